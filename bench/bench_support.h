@@ -1,0 +1,20 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+
+// Runs the registered benchmarks and keeps each one's reported rate, so that a program can print
+// the ratio of the system's figure to its baseline's.
+class RateCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    // The counter `counter` of the benchmark whose name begins with `name` (its last run).
+    double value(const std::string& name, const std::string& counter = "items_per_second") const;
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_values;
+};
+
+// Initialises Google Benchmark, runs everything, and returns the collector.
+RateCollector& runBenchmarks(int argc, char** argv);

@@ -1,0 +1,7 @@
+#include "database/core/converters.h"
+
+QDateTime DateTimeConverter::fromSql(qint64 millis) {
+    if (millis > kMaxMillis || millis < -kMaxMillis)
+        throw RowReadException(QStringLiteral("Stored date-time %1 ms is outside the supported range").arg(millis));
+    return QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
+}

@@ -1,0 +1,425 @@
+#include "database/core/database.h"
+
+#include <QDebug>
+#include <sqlite3.h>
+
+#include "utils/ordered_json.h"
+
+QString SqlValue::toText() const {
+    switch (type()) {
+    case Type::Null: return QString();
+    case Type::Integer: return QString::number(integer());
+    case Type::Real: return OrderedJson::formatDouble(real());
+    case Type::Text: return text();
+    case Type::Blob: return QString::fromUtf8(bytes());
+    }
+    return QString();
+}
+
+ResultRow ResultRow::fromPairs(const std::vector<std::pair<QString, SqlValue>>& pairs) {
+    auto columns = std::make_shared<ResultColumns>();
+    std::vector<SqlValue> values;
+    for (const auto& [label, value] : pairs) {
+        columns->index.insert(label, int(columns->labels.size()));
+        columns->labels.append(label);
+        values.push_back(value);
+    }
+    return ResultRow(std::move(columns), std::move(values));
+}
+
+const SqlValue* ResultRow::find(const QString& label) const {
+    if (!m_columns) return nullptr;
+    const auto it = m_columns->index.constFind(label);
+    if (it == m_columns->index.constEnd()) return nullptr;
+    return &m_values[std::size_t(it.value())];
+}
+
+namespace {
+QString quoteLiteral(const QString& text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+SqlValue readColumn(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return SqlValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(stmt, i);
+        return SqlValue::blob(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));
+    }
+    default: return SqlValue();
+    }
+}
+
+SqlValue fromSqliteValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return SqlValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                          sqlite3_value_bytes(v)));
+    case SQLITE_BLOB:
+        return SqlValue::blob(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default: return SqlValue();
+    }
+}
+
+void setResult(sqlite3_context* ctx, const SqlValue& value) {
+    switch (value.type()) {
+    case SqlValue::Type::Null: sqlite3_result_null(ctx); break;
+    case SqlValue::Type::Integer: sqlite3_result_int64(ctx, value.integer()); break;
+    case SqlValue::Type::Real: sqlite3_result_double(ctx, value.real()); break;
+    case SqlValue::Type::Text: {
+        const QByteArray utf8 = value.text().toUtf8();
+        sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case SqlValue::Type::Blob:
+        sqlite3_result_blob(ctx, value.bytes().constData(), int(value.bytes().size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* fn = static_cast<ScalarFunction*>(sqlite3_user_data(ctx));
+    std::vector<SqlValue> args;
+    args.reserve(std::size_t(argc));
+    for (int i = 0; i < argc; ++i) args.push_back(fromSqliteValue(argv[i]));
+    try {
+        setResult(ctx, (*fn)(args));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void deleteScalar(void* p) { delete static_cast<ScalarFunction*>(p); }
+}  // namespace
+
+Database::Database(QString path) : m_path(std::move(path)) {}
+
+std::unique_ptr<Database> Database::open(const QString& path, const QString& passphrase) {
+    std::unique_ptr<Database> db(new Database(path));
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QStringLiteral("out of memory");
+        throw DatabaseException(rc, message);
+    }
+    sqlite3_extended_result_codes(db->m_db, 1);
+    if (!passphrase.isNull()) {
+        // The key statement is the only setup: the engine's default key derivation applies.
+        const QByteArray keyStatement = (QStringLiteral("PRAGMA key = ") + quoteLiteral(passphrase) + u';').toUtf8();
+        db->execPlain(keyStatement.constData());
+    }
+    db->execPlain("SELECT count(*) FROM sqlite_master;");
+    return db;
+}
+
+Database::~Database() { close(); }
+
+bool Database::isOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_db != nullptr;
+}
+
+void Database::close() {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return;
+    for (sqlite3_stmt* stmt : std::as_const(m_statements)) sqlite3_finalize(stmt);
+    m_statements.clear();
+    for (auto& [key, stmt] : m_keyed) sqlite3_finalize(stmt);
+    m_keyed.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void Database::fail(int rc, const QString& context) {
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is closed");
+    Q_UNUSED(context);
+    throw DatabaseException(rc, message);
+}
+
+void Database::execPlain(const char* sql) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DatabaseException(rc, message);
+    }
+}
+
+void Database::executeScript(const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    execPlain(utf8.constData());
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql) {
+    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    if (sqlite3_stmt* cached = m_statements.value(sql, nullptr)) return cached;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(rc, sql);
+    // Statements are cached by text; texts built for IN lists of many sizes must not pile up.
+    if (m_statements.size() >= 512) {
+        for (sqlite3_stmt* old : std::as_const(m_statements)) sqlite3_finalize(old);
+        m_statements.clear();
+    }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+void Database::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != int(params.size()))
+        throw DatabaseException(SQLITE_RANGE, QStringLiteral("statement expects %1 values, %2 given: %3")
+                                                  .arg(expected).arg(params.size()).arg(sql));
+    for (int i = 0; i < expected; ++i) {
+        const SqlValue& v = params[std::size_t(i)];
+        int rc = SQLITE_OK;
+        switch (v.type()) {
+        case SqlValue::Type::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
+        case SqlValue::Type::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.integer()); break;
+        case SqlValue::Type::Real: rc = sqlite3_bind_double(stmt, i + 1, v.real()); break;
+        case SqlValue::Type::Text: {
+            const QByteArray utf8 = v.text().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case SqlValue::Type::Blob:
+            rc = sqlite3_bind_blob(stmt, i + 1, v.bytes().constData(), int(v.bytes().size()), SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK) fail(rc, sql);
+    }
+}
+
+namespace {
+// Resets a cached statement however the run ends, so it can be used again.
+struct StatementReset {
+    sqlite3_stmt* stmt;
+    ~StatementReset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+}  // namespace
+
+ExecResult Database::execute(const QString& sql, const SqlParams& params, const QString& writtenTable,
+                             ChangeKind kind) {
+    std::unique_lock lock(m_mutex);
+    return run(prepare(sql), params, sql, writtenTable, kind, lock);
+}
+
+ExecResult Database::executeCached(const StatementKey& key, const std::function<QString()>& buildSql,
+                                   const SqlParams& params, const QString& writtenTable, ChangeKind kind) {
+    std::unique_lock lock(m_mutex);
+    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    sqlite3_stmt* stmt = nullptr;
+    const auto it = m_keyed.find(key);
+    if (it != m_keyed.end()) {
+        stmt = it->second;
+    } else {
+        const QByteArray utf8 = buildSql().toUtf8();
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) fail(rc, QString::fromUtf8(utf8));
+        m_keyed.emplace(key, stmt);
+    }
+    return run(stmt, params, QString(), writtenTable, kind, lock);
+}
+
+ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
+                         const QString& writtenTable, ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock) {
+    ExecResult result;
+    {
+        StatementReset reset{stmt};
+        bindAll(stmt, params, sql);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) fail(rc, sql);
+        result.changes = sqlite3_changes(m_db);
+        result.lastInsertRowId = sqlite3_last_insert_rowid(m_db);
+    }
+    if (!writtenTable.isEmpty() && result.changes > 0) recordChange(writtenTable, kind);
+    flushOutsideTransaction(lock);
+    return result;
+}
+
+std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& params) {
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* stmt = prepare(sql);
+    StatementReset reset{stmt};
+    bindAll(stmt, params, sql);
+    const int n = sqlite3_column_count(stmt);
+    auto columns = std::make_shared<ResultColumns>();
+    for (int i = 0; i < n; ++i) {
+        const QString label = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        columns->labels.append(label);
+        if (!columns->index.contains(label)) columns->index.insert(label, i);
+    }
+    std::vector<ResultRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<SqlValue> values;
+        values.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) values.push_back(readColumn(stmt, i));
+        rows.emplace_back(columns, std::move(values));
+    }
+    if (rc != SQLITE_DONE) fail(rc, sql);
+    return rows;
+}
+
+SqlValue Database::queryScalar(const QString& sql, const SqlParams& params) {
+    const auto rows = query(sql, params);
+    if (rows.empty() || rows.front().size() == 0) return SqlValue();
+    return rows.front().at(0);
+}
+
+int Database::userVersion() {
+    const SqlValue v = queryScalar(QStringLiteral("PRAGMA user_version;"));
+    return v.type() == SqlValue::Type::Integer ? int(v.integer()) : 0;
+}
+
+void Database::setUserVersion(int version) {
+    executeScript(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+void Database::registerFunction(const QString& name, int argumentCount, ScalarFunction function,
+                                bool deterministic) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    auto* holder = new ScalarFunction(std::move(function));
+    const QByteArray utf8 = name.toUtf8();
+    int flags = SQLITE_UTF8;
+    if (deterministic) flags |= SQLITE_DETERMINISTIC;
+    const int rc = sqlite3_create_function_v2(m_db, utf8.constData(), argumentCount, flags, holder, callScalar,
+                                              nullptr, nullptr, deleteScalar);
+    if (rc != SQLITE_OK) fail(rc, name);
+}
+
+bool Database::inTransaction() const {
+    std::lock_guard lock(m_mutex);
+    return !m_levels.empty();
+}
+
+void Database::beginLevel() {
+    std::unique_lock lock(m_mutex);
+    if (m_levels.empty()) {
+        execPlain("BEGIN TRANSACTION");
+        m_txLock = std::move(lock);  // the connection stays ours until the outermost level ends
+    } else {
+        const QByteArray sp = "SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size()));
+        execPlain(sp.constData());
+    }
+    m_levels.emplace_back();
+}
+
+void Database::commitLevel() {
+    TableChangeSet committed;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_levels.size() > 1) {
+            const QByteArray sp = "RELEASE sp_" + QByteArray::number(qsizetype(m_levels.size() - 1));
+            execPlain(sp.constData());
+            TableChangeSet inner = std::move(m_levels.back().changes);
+            m_levels.pop_back();
+            for (const TableChange& c : inner)
+                for (ChangeKind k : {ChangeKind::Insert, ChangeKind::Update, ChangeKind::Delete})
+                    if (c.has(k)) recordChange(c.table, k);
+            return;
+        }
+        // A failing COMMIT throws here; the caller's rollback then ends the transaction.
+        execPlain("COMMIT TRANSACTION");
+        committed = std::move(m_levels.back().changes);
+        m_levels.clear();
+        std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
+    }
+    // Listeners run without the connection held, so they may query it.
+    if (!committed.empty()) fire(committed);
+}
+
+void Database::rollbackLevel() {
+    std::lock_guard lock(m_mutex);
+    if (m_levels.empty()) return;
+    if (m_levels.size() == 1) {
+        m_levels.clear();
+        if (m_db && !sqlite3_get_autocommit(m_db)) {
+            try {
+                execPlain("ROLLBACK TRANSACTION");
+            } catch (const std::exception& e) {
+                qDebug() << "Database: rollback failed:" << e.what();
+            }
+        }
+        std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
+        return;
+    }
+    const QByteArray n = QByteArray::number(qsizetype(m_levels.size() - 1));
+    m_levels.pop_back();
+    try {
+        execPlain(("ROLLBACK TO sp_" + n).constData());
+        execPlain(("RELEASE sp_" + n).constData());
+    } catch (const std::exception& e) {
+        qDebug() << "Database: savepoint rollback failed:" << e.what();
+    }
+}
+
+void Database::recordChange(const QString& table, ChangeKind kind) {
+    TableChangeSet& target = m_levels.empty() ? m_pendingOutside : m_levels.back().changes;
+    for (TableChange& c : target) {
+        if (c.table == table) {
+            c.kinds |= int(kind);
+            return;
+        }
+    }
+    target.push_back({table, int(kind)});
+}
+
+void Database::announce(const QString& table, ChangeKind kind) {
+    std::unique_lock lock(m_mutex);
+    recordChange(table, kind);
+    flushOutsideTransaction(lock);
+}
+
+void Database::flushOutsideTransaction(std::unique_lock<std::recursive_mutex>& lock) {
+    if (!m_levels.empty() || m_pendingOutside.empty()) return;
+    TableChangeSet changes = std::move(m_pendingOutside);
+    m_pendingOutside.clear();
+    lock.unlock();
+    fire(changes);
+}
+
+void Database::fire(const TableChangeSet& changes) {
+    std::vector<std::pair<int, ChangeListener>> listeners;
+    {
+        std::lock_guard l(m_listenerMutex);
+        listeners = m_listeners;
+    }
+    for (auto& [id, listener] : listeners) {
+        try {
+            listener(changes);
+        } catch (const std::exception& e) {
+            qDebug() << "Database: change listener failed:" << e.what();
+        }
+    }
+}
+
+int Database::addChangeListener(ChangeListener listener) {
+    std::lock_guard l(m_listenerMutex);
+    const int id = m_nextListenerId++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Database::removeChangeListener(int id) {
+    std::lock_guard l(m_listenerMutex);
+    std::erase_if(m_listeners, [id](const auto& p) { return p.first == id; });
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "database/core/database_error.h"
+#include "database/core/result_row.h"
+#include "database/core/sql_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What a write did to a table, for the change notifications.
+enum class ChangeKind { Insert = 1, Update = 2, Delete = 4 };
+
+struct TableChange {
+    QString table;
+    int kinds = 0;  // bit set of ChangeKind
+    bool has(ChangeKind k) const { return (kinds & int(k)) != 0; }
+};
+
+// One notification: every table written by one committed transaction (or one statement outside a
+// transaction), each named once.
+using TableChangeSet = std::vector<TableChange>;
+using ChangeListener = std::function<void(const TableChangeSet&)>;
+
+using ScalarFunction = std::function<SqlValue(const std::vector<SqlValue>& args)>;
+
+struct ExecResult {
+    qint64 changes = 0;
+    qint64 lastInsertRowId = 0;
+};
+
+// One SQLite connection (SQLCipher). Every statement goes through it, serialised: a statement holds
+// the connection for its run, a transaction for its whole body on the thread that opened it, so
+// statements of other threads wait until it ends.
+class Database {
+public:
+    // Opens read-write, creating the file when missing. With a passphrase the key statement runs
+    // first and a probe proves the key fits; a probe failure throws the engine's error.
+    static std::unique_ptr<Database> open(const QString& path, const QString& passphrase = QString());
+    ~Database();
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    bool isOpen() const;
+    void close();
+
+    // Runs SQL text of one or more statements with no parameters and announces nothing
+    // (schema creation and upgrade steps).
+    void executeScript(const QString& sql);
+
+    // Runs one statement with bound values. A write that names `writtenTable` and changes rows is
+    // announced to the listeners with `kind`.
+    ExecResult execute(const QString& sql, const SqlParams& params = {},
+                       const QString& writtenTable = QString(), ChangeKind kind = ChangeKind::Update);
+
+    // As execute(), for a statement the caller names by a key instead of by its text: the text is
+    // built (by `buildSql`) and prepared only the first time the key is seen.
+    struct StatementKey {
+        const void* owner = nullptr;
+        quint64 a = 0;
+        quint64 b = 0;
+        int op = 0;
+        bool operator==(const StatementKey& o) const { return owner == o.owner && a == o.a && b == o.b && op == o.op; }
+    };
+    ExecResult executeCached(const StatementKey& key, const std::function<QString()>& buildSql,
+                             const SqlParams& params, const QString& writtenTable, ChangeKind kind);
+
+    // Runs one query and returns all of its rows.
+    std::vector<ResultRow> query(const QString& sql, const SqlParams& params = {});
+    // Runs a query that yields one value in its first column (NULL when there is no row).
+    SqlValue queryScalar(const QString& sql, const SqlParams& params = {});
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Registers a scalar SQL function on this connection.
+    void registerFunction(const QString& name, int argumentCount, ScalarFunction function,
+                          bool deterministic = true);
+
+    // Runs `body` in a transaction: BEGIN/COMMIT at the outermost level, a savepoint inside another
+    // transaction. A throwing body rolls back its own level and the exception goes on.
+    template <class F>
+    auto transaction(F&& body) -> decltype(body()) {
+        beginLevel();
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                commitLevel();
+            } else {
+                auto result = body();
+                commitLevel();
+                return result;
+            }
+        } catch (...) {
+            rollbackLevel();
+            throw;
+        }
+    }
+
+    bool inTransaction() const;
+
+    int addChangeListener(ChangeListener listener);
+    void removeChangeListener(int id);
+
+    // Marks a table as written by the statement just run (for writes run through execute() without
+    // naming a table, or several tables by one statement).
+    void announce(const QString& table, ChangeKind kind);
+
+private:
+    explicit Database(QString path);
+
+    struct Level {
+        TableChangeSet changes;
+    };
+
+    sqlite3_stmt* prepare(const QString& sql);
+    ExecResult run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
+                   ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock);
+    void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+    [[noreturn]] void fail(int rc, const QString& context);
+    void execPlain(const char* sql);
+
+    void beginLevel();
+    void commitLevel();
+    void rollbackLevel();
+    void recordChange(const QString& table, ChangeKind kind);
+    void flushOutsideTransaction(std::unique_lock<std::recursive_mutex>& lock);
+    void fire(const TableChangeSet& changes);
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    mutable std::recursive_mutex m_mutex;
+    std::unique_lock<std::recursive_mutex> m_txLock;  // held by the outermost transaction
+    std::vector<Level> m_levels;                      // open transaction levels
+    TableChangeSet m_pendingOutside;                  // a statement run outside any transaction
+    QHash<QString, sqlite3_stmt*> m_statements;
+    struct KeyHash {
+        std::size_t operator()(const StatementKey& k) const {
+            return std::hash<const void*>{}(k.owner) ^ (k.a * 0x9e3779b97f4a7c15ULL) ^ (k.b * 31) ^ std::size_t(k.op);
+        }
+    };
+    std::unordered_map<StatementKey, sqlite3_stmt*, KeyHash> m_keyed;
+
+    std::mutex m_listenerMutex;
+    std::vector<std::pair<int, ChangeListener>> m_listeners;
+    int m_nextListenerId = 1;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "utils/app_exception.h"
+
+// A failure reported by the engine, with SQLite's result code and message.
+class DatabaseException : public AppException {
+public:
+    DatabaseException(int code, const QString& message)
+        : AppException(message), m_code(code) {}
+    // The primary result code (SQLITE_CONSTRAINT, SQLITE_NOTADB, ...).
+    int code() const { return m_code & 0xFF; }
+    int extendedCode() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A write refused before any SQL ran because the record does not fit the table.
+class InvalidDataException : public AppException {
+public:
+    using AppException::AppException;
+};
+
+// A stored row that cannot be read into its record (NULL in a NOT NULL column, a value out of range).
+class RowReadException : public AppException {
+public:
+    using AppException::AppException;
+};

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "database/core/column.h"
+#include "database/core/result_row.h"
+#include "database/core/value.h"
+#include "utils/ordered_json.h"
+
+class Database;
+
+// The declared schema of one table: names, ordered columns and table-level unique keys.
+struct TableSchema {
+    QString sqlName;            // "product_suggestions"
+    QString declarationName;    // "ProductSuggestions"
+    QString rowTypeName;        // "ProductSuggestionRow"
+    QString companionTypeName;  // "ProductSuggestionsCompanion"
+    std::vector<ColumnInfo> columns;
+    std::vector<QStringList> uniqueKeys;
+
+    // CREATE TABLE IF NOT EXISTS "t" ("c" TYPE ..., ..., UNIQUE ("a", "b"));
+    QString createStatement() const;
+    const ColumnInfo* column(const QString& sqlName) const;
+    // Every column name, double-quoted and joined by ", " (the select list).
+    const QString& selectList() const;
+
+    mutable QString selectListCache;  // filled on first use
+};
+
+struct IntegrityFailure {
+    QString fieldName;
+    QString reason;
+    bool operator==(const IntegrityFailure& o) const { return fieldName == o.fieldName && reason == o.reason; }
+};
+
+namespace integrity {
+inline const QString kRequired = QStringLiteral("This value was required, but isn't present");
+inline const QString kNotNullable = QStringLiteral(
+    "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
+}  // namespace integrity
+
+// The check every insert and update runs before any SQL.
+std::vector<IntegrityFailure> validateColumnMap(const TableSchema& schema, const ColumnMap& map, bool isInserting);
+// "Sorry, <record> cannot be used for that because: \n• field: reason\n..."
+QString invalidDataMessage(const QString& recordText, const std::vector<IntegrityFailure>& failures);
+
+// A column of a table definition, named under the definition's aliased name.
+struct ColumnRef {
+    const ColumnInfo* info;
+    QString tableName;
+};
+
+// A table definition: the schema attached to an open database, under an optional alias.
+class TableBase {
+public:
+    TableBase(const TableSchema& schema, Database* db, std::optional<QString> alias)
+        : m_schema(&schema), m_db(db), m_alias(std::move(alias)) {}
+
+    const TableSchema& schema() const { return *m_schema; }
+    Database* attachedDatabase() const { return m_db; }
+    const std::optional<QString>& alias() const { return m_alias; }
+    QString aliasedName() const { return m_alias ? *m_alias : m_schema->sqlName; }
+    const QString& entityName() const { return m_schema->sqlName; }
+    QString createStatement() const { return m_schema->createStatement(); }
+
+    std::vector<ColumnRef> columns() const;
+    std::vector<ColumnRef> primaryKey() const;
+    const std::vector<QStringList>& uniqueKeys() const { return m_schema->uniqueKeys; }
+
+    std::vector<IntegrityFailure> validateColumns(const ColumnMap& map, bool isInserting) const {
+        return validateColumnMap(*m_schema, map, isInserting);
+    }
+
+    bool operator==(const TableBase& other) const {
+        return m_schema == other.m_schema && aliasedName() == other.aliasedName();
+    }
+    std::size_t hash() const;
+
+private:
+    const TableSchema* m_schema;
+    Database* m_db;
+    std::optional<QString> m_alias;
+};
+
+template <class RowT, class CompanionT>
+class TableDef : public TableBase {
+public:
+    using Row = RowT;
+    using Companion = CompanionT;
+
+    explicit TableDef(Database* db = nullptr, std::optional<QString> alias = std::nullopt)
+        : TableBase(Row::schema(), db, std::move(alias)) {}
+
+    TableDef createAlias(const QString& alias) const { return TableDef(attachedDatabase(), alias); }
+
+    std::vector<IntegrityFailure> validateIntegrity(const Row& record, bool isInserting = false) const {
+        return validateColumns(record.toColumns(), isInserting);
+    }
+    std::vector<IntegrityFailure> validateIntegrity(const Companion& record, bool isInserting = false) const {
+        return validateColumns(record.toColumns(), isInserting);
+    }
+
+    // The row reader: values by column label, under "prefix." when a prefix is given.
+    Row map(const ResultRow& row, const QString& tablePrefix = QString()) const {
+        return Row::read(row, tablePrefix);
+    }
+};
+
+// ---- Declaring a table -------------------------------------------------------------------------
+//
+// A table is declared once, as a list of columns in column order:
+//
+//   #define QUARNO_COLUMNS_PRODUCT_SUGGESTIONS(X)
+//       X(id, "id", RowIdCol, nullptr, "PRIMARY KEY AUTOINCREMENT")
+//       X(productName, "product_name", TextCol, nullptr, "UNIQUE")
+//       X(requestCount, "request_count", IntCol, "1", nullptr)
+//       X(isDismissed, "is_dismissed", BoolCol, "0", nullptr)
+//       X(deletedAt, "deleted_at", NullableDateTimeCol, nullptr, nullptr)
+//
+// (field, SQL name, kind, DEFAULT literal or nullptr, constraint text or nullptr; a boolean gets its
+// CHECK (... IN (0, 1)) without naming it). Then, in the header,
+//
+//   QUARNO_DECLARE_TABLE(ProductSuggestionsTable, ProductSuggestionRow, ProductSuggestionsCompanion,
+//                        QUARNO_COLUMNS_PRODUCT_SUGGESTIONS, (), ())
+//
+// where the last two groups are extra member declarations of the row and of the partial-write record,
+// and in one .cpp file (after including database/core/table_impl.h)
+//
+//   QUARNO_DEFINE_TABLE(ProductSuggestionsTable, ProductSuggestionRow, ProductSuggestionsCompanion,
+//                       "ProductSuggestions", "product_suggestions", QUARNO_COLUMNS_PRODUCT_SUGGESTIONS)
+//
+// optionally followed by table-level unique keys as QStringList{...} arguments.
+
+#define QUARNO_STRIP_PARENS(...) __VA_ARGS__
+#define QUARNO_ROW_FIELD(field, sql, Kind, def, cons) typename Kind::Type field{};
+#define QUARNO_COMPANION_FIELD(field, sql, Kind, def, cons) Value<typename Kind::Type> field;
+#define QUARNO_VISIT_FIELD(field, sql, Kind, def, cons) f(i_++, field, Kind{});
+
+#define QUARNO_DECLARE_TABLE(TableName, RowName, CompanionName, COLUMNS, ROW_EXTRAS, COMPANION_EXTRAS) \
+    struct RowName;                                                                                   \
+    struct CompanionName;                                                                             \
+    using TableName = TableDef<RowName, CompanionName>;                                               \
+    struct RowName {                                                                                  \
+        COLUMNS(QUARNO_ROW_FIELD)                                                                     \
+        static const TableSchema& schema();                                                           \
+        static RowName read(const ResultRow& row, const QString& tablePrefix = QString());            \
+        template <class F>                                                                            \
+        void forEachField(F&& f) const {                                                              \
+            int i_ = 0;                                                                               \
+            COLUMNS(QUARNO_VISIT_FIELD)                                                               \
+        }                                                                                             \
+        template <class F>                                                                            \
+        void forEachField(F&& f) {                                                                    \
+            int i_ = 0;                                                                               \
+            COLUMNS(QUARNO_VISIT_FIELD)                                                               \
+        }                                                                                             \
+        /* Every NOT NULL column, and each nullable one that holds a value. */                        \
+        ColumnMap toColumns(bool nullToAbsent = true) const;                                          \
+        OrderedJson toJson() const;                                                                   \
+        QString toString() const;                                                                     \
+        bool operator==(const RowName& other) const;                                                  \
+        std::size_t hash() const;                                                                     \
+        QUARNO_STRIP_PARENS ROW_EXTRAS                                                                \
+    };                                                                                                \
+    struct CompanionName {                                                                            \
+        COLUMNS(QUARNO_COMPANION_FIELD)                                                               \
+        static const TableSchema& schema() { return RowName::schema(); }                              \
+        template <class F>                                                                            \
+        void forEachField(F&& f) const {                                                              \
+            int i_ = 0;                                                                               \
+            COLUMNS(QUARNO_VISIT_FIELD)                                                               \
+        }                                                                                             \
+        /* The present fields only; a present null writes NULL. */                                    \
+        ColumnMap toColumns(bool unused = true) const;                                                \
+        QString toString() const;                                                                     \
+        bool operator==(const CompanionName& other) const;                                            \
+        std::size_t hash() const;                                                                     \
+        QUARNO_STRIP_PARENS COMPANION_EXTRAS                                                          \
+    };

@@ -1,0 +1,117 @@
+#include "database/core/table_ops.h"
+
+#include <QSet>
+
+namespace sql {
+
+namespace {
+QString quoted(const QString& name) { return u'"' + name + u'"'; }
+}  // namespace
+
+void throwInvalid(const QString& recordText, const std::vector<IntegrityFailure>& failures) {
+    throw InvalidDataException(invalidDataMessage(recordText, failures));
+}
+
+qint64 insertColumns(Database& db, const TableSchema& schema, const ColumnMap& map) {
+    // Inserts are keyed by the set of columns they name, so the text is built once per shape.
+    Database::StatementKey key{&schema, 0, 0, 1};
+    bool keyed = true;
+    SqlParams params;
+    params.reserve(map.size());
+    for (const ColumnEntry& e : map) {
+        const auto index = std::size_t(e.column - schema.columns.data());
+        if (index < 64) key.a |= quint64(1) << index;
+        else if (index < 128) key.b |= quint64(1) << (index - 64);
+        else keyed = false;
+        params.push_back(e.value);
+    }
+    const auto build = [&]() {
+        QString sql = QStringLiteral("INSERT INTO \"") + schema.sqlName + u'"';
+        if (map.empty()) return sql + QStringLiteral(" DEFAULT VALUES");
+        QString marks;
+        sql += QStringLiteral(" (");
+        for (std::size_t i = 0; i < map.size(); ++i) {
+            if (i > 0) {
+                sql += QStringLiteral(", ");
+                marks += QStringLiteral(", ");
+            }
+            sql += quoted(map[i].column->sqlName);
+            marks += u'?';
+        }
+        return sql + QStringLiteral(") VALUES (") + marks + u')';
+    };
+    if (!keyed) return db.execute(build(), params, schema.sqlName, ChangeKind::Insert).lastInsertRowId;
+    return db.executeCached(key, build, params, schema.sqlName, ChangeKind::Insert).lastInsertRowId;
+}
+
+qint64 updateColumns(Database& db, const TableSchema& schema, const ColumnMap& map, const QString& where,
+                     const SqlParams& whereParams) {
+    if (map.empty()) return 0;
+    QString sql = QStringLiteral("UPDATE \"") + schema.sqlName + QStringLiteral("\" SET ");
+    SqlParams params;
+    params.reserve(map.size() + whereParams.size());
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        if (i > 0) sql += QStringLiteral(", ");
+        sql += quoted(map[i].column->sqlName) + QStringLiteral(" = ?");
+        params.push_back(map[i].value);
+    }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
+    return db.execute(sql, params, schema.sqlName, ChangeKind::Update).changes;
+}
+
+std::vector<ResultRow> selectRows(Database& db, const TableSchema& schema, const QString& tail,
+                                  const SqlParams& params) {
+    QString sql = QStringLiteral("SELECT ") + schema.selectList() + QStringLiteral(" FROM \"") + schema.sqlName + u'"';
+    if (!tail.isEmpty()) sql += u' ' + tail;
+    return db.query(sql, params);
+}
+
+qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params) {
+    QString sql = QStringLiteral("DELETE FROM \"") + schema.sqlName + u'"';
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    return db.execute(sql, params, schema.sqlName, ChangeKind::Delete).changes;
+}
+
+std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values) {
+    std::vector<SqlValue> out;
+    QSet<QString> seen;
+    for (const SqlValue& v : values) {
+        // Type tag + text keeps 1 and '1' apart.
+        const QString key = QString::number(int(v.type())) + u':' + v.toText();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::vector<SqlValue> textValues(const QStringList& keys) {
+    std::vector<SqlValue> out;
+    out.reserve(std::size_t(keys.size()));
+    for (const QString& k : keys) out.emplace_back(k);
+    return out;
+}
+
+std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
+                                    const std::vector<SqlValue>& keys, const QString& extraWhere,
+                                    const SqlParams& extraParams) {
+    std::vector<ResultRow> rows;
+    const std::vector<SqlValue> distinct = distinctValues(keys);
+    for (std::size_t start = 0; start < distinct.size(); start += kInListChunk) {
+        const std::size_t end = std::min(distinct.size(), start + kInListChunk);
+        QString marks;
+        SqlParams params = extraParams;
+        for (std::size_t i = start; i < end; ++i) {
+            marks += i == start ? QStringLiteral("?") : QStringLiteral(", ?");
+            params.push_back(distinct[i]);
+        }
+        QString where = extraWhere.isEmpty() ? QString() : u'(' + extraWhere + QStringLiteral(") AND ");
+        where += quoted(column) + QStringLiteral(" IN (") + marks + u')';
+        auto chunk = selectRows(db, schema, QStringLiteral("WHERE ") + where, params);
+        rows.insert(rows.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+    }
+    return rows;
+}
+
+}  // namespace sql

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "database/core/database.h"
+#include "database/core/table.h"
+
+// Statements over declared tables. Every value is bound; the SQL text around them comes from the
+// table declarations and from the fixed condition texts of the data-access objects.
+namespace sql {
+
+inline constexpr int kInListChunk = 500;
+
+// The untemplated core.
+qint64 insertColumns(Database& db, const TableSchema& schema, const ColumnMap& map);
+qint64 updateColumns(Database& db, const TableSchema& schema, const ColumnMap& map, const QString& where,
+                     const SqlParams& whereParams);
+std::vector<ResultRow> selectRows(Database& db, const TableSchema& schema, const QString& tail,
+                                  const SqlParams& params);
+qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params);
+// Selects rows whose `column` is one of `keys`: the keys are de-duplicated (first place kept) and
+// sent in chunks of 500 bound values; `extraWhere` is ANDed in, before the IN list's values.
+std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
+                                    const std::vector<SqlValue>& keys, const QString& extraWhere,
+                                    const SqlParams& extraParams);
+std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values);
+std::vector<SqlValue> textValues(const QStringList& keys);
+[[noreturn]] void throwInvalid(const QString& recordText, const std::vector<IntegrityFailure>& failures);
+
+template <class Record>
+ColumnMap checkedColumns(const Record& record, bool isInserting) {
+    ColumnMap map = record.toColumns();
+    const auto failures = validateColumnMap(Record::schema(), map, isInserting);
+    if (!failures.empty()) throwInvalid(record.toString(), failures);
+    return map;
+}
+
+// INSERT of the record's columns (DEFAULT VALUES when it has none); gives the new row id.
+template <class Record>
+qint64 insert(Database& db, const Record& record) {
+    return insertColumns(db, Record::schema(), checkedColumns(record, true));
+}
+
+// UPDATE of the record's columns on the rows `where` selects; an empty record sends nothing and gives 0.
+template <class Record>
+qint64 update(Database& db, const Record& record, const QString& where, const SqlParams& params) {
+    return updateColumns(db, Record::schema(), checkedColumns(record, false), where, params);
+}
+
+// SELECT every column; `tail` is what follows FROM "table" (WHERE ..., ORDER BY ..., LIMIT ...).
+template <class Row>
+std::vector<Row> select(Database& db, const QString& tail = QString(), const SqlParams& params = {}) {
+    std::vector<Row> rows;
+    for (const ResultRow& r : selectRows(db, Row::schema(), tail, params)) rows.push_back(Row::read(r));
+    return rows;
+}
+
+// A read that must give one row or none; more than one fails with "Too many elements".
+template <class Row>
+std::optional<Row> selectSingle(Database& db, const QString& tail, const SqlParams& params = {}) {
+    const auto rows = selectRows(db, Row::schema(), tail, params);
+    if (rows.empty()) return std::nullopt;
+    if (rows.size() > 1) throw AppException(QStringLiteral("Too many elements"));
+    return Row::read(rows.front());
+}
+
+template <class Row>
+std::vector<Row> selectIn(Database& db, const QString& column, const std::vector<SqlValue>& keys,
+                          const QString& extraWhere = QString(), const SqlParams& extraParams = {}) {
+    std::vector<Row> rows;
+    for (const ResultRow& r : selectRowsIn(db, Row::schema(), column, keys, extraWhere, extraParams))
+        rows.push_back(Row::read(r));
+    return rows;
+}
+
+template <class Row>
+std::vector<Row> selectIn(Database& db, const QString& column, const QStringList& keys,
+                          const QString& extraWhere = QString(), const SqlParams& extraParams = {}) {
+    return selectIn<Row>(db, column, textValues(keys), extraWhere, extraParams);
+}
+
+// Upsert by the row selected by `where`: the stored row's present fields are updated and its row id
+// given back; with no such row the record is inserted. Runs as one transaction (or savepoint).
+template <class Record>
+qint64 upsertWhere(Database& db, const Record& record, const QString& where, const SqlParams& params) {
+    return db.transaction([&]() -> qint64 {
+        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
+                                        QStringLiteral("\" WHERE ") + where + QStringLiteral(" LIMIT 1"),
+                                    params);
+        if (!found.empty()) {
+            const qint64 id = found.front().at(0).integer();
+            update(db, record, where, params);
+            return id;
+        }
+        return insert(db, record);
+    });
+}
+
+// Upsert by row id: an UPDATE of the present fields where the record's id is present and stored,
+// otherwise an INSERT. A business key that clashes with another row fails with the engine's error
+// and changes nothing.
+template <class Record>
+qint64 upsertByRowId(Database& db, const Record& record) {
+    return db.transaction([&]() -> qint64 {
+        if (record.id.present()) {
+            const qint64 id = record.id.value();
+            if (update(db, record, QStringLiteral("\"id\" = ?"), {SqlValue(id)}) > 0) return id;
+        }
+        return insert(db, record);
+    });
+}
+
+}  // namespace sql
