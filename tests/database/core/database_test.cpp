@@ -1,0 +1,285 @@
+// The connection and the statements over declared tables, against a real keyed database.
+
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
+
+#include "database/core/table_ops.h"
+#include "support/fixtures.h"
+#include "test_tables.h"
+
+namespace {
+
+class SqlLayerTest : public KeyedDatabaseTest {
+protected:
+    void SetUp() override {
+        KeyedDatabaseTest::SetUp();
+        db->executeScript(GadgetRow::schema().createStatement() + GadgetPartRow::schema().createStatement());
+        m_listener = db->addChangeListener([this](const TableChangeSet& changes) { notifications.push_back(changes); });
+    }
+
+    static GadgetsCompanion gadget(const QString& id) {
+        GadgetsCompanion c;
+        c.gadgetId = id;
+        c.vendorId = QStringLiteral("V1");
+        return c;
+    }
+
+    std::optional<GadgetRow> find(const QString& id) {
+        return sql::selectSingle<GadgetRow>(*db, QStringLiteral("WHERE \"gadget_id\" = ?"), {id});
+    }
+
+    int count(const QString& table) {
+        return int(db->queryScalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).integer());
+    }
+
+    std::vector<TableChangeSet> notifications;
+    int m_listener = 0;
+};
+
+TEST_F(SqlLayerTest, WrongKeyFailsAtTheProbeAndPlainOpenSeesNoSchema) {
+    sql::insert(*db, gadget(QStringLiteral("G1")));
+    db.reset();
+    try {
+        Database::open(databasePath(), QStringLiteral("not-the-key"));
+        FAIL() << "a wrong key must not open";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.code(), SQLITE_NOTADB);
+        EXPECT_FALSE(e.message().contains(QStringLiteral("not-the-key"))) << "the key never appears in errors";
+    }
+    EXPECT_THROW(Database::open(databasePath()), DatabaseException) << "without a key the file is not a database";
+    reopen();
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 1);
+}
+
+TEST_F(SqlLayerTest, AbsentTakesTheDefaultAndPresentNullWritesNull) {
+    GadgetsCompanion c = gadget(QStringLiteral("G1"));
+    c.name = QStringLiteral("Strip");
+    c.weight = 2.5;
+    const qint64 id = sql::insert(*db, c);
+    EXPECT_GT(id, 0);
+    auto row = find(QStringLiteral("G1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->quantity, 0) << "absent columns take their declared default";
+    EXPECT_EQ(row->createdAt.toMSecsSinceEpoch(), 0);
+    EXPECT_EQ(row->status, GadgetStatus::draft);
+
+    GadgetsCompanion u;
+    u.name = std::optional<QString>();  // present null: clears
+    u.quantity = qint64(7);             // weight stays absent: kept
+    EXPECT_EQ(sql::update(*db, u, QStringLiteral("\"id\" = ?"), {id}), 1);
+    row = find(QStringLiteral("G1"));
+    EXPECT_FALSE(row->name.has_value());
+    ASSERT_TRUE(row->weight.has_value());
+    EXPECT_EQ(*row->weight, 2.5);
+    EXPECT_EQ(row->quantity, 7);
+
+    // A row record never clears: its empty optional fields are left out of the update.
+    GadgetRow asRow = *row;
+    asRow.weight = std::nullopt;
+    asRow.quantity = 8;
+    sql::update(*db, asRow, QStringLiteral("\"id\" = ?"), {id});
+    row = find(QStringLiteral("G1"));
+    EXPECT_EQ(row->quantity, 8);
+    EXPECT_TRUE(row->weight.has_value());
+
+    notifications.clear();
+    EXPECT_EQ(sql::update(*db, GadgetsCompanion(), QStringLiteral("\"id\" = ?"), {id}), 0);
+    EXPECT_TRUE(notifications.empty()) << "an empty update sends nothing and announces nothing";
+}
+
+TEST_F(SqlLayerTest, InsertWithoutKeyIsRefusedBeforeAnySql) {
+    GadgetsCompanion c;
+    c.vendorId = QStringLiteral("V1");
+    EXPECT_THROW(sql::insert(*db, c), InvalidDataException);
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 0);
+    EXPECT_GT(sql::insert(*db, GadgetPartsCompanion()), 0) << "a table with no required column takes DEFAULT VALUES";
+    const auto parts = sql::select<GadgetPartRow>(*db);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].label, QStringLiteral("it's"));
+}
+
+TEST_F(SqlLayerTest, DatesStoreFloorMillisecondsAndSecondsColumnsWholeSeconds) {
+    GadgetsCompanion c = gadget(QStringLiteral("G1"));
+    c.createdAt = QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC);
+    c.deletedAt = std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(1700000000123LL));
+    sql::insert(*db, c);
+    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT created_at FROM gadgets")).integer(), -1);
+    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT deleted_at FROM gadgets")).integer(), 1700000000123LL);
+
+    GadgetPartsCompanion p;
+    p.scannedAt = QDateTime::fromMSecsSinceEpoch(1700000000999LL);
+    sql::insert(*db, p);
+    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT scanned_at FROM gadget_parts")).integer(), 1700000000LL);
+    EXPECT_EQ(sql::select<GadgetPartRow>(*db).front().scannedAt.toMSecsSinceEpoch(), 1700000000000LL);
+}
+
+TEST_F(SqlLayerTest, FailingSavepointKeepsOnlyTheOuterWrites) {
+    db->transaction([&] {
+        sql::insert(*db, gadget(QStringLiteral("outer-1")));
+        EXPECT_THROW(db->transaction([&] {
+            sql::insert(*db, gadget(QStringLiteral("inner-1")));
+            sql::insert(*db, gadget(QStringLiteral("outer-1")));  // UNIQUE clash
+        }),
+                     DatabaseException);
+        sql::insert(*db, gadget(QStringLiteral("outer-2")));
+    });
+    EXPECT_TRUE(find(QStringLiteral("outer-1")));
+    EXPECT_TRUE(find(QStringLiteral("outer-2")));
+    EXPECT_FALSE(find(QStringLiteral("inner-1")));
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(SqlLayerTest, ThrowingBodyRollsBackEverythingAndRethrows) {
+    EXPECT_THROW(db->transaction([&] {
+        sql::insert(*db, gadget(QStringLiteral("G1")));
+        db->transaction([&] { sql::insert(*db, GadgetPartsCompanion()); });
+        throw AppException(QStringLiteral("stop"));
+    }),
+                 AppException);
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 0);
+    EXPECT_EQ(count(QStringLiteral("gadget_parts")), 0);
+    EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(SqlLayerTest, NotificationsFireOncePerCommitNamingEachTableOnce) {
+    db->transaction([&] {
+        sql::insert(*db, gadget(QStringLiteral("G1")));
+        sql::insert(*db, gadget(QStringLiteral("G2")));
+        sql::update(*db, gadget(QStringLiteral("G2")), QStringLiteral("\"gadget_id\" = ?"), {"G2"});
+        db->transaction([&] { sql::insert(*db, GadgetPartsCompanion()); });
+        EXPECT_THROW(db->transaction([&] {
+            sql::deleteRows(*db, GadgetPartRow::schema(), QString(), {});
+            throw AppException(QStringLiteral("undo"));
+        }),
+                     AppException);
+        sql::update(*db, gadget(QStringLiteral("none")), QStringLiteral("\"gadget_id\" = ?"), {"missing"});
+        EXPECT_TRUE(notifications.empty()) << "nothing is announced before the commit";
+    });
+    ASSERT_EQ(notifications.size(), 1u);
+    const TableChangeSet& set = notifications.front();
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0].table, QStringLiteral("gadgets"));
+    EXPECT_TRUE(set[0].has(ChangeKind::Insert));
+    EXPECT_TRUE(set[0].has(ChangeKind::Update));
+    EXPECT_EQ(set[1].table, QStringLiteral("gadget_parts"));
+    EXPECT_FALSE(set[1].has(ChangeKind::Delete)) << "a rolled-back savepoint's writes are not announced";
+
+    notifications.clear();
+    sql::insert(*db, gadget(QStringLiteral("G3")));
+    ASSERT_EQ(notifications.size(), 1u) << "a write outside a transaction is announced at once";
+    db->executeScript(QStringLiteral("INSERT INTO gadgets (gadget_id) VALUES ('raw');"));
+    EXPECT_EQ(notifications.size(), 1u) << "raw SQL text announces nothing";
+
+    db->removeChangeListener(m_listener);
+    sql::insert(*db, gadget(QStringLiteral("G4")));
+    EXPECT_EQ(notifications.size(), 1u);
+}
+
+TEST_F(SqlLayerTest, UpsertByRowIdUpdatesPresentColumnsAndKeepsTheRow) {
+    GadgetsCompanion first = gadget(QStringLiteral("G1"));
+    first.name = QStringLiteral("Syrup");
+    first.quantity = qint64(4);
+    const qint64 id = sql::upsertByRowId(*db, first);
+
+    GadgetsCompanion change;
+    change.id = id;
+    change.quantity = qint64(9);
+    EXPECT_EQ(sql::upsertByRowId(*db, change), id);
+    auto row = find(QStringLiteral("G1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->id, id);
+    EXPECT_EQ(row->quantity, 9);
+    EXPECT_EQ(row->name, std::optional<QString>(QStringLiteral("Syrup"))) << "absent fields are kept";
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 1);
+
+    // Without the stored row id the same business key is a new row: the engine refuses it.
+    GadgetsCompanion clash = gadget(QStringLiteral("G1"));
+    clash.quantity = qint64(100);
+    try {
+        sql::upsertByRowId(*db, clash);
+        FAIL() << "a duplicate business key must not be absorbed";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(find(QStringLiteral("G1"))->quantity, 9);
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 1);
+
+    GadgetsCompanion fresh = gadget(QStringLiteral("G2"));
+    fresh.id = qint64(500);
+    EXPECT_EQ(sql::upsertByRowId(*db, fresh), 500) << "an unknown row id inserts with that id";
+}
+
+TEST_F(SqlLayerTest, UpsertWhereFindsTheRowByItsKey) {
+    const qint64 id = sql::upsertWhere(*db, gadget(QStringLiteral("G1")), QStringLiteral("\"gadget_id\" = ?"), {"G1"});
+    GadgetsCompanion change = gadget(QStringLiteral("G1"));
+    change.price = 3.25;
+    EXPECT_EQ(sql::upsertWhere(*db, change, QStringLiteral("\"gadget_id\" = ?"), {"G1"}), id);
+    EXPECT_EQ(find(QStringLiteral("G1"))->price, 3.25);
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 1);
+}
+
+TEST_F(SqlLayerTest, LongInListsAreDeduplicatedAndChunked) {
+    db->transaction([&] {
+        for (int i = 0; i < 1500; ++i) sql::insert(*db, gadget(QStringLiteral("G%1").arg(i)));
+    });
+    QStringList ids;
+    for (int i = 0; i < 1500; ++i) ids << QStringLiteral("G%1").arg(i);
+    ids << QStringLiteral("G7") << QStringLiteral("G1499") << QStringLiteral("absent");
+    const auto rows = sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), ids,
+                                               QStringLiteral("\"vendor_id\" = ?"), {"V1"});
+    ASSERT_EQ(rows.size(), 1500u);
+    QSet<QString> seen;
+    for (const GadgetRow& r : rows) seen.insert(r.gadgetId);
+    EXPECT_EQ(seen.size(), 1500);
+    EXPECT_TRUE(sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), QStringList()).empty());
+    EXPECT_TRUE(sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), ids, QStringLiteral("\"vendor_id\" = ?"), {"V2"})
+                    .empty());
+}
+
+TEST_F(SqlLayerTest, SingleRowReadRefusesTwoRows) {
+    sql::insert(*db, gadget(QStringLiteral("G1")));
+    sql::insert(*db, gadget(QStringLiteral("G2")));
+    try {
+        sql::selectSingle<GadgetRow>(*db, QStringLiteral("WHERE \"vendor_id\" = ?"), {"V1"});
+        FAIL();
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Too many elements"));
+    }
+}
+
+TEST_F(SqlLayerTest, UserVersionAndScalarFunctions) {
+    EXPECT_EQ(db->userVersion(), 0);
+    db->setUserVersion(15);
+    reopen();
+    EXPECT_EQ(db->userVersion(), 15);
+    db->registerFunction(QStringLiteral("twice"), 1, [](const std::vector<SqlValue>& args) {
+        return SqlValue(args.at(0).integer() * 2);
+    });
+    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT twice(?)"), {21}).integer(), 42);
+    EXPECT_THROW(db->query(QStringLiteral("SELECT * FROM no_such_table")), DatabaseException);
+}
+
+TEST_F(SqlLayerTest, ATransactionHasTheConnectionToItself) {
+    // Another thread's statement waits until the open transaction ends, so it never sees half of it.
+    std::atomic<bool> inside{false};
+    std::atomic<int> seenByOther{-1};
+    std::thread other;
+    db->transaction([&] {
+        sql::insert(*db, gadget(QStringLiteral("G1")));
+        other = std::thread([&] {
+            while (!inside) std::this_thread::yield();
+            seenByOther = count(QStringLiteral("gadgets"));
+        });
+        inside = true;
+        QThread::msleep(50);
+        sql::insert(*db, gadget(QStringLiteral("G2")));
+    });
+    other.join();
+    EXPECT_EQ(seenByOther.load(), 2);
+}
+
+}  // namespace
