@@ -1,0 +1,7 @@
+#include "database/tables/vendor_tables.h"
+
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(VendorsTable, VendorRow, VendorsCompanion, "Vendors", "vendors", QUARNO_COLUMNS_VENDORS)
+QUARNO_DEFINE_TABLE(BankAccountsTable, BankAccountRow, BankAccountsCompanion, "BankAccounts", "bank_accounts",
+                    QUARNO_COLUMNS_BANK_ACCOUNTS)
