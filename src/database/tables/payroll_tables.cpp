@@ -1,0 +1,11 @@
+#include "database/tables/payroll_tables.h"
+
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(SalaryStructuresTable, SalaryStructureRow, SalaryStructuresCompanion, "SalaryStructures",
+                    "salary_structures", QUARNO_COLUMNS_SALARY_STRUCTURES)
+QUARNO_DEFINE_TABLE(PayrollRunsTable, PayrollRunRow, PayrollRunsCompanion, "PayrollRuns", "payroll_runs",
+                    QUARNO_COLUMNS_PAYROLL_RUNS)
+QUARNO_DEFINE_TABLE(PaySlipsTable, PaySlipRow, PaySlipsCompanion, "PaySlips", "pay_slips", QUARNO_COLUMNS_PAY_SLIPS)
+QUARNO_DEFINE_TABLE(SalaryAdvancesTable, SalaryAdvanceRow, SalaryAdvancesCompanion, "SalaryAdvances",
+                    "salary_advances", QUARNO_COLUMNS_SALARY_ADVANCES)

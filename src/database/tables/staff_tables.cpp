@@ -1,0 +1,11 @@
+#include "database/tables/staff_tables.h"
+
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(StaffTableTable, StaffRow, StaffTableCompanion, "StaffTable", "staff", QUARNO_COLUMNS_STAFF)
+QUARNO_DEFINE_TABLE(AttendanceRecordsTable, AttendanceRecordRow, AttendanceRecordsCompanion, "AttendanceRecords",
+                    "attendance_records", QUARNO_COLUMNS_ATTENDANCE_RECORDS)
+QUARNO_DEFINE_TABLE(StaffLeavesTable, StaffLeaveRow, StaffLeavesCompanion, "StaffLeaves", "staff_leaves",
+                    QUARNO_COLUMNS_STAFF_LEAVES)
+QUARNO_DEFINE_TABLE(StaffLeaveBalancesTable, StaffLeaveBalanceRow, StaffLeaveBalancesCompanion,
+                    "StaffLeaveBalances", "staff_leave_balances", QUARNO_COLUMNS_STAFF_LEAVE_BALANCES)

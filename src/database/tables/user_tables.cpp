@@ -1,0 +1,14 @@
+#include "database/tables/user_tables.h"
+
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(UsersTable, UserRow, UsersCompanion, "Users", "users", QUARNO_COLUMNS_USERS)
+
+UsersCompanion UsersCompanion::softDelete(const QDateTime& at) {
+    UsersCompanion c;
+    c.isActive = false;
+    c.isSynced = false;
+    c.isDeleted = true;
+    c.lastModifiedAt = at;
+    return c;
+}
