@@ -1,0 +1,7 @@
+#include "database/tables/party_tables.h"
+
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(CustomersTable, CustomerRow, CustomersCompanion, "Customers", "customers", QUARNO_COLUMNS_CUSTOMERS)
+
+QUARNO_DEFINE_TABLE(SuppliersTable, SupplierRow, SuppliersCompanion, "Suppliers", "suppliers", QUARNO_COLUMNS_SUPPLIERS)

@@ -1,0 +1,15 @@
+#include "database/tables/return_tables.h"
+
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(SalesReturnsTable, SalesReturnRow, SalesReturnsCompanion, "SalesReturns", "sales_returns",
+                    QUARNO_COLUMNS_SALES_RETURNS)
+
+QUARNO_DEFINE_TABLE(SalesReturnLineItemsTable, SalesReturnLineItemRow, SalesReturnLineItemsCompanion,
+                    "SalesReturnLineItems", "sales_return_line_items", QUARNO_COLUMNS_SALES_RETURN_LINE_ITEMS)
+
+QUARNO_DEFINE_TABLE(PurchaseReturnsTable, PurchaseReturnRow, PurchaseReturnsCompanion, "PurchaseReturns",
+                    "purchase_returns", QUARNO_COLUMNS_PURCHASE_RETURNS)
+
+QUARNO_DEFINE_TABLE(PurchaseReturnLineItemsTable, PurchaseReturnLineItemRow, PurchaseReturnLineItemsCompanion,
+                    "PurchaseReturnLineItems", "purchase_return_line_items", QUARNO_COLUMNS_PURCHASE_RETURN_LINE_ITEMS)
