@@ -1,0 +1,67 @@
+#include "database/tables/catalogue_tables.h"
+
+#include "database/core/database.h"
+#include "database/core/table_impl.h"
+
+QUARNO_DEFINE_TABLE(ProductsTable, ProductRow, ProductsCompanion, "Products", "products", QUARNO_COLUMNS_PRODUCTS)
+QUARNO_DEFINE_TABLE(ProductBatchesTable, ProductBatchRow, ProductBatchesCompanion, "ProductBatches",
+                    "product_batches", QUARNO_COLUMNS_PRODUCT_BATCHES)
+
+bool isBatchUntouched(const ProductBatchRow& batch) {
+    return batch.quantitySold == 0 && batch.quantityReserved == 0 &&
+           batch.quantityAvailable == batch.quantityReceived;
+}
+
+std::optional<ProductBatchesCompanion> batchExpiryChange(const ProductBatchRow& batch, const QDateTime& now) {
+    if (batch.status != batch_status::kActive || batch.isDeleted) return std::nullopt;
+    if (!batch.expiryDate || !(*batch.expiryDate < now)) return std::nullopt;
+    ProductBatchesCompanion change;
+    change.status = batch_status::kExpired;
+    if (batch.quantityAvailable > 0) change.quantityAvailable = qint64(0);
+    change.lastModifiedAt = now;
+    change.isSynced = false;
+    return change;
+}
+
+std::optional<ProductBatchesCompanion> batchPurchaseCancellation(const ProductBatchRow& batch, const QDateTime& now,
+                                                                 const QString& userId) {
+    if (!isBatchUntouched(batch)) return std::nullopt;
+    ProductBatchesCompanion change;
+    change.quantityAvailable = qint64(0);
+    change.status = batch_status::kCancelled;
+    change.isDeleted = true;
+    change.deletedAt = std::optional<QDateTime>(now);
+    change.deletedBy = std::optional<QString>(userId);
+    change.lastModifiedAt = now;
+    change.isSynced = false;
+    return change;
+}
+
+ProductBatchesCompanion batchSalesReturn(const ProductBatchRow& batch, qint64 units, const QDateTime& now) {
+    ProductBatchesCompanion change;
+    change.quantityAvailable = batch.quantityAvailable + units;
+    change.quantitySold = batch.quantitySold - units;
+    const bool expired = batch.expiryDate && *batch.expiryDate < now;
+    if (batch.isDeleted && !expired) {
+        change.isDeleted = false;
+        if (batch.status != batch_status::kActive) change.status = batch_status::kActive;
+    }
+    change.lastModifiedAt = now;
+    change.isSynced = false;
+    return change;
+}
+
+qint64 recomputeProductTotalStock(Database& db, const QString& vendorId, const QString& productId) {
+    return db.transaction([&]() -> qint64 {
+        const qint64 total =
+            db.queryScalar(QStringLiteral("SELECT COALESCE(SUM(\"quantity_available\"), 0) FROM \"product_batches\" "
+                                          "WHERE \"vendor_id\" = ? AND \"product_id\" = ? AND \"status\" = ? "
+                                          "AND \"is_deleted\" = 0"),
+                           {vendorId, productId, batch_status::kActive})
+                .integer();
+        db.execute(QStringLiteral("UPDATE \"products\" SET \"total_stock\" = ? WHERE \"vendor_id\" = ? AND "
+                                  "\"product_id\" = ?"),
+                   {total, vendorId, productId}, QStringLiteral("products"), ChangeKind::Update);
+        return total;
+    });
+}
