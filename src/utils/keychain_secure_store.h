@@ -1,0 +1,19 @@
+#pragma once
+
+#include "utils/secure_storage.h"
+
+// The operating system's credential store through QtKeychain, entries filed under one service name.
+// Each call blocks in a local event loop until the keychain job has finished; without a keyring
+// (for example no session bus on Linux) the jobs end at once with an error, which is thrown as
+// SecureStoreError. Plain-text fallback of the library is never enabled.
+class KeychainSecureStore : public SecureStore {
+public:
+    explicit KeychainSecureStore(QString service = QStringLiteral("QuarnoTerminal"));
+
+    std::optional<QString> read(const QString& key) override;
+    void write(const QString& key, const QString& value) override;
+    void remove(const QString& key) override;
+
+private:
+    QString m_service;
+};

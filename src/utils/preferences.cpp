@@ -1,0 +1,99 @@
+#include "utils/preferences.h"
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QSettings>
+
+namespace {
+
+QString statusText(QSettings::Status status) {
+    switch (status) {
+    case QSettings::NoError:
+        return QStringLiteral("no error");
+    case QSettings::AccessError:
+        return QStringLiteral("access denied");
+    case QSettings::FormatError:
+        return QStringLiteral("malformed file");
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+Preferences::Preferences(const QString& folder) {
+    QDir().mkpath(folder);
+    m_settings = std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")),
+                                             QSettings::IniFormat);
+}
+
+Preferences::~Preferences() = default;
+
+QString Preferences::filePath() const {
+    return m_settings->fileName();
+}
+
+std::optional<QVariant> Preferences::value(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    if (!m_settings->contains(key))
+        return std::nullopt;
+    return m_settings->value(key);
+}
+
+bool Preferences::contains(const QString& key) const {
+    return value(key).has_value();
+}
+
+std::optional<QString> Preferences::getString(const QString& key) const {
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<qint64> Preferences::getInt(const QString& key) const {
+    const auto text = getString(key);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = text->trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<bool> Preferences::getBool(const QString& key) const {
+    const auto text = getString(key);
+    if (text == QStringLiteral("true"))
+        return true;
+    if (text == QStringLiteral("false"))
+        return false;
+    return std::nullopt;
+}
+
+void Preferences::store(const QString& key, const std::optional<QVariant>& value) {
+    QMutexLocker lock(&m_mutex);
+    if (value)
+        m_settings->setValue(key, *value);
+    else
+        m_settings->remove(key);
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        throw PreferencesException(QStringLiteral("Preferences: could not save %1 to %2: %3")
+                                       .arg(key, m_settings->fileName(), statusText(m_settings->status())));
+}
+
+void Preferences::setString(const QString& key, const QString& value) {
+    store(key, QVariant(value));
+}
+
+void Preferences::setInt(const QString& key, qint64 value) {
+    store(key, QVariant(QString::number(value)));
+}
+
+void Preferences::setBool(const QString& key, bool value) {
+    store(key, QVariant(value ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void Preferences::remove(const QString& key) {
+    store(key, std::nullopt);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class Preferences;
+class SecureStore;
+
+// Reads, writes and deletes the session's secrets in the secure store without ever failing: a store
+// failure is logged and the call completes. Values left by older installations in the preferences
+// under "fallback_" + key are moved into the secure store on first read and the preference is then
+// deleted; nothing is ever written to the preferences.
+class SecureStorageWrapper {
+public:
+    static inline const QString kFallbackPrefix = QStringLiteral("fallback_");
+
+    SecureStorageWrapper(SecureStore& store, Preferences& preferences);
+
+    std::optional<QString> read(const QString& key);
+    void write(const QString& key, const QString& value);
+    // "delete" of the secure store; also drops the fallback preference.
+    void remove(const QString& key);
+
+private:
+    std::optional<QString> takeFallback(const QString& key);
+
+    SecureStore& m_store;
+    Preferences& m_preferences;
+};
