@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <array>
 #include <optional>
@@ -51,4 +53,28 @@ std::optional<E> storedEnumFromName(const QString& name) {
         if (name == QLatin1String(StoredEnum<E>::names[std::size_t(i)]))
             return static_cast<E>(i);
     return std::nullopt;
+}
+
+// Every value in declaration order, for filters and pickers.
+template <class E>
+constexpr std::array<E, StoredEnum<E>::names.size()> storedEnumValues() {
+    std::array<E, StoredEnum<E>::names.size()> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<E>(i);
+    return values;
+}
+
+// The name form as change sets carry it: an exact, case-sensitive match, else the enumeration's
+// fallback value (StoredEnum<E>::fallback).
+template <class E>
+E storedEnumFromNameOr(const QString& name) {
+    return storedEnumFromName<E>(name).value_or(StoredEnum<E>::fallback);
+}
+
+// Reads `key` of a change-set object; a missing key or a value that is not a name text gives the
+// fallback.
+template <class E>
+E storedEnumFromJson(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    return value.isString() ? storedEnumFromNameOr<E>(value.toString()) : StoredEnum<E>::fallback;
 }

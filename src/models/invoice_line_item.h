@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// One line of a bill, with the arithmetic of its discount, amount and GST split.
+struct InvoiceLineItem {
+    explicit InvoiceLineItem(const QDateTime& now) : createdAt(now), lastModifiedAt(now) {}
+
+    QString lineItemId;
+    QString invoiceId;
+    QString vendorId;
+    QString productId;
+    QString productName;
+    QString genericName;
+    QString hsnCode;
+    std::optional<QString> batchId;
+    std::optional<QString> batchNumber;
+    std::optional<QDateTime> expiryDate;
+    double orderedQuantity = 0;
+    double pickedQuantity = 0;
+    double deliveredQuantity = 0;
+    double acceptedQuantity = 0;
+    double rejectedQuantity = 0;
+    double returnedQuantity = 0;
+    QString unit;
+    double mrp = 0;
+    double rate = 0;          // net rate charged per unit, before GST
+    double unitDiscount = 0;  // per unit below the MRP
+    double bulkDiscount = 0;  // on the whole line
+    double discount = 0;      // computed
+    double amount = 0;        // computed: quantity times rate
+    std::optional<double> gstRate;
+    double cgst = 0;  // computed
+    double sgst = 0;  // computed
+    double igst = 0;  // computed
+    QString itemStatus = QStringLiteral("pending");
+    std::optional<QString> rejectionReason;
+    std::optional<QString> returnReason;
+    double packSize = 1;
+    QString packSizeUnit = QStringLiteral("piece");
+    double dosagePerDay = 1;
+    int durationDays = 0;
+    bool refillAlertDismissed = false;
+    std::optional<QDateTime> refillAlertFollowUpAt;
+    std::optional<QString> refillAlertNotes;
+    int returnPeriodDays = 0;
+    double refundPercentage = 0;
+    int warrantyPeriodMonths = 0;
+    std::optional<QString> warrantyConditions;
+    std::optional<QString> pickedBy;
+    std::optional<QDateTime> pickedAt;
+    QDateTime createdAt;
+    QDateTime lastModifiedAt;
+    bool isSynced = false;
+
+    struct CreateArgs {
+        QString lineItemId{};
+        QString invoiceId{};
+        QString vendorId{};
+        QString productId{};
+        QString productName{};
+        QString genericName{};
+        QString hsnCode{};
+        double orderedQuantity = 0;
+        QString unit{};
+        double mrp = 0;
+        double rate = 0;
+        std::optional<double> gstRate{};
+        double unitDiscount = 0;
+        double bulkDiscount = 0;
+        int returnPeriodDays = 0;
+        double refundPercentage = 0;
+        int warrantyPeriodMonths = 0;
+        std::optional<QString> warrantyConditions{};
+    };
+
+    // A new pending line with its amounts worked out; the refund share is held to 0..100 %.
+    static InvoiceLineItem create(const CreateArgs& args, const QDateTime& now);
+
+    // discount = round2(unitDiscount x quantity + bulkDiscount); amount = round2(quantity x rate);
+    // CGST and SGST each round2(half the tax on the rounded amount), IGST 0. Stamps lastModifiedAt.
+    void calculateAmounts(const QDateTime& now);
+
+    // Moves the whole tax on the amount into IGST for an inter-state sale, or halves it into CGST and
+    // SGST otherwise. Amount and discount stay. Stamps lastModifiedAt.
+    void recalculateTaxesByState(bool isInterState, const QDateTime& now);
+
+    // Whether a sale is taxed as inter-state: the shop's and the customer's states, trimmed and
+    // lower-cased, are both non-empty and differ. A customer without a state counts as local.
+    static bool isInterStateSale(const QString& shopState, const std::optional<QString>& customerState) {
+        const QString shop = shopState.trimmed().toLower();
+        const QString customer = customerState.value_or(QString()).trimmed().toLower();
+        return !shop.isEmpty() && !customer.isEmpty() && shop != customer;
+    }
+
+private:
+    void computeAmounts();
+};
