@@ -102,7 +102,7 @@ void deleteScalar(void* p) { delete static_cast<ScalarFunction*>(p); }
 
 Database::Database(QString path) : m_path(std::move(path)) {}
 
-std::unique_ptr<Database> Database::open(const QString& path, const QString& passphrase) {
+std::unique_ptr<Database> Database::openUnkeyed(const QString& path) {
     std::unique_ptr<Database> db(new Database(path));
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -111,12 +111,21 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& pas
         throw DatabaseException(rc, message);
     }
     sqlite3_extended_result_codes(db->m_db, 1);
-    if (!passphrase.isNull()) {
-        // The key statement is the only setup: the engine's default key derivation applies.
-        const QByteArray keyStatement = (QStringLiteral("PRAGMA key = ") + quoteLiteral(passphrase) + u';').toUtf8();
-        db->execPlain(keyStatement.constData());
-    }
-    db->execPlain("SELECT count(*) FROM sqlite_master;");
+    return db;
+}
+
+void Database::applyKey(const QString& passphrase) {
+    // The key statement is the only setup: the engine's default key derivation applies.
+    const QByteArray keyStatement = (QStringLiteral("PRAGMA key = ") + quoteLiteral(passphrase) + u';').toUtf8();
+    execPlain(keyStatement.constData());
+}
+
+void Database::probe() { execPlain("SELECT count(*) FROM sqlite_master;"); }
+
+std::unique_ptr<Database> Database::open(const QString& path, const QString& passphrase) {
+    std::unique_ptr<Database> db = openUnkeyed(path);
+    if (!passphrase.isNull()) db->applyKey(passphrase);
+    db->probe();
     return db;
 }
 

@@ -44,6 +44,12 @@ public:
     // Opens read-write, creating the file when missing. With a passphrase the key statement runs
     // first and a probe proves the key fits; a probe failure throws the engine's error.
     static std::unique_ptr<Database> open(const QString& path, const QString& passphrase = QString());
+    // Opens without the key statement and without the probe; the caller keys and probes itself.
+    static std::unique_ptr<Database> openUnkeyed(const QString& path);
+    // Runs the key statement. Must come before any other statement on the connection.
+    void applyKey(const QString& passphrase);
+    // The probe: a read of the schema, which fails when the key does not fit the file.
+    void probe();
     ~Database();
 
     Database(const Database&) = delete;

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "database/core/database.h"
+#include "database/tables/accounting_tables.h"
+#include "database/tables/ai_usage_tables.h"
+#include "database/tables/catalogue_tables.h"
+#include "database/tables/challan_tables.h"
+#include "database/tables/chat_tables.h"
+#include "database/tables/invoice_tables.h"
+#include "database/tables/party_tables.h"
+#include "database/tables/payroll_tables.h"
+#include "database/tables/product_suggestions_table.h"
+#include "database/tables/return_tables.h"
+#include "database/tables/staff_tables.h"
+#include "database/tables/stock_tables.h"
+#include "database/tables/taxonomy_tables.h"
+#include "database/tables/user_tables.h"
+#include "database/tables/vendor_tables.h"
+
+// Every table of the vendor database, in creation order: (accessor, table definition type).
+#define QUARNO_APP_TABLES(X)                                   \
+    X(vendors, VendorsTable)                                   \
+    X(bankAccounts, BankAccountsTable)                         \
+    X(users, UsersTable)                                       \
+    X(customers, CustomersTable)                               \
+    X(suppliers, SuppliersTable)                               \
+    X(products, ProductsTable)                                 \
+    X(productBatches, ProductBatchesTable)                     \
+    X(invoices, InvoicesTable)                                 \
+    X(invoiceLineItems, InvoiceLineItemsTable)                 \
+    X(payments, PaymentsTable)                                 \
+    X(invoiceStatusHistories, InvoiceStatusHistoriesTable)     \
+    X(expiryAlerts, ExpiryAlertsTable)                         \
+    X(damageRecords, DamageRecordsTable)                       \
+    X(salesReturns, SalesReturnsTable)                         \
+    X(salesReturnLineItems, SalesReturnLineItemsTable)         \
+    X(purchaseReturns, PurchaseReturnsTable)                   \
+    X(purchaseReturnLineItems, PurchaseReturnLineItemsTable)   \
+    X(procurementChallans, ProcurementChallansTable)           \
+    X(challanItems, ChallanItemsTable)                         \
+    X(financialTransactions, FinancialTransactionsTable)       \
+    X(stockLedgers, StockLedgersTable)                         \
+    X(categories, CategoriesTable)                             \
+    X(subCategories, SubCategoriesTable)                       \
+    X(productTypes, ProductTypesTable)                         \
+    X(attributeDefinitions, AttributeDefinitionsTable)         \
+    X(attendanceRecords, AttendanceRecordsTable)               \
+    X(chatMessages, ChatMessagesTable)                         \
+    X(staffTable, StaffTableTable)                             \
+    X(salaryStructures, SalaryStructuresTable)                 \
+    X(payrollRuns, PayrollRunsTable)                           \
+    X(paySlips, PaySlipsTable)                                 \
+    X(staffLeaves, StaffLeavesTable)                           \
+    X(staffLeaveBalances, StaffLeaveBalancesTable)             \
+    X(salaryAdvances, SalaryAdvancesTable)                     \
+    X(accounts, AccountsTable)                                 \
+    X(journalEntries, JournalEntriesTable)                     \
+    X(journalEntryLines, JournalEntryLinesTable)               \
+    X(expenses, ExpensesTable)                                 \
+    X(productSuggestions, ProductSuggestionsTable)             \
+    X(pendingAiUsages, PendingAiUsagesTable)                   \
+    X(vendorCategories, VendorCategoriesTable)                 \
+    X(vendorSubcategories, VendorSubcategoriesTable)           \
+    X(vendorProductTypes, VendorProductTypesTable)             \
+    X(vendorTaxonomyUsages, VendorTaxonomyUsagesTable)         \
+    X(unreconciledTransactions, UnreconciledTransactionsTable)
+
+// Gives the passphrase of a vendor's database on this device (throws with a readable message).
+using PassphraseProvider = std::function<QString(const QString& vendorId)>;
+
+// The handle of one vendor's encrypted database. Nothing is opened until the first statement: then
+// the passphrase is fetched, the file opened and keyed, the key proven by a probe, and the schema
+// created or brought up to the current version.
+class AppDatabase {
+public:
+    static constexpr int schemaVersion = 15;
+
+    AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase);
+    ~AppDatabase();
+
+    AppDatabase(const AppDatabase&) = delete;
+    AppDatabase& operator=(const AppDatabase&) = delete;
+
+    const QString& vendorId() const { return m_vendorId; }
+    // "quarno_" + the vendor id with every character but A-Z a-z 0-9 _ - made "_" + ".sqlite".
+    static QString fileNameFor(const QString& vendorId);
+    QString filePath() const;
+
+    // The open connection, opening it on first use. Throws what the opening threw; a failed
+    // opening is tried again on the next call.
+    Database& connection();
+    bool isOpened() const;
+    void close();
+
+#define QUARNO_TABLE_ACCESSOR(name, Type) \
+    const Type& name() const {            \
+        static const Type table;          \
+        return table;                     \
+    }
+    QUARNO_APP_TABLES(QUARNO_TABLE_ACCESSOR)
+#undef QUARNO_TABLE_ACCESSOR
+
+    // The schemas of every table, in creation order.
+    static const std::vector<const TableSchema*>& allTables();
+
+private:
+    QString m_vendorId;
+    QString m_folder;
+    PassphraseProvider m_passphrase;
+    mutable std::mutex m_openMutex;
+    std::unique_ptr<Database> m_connection;
+};

@@ -1,0 +1,116 @@
+#include "database/schema_migration.h"
+
+#include <QDebug>
+
+#include "database/app_database.h"
+
+namespace {
+
+const TableSchema& schemaOf(const QString& table) {
+    for (const TableSchema* s : AppDatabase::allTables())
+        if (s->sqlName == table) return *s;
+    throw AppException(QStringLiteral("SchemaMigration: unknown table ") + table);
+}
+
+void create(Database& db, const QString& table) { db.executeScript(schemaOf(table).createStatement()); }
+
+void createWhenMissing(Database& db, const QString& table) {
+    if (!SchemaMigration::tableExists(db, table)) create(db, table);
+}
+
+void addColumns(Database& db, const QString& table, const QStringList& columns) {
+    const TableSchema& schema = schemaOf(table);
+    for (const QString& column : columns) SchemaMigration::addColumnSafe(db, schema, column);
+}
+
+}  // namespace
+
+bool SchemaMigration::tableExists(Database& db, const QString& table) {
+    const auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table});
+    const SqlValue* count = rows.empty() ? nullptr : rows.front().find(QStringLiteral("count(*)"));
+    return count && count->type() == SqlValue::Type::Integer && count->integer() > 0;
+}
+
+bool SchemaMigration::columnExists(Database& db, const QString& table, const QString& column) {
+    QString quoted = table;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    for (const ResultRow& row : db.query(QStringLiteral("PRAGMA table_info(\"") + quoted + QStringLiteral("\")"))) {
+        const SqlValue* name = row.find(QStringLiteral("name"));
+        if (name && name->toText() == column) return true;
+    }
+    return false;
+}
+
+void SchemaMigration::addColumnSafe(Database& db, const TableSchema& table, const QString& column) {
+    if (columnExists(db, table.sqlName, column)) return;
+    const ColumnInfo* info = table.column(column);
+    if (!info) throw AppException(QStringLiteral("SchemaMigration: %1 declares no column %2").arg(table.sqlName, column));
+    db.executeScript(QStringLiteral("ALTER TABLE \"") + table.sqlName + QStringLiteral("\" ADD COLUMN ") +
+                     info->declaration() + u';');
+}
+
+void SchemaMigration::createAll(Database& db) {
+    // One transaction: a new file gets all its tables with one sync to disk, and an interrupted
+    // creation leaves version 0, so the next opening simply creates them again.
+    db.transaction([&] {
+        for (const TableSchema* table : AppDatabase::allTables()) db.executeScript(table->createStatement());
+    });
+}
+
+void SchemaMigration::upgrade(Database& db, int from) {
+    if (from < 2) {
+        for (const char* table : {"staff", "salary_structures", "payroll_runs", "pay_slips", "staff_leaves",
+                                  "staff_leave_balances", "salary_advances", "accounts", "journal_entries",
+                                  "journal_entry_lines", "expenses"})
+            create(db, QString::fromLatin1(table));
+    }
+    if (from < 3)
+        addColumns(db, QStringLiteral("expiry_alerts"),
+                   {QStringLiteral("is_synced"), QStringLiteral("last_modified_at"), QStringLiteral("is_deleted")});
+    if (from < 4) addColumns(db, QStringLiteral("damage_records"), {QStringLiteral("damage_id")});
+    if (from < 5) createWhenMissing(db, QStringLiteral("product_suggestions"));
+    if (from < 6) createWhenMissing(db, QStringLiteral("pending_ai_usages"));
+    if (from < 7) {
+        // These two were always added as a plain nullable text, whatever the table declares.
+        for (const char* table : {"customers", "suppliers"})
+            if (!columnExists(db, QString::fromLatin1(table), QStringLiteral("district")))
+                db.executeScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"district\" TEXT").arg(QString::fromLatin1(table)));
+    }
+    if (from < 8) addColumns(db, QStringLiteral("vendors"), {QStringLiteral("manager_sync_enabled")});
+    if (from < 10)
+        addColumns(db, QStringLiteral("product_batches"),
+                   {QStringLiteral("supplier_state"), QStringLiteral("gst_rate"), QStringLiteral("cgst"),
+                    QStringLiteral("sgst"), QStringLiteral("igst")});
+    if (from < 11) {
+        for (const char* table : {"vendor_categories", "vendor_subcategories", "vendor_product_types",
+                                  "vendor_taxonomy_usages"})
+            createWhenMissing(db, QString::fromLatin1(table));
+        addColumns(db, QStringLiteral("products"),
+                   {QStringLiteral("vendor_category_id"), QStringLiteral("vendor_subcategory_id"),
+                    QStringLiteral("vendor_product_type_id")});
+    }
+    if (from < 13) createWhenMissing(db, QStringLiteral("unreconciled_transactions"));
+    if (from < 14)
+        addColumns(db, QStringLiteral("chat_messages"), {QStringLiteral("last_modified_at"), QStringLiteral("is_synced")});
+    if (from < 15) addColumns(db, QStringLiteral("products"), {QStringLiteral("hsn_applicable")});
+}
+
+void SchemaMigration::run(Database& db, const QString& vendorId) {
+    const int stored = db.userVersion();
+    if (stored == AppDatabase::schemaVersion) return;
+    if (stored > AppDatabase::schemaVersion) {
+        // A newer application wrote this file; stamping it down would hide columns it relies on.
+        throw AppException(QStringLiteral("The database of vendor %1 has schema version %2, newer than version %3 "
+                                          "that this application supports. Please update the application.")
+                               .arg(vendorId)
+                               .arg(stored)
+                               .arg(AppDatabase::schemaVersion));
+    }
+    if (stored == 0) {
+        createAll(db);
+    } else {
+        qDebug() << "AppDatabase: [LOCAL DB] Upgrading schema from version" << stored << "to" << AppDatabase::schemaVersion;
+        upgrade(db, stored);
+    }
+    db.setUserVersion(AppDatabase::schemaVersion);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+struct TableSchema;
+
+// Creates a new vendor database at the current version, or brings an older one up to it. Every
+// step checks before it changes, so a step interrupted half-way is simply run again next time.
+class SchemaMigration {
+public:
+    // Reads the stored version and creates, upgrades or leaves the schema; stores the version last.
+    // A file newer than this application is refused (never stamped down).
+    static void run(Database& db, const QString& vendorId);
+
+    static void createAll(Database& db);
+    static void upgrade(Database& db, int from);
+
+    static bool tableExists(Database& db, const QString& table);
+    static bool columnExists(Database& db, const QString& table, const QString& column);
+    // Adds the column, as its table declares it, when the table lacks it.
+    static void addColumnSafe(Database& db, const TableSchema& table, const QString& column);
+};

@@ -1,0 +1,255 @@
+// Opening a vendor's database: a new file at the current version, every older version brought up to
+// it without losing a row, the key check and the database service's handle life cycle.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "database/app_database.h"
+#include "database/schema_migration.h"
+#include "services/database_service.h"
+#include "support/fixtures.h"
+#include "utils/preferences.h"
+#include "utils/secure_storage.h"
+#include "utils/secure_storage_wrapper.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("VEND-1");
+
+PassphraseProvider fixedPassphrase(const QString& passphrase = kTestPassphrase) {
+    return [passphrase](const QString&) { return passphrase; };
+}
+
+struct ColumnShape {
+    QString name, type, defaultValue;
+    bool notNull;
+    bool operator==(const ColumnShape& o) const {
+        return name == o.name && type == o.type && defaultValue == o.defaultValue && notNull == o.notNull;
+    }
+};
+
+std::map<QString, ColumnShape> columnsOf(Database& db, const QString& table) {
+    std::map<QString, ColumnShape> out;
+    for (const ResultRow& r : db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+        ColumnShape c{r.find(QStringLiteral("name"))->toText(), r.find(QStringLiteral("type"))->toText(),
+                      r.find(QStringLiteral("dflt_value"))->toText(), r.find(QStringLiteral("notnull"))->integer() != 0};
+        out[c.name] = c;
+    }
+    return out;
+}
+
+QStringList tableNames(Database& db) {
+    QStringList names;
+    for (const ResultRow& r :
+         db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY rowid")))
+        names << r.at(0).toText();
+    return names;
+}
+
+// What each version lacked, as the shops' files show it: the tables that came later and the columns
+// added to tables that were already there.
+struct Addition {
+    int version;  // first version that has it
+    QString table;
+    QString column;  // empty: the whole table
+};
+const std::vector<Addition>& additions() {
+    static const std::vector<Addition> list = [] {
+        std::vector<Addition> a;
+        for (const char* t : {"staff", "salary_structures", "payroll_runs", "pay_slips", "staff_leaves",
+                              "staff_leave_balances", "salary_advances", "accounts", "journal_entries",
+                              "journal_entry_lines", "expenses"})
+            a.push_back({2, QString::fromLatin1(t), {}});
+        for (const char* c : {"is_synced", "last_modified_at", "is_deleted"})
+            a.push_back({3, QStringLiteral("expiry_alerts"), QString::fromLatin1(c)});
+        a.push_back({4, QStringLiteral("damage_records"), QStringLiteral("damage_id")});
+        a.push_back({5, QStringLiteral("product_suggestions"), {}});
+        a.push_back({6, QStringLiteral("pending_ai_usages"), {}});
+        a.push_back({7, QStringLiteral("customers"), QStringLiteral("district")});
+        a.push_back({7, QStringLiteral("suppliers"), QStringLiteral("district")});
+        a.push_back({8, QStringLiteral("vendors"), QStringLiteral("manager_sync_enabled")});
+        for (const char* c : {"supplier_state", "gst_rate", "cgst", "sgst", "igst"})
+            a.push_back({10, QStringLiteral("product_batches"), QString::fromLatin1(c)});
+        for (const char* t : {"vendor_categories", "vendor_subcategories", "vendor_product_types", "vendor_taxonomy_usages"})
+            a.push_back({11, QString::fromLatin1(t), {}});
+        for (const char* c : {"vendor_category_id", "vendor_subcategory_id", "vendor_product_type_id"})
+            a.push_back({11, QStringLiteral("products"), QString::fromLatin1(c)});
+        a.push_back({13, QStringLiteral("unreconciled_transactions"), {}});
+        a.push_back({14, QStringLiteral("chat_messages"), QStringLiteral("last_modified_at")});
+        a.push_back({14, QStringLiteral("chat_messages"), QStringLiteral("is_synced")});
+        a.push_back({15, QStringLiteral("products"), QStringLiteral("hsn_applicable")});
+        return a;
+    }();
+    return list;
+}
+
+void buildOldTables(Database& db, int version) {
+    for (const TableSchema* schema : AppDatabase::allTables()) {
+        bool tableLater = false;
+        QStringList dropped;
+        for (const Addition& a : additions()) {
+            if (a.version <= version || a.table != schema->sqlName) continue;
+            if (a.column.isEmpty()) tableLater = true;
+            else dropped << a.column;
+        }
+        if (tableLater) continue;
+        TableSchema old = *schema;
+        std::erase_if(old.columns, [&](const ColumnInfo& c) { return dropped.contains(c.sqlName); });
+        db.executeScript(old.createStatement());
+    }
+}
+
+// Builds a file in the shape of `version` and stamps it with that version.
+void buildOldShape(Database& db, int version) {
+    db.transaction([&] { buildOldTables(db, version); });
+    db.setUserVersion(version);
+}
+
+class AppDatabaseTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+};
+
+TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableWithoutItsKey) {
+    AppDatabase db(kVendor, folder.path(), fixedPassphrase());
+    EXPECT_FALSE(db.isOpened()) << "constructing the handle opens nothing";
+    Database& c = db.connection();
+    EXPECT_EQ(c.userVersion(), 15);
+    QStringList expected;
+    for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
+    EXPECT_EQ(expected.size(), 45);
+    EXPECT_EQ(tableNames(c), expected);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger') OR "
+                                           "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')"))
+                  .integer(),
+              0);
+    db.close();
+
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.filePath().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(plain, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_NOTADB) << "without the key the file shows no schema";
+    sqlite3_close(plain);
+}
+
+TEST_F(AppDatabaseTest, EveryOlderVersionUpgradesToTheNewShapeWithItsRowsIntact) {
+    AppDatabase fresh(QStringLiteral("fresh"), folder.path(), fixedPassphrase());
+    std::map<QString, std::map<QString, ColumnShape>> target;
+    for (const TableSchema* s : AppDatabase::allTables()) target[s->sqlName] = columnsOf(fresh.connection(), s->sqlName);
+
+    for (int version = 1; version <= 14; ++version) {
+        SCOPED_TRACE(version);
+        const QString vendor = QStringLiteral("old-%1").arg(version);
+        {
+            auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
+            buildOldShape(*old, version);
+            old->executeScript(QStringLiteral(
+                "INSERT INTO customers (customer_id, vendor_id, name) VALUES ('C1', 'V', 'Asha');"
+                "INSERT INTO products (product_id, vendor_id, name) VALUES ('P1', 'V', 'Syrup');"
+                "INSERT INTO expiry_alerts (batch_id) VALUES ('B1');"));
+        }
+        AppDatabase upgraded(vendor, folder.path(), fixedPassphrase());
+        Database& c = upgraded.connection();
+        EXPECT_EQ(c.userVersion(), 15);
+        for (const auto& [table, columns] : target) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
+
+        const auto customer = c.query(QStringLiteral("SELECT name, district FROM customers WHERE customer_id = 'C1'"));
+        ASSERT_EQ(customer.size(), 1u);
+        EXPECT_EQ(customer[0].at(0).toText(), QStringLiteral("Asha"));
+        EXPECT_TRUE(customer[0].at(1).isNull());
+        EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT hsn_applicable FROM products WHERE product_id = 'P1'")).integer(), 1);
+        const auto alert = c.query(QStringLiteral("SELECT is_synced, last_modified_at, is_deleted FROM expiry_alerts"));
+        ASSERT_EQ(alert.size(), 1u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(alert[0].at(i).integer(), 0);
+
+        // Running the steps again (as after an interrupted opening) changes nothing and fails nowhere.
+        EXPECT_NO_THROW(SchemaMigration::upgrade(c, version));
+        for (const auto& [table, columns] : target) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
+    }
+}
+
+TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
+    {
+        AppDatabase db(kVendor, folder.path(), fixedPassphrase());
+        db.connection().setUserVersion(17);
+    }
+    AppDatabase again(kVendor, folder.path(), fixedPassphrase());
+    try {
+        again.connection();
+        FAIL() << "a file from a newer application must not open";
+    } catch (const AppException& e) {
+        EXPECT_TRUE(e.message().contains(kVendor));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("17")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("15")));
+    }
+    auto raw = Database::open(again.filePath(), kTestPassphrase);
+    EXPECT_EQ(raw->userVersion(), 17);
+}
+
+TEST_F(AppDatabaseTest, WrongPassphraseFailsWithTheVendorsOwnId) {
+    const QString vendor = QStringLiteral("ab.c/d");
+    EXPECT_EQ(AppDatabase::fileNameFor(vendor), QStringLiteral("quarno_ab_c_d.sqlite"));
+    EXPECT_EQ(AppDatabase::fileNameFor(QString::fromUtf8("v\xF0\x9F\x98\x80-1")), QStringLiteral("quarno_v__-1.sqlite"));
+    { AppDatabase(vendor, folder.path(), fixedPassphrase()).connection(); }
+    AppDatabase wrong(vendor, folder.path(), fixedPassphrase(QString(64, u'a')));
+    try {
+        wrong.connection();
+        FAIL();
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Database decryption failed for vendor ab.c/d. The master key is likely "
+                                              "invalid or corrupted."));
+    }
+    EXPECT_FALSE(wrong.isOpened());
+}
+
+class DatabaseServiceTest : public ::testing::Test {
+protected:
+    DatabaseServiceTest() : preferences(folder.path()), wrapper(store, preferences) {}
+    DatabaseService makeService() { return DatabaseService(wrapper, fixedPassphrase(), folder.path()); }
+
+    TempFolder folder;
+    MemorySecureStore store;
+    Preferences preferences;
+    SecureStorageWrapper wrapper;
+};
+
+TEST_F(DatabaseServiceTest, WithoutAVendorOpeningWaitsAndDbSaysWhy) {
+    DatabaseService service = makeService();
+    service.initialize();
+    service.initialize(QString());  // an empty id given by the caller does not fall back
+    EXPECT_FALSE(service.hasDatabase());
+    try {
+        service.db();
+        FAIL();
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+    }
+}
+
+TEST_F(DatabaseServiceTest, OneHandlePerVendorAndSwitchingClosesTheOldOne) {
+    DatabaseService service = makeService();
+    std::vector<AppDatabase*> hooked;
+    service.setDatabaseInitializedHook([&](AppDatabase& db) { hooked.push_back(&db); });
+
+    service.initialize(QStringLiteral("A"));
+    AppDatabase* first = &service.db();
+    first->connection();
+    service.initialize(QStringLiteral("A"));
+    EXPECT_EQ(&service.db(), first);
+    EXPECT_EQ(hooked.size(), 1u) << "the same vendor is not reopened";
+    EXPECT_EQ(store.read(DatabaseService::kLastActiveVendorKey), std::optional<QString>(QStringLiteral("A")));
+
+    service.initialize(QStringLiteral("B"));
+    ASSERT_EQ(hooked.size(), 2u);
+    EXPECT_EQ(hooked.back(), &service.db());
+    EXPECT_EQ(service.currentVendorId(), std::optional<QString>(QStringLiteral("B")));
+    EXPECT_TRUE(service.db().filePath().endsWith(QStringLiteral("/quarno_B.sqlite")));
+    EXPECT_EQ(store.read(DatabaseService::kLastActiveVendorKey), std::optional<QString>(QStringLiteral("B")));
+
+    // The next start-up reopens the last vendor without being told.
+    DatabaseService restarted = makeService();
+    restarted.initialize();
+    EXPECT_EQ(restarted.currentVendorId(), std::optional<QString>(QStringLiteral("B")));
+}
+
+}  // namespace
