@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Payment modes are typed by people ("Bank Transfer", "net-banking"); the posting rules compare
+// them in one normal form.
+
+// Trimmed, lower-cased, and every run of white space and hyphens made one "_".
+QString normalizePaymentMode(const QString& mode);
+
+// Whether money paid in this mode moves through the bank account rather than cash in hand.
+bool isBankPaymentMode(const QString& mode);
