@@ -2,12 +2,56 @@
 
 #include <QDir>
 
+#include "database/daos/vendor_dao.h"
+#include "database/daos/user_dao.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/financial_dao.h"
+#include "database/daos/returns_dao.h"
+#include "database/daos/challan_dao.h"
+#include "database/daos/misc_dao.h"
+#include "database/daos/staff_dao.h"
+#include "database/daos/payroll_dao.h"
+#include "database/daos/accounting_dao.h"
+#include "database/daos/expenses_dao.h"
+#include "database/daos/product_suggestion_dao.h"
+#include "database/daos/pending_ai_usage_dao.h"
+#include "database/daos/vendor_taxonomy_dao.h"
+#include "database/daos/unreconciled_transaction_dao.h"
 #include "database/schema_migration.h"
 
 AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase)
     : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)) {}
 
 AppDatabase::~AppDatabase() { close(); }
+
+#define QUARNO_DAO_GETTER(getter, Type)                              \
+    Type& AppDatabase::getter() {                                    \
+        std::lock_guard lock(m_daoMutex);                            \
+        if (!m_##getter) m_##getter = std::make_unique<Type>(*this); \
+        return *m_##getter;                                          \
+    }
+QUARNO_DAO_GETTER(vendorDao, VendorDao)
+QUARNO_DAO_GETTER(userDao, UserDao)
+QUARNO_DAO_GETTER(customerDao, CustomerDao)
+QUARNO_DAO_GETTER(supplierDao, SupplierDao)
+QUARNO_DAO_GETTER(productDao, ProductDao)
+QUARNO_DAO_GETTER(invoiceDao, InvoiceDao)
+QUARNO_DAO_GETTER(financialDao, FinancialDao)
+QUARNO_DAO_GETTER(returnsDao, ReturnsDao)
+QUARNO_DAO_GETTER(challanDao, ChallanDao)
+QUARNO_DAO_GETTER(miscDao, MiscDao)
+QUARNO_DAO_GETTER(staffDao, StaffDao)
+QUARNO_DAO_GETTER(payrollDao, PayrollDao)
+QUARNO_DAO_GETTER(accountingDao, AccountingDao)
+QUARNO_DAO_GETTER(expensesDao, ExpensesDao)
+QUARNO_DAO_GETTER(productSuggestionDao, ProductSuggestionDao)
+QUARNO_DAO_GETTER(pendingAiUsageDao, PendingAiUsageDao)
+QUARNO_DAO_GETTER(vendorTaxonomyDao, VendorTaxonomyDao)
+QUARNO_DAO_GETTER(unreconciledTransactionDao, UnreconciledTransactionDao)
+#undef QUARNO_DAO_GETTER
 
 QString AppDatabase::fileNameFor(const QString& vendorId) {
     QString sanitised = vendorId;

@@ -22,6 +22,25 @@
 #include "database/tables/user_tables.h"
 #include "database/tables/vendor_tables.h"
 
+class VendorDao;
+class UserDao;
+class CustomerDao;
+class SupplierDao;
+class ProductDao;
+class InvoiceDao;
+class FinancialDao;
+class ReturnsDao;
+class ChallanDao;
+class MiscDao;
+class StaffDao;
+class PayrollDao;
+class AccountingDao;
+class ExpensesDao;
+class ProductSuggestionDao;
+class PendingAiUsageDao;
+class VendorTaxonomyDao;
+class UnreconciledTransactionDao;
+
 // Every table of the vendor database, in creation order: (accessor, table definition type).
 #define QUARNO_APP_TABLES(X)                                   \
     X(vendors, VendorsTable)                                   \
@@ -105,6 +124,26 @@ public:
     QUARNO_APP_TABLES(QUARNO_TABLE_ACCESSOR)
 #undef QUARNO_TABLE_ACCESSOR
 
+    // The data-access objects, each made on first use and kept while the handle lives.
+    VendorDao& vendorDao();
+    UserDao& userDao();
+    CustomerDao& customerDao();
+    SupplierDao& supplierDao();
+    ProductDao& productDao();
+    InvoiceDao& invoiceDao();
+    FinancialDao& financialDao();
+    ReturnsDao& returnsDao();
+    ChallanDao& challanDao();
+    MiscDao& miscDao();
+    StaffDao& staffDao();
+    PayrollDao& payrollDao();
+    AccountingDao& accountingDao();
+    ExpensesDao& expensesDao();
+    ProductSuggestionDao& productSuggestionDao();
+    PendingAiUsageDao& pendingAiUsageDao();
+    VendorTaxonomyDao& vendorTaxonomyDao();
+    UnreconciledTransactionDao& unreconciledTransactionDao();
+
     // The schemas of every table, in creation order.
     static const std::vector<const TableSchema*>& allTables();
 
@@ -114,4 +153,23 @@ private:
     PassphraseProvider m_passphrase;
     mutable std::mutex m_openMutex;
     std::unique_ptr<Database> m_connection;
+    std::mutex m_daoMutex;
+    std::unique_ptr<VendorDao> m_vendorDao;
+    std::unique_ptr<UserDao> m_userDao;
+    std::unique_ptr<CustomerDao> m_customerDao;
+    std::unique_ptr<SupplierDao> m_supplierDao;
+    std::unique_ptr<ProductDao> m_productDao;
+    std::unique_ptr<InvoiceDao> m_invoiceDao;
+    std::unique_ptr<FinancialDao> m_financialDao;
+    std::unique_ptr<ReturnsDao> m_returnsDao;
+    std::unique_ptr<ChallanDao> m_challanDao;
+    std::unique_ptr<MiscDao> m_miscDao;
+    std::unique_ptr<StaffDao> m_staffDao;
+    std::unique_ptr<PayrollDao> m_payrollDao;
+    std::unique_ptr<AccountingDao> m_accountingDao;
+    std::unique_ptr<ExpensesDao> m_expensesDao;
+    std::unique_ptr<ProductSuggestionDao> m_productSuggestionDao;
+    std::unique_ptr<PendingAiUsageDao> m_pendingAiUsageDao;
+    std::unique_ptr<VendorTaxonomyDao> m_vendorTaxonomyDao;
+    std::unique_ptr<UnreconciledTransactionDao> m_unreconciledTransactionDao;
 };
