@@ -1,26 +1,68 @@
 #include "utils/keychain_secure_store.h"
 
-#include <QEventLoop>
+#include <QThread>
+#include <future>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
-void runToEnd(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+// QtKeychain keeps one job queue per process and is not safe to drive from several threads, so
+// every job of the process runs on this one thread; callers on any other thread wait for the result.
+class KeychainThread {
+public:
+    static KeychainThread& instance() {
+        static KeychainThread thread;
+        return thread;
+    }
+    QObject* context() const { return m_context; }
+
+private:
+    KeychainThread() : m_context(new QObject) {
+        m_thread.setObjectName(QStringLiteral("keychain"));
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~KeychainThread() {
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+
+    QThread m_thread;
+    QObject* m_context;
+};
+
+struct Outcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+template <typename MakeJob>
+Outcome runJob(MakeJob makeJob) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> result = promise->get_future();
+    QMetaObject::invokeMethod(
+        KeychainThread::instance().context(),
+        [makeJob, promise] {
+            QKeychain::Job* job = makeJob();
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* done) {
+                Outcome outcome{done->error(), done->errorString(), {}};
+                if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+                    outcome.text = read->textData();
+                promise->set_value(outcome);
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    return result.get();
 }
 
-SecureStoreError failure(const QKeychain::Job& job) {
-    return SecureStoreError(QStringLiteral("%1 (keychain error %2)").arg(job.errorString()).arg(int(job.error())));
+SecureStoreError failure(const Outcome& outcome) {
+    return SecureStoreError(QStringLiteral("%1 (keychain error %2)").arg(outcome.errorString).arg(int(outcome.error)));
 }
 
 } // namespace
@@ -28,29 +70,35 @@ SecureStoreError failure(const QKeychain::Job& job) {
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
 
 std::optional<QString> KeychainSecureStore::read(const QString& key) {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(key);
-    runToEnd(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    const Outcome outcome = runJob([service = m_service, key] {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(key);
+        return job;
+    });
+    if (outcome.error == QKeychain::EntryNotFound)
         return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        throw failure(job);
-    return job.textData();
+    if (outcome.error != QKeychain::NoError)
+        throw failure(outcome);
+    return outcome.text;
 }
 
 void KeychainSecureStore::write(const QString& key, const QString& value) {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(value);
-    runToEnd(job);
-    if (job.error() != QKeychain::NoError)
-        throw failure(job);
+    const Outcome outcome = runJob([service = m_service, key, value] {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(value);
+        return job;
+    });
+    if (outcome.error != QKeychain::NoError)
+        throw failure(outcome);
 }
 
 void KeychainSecureStore::remove(const QString& key) {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    runToEnd(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throw failure(job);
+    const Outcome outcome = runJob([service = m_service, key] {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        return job;
+    });
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        throw failure(outcome);
 }

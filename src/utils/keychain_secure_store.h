@@ -3,7 +3,7 @@
 #include "utils/secure_storage.h"
 
 // The operating system's credential store through QtKeychain, entries filed under one service name.
-// Each call blocks in a local event loop until the keychain job has finished; without a keyring
+// Each call blocks until the keychain has answered (from any thread but its own); without a keyring
 // (for example no session bus on Linux) the jobs end at once with an error, which is thrown as
 // SecureStoreError. Plain-text fallback of the library is never enabled.
 class KeychainSecureStore : public SecureStore {
