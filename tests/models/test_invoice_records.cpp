@@ -36,6 +36,8 @@ TEST(InvoiceLineArithmetic, AmountsAndBothTaxSplits) {
         {"rounded amount carries the tax", 3, 33.333, 12.0, 0, 0, 0, 100.00, 6.00, 12.00},
         {"halves rounded up separately", 1, 10.25, 5.0, 0, 0, 0, 10.25, 0.26, 0.51},
         {"fractional quantity", 2.5, 19.99, 18.0, 0, 0, 0, 49.97, 4.50, 8.99},
+        {"tax is on the rounded amount (IGST)", 7, 12.345, 18.0, 0, 0, 0, 86.42, 7.78, 15.56},
+        {"tax is on the rounded amount (halves)", 7, 12.345, 12.0, 0, 0, 0, 86.42, 5.19, 10.37},
         {"no rate means no tax", 2, 50, std::nullopt, 0, 0, 0, 100.00, 0, 0},
         {"unit and bulk discount", 4, 10, 0.0, 1.5, 2, 8.00, 40.00, 0, 0},
         {"discount is rounded", 3, 9, 5.0, 0.333, 0, 1.00, 27.00, 0.68, 1.35},

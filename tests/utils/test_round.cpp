@@ -13,6 +13,8 @@ TEST(Round2, ExactBinaryValueHalfAwayFromZero) {
         {2.675, 2.67},       // stored just below the half
         {-2.675, -2.67},
         {1.005, 1.00},
+        {0.015, 0.01},       // x * 100 lands on 1.5 and would round up
+        {0.175, 0.17},
         {763.775, 763.77},
         {49.975, 49.98},     // stored just above the half
         {99.999, 100.00},
