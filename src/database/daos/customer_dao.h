@@ -1,8 +1,45 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The shop's customers: the customer screens, the balance moves of the financial service, the
+// dashboard counts and the sync engine's change sets and merges.
 class CustomerDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // Updates the stored customer of the record's vendor and id, else inserts; gives the row id.
+    // Atomic on its own (a savepoint inside the caller's transaction).
+    qint64 upsertCustomer(const CustomersCompanion& record);
+    // One upsert per record in list order, with no transaction of its own: the first failure stops
+    // the loop and leaves the records before it written.
+    void upsertCustomers(const std::vector<CustomersCompanion>& records);
+
+    std::optional<CustomerRow> getCustomerById(const QString& vendorId, const QString& customerId);
+    // Whatever the vendor: the row id is the handle the customer screens keep.
+    std::optional<CustomerRow> getCustomerByRowId(qint64 rowId);
+    // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
+    std::vector<CustomerRow> getCustomersByIds(const QString& vendorId, const QStringList& customerIds);
+
+    std::vector<CustomerRow> getAllCustomers(const QString& vendorId, int limit, int offset = 0);
+    // `text` is a contains-pattern over name, phone, e-mail and GST number; "%" and "_" in it act
+    // as wildcards, and an empty text matches every customer.
+    std::vector<CustomerRow> searchCustomers(const QString& vendorId, const QString& text, int limit, int offset);
+    // Customers who owe the shop, 50 to a page by name.
+    std::vector<CustomerRow> getOutstandingCustomers(const QString& vendorId, int offset);
+
+    // Deleted customers are counted too: new customer numbers follow the count.
+    int getCustomerCount(const QString& vendorId);
+    int getTotalCustomerCount(const QString& vendorId);
+    // Both ends included.
+    int countCustomersInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
+    int countCustomersCreatedBy(const QString& vendorId, const QString& userId, const QDateTime& from,
+                                const QDateTime& to);
+
+    // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.
+    std::vector<CustomerRow> getCustomersModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

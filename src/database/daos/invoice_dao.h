@@ -1,8 +1,102 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The filters of the sales list and of the invoice picker of the return screen; each one that is
+// left unset adds no condition.
+struct InvoiceSearchFilters {
+    struct DateRange {
+        QDateTime start;  // from local midnight of its day
+        QDateTime end;    // to 23:59:59.000 local time of its day
+    };
+    std::optional<InvoiceStatus> status;
+    std::optional<QString> paymentMode;  // exact; "All" adds no condition
+    std::optional<DateRange> dateRange;
+    std::optional<double> minAmount;
+    std::optional<double> maxAmount;
+};
+
+// How a search orders and pages its rows.
+struct InvoiceSearchPage {
+    // "totalAmount" or "customerName"; any other text orders by invoice date.
+    QString sortBy = QStringLiteral("invoiceDate");
+    bool ascending = false;
+    int offset = 0;
+};
+
+// Sales invoices with their lines, payments and status history. The writes run inside the
+// caller's transaction where the caller opens one; each single upsert is atomic on its own.
 class InvoiceDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // ---- writes
+    // By vendor and invoice id when the record carries both, else an insert; gives the row id.
+    qint64 upsertInvoice(const InvoicesCompanion& record);
+    // By line item id, within the record's vendor when it carries one; gives the row id.
+    qint64 upsertLineItem(const InvoiceLineItemsCompanion& record);
+    // One upsert per record in list order, with no transaction of its own.
+    void upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records);
+    // By payment id, within the record's vendor when it carries one; gives the row id.
+    qint64 upsertPayment(const PaymentsCompanion& record);
+    // One status change is known by vendor, invoice, change time (to the millisecond) and the two
+    // statuses; the same change arriving again updates its row, another one is a row of its own.
+    qint64 upsertStatusHistory(const InvoiceStatusHistoriesCompanion& record);
+    qint64 deleteLineItemsForInvoice(const QString& invoiceId);
+    // Removes the invoice row only; its lines, payments and history stay.
+    qint64 deleteInvoiceById(const QString& invoiceId);
+    qint64 deleteStatusHistoryByRowId(qint64 rowId);
+
+    // ---- single rows
+    // Deleted invoices are returned too.
+    std::optional<InvoiceRow> getInvoiceById(const QString& vendorId, const QString& invoiceId);
+    std::optional<InvoiceLineItemRow> getLineItemByLineItemId(const QString& lineItemId);
+    std::optional<PaymentRow> getPaymentById(const QString& paymentId);
+    std::optional<InvoiceStatusHistoryRow> getStatusHistoryByInvoiceAndTime(const QString& vendorId,
+                                                                          const QString& invoiceId,
+                                                                          qint64 changedAtMs);
+    // The newest completed invoice of the customer.
+    std::optional<InvoiceRow> getLastInvoiceForCustomer(const QString& vendorId, const QString& customerId);
+
+    // ---- lists
+    std::vector<InvoiceLineItemRow> getLineItemsForInvoice(const QString& vendorId, const QString& invoiceId);
+    // Id lists are de-duplicated and sent 500 to a query.
+    std::vector<InvoiceLineItemRow> getLineItemsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
+    std::vector<PaymentRow> getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
+    std::vector<InvoiceRow> getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
+    // Newest first, deleted invoices included.
+    std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit, int offset);
+    // Live invoices whose customer name, phone or number contains `query` ("%" and "_" act as
+    // wildcards; an empty query adds no condition), filtered, ordered and paged.
+    std::vector<InvoiceRow> searchInvoices(int limit, const QString& query, const QString& vendorId,
+                                           const InvoiceSearchFilters& filters = {},
+                                           const InvoiceSearchPage& page = {});
+    // Both ends of each range are included; drafts and cancelled invoices are left out.
+    std::vector<InvoiceRow> getInvoicesInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
+    std::vector<InvoiceRow> getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
+                                                         const QDateTime& to);
+    std::vector<InvoiceRow> getUserInvoicesInDateRange(const QString& vendorId, const QString& userId,
+                                                       const QDateTime& from, const QDateTime& to);
+    std::vector<InvoiceRow> getInvoicesWithPendingBalance(const QString& vendorId);
+    std::vector<InvoiceLineItemRow> getRefillableLineItems(const QString& vendorId);
+    // The product's ten most recent lines.
+    std::vector<InvoiceLineItemRow> getProductSales(const QString& vendorId, const QString& productId);
+    std::vector<InvoiceRow> getInvoicesModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<PaymentRow> getPaymentsModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<InvoiceStatusHistoryRow> getStatusHistoriesModifiedSince(const QString& vendorId, qint64 sinceMs);
+
+    // ---- aggregates
+    // The total of what searchInvoices finds for the same filters (up to 1,000,000 invoices).
+    double getTotalRevenue(const QString& vendorId, const QString& query, const InvoiceSearchFilters& filters = {});
+    // Deleted rows are counted too: new invoice numbers follow the count.
+    int getInvoiceCount(const QString& vendorId);
+    int getPaymentCount(const QString& vendorId);
+    int countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
+                               const QDateTime& to);
+    int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
+                            const QDateTime& to);
 };

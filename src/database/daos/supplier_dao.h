@@ -1,8 +1,37 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The shop's suppliers: the supplier screens, the balance moves of purchases and payments, the
+// dashboard count and the sync engine's change sets and merges.
 class SupplierDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // Updates the stored supplier of the record's vendor and id, else inserts; gives the row id.
+    // Atomic on its own (a savepoint inside the caller's transaction).
+    qint64 upsertSupplier(const SuppliersCompanion& record);
+    // One upsert per record in list order, with no transaction of its own.
+    void upsertSuppliers(const std::vector<SuppliersCompanion>& records);
+
+    std::optional<SupplierRow> getSupplierById(const QString& vendorId, const QString& supplierId);
+    std::optional<SupplierRow> getSupplierByRowId(qint64 rowId);
+    // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
+    std::vector<SupplierRow> getSuppliersByIds(const QString& vendorId, const QStringList& supplierIds);
+
+    std::vector<SupplierRow> getAllSuppliers(const QString& vendorId, int limit, int offset = 0);
+    // A contains-pattern over name, phone and GST number (not e-mail); unlike the other lists it
+    // finds deleted suppliers too.
+    std::vector<SupplierRow> searchSuppliers(const QString& vendorId, const QString& text, int limit, int offset = 0);
+    // Suppliers the shop owes, 50 to a page by name.
+    std::vector<SupplierRow> getOutstandingSuppliers(const QString& vendorId, int offset);
+
+    // Deleted suppliers are counted too.
+    int getSupplierCount(const QString& vendorId);
+
+    std::vector<SupplierRow> getSuppliersModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

@@ -1,0 +1,73 @@
+#include "database/daos/challan_dao.h"
+
+namespace {
+
+const QString kChallanKey = QStringLiteral("\"vendor_id\" = ? AND \"challan_id\" = ?");
+
+}  // namespace
+
+qint64 ChallanDao::upsertChallan(const ProcurementChallansCompanion& record) {
+    if (record.challanId.present() && record.vendorId.present())
+        return sql::upsertWhere(conn(), record, kChallanKey, {record.vendorId.value(), record.challanId.value()});
+    return sql::insert(conn(), record);
+}
+
+qint64 ChallanDao::upsertChallanItem(const ChallanItemsCompanion& record) {
+    if (!(record.vendorId.present() && record.challanId.present() && record.productId.present()))
+        return sql::insert(conn(), record);
+    Database& db = conn();
+    const SqlParams key{record.vendorId.value(), record.challanId.value(), record.productId.value()};
+    return db.transaction([&]() -> qint64 {
+        // The key is not unique: the first matching item is the one rewritten, as its lookup reads.
+        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"challan_items\" WHERE ") + kChallanKey +
+                                        QStringLiteral(" AND \"product_id\" = ? LIMIT 1"),
+                                    key);
+        if (found.empty()) return sql::insert(db, record);
+        const qint64 rowId = found.front().at(0).integer();
+        sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
+        return rowId;
+    });
+}
+
+void ChallanDao::upsertChallanItems(const std::vector<ChallanItemsCompanion>& records) {
+    for (const ChallanItemsCompanion& record : records) sql::insert(conn(), record);
+}
+
+qint64 ChallanDao::deleteChallanItems(const QString& vendorId, const QString& challanId) {
+    return sql::deleteRows(conn(), ChallanItemRow::schema(), kChallanKey, {vendorId, challanId});
+}
+
+std::optional<ProcurementChallanRow> ChallanDao::getChallanById(const QString& vendorId, const QString& challanId) {
+    return sql::selectSingle<ProcurementChallanRow>(conn(), QStringLiteral("WHERE ") + kChallanKey,
+                                                    {vendorId, challanId});
+}
+
+std::optional<ChallanItemRow> ChallanDao::getChallanItemByChallanAndProduct(const QString& vendorId,
+                                                                            const QString& challanId,
+                                                                            const QString& productId) {
+    return sql::selectSingle<ChallanItemRow>(
+        conn(), QStringLiteral("WHERE ") + kChallanKey + QStringLiteral(" AND \"product_id\" = ? LIMIT 1"),
+        {vendorId, challanId, productId});
+}
+
+std::vector<ChallanItemRow> ChallanDao::getChallanItems(const QString& vendorId, const QString& challanId) {
+    return sql::select<ChallanItemRow>(conn(), QStringLiteral("WHERE ") + kChallanKey, {vendorId, challanId});
+}
+
+std::vector<ChallanItemRow> ChallanDao::getChallanItemsByChallanIds(const QString& vendorId,
+                                                                    const QStringList& challanIds) {
+    return sql::selectIn<ChallanItemRow>(conn(), QStringLiteral("challan_id"), challanIds,
+                                         QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+int ChallanDao::getChallanCount(const QString& vendorId) {
+    return int(conn().query(QStringLiteral("SELECT \"id\" FROM \"procurement_challans\" WHERE \"vendor_id\" = ?"),
+                            {vendorId})
+                   .size());
+}
+
+std::vector<ProcurementChallanRow> ChallanDao::getChallansModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<ProcurementChallanRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
+        {vendorId, sinceMs});
+}

@@ -1,0 +1,88 @@
+#include "database/daos/customer_dao.h"
+
+namespace {
+
+const QString kByKey = QStringLiteral("\"vendor_id\" = ? AND \"customer_id\" = ?");
+const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
+
+int countRows(Database& db, const QString& where, const SqlParams& params) {
+    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"customers\" WHERE ") + where, params).size());
+}
+
+}  // namespace
+
+qint64 CustomerDao::upsertCustomer(const CustomersCompanion& record) {
+    if (record.customerId.present() && record.vendorId.present()) {
+        const QString& id = record.customerId.value();
+        const QString& vendorId = record.vendorId.value();
+        qDebug().noquote() << QStringLiteral("CustomerDao: [LOCAL DB] Upserting customer ") + id +
+                                  QStringLiteral(" (Vendor: ") + vendorId + u')';
+        return sql::upsertWhere(conn(), record, kByKey, {vendorId, id});
+    }
+    return sql::insert(conn(), record);
+}
+
+void CustomerDao::upsertCustomers(const std::vector<CustomersCompanion>& records) {
+    for (const CustomersCompanion& record : records) upsertCustomer(record);
+}
+
+std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId, const QString& customerId) {
+    return sql::selectSingle<CustomerRow>(conn(), QStringLiteral("WHERE ") + kByKey, {vendorId, customerId});
+}
+
+std::optional<CustomerRow> CustomerDao::getCustomerByRowId(qint64 rowId) {
+    return sql::selectSingle<CustomerRow>(conn(), QStringLiteral("WHERE \"id\" = ? LIMIT 1"), {rowId});
+}
+
+std::vector<CustomerRow> CustomerDao::getCustomersByIds(const QString& vendorId, const QStringList& customerIds) {
+    return sql::selectIn<CustomerRow>(conn(), QStringLiteral("customer_id"), customerIds,
+                                      QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<CustomerRow> CustomerDao::getAllCustomers(const QString& vendorId, int limit, int offset) {
+    return sql::select<CustomerRow>(conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+                                    {vendorId, limit, offset});
+}
+
+std::vector<CustomerRow> CustomerDao::searchCustomers(const QString& vendorId, const QString& text, int limit,
+                                                      int offset) {
+    const QString pattern = u'%' + text + u'%';
+    return sql::select<CustomerRow>(
+        conn(),
+        QStringLiteral("WHERE ") + kLive +
+            QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"email\" LIKE ? OR \"gst_number\" LIKE ?)"
+                           " ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+        {vendorId, pattern, pattern, pattern, pattern, limit, offset});
+}
+
+std::vector<CustomerRow> CustomerDao::getOutstandingCustomers(const QString& vendorId, int offset) {
+    return sql::select<CustomerRow>(
+        conn(),
+        QStringLiteral("WHERE ") + kLive +
+            QStringLiteral(" AND \"outstanding_balance\" > 0.0 ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
+        {vendorId, offset});
+}
+
+int CustomerDao::getCustomerCount(const QString& vendorId) {
+    return countRows(conn(), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+int CustomerDao::getTotalCustomerCount(const QString& vendorId) { return getCustomerCount(vendorId); }
+
+int CustomerDao::countCustomersInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to) {
+    return countRows(conn(), QStringLiteral("\"vendor_id\" = ? AND \"created_at\" BETWEEN ? AND ?"),
+                     {vendorId, from, to});
+}
+
+int CustomerDao::countCustomersCreatedBy(const QString& vendorId, const QString& userId, const QDateTime& from,
+                                         const QDateTime& to) {
+    return countRows(conn(),
+                     QStringLiteral("\"vendor_id\" = ? AND \"created_by\" = ? AND \"created_at\" BETWEEN ? AND ?"),
+                     {vendorId, userId, from, to});
+}
+
+std::vector<CustomerRow> CustomerDao::getCustomersModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<CustomerRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
+        {vendorId, sinceMs});
+}

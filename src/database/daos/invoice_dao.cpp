@@ -1,0 +1,288 @@
+#include "database/daos/invoice_dao.h"
+
+namespace {
+
+SqlValue statusValue(InvoiceStatus status) { return SqlValue(qint64(storedEnumIndex(status))); }
+
+const QString kInvoiceKey = QStringLiteral("\"vendor_id\" = ? AND \"invoice_id\" = ?");
+const QString kChangedSince = QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+
+// The column a search orders by, from the fixed names the sales list offers.
+QString sortColumn(const QString& sortBy) {
+    if (sortBy == QLatin1String("totalAmount")) return QStringLiteral("\"total_amount\"");
+    if (sortBy == QLatin1String("customerName")) return QStringLiteral("\"customer_name\"");
+    return QStringLiteral("\"invoice_date\"");
+}
+
+int countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
+    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params)
+                   .size());
+}
+
+}  // namespace
+
+// ---- writes
+
+qint64 InvoiceDao::upsertInvoice(const InvoicesCompanion& record) {
+    if (record.invoiceId.present() && record.vendorId.present()) {
+        const QString& id = record.invoiceId.value();
+        const QString& vendorId = record.vendorId.value();
+        qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting invoice ") + id +
+                                  QStringLiteral(" (Vendor: ") + vendorId + u')';
+        return sql::upsertWhere(conn(), record, kInvoiceKey, {vendorId, id});
+    }
+    return sql::insert(conn(), record);
+}
+
+qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
+    if (!record.lineItemId.present()) return sql::insert(conn(), record);
+    const QString& id = record.lineItemId.value();
+    qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting line item ") + id +
+                              QStringLiteral(" for invoice ") + record.invoiceId.valueOr(QString());
+    // A line of another vendor is never rewritten by this vendor's record: the insert that follows
+    // then fails on the unique line item id instead.
+    if (record.vendorId.present())
+        return sql::upsertWhere(conn(), record, QStringLiteral("\"line_item_id\" = ? AND \"vendor_id\" = ?"),
+                                {id, record.vendorId.value()});
+    return sql::upsertWhere(conn(), record, QStringLiteral("\"line_item_id\" = ?"), {id});
+}
+
+void InvoiceDao::upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records) {
+    for (const InvoiceLineItemsCompanion& record : records) upsertLineItem(record);
+}
+
+qint64 InvoiceDao::upsertPayment(const PaymentsCompanion& record) {
+    if (!record.paymentId.present()) return sql::insert(conn(), record);
+    const QString& id = record.paymentId.value();
+    qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting payment ") + id +
+                              QStringLiteral(" for invoice ") + record.invoiceId.valueOr(QString());
+    if (record.vendorId.present())
+        return sql::upsertWhere(conn(), record, QStringLiteral("\"payment_id\" = ? AND \"vendor_id\" = ?"),
+                                {id, record.vendorId.value()});
+    return sql::upsertWhere(conn(), record, QStringLiteral("\"payment_id\" = ?"), {id});
+}
+
+qint64 InvoiceDao::upsertStatusHistory(const InvoiceStatusHistoriesCompanion& record) {
+    if (!(record.vendorId.present() && record.invoiceId.present() && record.changedAt.present()))
+        return sql::insert(conn(), record);
+    QString where = QStringLiteral("\"vendor_id\" = ? AND \"invoice_id\" = ? AND \"changed_at\" = ?");
+    SqlParams params{record.vendorId.value(), record.invoiceId.value(),
+                     qint64(record.changedAt.value().toMSecsSinceEpoch())};
+    // Two changes of one invoice can fall in the same millisecond; the statuses keep them apart so
+    // that neither overwrites the other.
+    if (record.fromStatus.present()) {
+        where += QStringLiteral(" AND \"from_status\" = ?");
+        params.push_back(statusValue(record.fromStatus.value()));
+    }
+    if (record.toStatus.present()) {
+        where += QStringLiteral(" AND \"to_status\" = ?");
+        params.push_back(statusValue(record.toStatus.value()));
+    }
+    Database& db = conn();
+    return db.transaction([&]() -> qint64 {
+        const auto found = db.query(
+            QStringLiteral("SELECT \"id\" FROM \"invoice_status_histories\" WHERE ") + where + QStringLiteral(" LIMIT 1"),
+            params);
+        if (found.empty()) return sql::insert(db, record);
+        const qint64 rowId = found.front().at(0).integer();
+        sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
+        return rowId;
+    });
+}
+
+qint64 InvoiceDao::deleteLineItemsForInvoice(const QString& invoiceId) {
+    qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Deleting line items for invoice ") + invoiceId;
+    return sql::deleteRows(conn(), InvoiceLineItemRow::schema(), QStringLiteral("\"invoice_id\" = ?"), {invoiceId});
+}
+
+qint64 InvoiceDao::deleteInvoiceById(const QString& invoiceId) {
+    return sql::deleteRows(conn(), InvoiceRow::schema(), QStringLiteral("\"invoice_id\" = ?"), {invoiceId});
+}
+
+qint64 InvoiceDao::deleteStatusHistoryByRowId(qint64 rowId) {
+    return sql::deleteRows(conn(), InvoiceStatusHistoryRow::schema(), QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+// ---- single rows
+
+std::optional<InvoiceRow> InvoiceDao::getInvoiceById(const QString& vendorId, const QString& invoiceId) {
+    return sql::selectSingle<InvoiceRow>(conn(), QStringLiteral("WHERE ") + kInvoiceKey, {vendorId, invoiceId});
+}
+
+std::optional<InvoiceLineItemRow> InvoiceDao::getLineItemByLineItemId(const QString& lineItemId) {
+    return sql::selectSingle<InvoiceLineItemRow>(conn(), QStringLiteral("WHERE \"line_item_id\" = ? LIMIT 1"),
+                                                 {lineItemId});
+}
+
+std::optional<PaymentRow> InvoiceDao::getPaymentById(const QString& paymentId) {
+    return sql::selectSingle<PaymentRow>(conn(), QStringLiteral("WHERE \"payment_id\" = ?"), {paymentId});
+}
+
+std::optional<InvoiceStatusHistoryRow> InvoiceDao::getStatusHistoryByInvoiceAndTime(const QString& vendorId,
+                                                                                   const QString& invoiceId,
+                                                                                   qint64 changedAtMs) {
+    return sql::selectSingle<InvoiceStatusHistoryRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"invoice_id\" = ? AND \"changed_at\" = ? LIMIT 1"),
+        {vendorId, invoiceId, changedAtMs});
+}
+
+std::optional<InvoiceRow> InvoiceDao::getLastInvoiceForCustomer(const QString& vendorId, const QString& customerId) {
+    return sql::selectSingle<InvoiceRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"customer_id\" = ? AND \"status\" = ?"
+                       " ORDER BY \"invoice_date\" DESC LIMIT 1"),
+        {vendorId, customerId, statusValue(InvoiceStatus::completed)});
+}
+
+// ---- lists
+
+std::vector<InvoiceLineItemRow> InvoiceDao::getLineItemsForInvoice(const QString& vendorId, const QString& invoiceId) {
+    return sql::select<InvoiceLineItemRow>(conn(), QStringLiteral("WHERE ") + kInvoiceKey, {vendorId, invoiceId});
+}
+
+std::vector<InvoiceLineItemRow> InvoiceDao::getLineItemsForInvoices(const QString& vendorId,
+                                                                    const QStringList& invoiceIds) {
+    return sql::selectIn<InvoiceLineItemRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
+                                             QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<PaymentRow> InvoiceDao::getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds) {
+    return sql::selectIn<PaymentRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
+                                     QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds) {
+    return sql::selectIn<InvoiceRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
+                                     QStringLiteral("\"vendor_id\" = ? AND \"status\" = ? AND \"is_deleted\" = 0"),
+                                     {vendorId, statusValue(InvoiceStatus::completed)});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int limit, int offset) {
+    return sql::select<InvoiceRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"invoice_date\" DESC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
+}
+
+std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& query, const QString& vendorId,
+                                                   const InvoiceSearchFilters& filters, const InvoiceSearchPage& page) {
+    QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
+    SqlParams params{vendorId};
+    if (!query.isEmpty()) {
+        where += QStringLiteral(" AND (\"customer_name\" LIKE ? OR \"customer_phone\" LIKE ? OR \"invoice_no\" LIKE ?)");
+        const QString pattern = u'%' + query + u'%';
+        params.insert(params.end(), {pattern, pattern, pattern});
+    }
+    if (filters.dateRange) {
+        const QDateTime start(filters.dateRange->start.toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
+        const QDateTime end(filters.dateRange->end.toLocalTime().date(), QTime(23, 59, 59), Qt::LocalTime);
+        where += QStringLiteral(" AND \"invoice_date\" BETWEEN ? AND ?");
+        params.insert(params.end(), {start, end});
+    }
+    if (filters.minAmount) {
+        where += QStringLiteral(" AND \"total_amount\" >= ?");
+        params.push_back(*filters.minAmount);
+    }
+    if (filters.maxAmount) {
+        where += QStringLiteral(" AND \"total_amount\" <= ?");
+        params.push_back(*filters.maxAmount);
+    }
+    if (filters.paymentMode && *filters.paymentMode != QLatin1String("All")) {
+        where += QStringLiteral(" AND \"payment_mode\" = ?");
+        params.push_back(*filters.paymentMode);
+    }
+    if (filters.status) {
+        where += QStringLiteral(" AND \"status\" = ?");
+        params.push_back(statusValue(*filters.status));
+    }
+    where += QStringLiteral(" ORDER BY ") + sortColumn(page.sortBy) +
+             (page.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + QStringLiteral(" LIMIT ? OFFSET ?");
+    params.insert(params.end(), {limit, page.offset});
+    return sql::select<InvoiceRow>(conn(), where, params);
+}
+
+std::vector<InvoiceRow> InvoiceDao::getInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
+                                                           const QDateTime& to) {
+    return sql::select<InvoiceRow>(conn(),
+                                   QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
+                                                  "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+                                   {vendorId, from, to, statusValue(InvoiceStatus::draft),
+                                    statusValue(InvoiceStatus::cancelled)});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
+                                                                 const QDateTime& to) {
+    return sql::select<InvoiceRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"invoice_date\" BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+        {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getUserInvoicesInDateRange(const QString& vendorId, const QString& userId,
+                                                               const QDateTime& from, const QDateTime& to) {
+    return sql::select<InvoiceRow>(conn(),
+                                   QStringLiteral("WHERE \"vendor_id\" = ? AND \"user_id\" = ? AND \"invoice_date\" "
+                                                  "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+                                   {vendorId, userId, from, to, statusValue(InvoiceStatus::cancelled),
+                                    statusValue(InvoiceStatus::draft)});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getInvoicesWithPendingBalance(const QString& vendorId) {
+    return sql::select<InvoiceRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"balance_amount\" > 0.0 AND \"status\" NOT IN (?)"),
+        {vendorId, statusValue(InvoiceStatus::cancelled)});
+}
+
+std::vector<InvoiceLineItemRow> InvoiceDao::getRefillableLineItems(const QString& vendorId) {
+    return sql::select<InvoiceLineItemRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"duration_days\" > 0 AND \"refill_alert_dismissed\" = 0"),
+        {vendorId});
+}
+
+std::vector<InvoiceLineItemRow> InvoiceDao::getProductSales(const QString& vendorId, const QString& productId) {
+    return sql::select<InvoiceLineItemRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_id\" = ? ORDER BY \"created_at\" DESC LIMIT 10"),
+        {vendorId, productId});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getInvoicesModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<InvoiceRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<PaymentRow> InvoiceDao::getPaymentsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<PaymentRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<InvoiceStatusHistoryRow> InvoiceDao::getStatusHistoriesModifiedSince(const QString& vendorId,
+                                                                                 qint64 sinceMs) {
+    return sql::select<InvoiceStatusHistoryRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+// ---- aggregates
+
+double InvoiceDao::getTotalRevenue(const QString& vendorId, const QString& query, const InvoiceSearchFilters& filters) {
+    double total = 0.0;
+    for (const InvoiceRow& row : searchInvoices(1000000, query, vendorId, filters)) total += row.totalAmount;
+    return total;
+}
+
+int InvoiceDao::getInvoiceCount(const QString& vendorId) {
+    return countRows(conn(), QStringLiteral("invoices"), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+int InvoiceDao::getPaymentCount(const QString& vendorId) {
+    return countRows(conn(), QStringLiteral("payments"), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+int InvoiceDao::countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
+                                       const QDateTime& to) {
+    return countRows(conn(), QStringLiteral("invoices"),
+                     QStringLiteral("\"vendor_id\" = ? AND \"delivery_person_id\" = ? AND \"status\" = ? AND "
+                                    "\"delivered_at\" BETWEEN ? AND ?"),
+                     {vendorId, userId, statusValue(InvoiceStatus::delivered), from, to});
+}
+
+int InvoiceDao::countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
+                                    const QDateTime& to) {
+    return countRows(conn(), QStringLiteral("invoices"),
+                     QStringLiteral("\"vendor_id\" = ? AND \"picker_user_id\" = ? AND \"picked_at\" BETWEEN ? AND ?"),
+                     {vendorId, userId, from, to});
+}

@@ -1,0 +1,225 @@
+#include "database/daos/returns_dao.h"
+
+namespace {
+
+const QString kReturnKey = QStringLiteral("\"vendor_id\" = ? AND \"return_id\" = ?");
+const QString kLineKey =
+    QStringLiteral("\"vendor_id\" = ? AND \"return_id\" = ? AND \"product_id\" = ? AND \"batch_id\" = ?");
+const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
+
+// The sales and purchase twins differ only in their tables and the party column.
+
+template <class Companion>
+qint64 upsertHeader(Database& db, const Companion& record) {
+    if (record.returnId.present() && record.vendorId.present())
+        return sql::upsertWhere(db, record, kReturnKey, {record.vendorId.value(), record.returnId.value()});
+    return sql::insert(db, record);
+}
+
+template <class Companion>
+qint64 upsertLine(Database& db, const Companion& record) {
+    if (!(record.vendorId.present() && record.returnId.present() && record.productId.present() &&
+          record.batchId.present()))
+        return sql::insert(db, record);
+    const SqlParams key{record.vendorId.value(), record.returnId.value(), record.productId.value(),
+                        record.batchId.value()};
+    return db.transaction([&]() -> qint64 {
+        // The key is not unique: the first matching line is the one rewritten, as its lookup reads.
+        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Companion::schema().sqlName +
+                                        QStringLiteral("\" WHERE ") + kLineKey + QStringLiteral(" LIMIT 1"),
+                                    key);
+        if (found.empty()) return sql::insert(db, record);
+        const qint64 rowId = found.front().at(0).integer();
+        sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
+        return rowId;
+    });
+}
+
+template <class Companion>
+void insertLines(Database& db, const std::vector<Companion>& records) {
+    for (const Companion& record : records) sql::insert(db, record);
+}
+
+template <class Row>
+qint64 deleteLines(Database& db, const QString& vendorId, const QString& returnId) {
+    return sql::deleteRows(db, Row::schema(), kReturnKey, {vendorId, returnId});
+}
+
+template <class Row>
+std::optional<Row> headerById(Database& db, const QString& vendorId, const QString& returnId) {
+    return sql::selectSingle<Row>(db, QStringLiteral("WHERE ") + kReturnKey, {vendorId, returnId});
+}
+
+template <class Row>
+std::optional<Row> lineByKey(Database& db, const QString& vendorId, const QString& returnId, const QString& productId,
+                             const QString& batchId) {
+    return sql::selectSingle<Row>(db, QStringLiteral("WHERE ") + kLineKey + QStringLiteral(" LIMIT 1"),
+                                  {vendorId, returnId, productId, batchId});
+}
+
+template <class Row>
+std::vector<Row> linesOf(Database& db, const QString& vendorId, const QString& returnId) {
+    return sql::select<Row>(db, QStringLiteral("WHERE ") + kReturnKey, {vendorId, returnId});
+}
+
+template <class Row>
+std::vector<Row> linesOfMany(Database& db, const QString& vendorId, const QStringList& returnIds) {
+    return sql::selectIn<Row>(db, QStringLiteral("return_id"), returnIds, QStringLiteral("\"vendor_id\" = ?"),
+                              {vendorId});
+}
+
+template <class Row>
+std::vector<Row> livePage(Database& db, const QString& vendorId, int limit, int offset) {
+    return sql::select<Row>(db, QStringLiteral("WHERE ") + kLive +
+                                    QStringLiteral(" ORDER BY \"return_date\" DESC LIMIT ? OFFSET ?"),
+                            {vendorId, limit, offset});
+}
+
+template <class Row>
+std::vector<Row> liveInRange(Database& db, const QString& vendorId, const QDateTime& from, const QDateTime& to) {
+    return sql::select<Row>(db, QStringLiteral("WHERE ") + kLive + QStringLiteral(" AND \"return_date\" BETWEEN ? AND ?"),
+                            {vendorId, from, to});
+}
+
+template <class Row>
+std::optional<Row> lastForParty(Database& db, const QString& partyColumn, const QString& vendorId,
+                                const QString& partyId) {
+    return sql::selectSingle<Row>(db, QStringLiteral("WHERE \"vendor_id\" = ? AND \"") + partyColumn +
+                                          QStringLiteral("\" = ? AND \"is_deleted\" = 0"
+                                                         " ORDER BY \"return_date\" DESC LIMIT 1"),
+                                  {vendorId, partyId});
+}
+
+template <class Row>
+int liveCount(Database& db, const QString& vendorId) {
+    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"") + Row::schema().sqlName + QStringLiteral("\" WHERE ") +
+                            kLive,
+                        {vendorId})
+                   .size());
+}
+
+template <class Row>
+std::vector<Row> changedSince(Database& db, const QString& vendorId, qint64 sinceMs) {
+    return sql::select<Row>(db, QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
+                            {vendorId, sinceMs});
+}
+
+}  // namespace
+
+qint64 ReturnsDao::upsertSalesReturn(const SalesReturnsCompanion& record) { return upsertHeader(conn(), record); }
+qint64 ReturnsDao::upsertPurchaseReturn(const PurchaseReturnsCompanion& record) {
+    return upsertHeader(conn(), record);
+}
+
+qint64 ReturnsDao::upsertSalesReturnLineItem(const SalesReturnLineItemsCompanion& record) {
+    return upsertLine(conn(), record);
+}
+qint64 ReturnsDao::upsertPurchaseReturnLineItem(const PurchaseReturnLineItemsCompanion& record) {
+    return upsertLine(conn(), record);
+}
+
+void ReturnsDao::upsertSalesReturnLineItems(const std::vector<SalesReturnLineItemsCompanion>& records) {
+    insertLines(conn(), records);
+}
+void ReturnsDao::upsertPurchaseReturnLineItems(const std::vector<PurchaseReturnLineItemsCompanion>& records) {
+    insertLines(conn(), records);
+}
+
+qint64 ReturnsDao::deleteSalesReturnItems(const QString& vendorId, const QString& returnId) {
+    return deleteLines<SalesReturnLineItemRow>(conn(), vendorId, returnId);
+}
+qint64 ReturnsDao::deletePurchaseReturnItems(const QString& vendorId, const QString& returnId) {
+    return deleteLines<PurchaseReturnLineItemRow>(conn(), vendorId, returnId);
+}
+
+std::optional<SalesReturnRow> ReturnsDao::getSalesReturnById(const QString& vendorId, const QString& returnId) {
+    return headerById<SalesReturnRow>(conn(), vendorId, returnId);
+}
+std::optional<PurchaseReturnRow> ReturnsDao::getPurchaseReturnById(const QString& vendorId, const QString& returnId) {
+    return headerById<PurchaseReturnRow>(conn(), vendorId, returnId);
+}
+
+std::optional<SalesReturnLineItemRow> ReturnsDao::getSalesReturnLineItemByReturnAndProduct(const QString& vendorId,
+                                                                                         const QString& returnId,
+                                                                                         const QString& productId,
+                                                                                         const QString& batchId) {
+    return lineByKey<SalesReturnLineItemRow>(conn(), vendorId, returnId, productId, batchId);
+}
+std::optional<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnLineItemByReturnAndProduct(
+    const QString& vendorId, const QString& returnId, const QString& productId, const QString& batchId) {
+    return lineByKey<PurchaseReturnLineItemRow>(conn(), vendorId, returnId, productId, batchId);
+}
+
+std::vector<SalesReturnLineItemRow> ReturnsDao::getSalesReturnItems(const QString& vendorId, const QString& returnId) {
+    return linesOf<SalesReturnLineItemRow>(conn(), vendorId, returnId);
+}
+std::vector<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnItems(const QString& vendorId,
+                                                                          const QString& returnId) {
+    return linesOf<PurchaseReturnLineItemRow>(conn(), vendorId, returnId);
+}
+
+std::vector<SalesReturnLineItemRow> ReturnsDao::getSalesReturnItemsByReturnIds(const QString& vendorId,
+                                                                               const QStringList& returnIds) {
+    return linesOfMany<SalesReturnLineItemRow>(conn(), vendorId, returnIds);
+}
+std::vector<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnItemsByReturnIds(const QString& vendorId,
+                                                                                     const QStringList& returnIds) {
+    return linesOfMany<PurchaseReturnLineItemRow>(conn(), vendorId, returnIds);
+}
+
+std::vector<SalesReturnRow> ReturnsDao::getAllSalesReturns(const QString& vendorId, int limit, int offset) {
+    return livePage<SalesReturnRow>(conn(), vendorId, limit, offset);
+}
+std::vector<PurchaseReturnRow> ReturnsDao::getAllPurchaseReturns(const QString& vendorId, int limit, int offset) {
+    return livePage<PurchaseReturnRow>(conn(), vendorId, limit, offset);
+}
+
+std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsInDateRange(const QString& vendorId, const QDateTime& from,
+                                                                   const QDateTime& to) {
+    return liveInRange<SalesReturnRow>(conn(), vendorId, from, to);
+}
+std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsInDateRange(const QString& vendorId,
+                                                                         const QDateTime& from, const QDateTime& to) {
+    return liveInRange<PurchaseReturnRow>(conn(), vendorId, from, to);
+}
+
+std::optional<SalesReturnRow> ReturnsDao::getLastSalesReturnForCustomer(const QString& vendorId,
+                                                                        const QString& customerId) {
+    return lastForParty<SalesReturnRow>(conn(), QStringLiteral("customer_id"), vendorId, customerId);
+}
+std::optional<PurchaseReturnRow> ReturnsDao::getLastPurchaseReturnForSupplier(const QString& vendorId,
+                                                                              const QString& supplierId) {
+    return lastForParty<PurchaseReturnRow>(conn(), QStringLiteral("supplier_id"), vendorId, supplierId);
+}
+
+int ReturnsDao::getSalesReturnCount(const QString& vendorId) { return liveCount<SalesReturnRow>(conn(), vendorId); }
+int ReturnsDao::getPurchaseReturnCount(const QString& vendorId) {
+    return liveCount<PurchaseReturnRow>(conn(), vendorId);
+}
+
+std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return changedSince<SalesReturnRow>(conn(), vendorId, sinceMs);
+}
+std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return changedSince<PurchaseReturnRow>(conn(), vendorId, sinceMs);
+}
+
+double ReturnsDao::getReturnedQtyForBatch(const QString& vendorId, const QString& batchId,
+                                          const std::optional<QString>& excludeReturnId) {
+    Database& db = conn();
+    QStringList returnIds;
+    for (const ResultRow& r : db.query(QStringLiteral("SELECT \"return_id\" FROM \"purchase_returns\" WHERE ") + kLive,
+                                       {vendorId})) {
+        const QString id = r.at(0).toText();
+        if (excludeReturnId && id == *excludeReturnId) continue;
+        returnIds << id;
+    }
+    if (returnIds.isEmpty()) return 0.0;
+    double total = 0.0;
+    for (const PurchaseReturnLineItemRow& line :
+         sql::selectIn<PurchaseReturnLineItemRow>(db, QStringLiteral("return_id"), returnIds,
+                                                  QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ?"),
+                                                  {vendorId, batchId}))
+        total += line.quantity;
+    return total;
+}
