@@ -132,41 +132,51 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableW
     sqlite3_close(plain);
 }
 
-TEST_F(AppDatabaseTest, EveryOlderVersionUpgradesToTheNewShapeWithItsRowsIntact) {
-    AppDatabase fresh(QStringLiteral("fresh"), folder.path(), fixedPassphrase());
-    std::map<QString, std::map<QString, ColumnShape>> target;
-    for (const TableSchema* s : AppDatabase::allTables()) target[s->sqlName] = columnsOf(fresh.connection(), s->sqlName);
-
-    for (int version = 1; version <= 14; ++version) {
-        SCOPED_TRACE(version);
-        const QString vendor = QStringLiteral("old-%1").arg(version);
-        {
-            auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
-            buildOldShape(*old, version);
-            old->executeScript(QStringLiteral(
-                "INSERT INTO customers (customer_id, vendor_id, name) VALUES ('C1', 'V', 'Asha');"
-                "INSERT INTO products (product_id, vendor_id, name) VALUES ('P1', 'V', 'Syrup');"
-                "INSERT INTO expiry_alerts (batch_id) VALUES ('B1');"));
-        }
-        AppDatabase upgraded(vendor, folder.path(), fixedPassphrase());
-        Database& c = upgraded.connection();
-        EXPECT_EQ(c.userVersion(), 15);
-        for (const auto& [table, columns] : target) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
-
-        const auto customer = c.query(QStringLiteral("SELECT name, district FROM customers WHERE customer_id = 'C1'"));
-        ASSERT_EQ(customer.size(), 1u);
-        EXPECT_EQ(customer[0].at(0).toText(), QStringLiteral("Asha"));
-        EXPECT_TRUE(customer[0].at(1).isNull());
-        EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT hsn_applicable FROM products WHERE product_id = 'P1'")).integer(), 1);
-        const auto alert = c.query(QStringLiteral("SELECT is_synced, last_modified_at, is_deleted FROM expiry_alerts"));
-        ASSERT_EQ(alert.size(), 1u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(alert[0].at(i).integer(), 0);
-
-        // Running the steps again (as after an interrupted opening) changes nothing and fails nowhere.
-        EXPECT_NO_THROW(SchemaMigration::upgrade(c, version));
-        for (const auto& [table, columns] : target) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
-    }
+// The column shapes of a new file, the target of every upgrade.
+const std::map<QString, std::map<QString, ColumnShape>>& newFileShape() {
+    static const auto shape = [] {
+        TempFolder folder;
+        AppDatabase fresh(QStringLiteral("fresh"), folder.path(), fixedPassphrase());
+        std::map<QString, std::map<QString, ColumnShape>> target;
+        for (const TableSchema* s : AppDatabase::allTables()) target[s->sqlName] = columnsOf(fresh.connection(), s->sqlName);
+        return target;
+    }();
+    return shape;
 }
+
+class UpgradeFromVersion : public AppDatabaseTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
+    const int version = GetParam();
+    const QString vendor = QStringLiteral("old-%1").arg(version);
+    {
+        auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
+        buildOldShape(*old, version);
+        old->executeScript(QStringLiteral(
+            "INSERT INTO customers (customer_id, vendor_id, name) VALUES ('C1', 'V', 'Asha');"
+            "INSERT INTO products (product_id, vendor_id, name) VALUES ('P1', 'V', 'Syrup');"
+            "INSERT INTO expiry_alerts (batch_id) VALUES ('B1');"));
+    }
+    AppDatabase upgraded(vendor, folder.path(), fixedPassphrase());
+    Database& c = upgraded.connection();
+    EXPECT_EQ(c.userVersion(), 15);
+    for (const auto& [table, columns] : newFileShape()) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
+
+    const auto customer = c.query(QStringLiteral("SELECT name, district FROM customers WHERE customer_id = 'C1'"));
+    ASSERT_EQ(customer.size(), 1u);
+    EXPECT_EQ(customer[0].at(0).toText(), QStringLiteral("Asha"));
+    EXPECT_TRUE(customer[0].at(1).isNull());
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT hsn_applicable FROM products WHERE product_id = 'P1'")).integer(), 1);
+    const auto alert = c.query(QStringLiteral("SELECT is_synced, last_modified_at, is_deleted FROM expiry_alerts"));
+    ASSERT_EQ(alert.size(), 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(alert[0].at(i).integer(), 0);
+
+    // Running the steps again (as after an interrupted opening) changes nothing and fails nowhere.
+    EXPECT_NO_THROW(SchemaMigration::upgrade(c, version));
+    for (const auto& [table, columns] : newFileShape()) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFromVersion, ::testing::Range(1, 15));
 
 TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
     {
