@@ -1,8 +1,97 @@
 #pragma once
 
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The inputs of the purchase history's batch search. Empty text and absent bounds filter nothing.
+struct BatchSearchFilter {
+    QString vendorId;
+    QString batchNumber;  // matched anywhere in the batch number
+    std::optional<QDateTime> receivedFrom;  // the received-date range applies only with both ends
+    std::optional<QDateTime> receivedTo;
+    std::optional<double> minCost;
+    std::optional<double> maxCost;
+    bool expiringSoon = false;  // expiry from today's midnight to the midnight 90 days later
+    bool lowStock = false;      // 1 to 9 units available
+    QString sortBy;             // "expiryDate", "costPrice", "quantityAvailable"; anything else: received date
+    bool ascending = false;
+};
+
+// The catalogue and its stock: products, their batches and the product totals derived from them.
 class ProductDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    static constexpr int kBatchSearchLimit = 100;
+    static constexpr int kExpiredPageSize = 50;
+
+    // ---- Single rows ----
+    std::optional<ProductRow> getProductById(const QString& vendorId, const QString& productId);
+    std::optional<ProductBatchRow> getBatchById(const QString& vendorId, const QString& batchId);
+    // An active, live product with exactly this barcode; two such products fail the read.
+    std::optional<ProductRow> getProductByBarcode(const QString& vendorId, const QString& barcode);
+    std::optional<ProductBatchRow> findFirstBatchByProduct(const QString& vendorId, const QString& productId);
+    // The batch number compares without regard to case.
+    std::optional<ProductBatchRow> findBatchByProductAndNumber(const QString& vendorId, const QString& productId,
+                                                               const QString& batchNumber);
+    // The first active, live batch in stock to sell: earliest expiry, undated ones only after every dated one.
+    std::optional<ProductBatchRow> getNearestExpiryBatch(const QString& vendorId, const QString& productId);
+    std::optional<ProductBatchRow> getLastPurchaseForSupplier(const QString& vendorId, const QString& supplierId);
+
+    // ---- Batch lists ----
+    // Active, live batches of the product, first expiry first out (undated last), stock or not.
+    std::vector<ProductBatchRow> getBatchesForProduct(const QString& vendorId, const QString& productId);
+    std::vector<ProductBatchRow> getAllActiveBatches(const QString& vendorId);
+    std::vector<ProductBatchRow> getAllNonDeletedBatches(const QString& vendorId);
+    // Active, live batches in stock whose expiry lies in [from, to].
+    std::vector<ProductBatchRow> getExpiringBatches(const QString& vendorId, const QDateTime& from,
+                                                    const QDateTime& to);
+    // Live batches in stock that are marked expired or expire before `nowMs`; pages of 50.
+    std::vector<ProductBatchRow> getExpiredBatches(const QString& vendorId, qint64 nowMs, int offset = 0);
+    std::vector<ProductBatchRow> getSupplierBatchesWithStock(const QString& vendorId, const QString& supplierId);
+    // Every batch received in [from, to], whatever its status.
+    std::vector<ProductBatchRow> getBatchesInDateRange(const QString& vendorId, const QDateTime& from,
+                                                       const QDateTime& to);
+    std::vector<ProductBatchRow> searchBatches(const BatchSearchFilter& filter);
+
+    // ---- Product lists ----
+    std::vector<ProductRow> getAllActiveNonDeleted(const QString& vendorId);
+    std::vector<ProductRow> getAllProducts(const QString& vendorId, int limit, int offset = 0);
+    // Active, live products with the text anywhere in one of the searched columns, by name. The text
+    // keeps its LIKE meaning ('%' and '_' are wildcards); ASCII letters match in either case.
+    std::vector<ProductRow> searchProducts(const QString& vendorId, const QString& query, int limit, int offset = 0);
+    // Active, live products whose total stock is below the threshold, lowest first.
+    std::vector<ProductRow> getLowStockProducts(const QString& vendorId, qint64 threshold);
+    QStringList getNonGstProductIds(const QString& vendorId);
+
+    // ---- Counts ----
+    qint64 getProductCount(const QString& vendorId);
+    qint64 getBatchCount(const QString& vendorId);
+
+    // ---- Sync reads ----
+    std::vector<ProductRow> getProductsModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<ProductBatchRow> getBatchesModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<ProductRow> getProductsByIds(const QString& vendorId, const QStringList& productIds);
+    std::vector<ProductBatchRow> getBatchesByIds(const QString& vendorId, const QStringList& batchIds);
+
+    // ---- Writes ----
+    // Updates the vendor's product of the record's id, or inserts it; gives the row id. The shop
+    // taxonomy links follow the category, sub-category and product type names the write leaves.
+    qint64 upsertProduct(const ProductsCompanion& record);
+    // One upsert after another, with no transaction of their own.
+    void upsertProducts(const std::vector<ProductsCompanion>& records);
+    void updateProductById(const QString& productId, const ProductsCompanion& record);
+    // Updates or inserts one batch and recomputes its product's total, all or nothing; gives the row id.
+    qint64 upsertBatch(const ProductBatchesCompanion& record);
+    // Writes every batch that carries its keys (others are skipped), then recomputes each touched
+    // product's total once, all in one transaction.
+    void upsertBatches(const std::vector<ProductBatchesCompanion>& records);
+    void updateProductTotalStock(const QString& vendorId, const QString& productId);
+    qint64 setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity);
+    // Clears the batch's reservation.
+    qint64 setBatchReserved(const QString& vendorId, const QString& batchId);
 };

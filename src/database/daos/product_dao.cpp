@@ -1,0 +1,406 @@
+#include "database/daos/product_dao.h"
+
+#include <QTime>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kProducts = QStringLiteral("products");
+const QString kBatches = QStringLiteral("product_batches");
+
+const QString kProductKey = QStringLiteral("\"vendor_id\" = ? AND \"product_id\" = ?");
+const QString kBatchKey = QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ?");
+const QString kLiveProducts = QStringLiteral("\"vendor_id\" = ? AND \"is_active\" = 1 AND \"is_deleted\" = 0");
+const QString kActiveBatches = QStringLiteral("\"vendor_id\" = ? AND \"status\" = 'active' AND \"is_deleted\" = 0");
+const QString kChangedSince =
+    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+
+// Undated batches come after every dated one, in either direction of the list.
+const QString kExpiryAscending = QStringLiteral("\"expiry_date\" IS NULL, \"expiry_date\" ASC");
+
+// The columns a product search looks in. The statement is fixed text: the query is bound once per column.
+const QString& searchProductsSql() {
+    static const QString text = [] {
+        const char* columns[] = {"name",         "generic_name", "short_name", "sku",         "barcode",
+                                 "category",     "sub_category", "product_type", "brand",     "hsn_code",
+                                 "manufacturer", "composition",  "strength",   "search_terms"};
+        QString any;
+        for (const char* column : columns) {
+            if (!any.isEmpty()) any += QStringLiteral(" OR ");
+            any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ?");
+        }
+        return QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND (") + any +
+               QStringLiteral(") ORDER BY \"name\" ASC LIMIT ? OFFSET ?");
+    }();
+    return text;
+}
+constexpr int kSearchedColumns = 14;
+
+qint64 countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
+    return qint64(db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params)
+                      .size());
+}
+
+std::optional<qint64> firstRowId(Database& db, const QString& table, const QString& where, const SqlParams& params) {
+    const auto rows =
+        db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where +
+                     QStringLiteral(" LIMIT 1"),
+                 params);
+    if (rows.empty()) return std::nullopt;
+    return rows.front().at(0).integer();
+}
+
+// Puts the shop taxonomy links of a product write in line with the names it leaves on the row: each
+// level's name is the record's where it names that level, else the stored row's. A name matches a
+// live node of the vendor exactly, and a child only under its resolved parent (0 matches no row id).
+// A write that names no level keeps the stored links as they are.
+ProductsCompanion resolveTaxonomyIds(Database& db, ProductsCompanion record, const QString& vendorId,
+                                     const ProductRow* stored) {
+    if (!record.category.present() && !record.subCategory.present() && !record.productType.present()) return record;
+    const auto nameOf = [stored](const Value<QString>& named, const QString ProductRow::*column) {
+        if (named.present()) return std::optional<QString>(named.value());
+        if (stored) return std::optional<QString>(stored->*column);
+        return std::optional<QString>();
+    };
+    const std::optional<QString> category = nameOf(record.category, &ProductRow::category);
+    const std::optional<QString> subCategory = nameOf(record.subCategory, &ProductRow::subCategory);
+    const std::optional<QString> productType = nameOf(record.productType, &ProductRow::productType);
+
+    std::optional<qint64> categoryId;
+    if (category)
+        categoryId = firstRowId(db, QStringLiteral("vendor_categories"),
+                                QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"is_deleted\" = 0"),
+                                {vendorId, *category});
+    std::optional<qint64> subcategoryId;
+    if (subCategory)
+        subcategoryId = firstRowId(
+            db, QStringLiteral("vendor_subcategories"),
+            QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"category_id\" = ? AND \"is_deleted\" = 0"),
+            {vendorId, *subCategory, categoryId.value_or(0)});
+    std::optional<qint64> productTypeId;
+    if (productType)
+        productTypeId = firstRowId(
+            db, QStringLiteral("vendor_product_types"),
+            QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"subcategory_id\" = ? AND \"is_deleted\" = 0"),
+            {vendorId, *productType, subcategoryId.value_or(0)});
+
+    record.vendorCategoryId = categoryId;
+    record.vendorSubcategoryId = subcategoryId;
+    record.vendorProductTypeId = productTypeId;
+    return record;
+}
+
+// Inserts the batch, or updates the vendor's stored batch of its id; gives the row id.
+qint64 writeBatch(Database& db, const ProductBatchesCompanion& record) {
+    const SqlParams key{record.vendorId.value(), record.batchId.value()};
+    if (const auto id = firstRowId(db, kBatches, kBatchKey, key)) {
+        sql::update(db, record, kBatchKey, key);
+        return *id;
+    }
+    return sql::insert(db, record);
+}
+
+}  // namespace
+
+// ---- Single rows -------------------------------------------------------------------------------
+
+std::optional<ProductRow> ProductDao::getProductById(const QString& vendorId, const QString& productId) {
+    return sql::selectSingle<ProductRow>(conn(), QStringLiteral("WHERE ") + kProductKey, {vendorId, productId});
+}
+
+std::optional<ProductBatchRow> ProductDao::getBatchById(const QString& vendorId, const QString& batchId) {
+    return sql::selectSingle<ProductBatchRow>(conn(), QStringLiteral("WHERE ") + kBatchKey, {vendorId, batchId});
+}
+
+std::optional<ProductRow> ProductDao::getProductByBarcode(const QString& vendorId, const QString& barcode) {
+    return sql::selectSingle<ProductRow>(conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND \"barcode\" = ?"),
+                                         {vendorId, barcode});
+}
+
+std::optional<ProductBatchRow> ProductDao::findFirstBatchByProduct(const QString& vendorId, const QString& productId) {
+    return sql::selectSingle<ProductBatchRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_id\" = ? LIMIT 1"), {vendorId, productId});
+}
+
+std::optional<ProductBatchRow> ProductDao::findBatchByProductAndNumber(const QString& vendorId,
+                                                                      const QString& productId,
+                                                                      const QString& batchNumber) {
+    return sql::selectSingle<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_id\" = ? AND lower(\"batch_number\") = ? LIMIT 1"),
+        {vendorId, productId, batchNumber.toLower()});
+}
+
+std::optional<ProductBatchRow> ProductDao::getNearestExpiryBatch(const QString& vendorId, const QString& productId) {
+    return sql::selectSingle<ProductBatchRow>(conn(),
+                                              QStringLiteral("WHERE ") + kActiveBatches +
+                                                  QStringLiteral(" AND \"product_id\" = ? AND \"quantity_available\" > 0 "
+                                                                 "ORDER BY ") +
+                                                  kExpiryAscending + QStringLiteral(" LIMIT 1"),
+                                              {vendorId, productId});
+}
+
+std::optional<ProductBatchRow> ProductDao::getLastPurchaseForSupplier(const QString& vendorId,
+                                                                     const QString& supplierId) {
+    return sql::selectSingle<ProductBatchRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"supplier_id\" = ? ORDER BY \"received_date\" DESC LIMIT 1"),
+        {vendorId, supplierId});
+}
+
+// ---- Batch lists -------------------------------------------------------------------------------
+
+std::vector<ProductBatchRow> ProductDao::getBatchesForProduct(const QString& vendorId, const QString& productId) {
+    return sql::select<ProductBatchRow>(
+        conn(), QStringLiteral("WHERE ") + kActiveBatches + QStringLiteral(" AND \"product_id\" = ? ORDER BY ") + kExpiryAscending,
+        {vendorId, productId});
+}
+
+std::vector<ProductBatchRow> ProductDao::getAllActiveBatches(const QString& vendorId) {
+    return sql::select<ProductBatchRow>(conn(), QStringLiteral("WHERE ") + kActiveBatches, {vendorId});
+}
+
+std::vector<ProductBatchRow> ProductDao::getAllNonDeletedBatches(const QString& vendorId) {
+    return sql::select<ProductBatchRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
+                                        {vendorId});
+}
+
+std::vector<ProductBatchRow> ProductDao::getExpiringBatches(const QString& vendorId, const QDateTime& from,
+                                                            const QDateTime& to) {
+    return sql::select<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE ") + kActiveBatches +
+            QStringLiteral(" AND \"expiry_date\" BETWEEN ? AND ? AND \"quantity_available\" > 0 ORDER BY ") +
+            kExpiryAscending,
+        {vendorId, from, to});
+}
+
+std::vector<ProductBatchRow> ProductDao::getExpiredBatches(const QString& vendorId, qint64 nowMs, int offset) {
+    return sql::select<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND (\"status\" = 'expired' OR "
+                       "\"expiry_date\" < ?) AND \"quantity_available\" > 0 ORDER BY ") +
+            kExpiryAscending + QStringLiteral(" LIMIT ? OFFSET ?"),
+        {vendorId, nowMs, kExpiredPageSize, offset});
+}
+
+std::vector<ProductBatchRow> ProductDao::getSupplierBatchesWithStock(const QString& vendorId,
+                                                                     const QString& supplierId) {
+    return sql::select<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"supplier_id\" = ? AND \"is_deleted\" = 0 AND "
+                       "\"quantity_available\" > 0 ORDER BY \"received_date\" DESC"),
+        {vendorId, supplierId});
+}
+
+std::vector<ProductBatchRow> ProductDao::getBatchesInDateRange(const QString& vendorId, const QDateTime& from,
+                                                               const QDateTime& to) {
+    return sql::select<ProductBatchRow>(conn(),
+                                        QStringLiteral("WHERE \"vendor_id\" = ? AND \"received_date\" BETWEEN ? AND ?"),
+                                        {vendorId, from, to});
+}
+
+std::vector<ProductBatchRow> ProductDao::searchBatches(const BatchSearchFilter& filter) {
+    QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
+    SqlParams params{filter.vendorId};
+    if (!filter.batchNumber.isEmpty()) {
+        where += QStringLiteral(" AND \"batch_number\" LIKE ?");
+        params.emplace_back(u'%' + filter.batchNumber + u'%');
+    }
+    if (filter.receivedFrom && filter.receivedTo) {
+        where += QStringLiteral(" AND \"received_date\" BETWEEN ? AND ?");
+        params.emplace_back(*filter.receivedFrom);
+        params.emplace_back(*filter.receivedTo);
+    }
+    if (filter.minCost) {
+        where += QStringLiteral(" AND \"cost_price\" >= ?");
+        params.emplace_back(*filter.minCost);
+    }
+    if (filter.maxCost) {
+        where += QStringLiteral(" AND \"cost_price\" <= ?");
+        params.emplace_back(*filter.maxCost);
+    }
+    if (filter.expiringSoon) {
+        const QDateTime startOfToday(now().date(), QTime(0, 0));
+        where += QStringLiteral(" AND \"expiry_date\" BETWEEN ? AND ?");
+        params.emplace_back(startOfToday);
+        params.emplace_back(startOfToday.addSecs(7776000));
+    }
+    if (filter.lowStock) where += QStringLiteral(" AND \"quantity_available\" < 10 AND \"quantity_available\" > 0");
+
+    // Caller text never reaches the SQL: the sort key picks one of these fixed orders.
+    const QString direction = filter.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QString order;
+    if (filter.sortBy == QLatin1String("expiryDate"))
+        order = filter.ascending ? kExpiryAscending : QStringLiteral("\"expiry_date\" DESC");
+    else if (filter.sortBy == QLatin1String("costPrice"))
+        order = QStringLiteral("\"cost_price\"") + direction;
+    else if (filter.sortBy == QLatin1String("quantityAvailable"))
+        order = QStringLiteral("\"quantity_available\"") + direction;
+    else
+        order = QStringLiteral("\"received_date\"") + direction;
+    params.emplace_back(kBatchSearchLimit);
+    return sql::select<ProductBatchRow>(conn(), where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
+                                        params);
+}
+
+// ---- Product lists -----------------------------------------------------------------------------
+
+std::vector<ProductRow> ProductDao::getAllActiveNonDeleted(const QString& vendorId) {
+    return sql::select<ProductRow>(conn(), QStringLiteral("WHERE ") + kLiveProducts, {vendorId});
+}
+
+std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int limit, int offset) {
+    return sql::select<ProductRow>(
+        conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
+}
+
+std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,
+                                                   int offset) {
+    const SqlValue pattern(u'%' + query + u'%');
+    SqlParams params;
+    params.reserve(kSearchedColumns + 3);
+    params.emplace_back(vendorId);
+    params.insert(params.end(), kSearchedColumns, pattern);
+    params.emplace_back(limit);
+    params.emplace_back(offset);
+    return sql::select<ProductRow>(conn(), searchProductsSql(), params);
+}
+
+std::vector<ProductRow> ProductDao::getLowStockProducts(const QString& vendorId, qint64 threshold) {
+    return sql::select<ProductRow>(
+        conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND \"total_stock\" < ? ORDER BY \"total_stock\" ASC"),
+        {vendorId, threshold});
+}
+
+QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
+    QStringList ids;
+    for (const ResultRow& row :
+         conn().query(QStringLiteral("SELECT \"product_id\" FROM \"products\" WHERE \"vendor_id\" = ? AND \"hsn_applicable\" = 0"),
+                      {vendorId}))
+        ids << row.at(0).toText();
+    return ids;
+}
+
+// ---- Counts ------------------------------------------------------------------------------------
+
+qint64 ProductDao::getProductCount(const QString& vendorId) {
+    return countRows(conn(), kProducts, kLiveProducts, {vendorId});
+}
+
+qint64 ProductDao::getBatchCount(const QString& vendorId) {
+    return countRows(conn(), kBatches, QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+// ---- Sync reads --------------------------------------------------------------------------------
+
+std::vector<ProductRow> ProductDao::getProductsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<ProductRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<ProductBatchRow> ProductDao::getBatchesModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<ProductBatchRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<ProductRow> ProductDao::getProductsByIds(const QString& vendorId, const QStringList& productIds) {
+    return sql::selectIn<ProductRow>(conn(), QStringLiteral("product_id"), productIds,
+                                     QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<ProductBatchRow> ProductDao::getBatchesByIds(const QString& vendorId, const QStringList& batchIds) {
+    return sql::selectIn<ProductBatchRow>(conn(), QStringLiteral("batch_id"), batchIds,
+                                          QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+// ---- Writes ------------------------------------------------------------------------------------
+
+qint64 ProductDao::upsertProduct(const ProductsCompanion& record) {
+    if (!record.productId.present() || !record.vendorId.present()) return sql::insert(conn(), record);
+    const QString& productId = record.productId.value();
+    const QString& vendorId = record.vendorId.value();
+    qDebug().noquote() << QStringLiteral("ProductDao: [LOCAL DB] Upserting product ") + productId +
+                              QStringLiteral(" (Vendor: ") + vendorId + u')';
+    Database& db = conn();
+    return db.transaction([&]() -> qint64 {
+        const auto stored = getProductById(vendorId, productId);
+        const ProductsCompanion resolved = resolveTaxonomyIds(db, record, vendorId, stored ? &*stored : nullptr);
+        if (stored) {
+            sql::update(db, resolved, kProductKey, {vendorId, productId});
+            return stored->id;
+        }
+        return sql::insert(db, resolved);
+    });
+}
+
+void ProductDao::upsertProducts(const std::vector<ProductsCompanion>& records) {
+    for (const ProductsCompanion& record : records) upsertProduct(record);
+}
+
+void ProductDao::updateProductById(const QString& productId, const ProductsCompanion& record) {
+    qDebug().noquote() << QStringLiteral("ProductDao: [LOCAL DB] Updating product ") + productId;
+    Database& db = conn();
+    const auto stored =
+        sql::selectSingle<ProductRow>(db, QStringLiteral("WHERE \"product_id\" = ? LIMIT 1"), {productId});
+    const QString vendorId = record.vendorId.present() ? record.vendorId.value() : stored ? stored->vendorId : QString();
+    ProductsCompanion change = record;
+    if (!vendorId.isEmpty()) {
+        const bool sameVendor = stored && stored->vendorId == vendorId;
+        change = resolveTaxonomyIds(db, record, vendorId, sameVendor ? &*stored : nullptr);
+    }
+    // A record that names its vendor changes only that vendor's product.
+    if (record.vendorId.present())
+        sql::update(db, change, QStringLiteral("\"product_id\" = ? AND \"vendor_id\" = ?"),
+                    {productId, record.vendorId.value()});
+    else
+        sql::update(db, change, QStringLiteral("\"product_id\" = ?"), {productId});
+}
+
+qint64 ProductDao::upsertBatch(const ProductBatchesCompanion& record) {
+    if (!record.batchId.present() || !record.vendorId.present()) return sql::insert(conn(), record);
+    const QString& vendorId = record.vendorId.value();
+    qDebug().noquote() << QStringLiteral("ProductDao: [LOCAL DB] Upserting batch ") + record.batchId.value() +
+                              QStringLiteral(" (Vendor: ") + vendorId + u')';
+    Database& db = conn();
+    return db.transaction([&]() -> qint64 {
+        const qint64 id = writeBatch(db, record);
+        if (record.productId.present()) recomputeProductTotalStock(db, vendorId, record.productId.value());
+        return id;
+    });
+}
+
+void ProductDao::upsertBatches(const std::vector<ProductBatchesCompanion>& records) {
+    Database& db = conn();
+    db.transaction([&] {
+        // Each touched product once, in order of first appearance, under the vendor its batch named.
+        std::vector<std::pair<QString, QString>> touched;
+        for (const ProductBatchesCompanion& record : records) {
+            if (!record.batchId.present() || !record.vendorId.present()) continue;
+            writeBatch(db, record);
+            if (!record.productId.present()) continue;
+            std::pair<QString, QString> product{record.vendorId.value(), record.productId.value()};
+            if (std::find(touched.begin(), touched.end(), product) == touched.end()) touched.push_back(std::move(product));
+        }
+        for (const auto& [vendorId, productId] : touched) recomputeProductTotalStock(db, vendorId, productId);
+    });
+}
+
+void ProductDao::updateProductTotalStock(const QString& vendorId, const QString& productId) {
+    recomputeProductTotalStock(conn(), vendorId, productId);
+}
+
+qint64 ProductDao::setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity) {
+    ProductBatchesCompanion change;
+    change.quantityAvailable = quantity;
+    change.lastModifiedAt = now();
+    change.isSynced = false;
+    return sql::update(conn(), change, kBatchKey, {vendorId, batchId});
+}
+
+qint64 ProductDao::setBatchReserved(const QString& vendorId, const QString& batchId) {
+    ProductBatchesCompanion change;
+    change.quantityReserved = qint64(0);
+    change.lastModifiedAt = now();
+    change.isSynced = false;
+    return sql::update(conn(), change, kBatchKey, {vendorId, batchId});
+}
