@@ -13,11 +13,11 @@ struct InvoiceSearchFilters {
         QDateTime start;  // from local midnight of its day
         QDateTime end;    // to 23:59:59.000 local time of its day
     };
-    std::optional<InvoiceStatus> status;
-    std::optional<QString> paymentMode;  // exact; "All" adds no condition
-    std::optional<DateRange> dateRange;
-    std::optional<double> minAmount;
-    std::optional<double> maxAmount;
+    std::optional<InvoiceStatus> status{};
+    std::optional<QString> paymentMode{};  // exact; "All" adds no condition
+    std::optional<DateRange> dateRange{};
+    std::optional<double> minAmount{};
+    std::optional<double> maxAmount{};
 };
 
 // How a search orders and pages its rows.
