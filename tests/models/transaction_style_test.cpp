@@ -62,9 +62,11 @@ TEST(TransactionStyle, SaleAndInvoiceDifferOnlyInLabels) {
 TEST(TransactionStyle, AdjustmentSymbolIsUsedByNoOtherEntry) {
     const QString adjustment = txStyleForKey(QStringLiteral("adjustment")).icon;
     EXPECT_FALSE(adjustment.isEmpty());
-    for (const QString& key : kTableKeys)
-        if (key != QLatin1String("adjustment"))
+    for (const QString& key : kTableKeys) {
+        if (key != QLatin1String("adjustment")) {
             EXPECT_NE(txStyleForKey(key).icon, adjustment) << key.toStdString();
+        }
+    }
     EXPECT_NE(txStyleForKey(std::nullopt).icon, adjustment);
     // only sale/invoice share a symbol, and contra shares the default's
     std::set<QString> icons;
