@@ -1,0 +1,231 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWaitCondition>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "utils/http_failure.h"
+#include "utils/ordered_json.h"
+
+class QIODevice;
+class QNetworkReply;
+class Preferences;
+class SecurityUtils;
+class SystemTime;
+class CloudHttpClient;
+
+// Time limits of one request, in milliseconds; none means no limit. Connect covers reaching the
+// server, send the writing of the request, receive the longest silence while the answer arrives.
+struct HttpTimeouts {
+    std::optional<int> connectMs;
+    std::optional<int> sendMs;
+    std::optional<int> receiveMs;
+};
+
+// Lets another thread stop a request in flight; the call then fails with kind Cancelled.
+class HttpCancelToken {
+public:
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+
+private:
+    friend class CloudHttpClient;
+    void attach(QNetworkReply* reply);
+    void detach();
+
+    std::atomic<bool> m_cancelled{false};
+    QMutex m_mutex;
+    QPointer<QNetworkReply> m_reply;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    // Relative to the client's base address, without a leading "/" (e.g. "users/ADM-1").
+    QString path;
+    QList<QPair<QString, QString>> query;
+    // Sent as JSON; a body of kind String is sent (and signed) as that text, unchanged.
+    std::optional<OrderedJson> body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // Limits of this request; an unset one takes the client's.
+    HttpTimeouts timeouts;
+    // Set on a replay and on calls whose 401 is an answer: such a request is never refreshed.
+    bool isRetry = false;
+    std::shared_ptr<HttpCancelToken> cancel;
+
+    static HttpRequest get(QString path);
+    static HttpRequest post(QString path, std::optional<OrderedJson> body = std::nullopt);
+    static HttpRequest put(QString path, std::optional<OrderedJson> body = std::nullopt);
+    static HttpRequest del(QString path);
+
+    // Replaces every header of that name (compared without case).
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    std::optional<QByteArray> header(const QByteArray& name) const;
+    // "Authorization: Bearer <token>".
+    void setBearer(const QString& token);
+    // The bearer token the request carries, if any.
+    std::optional<QString> bearer() const;
+    // The last segment of the path, or none when the path has none.
+    std::optional<QString> lastPathSegment() const;
+};
+
+// Hooks of a client, run on every request in the order they were given. A failure hook may answer
+// in place of the failure (a replay through the same client) or rethrow another failure.
+class HttpInterceptor {
+public:
+    virtual ~HttpInterceptor() = default;
+    virtual void onRequest(HttpRequest&) {}
+    virtual void onResponse(const HttpRequest&, const HttpResponse&) {}
+    virtual std::optional<HttpResponse> onFailure(HttpRequest&, const HttpFailure&, const CloudHttpClient&) {
+        return std::nullopt;
+    }
+};
+
+struct HttpClientOptions {
+    // Scheme, host and base path; request paths are resolved under it.
+    QUrl baseUrl;
+    HttpTimeouts timeouts;
+    QList<QPair<QByteArray, QByteArray>> defaultHeaders;
+};
+
+// A blocking HTTP client. Each call runs the thread's own network manager in a local event loop
+// until the answer, a time-out or a cancellation; it must not be called on the GUI thread. Safe to
+// use from several threads at once.
+class CloudHttpClient {
+public:
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    CloudHttpClient(HttpClientOptions options, std::vector<std::shared_ptr<HttpInterceptor>> interceptors = {});
+
+    // The answer of a 2xx status; any other outcome throws HttpFailure (after the failure hooks).
+    HttpResponse send(HttpRequest request) const;
+    // The same, writing the body into `sink` as it arrives (rawBody stays empty); `progress` gets
+    // the bytes so far and the total (-1 when unknown).
+    HttpResponse download(HttpRequest request, QIODevice& sink, const Progress& progress = {}) const;
+
+    const HttpClientOptions& options() const { return m_options; }
+
+private:
+    HttpResponse run(HttpRequest& request, QIODevice* sink, const Progress& progress) const;
+    HttpResponse transport(const HttpRequest& request, QIODevice* sink, const Progress& progress) const;
+
+    HttpClientOptions m_options;
+    std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
+};
+
+// The access token of the session and its refresh, shared by every client that sends the token.
+// Concurrent 401s share one refresh: a caller that finds a refresh running waits for its outcome,
+// and one whose token has already been replaced by a refresh replays with the new token at once.
+class SessionTokens {
+public:
+    using TokenReader = std::function<std::optional<QString>()>;
+    // Obtains and stores a new token pair; true on success. Called by one thread at a time.
+    using Refresher = std::function<bool()>;
+
+    SessionTokens(TokenReader readToken, Refresher refresh);
+
+    std::optional<QString> accessToken() const;
+    // After a 401 to a request that carried `tokenUsed`: true when a token newer than it is stored.
+    bool refreshAfterUnauthorized(const std::optional<QString>& tokenUsed);
+
+private:
+    TokenReader m_readToken;
+    Refresher m_refresh;
+    QMutex m_mutex;
+    QWaitCondition m_done;
+    bool m_running = false;
+    quint64 m_generation = 0;
+    bool m_lastResult = false;
+};
+
+// Adds X-App-Fingerprint. Session: GET/DELETE sign the last path segment (as data and fallback),
+// other methods the body. Refresh: the body, "refresh" as fallback. Bearer: first sets the stored
+// access token as bearer when there is one, then signs the body with the last path segment as
+// fallback for GET.
+class SignatureInterceptor : public HttpInterceptor {
+public:
+    enum class Mode { Session, Refresh, Bearer };
+    SignatureInterceptor(const SecurityUtils& security, Mode mode, SessionTokens* tokens = nullptr);
+    void onRequest(HttpRequest& request) override;
+
+private:
+    const SecurityUtils& m_security;
+    Mode m_mode;
+    SessionTokens* m_tokens;
+};
+
+// Feeds the Date header of every successful answer to the server-corrected clock.
+class ServerTimeInterceptor : public HttpInterceptor {
+public:
+    explicit ServerTimeInterceptor(SystemTime& systemTime);
+    void onResponse(const HttpRequest& request, const HttpResponse& response) override;
+
+private:
+    SystemTime& m_systemTime;
+};
+
+// On a 401 to a request that may be refreshed: refresh once (shared, see SessionTokens), then
+// replay the request through the same client with the new token and answer with the replay's
+// outcome. When the refresh fails, `onRefreshFailed` runs (the session client signs out there)
+// and the 401 goes to the caller. Requests with isRetry set, and requests to `answerOnlyPaths`
+// (sign-in and the other calls made without a session), are never refreshed.
+class RefreshAndReplayInterceptor : public HttpInterceptor {
+public:
+    RefreshAndReplayInterceptor(SessionTokens& tokens, QString logTag, std::function<void()> onRefreshFailed = {},
+                                QStringList answerOnlyPaths = {});
+    std::optional<HttpResponse> onFailure(HttpRequest& request, const HttpFailure& failure,
+                                          const CloudHttpClient& client) override;
+
+private:
+    SessionTokens& m_tokens;
+    QString m_logTag;
+    std::function<void()> m_onRefreshFailed;
+    QStringList m_answerOnlyPaths;
+};
+
+// Where the cloud and the download site are. Both are settings; the values below are defaults.
+struct CloudSettings {
+    static inline const QString kApiBaseKey = QStringLiteral("cloud_api_base");
+    static inline const QString kDownloadBaseKey = QStringLiteral("download_site_base");
+    static inline const QString kDefaultApiBase = QStringLiteral("https://api.norvel.cloud");
+    static inline const QString kDefaultDownloadBase = QStringLiteral("https://downloads.norvel.cloud");
+
+    QUrl apiBase = QUrl(kDefaultApiBase);
+    QUrl downloadBase = QUrl(kDefaultDownloadBase);
+
+    // The preferences' values where present, else the defaults.
+    static CloudSettings fromPreferences(const Preferences& preferences);
+};
+
+// The cloud clients of the session, built as they must be configured.
+namespace CloudClients {
+// Session-client paths whose 401 is an answer, never an expired session.
+QStringList answerOnlyPaths();
+
+// cloud API base + /api/v1/auth/; 15 s connect and receive; JSON headers; session signature,
+// server time, refresh-and-replay with `onRefreshFailed` (sign-out, started without waiting).
+std::unique_ptr<CloudHttpClient> session(const CloudSettings& settings, const SecurityUtils& security,
+                                         SystemTime& systemTime, SessionTokens& tokens,
+                                         std::function<void()> onRefreshFailed);
+// cloud API base + /api/v1/auth/; no time-outs; refresh signature only. One per refresh.
+std::unique_ptr<CloudHttpClient> refresh(const CloudSettings& settings, const SecurityUtils& security);
+// cloud API base + /api/v1/sync/; 10 s connect; bearer signature.
+std::unique_ptr<CloudHttpClient> directive(const CloudSettings& settings, const SecurityUtils& security,
+                                           SessionTokens& tokens);
+// cloud API base + /api/v1/auth/; 15 s connect and receive; bearer signature; refresh-and-replay
+// without sign-out; no server time.
+std::unique_ptr<CloudHttpClient> shopProfile(const CloudSettings& settings, const SecurityUtils& security,
+                                             SessionTokens& tokens);
+// `base` + `path` as a base address ending in "/".
+QUrl under(const QUrl& base, const QString& path);
+} // namespace CloudClients

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QThread;
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponse;
+
+// A stand-in of the cloud on 127.0.0.1 with a port the system chooses: sign-in, refresh, sign-out,
+// ping and sync stamp, single-device sessions with unlock codes, one-time codes, registration,
+// password reset, users, the shop profile, directives, the version policy and the installer. State
+// is in memory. It checks every request's X-App-Fingerprint and, where a session is needed, the
+// bearer token, as the cloud does. It serves from a thread of its own, so callers may block on it;
+// every method here is safe from any thread.
+class CloudStandinServer {
+public:
+    struct Options {
+        // The signing key shared with the terminals; the build's default when none.
+        std::optional<QString> signingKey;
+        qint64 accessTokenLifetimeSecs = 3600;
+        bool checkSignatures = true;
+    };
+
+    struct User {
+        QString userId;
+        QString password;
+        QString vendorId;
+        QString role = QStringLiteral("ADMIN");  // upper case, as the cloud keeps it
+        QString fullName;
+        std::optional<QString> phone;
+        std::optional<QString> email;
+        bool isActive = true;
+        bool isBlocked = false;
+        bool emailVerified = true;
+        QStringList permissions;
+        // employeeId, panNo, aadharNo, location, landmark, pincode, district, state, bankName,
+        // accountHolderName, accountNo, ifscCode as they were sent.
+        QJsonObject details;
+        bool deleted = false;
+    };
+
+    // The device that holds a user's session.
+    struct Session {
+        QString sessionId;
+        QString deviceId;
+        QString deviceName;
+        QString deviceModel;
+        QString deviceOs;
+        QDateTime lastSeenAt;
+        std::optional<QDateTime> lastCloudSyncedAt;
+    };
+
+    // A canned answer for one method and path, used in place of the route.
+    struct Override {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        // The Date header to send; none sends the server's own.
+        std::optional<QByteArray> date;
+        bool omitDate = false;
+        int delayMs = 0;
+        // How many requests it answers; -1 for all.
+        int times = -1;
+        // Answer through the route after the delay (and with the Date above) instead of `status`/`body`.
+        bool passThrough = false;
+    };
+
+    struct RecordedRequest {
+        QByteArray method;
+        QString path;
+        QString query;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        int status = 0;
+    };
+
+    // A code the cloud "e-mailed".
+    struct SentCode {
+        QString purpose;
+        QString sessionId;
+        QString code;
+        QString address;
+        QString userId;
+    };
+
+    struct Directive {
+        qint64 id = 0;
+        QJsonValue idValue;  // sent in place of `id` when set (e.g. a text, to test bad ids)
+        QString title;
+        QString body;
+        bool withTitle = true;
+    };
+
+    struct Demo {
+        QString vendorId;
+        QString userId;
+        QString password;
+        QString email;
+    };
+
+    explicit CloudStandinServer(Options options);
+    CloudStandinServer();
+    ~CloudStandinServer();
+    CloudStandinServer(const CloudStandinServer&) = delete;
+    CloudStandinServer& operator=(const CloudStandinServer&) = delete;
+
+    // Listens on 127.0.0.1; returns the port (0 when it could not listen).
+    quint16 start();
+    quint16 port() const;
+    // http://127.0.0.1:<port>, the cloud API base and download site base of the terminals under test.
+    QUrl baseUrl() const;
+
+    // State.
+    void addShop(const QString& vendorId, const QJsonObject& profile, const QString& syncSecret);
+    void addUser(const User& user);
+    std::optional<User> user(const QString& userId) const;
+    QList<User> users() const;
+    QJsonObject shop(const QString& vendorId) const;
+    std::optional<Session> session(const QString& userId) const;
+    // One shop "DEMO Store" with its administrator.
+    Demo seedDemo();
+
+    // Tokens, minted as the routes mint them.
+    QString issueAccessToken(const QString& userId, const QString& deviceId, qint64 lifetimeSecs);
+    QString issueRefreshToken(const QString& userId, const QString& deviceId);
+    // Every access token issued so far is refused from now on (as after a key rotation).
+    void revokeAccessTokens();
+
+    // Control.
+    void setOverride(const QByteArray& method, const QString& path, const Override& answer);
+    void clearOverrides();
+    // The server's own clock, as an offset to this machine's, used for the Date header and expiry.
+    void setClockOffsetMs(qint64 offsetMs);
+    void addDirective(const Directive& directive);
+    QJsonArray acknowledgedDirectives() const;
+    void setVersionPolicy(const QJsonObject& policy);
+    // Serves `bytes` as the installer; the policy's installerSize and installerSha256 follow it
+    // unless `describeInPolicy` is false.
+    void setInstaller(const QByteArray& bytes, bool describeInPolicy = true);
+
+    // Observation.
+    QList<RecordedRequest> requests() const;
+    int requestCount(const QByteArray& method, const QString& path) const;
+    void clearRequests();
+    QList<SentCode> sentCodes() const;
+    std::optional<SentCode> lastCode(const QString& purpose) const;
+
+private:
+    struct State;
+    struct Answer;
+
+    Answer handle(const QHttpServerRequest& request);
+    Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
+    bool signatureValid(const QByteArray& method, const QString& path, const QByteArray& body,
+                        const QByteArray& signature) const;
+    std::optional<QString> authorisedUser(const QHttpServerRequest& request);
+    QDateTime serverNow() const;
+
+    Options m_options;
+    QString m_signingKey;
+    std::unique_ptr<State> m_state;
+    mutable QMutex m_mutex;
+    std::unique_ptr<QThread> m_thread;
+    QHttpServer* m_server = nullptr;  // lives in m_thread
+    quint16 m_port = 0;
+};
