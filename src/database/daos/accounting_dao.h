@@ -1,8 +1,49 @@
 #pragma once
 
+#include <QSet>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The double-entry books: the chart of accounts and the journal with its lines.
 class AccountingDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // ---- Chart of accounts ----
+    // Live accounts by code, compared as text (so "1000" comes before "200").
+    std::vector<AccountRow> getAllAccounts(const QString& vendorId);
+    std::vector<AccountRow> getActiveAccounts(const QString& vendorId);
+    // Deleted accounts are found too.
+    std::optional<AccountRow> getAccountByCode(const QString& vendorId, const QString& accountCode);
+    std::optional<AccountRow> getAccountById(const QString& vendorId, const QString& accountId);
+    // Writes onto the row of the record's row id or, without one, onto the stored account of its
+    // vendor and account id; otherwise inserts. Gives the row id written.
+    qint64 upsertAccount(const AccountsCompanion& record);
+    // One upsertAccount per record in list order, with no transaction of its own: the first failure
+    // stops the loop and leaves the records before it written.
+    void upsertAccountBatch(const std::vector<AccountsCompanion>& records);
+    std::vector<AccountRow> getAccountsModifiedSince(const QString& vendorId, qint64 sinceMs);
+
+    // ---- Journal ----
+    // The entry (onto its stored row, found by row id or by its vendor and entry id) and exactly the
+    // given lines in place of those it had, in one transaction: all of it is stored or none. The
+    // entry must carry its entry id. Lines without a line id get "<entryId>-L<sortOrder>"; a line id
+    // held by another entry, or given twice, fails the whole save.
+    void saveJournalEntryWithLines(const JournalEntriesCompanion& entry, const std::vector<JournalEntryLinesCompanion>& lines);
+    qint64 deleteLinesByEntryId(const QString& entryId);
+    std::vector<JournalEntryLineRow> getLinesForEntry(const QString& entryId);
+    // The lines of all the entries, ordered by sort order alone (lines of different entries
+    // interleave). Ids are de-duplicated and sent 500 to a query.
+    std::vector<JournalEntryLineRow> getLinesForEntries(const QStringList& entryIds);
+    std::optional<JournalEntryRow> getJournalEntryById(const QString& vendorId, const QString& entryId);
+    std::vector<JournalEntryRow> getJournalEntriesByReference(const QString& vendorId, const QString& referenceType,
+                                                             const QString& referenceId);
+    // Both ends included, oldest first.
+    std::vector<JournalEntryRow> getJournalEntriesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // "<reference type>::<reference id>" of every live entry that has a reference.
+    QSet<QString> getJournaledReferenceKeys(const QString& vendorId);
+    std::vector<JournalEntryRow> getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

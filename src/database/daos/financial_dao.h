@@ -1,8 +1,39 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The money ledger (one row per sale, purchase, return, payment, refund or adjustment) and the
+// stock ledger that remembers what each business transaction already did to each batch, so that a
+// document seen again moves stock only by the difference.
 class FinancialDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // ---- Money ledger ----
+    std::optional<FinancialTransactionRow> getTransactionById(const QString& vendorId, const QString& transactionId);
+    // Updates the vendor's stored transaction of the record's id, else inserts; gives the row id.
+    // Atomic on its own (a savepoint inside the caller's transaction).
+    qint64 upsertTransaction(const FinancialTransactionsCompanion& record);
+    // The first row of the document and kind; none when there is none.
+    std::optional<FinancialTransactionRow> getTransactionByReferenceAndType(const QString& vendorId,
+                                                                           const QString& referenceId,
+                                                                           FinancialTransactionType type);
+    // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
+    std::vector<FinancialTransactionRow> getTransactionsByIds(const QString& vendorId, const QStringList& transactionIds);
+    // Newest date first; deleted rows are listed too.
+    std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit, int offset);
+    // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.
+    std::vector<FinancialTransactionRow> getTransactionsModifiedSince(const QString& vendorId, qint64 sinceMs);
+
+    // ---- Stock ledger ----
+    std::optional<StockLedgerRow> getLedgerEntry(const QString& vendorId, const QString& batchId,
+                                                 const QString& transactionId);
+    // Writes the entry of (vendor, batch, transaction) onto the stored one, else as a new one; gives
+    // its row id. An absent key field counts as the empty text, as the insert would store it.
+    qint64 upsertLedgerEntry(const StockLedgersCompanion& record);
+    qint64 deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId);
 };

@@ -1,8 +1,114 @@
 #pragma once
 
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// Two groups of members. The local cache of the cloud's catalogue tree (categories, sub-categories,
+// product types and attribute definitions, each node known by the cloud's remote id and naming its
+// parent by the parent's remote id), and the shop's attendance, damage write-offs, expiry alerts and
+// team chat.
 class MiscDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // ---- Catalogue cache: one node by remote id (deleted nodes included) ----
+    std::optional<CategoryRow> getCategoryByRemoteId(const QString& vendorId, qint64 remoteId);
+    std::optional<SubCategoryRow> getSubCategoryByRemoteId(const QString& vendorId, qint64 remoteId);
+    std::optional<ProductTypeRow> getProductTypeByRemoteId(const QString& vendorId, qint64 remoteId);
+    std::optional<AttributeDefinitionRow> getAttributeDefinitionByRemoteId(const QString& vendorId, qint64 remoteId);
+
+    // ---- Catalogue cache: nodes by a list of remote ids ----
+    // Ids are de-duplicated and sent 500 to a query; rows come in slice order. Deleted categories
+    // and sub-categories are left out; deleted product types and attributes are not.
+    std::vector<CategoryRow> getCategoriesByRemoteIds(const QString& vendorId, const std::vector<qint64>& remoteIds);
+    std::vector<SubCategoryRow> getSubCategoriesByRemoteIds(const QString& vendorId,
+                                                            const std::vector<qint64>& remoteIds);
+    std::vector<ProductTypeRow> getProductTypesByRemoteIds(const QString& vendorId,
+                                                           const std::vector<qint64>& remoteIds);
+    std::vector<AttributeDefinitionRow> getAttributeDefinitionsByRemoteIds(const QString& vendorId,
+                                                                           const std::vector<qint64>& remoteIds);
+
+    // ---- Catalogue cache: writes ----
+    // Each record, in list order, is written onto the row of its row id or, without one, onto the
+    // stored node of its vendor and remote id (an absent one counts as the column default, as the
+    // insert would store it); otherwise inserted. No transaction around the list: the first
+    // failure stops it and leaves the records before it written.
+    void upsertCategories(const std::vector<CategoriesCompanion>& records);
+    void upsertSubCategories(const std::vector<SubCategoriesCompanion>& records);
+    void upsertProductTypes(const std::vector<ProductTypesCompanion>& records);
+    void upsertAttributeDefinitions(const std::vector<AttributeDefinitionsCompanion>& records);
+    // A whole catalogue bundle in one transaction: categories, then sub-categories, product types
+    // and attributes, each written as by the upserts above. All of it is stored or none.
+    void batchUpsertTaxonomy(const std::vector<CategoriesCompanion>& categories,
+                             const std::vector<SubCategoriesCompanion>& subCategories,
+                             const std::vector<ProductTypesCompanion>& productTypes,
+                             const std::vector<AttributeDefinitionsCompanion>& attributeDefinitions);
+
+    // ---- Catalogue cache: live nodes by name (byte order) ----
+    std::vector<CategoryRow> getCategories(const QString& vendorId);
+    // Without a category, every live sub-category of the vendor.
+    std::vector<SubCategoryRow> getSubCategories(const QString& vendorId, std::optional<qint64> categoryId = std::nullopt);
+    std::vector<ProductTypeRow> getProductTypes(const QString& vendorId,
+                                                std::optional<qint64> subCategoryId = std::nullopt);
+    std::vector<AttributeDefinitionRow> getAttributeDefinitions(const QString& vendorId, qint64 productTypeId);
+
+    // ---- Attendance ----
+    std::optional<AttendanceRecordRow> getAttendanceRecord(const QString& vendorId, const QString& recordId);
+    // Onto the row of the record's row id or, without one, onto the vendor's stored record of its
+    // record id (so marking a day again updates it); otherwise inserted. Gives the row id written.
+    qint64 upsertAttendanceRecord(const AttendanceRecordsCompanion& record);
+    // upsertAttendanceRecord per record in list order, with no transaction around the list.
+    void upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records);
+    std::vector<AttendanceRecordRow> getAttendanceModifiedSince(const QString& vendorId, qint64 sinceMs);
+    // The users' records of exactly that day (the writers store the day at local midnight).
+    std::vector<AttendanceRecordRow> getDailyAttendanceForIds(const QString& vendorId, const QDateTime& date,
+                                                              const QStringList& userIds);
+    // Both end days included.
+    std::vector<AttendanceRecordRow> getAttendanceForIdsInDateRange(const QString& vendorId, const QDateTime& from,
+                                                                    const QDateTime& to, const QStringList& userIds);
+
+    // ---- Damage records (deleted ones are always included) ----
+    // Onto the row of the record's row id or, without one, onto the vendor's stored write-off of
+    // its (non-empty) damage id; otherwise inserted. Gives the row id written.
+    qint64 upsertDamageRecord(const DamageRecordsCompanion& record);
+    std::vector<DamageRecordRow> getDamageRecordsModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<DamageRecordRow> getDamagesByProductIds(const QString& vendorId, const QStringList& productIds);
+    std::vector<DamageRecordRow> getDamagesByDamageIds(const QString& vendorId, const QStringList& damageIds);
+    // Newest first.
+    std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit, int offset);
+
+    // ---- Expiry alerts ----
+    // Acknowledged and deleted alerts are found too.
+    std::optional<ExpiryAlertRow> getExpiryAlertByBatchId(const QString& vendorId, const QString& batchId);
+    // Onto the row of the record's row id when it names one; otherwise inserted (an alert has no
+    // other key). Gives the row id written.
+    qint64 upsertExpiryAlert(const ExpiryAlertsCompanion& record);
+    // The present fields onto the alert of the record's row id (within its vendor when it names
+    // one); the number of rows changed, 0 when the record has no row id.
+    qint64 updateExpiryAlert(const ExpiryAlertsCompanion& record);
+    // Nearest expiry first; deleted alerts included.
+    std::vector<ExpiryAlertRow> getUnacknowledgedAlerts(const QString& vendorId);
+
+    // ---- Chat ----
+    // Whatever the vendor; deleted messages are found too.
+    std::optional<ChatMessageRow> getChatMessageById(const QString& messageId);
+    // An absent last-modified time becomes the device clock's now, an absent synced flag false.
+    // Then the vendor's stored message of the record's message id is updated (its row id given
+    // back), else the record inserted. A message of that id held under another vendor is not taken
+    // over: the insert then fails on the unique message id.
+    qint64 upsertChatMessage(const ChatMessagesCompanion& record);
+    // Changed after `sinceMs` only: an unsynced message that is not newer is not sent again.
+    std::vector<ChatMessageRow> getChatMessagesModifiedSince(const QString& vendorId, qint64 sinceMs);
+    // Every live message, oldest first.
+    std::vector<ChatMessageRow> getActiveChatMessages(const QString& vendorId);
+
+private:
+    // The ids without repeats (first place kept), cut into consecutive pieces of 500.
+    static std::vector<std::vector<SqlValue>> _chunkIds(const std::vector<qint64>& ids);
+    template <class Row>
+    std::vector<Row> byRemoteIds(const QString& vendorId, const std::vector<qint64>& remoteIds, bool liveOnly);
 };

@@ -1,0 +1,45 @@
+#include "database/daos/expenses_dao.h"
+
+#include "database/daos/row_id_upsert.h"
+
+namespace {
+const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
+}  // namespace
+
+qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
+    QString where;
+    SqlParams params;
+    if (record.expenseId.present()) {
+        where = QStringLiteral("\"expense_id\" = ?");
+        params.push_back(record.expenseId.value());
+        if (record.vendorId.present()) {
+            where += QStringLiteral(" AND \"vendor_id\" = ?");
+            params.push_back(record.vendorId.value());
+        }
+    }
+    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+}
+
+std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, const QString& expenseId) {
+    return sql::selectSingle<ExpenseRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"expense_id\" = ?"),
+                                         {vendorId, expenseId});
+}
+
+std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, int offset) {
+    return sql::select<ExpenseRow>(conn(), QStringLiteral("WHERE ") + kLive +
+                                               QStringLiteral(" ORDER BY \"expense_date\" DESC LIMIT ? OFFSET ?"),
+                                   {vendorId, kPageSize, offset});
+}
+
+std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {
+    return sql::select<ExpenseRow>(conn(), QStringLiteral("WHERE ") + kLive +
+                                               QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
+                                                              "ORDER BY \"expense_date\" ASC"),
+                                   {vendorId, fromMs, toMs});
+}
+
+std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<ExpenseRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
+        {vendorId, sinceMs});
+}

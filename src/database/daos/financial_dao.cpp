@@ -1,0 +1,61 @@
+#include "database/daos/financial_dao.h"
+
+namespace {
+
+const QString kTransactionByKey = QStringLiteral("\"vendor_id\" = ? AND \"transaction_id\" = ?");
+const QString kLedgerByKey = QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ? AND \"transaction_id\" = ?");
+
+}  // namespace
+
+std::optional<FinancialTransactionRow> FinancialDao::getTransactionById(const QString& vendorId,
+                                                                        const QString& transactionId) {
+    return sql::selectSingle<FinancialTransactionRow>(conn(), QStringLiteral("WHERE ") + kTransactionByKey +
+                                                                  QStringLiteral(" LIMIT 1"),
+                                                      {vendorId, transactionId});
+}
+
+qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) {
+    if (record.transactionId.present() && record.vendorId.present())
+        return sql::upsertWhere(conn(), record, kTransactionByKey,
+                                {record.vendorId.value(), record.transactionId.value()});
+    return sql::insert(conn(), record);
+}
+
+std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAndType(const QString& vendorId,
+                                                                                      const QString& referenceId,
+                                                                                      FinancialTransactionType type) {
+    return sql::selectSingle<FinancialTransactionRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"reference_id\" = ? AND \"type\" = ? LIMIT 1"),
+        {vendorId, referenceId, storedEnumIndex(type)});
+}
+
+std::vector<FinancialTransactionRow> FinancialDao::getTransactionsByIds(const QString& vendorId,
+                                                                        const QStringList& transactionIds) {
+    return sql::selectIn<FinancialTransactionRow>(conn(), QStringLiteral("transaction_id"), transactionIds,
+                                                  QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QString& vendorId, int limit, int offset) {
+    return sql::select<FinancialTransactionRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"date\" DESC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
+}
+
+std::vector<FinancialTransactionRow> FinancialDao::getTransactionsModifiedSince(const QString& vendorId,
+                                                                                qint64 sinceMs) {
+    return sql::select<FinancialTransactionRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
+        {vendorId, sinceMs});
+}
+
+std::optional<StockLedgerRow> FinancialDao::getLedgerEntry(const QString& vendorId, const QString& batchId,
+                                                           const QString& transactionId) {
+    return sql::selectSingle<StockLedgerRow>(conn(), QStringLiteral("WHERE ") + kLedgerByKey + QStringLiteral(" LIMIT 1"),
+                                             {vendorId, batchId, transactionId});
+}
+
+qint64 FinancialDao::upsertLedgerEntry(const StockLedgersCompanion& record) { return upsertStockLedger(conn(), record); }
+
+qint64 FinancialDao::deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId) {
+    return sql::deleteRows(conn(), StockLedgerRow::schema(), kLedgerByKey, {vendorId, batchId, transactionId});
+}

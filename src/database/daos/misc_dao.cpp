@@ -1,0 +1,279 @@
+#include "database/daos/misc_dao.h"
+
+#include <QSet>
+
+#include "database/daos/row_id_upsert.h"
+
+namespace {
+
+const QString kByRemoteId = QStringLiteral("WHERE \"vendor_id\" = ? AND \"remote_id\" = ? LIMIT 1");
+const QString kChangedSince = QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+
+// A catalogue node is the vendor's node of its remote id: the key the writers keep unique.
+template <class Record>
+qint64 writeNode(Database& db, const Record& node) {
+    return dao_detail::upsertByRowIdOrKey(db, node, QStringLiteral("\"vendor_id\" = ? AND \"remote_id\" = ?"),
+                                          {node.vendorId.valueOr(QString()), node.remoteId.valueOr(0)});
+}
+
+template <class Record>
+void writeNodes(Database& db, const std::vector<Record>& nodes) {
+    for (const Record& node : nodes) writeNode(db, node);
+}
+
+// The condition of a record's text key, within the record's vendor when it names one; empty when
+// the record carries no key (or an empty one, which many old rows share).
+QString textKeyCondition(const char* keyColumn, const Value<QString>& key, const Value<QString>& vendorId,
+                         SqlParams& params) {
+    if (!key.present() || key.value().isEmpty()) return QString();
+    params.push_back(key.value());
+    QString where = u'"' + QString::fromLatin1(keyColumn) + QStringLiteral("\" = ?");
+    if (vendorId.present()) {
+        where += QStringLiteral(" AND \"vendor_id\" = ?");
+        params.push_back(vendorId.value());
+    }
+    return where;
+}
+
+}  // namespace
+
+// ---- Catalogue cache ------------------------------------------------------------------------------
+
+std::vector<std::vector<SqlValue>> MiscDao::_chunkIds(const std::vector<qint64>& ids) {
+    std::vector<std::vector<SqlValue>> pieces;
+    QSet<qint64> seen;
+    for (const qint64 id : ids) {
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        if (pieces.empty() || pieces.back().size() == std::size_t(sql::kInListChunk)) pieces.emplace_back();
+        pieces.back().emplace_back(id);
+    }
+    return pieces;
+}
+
+template <class Row>
+std::vector<Row> MiscDao::byRemoteIds(const QString& vendorId, const std::vector<qint64>& remoteIds, bool liveOnly) {
+    std::vector<Row> rows;
+    const QString where = liveOnly ? QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0")
+                                   : QStringLiteral("\"vendor_id\" = ?");
+    for (const auto& piece : _chunkIds(remoteIds)) {
+        auto found = sql::selectIn<Row>(conn(), QStringLiteral("remote_id"), piece, where, {vendorId});
+        rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return rows;
+}
+
+std::optional<CategoryRow> MiscDao::getCategoryByRemoteId(const QString& vendorId, qint64 remoteId) {
+    return sql::selectSingle<CategoryRow>(conn(), kByRemoteId, {vendorId, remoteId});
+}
+
+std::optional<SubCategoryRow> MiscDao::getSubCategoryByRemoteId(const QString& vendorId, qint64 remoteId) {
+    return sql::selectSingle<SubCategoryRow>(conn(), kByRemoteId, {vendorId, remoteId});
+}
+
+std::optional<ProductTypeRow> MiscDao::getProductTypeByRemoteId(const QString& vendorId, qint64 remoteId) {
+    return sql::selectSingle<ProductTypeRow>(conn(), kByRemoteId, {vendorId, remoteId});
+}
+
+std::optional<AttributeDefinitionRow> MiscDao::getAttributeDefinitionByRemoteId(const QString& vendorId,
+                                                                                qint64 remoteId) {
+    return sql::selectSingle<AttributeDefinitionRow>(conn(), kByRemoteId, {vendorId, remoteId});
+}
+
+std::vector<CategoryRow> MiscDao::getCategoriesByRemoteIds(const QString& vendorId,
+                                                           const std::vector<qint64>& remoteIds) {
+    return byRemoteIds<CategoryRow>(vendorId, remoteIds, true);
+}
+
+std::vector<SubCategoryRow> MiscDao::getSubCategoriesByRemoteIds(const QString& vendorId,
+                                                                 const std::vector<qint64>& remoteIds) {
+    return byRemoteIds<SubCategoryRow>(vendorId, remoteIds, true);
+}
+
+std::vector<ProductTypeRow> MiscDao::getProductTypesByRemoteIds(const QString& vendorId,
+                                                                const std::vector<qint64>& remoteIds) {
+    return byRemoteIds<ProductTypeRow>(vendorId, remoteIds, false);
+}
+
+std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitionsByRemoteIds(const QString& vendorId,
+                                                                                const std::vector<qint64>& remoteIds) {
+    return byRemoteIds<AttributeDefinitionRow>(vendorId, remoteIds, false);
+}
+
+void MiscDao::upsertCategories(const std::vector<CategoriesCompanion>& records) { writeNodes(conn(), records); }
+
+void MiscDao::upsertSubCategories(const std::vector<SubCategoriesCompanion>& records) { writeNodes(conn(), records); }
+
+void MiscDao::upsertProductTypes(const std::vector<ProductTypesCompanion>& records) { writeNodes(conn(), records); }
+
+void MiscDao::upsertAttributeDefinitions(const std::vector<AttributeDefinitionsCompanion>& records) {
+    writeNodes(conn(), records);
+}
+
+void MiscDao::batchUpsertTaxonomy(const std::vector<CategoriesCompanion>& categories,
+                                  const std::vector<SubCategoriesCompanion>& subCategories,
+                                  const std::vector<ProductTypesCompanion>& productTypes,
+                                  const std::vector<AttributeDefinitionsCompanion>& attributeDefinitions) {
+    Database& db = conn();
+    db.transaction([&]() {
+        writeNodes(db, categories);
+        writeNodes(db, subCategories);
+        writeNodes(db, productTypes);
+        writeNodes(db, attributeDefinitions);
+    });
+}
+
+std::vector<CategoryRow> MiscDao::getCategories(const QString& vendorId) {
+    return sql::select<CategoryRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"),
+                                    {vendorId});
+}
+
+std::vector<SubCategoryRow> MiscDao::getSubCategories(const QString& vendorId, std::optional<qint64> categoryId) {
+    if (categoryId)
+        return sql::select<SubCategoryRow>(conn(),
+                                           QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND "
+                                                          "\"category_id\" = ? ORDER BY \"name\" ASC"),
+                                           {vendorId, *categoryId});
+    return sql::select<SubCategoryRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"), {vendorId});
+}
+
+std::vector<ProductTypeRow> MiscDao::getProductTypes(const QString& vendorId, std::optional<qint64> subCategoryId) {
+    if (subCategoryId)
+        return sql::select<ProductTypeRow>(conn(),
+                                           QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND "
+                                                          "\"sub_category_id\" = ? ORDER BY \"name\" ASC"),
+                                           {vendorId, *subCategoryId});
+    return sql::select<ProductTypeRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"), {vendorId});
+}
+
+std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitions(const QString& vendorId, qint64 productTypeId) {
+    return sql::select<AttributeDefinitionRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_type_id\" = ? AND \"is_deleted\" = 0"),
+        {vendorId, productTypeId});
+}
+
+// ---- Attendance -----------------------------------------------------------------------------------
+
+std::optional<AttendanceRecordRow> MiscDao::getAttendanceRecord(const QString& vendorId, const QString& recordId) {
+    return sql::selectSingle<AttendanceRecordRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"record_id\" = ?"),
+                                                  {vendorId, recordId});
+}
+
+qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record) {
+    SqlParams params;
+    const QString where = textKeyCondition("record_id", record.recordId, record.vendorId, params);
+    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+}
+
+void MiscDao::upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records) {
+    for (const AttendanceRecordsCompanion& record : records) upsertAttendanceRecord(record);
+}
+
+std::vector<AttendanceRecordRow> MiscDao::getAttendanceModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<AttendanceRecordRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<AttendanceRecordRow> MiscDao::getDailyAttendanceForIds(const QString& vendorId, const QDateTime& date,
+                                                                   const QStringList& userIds) {
+    if (userIds.isEmpty()) return {};
+    return sql::selectIn<AttendanceRecordRow>(conn(), QStringLiteral("user_id"), userIds,
+                                              QStringLiteral("\"vendor_id\" = ? AND \"date\" = ?"), {vendorId, date});
+}
+
+std::vector<AttendanceRecordRow> MiscDao::getAttendanceForIdsInDateRange(const QString& vendorId, const QDateTime& from,
+                                                                         const QDateTime& to,
+                                                                         const QStringList& userIds) {
+    if (userIds.isEmpty()) return {};
+    return sql::selectIn<AttendanceRecordRow>(conn(), QStringLiteral("user_id"), userIds,
+                                              QStringLiteral("\"vendor_id\" = ? AND \"date\" BETWEEN ? AND ?"),
+                                              {vendorId, from, to});
+}
+
+// ---- Damage records -------------------------------------------------------------------------------
+
+qint64 MiscDao::upsertDamageRecord(const DamageRecordsCompanion& record) {
+    SqlParams params;
+    const QString where = textKeyCondition("damage_id", record.damageId, record.vendorId, params);
+    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+}
+
+std::vector<DamageRecordRow> MiscDao::getDamageRecordsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<DamageRecordRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<DamageRecordRow> MiscDao::getDamagesByProductIds(const QString& vendorId, const QStringList& productIds) {
+    if (productIds.isEmpty()) return {};
+    return sql::selectIn<DamageRecordRow>(conn(), QStringLiteral("product_id"), productIds,
+                                          QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<DamageRecordRow> MiscDao::getDamagesByDamageIds(const QString& vendorId, const QStringList& damageIds) {
+    if (damageIds.isEmpty()) return {};
+    return sql::selectIn<DamageRecordRow>(conn(), QStringLiteral("damage_id"), damageIds,
+                                          QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit, int offset) {
+    return sql::select<DamageRecordRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"recorded_at\" DESC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
+}
+
+// ---- Expiry alerts --------------------------------------------------------------------------------
+
+std::optional<ExpiryAlertRow> MiscDao::getExpiryAlertByBatchId(const QString& vendorId, const QString& batchId) {
+    return sql::selectSingle<ExpiryAlertRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"batch_id\" = ? LIMIT 1"),
+                                             {vendorId, batchId});
+}
+
+qint64 MiscDao::upsertExpiryAlert(const ExpiryAlertsCompanion& record) {
+    return dao_detail::upsertByRowIdOrKey(conn(), record, QString(), {});
+}
+
+qint64 MiscDao::updateExpiryAlert(const ExpiryAlertsCompanion& record) {
+    if (!record.id.present()) return 0;
+    if (record.vendorId.present())
+        return sql::update(conn(), record, QStringLiteral("\"id\" = ? AND \"vendor_id\" = ?"),
+                           {record.id.value(), record.vendorId.value()});
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {record.id.value()});
+}
+
+std::vector<ExpiryAlertRow> MiscDao::getUnacknowledgedAlerts(const QString& vendorId) {
+    return sql::select<ExpiryAlertRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_acknowledged\" = 0 ORDER BY \"days_to_expiry\" ASC"),
+        {vendorId});
+}
+
+// ---- Chat -----------------------------------------------------------------------------------------
+
+std::optional<ChatMessageRow> MiscDao::getChatMessageById(const QString& messageId) {
+    return sql::selectSingle<ChatMessageRow>(conn(), QStringLiteral("WHERE \"message_id\" = ?"), {messageId});
+}
+
+qint64 MiscDao::upsertChatMessage(const ChatMessagesCompanion& record) {
+    ChatMessagesCompanion message = record;
+    // Chat keeps the device's own time: messages are ordered as this terminal saw them.
+    if (!message.lastModifiedAt.present()) message.lastModifiedAt = QDateTime::currentDateTime();
+    if (!message.isSynced.present()) message.isSynced = false;
+    if (!message.messageId.present()) return sql::insert(conn(), message);  // fails: the id is required
+
+    QString where = QStringLiteral("\"message_id\" = ?");
+    SqlParams params{message.messageId.value()};
+    if (message.vendorId.present()) {
+        where += QStringLiteral(" AND \"vendor_id\" = ?");
+        params.push_back(message.vendorId.value());
+    }
+    return sql::upsertWhere(conn(), message, where, params);
+}
+
+std::vector<ChatMessageRow> MiscDao::getChatMessagesModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<ChatMessageRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"last_modified_at\" > ?"),
+                                       {vendorId, sinceMs});
+}
+
+std::vector<ChatMessageRow> MiscDao::getActiveChatMessages(const QString& vendorId) {
+    return sql::select<ChatMessageRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"timestamp\" ASC"), {vendorId});
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include "database/core/table_ops.h"
+
+namespace dao_detail {
+
+// A row-id write that never makes a second copy of a record: the stored row named by the record's
+// row id is updated; when the record has no row id (or one that names no row) the row found by
+// `keyWhere` (the record's business key) is updated instead, keeping its own row id; with neither,
+// the record is inserted. One transaction, or a savepoint inside the caller's. An empty `keyWhere`
+// means the record has no business key to look for.
+template <class Record>
+qint64 upsertByRowIdOrKey(Database& db, const Record& record, const QString& keyWhere, const SqlParams& keyParams) {
+    return db.transaction([&]() -> qint64 {
+        if (record.id.present()) {
+            const qint64 id = record.id.value();
+            if (sql::update(db, record, QStringLiteral("\"id\" = ?"), {SqlValue(id)}) > 0) return id;
+        }
+        if (!keyWhere.isEmpty()) {
+            const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
+                                            QStringLiteral("\" WHERE ") + keyWhere + QStringLiteral(" ORDER BY \"id\" LIMIT 1"),
+                                        keyParams);
+            if (!found.empty()) {
+                const qint64 id = found.front().at(0).integer();
+                Record onStored = record;
+                onStored.id = Value<qint64>();
+                sql::update(db, onStored, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
+                return id;
+            }
+        }
+        return sql::insert(db, record);
+    });
+}
+
+}  // namespace dao_detail

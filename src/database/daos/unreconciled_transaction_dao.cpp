@@ -1,0 +1,21 @@
+#include "database/daos/unreconciled_transaction_dao.h"
+
+namespace {
+const QString kMarker = QStringLiteral("\"transaction_id\" = ? AND \"entity_type\" = ? AND \"vendor_id\" = ?");
+}  // namespace
+
+qint64 UnreconciledTransactionDao::addUnreconciled(const QString& transactionId, const QString& entityType,
+                                                   const QString& vendorId, const QDateTime& lastModifiedAt) {
+    const auto marker = UnreconciledTransactionsCompanion::insert(transactionId, entityType, vendorId, lastModifiedAt);
+    return sql::upsertWhere(conn(), marker, kMarker, {transactionId, entityType, vendorId});
+}
+
+qint64 UnreconciledTransactionDao::removeUnreconciled(const QString& transactionId, const QString& entityType,
+                                                      const QString& vendorId) {
+    return sql::deleteRows(conn(), UnreconciledTransactionRow::schema(), kMarker, {transactionId, entityType, vendorId});
+}
+
+std::vector<UnreconciledTransactionRow> UnreconciledTransactionDao::getUnreconciled(const QString& vendorId) {
+    return sql::select<UnreconciledTransactionRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"last_modified_at\" ASC"), {vendorId});
+}
