@@ -1,8 +1,70 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// Salary structures, payroll runs and their pay slips, leave applications, leave balances and
+// salary advances: the payroll, leave and advance services, the journal bridge, and the sync
+// engine's change sets and merges.
 class PayrollDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.
+    std::vector<SalaryStructureRow> getSalaryStructuresModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<PayrollRunRow> getPayrollRunsModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<PaySlipRow> getPaySlipsModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<StaffLeaveRow> getStaffLeavesModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<StaffLeaveBalanceRow> getStaffLeaveBalancesModifiedSince(const QString& vendorId, qint64 sinceMs);
+    std::vector<SalaryAdvanceRow> getSalaryAdvancesModifiedSince(const QString& vendorId, qint64 sinceMs);
+
+    // By business key; deleted rows are found too.
+    std::optional<SalaryStructureRow> getSalaryStructureById(const QString& vendorId, const QString& structureId);
+    std::optional<PayrollRunRow> getPayrollRunById(const QString& vendorId, const QString& runId);
+    std::optional<PaySlipRow> getPaySlipById(const QString& vendorId, const QString& slipId);
+    std::optional<StaffLeaveRow> getStaffLeaveById(const QString& vendorId, const QString& leaveId);
+    std::optional<StaffLeaveBalanceRow> getLeaveBalanceById(const QString& vendorId, const QString& balanceId);
+    std::optional<SalaryAdvanceRow> getSalaryAdvanceById(const QString& vendorId, const QString& advanceId);
+
+    // The live structure with the latest effective date.
+    std::optional<SalaryStructureRow> getActiveStructure(const QString& vendorId, const QString& staffId);
+    // The first live run of the month text, compared exactly.
+    std::optional<PayrollRunRow> getPayrollRunByMonth(const QString& vendorId, const QString& payMonth);
+    // The first balance of the staff member and year, deleted or not.
+    std::optional<StaffLeaveBalanceRow> getLeaveBalance(const QString& vendorId, const QString& staffId,
+                                                        int leaveYear);
+
+    // Live runs, newest run date first, 100 to a page.
+    std::vector<PayrollRunRow> getPayrollRuns(const QString& vendorId, int offset);
+    // The live slips of a run by staff name.
+    std::vector<PaySlipRow> getPaySlipsByRun(const QString& vendorId, const QString& runId);
+    // The latest 12 live slips of a staff member by pay-month text.
+    std::vector<PaySlipRow> getPaySlipsForStaff(const QString& vendorId, const QString& staffId);
+    // Live leaves of a staff member, latest start first.
+    std::vector<StaffLeaveRow> getLeavesForStaff(const QString& vendorId, const QString& staffId);
+    // Approved live leaves that overlap [from, to], both ends included.
+    std::vector<StaffLeaveRow> getApprovedLeavesBetween(const QString& vendorId, const QString& staffId,
+                                                        const QDateTime& from, const QDateTime& to);
+    // Live advances, latest first, 100 to a page.
+    std::vector<SalaryAdvanceRow> getAllAdvances(const QString& vendorId, int offset);
+    std::vector<SalaryAdvanceRow> getAdvancesForStaff(const QString& vendorId, const QString& staffId);
+    // Live advances still being repaid, latest first.
+    std::vector<SalaryAdvanceRow> getActiveAdvances(const QString& vendorId);
+
+    // Each updates the row with the record's row id, else the one with its business key, else
+    // inserts; gives the row id written. Atomic on its own (a savepoint inside a caller's transaction).
+    qint64 upsertSalaryStructure(const SalaryStructuresCompanion& record);
+    qint64 upsertPayrollRun(const PayrollRunsCompanion& record);
+    qint64 upsertPaySlip(const PaySlipsCompanion& record);
+    qint64 upsertStaffLeave(const StaffLeavesCompanion& record);
+    qint64 upsertLeaveBalance(const StaffLeaveBalancesCompanion& record);
+    qint64 upsertSalaryAdvance(const SalaryAdvancesCompanion& record);
+
+    // One write per record in list order, with no transaction around the list: a record without a
+    // row id takes the stored row id of its business key; the first failure stops the loop and
+    // leaves the records before it written.
+    void upsertStaffLeaveBatch(const std::vector<StaffLeavesCompanion>& records);
+    void upsertLeaveBalanceBatch(const std::vector<StaffLeaveBalancesCompanion>& records);
 };

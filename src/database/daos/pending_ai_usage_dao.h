@@ -1,8 +1,19 @@
 #pragma once
 
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// The queue of AI-scan usage reports whose delivery failed; the scan services add to it and flush
+// it oldest first.
 class PendingAiUsageDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // Queues one report stamped with the device's own clock; gives its row id.
+    qint64 insertPending(const QString& vendorId);
+    // The vendor's queue, oldest first; reports of the same second in the order they were queued.
+    std::vector<PendingAiUsageRow> getPendingForVendor(const QString& vendorId);
+    // Gives the number of rows removed.
+    qint64 deletePending(qint64 rowId);
 };

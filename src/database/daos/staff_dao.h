@@ -1,8 +1,91 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 #include "database/daos/dao_base.h"
 
+// Row-id upserts of the staff and payroll records, which carry a text business key and a vendor id.
+// The engine has no upsert statement, and a bare INSERT of a known key would fail, so the stored
+// row is found first and updated, all inside one savepoint.
+namespace staff_rows {
+
+enum class KeyFallback {
+    // A row id that names no row of the vendor still finds the row by its business key.
+    Always,
+    // Only a record without a row id is matched by its business key (the sync merge copies row ids
+    // in; one that names no row is inserted as given and fails if its key is taken).
+    WhenRowIdAbsent,
+};
+
+// The stored row written is the one with the record's row id, else the one with its business key;
+// with neither the record is inserted. Where the record carries a vendor id only that vendor's rows
+// are matched, so a key or row id of another shop's row fails on uniqueness instead of rewriting it.
+// A row found by its key keeps its row id. Gives the row id of the row written.
+template <class Record>
+qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyColumn, const Value<QString>& key,
+                          KeyFallback fallback) {
+    const QString table = u'"' + Record::schema().sqlName + u'"';
+    QString scope;
+    SqlParams scopeParams;
+    if (record.vendorId.present()) {
+        scope = QStringLiteral(" AND \"vendor_id\" = ?");
+        scopeParams.push_back(record.vendorId.value());
+    }
+    const auto withScope = [&](SqlParams params) {
+        params.insert(params.end(), scopeParams.begin(), scopeParams.end());
+        return params;
+    };
+    return db.transaction([&]() -> qint64 {
+        const bool hadRowId = record.id.present();
+        if (hadRowId) {
+            const qint64 rowId = record.id.value();
+            if (sql::update(db, record, QStringLiteral("\"id\" = ?") + scope, withScope({rowId})) > 0) return rowId;
+        }
+        if (key.present() && (fallback == KeyFallback::Always || !hadRowId)) {
+            const auto found =
+                db.query(QStringLiteral("SELECT \"id\" FROM ") + table + QStringLiteral(" WHERE \"") + keyColumn +
+                             QStringLiteral("\" = ?") + scope + QStringLiteral(" LIMIT 1"),
+                         withScope({key.value()}));
+            if (!found.empty()) {
+                const qint64 rowId = found.front().at(0).integer();
+                record.id = Value<qint64>::absent();
+                sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
+                return rowId;
+            }
+        }
+        return sql::insert(db, record);
+    });
+}
+
+}  // namespace staff_rows
+
+// The shop's staff records: the staff and attendance screens, the payroll calculation, the sync
+// engine's change sets and its merge of incoming staff.
 class StaffDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.
+    std::vector<StaffRow> getStaffModifiedSince(const QString& vendorId, qint64 sinceMs);
+    // Live staff by name.
+    std::vector<StaffRow> getAllStaff(const QString& vendorId);
+    std::vector<StaffRow> getActiveStaff(const QString& vendorId);
+    // Active staff without a login, whose attendance is marked for them.
+    std::vector<StaffRow> getNonAppStaff(const QString& vendorId);
+
+    // Deleted staff are found too.
+    std::optional<StaffRow> getStaffById(const QString& vendorId, const QString& staffId);
+    // The first staff record linked to the login user; deleted ones are found too.
+    std::optional<StaffRow> getStaffByUserId(const QString& vendorId, const QString& userId);
+    // Ids are de-duplicated and sent 500 to a query; deleted rows included.
+    std::vector<StaffRow> getStaffByIds(const QString& vendorId, const QStringList& staffIds);
+
+    // Updates the row with the record's row id, else the one with its staff id, else inserts.
+    qint64 upsertStaff(const StaffTableCompanion& record);
+    // One write per record in list order, with no transaction around the list: a record without a
+    // row id takes the stored row id of its staff id; the first failure stops the loop and leaves
+    // the records before it written.
+    void upsertStaffBatch(const std::vector<StaffTableCompanion>& records);
 };

@@ -1,0 +1,180 @@
+#include "database/daos/payroll_dao.h"
+
+#include "database/daos/staff_dao.h"
+
+namespace {
+
+const QString kChangedSince =
+    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+
+// WHERE "vendor_id" = ? AND "<key>" = ?, for the lookups by business key.
+QString byKey(const char* keyColumn) {
+    return QStringLiteral("WHERE \"vendor_id\" = ? AND \"") + QLatin1String(keyColumn) + QStringLiteral("\" = ?");
+}
+
+const QString kLiveOfStaff = QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"is_deleted\" = 0");
+
+}  // namespace
+
+std::vector<SalaryStructureRow> PayrollDao::getSalaryStructuresModifiedSince(const QString& vendorId,
+                                                                             qint64 sinceMs) {
+    return sql::select<SalaryStructureRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<PayrollRunRow> PayrollDao::getPayrollRunsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<PayrollRunRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<PaySlipRow> PayrollDao::getPaySlipsModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<PaySlipRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<StaffLeaveRow> PayrollDao::getStaffLeavesModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<StaffLeaveRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<StaffLeaveBalanceRow> PayrollDao::getStaffLeaveBalancesModifiedSince(const QString& vendorId,
+                                                                                 qint64 sinceMs) {
+    return sql::select<StaffLeaveBalanceRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::vector<SalaryAdvanceRow> PayrollDao::getSalaryAdvancesModifiedSince(const QString& vendorId, qint64 sinceMs) {
+    return sql::select<SalaryAdvanceRow>(conn(), kChangedSince, {vendorId, sinceMs});
+}
+
+std::optional<SalaryStructureRow> PayrollDao::getSalaryStructureById(const QString& vendorId,
+                                                                     const QString& structureId) {
+    return sql::selectSingle<SalaryStructureRow>(conn(), byKey("structure_id"), {vendorId, structureId});
+}
+
+std::optional<PayrollRunRow> PayrollDao::getPayrollRunById(const QString& vendorId, const QString& runId) {
+    return sql::selectSingle<PayrollRunRow>(conn(), byKey("run_id"), {vendorId, runId});
+}
+
+std::optional<PaySlipRow> PayrollDao::getPaySlipById(const QString& vendorId, const QString& slipId) {
+    return sql::selectSingle<PaySlipRow>(conn(), byKey("slip_id"), {vendorId, slipId});
+}
+
+std::optional<StaffLeaveRow> PayrollDao::getStaffLeaveById(const QString& vendorId, const QString& leaveId) {
+    return sql::selectSingle<StaffLeaveRow>(conn(), byKey("leave_id"), {vendorId, leaveId});
+}
+
+std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalanceById(const QString& vendorId,
+                                                                    const QString& balanceId) {
+    return sql::selectSingle<StaffLeaveBalanceRow>(conn(), byKey("balance_id"), {vendorId, balanceId});
+}
+
+std::optional<SalaryAdvanceRow> PayrollDao::getSalaryAdvanceById(const QString& vendorId, const QString& advanceId) {
+    return sql::selectSingle<SalaryAdvanceRow>(conn(), byKey("advance_id"), {vendorId, advanceId});
+}
+
+std::optional<SalaryStructureRow> PayrollDao::getActiveStructure(const QString& vendorId, const QString& staffId) {
+    return sql::selectSingle<SalaryStructureRow>(
+        conn(), kLiveOfStaff + QStringLiteral(" ORDER BY \"effective_from\" DESC LIMIT 1"), {vendorId, staffId});
+}
+
+std::optional<PayrollRunRow> PayrollDao::getPayrollRunByMonth(const QString& vendorId, const QString& payMonth) {
+    return sql::selectSingle<PayrollRunRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"pay_month\" = ? AND \"is_deleted\" = 0 LIMIT 1"),
+        {vendorId, payMonth});
+}
+
+std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalance(const QString& vendorId, const QString& staffId,
+                                                                int leaveYear) {
+    return sql::selectSingle<StaffLeaveBalanceRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"leave_year\" = ? LIMIT 1"),
+        {vendorId, staffId, leaveYear});
+}
+
+std::vector<PayrollRunRow> PayrollDao::getPayrollRuns(const QString& vendorId, int offset) {
+    return sql::select<PayrollRunRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"run_date\" DESC LIMIT 100 OFFSET ?"),
+        {vendorId, offset});
+}
+
+std::vector<PaySlipRow> PayrollDao::getPaySlipsByRun(const QString& vendorId, const QString& runId) {
+    return sql::select<PaySlipRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"run_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"staff_name\" ASC"),
+        {vendorId, runId});
+}
+
+std::vector<PaySlipRow> PayrollDao::getPaySlipsForStaff(const QString& vendorId, const QString& staffId) {
+    return sql::select<PaySlipRow>(conn(), kLiveOfStaff + QStringLiteral(" ORDER BY \"pay_month\" DESC LIMIT 12"),
+                                   {vendorId, staffId});
+}
+
+std::vector<StaffLeaveRow> PayrollDao::getLeavesForStaff(const QString& vendorId, const QString& staffId) {
+    return sql::select<StaffLeaveRow>(conn(), kLiveOfStaff + QStringLiteral(" ORDER BY \"from_date\" DESC"),
+                                      {vendorId, staffId});
+}
+
+std::vector<StaffLeaveRow> PayrollDao::getApprovedLeavesBetween(const QString& vendorId, const QString& staffId,
+                                                                const QDateTime& from, const QDateTime& to) {
+    return sql::select<StaffLeaveRow>(
+        conn(),
+        kLiveOfStaff + QStringLiteral(" AND \"status\" = 'approved' AND \"from_date\" <= ? AND \"to_date\" >= ?"),
+        {vendorId, staffId, to, from});
+}
+
+std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, int offset) {
+    return sql::select<SalaryAdvanceRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"advance_date\" DESC LIMIT 100 OFFSET ?"),
+        {vendorId, offset});
+}
+
+std::vector<SalaryAdvanceRow> PayrollDao::getAdvancesForStaff(const QString& vendorId, const QString& staffId) {
+    return sql::select<SalaryAdvanceRow>(conn(), kLiveOfStaff + QStringLiteral(" ORDER BY \"advance_date\" DESC"),
+                                         {vendorId, staffId});
+}
+
+std::vector<SalaryAdvanceRow> PayrollDao::getActiveAdvances(const QString& vendorId) {
+    return sql::select<SalaryAdvanceRow>(
+        conn(),
+        QStringLiteral(
+            "WHERE \"vendor_id\" = ? AND \"status\" = 'active' AND \"is_deleted\" = 0 ORDER BY \"advance_date\" DESC"),
+        {vendorId});
+}
+
+qint64 PayrollDao::upsertSalaryStructure(const SalaryStructuresCompanion& record) {
+    return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("structure_id"), record.structureId,
+                                          staff_rows::KeyFallback::Always);
+}
+
+qint64 PayrollDao::upsertPayrollRun(const PayrollRunsCompanion& record) {
+    return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("run_id"), record.runId,
+                                          staff_rows::KeyFallback::Always);
+}
+
+qint64 PayrollDao::upsertPaySlip(const PaySlipsCompanion& record) {
+    return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("slip_id"), record.slipId,
+                                          staff_rows::KeyFallback::Always);
+}
+
+qint64 PayrollDao::upsertStaffLeave(const StaffLeavesCompanion& record) {
+    return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("leave_id"), record.leaveId,
+                                          staff_rows::KeyFallback::Always);
+}
+
+qint64 PayrollDao::upsertLeaveBalance(const StaffLeaveBalancesCompanion& record) {
+    return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("balance_id"), record.balanceId,
+                                          staff_rows::KeyFallback::Always);
+}
+
+qint64 PayrollDao::upsertSalaryAdvance(const SalaryAdvancesCompanion& record) {
+    return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("advance_id"), record.advanceId,
+                                          staff_rows::KeyFallback::Always);
+}
+
+void PayrollDao::upsertStaffLeaveBatch(const std::vector<StaffLeavesCompanion>& records) {
+    for (const StaffLeavesCompanion& record : records)
+        staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("leave_id"), record.leaveId,
+                                       staff_rows::KeyFallback::WhenRowIdAbsent);
+}
+
+void PayrollDao::upsertLeaveBalanceBatch(const std::vector<StaffLeaveBalancesCompanion>& records) {
+    for (const StaffLeaveBalancesCompanion& record : records)
+        staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("balance_id"), record.balanceId,
+                                       staff_rows::KeyFallback::WhenRowIdAbsent);
+}

@@ -1,0 +1,64 @@
+// The queue of undelivered AI-scan usage reports: stamped by the device clock, read back oldest
+// first per shop, removed one by one.
+
+#include "database/daos/pending_ai_usage_dao.h"
+#include "document_dao_fixture.h"
+#include "utils/preferences.h"
+
+namespace {
+
+using namespace document_daos;
+
+class PendingAiUsageDaoTest : public DocumentDaoTest {
+protected:
+    PendingAiUsageDao& queue() { return db.pendingAiUsageDao(); }
+    qint64 queued(const QString& vendor, const QDateTime& at) {
+        return sql::insert(conn(), PendingAiUsagesCompanion::insert(vendor, at));
+    }
+    QList<qint64> rowIdsOf(const QString& vendor) {
+        QList<qint64> ids;
+        for (const PendingAiUsageRow& r : queue().getPendingForVendor(vendor)) ids << r.id;
+        return ids;
+    }
+};
+
+TEST_F(PendingAiUsageDaoTest, ReportIsStampedByTheDeviceClockNotTheServerCorrectedOne) {
+    // A server-corrected clock far from the device's: the stamp must not follow it.
+    FixedClock farClock(local(2001, 1, 1));
+    Preferences preferences(folder.path());
+    SystemTime serverTime(preferences, farClock);
+    SystemTime* previous = SystemTime::setCurrent(&serverTime);
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const qint64 row = queue().insertPending(kVendor);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    SystemTime::setCurrent(previous);
+
+    const auto rows = queue().getPendingForVendor(kVendor);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().id, row);
+    EXPECT_EQ(rows.front().vendorId, kVendor);
+    EXPECT_EQ(rows.front().retryCount, 0);
+    const qint64 stamped = rows.front().scannedAt.toSecsSinceEpoch();
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
+}
+
+TEST_F(PendingAiUsageDaoTest, QueueComesOldestFirstPerShopAndDeletesOneRowAtATime) {
+    const QDateTime t = local(2025, 7, 1, 9, 0, 0);
+    const qint64 late = queued(kVendor, t.addSecs(120));
+    const qint64 early = queued(kVendor, t);
+    const qint64 sameSecondFirst = queued(kVendor, t.addSecs(60));
+    const qint64 sameSecondSecond = queued(kVendor, t.addSecs(60).addMSecs(400));
+    const qint64 theirs = queued(kOtherVendor, t.addSecs(-60));
+
+    EXPECT_EQ(rowIdsOf(kVendor), QList<qint64>({early, sameSecondFirst, sameSecondSecond, late}));
+    EXPECT_EQ(rowIdsOf(kOtherVendor), QList<qint64>({theirs}));
+
+    EXPECT_EQ(queue().deletePending(sameSecondFirst), 1);
+    EXPECT_EQ(queue().deletePending(sameSecondFirst), 0);
+    EXPECT_EQ(queue().deletePending(987654), 0);
+    EXPECT_EQ(rowIdsOf(kVendor), QList<qint64>({early, sameSecondSecond, late}));
+}
+
+}  // namespace
