@@ -31,6 +31,7 @@ std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAn
 
 std::vector<FinancialTransactionRow> FinancialDao::getTransactionsByIds(const QString& vendorId,
                                                                         const QStringList& transactionIds) {
+    if (transactionIds.isEmpty()) return {};
     return sql::selectIn<FinancialTransactionRow>(conn(), QStringLiteral("transaction_id"), transactionIds,
                                                   QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }

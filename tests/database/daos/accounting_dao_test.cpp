@@ -1,0 +1,278 @@
+// The chart of accounts and the journal over a real vendor database.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QSet>
+
+#include "database/app_database.h"
+#include "database/daos/accounting_dao.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("V1");
+const QString kOther = QStringLiteral("V2");
+const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
+
+class AccountingDaoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<AppDatabase>(kVendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+    }
+    AccountingDao& dao() { return app->accountingDao(); }
+
+    static AccountsCompanion account(const QString& id, const QString& code, const QString& vendor = kVendor) {
+        AccountsCompanion c;
+        c.accountId = id;
+        c.vendorId = vendor;
+        c.accountCode = code;
+        c.accountName = QStringLiteral("Account ") + code;
+        return c;
+    }
+    static JournalEntriesCompanion entry(const QString& id, const QString& narration = QStringLiteral("first")) {
+        JournalEntriesCompanion e;
+        e.entryId = id;
+        e.vendorId = kVendor;
+        e.entryDate = kBase;
+        e.narration = narration;
+        return e;
+    }
+    static JournalEntryLinesCompanion line(const QString& entryId, double debit, double credit,
+                                           std::optional<qint64> sortOrder = std::nullopt) {
+        JournalEntryLinesCompanion l;
+        l.entryId = entryId;
+        l.vendorId = kVendor;
+        l.accountId = QStringLiteral("ACC");
+        l.debitAmount = debit;
+        l.creditAmount = credit;
+        if (sortOrder) l.sortOrder = *sortOrder;
+        return l;
+    }
+    static std::vector<JournalEntryLinesCompanion> lines(const QString& entryId, int count) {
+        std::vector<JournalEntryLinesCompanion> out;
+        for (int i = 0; i < count; ++i) out.push_back(line(entryId, i + 1.0, 0.0));
+        return out;
+    }
+    QStringList lineIdsOf(const QString& entryId) {
+        QStringList ids;
+        for (const auto& l : dao().getLinesForEntry(entryId)) ids << l.lineId;
+        return ids;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> app;
+};
+
+TEST_F(AccountingDaoTest, AccountListsOrderCodesAsTextAndLeaveOutDeletedAndInactive) {
+    auto cash = account(QStringLiteral("A-cash"), QStringLiteral("1000"));
+    auto sales = account(QStringLiteral("A-sales"), QStringLiteral("200"));
+    auto old = account(QStringLiteral("A-old"), QStringLiteral("150"));
+    old.isDeleted = true;
+    auto dormant = account(QStringLiteral("A-dormant"), QStringLiteral("300"));
+    dormant.isActive = false;
+    dao().upsertAccountBatch({cash, sales, old, dormant, account(QStringLiteral("A-x"), QStringLiteral("100"), kOther)});
+
+    const auto codes = [](const std::vector<AccountRow>& rows) {
+        QStringList out;
+        for (const auto& r : rows) out << r.accountCode;
+        return out;
+    };
+    EXPECT_EQ(codes(dao().getAllAccounts(kVendor)), (QStringList{"1000", "200", "300"}));
+    EXPECT_EQ(codes(dao().getActiveAccounts(kVendor)), (QStringList{"1000", "200"}));
+
+    const auto byCode = dao().getAccountByCode(kVendor, QStringLiteral("150"));
+    ASSERT_TRUE(byCode);
+    EXPECT_EQ(byCode->accountId, QStringLiteral("A-old"));
+    EXPECT_FALSE(dao().getAccountByCode(kVendor, QStringLiteral("100")));
+    EXPECT_FALSE(dao().getAccountById(kOther, QStringLiteral("A-cash")));
+}
+
+TEST_F(AccountingDaoTest, UpsertAccountWritesOntoTheStoredAccountAndNeverCopiesIt) {
+    const qint64 rowId = dao().upsertAccount(account(QStringLiteral("A-cash"), QStringLiteral("1000")));
+
+    // No row id, but the account id is stored: that row is updated, not doubled.
+    AccountsCompanion rename;
+    rename.accountId = QStringLiteral("A-cash");
+    rename.vendorId = kVendor;
+    rename.accountName = QStringLiteral("Cash in hand");
+    EXPECT_EQ(dao().upsertAccount(rename), rowId);
+
+    // By row id: the present fields are overwritten.
+    AccountsCompanion byRow;
+    byRow.id = rowId;
+    byRow.openingBalance = 500.0;
+    EXPECT_EQ(dao().upsertAccount(byRow), rowId);
+
+    const auto stored = dao().getAccountById(kVendor, QStringLiteral("A-cash"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id, rowId);
+    EXPECT_EQ(stored->accountName, QStringLiteral("Cash in hand"));
+    EXPECT_EQ(stored->accountCode, QStringLiteral("1000"));
+    EXPECT_EQ(stored->openingBalance, 500.0);
+    EXPECT_EQ(dao().getAllAccounts(kVendor).size(), 1u);
+
+    // Another vendor's record of the same account id is refused by the unique key, not merged in.
+    try {
+        dao().upsertAccount(account(QStringLiteral("A-cash"), QStringLiteral("9"), kOther));
+        FAIL() << "another vendor's account was overwritten or copied";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+    }
+    EXPECT_EQ(dao().getAccountById(kVendor, QStringLiteral("A-cash"))->accountCode, QStringLiteral("1000"));
+}
+
+TEST_F(AccountingDaoTest, SavingAnEntryReplacesItsLinesWithExactlyTheGivenOnes) {
+    dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1")), lines(QStringLiteral("JE-1"), 5));
+    // Lines without ids get one each from the entry id and their position.
+    EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")),
+              (QStringList{"JE-1-L0", "JE-1-L1", "JE-1-L2", "JE-1-L3", "JE-1-L4"}));
+    const qint64 rowId = dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->id;
+
+    auto edited = entry(QStringLiteral("JE-1"), QStringLiteral("edited"));
+    edited.id = rowId;
+    auto three = lines(QStringLiteral("JE-1"), 3);
+    three[2].lineId = QStringLiteral("received-line");
+    dao().saveJournalEntryWithLines(edited, three);
+
+    EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")), (QStringList{"JE-1-L0", "JE-1-L1", "received-line"}));
+    const auto stored = dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id, rowId);
+    EXPECT_EQ(stored->narration, QStringLiteral("edited"));
+
+    // Saved again without its row id (as a service does with a fresh record): still the one entry.
+    dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1"), QStringLiteral("third")), lines(QStringLiteral("JE-1"), 2));
+    EXPECT_EQ(app->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries")).integer(), 1);
+    EXPECT_EQ(dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->id, rowId);
+    EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")).size(), 2);
+}
+
+TEST_F(AccountingDaoTest, AFailedSaveLeavesTheEntryAndItsLinesAsTheyWere) {
+    dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1")), lines(QStringLiteral("JE-1"), 5));
+    dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-2")), lines(QStringLiteral("JE-2"), 2));
+
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+    };
+    const std::vector<Case> cases{
+        {"third line holds another entry's line id",
+         [&] {
+             auto three = lines(QStringLiteral("JE-1"), 3);
+             three[2].lineId = QStringLiteral("JE-2-L0");
+             dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1"), QStringLiteral("changed")), three);
+         }},
+        {"two lines with one id",
+         [&] {
+             auto two = lines(QStringLiteral("JE-1"), 2);
+             two[0].lineId = QStringLiteral("same");
+             two[1].lineId = QStringLiteral("same");
+             dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1"), QStringLiteral("changed")), two);
+         }},
+        {"entry without its entry id",
+         [&] {
+             auto noId = entry(QStringLiteral("JE-1"), QStringLiteral("changed"));
+             noId.entryId = Value<QString>();
+             dao().saveJournalEntryWithLines(noId, lines(QStringLiteral("JE-1"), 1));
+         }},
+        {"caller's transaction fails after the save",
+         [&] {
+             app->connection().transaction([&] {
+                 dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1"), QStringLiteral("changed")),
+                                                 lines(QStringLiteral("JE-1"), 1));
+                 throw AppException(QStringLiteral("later step failed"));
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(c.save(), AppException) << c.name;
+        EXPECT_EQ(dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->narration, QStringLiteral("first")) << c.name;
+        EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")).size(), 5) << c.name;
+        EXPECT_EQ(lineIdsOf(QStringLiteral("JE-2")), (QStringList{"JE-2-L0", "JE-2-L1"})) << c.name;
+    }
+    EXPECT_EQ(app->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries")).integer(), 2);
+}
+
+TEST_F(AccountingDaoTest, LinesOfManyEntriesComeInSortOrderAlone) {
+    EXPECT_TRUE(dao().getLinesForEntries({}).empty());
+    EXPECT_FALSE(app->isOpened()) << "an empty id list must not reach the database";
+
+    // 600 entries: their ids take two slices, and the joined list is still in sort order.
+    QStringList ids;
+    app->connection().transaction([&] {
+        for (int e = 0; e < 600; ++e) {
+            const QString id = QStringLiteral("JE-%1").arg(e);
+            ids << id;
+            dao().saveJournalEntryWithLines(entry(id), {line(id, 1, 0, (e * 7) % 13), line(id, 0, 1, 20 + e % 3)});
+        }
+    });
+    const auto all = dao().getLinesForEntries(ids);
+    ASSERT_EQ(all.size(), 1200u);
+    for (std::size_t i = 1; i < all.size(); ++i) ASSERT_LE(all[i - 1].sortOrder, all[i].sortOrder) << i;
+
+    const auto two = dao().getLinesForEntries({QStringLiteral("JE-0"), QStringLiteral("JE-1"), QStringLiteral("JE-0")});
+    QStringList order;
+    for (const auto& l : two) order << l.lineId;
+    EXPECT_EQ(order, (QStringList{"JE-0-L0", "JE-1-L7", "JE-0-L20", "JE-1-L21"}));
+}
+
+TEST_F(AccountingDaoTest, JournaledKeysNameLiveEntriesWithAReference) {
+    struct Case {
+        const char* entryId;
+        QString type;
+        std::optional<QString> reference;
+        bool deleted;
+        QString vendor;
+    };
+    const std::vector<Case> cases{
+        {"posted-invoice", "invoice", QStringLiteral("INV-7"), false, kVendor},
+        {"posted-again", "invoice", QStringLiteral("INV-7"), false, kVendor},
+        {"expense", "expense", QStringLiteral("EXP-1"), false, kVendor},
+        {"empty-reference", "wage", QStringLiteral(""), false, kVendor},
+        {"manual", "manual", std::nullopt, false, kVendor},
+        {"reversed", "damage", QStringLiteral("DMG-1"), true, kVendor},
+        {"other-shop", "invoice", QStringLiteral("INV-9"), false, kOther},
+    };
+    for (const Case& c : cases) {
+        auto e = entry(QString::fromLatin1(c.entryId));
+        e.vendorId = c.vendor;
+        e.referenceType = c.type;
+        e.referenceId = c.reference;
+        e.isDeleted = c.deleted;
+        dao().saveJournalEntryWithLines(e, {});
+    }
+    EXPECT_EQ(dao().getJournaledReferenceKeys(kVendor), (QSet<QString>{"invoice::INV-7", "expense::EXP-1", "wage::"}));
+    EXPECT_EQ(dao().getJournalEntriesByReference(kVendor, QStringLiteral("invoice"), QStringLiteral("INV-7")).size(), 2u);
+    EXPECT_TRUE(dao().getJournalEntriesByReference(kVendor, QStringLiteral("damage"), QStringLiteral("DMG-1")).empty());
+}
+
+TEST_F(AccountingDaoTest, EntriesBetweenIncludeBothEndsAndChangeSetsCarryDeletions) {
+    const qint64 day = 86400000;
+    for (int i = 0; i < 5; ++i) {
+        auto e = entry(QStringLiteral("JE-%1").arg(i));
+        e.entryDate = kBase.addMSecs(i * day);
+        e.lastModifiedAt = kBase.addMSecs(i * day);
+        e.isSynced = true;
+        e.isDeleted = i == 2;
+        dao().saveJournalEntryWithLines(e, {});
+    }
+    QStringList between;
+    for (const auto& e : dao().getJournalEntriesBetween(kVendor, kBase.toMSecsSinceEpoch() + day,
+                                                        kBase.toMSecsSinceEpoch() + 3 * day))
+        between << e.entryId;
+    EXPECT_EQ(between, (QStringList{"JE-1", "JE-3"}));
+
+    QSet<QString> changed;
+    for (const auto& e : dao().getJournalEntriesModifiedSince(kVendor, kBase.toMSecsSinceEpoch() + day))
+        changed.insert(e.entryId);
+    EXPECT_EQ(changed, (QSet<QString>{"JE-2", "JE-3", "JE-4"}));
+
+    auto unsynced = account(QStringLiteral("A-1"), QStringLiteral("1"));
+    unsynced.lastModifiedAt = kBase;
+    dao().upsertAccount(unsynced);
+    EXPECT_EQ(dao().getAccountsModifiedSince(kVendor, kBase.toMSecsSinceEpoch() + day).size(), 1u);
+    EXPECT_TRUE(dao().getAccountsModifiedSince(kOther, 0).empty());
+}
+
+}  // namespace
