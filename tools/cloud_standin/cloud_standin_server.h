@@ -15,7 +15,7 @@
 #include <optional>
 
 class QThread;
-class QHttpServer;
+class QAbstractHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponse;
 
@@ -168,12 +168,15 @@ private:
                         const QByteArray& signature) const;
     std::optional<QString> authorisedUser(const QHttpServerRequest& request);
     QDateTime serverNow() const;
+    // With the lock held.
+    QString mintAccess(const QString& userId, const QString& deviceId, qint64 lifetimeSecs);
+    QString mintRefresh(const QString& userId, const QString& deviceId);
 
     Options m_options;
     QString m_signingKey;
     std::unique_ptr<State> m_state;
     mutable QMutex m_mutex;
     std::unique_ptr<QThread> m_thread;
-    QHttpServer* m_server = nullptr;  // lives in m_thread
+    QAbstractHttpServer* m_server = nullptr;  // lives in m_thread
     quint16 m_port = 0;
 };

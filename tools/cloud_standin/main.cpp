@@ -1,0 +1,30 @@
+// Serves the stand-in cloud with one demo shop until stopped, for running the terminal locally.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "cloud_standin_server.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cloud_standin"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in of the cloud service on 127.0.0.1."));
+    parser.addHelpOption();
+    parser.process(app);
+
+    CloudStandinServer server;
+    if (server.start() == 0) {
+        QTextStream(stderr) << "cloud_standin: could not listen on 127.0.0.1\n";
+        return 1;
+    }
+    const auto demo = server.seedDemo();
+    QTextStream out(stdout);
+    out << "port " << server.port() << "\n"
+        << "base " << server.baseUrl().toString() << "\n"
+        << "sign-in " << demo.userId << " / " << demo.password << " (shop " << demo.vendorId << ")\n";
+    out.flush();
+
+    // Nothing is kept: stopping the program (Ctrl+C) ends it.
+    return app.exec();
+}
