@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class Preferences;
+class QJsonObject;
+
+// The maker's version policy: the lowest version that may still run, the newest one, a message for
+// a forced update, a changelog, and the size and SHA-256 of the installer. The last policy seen is
+// kept in memory and in the preferences. The policy and the installer are fetched over https only,
+// and the installer is kept only when it matches the policy.
+class AppVersionService {
+public:
+    static inline const QString kMinVersionKey = QStringLiteral("avs_min_version");
+    static inline const QString kLatestVersionKey = QStringLiteral("avs_latest_version");
+    static inline const QString kForceMessageKey = QStringLiteral("avs_force_message");
+    static inline const QString kChangelogKey = QStringLiteral("avs_changelog");
+    static inline const QString kInstallerSizeKey = QStringLiteral("avs_installer_size");
+    static inline const QString kInstallerSha256Key = QStringLiteral("avs_installer_sha256");
+    static inline const QString kPolicyPath = QStringLiteral("downloads/version.json");
+    static inline const QString kInstallerPath = QStringLiteral("downloads/quarno-shop-windows-setup.exe");
+    static inline const QString kInstallerFileName = QStringLiteral("quarno-shop-update.exe");
+
+    struct Options {
+        // The download site (a setting).
+        QUrl downloadBase;
+        // A folder only this user may read and write; the installer is saved there.
+        QString installerFolder;
+        // The running version; the application's version when empty.
+        QString installedVersion;
+        // Tests only: also accept plain http to 127.0.0.1.
+        bool allowLoopbackHttpForTests = false;
+    };
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    AppVersionService(Preferences& preferences, Options options);
+
+    // Loads the cached policy from the preferences.
+    void init();
+    // Fetches and applies the policy; true when a latest version is known afterwards. Never fails.
+    bool checkForUpdates();
+    bool isUpdateRequired() const;
+    bool isNewerVersionAvailable() const;
+    // Downloads the installer into the private folder and returns its path. Throws HttpFailure
+    // when the download fails and AppException when the site is not https, the policy gives no
+    // size or digest, or the file does not match them (the file is then not kept).
+    QString downloadUpdate(const Progress& progress = {});
+
+    std::optional<QString> minimumVersion() const;
+    std::optional<QString> latestVersion() const;
+    std::optional<QString> forceUpdateMessage() const;
+    std::optional<QString> changelog() const;
+    QString installedVersion() const { return m_installedVersion; }
+
+    // -1, 0 or 1; parts compared as numbers of their digits, a missing or unreadable part as 0.
+    static int compareVersions(const QString& a, const QString& b);
+
+private:
+    struct Policy {
+        std::optional<QString> minimumVersion;
+        std::optional<QString> latestVersion;
+        std::optional<QString> forceUpdateMessage;
+        std::optional<QString> changelog;
+        std::optional<qint64> installerSize;
+        std::optional<QString> installerSha256;
+    };
+
+    bool siteAllowed() const;
+    void applyPolicy(const QJsonObject& policy);
+
+    Preferences& m_preferences;
+    Options m_options;
+    QString m_installedVersion;
+    mutable QMutex m_mutex;
+    Policy m_policy;
+};
