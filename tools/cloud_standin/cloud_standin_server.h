@@ -98,7 +98,7 @@ public:
 
     struct Directive {
         qint64 id = 0;
-        QJsonValue idValue;  // sent in place of `id` when set (e.g. a text, to test bad ids)
+        QJsonValue idValue = QJsonValue(QJsonValue::Undefined);  // sent in place of `id` when set
         QString title;
         QString body;
         bool withTitle = true;
