@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "database/app_database.h"
 
@@ -28,6 +30,10 @@ public:
     AppDatabase& db() const;
     bool hasDatabase() const { return m_db != nullptr; }
     const std::optional<QString>& currentVendorId() const { return m_currentVendorId; }
+
+    // The record counts of the open vendor database for the dashboard, in a fixed key order, for the
+    // current vendor or else `signedInVendorId`. Empty when there is no vendor or no database.
+    std::vector<std::pair<QString, qint64>> getDatabaseStats(const QString& signedInVendorId = QString()) const;
 
     // Called with each newly installed database (the sync engine moves its table watch there).
     void setDatabaseInitializedHook(std::function<void(AppDatabase&)> hook) { m_hook = std::move(hook); }

@@ -262,4 +262,26 @@ TEST_F(DatabaseServiceTest, OneHandlePerVendorAndSwitchingClosesTheOldOne) {
     EXPECT_EQ(restarted.currentVendorId(), std::optional<QString>(QStringLiteral("B")));
 }
 
+TEST_F(DatabaseServiceTest, StatsCountTheVendorsRecordsInTheirFixedOrder) {
+    DatabaseService service = makeService();
+    EXPECT_TRUE(service.getDatabaseStats(QStringLiteral("V1")).empty()) << "no database open: nothing is counted";
+
+    service.initialize(QStringLiteral("V1"));
+    Database& c = service.db().connection();
+    c.executeScript(QStringLiteral(
+        "INSERT INTO customers (customer_id, vendor_id) VALUES ('C1', 'V1'), ('C2', 'V1'), ('C3', 'OTHER');"
+        "INSERT INTO invoices (invoice_id, vendor_id) VALUES ('I1', 'V1');"
+        "INSERT INTO payments (payment_id, vendor_id) VALUES ('PAY1', 'V1'), ('PAY2', 'V1');"));
+    const auto stats = service.getDatabaseStats();
+    QStringList keys;
+    for (const auto& [key, value] : stats) keys << key;
+    EXPECT_EQ(keys, (QStringList{"users", "products", "batches", "invoices", "customers", "suppliers", "salesReturns",
+                                 "purchaseReturns", "challans", "payments"}));
+    const std::map<QString, qint64> byKey(stats.begin(), stats.end());
+    EXPECT_EQ(byKey.at(QStringLiteral("customers")), 2) << "another vendor's rows are not counted";
+    EXPECT_EQ(byKey.at(QStringLiteral("invoices")), 1);
+    EXPECT_EQ(byKey.at(QStringLiteral("payments")), 2);
+    EXPECT_EQ(byKey.at(QStringLiteral("users")), 0);
+}
+
 }  // namespace
