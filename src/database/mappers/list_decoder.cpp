@@ -4,46 +4,100 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QVariant>
+#include <algorithm>
+#include <vector>
 
 #include "utils/ordered_json.h"
 
 namespace mappers {
 namespace {
 
-// The text of one decoded element. A number keeps the kind it was written with: a literal without
-// fraction or exponent stays whole, anything else is a floating-point value with a decimal point.
-QString elementText(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("null");
-    case QJsonValue::Double: {
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return QString::number(number.toLongLong());
-        return OrderedJson::formatDouble(value.toDouble());
+// The element texts are built from the JSON text itself rather than from the parsed values: the
+// parser turns 5.0 into the integer 5 and sorts object members, and both the kind a number was
+// written with and the order of members show in the result. The parser has already accepted the
+// text when these run, so they only need to find the structure.
+
+bool isJsonBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+QStringView trimmedJson(QStringView text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isJsonBlank(text[from])) ++from;
+    while (to > from && isJsonBlank(text[to - 1])) --to;
+    return text.mid(from, to - from);
+}
+
+// The parts of `inner` separated by `separator` outside strings and nested brackets; at most
+// `maxParts` parts (the last takes the rest).
+std::vector<QStringView> splitTopLevel(QStringView inner, QChar separator, int maxParts = -1) {
+    std::vector<QStringView> parts;
+    if (trimmedJson(inner).isEmpty()) return parts;
+    int depth = 0;
+    bool inString = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (inString) {
+            if (c == u'\\') ++i;
+            else if (c == u'"') inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'[' || c == u'{') {
+            ++depth;
+        } else if (c == u']' || c == u'}') {
+            --depth;
+        } else if (c == separator && depth == 0 && (maxParts < 0 || int(parts.size()) < maxParts - 1)) {
+            parts.push_back(trimmedJson(inner.mid(start, i - start)));
+            start = i + 1;
+        }
     }
-    case QJsonValue::Array: {
-        QStringList parts;
-        for (const QJsonValue& item : value.toArray())
-            parts.append(elementText(item));
-        return u'[' + parts.join(QStringLiteral(", ")) + u']';
+    parts.push_back(trimmedJson(inner.mid(start)));
+    return parts;
+}
+
+QString stringLiteral(QStringView literal) {
+    const QByteArray wrapped = QByteArrayLiteral("[") + literal.toUtf8() + QByteArrayLiteral("]");
+    return QJsonDocument::fromJson(wrapped).array().at(0).toString();
+}
+
+QString numberText(QStringView literal) {
+    const bool whole = !literal.contains(u'.') && !literal.contains(u'e') && !literal.contains(u'E');
+    if (whole) {
+        bool ok = false;
+        const qint64 n = literal.toLongLong(&ok);
+        if (ok) return QString::number(n);
     }
-    case QJsonValue::Object: {
-        // The parser keeps an object's members sorted by key, so that is the order they come in.
-        const QJsonObject object = value.toObject();
-        QStringList parts;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            parts.append(it.key() + QStringLiteral(": ") + elementText(it.value()));
-        return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+    return OrderedJson::formatDouble(literal.toDouble());
+}
+
+QString elementText(QStringView element) {
+    if (element.isEmpty()) return QString();
+    const QChar first = element.front();
+    if (first == u'"') return stringLiteral(element);
+    if (first == u'[') {
+        QStringList texts;
+        for (QStringView item : splitTopLevel(element.mid(1, element.size() - 2), u','))
+            texts.append(elementText(item));
+        return u'[' + texts.join(QStringLiteral(", ")) + u']';
     }
+    if (first == u'{') {
+        // A key given twice keeps its first place and takes its last value.
+        std::vector<std::pair<QString, QString>> members;
+        for (QStringView member : splitTopLevel(element.mid(1, element.size() - 2), u',')) {
+            const auto keyAndValue = splitTopLevel(member, u':', 2);
+            if (keyAndValue.size() != 2) return QString();
+            const QString key = stringLiteral(keyAndValue[0]);
+            const QString value = elementText(keyAndValue[1]);
+            auto found = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
+            if (found != members.end()) found->second = value;
+            else members.emplace_back(key, value);
+        }
+        QStringList texts;
+        for (const auto& [key, value] : members) texts.append(key + QStringLiteral(": ") + value);
+        return u'{' + texts.join(QStringLiteral(", ")) + u'}';
     }
-    return QString();
+    if (element == u"true" || element == u"false" || element == u"null") return element.toString();
+    return numberText(element);
 }
 
 }  // namespace
@@ -68,10 +122,9 @@ QStringList decodeStringList(const QString& text) {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return {};
+    const QStringView array = trimmedJson(text);
     QStringList out;
-    const QJsonArray array = doc.array();
-    out.reserve(array.size());
-    for (const QJsonValue& item : array)
+    for (QStringView item : splitTopLevel(array.mid(1, array.size() - 2), u','))
         out.append(elementText(item));
     return out;
 }

@@ -35,7 +35,12 @@ TEST(ListDecoderTest, DecodesOddInputsWithoutFailing) {
          {QStringLiteral("5"), QStringLiteral("5.0"), QStringLiteral("1000.0"), QStringLiteral("0"),
           QStringLiteral("false")}},
         {"nested array", QStringLiteral("[[\"x\", 1, [2]]]"), {QStringLiteral("[x, 1, [2]]")}},
-        {"nested object", QStringLiteral("[{\"k\": \"v\", \"n\": null}]"), {QStringLiteral("{k: v, n: null}")}},
+        {"nested object in written order", QStringLiteral("[{\"k\": \"v\", \"b\": [1.5, {\"a\": null}]}]"),
+         {QStringLiteral("{k: v, b: [1.5, {a: null}]}")}},
+        {"brackets and commas inside strings", QStringLiteral("[\"a,]\", \"{\\\"x\\\": 1}\"]"),
+         {QStringLiteral("a,]"), QStringLiteral("{\"x\": 1}")}},
+        {"integer too large for 64 bits", QStringLiteral("[12345678901234567890, 1e21]"),
+         {QStringLiteral("12345678901234567000.0"), QStringLiteral("1e+21")}},
         {"escapes and non-ASCII", QStringLiteral("[\"q\\\"b\\\\\\n\", \"\\u00e9\u0928\"]"),
          {QStringLiteral("q\"b\\\n"), QStringLiteral("\u00e9\u0928")}},
     };
