@@ -112,4 +112,42 @@ qint64 upsertByRowId(Database& db, const Record& record) {
     });
 }
 
+// Upsert by row id that never makes a second copy of a record: the stored row named by the record's
+// row id is updated; otherwise (no row id, or — with `keyEvenWithRowId` — one that names no row) the
+// row `keyWhere` finds by the business key is updated, keeping its own row id; with neither the
+// record is inserted. `scopeWhere` (e.g. the record's vendor) narrows both look-ups, so another
+// shop's row is never rewritten. An empty `keyWhere` means there is no key to look for. Runs as one
+// transaction or savepoint; gives the row id of the row written.
+template <class Record>
+qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyWhere, const SqlParams& keyParams,
+                          bool keyEvenWithRowId = true, const QString& scopeWhere = QString(),
+                          const SqlParams& scopeParams = {}) {
+    const auto scoped = [&](const QString& where, SqlParams params) {
+        if (scopeWhere.isEmpty()) return std::make_pair(where, params);
+        params.insert(params.end(), scopeParams.begin(), scopeParams.end());
+        return std::make_pair(u'(' + where + QStringLiteral(") AND ") + scopeWhere, params);
+    };
+    return db.transaction([&]() -> qint64 {
+        const bool hadRowId = record.id.present();
+        if (hadRowId) {
+            const qint64 id = record.id.value();
+            const auto [where, params] = scoped(QStringLiteral("\"id\" = ?"), {SqlValue(id)});
+            if (update(db, record, where, params) > 0) return id;
+        }
+        if (!keyWhere.isEmpty() && (keyEvenWithRowId || !hadRowId)) {
+            const auto [where, params] = scoped(keyWhere, keyParams);
+            const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
+                                            QStringLiteral("\" WHERE ") + where + QStringLiteral(" ORDER BY \"id\" LIMIT 1"),
+                                        params);
+            if (!found.empty()) {
+                const qint64 id = found.front().at(0).integer();
+                record.id = Value<qint64>();
+                update(db, record, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
+                return id;
+            }
+        }
+        return insert(db, record);
+    });
+}
+
 }  // namespace sql

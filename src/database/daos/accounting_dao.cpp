@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "database/daos/row_id_upsert.h"
 #include "utils/app_exception.h"
 
 namespace {
@@ -51,7 +50,7 @@ std::optional<AccountRow> AccountingDao::getAccountById(const QString& vendorId,
 qint64 AccountingDao::upsertAccount(const AccountsCompanion& record) {
     SqlParams params;
     const QString where = keyCondition("account_id", record.accountId, record.vendorId, params);
-    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+    return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
 void AccountingDao::upsertAccountBatch(const std::vector<AccountsCompanion>& records) {
@@ -72,7 +71,7 @@ void AccountingDao::saveJournalEntryWithLines(const JournalEntriesCompanion& ent
 
         SqlParams params;
         const QString where = keyCondition("entry_id", entry.entryId, entry.vendorId, params);
-        dao_detail::upsertByRowIdOrKey(db, entry, where, params);
+        sql::upsertByRowIdOrKey(db, entry, where, params);
 
         sql::deleteRows(db, JournalEntryLineRow::schema(), QStringLiteral("\"entry_id\" = ?"), {entryId});
         // The entry's old lines are gone, so a line id or row id still found in the table belongs to

@@ -1,6 +1,5 @@
 #include "database/daos/expenses_dao.h"
 
-#include "database/daos/row_id_upsert.h"
 
 namespace {
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
@@ -17,7 +16,7 @@ qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
             params.push_back(record.vendorId.value());
         }
     }
-    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+    return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
 std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, const QString& expenseId) {

@@ -2,7 +2,6 @@
 
 #include <QSet>
 
-#include "database/daos/row_id_upsert.h"
 
 namespace {
 
@@ -12,7 +11,7 @@ const QString kChangedSince = QStringLiteral("WHERE \"vendor_id\" = ? AND (\"las
 // A catalogue node is the vendor's node of its remote id: the key the writers keep unique.
 template <class Record>
 qint64 writeNode(Database& db, const Record& node) {
-    return dao_detail::upsertByRowIdOrKey(db, node, QStringLiteral("\"vendor_id\" = ? AND \"remote_id\" = ?"),
+    return sql::upsertByRowIdOrKey(db, node, QStringLiteral("\"vendor_id\" = ? AND \"remote_id\" = ?"),
                                           {node.vendorId.valueOr(QString()), node.remoteId.valueOr(0)});
 }
 
@@ -164,7 +163,7 @@ std::optional<AttendanceRecordRow> MiscDao::getAttendanceRecord(const QString& v
 qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record) {
     SqlParams params;
     const QString where = textKeyCondition("record_id", record.recordId, record.vendorId, params);
-    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+    return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
 void MiscDao::upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records) {
@@ -196,7 +195,7 @@ std::vector<AttendanceRecordRow> MiscDao::getAttendanceForIdsInDateRange(const Q
 qint64 MiscDao::upsertDamageRecord(const DamageRecordsCompanion& record) {
     SqlParams params;
     const QString where = textKeyCondition("damage_id", record.damageId, record.vendorId, params);
-    return dao_detail::upsertByRowIdOrKey(conn(), record, where, params);
+    return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
 std::vector<DamageRecordRow> MiscDao::getDamageRecordsModifiedSince(const QString& vendorId, qint64 sinceMs) {
@@ -229,7 +228,7 @@ std::optional<ExpiryAlertRow> MiscDao::getExpiryAlertByBatchId(const QString& ve
 }
 
 qint64 MiscDao::upsertExpiryAlert(const ExpiryAlertsCompanion& record) {
-    return dao_detail::upsertByRowIdOrKey(conn(), record, QString(), {});
+    return sql::upsertByRowIdOrKey(conn(), record, QString(), {});
 }
 
 qint64 MiscDao::updateExpiryAlert(const ExpiryAlertsCompanion& record) {

@@ -13,25 +13,7 @@ namespace dao_detail {
 // means the record has no business key to look for.
 template <class Record>
 qint64 upsertByRowIdOrKey(Database& db, const Record& record, const QString& keyWhere, const SqlParams& keyParams) {
-    return db.transaction([&]() -> qint64 {
-        if (record.id.present()) {
-            const qint64 id = record.id.value();
-            if (sql::update(db, record, QStringLiteral("\"id\" = ?"), {SqlValue(id)}) > 0) return id;
-        }
-        if (!keyWhere.isEmpty()) {
-            const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
-                                            QStringLiteral("\" WHERE ") + keyWhere + QStringLiteral(" ORDER BY \"id\" LIMIT 1"),
-                                        keyParams);
-            if (!found.empty()) {
-                const qint64 id = found.front().at(0).integer();
-                Record onStored = record;
-                onStored.id = Value<qint64>();
-                sql::update(db, onStored, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
-                return id;
-            }
-        }
-        return sql::insert(db, record);
-    });
+    return sql::upsertByRowIdOrKey(db, record, keyWhere, keyParams);
 }
 
 }  // namespace dao_detail

@@ -24,39 +24,17 @@ enum class KeyFallback {
 // are matched, so a key or row id of another shop's row fails on uniqueness instead of rewriting it.
 // A row found by its key keeps its row id. Gives the row id of the row written.
 template <class Record>
-qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyColumn, const Value<QString>& key,
+qint64 upsertByRowIdOrKey(Database& db, const Record& record, const QString& keyColumn, const Value<QString>& key,
                           KeyFallback fallback) {
-    const QString table = u'"' + Record::schema().sqlName + u'"';
     QString scope;
     SqlParams scopeParams;
     if (record.vendorId.present()) {
-        scope = QStringLiteral(" AND \"vendor_id\" = ?");
+        scope = QStringLiteral("\"vendor_id\" = ?");
         scopeParams.push_back(record.vendorId.value());
     }
-    const auto withScope = [&](SqlParams params) {
-        params.insert(params.end(), scopeParams.begin(), scopeParams.end());
-        return params;
-    };
-    return db.transaction([&]() -> qint64 {
-        const bool hadRowId = record.id.present();
-        if (hadRowId) {
-            const qint64 rowId = record.id.value();
-            if (sql::update(db, record, QStringLiteral("\"id\" = ?") + scope, withScope({rowId})) > 0) return rowId;
-        }
-        if (key.present() && (fallback == KeyFallback::Always || !hadRowId)) {
-            const auto found =
-                db.query(QStringLiteral("SELECT \"id\" FROM ") + table + QStringLiteral(" WHERE \"") + keyColumn +
-                             QStringLiteral("\" = ?") + scope + QStringLiteral(" LIMIT 1"),
-                         withScope({key.value()}));
-            if (!found.empty()) {
-                const qint64 rowId = found.front().at(0).integer();
-                record.id = Value<qint64>::absent();
-                sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
-                return rowId;
-            }
-        }
-        return sql::insert(db, record);
-    });
+    const QString keyWhere = key.present() ? u'"' + keyColumn + QStringLiteral("\" = ?") : QString();
+    const SqlParams keyParams = key.present() ? SqlParams{key.value()} : SqlParams{};
+    return sql::upsertByRowIdOrKey(db, record, keyWhere, keyParams, fallback == KeyFallback::Always, scope, scopeParams);
 }
 
 }  // namespace staff_rows
