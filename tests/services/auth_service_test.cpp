@@ -54,6 +54,17 @@ TEST_F(SessionTest, CloudSignInStoresTheSessionAndOpensTheVendorsDatabase) {
     EXPECT_EQ(sync.userPushes, QStringList{demo.userId});
 }
 
+TEST_F(SessionTest, ACloudAccountWithoutRoleGetsNoRights) {
+    const QJsonObject cloudUser{{QStringLiteral("userId"), QStringLiteral("U-NOROLE")},
+                                {QStringLiteral("vendorId"), demo.vendorId}};
+    const User saved = auth->saveAuthData(QStringLiteral("pw"), std::nullopt, std::nullopt,
+                                          server.issueAccessToken(demo.userId, QStringLiteral("d"), 3600), cloudUser);
+    auth->waitForBackgroundWork();
+    EXPECT_EQ(saved.role, QString());
+    EXPECT_FALSE(saved.hasPermission(QStringLiteral("dashboard_view")));
+    EXPECT_EQ(storedUser(QStringLiteral("U-NOROLE"))->role, QString());
+}
+
 TEST_F(SessionTest, CloudRefusalsAreAnswersAndNeverRunTheOfflineCheck) {
     struct Case {
         const char* name;
