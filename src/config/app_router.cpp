@@ -1,0 +1,223 @@
+#include "config/app_router.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kRouterProperty = "quarnoRouter";
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// The path of a location: everything before "?" or "#".
+QString pathOf(const QString& location) {
+    qsizetype end = location.size();
+    for (const QChar c : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = location.indexOf(c);
+        if (at >= 0 && at < end) end = at;
+    }
+    return location.left(end);
+}
+
+QUrlQuery queryOf(const QString& location) {
+    const qsizetype at = location.indexOf(QLatin1Char('?'));
+    if (at < 0) return {};
+    QString query = location.mid(at + 1);
+    const qsizetype hash = query.indexOf(QLatin1Char('#'));
+    if (hash >= 0) query.truncate(hash);
+    return QUrlQuery(query);
+}
+
+}  // namespace
+
+bool isSignInRoute(const QString& path) {
+    static const QStringList routes{QStringLiteral("/login"),           QStringLiteral("/register"),
+                                    QStringLiteral("/verify-email"),    QStringLiteral("/verify-existing-email"),
+                                    QStringLiteral("/forgot-password"), QStringLiteral("/reset-password")};
+    return routes.contains(path);
+}
+
+std::optional<QString> appRedirect(const QString& location, bool signedIn, bool updateRequired) {
+    qDebug().noquote() << "AppRouter: [ROUTER] Redirect evaluation at " + location + ". Auth: " + boolText(signedIn) +
+                              ", UpdateRequired: " + boolText(updateRequired);
+    if (updateRequired) {
+        if (location == QStringLiteral("/force-update")) return std::nullopt;
+        qDebug() << "AppRouter: [REDIRECT] -> /force-update (Critical: Update Required)";
+        return QStringLiteral("/force-update");
+    }
+    if (!signedIn) {
+        if (isSignInRoute(location)) return std::nullopt;
+        qDebug() << "AppRouter: [REDIRECT] -> /login (Critical: Logged Out)";
+        return QStringLiteral("/login");
+    }
+    if (isSignInRoute(location)) {
+        qDebug().noquote() << "AppRouter: [REDIRECT] -> / (Normalizing from " + location + ")";
+        return QStringLiteral("/");
+    }
+    return std::nullopt;
+}
+
+AppRouter::AppRouter(RedirectRule redirect, QObject* parent)
+    : QObject(parent), m_redirect(std::move(redirect)), m_view(new QStackedWidget) {
+    m_view->setObjectName(QStringLiteral("routerView"));
+    m_view->setProperty(kRouterProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+AppRouter::~AppRouter() {
+    if (m_view) {
+        m_view->setProperty(kRouterProperty, QVariant());
+        if (!m_view->parent()) delete m_view.data();
+    }
+}
+
+AppRouter* AppRouter::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kRouterProperty);
+        if (v.isValid()) return qobject_cast<AppRouter*>(v.value<QObject*>());
+    }
+    return nullptr;
+}
+
+void AppRouter::addRoute(const QString& path, ScreenBuilder build, const QString& parent) {
+    Q_ASSERT(parent.isEmpty() || find(parent));
+    m_routes.push_back(Route{path, parent, std::move(build)});
+}
+
+bool AppRouter::hasRoute(const QString& path) const { return find(path) != nullptr; }
+
+const AppRouter::Route* AppRouter::find(const QString& path) const {
+    for (const Route& route : m_routes)
+        if (route.path == path) return &route;
+    return nullptr;
+}
+
+std::optional<QString> AppRouter::resolve(const QString& location) const {
+    QString current = location;
+    for (int redirects = 0;; ++redirects) {
+        const auto next = m_redirect ? m_redirect(pathOf(current)) : std::nullopt;
+        if (!next || *next == current) return current;
+        if (redirects == kRedirectLimit) return std::nullopt;
+        current = *next;
+    }
+}
+
+QWidget* AppRouter::errorPage(const QString& location, const QString& reason) {
+    qDebug().noquote() << "AppRouter: [ROUTER] ✗ " + reason + ": " + location;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("routerErrorPage"));
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(QStringLiteral("Page not found"), page);
+    title->setProperty("role", QStringLiteral("appBarTitle"));
+    auto* detail = new QLabel(reason + QStringLiteral(": ") + location, page);
+    detail->setObjectName(QStringLiteral("routerErrorDetail"));
+    detail->setTextFormat(Qt::PlainText);
+    layout->addStretch();
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(detail, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* AppRouter::build(const QString& location, const QString& path, const std::any& extra) {
+    const Route* route = find(path);
+    RouteRequest request{location, path, queryOf(location), extra, this};
+    return route->build(request);
+}
+
+void AppRouter::clear() {
+    for (Page& page : m_pages) {
+        m_view->removeWidget(page.screen);
+        page.screen->deleteLater();
+    }
+    m_pages.clear();
+}
+
+void AppRouter::pushPage(Page page) {
+    m_view->addWidget(page.screen);
+    m_pages.push_back(std::move(page));
+}
+
+void AppRouter::showTop() {
+    if (m_pages.empty()) return;
+    QWidget* top = m_pages.back().screen;
+    m_view->setCurrentWidget(top);
+    top->setFocus(Qt::OtherFocusReason);
+    qDebug().noquote() << "AppRouter: [ROUTER] Showing " + m_pages.back().location;
+    Q_EMIT locationChanged(m_pages.back().location);
+}
+
+void AppRouter::go(const QString& location, std::any extra) {
+    const auto resolved = resolve(location);
+    clear();
+    if (!resolved) {
+        pushPage(Page{location, errorPage(location, QStringLiteral("Too many redirects")), {}});
+        showTop();
+        return;
+    }
+    const QString path = pathOf(*resolved);
+    const Route* route = find(path);
+    if (!route) {
+        pushPage(Page{*resolved, errorPage(*resolved, QStringLiteral("No route for this path")), {}});
+        showTop();
+        return;
+    }
+    // The route and every route it is nested under, outermost first.
+    QStringList chain;
+    for (const Route* r = route; r; r = r->parent.isEmpty() ? nullptr : find(r->parent)) chain.prepend(r->path);
+    for (const QString& p : chain) {
+        const QString pageLocation = p == path ? *resolved : p;
+        pushPage(Page{pageLocation, build(pageLocation, p, extra), {}});
+    }
+    showTop();
+}
+
+void AppRouter::push(const QString& location, std::any extra, PopCallback onPopped) {
+    const auto resolved = resolve(location);
+    if (resolved && *resolved != location) {
+        // A redirected push is a move to where the redirect leads, not a screen on top.
+        go(*resolved, std::move(extra));
+        return;
+    }
+    QWidget* screen = nullptr;
+    if (!resolved)
+        screen = errorPage(location, QStringLiteral("Too many redirects"));
+    else if (!find(pathOf(location)))
+        screen = errorPage(location, QStringLiteral("No route for this path"));
+    else
+        screen = build(location, pathOf(location), extra);
+    pushPage(Page{location, screen, std::move(onPopped)});
+    showTop();
+}
+
+bool AppRouter::maybePop(std::any result) {
+    if (!canPop()) return false;
+    if (const auto* guard = dynamic_cast<const PopGuard*>(m_pages.back().screen); guard && !guard->allowPop())
+        return false;
+    Page page = std::move(m_pages.back());
+    m_pages.pop_back();
+    m_view->removeWidget(page.screen);
+    page.screen->deleteLater();
+    showTop();
+    if (page.onPopped) page.onPopped(result);
+    return true;
+}
+
+void AppRouter::refresh() {
+    if (m_pages.empty()) return;
+    const QString current = m_pages.back().location;
+    const auto next = m_redirect ? m_redirect(pathOf(current)) : std::nullopt;
+    if (next && *next != current) go(*next);
+}
+
+QString AppRouter::location() const { return m_pages.empty() ? QString() : m_pages.back().location; }
+
+QWidget* AppRouter::currentScreen() const { return m_pages.empty() ? nullptr : m_pages.back().screen; }
+
+QStringList AppRouter::stackLocations() const {
+    QStringList locations;
+    for (const Page& page : m_pages) locations << page.location;
+    return locations;
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+#include "services/cloud_http_client.h"
+
+class AppLifecycleListener;
+class AppVersionService;
+class AuthNotifier;
+class AuthService;
+class CertificatePinner;
+class ChatLifecycle;
+class Clock;
+class DatabaseService;
+class DeviceIdService;
+class DirectiveService;
+class NavigationIndex;
+class NotificationService;
+class Preferences;
+class RouterNotifier;
+class SecureStorageWrapper;
+class SecureStore;
+class SecurityUtils;
+class SyncGateway;
+class SyncLifecycle;
+class SystemTime;
+class TerminalId;
+class TerminologyService;
+class VendorService;
+class VersionNotifier;
+
+// The container of every service and state holder of one running application. Each one is made on
+// first use and then shared, as the system's singletons are; all of them come from a few roots given
+// at construction, so a test builds its own context over a temporary folder, an in-memory secure
+// store, a fixed clock and a stand-in cloud, and never shares state with another.
+//
+// Made on the GUI thread. Services may be reached from any thread; the ones that are objects with
+// timers or signals (the session, the state holders) always live on the context's thread, whichever
+// thread first asked for them. While it lives, the context's server-corrected clock and terminal key
+// are the process-wide ones that record defaults and ids read.
+class AppContext : public QObject {
+    Q_OBJECT
+public:
+    struct Roots {
+        // Where the vendor databases and downloaded files are kept.
+        QString dataFolder;
+        // The preferences; made over `dataFolder` when none is given.
+        std::unique_ptr<Preferences> preferences;
+        // The credential store: the operating system's in the application, an in-memory one in tests.
+        std::unique_ptr<SecureStore> secureStore;
+        // The device's clock; the real one when none is given.
+        std::shared_ptr<const Clock> clock;
+        // The cloud (API and download site). When none, the preferences' settings or the defaults.
+        std::optional<QUrl> cloudBase;
+        // Replaces the build's request-signing key (tests; see SecurityUtils).
+        std::optional<QString> signingKey;
+        // The running version; the application's own when empty.
+        QString installedVersion;
+        // Lets the version policy and installer come over plain http from 127.0.0.1 (a stand-in
+        // cloud on this machine); every other site must be https.
+        bool allowLoopbackDownloads = false;
+    };
+
+    explicit AppContext(Roots roots, QObject* parent = nullptr);
+    ~AppContext() override;
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // ---- roots ----
+    const QString& dataFolder() const { return m_dataFolder; }
+    Preferences& preferences() { return *m_preferences; }
+    SecureStore& secureStore() { return *m_secureStore; }
+    const Clock& clock() const { return *m_clock; }
+    const CloudSettings& cloudSettings() const { return m_cloud; }
+
+    // ---- services ----
+    SecureStorageWrapper& secureStorage();
+    SecurityUtils& security();
+    SystemTime& systemTime();
+    TerminalId& terminalId();
+    DeviceIdService& deviceId();
+    DatabaseService& database();
+    AuthService& auth();
+    AppVersionService& appVersion();
+    DirectiveService& directives();
+    VendorService& vendors();
+    TerminologyService& terminology();
+    NotificationService& notifications();
+    CertificatePinner& certificatePinner();
+
+    // ---- state holders (GUI thread) ----
+    AuthNotifier& authState();
+    VersionNotifier& versionState();
+    RouterNotifier& routerNotifier();
+    NavigationIndex& navigationIndex();
+    AppLifecycleListener& lifecycle();
+
+    // ---- participants that later parts of the system register ----
+    // The sync engine: what the session pushes and nudges through, and the lifecycle's operations.
+    // Until one is registered, the session pushes nothing (rows stay unsynced for the next backup)
+    // and the lifecycle has no sync engine to pause.
+    void setSyncEngine(SyncGateway* gateway, SyncLifecycle* lifecycle);
+    // The team chat's lifecycle operations.
+    void setChat(ChatLifecycle* chat);
+
+    // The start-up steps that restore the last session, in their order: terminal key, cached
+    // version policy, the last vendor's database, the signed-in user, the server clock offset,
+    // the notification service. Blocking (keyring, database, cloud); never on the GUI thread.
+    void restoreSession();
+
+private:
+    template <class T, class Make>
+    T& lazy(std::unique_ptr<T>& slot, Make make);
+    void adopt(QObject* object);
+
+    QString m_dataFolder;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<SecureStore> m_secureStore;
+    std::shared_ptr<const Clock> m_clock;
+    CloudSettings m_cloud;
+    std::optional<QString> m_signingKey;
+    QString m_installedVersion;
+    bool m_allowLoopbackDownloads = false;
+
+    QRecursiveMutex m_mutex;
+    std::unique_ptr<SystemTime> m_systemTime;
+    std::unique_ptr<TerminalId> m_terminalId;
+    SystemTime* m_previousSystemTime = nullptr;
+    TerminalId* m_previousTerminalId = nullptr;
+    std::unique_ptr<SecureStorageWrapper> m_secureStorage;
+    std::unique_ptr<SecurityUtils> m_security;
+    std::unique_ptr<DeviceIdService> m_deviceId;
+    std::unique_ptr<DatabaseService> m_database;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<AppVersionService> m_appVersion;
+    std::unique_ptr<CloudHttpClient> m_directiveClient;
+    std::unique_ptr<DirectiveService> m_directives;
+    std::unique_ptr<VendorService> m_vendors;
+    std::unique_ptr<TerminologyService> m_terminology;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<CertificatePinner> m_certificatePinner;
+    std::unique_ptr<AuthNotifier> m_authState;
+    std::unique_ptr<VersionNotifier> m_versionState;
+    std::unique_ptr<RouterNotifier> m_routerNotifier;
+    std::unique_ptr<NavigationIndex> m_navigationIndex;
+    std::unique_ptr<AppLifecycleListener> m_lifecycle;
+    SyncGateway* m_syncGateway = nullptr;
+    SyncLifecycle* m_syncLifecycle = nullptr;
+    ChatLifecycle* m_chat = nullptr;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// Stands in for a screen that is not built yet: it shows the screen's title and the route it was
+// opened at, and says which screen it stands for.
+class PlaceholderScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `screenName` is the class of the screen it stands for (for example "CustomersScreen").
+    PlaceholderScreen(QString screenName, const QString& title, const QString& route, QWidget* parent = nullptr);
+
+    const QString& screenName() const { return m_screenName; }
+
+private:
+    QString m_screenName;
+};

@@ -1,0 +1,3 @@
+#include "utils/notification_service.h"
+
+void NotificationService::showAdminMessage(const QString&) { show(); }

@@ -1,0 +1,164 @@
+#include "widgets/confirmation_dialog.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "utils/app_theme.h"
+
+namespace {
+
+QString rgba(const QColor& c, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+}  // namespace
+
+double ConfirmationDialog::maxWidthFor(double windowWidth) {
+    if (windowWidth < 600) return windowWidth * 0.88;
+    if (windowWidth < 900) return 460;
+    return 480;
+}
+
+QColor ConfirmationDialog::accentColor(ConfirmDialogVariant variant) {
+    switch (variant) {
+    case ConfirmDialogVariant::danger: return AppTheme::error;
+    case ConfirmDialogVariant::warning: return QColor(0xE6, 0x51, 0x00);
+    case ConfirmDialogVariant::info: return AppTheme::primary;
+    case ConfirmDialogVariant::neutral: break;
+    }
+    return QColor(0x54, 0x6E, 0x7A);
+}
+
+QIcon ConfirmationDialog::defaultIcon(ConfirmDialogVariant variant) {
+    QStyle* style = QApplication::style();
+    switch (variant) {
+    case ConfirmDialogVariant::danger: return style->standardIcon(QStyle::SP_TrashIcon);
+    case ConfirmDialogVariant::warning: return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case ConfirmDialogVariant::info: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case ConfirmDialogVariant::neutral: break;
+    }
+    return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+}
+
+ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("confirmationDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    const QColor accent = accentColor(options.variant);
+    const QString accentName = accent.name();
+
+    QWidget* window = parentWidget();
+    const QRect area = window ? window->geometry() : QRect(0, 0, 1280, 800);
+    setGeometry(area);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setAlignment(Qt::AlignCenter);
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("confirmationCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground, true);
+    m_card->setStyleSheet(QStringLiteral("#confirmationCard { background: white; border-radius: 20px; }"));
+    m_card->setMaximumWidth(int(std::floor(maxWidthFor(area.width()))));
+    m_card->setMinimumWidth(std::min(360, m_card->maximumWidth()));
+    auto* shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    QColor shadowColor = accent;
+    shadowColor.setAlphaF(0.25);
+    shadow->setColor(shadowColor);
+    m_card->setGraphicsEffect(shadow);
+    outer->addWidget(m_card);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    auto* tile = new QLabel(m_card);
+    tile->setObjectName(QStringLiteral("confirmationIcon"));
+    tile->setFixedSize(48, 48);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(accent, 0.12)));
+    tile->setPixmap((options.icon ? *options.icon : defaultIcon(options.variant)).pixmap(28, 28));
+    auto* title = new QLabel(options.title, m_card);
+    title->setObjectName(QStringLiteral("confirmationTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #1E293B;"));
+    header->addWidget(tile);
+    header->addWidget(title, 1);
+    column->addLayout(header);
+
+    auto* message = new QLabel(options.message, m_card);
+    message->setObjectName(QStringLiteral("confirmationMessage"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
+    column->addWidget(message);
+
+    if (options.warningMessage) {
+        auto* box = new QFrame(m_card);
+        box->setObjectName(QStringLiteral("confirmationWarning"));
+        box->setStyleSheet(QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                               .arg(rgba(accent, 0.08), rgba(accent, 0.4)));
+        auto* row = new QHBoxLayout(box);
+        auto* icon = new QLabel(box);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
+        auto* text = new QLabel(*options.warningMessage, box);
+        text->setObjectName(QStringLiteral("confirmationWarningText"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(accentName));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        column->addWidget(box);
+    }
+
+    auto* divider = new QFrame(m_card);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    column->addWidget(divider);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(options.cancelLabel, m_card);
+    m_cancel->setObjectName(QStringLiteral("confirmationCancel"));
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #475569; font-weight: normal; }"));
+    m_confirm = new QPushButton(options.confirmLabel, m_card);
+    m_confirm->setObjectName(QStringLiteral("confirmationConfirm"));
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accentName));
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    m_confirm->setFocus();
+}
+
+bool ConfirmationDialog::show(QWidget* context, const Options& options) {
+    ConfirmationDialog dialog(context, options);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ConfirmationDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * 0.45))));
+}
+
+void ConfirmationDialog::mousePressEvent(QMouseEvent* event) {
+    if (!m_card->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}

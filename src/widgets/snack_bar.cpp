@@ -1,0 +1,80 @@
+#include "widgets/snack_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include "utils/app_theme.h"
+
+namespace {
+
+const char* const kObjectName = "snackBar";
+
+QColor background(SnackBar::Kind kind) {
+    switch (kind) {
+    case SnackBar::Kind::error: return AppTheme::error;
+    case SnackBar::Kind::success: return AppTheme::tertiary;
+    case SnackBar::Kind::info: break;
+    }
+    return AppTheme::onSurface;
+}
+
+}  // namespace
+
+SnackBar::SnackBar(QWidget* window) : QFrame(window), m_label(new QLabel(this)), m_timer(new QTimer(this)) {
+    setObjectName(QString::fromLatin1(kObjectName));
+    setAttribute(Qt::WA_StyledBackground, true);
+    m_label->setObjectName(QStringLiteral("snackBarText"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->addWidget(m_label);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
+    window->installEventFilter(this);
+}
+
+SnackBar* SnackBar::current(const QWidget* anchor) {
+    if (!anchor) return nullptr;
+    return anchor->window()->findChild<SnackBar*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
+}
+
+SnackBar* SnackBar::show(QWidget* anchor, const QString& message, Kind kind, int durationMs) {
+    if (!anchor) return nullptr;
+    SnackBar* bar = current(anchor);
+    if (!bar) bar = new SnackBar(anchor->window());
+    bar->present(message, kind, durationMs);
+    return bar;
+}
+
+QString SnackBar::text() const { return m_label->text(); }
+
+void SnackBar::present(const QString& message, Kind kind, int durationMs) {
+    m_kind = kind;
+    m_label->setText(message);
+    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 10px; }"
+                                 "#snackBarText { color: white; font-size: 14px; }")
+                      .arg(background(kind).name()));
+    place();
+    QWidget::show();
+    raise();
+    m_timer->start(durationMs);
+}
+
+void SnackBar::place() {
+    QWidget* window = parentWidget();
+    if (!window) return;
+    const int margin = 24;
+    const int width = std::max(200, std::min(560, window->width() - 2 * margin));
+    m_label->setFixedWidth(width - 32);
+    adjustSize();
+    resize(width, sizeHint().height());
+    move((window->width() - width) / 2, window->height() - height() - margin);
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
+    return QFrame::eventFilter(watched, event);
+}
