@@ -1,0 +1,170 @@
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+#include "providers/app_context_fixture.h"
+#include "providers/app_lifecycle.h"
+#include "providers/auth_notifier.h"
+#include "providers/version_notifier.h"
+#include "services/app_version_service.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "utils/security_utils.h"
+#include "utils/system_time.h"
+#include "utils/terminal_id.h"
+
+namespace {
+
+TEST(AppContext, RunsOnItsOwnRootsAndHandsTheProcessClockBackWhenDestroyed) {
+    auto ctx = std::make_unique<TestAppContext>(std::nullopt, [](Preferences& p) {
+        p.setInt(SystemTime::kOffsetKey, 5000);
+    });
+    const QDateTime fixed = ctx->clock->now();
+    EXPECT_EQ(SystemTime::currentNow(), fixed);  // the offset is not loaded before start-up
+
+    (*ctx)->restoreSession();
+    EXPECT_EQ(SystemTime::currentNow(), fixed.addMSecs(5000));
+    const QString key = TerminalId::currentKeyOrUnknown();
+    EXPECT_NE(key, TerminalId::kUnknown);
+    EXPECT_EQ((*ctx)->preferences().getString(TerminalId::kPreferenceKey), key);
+
+    // The vendor's key material goes to the context's store and the file to its folder.
+    (*ctx)->database().initialize(QStringLiteral("V1"));
+    (*ctx)->database().db().connection();
+    EXPECT_TRUE(QFile::exists((*ctx)->database().db().filePath()));
+    EXPECT_TRUE((*ctx)->database().db().filePath().startsWith(ctx->folder.path()));
+    const auto stored = ctx->store->contents();
+    EXPECT_TRUE(stored.contains(SecurityUtils::kVendorKeyPrefix + QStringLiteral("V1")));
+    EXPECT_EQ(stored.value(DatabaseService::kLastActiveVendorKey), QStringLiteral("V1"));
+
+    ctx.reset();
+    EXPECT_NE(SystemTime::currentNow().toMSecsSinceEpoch() / 60000, fixed.addMSecs(5000).toMSecsSinceEpoch() / 60000);
+    EXPECT_EQ(TerminalId::currentKeyOrUnknown(), TerminalId::kUnknown);
+}
+
+TEST(AppContext, StartUpOpensTheLastActiveVendorsDatabaseOnlyWhenOneIsRemembered) {
+    struct Case {
+        std::optional<QString> remembered;
+        bool opened;
+    };
+    for (const Case& c : {Case{QStringLiteral("V7"), true}, Case{std::nullopt, false}}) {
+        TestAppContext ctx;
+        if (c.remembered) ctx.store->write(DatabaseService::kLastActiveVendorKey, *c.remembered);
+        ctx->restoreSession();
+        EXPECT_EQ(ctx->database().hasDatabase(), c.opened) << qPrintable(c.remembered.value_or("none"));
+        EXPECT_EQ(ctx->database().currentVendorId(), c.remembered);
+        EXPECT_FALSE(ctx->auth().isLoggedIn());
+    }
+}
+
+TEST(AppContext, ServicesFirstReachedFromAWorkerAreSharedAndLiveOnTheContextsThread) {
+    TestAppContext ctx;
+    AuthService* fromWorker = QtConcurrent::run([&ctx] { return &ctx->auth(); }).result();
+    AuthNotifier* holderFromWorker = QtConcurrent::run([&ctx] { return &ctx->authState(); }).result();
+    EXPECT_EQ(fromWorker, &ctx->auth());
+    EXPECT_EQ(holderFromWorker, &ctx->authState());
+    EXPECT_EQ(fromWorker->thread(), QThread::currentThread());
+    EXPECT_EQ(holderFromWorker->thread(), QThread::currentThread());
+    EXPECT_EQ(&ctx->database(), &ctx->database());
+}
+
+TEST(AuthNotifier, ASessionChangedOnAWorkerReachesTheHolderOnItsThread) {
+    TestAppContext ctx;
+    AuthNotifier& holder = ctx->authState();
+    std::vector<QThread*> emittedOn;
+    QObject::connect(&holder, &AuthNotifier::userChanged, [&] { emittedOn.push_back(QThread::currentThread()); });
+
+    QtConcurrent::run([&ctx] { ctx->auth().setCurrentUser(testUser()); }).waitForFinished();
+    ASSERT_TRUE(processEventsUntil([&] { return holder.isSignedIn(); }));
+    EXPECT_EQ(holder.user()->userId, QStringLiteral("U1"));
+
+    QtConcurrent::run([&ctx] { ctx->auth().setCurrentUser(std::nullopt); }).waitForFinished();
+    ASSERT_TRUE(processEventsUntil([&] { return !holder.isSignedIn(); }));
+    EXPECT_EQ(emittedOn, (std::vector<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+}
+
+TEST(VersionNotifier, TakesTheCachedPolicysVerdictJustAfterItIsMade) {
+    struct Case {
+        std::optional<QString> minimumVersion;
+        bool required;
+    };
+    for (const Case& c : {Case{std::nullopt, false}, Case{QStringLiteral("0.9.5"), false},
+                          Case{QStringLiteral("1.0.0"), false}, Case{QStringLiteral("1.0.1"), true}}) {
+        TestAppContext ctx(std::nullopt, [&](Preferences& p) {
+            if (c.minimumVersion) p.setString(AppVersionService::kMinVersionKey, *c.minimumVersion);
+        });
+        ctx->appVersion().init();
+        VersionNotifier& holder = ctx->versionState();
+        int notifications = 0;
+        QObject::connect(&holder, &VersionNotifier::updateRequiredChanged, [&] { ++notifications; });
+        EXPECT_FALSE(holder.updateRequired());
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(holder.updateRequired(), c.required) << qPrintable(c.minimumVersion.value_or("none"));
+        EXPECT_EQ(notifications, c.required ? 1 : 0);
+        holder.checkVersion();  // the same verdict again tells nobody
+        EXPECT_EQ(notifications, c.required ? 1 : 0);
+    }
+}
+
+// Records the lifecycle operations it is asked for, from whichever thread.
+class RecordingParticipant : public SyncLifecycle, public ChatLifecycle {
+public:
+    void triggerLogoutSync() override { note("sync.logoutSync"); }
+    void pauseNetworkActivity() override { note("sync.pause"); }
+    void resumeNetworkActivity() override { note("sync.resume"); }
+    void shutdown() override { note("sync.shutdown"); }
+    void pause() override { note("chat.pause"); }
+    void resume() override { note("chat.resume"); }
+    void stop() override { note("chat.stop"); }
+
+    QStringList calls() {
+        QMutexLocker lock(&m_mutex);
+        QStringList sorted = m_calls;
+        sorted.sort();
+        return sorted;
+    }
+
+private:
+    void note(const char* call) {
+        QMutexLocker lock(&m_mutex);
+        m_calls << QString::fromLatin1(call);
+    }
+    QMutex m_mutex;
+    QStringList m_calls;
+};
+
+TEST(AppLifecycle, EachStateStartsItsOperationsOnTheSyncEngineAndTheChat) {
+    struct Case {
+        LifecycleState state;
+        QStringList expected;  // sorted
+    };
+    const std::vector<Case> cases{
+        {LifecycleState::paused, {"chat.pause", "sync.logoutSync", "sync.pause"}},
+        {LifecycleState::resumed, {"chat.resume", "sync.resume"}},
+        {LifecycleState::detached, {"chat.stop", "sync.shutdown"}},
+        {LifecycleState::inactive, {}},
+        {LifecycleState::hidden, {}},
+    };
+    for (const Case& c : cases) {
+        TestAppContext ctx;
+        RecordingParticipant participant;
+        ctx->setSyncEngine(nullptr, &participant);
+        ctx->setChat(&participant);
+        ctx->lifecycle().onStateChanged(c.state);
+        ctx->lifecycle().waitForStarted();
+        EXPECT_EQ(participant.calls(), c.expected) << int(c.state);
+    }
+}
+
+TEST(AppLifecycle, ASyncEngineNotYetRegisteredIsSkipped) {
+    TestAppContext ctx;
+    RecordingParticipant chat;
+    ctx->setChat(&chat);  // the sync engine has not registered
+    ctx->lifecycle().onStateChanged(LifecycleState::paused);
+    ctx->lifecycle().waitForStarted();
+    EXPECT_EQ(chat.calls(), QStringList{"chat.pause"});
+}
+
+}  // namespace
