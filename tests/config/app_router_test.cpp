@@ -1,0 +1,223 @@
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+#include "config/app_router.h"
+#include "models/party.h"
+#include "providers/app_context_fixture.h"
+#include "screens/placeholder_screen.h"
+#include "services/app_version_service.h"
+#include "services/auth_service.h"
+#include "widgets/halvane_app.h"
+
+namespace {
+
+// The screen class a page stands for.
+QString screenName(const QWidget* screen) {
+    if (const auto* placeholder = qobject_cast<const PlaceholderScreen*>(screen)) return placeholder->screenName();
+    return screen ? QString::fromLatin1(screen->metaObject()->className()) : QString();
+}
+
+QStringList stackScreens(const AppRouter& router) {
+    QStringList names;
+    for (int i = 0; i < router.view()->count(); ++i) names << screenName(router.view()->widget(i));
+    return names;
+}
+
+TEST(Redirect, LeadsByTheUpdateFlagThenTheSession) {
+    struct Case {
+        const char* location;
+        bool signedIn;
+        bool updateRequired;
+        std::optional<QString> expected;
+    };
+    const std::optional<QString> stay;
+    const std::vector<Case> cases{
+        {"/login", false, true, QStringLiteral("/force-update")},
+        {"/login", true, true, QStringLiteral("/force-update")},
+        {"/", true, true, QStringLiteral("/force-update")},
+        {"/force-update", false, true, stay},
+        {"/force-update", true, true, stay},
+        {"/customers", false, false, QStringLiteral("/login")},
+        {"/", false, false, QStringLiteral("/login")},
+        {"/force-update", false, false, QStringLiteral("/login")},
+        {"/reset-password", false, false, stay},
+        {"/register", false, false, stay},
+        {"/verify-email", false, false, stay},
+        {"/verify-existing-email", false, false, stay},
+        {"/forgot-password", false, false, stay},
+        {"/login", false, false, stay},
+        {"/login/", false, false, QStringLiteral("/login")},  // exact comparison only
+        {"/verify-email", true, false, QStringLiteral("/")},
+        {"/login", true, false, QStringLiteral("/")},
+        {"/force-update", true, false, stay},
+        {"/customers/detail", true, false, stay},
+        {"/", true, false, stay},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(appRedirect(QString::fromLatin1(c.location), c.signedIn, c.updateRequired), c.expected)
+            << c.location << " signedIn=" << c.signedIn << " update=" << c.updateRequired;
+    }
+}
+
+// The application's window over a context of its own.
+class AppShell : public ::testing::Test {
+protected:
+    void start(const std::function<void(Preferences&)>& seed = {}) {
+        ctx = std::make_unique<TestAppContext>(std::nullopt, seed);
+        (*ctx)->appVersion().init();
+        window = std::make_unique<HalvaneApp>();
+        window->run(**ctx);
+        window->showAndFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        ctx.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    AppRouter& router() { return *window->router(); }
+    void signInOnAWorker() {
+        QtConcurrent::run([this] { (*ctx)->auth().setCurrentUser(testUser()); }).waitForFinished();
+    }
+    void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape); }
+
+    std::unique_ptr<TestAppContext> ctx;
+    std::unique_ptr<HalvaneApp> window;
+};
+
+TEST_F(AppShell, TheSessionMovesTheUserBetweenSignInAndHome) {
+    start();
+    EXPECT_EQ(router().location(), QStringLiteral("/login"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarno Terminal"));
+
+    signInOnAWorker();
+    ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
+    EXPECT_EQ(stackScreens(router()), QStringList{"HomeScreen"});
+
+    router().push(QStringLiteral("/customers"));
+    QtConcurrent::run([this] { (*ctx)->auth().setCurrentUser(std::nullopt); }).waitForFinished();
+    ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/login"); }));
+    EXPECT_EQ(stackScreens(router()), QStringList{"LoginScreen"});
+}
+
+TEST_F(AppShell, ARequiredUpdateArrivingAfterTheFirstScreenLeadsToForceUpdate) {
+    start([](Preferences& p) { p.setString(AppVersionService::kMinVersionKey, QStringLiteral("2.0.0")); });
+    ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/force-update"); }));
+    signInOnAWorker();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(router().location(), QStringLiteral("/force-update"));
+    router().go(QStringLiteral("/customers"));
+    EXPECT_EQ(router().location(), QStringLiteral("/force-update"));
+}
+
+TEST_F(AppShell, EscapeClosesAPushedScreenButNeverTheRoot) {
+    start();
+    signInOnAWorker();
+    ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
+
+    router().push(QStringLiteral("/customers"));
+    EXPECT_EQ(router().depth(), 2);
+    pressEscape();
+    EXPECT_EQ(router().stackLocations(), QStringList{"/"});
+    pressEscape();
+    EXPECT_EQ(router().stackLocations(), QStringList{"/"});
+    EXPECT_EQ(screenName(router().view()->currentWidget()), QStringLiteral("HomeScreen"));
+
+    // A nested route opens over its parents; Escape goes back one level at a time.
+    router().go(QStringLiteral("/customers/detail"));
+    EXPECT_EQ(router().stackLocations(), (QStringList{"/", "/customers", "/customers/detail"}));
+    pressEscape();
+    EXPECT_EQ(router().location(), QStringLiteral("/customers"));
+    EXPECT_EQ(screenName(router().view()->currentWidget()), QStringLiteral("CustomersScreen"));
+}
+
+TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {
+    start();
+    struct Case {
+        bool signedIn;
+        const char* location;
+        std::any extra;
+        QStringList stack;
+    };
+    Customer customer(QDateTime::fromMSecsSinceEpoch(1765800000000LL));
+    customer.customerId = QStringLiteral("C1");
+    const std::vector<Case> cases{
+        {true, "/customers/detail", {}, {"HomeScreen", "CustomersScreen", "CustomersScreen"}},
+        {true, "/customers/detail", customer, {"HomeScreen", "CustomersScreen", "CustomerDetailScreen"}},
+        {true, "/customers/detail", QStringLiteral("C1"), {"HomeScreen", "CustomersScreen", "CustomersScreen"}},
+        {true, "/invoices/detail", customer, {"HomeScreen", "InvoicesScreen", "InvoicesScreen"}},
+        {true, "/transaction-recording", {}, {"HomeScreen", "HomeScreen"}},
+        {true, "/dashboard", QStringLiteral("ignored"), {"HomeScreen", "DashboardScreen"}},
+        {false, "/register", {}, {"EmailVerificationScreen"}},
+        {false, "/register", RegistrationExtra{"a@b.in", "t"}, {"RegisterScreen"}},
+        {false, "/reset-password", {}, {"ForgotPasswordScreen"}},
+        {false, "/reset-password", ResetExtra{"t"}, {"ResetPasswordScreen"}},
+        {false, "/verify-existing-email", QString(), {"LoginScreen"}},
+        {false, "/verify-existing-email", QStringLiteral("asha"), {"VerifyExistingEmailScreen"}},
+        {false, "/login?next=%2Fsync", {}, {"LoginScreen"}},
+    };
+    for (const Case& c : cases) {
+        (*ctx)->auth().setCurrentUser(c.signedIn ? std::optional<User>(testUser()) : std::nullopt);
+        router().go(QString::fromLatin1(c.location), c.extra);
+        EXPECT_EQ(router().location(), QString::fromLatin1(c.location));
+        EXPECT_EQ(stackScreens(router()), c.stack) << c.location;
+    }
+}
+
+TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
+    start();
+    const QStringList paths{
+        "/",          "/dashboard",    "/customers",        "/customers/add",   "/customers/edit",
+        "/customers/detail", "/suppliers", "/products",     "/invoices",        "/invoices/detail",
+        "/purchases", "/create-invoice", "/purchase-entry", "/sync",            "/settings",
+        "/profile",   "/users",        "/permissions",      "/chat",            "/product-suggestions",
+        "/transaction-recording", "/dues", "/login",        "/verify-email",    "/verify-existing-email",
+        "/register",  "/forgot-password", "/reset-password", "/force-update"};
+    for (const QString& path : paths) EXPECT_TRUE(router().hasRoute(path)) << qPrintable(path);
+    router().go(QStringLiteral("/no-such-page"));
+    EXPECT_EQ(router().location(), QStringLiteral("/login"));  // signed out: the redirect comes first
+    (*ctx)->auth().setCurrentUser(testUser());
+    router().go(QStringLiteral("/no-such-page"));
+    EXPECT_EQ(router().currentScreen()->objectName(), QStringLiteral("routerErrorPage"));
+}
+
+// A screen that holds unsaved work.
+class GuardedScreen : public QWidget, public PopGuard {
+public:
+    bool allowPop() const override { return allow; }
+    bool allow = false;
+};
+
+TEST(AppRouterStack, AScreenThatRefusesStaysAndRedirectLoopsEndOnTheErrorPage) {
+    AppRouter router([](const QString& location) -> std::optional<QString> {
+        if (location == QStringLiteral("/ping")) return QStringLiteral("/pong");
+        if (location == QStringLiteral("/pong")) return QStringLiteral("/ping");
+        return std::nullopt;
+    });
+    GuardedScreen* guarded = nullptr;
+    router.addRoute(QStringLiteral("/"), [](const RouteRequest&) { return new QWidget; });
+    router.addRoute(QStringLiteral("/edit"), [&](const RouteRequest&) { return guarded = new GuardedScreen; });
+    router.addRoute(QStringLiteral("/ping"), [](const RouteRequest&) { return new QWidget; });
+    router.addRoute(QStringLiteral("/pong"), [](const RouteRequest&) { return new QWidget; });
+    router.go(QStringLiteral("/"));
+
+    std::vector<QString> results;
+    router.push(QStringLiteral("/edit"), {}, [&](const std::any& r) { results.push_back(std::any_cast<QString>(r)); });
+    EXPECT_FALSE(router.maybePop(QStringLiteral("saved")));
+    EXPECT_EQ(router.location(), QStringLiteral("/edit"));
+    guarded->allow = true;
+    EXPECT_TRUE(router.maybePop(QStringLiteral("saved")));
+    EXPECT_EQ(router.location(), QStringLiteral("/"));
+    EXPECT_EQ(results, std::vector<QString>{QStringLiteral("saved")});
+    EXPECT_FALSE(router.maybePop());
+
+    router.go(QStringLiteral("/ping"));
+    EXPECT_EQ(router.currentScreen()->objectName(), QStringLiteral("routerErrorPage"));
+    EXPECT_EQ(router.depth(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
