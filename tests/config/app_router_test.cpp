@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QStackedWidget>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 #include "config/app_router.h"
@@ -10,7 +9,9 @@
 #include "screens/placeholder_screen.h"
 #include "services/app_version_service.h"
 #include "services/auth_service.h"
+#include "services/database_service.h"
 #include "widgets/halvane_app.h"
+#include "cloud_standin_server.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ TEST(Redirect, LeadsByTheUpdateFlagThenTheSession) {
 // The application's window over a context of its own.
 class AppShell : public ::testing::Test {
 protected:
-    void start(const std::function<void(Preferences&)>& seed = {}) {
-        ctx = std::make_unique<TestAppContext>(std::nullopt, seed);
+    void start(const std::function<void(Preferences&)>& seed = {}, std::optional<QUrl> cloud = std::nullopt) {
+        ctx = std::make_unique<TestAppContext>(cloud, seed);
         (*ctx)->appVersion().init();
         window = std::make_unique<HalvaneApp>();
         window->run(**ctx);
@@ -80,7 +81,7 @@ protected:
     }
     AppRouter& router() { return *window->router(); }
     void signInOnAWorker() {
-        QtConcurrent::run([this] { (*ctx)->auth().setCurrentUser(testUser()); }).waitForFinished();
+        onWorker([this] { (*ctx)->auth().setCurrentUser(testUser()); });
     }
     void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape); }
 
@@ -98,9 +99,22 @@ TEST_F(AppShell, TheSessionMovesTheUserBetweenSignInAndHome) {
     EXPECT_EQ(stackScreens(router()), QStringList{"HomeScreen"});
 
     router().push(QStringLiteral("/customers"));
-    QtConcurrent::run([this] { (*ctx)->auth().setCurrentUser(std::nullopt); }).waitForFinished();
+    onWorker([this] { (*ctx)->auth().setCurrentUser(std::nullopt); });
     ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/login"); }));
     EXPECT_EQ(stackScreens(router()), QStringList{"LoginScreen"});
+}
+
+TEST_F(AppShell, ASignInAgainstTheCloudThroughTheContextLandsOnHome) {
+    CloudStandinServer cloud;
+    ASSERT_NE(cloud.start(), 0);
+    const auto demo = cloud.seedDemo();
+    start({}, cloud.baseUrl());
+    const LoginResult result =
+        onWorker([&] { return (*ctx)->auth().login(demo.userId, demo.password); });
+    ASSERT_TRUE(result.success) << qPrintable(result.message);
+    ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
+    EXPECT_EQ((*ctx)->database().currentVendorId(), demo.vendorId);
+    (*ctx)->auth().waitForBackgroundWork();
 }
 
 TEST_F(AppShell, ARequiredUpdateArrivingAfterTheFirstScreenLeadsToForceUpdate) {

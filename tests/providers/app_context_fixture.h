@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QUrl>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,13 @@ inline User testUser(const QString& vendorId = QStringLiteral("V1"), const QStri
     user.role = role;
     user.fullName = QStringLiteral("Asha Rao");
     return user;
+}
+
+// Runs `work` on a thread of its own and gives its result. (A QtConcurrent future that is waited
+// for may run its task on the waiting thread instead.)
+template <class Work>
+auto onWorker(Work work) {
+    return std::async(std::launch::async, std::move(work)).get();
 }
 
 // Runs the event loop until `done` holds or five seconds have passed; gives `done`'s last answer.

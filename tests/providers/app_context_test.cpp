@@ -1,7 +1,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 #include "providers/app_context_fixture.h"
@@ -61,8 +60,8 @@ TEST(AppContext, StartUpOpensTheLastActiveVendorsDatabaseOnlyWhenOneIsRemembered
 
 TEST(AppContext, ServicesFirstReachedFromAWorkerAreSharedAndLiveOnTheContextsThread) {
     TestAppContext ctx;
-    AuthService* fromWorker = QtConcurrent::run([&ctx] { return &ctx->auth(); }).result();
-    AuthNotifier* holderFromWorker = QtConcurrent::run([&ctx] { return &ctx->authState(); }).result();
+    AuthService* fromWorker = onWorker([&ctx] { return &ctx->auth(); });
+    AuthNotifier* holderFromWorker = onWorker([&ctx] { return &ctx->authState(); });
     EXPECT_EQ(fromWorker, &ctx->auth());
     EXPECT_EQ(holderFromWorker, &ctx->authState());
     EXPECT_EQ(fromWorker->thread(), QThread::currentThread());
@@ -76,11 +75,11 @@ TEST(AuthNotifier, ASessionChangedOnAWorkerReachesTheHolderOnItsThread) {
     std::vector<QThread*> emittedOn;
     QObject::connect(&holder, &AuthNotifier::userChanged, [&] { emittedOn.push_back(QThread::currentThread()); });
 
-    QtConcurrent::run([&ctx] { ctx->auth().setCurrentUser(testUser()); }).waitForFinished();
+    onWorker([&ctx] { ctx->auth().setCurrentUser(testUser()); });
     ASSERT_TRUE(processEventsUntil([&] { return holder.isSignedIn(); }));
     EXPECT_EQ(holder.user()->userId, QStringLiteral("U1"));
 
-    QtConcurrent::run([&ctx] { ctx->auth().setCurrentUser(std::nullopt); }).waitForFinished();
+    onWorker([&ctx] { ctx->auth().setCurrentUser(std::nullopt); });
     ASSERT_TRUE(processEventsUntil([&] { return !holder.isSignedIn(); }));
     EXPECT_EQ(emittedOn, (std::vector<QThread*>{QThread::currentThread(), QThread::currentThread()}));
 }
