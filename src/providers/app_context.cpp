@@ -8,6 +8,7 @@
 
 #include "database/daos/misc_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
+#include "database/mappers/taxonomy_mapper.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/navigation_provider.h"
@@ -51,16 +52,8 @@ std::vector<Category> selectedShopCategories(DatabaseService& database, const QS
             categoryIds.push_back(sub.categoryId);
     }
     std::vector<Category> categories;
-    for (const CategoryRow& row : db.miscDao().getCategoriesByRemoteIds(vendorId, categoryIds)) {
-        Category category;
-        category.vendorId = row.vendorId;
-        category.remoteId = row.remoteId;
-        category.name = row.name;
-        category.description = row.description;
-        category.lastModifiedAt = row.lastModifiedAt;
-        category.isDeleted = row.isDeleted;
-        categories.push_back(std::move(category));
-    }
+    for (const CategoryRow& row : db.miscDao().getCategoriesByRemoteIds(vendorId, categoryIds))
+        categories.push_back(CategoryRowMapper::toModel(row));
     return categories;
 }
 
