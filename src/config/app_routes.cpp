@@ -7,6 +7,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
+#include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
 #include "services/auth_service.h"
 
@@ -89,7 +90,7 @@ void registerAppRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(QStringLiteral("/dues"), placeholder(QStringLiteral("DuesScreen"), QStringLiteral("Dues")), home);
 
     // Top level.
-    router.addRoute(QStringLiteral("/login"), placeholder(QStringLiteral("LoginScreen"), QStringLiteral("Sign In")));
+    router.addRoute(QStringLiteral("/login"), [&context](const RouteRequest&) -> QWidget* { return new LoginScreen(context); });
     router.addRoute(QStringLiteral("/verify-email"),
                     placeholder(QStringLiteral("EmailVerificationScreen"), QStringLiteral("Verify Email")));
     router.addRoute(QStringLiteral("/verify-existing-email"), [](const RouteRequest& r) -> QWidget* {
