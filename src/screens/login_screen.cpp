@@ -33,12 +33,12 @@ QString domainGlyph(DomainType domain) {
     switch (domain) {
     case DomainType::healthcare: return QStringLiteral("⚕");
     case DomainType::technical: return QStringLiteral("⚙");
-    case DomainType::retail: return QStringLiteral("🛍");
-    case DomainType::industrial: return QStringLiteral("🏭");
+    case DomainType::retail: return QStringLiteral("⚖");
+    case DomainType::industrial: return QStringLiteral("⚒");
     case DomainType::services: return QStringLiteral("☁");
     case DomainType::universal: break;
     }
-    return QStringLiteral("🏢");
+    return QStringLiteral("⌂");
 }
 
 // What follows a successful sign-in, run on the worker right after it: the session change moves the
@@ -178,9 +178,9 @@ QWidget* LoginScreen::buildDesktopLayout() {
     m_brandLine->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandLine);
     column->addSpacing(16);
-    column->addWidget(buildFeatureItem(QStringLiteral("🛡"), QStringLiteral("Secure Data Management")));
+    column->addWidget(buildFeatureItem(QStringLiteral("✔"), QStringLiteral("Secure Data Management")));
     column->addWidget(buildFeatureItem(QStringLiteral("⟳"), QStringLiteral("Real-time Syncing")));
-    column->addWidget(buildFeatureItem(QStringLiteral("📊"), QStringLiteral("Advanced Analytics")));
+    column->addWidget(buildFeatureItem(QStringLiteral("▦"), QStringLiteral("Advanced Analytics")));
     column->addStretch();
     return panel;
 }
@@ -241,7 +241,7 @@ QWidget* LoginScreen::buildLoginForm() {
     m_identifier = new QLineEdit(form);
     m_identifier->setObjectName(QStringLiteral("identifierField"));
     m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
-    m_identifier->addAction(glyphIcon(QStringLiteral("👤"), kMuted), QLineEdit::LeadingPosition);
+    m_identifier->addAction(glyphIcon(QStringLiteral("☺"), kMuted), QLineEdit::LeadingPosition);
     m_identifier->setStyleSheet(fieldStyle);
     column->addWidget(m_identifier);
     m_identifierError = fieldError(form);
@@ -251,7 +251,7 @@ QWidget* LoginScreen::buildLoginForm() {
     column->addWidget(textLabel(QStringLiteral("Password"), muted + QStringLiteral(" font-size: 12px;"), form));
     m_password = new QLineEdit(form);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->addAction(glyphIcon(QStringLiteral("🔒"), kMuted), QLineEdit::LeadingPosition);
+    m_password->addAction(glyphIcon(QStringLiteral("⚷"), kMuted), QLineEdit::LeadingPosition);
     m_passwordToggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
     m_password->setStyleSheet(fieldStyle);
@@ -298,7 +298,7 @@ void LoginScreen::setPasswordHidden(bool hidden) {
     m_passwordHidden = hidden;
     m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye offers to show the hidden text; a struck-through one to hide it again.
-    m_passwordToggle->setIcon(glyphIcon(hidden ? QStringLiteral("👁") : QStringLiteral("⊘"), kMuted));
+    m_passwordToggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), kMuted));
     m_passwordToggle->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 

@@ -37,7 +37,7 @@ void BusySpinner::showEvent(QShowEvent*) { m_timer->start(); }
 void BusySpinner::hideEvent(QHideEvent*) { m_timer->stop(); }
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent),
+    : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent),
       m_idleText(text),
       m_busyRow(new QWidget(this)),
       m_spinner(new BusySpinner(Qt::white, 18, m_busyRow)),
@@ -74,12 +74,12 @@ void BusyButton::setBusy(bool busy) {
         m_busyRow->show();
     } else {
         m_busyRow->hide();
-        setText(m_idleText);
+        setText(QString(m_idleText).replace(QLatin1Char('&'), QStringLiteral("&&")));
         setIcon(m_idleIcon);
     }
 }
 
-QString BusyButton::shownText() const { return m_busy ? m_busyText : text(); }
+QString BusyButton::shownText() const { return m_busy ? m_busyText : m_idleText; }
 
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
     QPixmap pixmap(size * 2, size * 2);

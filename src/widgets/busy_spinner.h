@@ -36,6 +36,7 @@ private:
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:
+    // `text` is shown as written: an ampersand is not a mnemonic.
     BusyButton(const QString& text, QWidget* parent = nullptr);
 
     // The text shown next to the spinner while busy; empty shows the spinner alone.

@@ -170,6 +170,20 @@ void StatTile::elide() {
 
 // ---------------------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The code field: it takes the keys, the focus and the clicks, and the boxes show its text, so it
+// draws nothing itself (not even its caret).
+class HiddenCodeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
 OtpBox::OtpBox(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
     setFixedSize(44, 52);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -240,7 +254,7 @@ void OtpBox::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, m_digit);
 }
 
-OtpBoxes::OtpBoxes(QWidget* parent) : QWidget(parent), m_field(new QLineEdit(this)) {
+OtpBoxes::OtpBoxes(QWidget* parent) : QWidget(parent), m_field(new HiddenCodeField(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -254,8 +268,6 @@ OtpBoxes::OtpBoxes(QWidget* parent) : QWidget(parent), m_field(new QLineEdit(thi
     m_field->setObjectName(QStringLiteral("unlockCodeField"));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_field->setContextMenuPolicy(Qt::NoContextMenu);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: transparent;"
-                                          " selection-background-color: transparent; selection-color: transparent; }"));
     m_field->installEventFilter(this);
     m_field->raise();
     connect(m_field, &QLineEdit::textChanged, this, &OtpBoxes::onTextChanged);
@@ -446,7 +458,7 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     m_syncTile = new StatTile(QStringLiteral("Last Sync"), frame);
     m_onlineTile = new StatTile(QStringLiteral("Last Online"), frame);
     const QDateTime now = QDateTime::currentDateTime();
-    m_roleTile->setContent(QStringLiteral("🛡"), kDarkBlue, roleLabel(m_conflict.role), kDarkBlue);
+    m_roleTile->setContent(QStringLiteral("★"), kDarkBlue, roleLabel(m_conflict.role), kDarkBlue);
     const bool synced = isCloudSynced(m_conflict.role);
     QString lastSync;
     if (m_conflict.lastCloudSyncedAt)
@@ -455,7 +467,7 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
         lastSync = synced ? QStringLiteral("Never synced") : QStringLiteral("No record");
     const QColor syncColour = m_conflict.lastCloudSyncedAt ? kGreen : kRed;
     m_syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
-    m_onlineTile->setContent(QStringLiteral("📶"), kNeutral, timeAgo(m_conflict.sessionLastSeenAt, now), kNeutral);
+    m_onlineTile->setContent(QStringLiteral("≋"), kNeutral, timeAgo(m_conflict.sessionLastSeenAt, now), kNeutral);
     for (StatTile* tile : {m_roleTile, m_syncTile, m_onlineTile}) tiles->addWidget(tile, 1);
     body->addLayout(tiles);
 
@@ -497,7 +509,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     column->setSpacing(14);
     m_otpHeaderLine = new QLabel(frame);
     m_otpHeaderLine->setTextFormat(Qt::PlainText);
-    column->addWidget(stageHeader(kBlue, new QLabel(QStringLiteral("🔓"), frame), QString(),
+    column->addWidget(stageHeader(kBlue, new QLabel(QStringLiteral("⚷"), frame), QString(),
                                   QStringLiteral("Enter Unlock Code"), m_otpHeaderLine, frame));
 
     auto* body = new QVBoxLayout;
@@ -696,14 +708,14 @@ OsIcon SessionUnlockDialog::osIcon(const std::optional<QString>& os) {
 
 QString SessionUnlockDialog::glyphOf(OsIcon icon) {
     switch (icon) {
-    case OsIcon::windowsLaptop: return QStringLiteral("💻");
+    case OsIcon::windowsLaptop: return QStringLiteral("⌨");
     case OsIcon::macLaptop: return QStringLiteral("⌘");
-    case OsIcon::smartphone: return QStringLiteral("📱");
-    case OsIcon::iphone: return QStringLiteral("📲");
-    case OsIcon::desktop: return QStringLiteral("🖥");
+    case OsIcon::smartphone: return QStringLiteral("☎");
+    case OsIcon::iphone: return QStringLiteral("☏");
+    case OsIcon::desktop: return QStringLiteral("▣");
     case OsIcon::devices: break;
     }
-    return QStringLiteral("⎚");
+    return QStringLiteral("▤");
 }
 
 QString SessionUnlockDialog::timeAgo(const std::optional<QDateTime>& time, const QDateTime& now) {

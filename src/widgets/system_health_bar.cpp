@@ -81,8 +81,8 @@ SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidge
       m_cloudBase(std::move(cloudBase)),
       m_documentsFolder(std::move(documentsFolder)),
       m_network(new QNetworkAccessManager(this)),
-      m_internetPill(new StatusPill(QStringLiteral("Internet"), QStringLiteral("📶"), this)),
-      m_storagePill(new StatusPill(QStringLiteral("Local DB"), QStringLiteral("🗄"), this)),
+      m_internetPill(new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this)),
+      m_storagePill(new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this)),
       m_recheck(new QToolButton(this)) {
     setObjectName(QStringLiteral("systemHealthBar"));
     m_recheck->setToolTip(QStringLiteral("Recheck"));
