@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QStandardPaths>
 
 #include "config/app_router.h"
@@ -449,7 +450,8 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
 }
 
 bool LoginScreen::stillShown() const {
-    if (const AppRouter* router = AppRouter::of(this)) return router->currentScreen() == this;
+    // A screen pushed over this one does not close it; leaving the sign-in routes does.
+    if (const AppRouter* router = AppRouter::of(this)) return router->view() && router->view()->indexOf(this) >= 0;
     return isVisible();
 }
 

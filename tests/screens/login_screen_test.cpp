@@ -132,6 +132,21 @@ TEST_F(LoginScreenTest, WrongPasswordShowsTheMessageAndKeepsTheFields) {
     EXPECT_FALSE(context().auth().isLoggedIn());
 }
 
+TEST_F(LoginScreenTest, AScreenPushedOverItDuringTheSignInDoesNotLeaveItBusy) {
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), demo.userId);
+    typeInto(screen->passwordField(), QStringLiteral("not-the-password"));
+    pressEnterInPassword(screen);
+    ASSERT_TRUE(screen->isBusy());
+    screen->forgotPasswordButton()->click();
+    EXPECT_EQ(router->location(), QStringLiteral("/forgot-password"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    ASSERT_TRUE(router->maybePop());
+    EXPECT_EQ(router->currentScreen(), screen);
+    EXPECT_TRUE(screen->loginButton()->isEnabled());
+}
+
 TEST_F(LoginScreenTest, UnverifiedAddressLeadsToItsVerificationWithTheTrimmedIdentifier) {
     CloudStandinServer::User pending;
     pending.userId = QStringLiteral("CSH-NEW1");
