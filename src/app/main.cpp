@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QThreadPool>
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
@@ -162,5 +163,7 @@ int main(int argc, char** argv) {
 
     const int code = app.exec();
     restoring.waitForFinished();
+    // Work that screens started may still be using the context's services: let it end first.
+    QThreadPool::globalInstance()->waitForDone();
     return code;
 }

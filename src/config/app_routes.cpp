@@ -23,7 +23,6 @@ AppRouter::ScreenBuilder placeholder(const QString& screenName, const QString& t
 }  // namespace
 
 void registerAppRoutes(AppRouter& router, AppContext& context) {
-    Q_UNUSED(context);
     const QString home = QStringLiteral("/");
     router.addRoute(home, placeholder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
 
@@ -93,10 +92,9 @@ void registerAppRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(QStringLiteral("/login"), [&context](const RouteRequest&) -> QWidget* { return new LoginScreen(context); });
     router.addRoute(QStringLiteral("/verify-email"),
                     placeholder(QStringLiteral("EmailVerificationScreen"), QStringLiteral("Verify Email")));
-    router.addRoute(QStringLiteral("/verify-existing-email"), [](const RouteRequest& r) -> QWidget* {
+    router.addRoute(QStringLiteral("/verify-existing-email"), [&context](const RouteRequest& r) -> QWidget* {
         const auto username = r.extraAs<QString>();
-        if (!username || username->isEmpty())
-            return new PlaceholderScreen(QStringLiteral("LoginScreen"), QStringLiteral("Sign In"), r.location);
+        if (!username || username->isEmpty()) return new LoginScreen(context);
         return new PlaceholderScreen(QStringLiteral("VerifyExistingEmailScreen"), QStringLiteral("Verify Email"),
                                      r.location);
     });
