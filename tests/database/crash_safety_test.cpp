@@ -2,6 +2,7 @@
 // random moments, many times: every bill it reported committed must be there, whole, and the file
 // must stay sound.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -26,11 +27,22 @@ TEST(CrashSafety, KilledWriterLeavesEveryReportedBillWholeAndTheFileSound) {
         QProcess writer;
         writer.start(QStringLiteral(QUARNO_CRASH_WRITER), {folder.path(), vendor, kTestPassphrase});
         ASSERT_TRUE(writer.waitForStarted(10000));
-        // Opening costs a key derivation; kill anywhere from during it to well into the writing.
-        QThread::msleep(40 + random.bounded(400));
+        QByteArray seen;
+        if (round % 2 == 1) {
+            // Half the rounds wait for the first commit, so that kills surely land among bills
+            // however slow the machine; the other half may also land while the file is opened.
+            QDeadlineTimer deadline(30000);
+            while (!seen.contains("committed ") && !deadline.hasExpired() && writer.state() == QProcess::Running)
+                if (writer.waitForReadyRead(100)) seen += writer.readAllStandardOutput();
+            ASSERT_TRUE(seen.contains("committed ")) << "the writer never committed a bill";
+        }
+        QThread::msleep(random.bounded(300));
         ::kill(pid_t(writer.processId()), SIGKILL);
         ASSERT_TRUE(writer.waitForFinished(10000));
-        const QStringList lines = QString::fromUtf8(writer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        seen += writer.readAllStandardOutput();
+        // Only whole lines count: a kill can cut the last report short.
+        QStringList lines = QString::fromUtf8(seen).split(u'\n');
+        lines.removeLast();
         for (const QString& line : lines)
             if (line.startsWith(QStringLiteral("committed "))) reported.insert(line.mid(10));
         if (!lines.isEmpty()) ++killsAfterSomeCommits;
