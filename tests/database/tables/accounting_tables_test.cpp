@@ -8,7 +8,7 @@
 #include "database/core/table_ops.h"
 #include "database/tables/accounting_tables.h"
 #include "support/fixtures.h"
-#include "table_shape.h"
+#include "support/table_shape.h"
 
 using namespace table_shape;
 
@@ -26,7 +26,7 @@ protected:
     }
 
     int count(const char* table) {
-        return int(db->queryScalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table))).integer());
+        return int(rowCount(*db, QLatin1String(table)));
     }
 
     static AccountsCompanion account(const QString& id, const QString& name) {
@@ -46,10 +46,10 @@ protected:
 };
 
 TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
-    const std::vector<ExpectedTable> tables = {
+    const std::vector<Table> tables = {
         {AccountRow::schema(),
          {rowId(),
-          {"account_id", "accountId", "TEXT", true, nullptr},
+          key("account_id", "accountId"),
           {"vendor_id", "vendorId", "TEXT", true, "''"},
           {"account_code", "accountCode", "TEXT", true, "''"},
           {"account_name", "accountName", "TEXT", true, "''"},
@@ -65,10 +65,10 @@ TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           date("last_modified_at", "lastModifiedAt"),
           flag("is_synced", "isSynced", "0"),
           flag("is_deleted", "isDeleted", "0")},
-         {{"account_id"}}},
+         {}},
         {JournalEntryRow::schema(),
          {rowId(),
-          {"entry_id", "entryId", "TEXT", true, nullptr},
+          key("entry_id", "entryId"),
           {"vendor_id", "vendorId", "TEXT", true, "''"},
           date("entry_date", "entryDate"),
           {"narration", "narration", "TEXT", true, "''"},
@@ -81,10 +81,10 @@ TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           {"last_modified_by", "lastModifiedBy", "TEXT", true, "''"},
           flag("is_synced", "isSynced", "0"),
           flag("is_deleted", "isDeleted", "0")},
-         {{"entry_id"}}},
+         {}},
         {JournalEntryLineRow::schema(),
          {rowId(),
-          {"line_id", "lineId", "TEXT", true, nullptr},
+          key("line_id", "lineId"),
           {"entry_id", "entryId", "TEXT", true, "''"},
           {"vendor_id", "vendorId", "TEXT", true, "''"},
           {"account_id", "accountId", "TEXT", true, "''"},
@@ -94,10 +94,10 @@ TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           {"description", "description", "TEXT", false, nullptr},
           {"sort_order", "sortOrder", "INTEGER", true, "0"},
           date("created_at", "createdAt")},
-         {{"line_id"}}},
+         {}},
         {FinancialTransactionRow::schema(),
          {rowId(),
-          {"transaction_id", "transactionId", "TEXT", true, nullptr},
+          key("transaction_id", "transactionId"),
           date("date", "date"),
           {"type", "type", "INTEGER", true, "0"},
           {"entity_type", "entityType", "INTEGER", true, "0"},
@@ -120,17 +120,17 @@ TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           flag("is_deleted", "isDeleted", "0"),
           {"deleted_at", "deletedAt", "INTEGER", false, nullptr},
           {"deleted_by", "deletedBy", "TEXT", false, nullptr}},
-         {{"transaction_id"}}},
+         {}},
         {UnreconciledTransactionRow::schema(),
          {rowId(),
           {"transaction_id", "transactionId", "TEXT", true, nullptr},
           {"entity_type", "entityType", "TEXT", true, nullptr},
           {"vendor_id", "vendorId", "TEXT", true, nullptr},
           date("last_modified_at", "lastModifiedAt")},
-         {{"entity_type", "transaction_id"}}},
+         {{"transaction_id", "entity_type"}}},
         {ExpenseRow::schema(),
          {rowId(),
-          {"expense_id", "expenseId", "TEXT", true, nullptr},
+          key("expense_id", "expenseId"),
           {"vendor_id", "vendorId", "TEXT", true, "''"},
           date("expense_date", "expenseDate"),
           {"expense_category", "expenseCategory", "TEXT", true, "'Misc'"},
@@ -149,9 +149,9 @@ TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           {"last_modified_by", "lastModifiedBy", "TEXT", true, "''"},
           flag("is_synced", "isSynced", "0"),
           flag("is_deleted", "isDeleted", "0")},
-         {{"expense_id"}}},
+         {}},
     };
-    for (const ExpectedTable& t : tables) expectShape(*db, t);
+    for (const Table& t : tables) expectShape(*db, t);
 
     // The one table-level unique set, written after the columns.
     EXPECT_TRUE(UnreconciledTransactionRow::schema().createStatement().endsWith(

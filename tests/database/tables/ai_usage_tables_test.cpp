@@ -5,7 +5,7 @@
 #include "database/core/table_ops.h"
 #include "database/tables/ai_usage_tables.h"
 #include "support/fixtures.h"
-#include "table_shape.h"
+#include "support/table_shape.h"
 
 using namespace table_shape;
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue_table_shape.h"
 #include "database/core/table_ops.h"
 #include "database/tables/catalogue_tables.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
-using namespace catalogue_shape;
+using namespace table_shape::by_sql_name;
 
 namespace {
 
@@ -37,8 +37,8 @@ const QDateTime kNow = at(1765800000000LL);
 const qint64 kDay = 24LL * 3600 * 1000;
 
 TEST_F(CatalogueTables, FreshTablesHaveTheirColumnsAndOnlyTheBusinessKeyIndex) {
-    expectFreshTable(*db, ProductRow::schema(),
-                     {id(), text("product_id", nullptr), text("name"), text("generic_name"), optText("short_name"),
+    expectShape(*db, {ProductRow::schema(),
+                     {rowId(), key("product_id"), text("name"), text("generic_name"), optText("short_name"),
                       text("sku"), text("barcode"), text("hsn_code"), real("gst_rate"), flag("hsn_applicable", "1"),
                       text("category", "'General'"), text("sub_category", "'General'"),
                       text("product_type", "'General'"), optInteger("vendor_category_id"),
@@ -57,9 +57,9 @@ TEST_F(CatalogueTables, FreshTablesHaveTheirColumnsAndOnlyTheBusinessKeyIndex) {
                       optText("description"), date("last_modified_at"), text("last_modified_by"),
                       date("last_synced_at"), flag("is_synced"), flag("is_deleted"), optDate("deleted_at"),
                       optText("deleted_by"), flag("is_active", "1"), date("created_at"), text("created_by")},
-                     {{QStringLiteral("product_id")}});
-    expectFreshTable(*db, ProductBatchRow::schema(),
-                     {id(), text("batch_id", nullptr), text("product_id"), text("batch_number"),
+                     {}});
+    expectShape(*db, {ProductBatchRow::schema(),
+                     {rowId(), key("batch_id"), text("product_id"), text("batch_number"),
                       optDate("expiry_date"), optDate("manufacturing_date"), date("received_date"),
                       integer("quantity_received"), integer("quantity_available"), integer("quantity_reserved"),
                       integer("quantity_sold"), real("cost_price"), real("mrp"), text("supplier_id"),
@@ -68,7 +68,7 @@ TEST_F(CatalogueTables, FreshTablesHaveTheirColumnsAndOnlyTheBusinessKeyIndex) {
                       text("status", "'active'"), date("created_at"), text("created_by"), date("last_modified_at"),
                       text("last_modified_by"), flag("is_synced"), flag("is_deleted"), optDate("deleted_at"),
                       optText("deleted_by")},
-                     {{QStringLiteral("batch_id")}});
+                     {}});
     EXPECT_EQ(missingOnInsert<ProductsTable>(), QStringList{QStringLiteral("productId")});
     EXPECT_EQ(missingOnInsert<ProductBatchesTable>(), QStringList{QStringLiteral("batchId")});
 }
@@ -135,9 +135,7 @@ TEST_F(CatalogueTables, BusinessKeysAreUniqueAcrossVendors) {
         c.insert(QStringLiteral("V1"));
         EXPECT_THROW(c.insert(QStringLiteral("V1")), DatabaseException);
         EXPECT_THROW(c.insert(QStringLiteral("V2")), DatabaseException);
-        EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString::fromUtf8(c.table)))
-                      .integer(),
-                  1);
+        EXPECT_EQ(rowCount(*db, QString::fromUtf8(c.table)), 1);
     }
 }
 

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "database/tables/challan_tables.h"
-#include "document_table_checks.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
 namespace {
 
-using namespace document_tables;
+using namespace table_shape;
 
 class ChallanTablesTest : public KeyedDatabaseTest {};
 
 TEST_F(ChallanTablesTest, SchemaOfEachTable) {
-    const std::vector<Shape> shapes = {
+    const std::vector<Table> shapes = {
         {ProcurementChallanRow::schema(), {
             rowId(),
             key("challan_id", "challanId"),
@@ -22,19 +22,19 @@ TEST_F(ChallanTablesTest, SchemaOfEachTable) {
             text("supplier_id", "supplierId"),
             text("supplier_name", "supplierName"),
             text("vendor_id", "vendorId"),
-            stamp("generated_at", "generatedAt"),
+            date("generated_at", "generatedAt"),
             real("total_estimated_value", "totalEstimatedValue"),
             text("status", "status", "'draft'"),
             optText("notes", "notes"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_synced", "isSynced"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
-         }, {QStringLiteral("challan_id")}},
+         }, {}},
         {ChallanItemRow::schema(), {
             rowId(),
             text("challan_id", "challanId"),
@@ -46,14 +46,14 @@ TEST_F(ChallanTablesTest, SchemaOfEachTable) {
             integer("order_quantity", "orderQuantity"),
             text("unit", "unit"),
             real("last_cost_price", "lastCostPrice"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_synced", "isSynced"),
          }, {}},
     };
-    for (const Shape& shape : shapes) expectShape(*db, shape);
+    for (const Table& shape : shapes) expectShape(*db, shape);
 }
 
 TEST_F(ChallanTablesTest, MinimalInsertTakesEveryDefault) {

@@ -5,7 +5,7 @@
 #include "database/core/table_ops.h"
 #include "database/tables/chat_tables.h"
 #include "support/fixtures.h"
-#include "table_shape.h"
+#include "support/table_shape.h"
 
 using namespace table_shape;
 
@@ -22,7 +22,7 @@ protected:
 TEST_F(ChatTablesTest, TableHasTheDeclaredColumnsKeysAndChecks) {
     expectShape(*db, {ChatMessageRow::schema(),
                       {rowId(),
-                       {"message_id", "messageId", "TEXT", true, nullptr},
+                       key("message_id", "messageId"),
                        {"vendor_id", "vendorId", "TEXT", true, "''"},
                        {"sender_id", "senderId", "TEXT", true, "''"},
                        {"sender_name", "senderName", "TEXT", true, "''"},
@@ -41,7 +41,7 @@ TEST_F(ChatTablesTest, TableHasTheDeclaredColumnsKeysAndChecks) {
                        {"image_source_port", "imageSourcePort", "INTEGER", false, nullptr},
                        flag("is_synced", "isSynced", "0"),
                        date("last_modified_at", "lastModifiedAt")},
-                      {{"message_id"}}});
+                      {}});
     EXPECT_EQ(ChatMessagesTable().entityName(), QStringLiteral("chat_messages"));
     EXPECT_EQ(missingOnInsert<ChatMessagesTable>(), QStringList{QStringLiteral("messageId")});
 }

@@ -4,24 +4,24 @@
 #include <gtest/gtest.h>
 
 #include "database/tables/invoice_tables.h"
-#include "document_table_checks.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
 namespace {
 
-using namespace document_tables;
+using namespace table_shape;
 
 class InvoiceTablesTest : public KeyedDatabaseTest {};
 
 TEST_F(InvoiceTablesTest, SchemaOfEachTable) {
-    const std::vector<Shape> shapes = {
+    const std::vector<Table> shapes = {
         {InvoiceRow::schema(), {
             rowId(),
             key("invoice_id", "invoiceId"),
             text("vendor_id", "vendorId"),
             text("invoice_no", "invoiceNo"),
             text("user_id", "userId"),
-            stamp("invoice_date", "invoiceDate"),
+            date("invoice_date", "invoiceDate"),
             integer("invoice_type", "invoiceType"),
             integer("status", "status"),
             integer("payment_status", "paymentStatus"),
@@ -51,32 +51,32 @@ TEST_F(InvoiceTablesTest, SchemaOfEachTable) {
             optText("bank_account_name", "bankAccountName"),
             optText("delivery_person_id", "deliveryPersonId"),
             optText("delivery_person_name", "deliveryPersonName"),
-            optStamp("estimated_delivery_time", "estimatedDeliveryTime"),
-            optStamp("actual_delivery_time", "actualDeliveryTime"),
+            optDate("estimated_delivery_time", "estimatedDeliveryTime"),
+            optDate("actual_delivery_time", "actualDeliveryTime"),
             optText("picker_user_id", "pickerUserId"),
             optText("picker_user_name", "pickerUserName"),
             optText("customer_notes", "customerNotes"),
             optText("internal_notes", "internalNotes"),
             optText("delivery_notes", "deliveryNotes"),
             optText("rejection_reason", "rejectionReason"),
-            stamp("created_at", "createdAt"),
-            optStamp("confirmed_at", "confirmedAt"),
-            optStamp("picking_started_at", "pickingStartedAt"),
-            optStamp("picked_at", "pickedAt"),
-            optStamp("dispatched_at", "dispatchedAt"),
-            optStamp("delivered_at", "deliveredAt"),
-            optStamp("completed_at", "completedAt"),
-            optStamp("cancelled_at", "cancelledAt"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("created_at", "createdAt"),
+            optDate("confirmed_at", "confirmedAt"),
+            optDate("picking_started_at", "pickingStartedAt"),
+            optDate("picked_at", "pickedAt"),
+            optDate("dispatched_at", "dispatchedAt"),
+            optDate("delivered_at", "deliveredAt"),
+            optDate("completed_at", "completedAt"),
+            optDate("cancelled_at", "cancelledAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
-            optStamp("last_synced_at", "lastSyncedAt"),
+            optDate("last_synced_at", "lastSyncedAt"),
             flag("is_synced", "isSynced"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
             integer("sync_version", "syncVersion", "1"),
             text("created_by", "createdBy"),
-         }, {QStringLiteral("invoice_id")}},
+         }, {}},
         {InvoiceLineItemRow::schema(), {
             rowId(),
             key("line_item_id", "lineItemId"),
@@ -88,7 +88,7 @@ TEST_F(InvoiceTablesTest, SchemaOfEachTable) {
             text("hsn_code", "hsnCode"),
             optText("batch_id", "batchId"),
             optText("batch_number", "batchNumber"),
-            optStamp("expiry_date", "expiryDate"),
+            optDate("expiry_date", "expiryDate"),
             real("ordered_quantity", "orderedQuantity"),
             real("picked_quantity", "pickedQuantity"),
             real("delivered_quantity", "deliveredQuantity"),
@@ -114,18 +114,18 @@ TEST_F(InvoiceTablesTest, SchemaOfEachTable) {
             real("dosage_per_day", "dosagePerDay", "1.0"),
             integer("duration_days", "durationDays"),
             flag("refill_alert_dismissed", "refillAlertDismissed"),
-            optStamp("refill_alert_follow_up_at", "refillAlertFollowUpAt"),
+            optDate("refill_alert_follow_up_at", "refillAlertFollowUpAt"),
             optText("refill_alert_notes", "refillAlertNotes"),
             integer("return_period_days", "returnPeriodDays"),
             real("refund_percentage", "refundPercentage"),
             integer("warranty_period_months", "warrantyPeriodMonths"),
             optText("warranty_conditions", "warrantyConditions"),
             optText("picked_by", "pickedBy"),
-            optStamp("picked_at", "pickedAt"),
-            stamp("created_at", "createdAt"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            optDate("picked_at", "pickedAt"),
+            date("created_at", "createdAt"),
+            date("last_modified_at", "lastModifiedAt"),
             flag("is_synced", "isSynced"),
-         }, {QStringLiteral("line_item_id")}},
+         }, {}},
         {PaymentRow::schema(), {
             rowId(),
             key("payment_id", "paymentId"),
@@ -137,17 +137,17 @@ TEST_F(InvoiceTablesTest, SchemaOfEachTable) {
             optText("upi_id", "upiId"),
             optText("card_last4", "cardLast4"),
             text("received_by", "receivedBy"),
-            stamp("received_at", "receivedAt"),
+            date("received_at", "receivedAt"),
             optText("notes", "notes"),
             flag("is_synced", "isSynced"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
-         }, {QStringLiteral("payment_id")}},
+         }, {}},
         {InvoiceStatusHistoryRow::schema(), {
             rowId(),
             text("invoice_id", "invoiceId"),
@@ -156,17 +156,17 @@ TEST_F(InvoiceTablesTest, SchemaOfEachTable) {
             integer("to_status", "toStatus"),
             text("changed_by", "changedBy"),
             text("changed_by_name", "changedByName"),
-            stamp("changed_at", "changedAt"),
+            date("changed_at", "changedAt"),
             optText("notes", "notes"),
             optText("reason", "reason"),
             flag("is_synced", "isSynced"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             flag("is_deleted", "isDeleted"),
          }, {}},
     };
-    for (const Shape& shape : shapes) expectShape(*db, shape);
+    for (const Table& shape : shapes) expectShape(*db, shape);
 }
 
 TEST_F(InvoiceTablesTest, KeyOnlyInsertTakesEveryDefault) {

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "database/tables/party_tables.h"
-#include "document_table_checks.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
 namespace {
 
-using namespace document_tables;
+using namespace table_shape;
 
 class PartyTablesTest : public KeyedDatabaseTest {};
 
 // The twins differ in the key and in the customer's `credit_limit`, which moves every later
 // supplier column one place up.
 TEST_F(PartyTablesTest, SchemaOfEachTable) {
-    const std::vector<Shape> shapes = {
+    const std::vector<Table> shapes = {
         {CustomerRow::schema(), {
             rowId(),
             key("customer_id", "customerId"),
@@ -33,16 +33,16 @@ TEST_F(PartyTablesTest, SchemaOfEachTable) {
             real("outstanding_balance", "outstandingBalance"),
             text("vendor_id", "vendorId"),
             flag("is_active", "isActive", "1"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
-            optStamp("last_synced_at", "lastSyncedAt"),
+            optDate("last_synced_at", "lastSyncedAt"),
             flag("is_synced", "isSynced"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
-         }, {QStringLiteral("customer_id")}},
+         }, {}},
         {SupplierRow::schema(), {
             rowId(),
             key("supplier_id", "supplierId"),
@@ -58,18 +58,18 @@ TEST_F(PartyTablesTest, SchemaOfEachTable) {
             real("outstanding_balance", "outstandingBalance"),
             text("vendor_id", "vendorId"),
             flag("is_active", "isActive", "1"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
-            optStamp("last_synced_at", "lastSyncedAt"),
+            optDate("last_synced_at", "lastSyncedAt"),
             flag("is_synced", "isSynced"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
-         }, {QStringLiteral("supplier_id")}},
+         }, {}},
     };
-    for (const Shape& shape : shapes) expectShape(*db, shape);
+    for (const Table& shape : shapes) expectShape(*db, shape);
 }
 
 TEST_F(PartyTablesTest, KeyOnlyInsertIsAnActiveEmptyParty) {

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue_table_shape.h"
 #include "database/core/table_ops.h"
 #include "database/tables/product_suggestions_table.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
-using namespace catalogue_shape;
+using namespace table_shape::by_sql_name;
 
 namespace {
 
@@ -45,11 +45,11 @@ TEST_F(ProductSuggestions, FreshTableAndItsCreateStatement) {
                              "CHECK (\"is_added_to_inventory\" IN (0, 1)), "
                              "\"is_dismissed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_dismissed\" IN (0, 1)));"));
     db->executeScript(QStringLiteral("DROP TABLE \"product_suggestions\""));
-    expectFreshTable(*db, ProductSuggestionRow::schema(),
-                     {id(), text("vendor_id"), text("suggested_name"), text("normalized_name"),
+    expectShape(*db, {ProductSuggestionRow::schema(),
+                     {rowId(), text("vendor_id"), text("suggested_name"), text("normalized_name"),
                       real("suggested_qty", "1.0"), text("suggested_unit", "'pcs'"), integer("request_count", "1"),
                       date("created_at"), date("last_seen_at"), flag("is_added_to_inventory"), flag("is_dismissed")},
-                     {});
+                     {}});
     EXPECT_TRUE(missingOnInsert<ProductSuggestionsTable>().isEmpty());
 
     const qint64 rowId = sql::insert(*db, ProductSuggestionsCompanion());

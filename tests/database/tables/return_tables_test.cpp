@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "database/tables/return_tables.h"
-#include "document_table_checks.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
 namespace {
 
-using namespace document_tables;
+using namespace table_shape;
 
 class ReturnTablesTest : public KeyedDatabaseTest {};
 
 TEST_F(ReturnTablesTest, SchemaOfEachTable) {
-    const std::vector<Shape> shapes = {
+    const std::vector<Table> shapes = {
         {SalesReturnRow::schema(), {
             rowId(),
             key("return_id", "returnId"),
@@ -23,7 +23,7 @@ TEST_F(ReturnTablesTest, SchemaOfEachTable) {
             text("vendor_id", "vendorId"),
             text("return_no", "returnNo"),
             text("user_id", "userId"),
-            stamp("return_date", "returnDate"),
+            date("return_date", "returnDate"),
             text("customer_id", "customerId"),
             text("customer_name", "customerName"),
             real("subtotal", "subtotal"),
@@ -33,15 +33,15 @@ TEST_F(ReturnTablesTest, SchemaOfEachTable) {
             real("total_amount", "totalAmount"),
             optText("reason", "reason"),
             text("status", "status", "'completed'"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_synced", "isSynced"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
-         }, {QStringLiteral("return_id")}},
+         }, {}},
         {SalesReturnLineItemRow::schema(), {
             rowId(),
             text("return_id", "returnId"),
@@ -58,9 +58,9 @@ TEST_F(ReturnTablesTest, SchemaOfEachTable) {
             real("cgst", "cgst"),
             real("sgst", "sgst"),
             real("igst", "igst"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_synced", "isSynced"),
          }, {}},
@@ -72,7 +72,7 @@ TEST_F(ReturnTablesTest, SchemaOfEachTable) {
             text("vendor_id", "vendorId"),
             text("return_no", "returnNo"),
             text("user_id", "userId"),
-            stamp("return_date", "returnDate"),
+            date("return_date", "returnDate"),
             optText("original_invoice_no", "originalInvoiceNo"),
             real("subtotal", "subtotal"),
             real("cgst", "cgst"),
@@ -81,15 +81,15 @@ TEST_F(ReturnTablesTest, SchemaOfEachTable) {
             real("total_amount", "totalAmount"),
             optText("reason", "reason"),
             text("status", "status", "'completed'"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_synced", "isSynced"),
             flag("is_deleted", "isDeleted"),
-            optStamp("deleted_at", "deletedAt"),
+            optDate("deleted_at", "deletedAt"),
             optText("deleted_by", "deletedBy"),
-         }, {QStringLiteral("return_id")}},
+         }, {}},
         {PurchaseReturnLineItemRow::schema(), {
             rowId(),
             text("return_id", "returnId"),
@@ -106,14 +106,14 @@ TEST_F(ReturnTablesTest, SchemaOfEachTable) {
             real("cgst", "cgst"),
             real("sgst", "sgst"),
             real("igst", "igst"),
-            stamp("created_at", "createdAt"),
+            date("created_at", "createdAt"),
             text("created_by", "createdBy"),
-            stamp("last_modified_at", "lastModifiedAt"),
+            date("last_modified_at", "lastModifiedAt"),
             text("last_modified_by", "lastModifiedBy"),
             flag("is_synced", "isSynced"),
          }, {}},
     };
-    for (const Shape& shape : shapes) expectShape(*db, shape);
+    for (const Table& shape : shapes) expectShape(*db, shape);
 }
 
 TEST_F(ReturnTablesTest, MinimalInsertTakesEveryDefault) {

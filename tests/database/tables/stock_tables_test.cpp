@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue_table_shape.h"
 #include "database/core/table_ops.h"
 #include "database/tables/catalogue_tables.h"
 #include "database/tables/stock_tables.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 #include "utils/stable_hash.h"
 
-using namespace catalogue_shape;
+using namespace table_shape::by_sql_name;
 
 namespace {
 
@@ -26,30 +26,30 @@ protected:
         db->executeScript(ExpiryAlertRow::schema().createStatement());
     }
     qint64 rows(const char* table) {
-        return db->queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString::fromUtf8(table))).integer();
+        return rowCount(*db, QString::fromUtf8(table));
     }
     std::vector<ExpiryAlertRow> alerts() { return sql::select<ExpiryAlertRow>(*db, QStringLiteral("ORDER BY \"id\"")); }
 };
 
 TEST_F(StockTables, FreshTablesHaveTheirColumnsAndIndexes) {
-    expectFreshTable(*db, StockLedgerRow::schema(),
-                     {id(), text("batch_id"), text("transaction_id"), text("vendor_id"), date("applied_at"),
+    expectShape(*db, {StockLedgerRow::schema(),
+                     {rowId(), text("batch_id"), text("transaction_id"), text("vendor_id"), date("applied_at"),
                       date("last_modified_at"), integer("applied_delta"), real("applied_amount")},
-                     {{QStringLiteral("batch_id"), QStringLiteral("transaction_id")}});
-    expectFreshTable(*db, DamageRecordRow::schema(),
-                     {id(), text("damage_id"), text("product_id"), text("product_name"), text("batch_id"),
+                     {{QStringLiteral("batch_id"), QStringLiteral("transaction_id")}}});
+    expectShape(*db, {DamageRecordRow::schema(),
+                     {rowId(), text("damage_id"), text("product_id"), text("product_name"), text("batch_id"),
                       text("vendor_id"), text("batch_number"), integer("quantity"), text("reason"),
                       real("loss_amount"), text("recorded_by"), date("recorded_at"), flag("is_synced"),
                       date("last_modified_at"), date("created_at"), text("created_by"), text("last_modified_by"),
                       flag("is_deleted"), optDate("deleted_at"), optText("deleted_by")},
-                     {});
-    expectFreshTable(*db, ExpiryAlertRow::schema(),
-                     {id(), text("product_id"), text("batch_id"), text("vendor_id"), text("batch_number"),
+                     {}});
+    expectShape(*db, {ExpiryAlertRow::schema(),
+                     {rowId(), text("product_id"), text("batch_id"), text("vendor_id"), text("batch_number"),
                       date("expiry_date"), integer("days_to_expiry"), integer("quantity_available"),
                       text("alert_level", "'info'"), flag("is_acknowledged"), optDate("acknowledged_at"),
                       optText("acknowledged_by"), date("created_at"), text("created_by", "'system'"),
                       flag("is_synced"), date("last_modified_at"), flag("is_deleted")},
-                     {});
+                     {}});
     EXPECT_TRUE(missingOnInsert<StockLedgersTable>().isEmpty());
     EXPECT_TRUE(missingOnInsert<DamageRecordsTable>().isEmpty());
     EXPECT_TRUE(missingOnInsert<ExpiryAlertsTable>().isEmpty());

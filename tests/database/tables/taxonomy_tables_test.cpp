@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue_table_shape.h"
 #include "database/core/table_ops.h"
 #include "database/tables/taxonomy_tables.h"
 #include "support/fixtures.h"
+#include "support/table_shape.h"
 
-using namespace catalogue_shape;
+using namespace table_shape::by_sql_name;
 
 namespace {
 
@@ -23,28 +23,28 @@ protected:
             db->executeScript(s->createStatement());
     }
     qint64 rows(const char* table) {
-        return db->queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString::fromUtf8(table))).integer();
+        return rowCount(*db, QString::fromUtf8(table));
     }
 };
 
 TEST_F(TaxonomyTables, FreshTablesHaveTheirColumnsAndIndexes) {
     const auto node = [](const char* parent) {
-        std::vector<Column> cols{id(), text("vendor_id"), integer("remote_id")};
+        std::vector<Column> cols{rowId(), text("vendor_id"), integer("remote_id")};
         if (parent) cols.push_back(integer(parent));
         cols.insert(cols.end(), {text("name"), optText("description"), optDate("last_modified_at"), flag("is_deleted")});
         return cols;
     };
-    expectFreshTable(*db, CategoryRow::schema(), node(nullptr), {});
-    expectFreshTable(*db, SubCategoryRow::schema(), node("category_id"), {});
-    expectFreshTable(*db, ProductTypeRow::schema(), node("sub_category_id"), {});
-    expectFreshTable(*db, AttributeDefinitionRow::schema(),
-                     {id(), text("vendor_id"), integer("remote_id"), integer("product_type_id"), text("attr_key"),
+    expectShape(*db, {CategoryRow::schema(), node(nullptr), {}});
+    expectShape(*db, {SubCategoryRow::schema(), node("category_id"), {}});
+    expectShape(*db, {ProductTypeRow::schema(), node("sub_category_id"), {}});
+    expectShape(*db, {AttributeDefinitionRow::schema(),
+                     {rowId(), text("vendor_id"), integer("remote_id"), integer("product_type_id"), text("attr_key"),
                       text("label"), text("type"), optText("options_json"), flag("is_required"), flag("is_deleted"),
                       optDate("last_modified_at")},
-                     {});
+                     {}});
 
     const auto shopNode = [](const char* parent, const char* globalId) {
-        std::vector<Column> cols{id(), text("vendor_id", nullptr)};
+        std::vector<Column> cols{rowId(), text("vendor_id", nullptr)};
         if (parent) cols.push_back(integer(parent, nullptr));
         cols.insert(cols.end(), {optText("remote_id"), text("name", nullptr), optText("description"),
                                  flag("is_custom", "1"), optText(globalId), date("created_at"), date("updated_at"),
@@ -52,16 +52,16 @@ TEST_F(TaxonomyTables, FreshTablesHaveTheirColumnsAndIndexes) {
         return cols;
     };
     const QStringList byRemote{QStringLiteral("vendor_id"), QStringLiteral("remote_id")};
-    expectFreshTable(*db, VendorCategoryRow::schema(), shopNode(nullptr, "global_category_id"), {byRemote});
-    expectFreshTable(*db, VendorSubcategoryRow::schema(), shopNode("category_id", "global_subcategory_id"),
-                     {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("name")}});
-    expectFreshTable(*db, VendorProductTypeRow::schema(), shopNode("subcategory_id", "global_product_type_id"),
-                     {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("subcategory_id"), QStringLiteral("name")}});
-    expectFreshTable(*db, VendorTaxonomyUsageRow::schema(),
-                     {id(), text("vendor_id", nullptr), optInteger("category_id"), optInteger("subcategory_id"),
+    expectShape(*db, {VendorCategoryRow::schema(), shopNode(nullptr, "global_category_id"), {byRemote}});
+    expectShape(*db, {VendorSubcategoryRow::schema(), shopNode("category_id", "global_subcategory_id"),
+                     {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("name")}}});
+    expectShape(*db, {VendorProductTypeRow::schema(), shopNode("subcategory_id", "global_product_type_id"),
+                     {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("subcategory_id"), QStringLiteral("name")}}});
+    expectShape(*db, {VendorTaxonomyUsageRow::schema(),
+                     {rowId(), text("vendor_id", nullptr), optInteger("category_id"), optInteger("subcategory_id"),
                       optInteger("product_type_id"), integer("product_id", nullptr), date("created_at")},
                      {{QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("subcategory_id"),
-                       QStringLiteral("product_type_id"), QStringLiteral("product_id")}});
+                       QStringLiteral("product_type_id"), QStringLiteral("product_id")}}});
 
     struct Required {
         const char* table;

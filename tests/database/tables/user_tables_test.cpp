@@ -1,45 +1,46 @@
 #include "database/tables/user_tables.h"
 
-#include "staff_payroll_table_checks.h"
+#include "support/table_shape.h"
 
 namespace {
 
-using C = ExpectedColumn;
+using namespace table_shape;
+using C = Column;
 
-const TableExpectation kUsers{
+const TableCase kUsers{
     "users", &UserRow::schema, "users", "Users", "UserRow", "UsersCompanion",
     {
         {"id", "id", "INTEGER", true, nullptr, C::RowId},
-        {"userId", "user_id", "TEXT", true, nullptr, C::Key},
-        {"passwordHash", "password_hash", "TEXT", true, "''"},
+        {"user_id", "userId", "TEXT", true, nullptr, C::Key},
+        {"password_hash", "passwordHash", "TEXT", true, "''"},
         {"role", "role", "TEXT", true, "''"},
-        {"vendorId", "vendor_id", "TEXT", true, "''"},
-        {"isActive", "is_active", "INTEGER", true, "1", C::Flag},
-        {"isBlocked", "is_blocked", "INTEGER", true, "0", C::Flag},
-        {"permissionsJson", "permissions_json", "TEXT", true, "'[]'"},
-        {"fullName", "full_name", "TEXT", true, "''"},
+        {"vendor_id", "vendorId", "TEXT", true, "''"},
+        {"is_active", "isActive", "INTEGER", true, "1", C::Flag},
+        {"is_blocked", "isBlocked", "INTEGER", true, "0", C::Flag},
+        {"permissions_json", "permissionsJson", "TEXT", true, "'[]'"},
+        {"full_name", "fullName", "TEXT", true, "''"},
         {"phone", "phone", "TEXT", false, nullptr},
         {"email", "email", "TEXT", false, nullptr},
-        {"panNo", "pan_no", "TEXT", false, nullptr},
-        {"aadharNo", "aadhar_no", "TEXT", false, nullptr},
-        {"employeeId", "employee_id", "TEXT", false, nullptr},
-        {"locationField", "location_field", "TEXT", false, nullptr},
+        {"pan_no", "panNo", "TEXT", false, nullptr},
+        {"aadhar_no", "aadharNo", "TEXT", false, nullptr},
+        {"employee_id", "employeeId", "TEXT", false, nullptr},
+        {"location_field", "locationField", "TEXT", false, nullptr},
         {"landmark", "landmark", "TEXT", false, nullptr},
         {"pincode", "pincode", "TEXT", false, nullptr},
         {"district", "district", "TEXT", false, nullptr},
-        {"stateField", "state_field", "TEXT", false, nullptr},
-        {"bankName", "bank_name", "TEXT", false, nullptr},
-        {"accountHolderName", "account_holder_name", "TEXT", false, nullptr},
-        {"accountNo", "account_no", "TEXT", false, nullptr},
-        {"ifscCode", "ifsc_code", "TEXT", false, nullptr},
-        {"lastSyncedAt", "last_synced_at", "INTEGER", true, "0"},
-        {"isSynced", "is_synced", "INTEGER", true, "0", C::Flag},
-        {"isDeleted", "is_deleted", "INTEGER", true, "0", C::Flag},
-        {"createdAt", "created_at", "INTEGER", true, "0"},
-        {"lastModifiedAt", "last_modified_at", "INTEGER", true, "0"},
+        {"state_field", "stateField", "TEXT", false, nullptr},
+        {"bank_name", "bankName", "TEXT", false, nullptr},
+        {"account_holder_name", "accountHolderName", "TEXT", false, nullptr},
+        {"account_no", "accountNo", "TEXT", false, nullptr},
+        {"ifsc_code", "ifscCode", "TEXT", false, nullptr},
+        {"last_synced_at", "lastSyncedAt", "INTEGER", true, "0"},
+        {"is_synced", "isSynced", "INTEGER", true, "0", C::Flag},
+        {"is_deleted", "isDeleted", "INTEGER", true, "0", C::Flag},
+        {"created_at", "createdAt", "INTEGER", true, "0"},
+        {"last_modified_at", "lastModifiedAt", "INTEGER", true, "0"},
     }};
 
-INSTANTIATE_TEST_SUITE_P(UserTables, StaffPayrollTableSchema, ::testing::Values(kUsers), tableLabel);
+INSTANTIATE_TEST_SUITE_P(UserTables, TableShapeSuite, ::testing::Values(kUsers), tableLabel);
 
 class UserTables : public KeyedDatabaseTest {};
 

@@ -6,7 +6,7 @@
 #include "database/core/table_ops.h"
 #include "database/tables/vendor_tables.h"
 #include "support/fixtures.h"
-#include "table_shape.h"
+#include "support/table_shape.h"
 
 using namespace table_shape;
 
@@ -21,10 +21,10 @@ protected:
 };
 
 TEST_F(VendorTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
-    const std::vector<ExpectedTable> tables = {
+    const std::vector<Table> tables = {
         {VendorRow::schema(),
          {rowId(),
-          {"vendor_id", "vendorId", "TEXT", true, nullptr},
+          key("vendor_id", "vendorId"),
           {"business_name", "businessName", "TEXT", true, "''"},
           {"gst_number", "gstNumber", "TEXT", true, "''"},
           {"trade_license", "tradeLicense", "TEXT", false, nullptr},
@@ -44,10 +44,10 @@ TEST_F(VendorTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           flag("is_synced", "isSynced", "0"),
           date("created_at", "createdAt"),
           date("last_modified_at", "lastModifiedAt")},
-         {{"vendor_id"}}},
+         {}},
         {BankAccountRow::schema(),
          {rowId(),
-          {"account_id", "accountId", "TEXT", true, nullptr},
+          key("account_id", "accountId"),
           {"bank_name", "bankName", "TEXT", true, "''"},
           {"account_holder_name", "accountHolderName", "TEXT", true, "''"},
           {"account_number", "accountNumber", "TEXT", true, "''"},
@@ -62,9 +62,9 @@ TEST_F(VendorTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
           date("last_modified_at", "lastModifiedAt"),
           flag("is_synced", "isSynced", "0"),
           flag("is_deleted", "isDeleted", "0")},
-         {{"account_id"}}},
+         {}},
     };
-    for (const ExpectedTable& t : tables) expectShape(*db, t);
+    for (const Table& t : tables) expectShape(*db, t);
     EXPECT_EQ(VendorsTable().entityName(), QStringLiteral("vendors"));
     EXPECT_EQ(BankAccountsTable().entityName(), QStringLiteral("bank_accounts"));
     EXPECT_TRUE(VendorsTable().uniqueKeys().empty());
