@@ -20,6 +20,7 @@
 #include "database/daos/pending_ai_usage_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
+#include "database/daos/product_search_index.h"
 #include "database/schema_migration.h"
 
 AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase)
@@ -72,8 +73,20 @@ bool AppDatabase::isOpened() const {
     return m_connection != nullptr;
 }
 
+ProductSearchIndex& AppDatabase::productSearchIndex() {
+    Database& c = connection();
+    std::lock_guard lock(m_daoMutex);
+    if (!m_searchIndex || &m_searchIndex->database() != &c) m_searchIndex = std::make_unique<ProductSearchIndex>(c);
+    return *m_searchIndex;
+}
+
 void AppDatabase::close() {
     std::lock_guard lock(m_openMutex);
+    {
+        // The index watches the connection: it goes first.
+        std::lock_guard daoLock(m_daoMutex);
+        m_searchIndex.reset();
+    }
     if (m_connection) m_connection->close();
     m_connection.reset();
 }

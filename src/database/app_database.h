@@ -22,6 +22,7 @@
 #include "database/tables/user_tables.h"
 #include "database/tables/vendor_tables.h"
 
+class ProductSearchIndex;
 class VendorDao;
 class UserDao;
 class CustomerDao;
@@ -144,6 +145,9 @@ public:
     VendorTaxonomyDao& vendorTaxonomyDao();
     UnreconciledTransactionDao& unreconciledTransactionDao();
 
+    // The in-memory catalogue search of the open connection (made on first use, gone with it).
+    ProductSearchIndex& productSearchIndex();
+
     // The schemas of every table, in creation order.
     static const std::vector<const TableSchema*>& allTables();
 
@@ -154,6 +158,7 @@ private:
     mutable std::mutex m_openMutex;
     std::unique_ptr<Database> m_connection;
     std::mutex m_daoMutex;
+    std::unique_ptr<ProductSearchIndex> m_searchIndex;
     std::unique_ptr<VendorDao> m_vendorDao;
     std::unique_ptr<UserDao> m_userDao;
     std::unique_ptr<CustomerDao> m_customerDao;

@@ -111,7 +111,32 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path) {
         throw DatabaseException(rc, message);
     }
     sqlite3_extended_result_codes(db->m_db, 1);
+    sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     return db;
+}
+
+void Database::onRowChange(void* self, int, const char*, const char* table, long long rowId) {
+    auto* db = static_cast<Database*>(self);
+    std::lock_guard lock(db->m_observerMutex);
+    for (RowChangeObserver* o : db->m_observers) o->rowChanged(table, rowId);
+}
+
+void Database::notifyObservers(bool committed) {
+    std::lock_guard lock(m_observerMutex);
+    for (RowChangeObserver* o : m_observers) {
+        if (committed) o->committed();
+        else o->rolledBack();
+    }
+}
+
+void Database::addRowChangeObserver(RowChangeObserver* observer) {
+    std::lock_guard lock(m_observerMutex);
+    m_observers.push_back(observer);
+}
+
+void Database::removeRowChangeObserver(RowChangeObserver* observer) {
+    std::lock_guard lock(m_observerMutex);
+    std::erase(m_observers, observer);
 }
 
 void Database::applyKey(const QString& passphrase) {
@@ -348,6 +373,7 @@ void Database::commitLevel() {
         }
         // A failing COMMIT throws here; the caller's rollback then ends the transaction.
         execPlain("COMMIT TRANSACTION");
+        notifyObservers(true);
         committed = std::move(m_levels.back().changes);
         m_levels.clear();
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
@@ -368,6 +394,7 @@ void Database::rollbackLevel() {
                 qDebug() << "Database: rollback failed:" << e.what();
             }
         }
+        notifyObservers(false);
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
         return;
     }
@@ -379,6 +406,7 @@ void Database::rollbackLevel() {
     } catch (const std::exception& e) {
         qDebug() << "Database: savepoint rollback failed:" << e.what();
     }
+    notifyObservers(false);
 }
 
 void Database::recordChange(const QString& table, ChangeKind kind) {

@@ -29,6 +29,16 @@ struct TableChange {
 using TableChangeSet = std::vector<TableChange>;
 using ChangeListener = std::function<void(const TableChangeSet&)>;
 
+// Told of every row a statement inserts, updates or deletes, while the statement runs (under the
+// connection), and of every rollback, after which rows read during the transaction may be stale.
+class RowChangeObserver {
+public:
+    virtual ~RowChangeObserver() = default;
+    virtual void rowChanged(const char* table, qint64 rowId) = 0;
+    virtual void rolledBack() = 0;
+    virtual void committed() = 0;
+};
+
 using ScalarFunction = std::function<SqlValue(const std::vector<SqlValue>& args)>;
 
 struct ExecResult {
@@ -117,6 +127,10 @@ public:
     int addChangeListener(ChangeListener listener);
     void removeChangeListener(int id);
 
+    // Observers of row changes; an observer must outlive its registration.
+    void addRowChangeObserver(RowChangeObserver* observer);
+    void removeRowChangeObserver(RowChangeObserver* observer);
+
     // Marks a table as written by the statement just run (for writes run through execute() without
     // naming a table, or several tables by one statement).
     void announce(const QString& table, ChangeKind kind);
@@ -155,6 +169,12 @@ private:
         }
     };
     std::unordered_map<StatementKey, sqlite3_stmt*, KeyHash> m_keyed;
+
+    static void onRowChange(void* self, int op, const char* database, const char* table, long long rowId);
+    void notifyObservers(bool committed);
+
+    std::mutex m_observerMutex;
+    std::vector<RowChangeObserver*> m_observers;
 
     std::mutex m_listenerMutex;
     std::vector<std::pair<int, ChangeListener>> m_listeners;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "database/daos/product_search_index.h"
+
 namespace {
 
 const QString kProducts = QStringLiteral("products");
@@ -258,6 +260,18 @@ std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int 
 
 std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,
                                                    int offset) {
+    // The in-memory index answers the same question without reading every row; it declines texts
+    // with LIKE's own wildcards, which the statement below answers.
+    if (const auto ids = m_db.productSearchIndex().search(vendorId, query, limit, offset)) {
+        if (ids->empty()) return {};
+        std::vector<SqlValue> keys(ids->begin(), ids->end());
+        std::vector<ProductRow> rows = sql::selectIn<ProductRow>(conn(), QStringLiteral("id"), keys);
+        QHash<qint64, int> place;
+        for (int i = 0; i < int(ids->size()); ++i) place.insert((*ids)[std::size_t(i)], i);
+        std::sort(rows.begin(), rows.end(),
+                  [&](const ProductRow& a, const ProductRow& b) { return place.value(a.id) < place.value(b.id); });
+        return rows;
+    }
     const SqlValue pattern(u'%' + query + u'%');
     SqlParams params;
     params.reserve(kSearchedColumns + 3);
