@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
     });
     startup->setFuture(restoring);
 
+    // Network changes reach the session from here on (a ping when the network returns).
+    context->connectivity();
+
     const int code = app.exec();
     restoring.waitForFinished();
     // Work that screens started may still be using the context's services: let it end first.

@@ -11,6 +11,7 @@
 #include "database/mappers/taxonomy_mapper.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
+#include "providers/connectivity_notifier.h"
 #include "providers/navigation_provider.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
@@ -97,6 +98,7 @@ AppContext::~AppContext() {
     m_lifecycle.reset();
     m_routerNotifier.reset();
     m_authState.reset();
+    m_connectivity.reset();
     m_versionState.reset();
     m_navigationIndex.reset();
     m_vendors.reset();
@@ -214,6 +216,17 @@ CertificatePinner& AppContext::certificatePinner() {
 
 AuthNotifier& AppContext::authState() {
     return lazy(m_authState, [this] { return std::make_unique<AuthNotifier>(auth()); });
+}
+
+ConnectivityNotifier& AppContext::connectivity() {
+    return lazy(m_connectivity, [this] {
+        auto notifier = std::make_unique<ConnectivityNotifier>();
+        AuthService* session = &auth();
+        // A ping on every change to a state other than none, while someone is signed in.
+        QObject::connect(notifier.get(), &ConnectivityNotifier::changed, notifier.get(),
+                         [session](ConnectivityKind kind) { session->connectivityChanged(kind); });
+        return notifier;
+    });
 }
 
 VersionNotifier& AppContext::versionState() {

@@ -12,6 +12,7 @@
 class AppLifecycleListener;
 class AppVersionService;
 class AuthNotifier;
+class ConnectivityNotifier;
 class AuthService;
 class CertificatePinner;
 class ChatLifecycle;
@@ -95,6 +96,8 @@ public:
 
     // ---- state holders (GUI thread) ----
     AuthNotifier& authState();
+    // The network state; made on first use, when it starts passing changes to the session.
+    ConnectivityNotifier& connectivity();
     VersionNotifier& versionState();
     RouterNotifier& routerNotifier();
     NavigationIndex& navigationIndex();
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<CertificatePinner> m_certificatePinner;
     std::unique_ptr<AuthNotifier> m_authState;
+    std::unique_ptr<ConnectivityNotifier> m_connectivity;
     std::unique_ptr<VersionNotifier> m_versionState;
     std::unique_ptr<RouterNotifier> m_routerNotifier;
     std::unique_ptr<NavigationIndex> m_navigationIndex;

@@ -16,6 +16,7 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "providers/connectivity_notifier.h"
 #include "utils/app_theme.h"
 #include "utils/preferences.h"
 #include "utils/run_async.h"
@@ -291,6 +292,7 @@ QWidget* LoginScreen::buildLoginForm() {
     m_healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase,
                                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), form);
     column->addWidget(m_healthBar);
+    connect(&m_context.connectivity(), &ConnectivityNotifier::changed, m_healthBar, &SystemHealthBar::connectivityChanged);
     column->addStretch();
     return form;
 }

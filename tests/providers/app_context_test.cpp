@@ -6,6 +6,7 @@
 #include "providers/app_context_fixture.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
+#include "providers/connectivity_notifier.h"
 #include "providers/version_notifier.h"
 #include "services/app_version_service.h"
 #include "services/auth_service.h"
@@ -167,3 +168,15 @@ TEST(AppLifecycle, ASyncEngineNotYetRegisteredIsSkipped) {
 }
 
 }  // namespace
+
+TEST(ConnectivityNotifier, ReportsOnlyChangesOfState) {
+    ConnectivityNotifier notifier;
+    notifier.report(ConnectivityKind::Other);
+    std::vector<ConnectivityKind> seen;
+    QObject::connect(&notifier, &ConnectivityNotifier::changed, [&](ConnectivityKind k) { seen.push_back(k); });
+    for (ConnectivityKind k : {ConnectivityKind::Wifi, ConnectivityKind::Wifi, ConnectivityKind::None,
+                               ConnectivityKind::Ethernet, ConnectivityKind::Ethernet})
+        notifier.report(k);
+    EXPECT_EQ(seen, (std::vector<ConnectivityKind>{ConnectivityKind::Wifi, ConnectivityKind::None, ConnectivityKind::Ethernet}));
+    EXPECT_EQ(notifier.current(), ConnectivityKind::Ethernet);
+}
