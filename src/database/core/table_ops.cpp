@@ -73,6 +73,13 @@ qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where,
     return db.execute(sql, params, schema.sqlName, ChangeKind::Delete).changes;
 }
 
+QString placeholders(std::size_t count) {
+    QString marks;
+    marks.reserve(qsizetype(count) * 3);
+    for (std::size_t i = 0; i < count; ++i) marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return marks;
+}
+
 std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values) {
     std::vector<SqlValue> out;
     QSet<QString> seen;
@@ -100,12 +107,9 @@ std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, con
     const std::vector<SqlValue> distinct = distinctValues(keys);
     for (std::size_t start = 0; start < distinct.size(); start += kInListChunk) {
         const std::size_t end = std::min(distinct.size(), start + kInListChunk);
-        QString marks;
+        const QString marks = placeholders(end - start);
         SqlParams params = extraParams;
-        for (std::size_t i = start; i < end; ++i) {
-            marks += i == start ? QStringLiteral("?") : QStringLiteral(", ?");
-            params.push_back(distinct[i]);
-        }
+        params.insert(params.end(), distinct.begin() + qsizetype(start), distinct.begin() + qsizetype(end));
         QString where = extraWhere.isEmpty() ? QString() : u'(' + extraWhere + QStringLiteral(") AND ");
         where += quoted(column) + QStringLiteral(" IN (") + marks + u')';
         auto chunk = selectRows(db, schema, QStringLiteral("WHERE ") + where, params);

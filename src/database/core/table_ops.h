@@ -25,6 +25,8 @@ qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where,
 std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
                                     const std::vector<SqlValue>& keys, const QString& extraWhere,
                                     const SqlParams& extraParams);
+// "?, ?, ?": one bound-value mark per value of an IN list.
+QString placeholders(std::size_t count);
 std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values);
 std::vector<SqlValue> textValues(const QStringList& keys);
 [[noreturn]] void throwInvalid(const QString& recordText, const std::vector<IntegrityFailure>& failures);

@@ -113,13 +113,8 @@ void ProductSearchIndex::refreshChanged() {
     std::vector<Entry> fresh;
     for (std::size_t start = 0; start < ids.size(); start += sql::kInListChunk) {
         const std::size_t end = std::min(ids.size(), start + sql::kInListChunk);
-        QString marks;
-        SqlParams params;
-        for (std::size_t i = start; i < end; ++i) {
-            marks += i == start ? QStringLiteral("?") : QStringLiteral(", ?");
-            params.push_back(ids[i]);
-        }
-        auto chunk = readRows(QStringLiteral("\"id\" IN (") + marks + u')', params);
+        const SqlParams params(ids.begin() + qsizetype(start), ids.begin() + qsizetype(end));
+        auto chunk = readRows(QStringLiteral("\"id\" IN (") + sql::placeholders(end - start) + u')', params);
         fresh.insert(fresh.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
     }
     std::erase_if(m_entries, [&](const Entry& e) { return changed.contains(e.id); });
