@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quarno Terminal"));
     QApplication::setOrganizationName(QStringLiteral("Quarno"));
     // The project's version (CMakeLists.txt); the version policy compares against it.
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(QUARNO_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quarno Terminal"));

@@ -7,9 +7,9 @@
 #include "providers/auth_notifier.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
-#include "screens/login_screen.h"
-#include "screens/placeholder_screen.h"
-#include "services/auth_service.h"
+#include "screens/session/login_screen.h"
+#include "screens/shell/placeholder_screen.h"
+#include "services/session/auth_service.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "services/cloud_http_client.h"
+#include "services/cloud/cloud_http_client.h"
 
 class AppLifecycleListener;
 class AppVersionService;

@@ -1,7 +1,7 @@
 #include "providers/app_lifecycle.h"
 
 #include <QDebug>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <exception>
 
 AppLifecycleListener::AppLifecycleListener(SyncSource sync, ChatSource chat, QObject* parent)
@@ -10,22 +10,27 @@ AppLifecycleListener::AppLifecycleListener(SyncSource sync, ChatSource chat, QOb
 AppLifecycleListener::~AppLifecycleListener() { m_pool.waitForDone(); }
 
 void AppLifecycleListener::installOn(QObject* application) {
-    auto* app = qobject_cast<QGuiApplication*>(application);
-    if (!app) return;
+    // The state signal belongs to the GUI application; it is connected by name so that this layer
+    // needs Qt Core only.
+    auto* app = qobject_cast<QCoreApplication*>(application);
+    if (!app || !app->inherits("QGuiApplication")) return;
     // Losing the focus or being minimised is not a pause: the counter keeps syncing while the
     // cashier looks at another program.
-    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        switch (state) {
-        case Qt::ApplicationSuspended: onStateChanged(LifecycleState::paused); break;
-        case Qt::ApplicationActive: onStateChanged(LifecycleState::resumed); break;
-        case Qt::ApplicationHidden: onStateChanged(LifecycleState::hidden); break;
-        case Qt::ApplicationInactive: onStateChanged(LifecycleState::inactive); break;
-        }
-    });
+    connect(app, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
+            SLOT(onApplicationState(Qt::ApplicationState)));
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
         onStateChanged(LifecycleState::detached);
         waitForStarted();
     });
+}
+
+void AppLifecycleListener::onApplicationState(Qt::ApplicationState state) {
+    switch (state) {
+    case Qt::ApplicationSuspended: onStateChanged(LifecycleState::paused); break;
+    case Qt::ApplicationActive: onStateChanged(LifecycleState::resumed); break;
+    case Qt::ApplicationHidden: onStateChanged(LifecycleState::hidden); break;
+    case Qt::ApplicationInactive: onStateChanged(LifecycleState::inactive); break;
+    }
 }
 
 void AppLifecycleListener::onStateChanged(LifecycleState state) {

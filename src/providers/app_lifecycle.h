@@ -51,6 +51,9 @@ public:
     // Waits until every operation started so far has ended.
     void waitForStarted();
 
+private Q_SLOTS:
+    void onApplicationState(Qt::ApplicationState state);
+
 private:
     void start(std::function<void()> operation);
 

@@ -4,7 +4,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
-#include "services/auth_service.h"
+#include "services/session/auth_service.h"
 
 // The session calls its listeners from whichever thread changed the user, possibly while this
 // holder is being destroyed; the relay is what those calls reach, and it forgets the holder first.

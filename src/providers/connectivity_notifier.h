@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "services/auth_service.h"
+#include "services/session/auth_service.h"
 
 // The network state the session and the health bar follow: the platform's network information
 // where it has a backend; anything else reports through report() (and tests do).

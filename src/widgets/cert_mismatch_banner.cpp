@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "utils/app_theme.h"
+#include "widgets/app_theme.h"
 #include "utils/certificate_pinning.h"
 
 CertMismatchBanner::CertMismatchBanner(QWidget* parent) : QWidget(parent) {

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "utils/app_theme.h"
+#include "widgets/app_theme.h"
 
 namespace {
 

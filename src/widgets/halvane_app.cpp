@@ -10,7 +10,7 @@
 #include "config/app_router.h"
 #include "config/app_routes.h"
 #include "providers/app_context.h"
-#include "utils/app_theme.h"
+#include "widgets/app_theme.h"
 #include "widgets/cert_mismatch_banner.h"
 
 HalvaneApp::HalvaneApp(QWidget* parent) : QMainWindow(parent) {

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "utils/app_theme.h"
+#include "widgets/app_theme.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "config/app_router.h"
 #include "models/party.h"
-#include "providers/app_context_fixture.h"
-#include "screens/placeholder_screen.h"
-#include "services/app_version_service.h"
-#include "services/auth_service.h"
-#include "services/database_service.h"
+#include "support/app_context_fixture.h"
+#include "screens/shell/placeholder_screen.h"
+#include "services/session/app_version_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
 #include "widgets/halvane_app.h"
 #include "cloud_standin_server.h"
 

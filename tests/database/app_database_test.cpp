@@ -6,7 +6,7 @@
 
 #include "database/app_database.h"
 #include "database/schema_migration.h"
-#include "services/database_service.h"
+#include "services/session/database_service.h"
 #include "support/fixtures.h"
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"

@@ -3,14 +3,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "providers/app_context_fixture.h"
+#include "support/app_context_fixture.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/version_notifier.h"
-#include "services/app_version_service.h"
-#include "services/auth_service.h"
-#include "services/database_service.h"
+#include "services/session/app_version_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"

@@ -144,7 +144,7 @@ void expectFlagChecks(Database& db, const Table& table) {
             db.execute(set, {SqlValue(2), SqlValue(id)});
             ADD_FAILURE() << "2 was stored";
         } catch (const DatabaseException& e) {
-            EXPECT_EQ(e.code(), SQLITE_CONSTRAINT) << e.message().toStdString();
+            EXPECT_EQ(e.code(), DatabaseException::kConstraint) << e.message().toStdString();
         }
         EXPECT_EQ(db.execute(set, {SqlValue(1), SqlValue(id)}).changes, 1);
     }

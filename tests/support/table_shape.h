@@ -8,7 +8,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -186,7 +185,7 @@ void expectBusinessKey(Database& db, const QString& keyField,
             sql::insert(db, make(vendor, QStringLiteral("K-1")));
             ADD_FAILURE() << "a second K-1 under " << vendor.toStdString() << " must be refused";
         } catch (const DatabaseException& e) {
-            EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+            EXPECT_EQ(e.code(), DatabaseException::kConstraint);
         }
     }
     EXPECT_EQ(rowCount(db, table), 2);
@@ -220,7 +219,7 @@ void expectRowIdUpsert(Database& db, Value<QString> Companion::*key) {
         sql::upsertByRowId(db, clash);
         ADD_FAILURE() << "a stored business key without its row id must be refused";
     } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+        EXPECT_EQ(e.code(), DatabaseException::kConstraint);
         EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE"))) << e.message().toStdString();
     }
     EXPECT_EQ(db.queryScalar(vendorOf, {id}).toText(), QStringLiteral("V2"));

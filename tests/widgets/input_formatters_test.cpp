@@ -2,7 +2,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "utils/input_formatters.h"
+#include "widgets/input_formatters.h"
 
 namespace {
 

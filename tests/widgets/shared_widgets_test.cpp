@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "providers/app_context_fixture.h"
+#include "support/app_context_fixture.h"
 #include "utils/certificate_pinning.h"
-#include "utils/run_async.h"
+#include "widgets/run_async.h"
 #include "widgets/cert_mismatch_banner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"

@@ -11,6 +11,11 @@ public:
     int code() const { return m_code & 0xFF; }
     int extendedCode() const { return m_code; }
 
+    // The engine's primary codes that callers above the database layer test for (the layers above
+    // never see the engine's own header).
+    static constexpr int kConstraint = 19;
+    static constexpr int kNotADatabase = 26;
+
 private:
     int m_code;
 };

@@ -8,7 +8,7 @@
 
 #include "database/core/table_ops.h"
 #include "support/fixtures.h"
-#include "test_tables.h"
+#include "database/core/sample_tables.h"
 
 namespace {
 

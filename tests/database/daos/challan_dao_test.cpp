@@ -2,7 +2,7 @@
 // items of one product stay two), vendor scoping of the delete, counts and the change set.
 
 #include "database/daos/challan_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "database/daos/invoice_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "database/daos/customer_dao.h"
 #include "database/daos/supplier_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 
 namespace {
 

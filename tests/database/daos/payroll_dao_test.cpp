@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "database/daos/payroll_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 
 namespace {
 

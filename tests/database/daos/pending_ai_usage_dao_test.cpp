@@ -2,7 +2,7 @@
 // first per shop, removed one by one.
 
 #include "database/daos/pending_ai_usage_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 #include "utils/preferences.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the staff id, and the change set.
 
 #include "database/daos/staff_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // soft deletes, counts, id lists and shop-scoped upserts.
 
 #include "database/daos/user_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 #include "utils/preferences.h"
 
 namespace {

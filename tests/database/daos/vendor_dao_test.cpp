@@ -2,7 +2,7 @@
 // upsert, hard delete) and the change sets of both tables.
 
 #include "database/daos/vendor_dao.h"
-#include "document_dao_fixture.h"
+#include "support/document_dao_fixture.h"
 
 namespace {
 

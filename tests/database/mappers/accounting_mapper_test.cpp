@@ -6,7 +6,7 @@
 #include "database/mappers/expense_mapper.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
-#include "mapper_round_trip.h"
+#include "support/mapper_round_trip.h"
 
 using namespace mapper_round_trip;
 

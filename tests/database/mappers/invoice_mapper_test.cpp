@@ -1,6 +1,6 @@
 #include "database/mappers/invoice_mapper.h"
 
-#include "mapper_test_support.h"
+#include "support/mapper_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "database/mappers/party_mapper.h"
 
-#include "mapper_test_support.h"
+#include "support/mapper_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "database/mappers/payroll_run_mapper.h"
 #include "database/mappers/salary_advance_mapper.h"
 #include "database/mappers/salary_structure_mapper.h"
-#include "mapper_round_trip.h"
+#include "support/mapper_round_trip.h"
 
 using namespace mapper_round_trip;
 

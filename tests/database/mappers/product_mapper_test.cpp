@@ -1,6 +1,6 @@
 #include "database/mappers/product_mapper.h"
 
-#include "mapper_test_support.h"
+#include "support/mapper_test_support.h"
 #include "utils/app_exception.h"
 
 namespace {

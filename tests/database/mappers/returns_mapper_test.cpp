@@ -1,7 +1,7 @@
 #include "database/mappers/challan_mapper.h"
 #include "database/mappers/returns_mapper.h"
 
-#include "mapper_test_support.h"
+#include "support/mapper_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "database/mappers/attendance_record_mapper.h"
 #include "database/mappers/staff_leave_mapper.h"
-#include "mapper_round_trip.h"
+#include "support/mapper_round_trip.h"
 
 using namespace mapper_round_trip;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapper_round_trip.h"
+#include "support/mapper_round_trip.h"
 
 using namespace mapper_round_trip;
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "database/mappers/bank_account_mapper.h"
-#include "mapper_round_trip.h"
+#include "support/mapper_round_trip.h"
 
 using namespace mapper_round_trip;
 

@@ -1,0 +1,472 @@
+#include "screens/session/login_screen.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardPaths>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/connectivity_notifier.h"
+#include "widgets/app_theme.h"
+#include "utils/preferences.h"
+#include "widgets/run_async.h"
+#include "services/shell/terminology_service.h"
+#include "widgets/busy_spinner.h"
+#include "screens/session/session_unlock_dialog.h"
+#include "widgets/snack_bar.h"
+#include "screens/session/system_health_bar.h"
+
+namespace {
+
+const QColor kMuted{0x60, 0x7D, 0x8B};
+const QColor kErrorText{0xD3, 0x2F, 0x2F};
+
+QString domainGlyph(DomainType domain) {
+    switch (domain) {
+    case DomainType::healthcare: return QStringLiteral("⚕");
+    case DomainType::technical: return QStringLiteral("⚙");
+    case DomainType::retail: return QStringLiteral("⚖");
+    case DomainType::industrial: return QStringLiteral("⚒");
+    case DomainType::services: return QStringLiteral("☁");
+    case DomainType::universal: break;
+    }
+    return QStringLiteral("⌂");
+}
+
+// What follows a successful sign-in, run on the worker right after it: the session change moves the
+// router off this screen before the result reaches the GUI thread, and the identifier and the shop's
+// wording must follow the sign-in all the same. Failures are only logged: the user is signed in.
+void completeSignIn(Preferences* preferences, TerminologyService* terms, const QString& identifier) {
+    try {
+        preferences->setString(LoginScreen::kLastIdentifierKey, identifier);
+    } catch (const std::exception& e) {
+        qDebug() << "LoginScreen: the last identifier was not saved:" << e.what();
+    }
+    try {
+        terms->updateDomain();
+    } catch (const std::exception& e) {
+        qDebug() << "LoginScreen: the shop's domain was not read:" << e.what();
+    }
+}
+
+QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 2px; }")
+                              .arg(AppTheme::primary.name()));
+    return button;
+}
+
+QLabel* fieldError(QWidget* parent) {
+    auto* label = textLabel(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(kErrorText.name()), parent);
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+LoginScreen::Layout LoginScreen::layoutFor(int windowWidth) {
+    if (windowWidth < 800) return Layout::mobile;
+    if (windowWidth < 1100) return Layout::desktopEven;
+    return Layout::desktopWide;
+}
+
+int LoginScreen::cardWidthFor(int windowWidth) {
+    switch (layoutFor(windowWidth)) {
+    case Layout::mobile: return int(windowWidth * 0.9);
+    case Layout::desktopEven: return 800;
+    case Layout::desktopWide: break;
+    }
+    return 1000;
+}
+
+LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_auth(context.auth()), m_terms(&context.terminology()) {
+    setObjectName(QStringLiteral("LoginScreen"));
+    // The screen itself holds the focus at first, so that no field is focused when it opens.
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #loginCentre { background: transparent; }"));
+    auto* centre = new QWidget;
+    centre->setObjectName(QStringLiteral("loginCentre"));
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 24, 0, 24);
+
+    m_card = new QFrame(centre);
+    m_card->setObjectName(QStringLiteral("loginCard"));
+    m_card->setStyleSheet(QStringLiteral("#loginCard { background: white; border-radius: 20px; }"));
+    m_card->setMinimumHeight(600);
+    m_panels = new QHBoxLayout(m_card);
+    m_panels->setContentsMargins(0, 0, 0, 0);
+    m_panels->setSpacing(0);
+    m_brandPanel = buildDesktopLayout();
+    m_formPanel = buildMobileLayout();
+    m_panels->addWidget(m_brandPanel);
+    m_panels->addWidget(m_formPanel);
+
+    centreLayout->addStretch();
+    centreLayout->addWidget(m_card, 0, Qt::AlignHCenter);
+    centreLayout->addStretch();
+    scroll->setWidget(centre);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), m_password);
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (!m_busy) handleLogin();
+        });
+    }
+
+    refreshDomain();
+    loadLastIdentifier();
+    // With nobody signed in this settles on the universal wording; the brand follows when it ends.
+    TerminologyService* terms = m_terms;
+    runAsync(this, [terms] { terms->updateDomain(); }, [this](AsyncResult<void> result) {
+        if (!result.ok()) qDebug().noquote() << "LoginScreen: the domain was not read:" << result.message();
+        refreshDomain();
+    });
+}
+
+LoginScreen::~LoginScreen() {
+    if (m_scrim) delete m_scrim;
+}
+
+QWidget* LoginScreen::buildDesktopLayout() {
+    auto* panel = new QWidget(m_card);
+    panel->setObjectName(QStringLiteral("brandPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#brandPanel { background: %1; border-top-left-radius: 20px;"
+                                        " border-bottom-left-radius: 20px; } #brandPanel QLabel { color: white; }")
+                             .arg(AppTheme::primary.name()));
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(14);
+    column->addStretch();
+    m_brandIcon = textLabel(QString(), QStringLiteral("font-size: 64px;"), panel);
+    m_brandIcon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_brandIcon);
+    auto* title = textLabel(QStringLiteral("Quarno Terminal"), QStringLiteral("font-size: 30px; font-weight: 700;"), panel);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    m_brandLine = textLabel(QString(), QStringLiteral("font-size: 14px;"), panel);
+    m_brandLine->setWordWrap(true);
+    m_brandLine->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_brandLine);
+    column->addSpacing(16);
+    column->addWidget(buildFeatureItem(QStringLiteral("✔"), QStringLiteral("Secure Data Management")));
+    column->addWidget(buildFeatureItem(QStringLiteral("⟳"), QStringLiteral("Real-time Syncing")));
+    column->addWidget(buildFeatureItem(QStringLiteral("▦"), QStringLiteral("Advanced Analytics")));
+    column->addStretch();
+    return panel;
+}
+
+QWidget* LoginScreen::buildMobileLayout() {
+    // The form panel: in the mobile layout the brand panel is hidden and this panel heads the form
+    // with the smaller domain icon and the greeting.
+    auto* panel = new QWidget(m_card);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(40, 36, 40, 28);
+    column->setSpacing(0);
+    m_mobileHeader = new QWidget(panel);
+    auto* header = new QVBoxLayout(m_mobileHeader);
+    header->setContentsMargins(0, 0, 0, 16);
+    m_mobileIcon = textLabel(QString(), QStringLiteral("font-size: 40px;"), m_mobileHeader);
+    m_mobileIcon->setAlignment(Qt::AlignCenter);
+    header->addWidget(m_mobileIcon);
+    m_mobileHeading = textLabel(QStringLiteral("Welcome Back"),
+                                QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(AppTheme::primary.name()),
+                                m_mobileHeader);
+    m_mobileHeading->setAlignment(Qt::AlignCenter);
+    header->addWidget(m_mobileHeading);
+    column->addWidget(m_mobileHeader);
+    column->addWidget(buildLoginForm());
+    return panel;
+}
+
+QWidget* LoginScreen::buildFeatureItem(const QString& iconGlyph, const QString& text) {
+    auto* item = new QWidget(m_brandPanel);
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(24, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(textLabel(iconGlyph, QStringLiteral("font-size: 18px;"), item));
+    row->addWidget(textLabel(text, QStringLiteral("font-size: 14px;"), item), 1);
+    return item;
+}
+
+QWidget* LoginScreen::buildLoginForm() {
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const QString muted = QStringLiteral("color: %1;").arg(kMuted.name());
+
+    column->addWidget(textLabel(QStringLiteral("Login"),
+                                QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()),
+                                form));
+    column->addWidget(textLabel(QStringLiteral("Enter your credentials to access your account"),
+                                muted + QStringLiteral(" font-size: 13px;"), form));
+    column->addSpacing(18);
+
+    const QString fieldStyle =
+        QStringLiteral("QLineEdit { border: 1px solid #CFD8DC; border-radius: 10px; padding: 10px; font-size: 14px; }"
+                       "QLineEdit:focus { border: 2px solid %1; }")
+            .arg(AppTheme::primary.name());
+    column->addWidget(textLabel(QStringLiteral("Username, Email or ID"), muted + QStringLiteral(" font-size: 12px;"), form));
+    m_identifier = new QLineEdit(form);
+    m_identifier->setObjectName(QStringLiteral("identifierField"));
+    m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
+    m_identifier->addAction(glyphIcon(QStringLiteral("☺"), kMuted), QLineEdit::LeadingPosition);
+    m_identifier->setStyleSheet(fieldStyle);
+    column->addWidget(m_identifier);
+    m_identifierError = fieldError(form);
+    column->addWidget(m_identifierError);
+    column->addSpacing(10);
+
+    column->addWidget(textLabel(QStringLiteral("Password"), muted + QStringLiteral(" font-size: 12px;"), form));
+    m_password = new QLineEdit(form);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->addAction(glyphIcon(QStringLiteral("⚷"), kMuted), QLineEdit::LeadingPosition);
+    m_passwordToggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
+    m_password->setStyleSheet(fieldStyle);
+    column->addWidget(m_password);
+    m_passwordError = fieldError(form);
+    column->addWidget(m_passwordError);
+    setPasswordHidden(true);
+
+    m_forgotButton = linkButton(QStringLiteral("Forgot Password?"), form);
+    connect(m_forgotButton, &QPushButton::clicked, this,
+            [this] { navigate(QStringLiteral("/forgot-password"), true); });
+    column->addWidget(m_forgotButton, 0, Qt::AlignRight);
+    column->addSpacing(8);
+
+    m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"), form);
+    m_loginButton->setMinimumHeight(48);
+    m_loginButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px;"
+                       " font-weight: 600; } QPushButton:disabled { background: %2; }")
+            .arg(AppTheme::primary.name(), AppTheme::primary.lighter(150).name()));
+    connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
+    column->addWidget(m_loginButton);
+    column->addSpacing(10);
+
+    auto* createRow = new QHBoxLayout;
+    createRow->setSpacing(0);
+    createRow->addStretch();
+    createRow->addWidget(textLabel(QStringLiteral("New Business? "), muted + QStringLiteral(" font-size: 13px;"), form));
+    m_createButton = linkButton(QStringLiteral("Create Account"), form);
+    connect(m_createButton, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/verify-email"), true); });
+    createRow->addWidget(m_createButton);
+    createRow->addStretch();
+    column->addLayout(createRow);
+    column->addSpacing(14);
+
+    m_healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase,
+                                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), form);
+    column->addWidget(m_healthBar);
+    connect(&m_context.connectivity(), &ConnectivityNotifier::changed, m_healthBar, &SystemHealthBar::connectivityChanged);
+    column->addStretch();
+    return form;
+}
+
+void LoginScreen::setPasswordHidden(bool hidden) {
+    m_passwordHidden = hidden;
+    m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    // An open eye offers to show the hidden text; a struck-through one to hide it again.
+    m_passwordToggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), kMuted));
+    m_passwordToggle->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyLayout();
+    if (!QWidget::focusWidget() || QWidget::focusWidget()->window() != window() || !isAncestorOf(QWidget::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+    if (m_scrim) m_scrim->setGeometry(window()->rect());
+}
+
+void LoginScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0.0, AppTheme::primary);
+    gradient.setColorAt(1.0, AppTheme::secondary);
+    p.fillRect(rect(), gradient);
+}
+
+void LoginScreen::applyLayout() {
+    const int width = window()->width();
+    m_layout = layoutFor(width);
+    const bool mobile = m_layout == Layout::mobile;
+    m_brandPanel->setVisible(!mobile);
+    m_mobileHeader->setVisible(mobile);
+    m_card->setFixedWidth(cardWidthFor(width));
+    if (m_layout == Layout::desktopWide) {
+        m_panels->setStretch(0, 6);
+        m_panels->setStretch(1, 4);
+    } else {
+        m_panels->setStretch(0, 5);
+        m_panels->setStretch(1, 5);
+    }
+    m_formPanel->layout()->setContentsMargins(mobile ? 24 : 40, 36, mobile ? 24 : 40, 28);
+}
+
+std::pair<int, int> LoginScreen::panelStretch() const { return {m_panels->stretch(0), m_panels->stretch(1)}; }
+
+void LoginScreen::refreshDomain() {
+    const QString glyph = domainGlyph(m_terms->currentDomain());
+    m_brandIcon->setText(glyph);
+    m_mobileIcon->setText(glyph);
+    m_brandLine->setText(m_terms->getString(TermKey::pharmacyManagement) +
+                         QStringLiteral(". Elevate your business with our comprehensive ERP solution."));
+}
+
+void LoginScreen::loadLastIdentifier() {
+    Preferences* preferences = &m_context.preferences();
+    runAsync(this, [preferences] { return preferences->getString(kLastIdentifierKey); },
+             [this](AsyncResult<std::optional<QString>> result) {
+                 if (!result.ok() || !*result.value || !stillShown()) return;
+                 m_identifier->setText(**result.value);
+             });
+}
+
+bool LoginScreen::validate() {
+    const bool identifierOk = !m_identifier->text().trimmed().isEmpty();
+    // The password is taken as typed: blanks are a password.
+    const bool passwordOk = !m_password->text().isEmpty();
+    m_identifierError->setText(identifierOk ? QString() : QStringLiteral("Please enter username"));
+    m_identifierError->setVisible(!identifierOk);
+    m_passwordError->setText(passwordOk ? QString() : QStringLiteral("Please enter password"));
+    m_passwordError->setVisible(!passwordOk);
+    return identifierOk && passwordOk;
+}
+
+void LoginScreen::setBusy(bool busy) {
+    m_busy = busy;
+    m_loginButton->setBusy(busy);
+}
+
+void LoginScreen::handleLogin() {
+    if (m_busy || !validate()) return;
+    setBusy(true);
+    const QString identifier = m_identifier->text().trimmed();
+    const QString password = m_password->text();
+    AuthService* auth = &m_auth;
+    Preferences* preferences = &m_context.preferences();
+    TerminologyService* terms = m_terms;
+    runAsync(
+        this,
+        [auth, preferences, terms, identifier, password] {
+            LoginResult result = auth->login(identifier, password);
+            if (result.success) completeSignIn(preferences, terms, identifier);
+            return result;
+        },
+        [this, identifier](AsyncResult<LoginResult> outcome) {
+            if (!stillShown()) return;
+            setBusy(false);
+            if (!outcome.ok()) {
+                // The sign-in reports every failure in its result; this is a fault of the step after it.
+                SnackBar::showError(this, outcome.message());
+                return;
+            }
+            const LoginResult& result = *outcome.value;
+            if (result.success) {
+                onLoginSuccess(identifier);
+            } else if (result.sessionConflict) {
+                showSessionUnlockDialog(result);
+            } else if (result.needsVerification) {
+                const QString name = result.username && !result.username->isEmpty() ? *result.username : identifier;
+                navigate(QStringLiteral("/verify-existing-email"), true, name);
+            } else {
+                SnackBar::showError(this, result.message);
+            }
+        });
+}
+
+void LoginScreen::onLoginSuccess(const QString& identifier) {
+    // The identifier and the shop's domain were stored with the sign-in itself (completeSignIn).
+    refreshDomain();
+    Q_EMIT signedIn(identifier);
+    if (stillShown()) navigate(QStringLiteral("/"), false);
+}
+
+void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
+    const QString identifier = m_identifier->text().trimmed();
+    auto* dialog = new SessionUnlockDialog(m_auth, result, identifier, m_password->text(), this);
+    Preferences* preferences = &m_context.preferences();
+    TerminologyService* terms = m_terms;
+    dialog->setAfterSignIn([preferences, terms, identifier](const LoginResult&) {
+        completeSignIn(preferences, terms, identifier);
+    });
+    m_unlockDialog = dialog;
+
+    auto* scrim = new QWidget(window());
+    scrim->setObjectName(QStringLiteral("unlockScrim"));
+    scrim->setAttribute(Qt::WA_StyledBackground, true);
+    scrim->setStyleSheet(QStringLiteral("#unlockScrim { background: rgba(0, 0, 0, 128); }"));
+    scrim->setGeometry(window()->rect());
+    scrim->show();
+    scrim->raise();
+    m_scrim = scrim;
+
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_scrim) m_scrim->deleteLater();
+        const std::optional<LoginResult> unlocked = dialog->signInResult();
+        m_unlockDialog = nullptr;
+        dialog->deleteLater();
+        if (unlocked && unlocked->success && stillShown()) onLoginSuccess(m_identifier->text().trimmed());
+    });
+    dialog->open();
+}
+
+bool LoginScreen::stillShown() const {
+    // A screen pushed over this one does not close it; leaving the sign-in routes does.
+    if (const AppRouter* router = AppRouter::of(this)) return router->view() && router->view()->indexOf(this) >= 0;
+    return isVisible();
+}
+
+void LoginScreen::navigate(const QString& location, bool push, const QString& argument) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) {
+        qDebug().noquote() << "LoginScreen: no router to open" << location;
+        return;
+    }
+    std::any extra;
+    if (!argument.isEmpty()) extra = argument;
+    if (push)
+        router->push(location, extra);
+    else
+        router->go(location);
+}

@@ -1,0 +1,736 @@
+#include "screens/session/session_unlock_dialog.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include "widgets/run_async.h"
+#include "widgets/busy_spinner.h"
+
+namespace {
+
+const QColor kWarning{0xE6, 0x4A, 0x19};  // deep orange
+const QColor kBlue{0x15, 0x65, 0xC0};
+const QColor kDarkBlue{0x0D, 0x47, 0xA1};
+const QColor kGreen{0x2E, 0x7D, 0x32};
+const QColor kRed{0xD3, 0x2F, 0x2F};
+const QColor kNeutral{0x54, 0x6E, 0x7A};
+const QColor kMuted{0x78, 0x90, 0x9C};
+const QColor kGrey{0xCF, 0xD8, 0xDC};
+const QColor kLightBlue{0xE3, 0xF2, 0xFD};
+
+QLabel* makeLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QPushButton* textButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A coloured header of a stage: its icon in a circle, an optional chip, the title and a line.
+QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, const QString& title, QLabel* line,
+                    QWidget* parent) {
+    auto* header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("stageHeader"));
+    header->setStyleSheet(QStringLiteral("#stageHeader { background: %1; border-top-left-radius: 16px;"
+                                         " border-top-right-radius: 16px; }")
+                              .arg(colour.name()));
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(20, 20, 20, 18);
+    column->setSpacing(6);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(52, 52);
+    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 26px; color: white;"
+                                       " font-size: 24px;"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    if (!chip.isEmpty()) {
+        auto* chipLabel = makeLabel(chip,
+                                    QStringLiteral("background: rgba(255,255,255,60); color: white; border-radius: 8px;"
+                                                   " padding: 2px 8px; font-size: 10px; font-weight: 700;"),
+                                    header);
+        column->addWidget(chipLabel, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(makeLabel(title, QStringLiteral("color: white; font-size: 19px; font-weight: 700;"), header), 0,
+                      Qt::AlignHCenter);
+    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); font-size: 13px;"));
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    column->addWidget(line);
+    return header;
+}
+
+void styleMainButton(BusyButton* button, const QColor& colour) {
+    button->setMinimumHeight(44);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                         " font-weight: 600; font-size: 14px; }"
+                                         "QPushButton:disabled { background: %2; }")
+                              .arg(colour.name(), colour.lighter(130).name()));
+}
+
+// The text of a failed code request, as the user reads it: without a leading "Exception: ".
+QString failureText(const std::exception_ptr& error) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure&) {
+        text = asyncErrorMessage(error);
+    } catch (const AppException& e) {
+        text = e.message();
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = asyncErrorMessage(error);
+    }
+    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
+    if (at >= 0) text.remove(at, 11);
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------------
+
+ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent), m_text(new QLabel(this)) {
+    setObjectName(QStringLiteral("errorBanner"));
+    setStyleSheet(QStringLiteral("#errorBanner { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->addWidget(makeLabel(QStringLiteral("⚠"), QStringLiteral("color: #B71C1C; font-size: 15px;"), this), 0,
+                   Qt::AlignTop);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setStyleSheet(QStringLiteral("color: #B71C1C; font-size: 12px;"));
+    row->addWidget(m_text, 1);
+}
+
+void ErrorBanner::setText(const QString& text) { m_text->setText(text); }
+QString ErrorBanner::text() const { return m_text->text(); }
+
+StatTile::StatTile(const QString& label, QWidget* parent)
+    : QFrame(parent), m_icon(new QLabel(this)), m_value(new QLabel(this)), m_label(new QLabel(label, this)) {
+    setObjectName(QStringLiteral("statTile"));
+    setStyleSheet(QStringLiteral("#statTile { background: #F5F7FA; border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 10, 8, 10);
+    column->setSpacing(4);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_value->setAlignment(Qt::AlignCenter);
+    m_value->setWordWrap(true);
+    m_value->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(kMuted.name()));
+    column->addWidget(m_icon);
+    column->addWidget(m_value);
+    column->addWidget(m_label);
+    column->addStretch();
+}
+
+void StatTile::setContent(const QString& iconGlyph, const QColor& iconColour, const QString& value,
+                          const QColor& valueColour) {
+    m_icon->setText(iconGlyph);
+    m_icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(iconColour.name()));
+    m_fullValue = value;
+    m_valueColour = valueColour;
+    m_value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px;").arg(valueColour.name()));
+    elide();
+}
+
+QString StatTile::iconGlyph() const { return m_icon->text(); }
+
+void StatTile::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    elide();
+}
+
+void StatTile::elide() {
+    // Two lines' worth of the tile's width, cut with an ellipsis.
+    const QFontMetrics metrics(m_value->font());
+    const int width = qMax(40, m_value->width());
+    m_value->setText(metrics.elidedText(m_fullValue, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 2));
+    m_value->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The code field: it takes the keys, the focus and the clicks, and the boxes show its text, so it
+// draws nothing itself (not even its caret).
+class HiddenCodeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
+OtpBox::OtpBox(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
+    setFixedSize(44, 52);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_border = m_fromBorder = m_toBorder = kGrey;
+    m_fill = m_fromFill = m_toFill = Qt::white;
+    m_fade->setDuration(180);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble();
+        const auto mix = [t](const QColor& a, const QColor& b) {
+            return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                                    float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                    float(a.blueF() + (b.blueF() - a.blueF()) * t));
+        };
+        m_border = mix(m_fromBorder, m_toBorder);
+        m_fill = mix(m_fromFill, m_toFill);
+        update();
+    });
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(21, 101, 192, 70));
+    shadow->setEnabled(false);
+    setGraphicsEffect(shadow);
+}
+
+void OtpBox::setState(Look look, const QString& digit) {
+    const bool changed = look != m_look || digit != m_digit;
+    m_look = look;
+    m_digit = digit;
+    if (!changed) return;
+    QColor border = kGrey;
+    QColor fill = Qt::white;
+    switch (look) {
+    case Look::error: border = kRed; break;
+    case Look::active: border = kBlue; break;
+    case Look::filled:
+        border = kBlue.lighter(140);
+        fill = kLightBlue;
+        break;
+    case Look::empty: break;
+    }
+    if (look == Look::active && !digit.isEmpty()) fill = kLightBlue;
+    graphicsEffect()->setEnabled(look == Look::active);
+    m_fade->stop();
+    m_fromBorder = m_border;
+    m_fromFill = m_fill;
+    m_toBorder = border;
+    m_toFill = fill;
+    m_fade->start();
+    update();
+}
+
+void OtpBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double pen = m_look == Look::active ? 2.5 : 1.5;
+    p.setPen(QPen(m_border, pen));
+    p.setBrush(m_fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(pen, pen, -pen, -pen), 10, 10);
+    if (m_digit.isEmpty()) return;
+    QFont font = p.font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(m_look == Look::error ? kRed : kDarkBlue);
+    p.drawText(rect(), Qt::AlignCenter, m_digit);
+}
+
+OtpBoxes::OtpBoxes(QWidget* parent) : QWidget(parent), m_field(new HiddenCodeField(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
+    for (int i = 0; i < kLength; ++i) {
+        if (i > 0) row->addSpacing(i == 3 ? 14 : 8);
+        m_boxes[i] = new OtpBox(this);
+        row->addWidget(m_boxes[i]);
+    }
+    row->addStretch();
+    m_field->setObjectName(QStringLiteral("unlockCodeField"));
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_field->setContextMenuPolicy(Qt::NoContextMenu);
+    m_field->installEventFilter(this);
+    m_field->raise();
+    connect(m_field, &QLineEdit::textChanged, this, &OtpBoxes::onTextChanged);
+    refresh();
+}
+
+QString OtpBoxes::code() const { return m_field->text(); }
+
+void OtpBoxes::setError(bool error) {
+    m_error = error;
+    refresh();
+}
+
+void OtpBoxes::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_field->setGeometry(rect());
+    m_field->raise();
+}
+
+bool OtpBoxes::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OtpBoxes::onTextChanged(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    // A full code takes no more digits; a longer paste into a shorter code keeps its first six.
+    if (digits.size() > kLength) digits = m_accepted.size() == kLength ? m_accepted : digits.left(kLength);
+    if (digits != text) {
+        m_field->setText(digits);  // comes back here with the clean text
+        return;
+    }
+    m_field->setCursorPosition(int(digits.size()));
+    const bool changed = digits != m_accepted;
+    m_accepted = digits;
+    refresh();
+    if (changed) Q_EMIT codeChanged(digits);
+}
+
+void OtpBoxes::refresh() {
+    const QString code = m_field->text();
+    const int active = m_field->hasFocus() ? qMin(int(code.size()), kLength - 1) : -1;
+    for (int i = 0; i < kLength; ++i) {
+        const QString digit = i < code.size() ? QString(code[i]) : QString();
+        OtpBox::Look look = digit.isEmpty() ? OtpBox::Look::empty : OtpBox::Look::filled;
+        if (i == active) look = OtpBox::Look::active;
+        if (m_error) look = OtpBox::Look::error;
+        m_boxes[i]->setState(look, digit);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+
+SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, LoginResult conflict, QString identifier,
+                                         QString password, QWidget* parent)
+    : QDialog(parent),
+      m_auth(auth),
+      m_conflict(std::move(conflict)),
+      m_identifier(std::move(identifier)),
+      m_password(std::move(password)) {
+    setModal(true);
+    setWindowTitle(QStringLiteral("Already Signed In"));
+    setObjectName(QStringLiteral("sessionUnlockDialog"));
+    setStyleSheet(QStringLiteral("#sessionUnlockDialog { background: transparent; }"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stageHolder = new QWidget(this);
+    outer->addWidget(m_stageHolder);
+    auto* holderLayout = new QVBoxLayout(m_stageHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto* stack = new QWidget(m_stageHolder);
+    holderLayout->addWidget(stack);
+    m_stages = new QStackedLayout(stack);
+    m_infoCard = buildInfoCard();
+    m_otpCard = buildOtpCard();
+    m_stages->addWidget(m_infoCard);
+    m_stages->addWidget(m_otpCard);
+
+    // A stage comes in by fading in while it slides up from a twentieth of its height below.
+    m_stageAnimation = new QVariantAnimation(this);
+    m_stageAnimation->setDuration(260);
+    m_stageAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    m_stageAnimation->setStartValue(0.0);
+    m_stageAnimation->setEndValue(1.0);
+    connect(m_stageAnimation, &QVariantAnimation::valueChanged, this, [this, holderLayout](const QVariant& value) {
+        const double t = value.toDouble();
+        QWidget* shown = m_stages->currentWidget();
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect())) fade->setOpacity(t);
+        holderLayout->setContentsMargins(0, int((1.0 - t) * 0.05 * shown->height()), 0, 0);
+    });
+    for (QWidget* c : {m_infoCard, m_otpCard}) {
+        auto* fade = new QGraphicsOpacityEffect(c);
+        fade->setOpacity(1.0);
+        c->setGraphicsEffect(fade);
+    }
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), codeField());
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (!m_busy) confirmUnlock();
+        });
+    }
+    setStage(UnlockStage::info);
+}
+
+SessionUnlockDialog::~SessionUnlockDialog() = default;
+
+QLineEdit* SessionUnlockDialog::codeField() const { return m_boxes->field(); }
+
+void SessionUnlockDialog::done(int code) {
+    m_closed = true;
+    QDialog::done(code);
+}
+
+void SessionUnlockDialog::showEvent(QShowEvent* event) {
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (host) setFixedWidth(widthFor(host->width()));
+    QDialog::showEvent(event);
+}
+
+QFrame* SessionUnlockDialog::card(const QString& stageName) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(stageName);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; }").arg(stageName));
+    return frame;
+}
+
+QWidget* SessionUnlockDialog::buildInfoCard() {
+    QFrame* frame = card(QStringLiteral("info"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(12);
+
+    const std::optional<QString>& name = m_conflict.conflictDeviceName;
+    const std::optional<QString>& os = m_conflict.conflictDeviceOs;
+    const std::optional<QString>& model = m_conflict.conflictDeviceModel;
+    m_osIcon = new QLabel(glyphOf(osIcon(os)), frame);
+    m_headerLine = new QLabel(name ? QStringLiteral("Your account is active on ") + *name
+                                   : QStringLiteral("Your account is active on another device"),
+                              frame);
+    m_headerLine->setTextFormat(Qt::PlainText);
+    column->addWidget(stageHeader(kWarning, m_osIcon, QStringLiteral("SESSION ACTIVE"),
+                                  QStringLiteral("Already Signed In"), m_headerLine, frame));
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(18, 0, 18, 0);
+    body->setSpacing(12);
+    column->addLayout(body);
+
+    m_deviceTile = new QFrame(frame);
+    m_deviceTile->setObjectName(QStringLiteral("deviceTile"));
+    m_deviceTile->setStyleSheet(QStringLiteral("#deviceTile { background: #FFF3E0; border-radius: 10px; }"));
+    auto* tileRow = new QHBoxLayout(m_deviceTile);
+    tileRow->setContentsMargins(12, 10, 12, 10);
+    tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), QStringLiteral("font-size: 22px;"), m_deviceTile));
+    auto* tileText = new QVBoxLayout;
+    tileText->setSpacing(2);
+    m_deviceName = makeLabel(QString(), QStringLiteral("font-weight: 700; font-size: 13px;"), m_deviceTile);
+    m_deviceModel = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), m_deviceTile);
+    m_deviceOs = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), m_deviceTile);
+    tileText->addWidget(m_deviceName);
+    tileText->addWidget(m_deviceModel);
+    tileText->addWidget(m_deviceOs);
+    tileRow->addLayout(tileText, 1);
+    if (name) {
+        // One line; the widest a name may be shown is the tile's text column in the widest dialog.
+        m_deviceName->setText(QFontMetrics(m_deviceName->font()).elidedText(*name, Qt::ElideRight, 340));
+        m_deviceName->setToolTip(*name);
+    }
+    m_deviceName->setVisible(name.has_value());
+    m_deviceModel->setVisible(model && model != name);
+    if (model) m_deviceModel->setText(*model);
+    m_deviceOs->setVisible(os.has_value());
+    if (os) m_deviceOs->setText(QStringLiteral("• ") + *os);
+    m_deviceTile->setVisible(name || os);
+    body->addWidget(m_deviceTile);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    m_roleTile = new StatTile(QStringLiteral("Role"), frame);
+    m_syncTile = new StatTile(QStringLiteral("Last Sync"), frame);
+    m_onlineTile = new StatTile(QStringLiteral("Last Online"), frame);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_roleTile->setContent(QStringLiteral("★"), kDarkBlue, roleLabel(m_conflict.role), kDarkBlue);
+    const bool synced = isCloudSynced(m_conflict.role);
+    QString lastSync;
+    if (m_conflict.lastCloudSyncedAt)
+        lastSync = timeAgo(m_conflict.lastCloudSyncedAt, now);
+    else
+        lastSync = synced ? QStringLiteral("Never synced") : QStringLiteral("No record");
+    const QColor syncColour = m_conflict.lastCloudSyncedAt ? kGreen : kRed;
+    m_syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
+    m_onlineTile->setContent(QStringLiteral("≋"), kNeutral, timeAgo(m_conflict.sessionLastSeenAt, now), kNeutral);
+    for (StatTile* tile : {m_roleTile, m_syncTile, m_onlineTile}) tiles->addWidget(tile, 1);
+    body->addLayout(tiles);
+
+    auto* note = new QFrame(frame);
+    note->setObjectName(QStringLiteral("unlockNote"));
+    note->setStyleSheet(QStringLiteral("#unlockNote { background: #E3F2FD; border-radius: 8px; }"));
+    auto* noteRow = new QHBoxLayout(note);
+    noteRow->setContentsMargins(10, 8, 10, 8);
+    noteRow->addWidget(makeLabel(QStringLiteral("✉"), QStringLiteral("color: #1565C0; font-size: 16px;"), note), 0,
+                       Qt::AlignTop);
+    auto* noteText = makeLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
+                                              "the next screen to sign in here."),
+                               QStringLiteral("color: #0D47A1; font-size: 12px;"), note);
+    noteText->setWordWrap(true);
+    noteRow->addWidget(noteText, 1);
+    body->addWidget(note);
+
+    m_infoError = new ErrorBanner(frame);
+    m_infoError->hide();
+    body->addWidget(m_infoError);
+
+    m_send = new BusyButton(QStringLiteral("Send Unlock Code"), frame);
+    m_send->setBusyText(QStringLiteral("Sending Code..."));
+    m_send->setIdleIcon(glyphIcon(QStringLiteral("➤"), Qt::white));
+    styleMainButton(m_send, kWarning);
+    connect(m_send, &QPushButton::clicked, this, &SessionUnlockDialog::requestUnlock);
+    body->addWidget(m_send);
+
+    m_cancel = textButton(QStringLiteral("Cancel"), frame);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    body->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    return frame;
+}
+
+QWidget* SessionUnlockDialog::buildOtpCard() {
+    QFrame* frame = card(QStringLiteral("otp"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(14);
+    m_otpHeaderLine = new QLabel(frame);
+    m_otpHeaderLine->setTextFormat(Qt::PlainText);
+    column->addWidget(stageHeader(kBlue, new QLabel(QStringLiteral("⚷"), frame), QString(),
+                                  QStringLiteral("Enter Unlock Code"), m_otpHeaderLine, frame));
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(18, 0, 18, 0);
+    body->setSpacing(12);
+    column->addLayout(body);
+
+    m_boxes = new OtpBoxes(frame);
+    connect(m_boxes, &OtpBoxes::codeChanged, this, [this] {
+        if (m_error) setError(std::nullopt);
+    });
+    body->addWidget(m_boxes);
+
+    m_otpError = new ErrorBanner(frame);
+    m_otpError->hide();
+    body->addWidget(m_otpError);
+
+    auto* resendRow = new QHBoxLayout;
+    resendRow->setSpacing(0);
+    resendRow->addStretch();
+    m_resendPrompt = makeLabel(QStringLiteral("Didn't receive the code?  "),
+                               QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), frame);
+    resendRow->addWidget(m_resendPrompt);
+    m_resend = textButton(QStringLiteral("Resend"), frame);
+    m_resend->setStyleSheet(QStringLiteral("QPushButton { color: #1565C0; font-weight: 700; border: none; padding: 0; }"
+                                           "QPushButton:disabled { color: #B0BEC5; }"));
+    connect(m_resend, &QPushButton::clicked, this, [this] {
+        if (!m_busy) requestUnlock();
+    });
+    resendRow->addWidget(m_resend);
+    resendRow->addStretch();
+    body->addLayout(resendRow);
+
+    m_verify = new BusyButton(QStringLiteral("Verify & Sign In"), frame);
+    m_verify->setBusyText(QStringLiteral("Verifying..."));
+    m_verify->setIdleIcon(glyphIcon(QStringLiteral("⇥"), Qt::white));
+    styleMainButton(m_verify, kBlue);
+    connect(m_verify, &QPushButton::clicked, this, &SessionUnlockDialog::confirmUnlock);
+    body->addWidget(m_verify);
+
+    m_back = textButton(QStringLiteral("Back"), frame);
+    m_back->setIcon(glyphIcon(QStringLiteral("←"), kNeutral));
+    connect(m_back, &QPushButton::clicked, this, &SessionUnlockDialog::backToInfo);
+    body->addWidget(m_back, 0, Qt::AlignHCenter);
+    refreshOtpHeader();
+    return frame;
+}
+
+void SessionUnlockDialog::refreshOtpHeader() {
+    m_otpHeaderLine->setText(QStringLiteral("Code sent to ") +
+                             (m_maskedEmail && !m_maskedEmail->isEmpty() ? *m_maskedEmail : QStringLiteral("your email")));
+}
+
+void SessionUnlockDialog::setStage(UnlockStage stage) {
+    const bool changed = stage != m_stage || !m_stages->currentWidget();
+    m_stage = stage;
+    m_stages->setCurrentWidget(stage == UnlockStage::info ? m_infoCard : m_otpCard);
+    refreshOtpHeader();
+    setError(m_error);
+    if (changed && isVisible()) {
+        m_stageAnimation->stop();
+        m_stageAnimation->start();
+    }
+}
+
+void SessionUnlockDialog::setBusy(bool busy) {
+    m_busy = busy;
+    m_send->setBusy(busy && m_stage == UnlockStage::info);
+    m_send->setEnabled(!busy);
+    m_verify->setBusy(busy && m_stage == UnlockStage::otp);
+    m_verify->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+    m_back->setEnabled(!busy);
+    m_resend->setEnabled(!busy);
+}
+
+void SessionUnlockDialog::setError(const std::optional<QString>& error) {
+    m_error = error;
+    m_infoError->setText(error.value_or(QString()));
+    m_otpError->setText(error.value_or(QString()));
+    m_infoError->setVisible(error && m_stage == UnlockStage::info);
+    m_otpError->setVisible(error && m_stage == UnlockStage::otp);
+    m_boxes->setError(error.has_value());
+}
+
+void SessionUnlockDialog::requestUnlock() {
+    if (m_busy) return;
+    setError(std::nullopt);
+    setBusy(true);
+    AuthService* auth = &m_auth;
+    const QString identifier = m_identifier;
+    runAsync(this, [auth, identifier] { return auth->requestSessionUnlock(identifier); },
+             [this](AsyncResult<OtpSendResult> result) {
+                 if (m_closed) return;
+                 if (result.ok()) {
+                     m_sessionId = result.value->sessionId;
+                     m_maskedEmail = result.value->maskedEmail;
+                     setStage(UnlockStage::otp);
+                     setBusy(false);
+                     setError(std::nullopt);
+                     codeField()->clear();
+                     QTimer::singleShot(0, this, [this] {
+                         if (!m_closed && m_stage == UnlockStage::otp) codeField()->setFocus(Qt::OtherFocusReason);
+                     });
+                     return;
+                 }
+                 const QString text = failureText(result.error);
+                 qDebug().noquote() << "SessionUnlockDialog: unlock code not sent:" << text;
+                 setError(text);
+                 setBusy(false);
+             });
+}
+
+void SessionUnlockDialog::confirmUnlock() {
+    if (m_busy || !m_sessionId) return;
+    const QString code = codeField()->text().trimmed();
+    if (code.size() < OtpBoxes::kLength) {
+        setError(QStringLiteral("Please enter the full 6-digit code."));
+        return;
+    }
+    setError(std::nullopt);
+    setBusy(true);
+    AuthService* auth = &m_auth;
+    const QString password = m_password;
+    const QString identifier = m_identifier;
+    const QString sessionId = *m_sessionId;
+    AfterSignIn after = m_afterSignIn;
+    runAsync(
+        this,
+        [auth, password, code, sessionId, identifier, after] {
+            LoginResult r = auth->loginWithUnlock(password, code, sessionId, identifier);
+            if (r.success && after) after(r);
+            return r;
+        },
+        [this](AsyncResult<LoginResult> outcome) {
+            if (m_closed) return;
+            setBusy(false);
+            // loginWithUnlock reports every failure in its result; a throw here is a fault of the hook.
+            const LoginResult r = outcome.ok() ? *outcome.value : [&] {
+                LoginResult failed;
+                failed.message = outcome.message();
+                return failed;
+            }();
+            if (r.success) {
+                m_result = r;
+                accept();
+                return;
+            }
+            if (r.otpFailed) {
+                setError(r.message);
+                return;
+            }
+            m_sessionId.reset();
+            m_maskedEmail.reset();
+            setStage(UnlockStage::info);
+            codeField()->clear();
+            setError(r.message);
+        });
+}
+
+void SessionUnlockDialog::backToInfo() {
+    if (m_busy) return;
+    setStage(UnlockStage::info);
+    setError(std::nullopt);
+    codeField()->clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+
+QString SessionUnlockDialog::roleLabel(const std::optional<QString>& role) {
+    const QString upper = role.value_or(QString()).toUpper();
+    if (upper == QLatin1String("ADMIN")) return QStringLiteral("Admin");
+    if (upper == QLatin1String("MANAGER")) return QStringLiteral("Manager");
+    if (upper == QLatin1String("CASHIER")) return QStringLiteral("Cashier");
+    if (upper.isEmpty()) return QStringLiteral("User");
+    return upper;
+}
+
+bool SessionUnlockDialog::isCloudSynced(const std::optional<QString>& role) {
+    const QString upper = role.value_or(QString()).toUpper();
+    return upper == QLatin1String("ADMIN") || upper == QLatin1String("MANAGER");
+}
+
+OsIcon SessionUnlockDialog::osIcon(const std::optional<QString>& os) {
+    if (!os) return OsIcon::devices;
+    const QString text = os->toLower();
+    if (text.contains(QLatin1String("windows"))) return OsIcon::windowsLaptop;
+    if (text.contains(QLatin1String("macos")) || text.contains(QLatin1String("mac os"))) return OsIcon::macLaptop;
+    if (text.contains(QLatin1String("android"))) return OsIcon::smartphone;
+    if (text.contains(QLatin1String("ios")) || text.contains(QLatin1String("iphone")) ||
+        text.contains(QLatin1String("ipad")))
+        return OsIcon::iphone;
+    if (text.contains(QLatin1String("linux"))) return OsIcon::desktop;
+    return OsIcon::devices;
+}
+
+QString SessionUnlockDialog::glyphOf(OsIcon icon) {
+    switch (icon) {
+    case OsIcon::windowsLaptop: return QStringLiteral("⌨");
+    case OsIcon::macLaptop: return QStringLiteral("⌘");
+    case OsIcon::smartphone: return QStringLiteral("☎");
+    case OsIcon::iphone: return QStringLiteral("☏");
+    case OsIcon::desktop: return QStringLiteral("▣");
+    case OsIcon::devices: break;
+    }
+    return QStringLiteral("▤");
+}
+
+QString SessionUnlockDialog::timeAgo(const std::optional<QDateTime>& time, const QDateTime& now) {
+    if (!time) return QStringLiteral("Not recorded");
+    const qint64 seconds = time->toUTC().secsTo(now.toUTC());
+    if (seconds < 60) return QStringLiteral("Just now");
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60) return QStringLiteral("%1m ago").arg(minutes);
+    const qint64 hours = minutes / 60;
+    if (hours < 24) return QStringLiteral("%1h ago").arg(hours);
+    return QStringLiteral("%1d ago").arg(hours / 24);
+}
+
+int SessionUnlockDialog::widthFor(int windowWidth) {
+    if (windowWidth < 500) return int(windowWidth * 0.95);
+    if (windowWidth < 900) return 460;
+    return 480;
+}

@@ -1,0 +1,225 @@
+#include "screens/session/system_health_bar.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "widgets/run_async.h"
+#include "widgets/busy_spinner.h"
+
+namespace {
+
+const QColor kOkColour{0x2E, 0x7D, 0x32};
+const QColor kCheckingColour{0x60, 0x7D, 0x8B};
+const QColor kErrorColour{0xD3, 0x2F, 0x2F};
+
+QColor colourOf(CheckStatus status) {
+    switch (status) {
+    case CheckStatus::ok: return kOkColour;
+    case CheckStatus::error: return kErrorColour;
+    case CheckStatus::checking: break;
+    }
+    return kCheckingColour;
+}
+
+// Failures of the connection itself, where the socket's own text says what went wrong.
+bool isSocketFailure(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent)
+    : QFrame(parent),
+      m_icon(new QLabel(iconGlyph, this)),
+      m_label(new QLabel(label, this)),
+      m_mark(new QLabel(this)),
+      m_spinner(new BusySpinner(kCheckingColour, 12, this)) {
+    setObjectName(QStringLiteral("statusPill"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(5);
+    row->addWidget(m_icon);
+    row->addWidget(m_label);
+    row->addWidget(m_spinner);
+    row->addWidget(m_mark);
+    setStatus(CheckStatus::checking);
+}
+
+QString StatusPill::label() const { return m_label->text(); }
+
+void StatusPill::setStatus(CheckStatus status, const QString& message) {
+    m_status = status;
+    const QString colour = colourOf(status).name();
+    setStyleSheet(QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
+                                 "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
+                      .arg(colour));
+    m_spinner->setVisible(status == CheckStatus::checking);
+    m_mark->setVisible(status != CheckStatus::checking);
+    m_mark->setText(status == CheckStatus::ok ? QStringLiteral("✓") : QStringLiteral("✕"));
+    setToolTip(status == CheckStatus::error ? message : QString());
+}
+
+SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidget* parent)
+    : QFrame(parent),
+      m_cloudBase(std::move(cloudBase)),
+      m_documentsFolder(std::move(documentsFolder)),
+      m_network(new QNetworkAccessManager(this)),
+      m_internetPill(new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this)),
+      m_storagePill(new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this)),
+      m_recheck(new QToolButton(this)) {
+    setObjectName(QStringLiteral("systemHealthBar"));
+    m_recheck->setToolTip(QStringLiteral("Recheck"));
+    m_recheck->setText(QStringLiteral("⟳"));
+    m_recheck->setAutoRaise(true);
+    connect(m_recheck, &QToolButton::clicked, this, &SystemHealthBar::runChecks);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    row->addWidget(m_internetPill);
+    row->addWidget(m_storagePill);
+    row->addStretch();
+    row->addWidget(m_recheck);
+    refresh();
+}
+
+SystemHealthBar::~SystemHealthBar() {
+    // A request still in flight must not report to a bar that is half gone.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) reply->disconnect(this);
+    delete m_network;
+}
+
+void SystemHealthBar::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (m_started) return;
+    m_started = true;
+    runChecks();
+}
+
+void SystemHealthBar::runChecks() {
+    m_started = true;
+    m_internet = CheckStatus::checking;
+    m_storage = CheckStatus::checking;
+    m_internetMessage.clear();
+    m_storageMessage.clear();
+    refresh();
+    checkInternet();
+    checkStorage();
+}
+
+void SystemHealthBar::connectivityChanged(ConnectivityKind kind) {
+    if (kind == ConnectivityKind::None) {
+        setInternet(CheckStatus::error, QStringLiteral("No network connection"));
+        return;
+    }
+    checkInternet();
+}
+
+std::pair<CheckStatus, QString> SystemHealthBar::internetOutcome(std::optional<int> httpStatus,
+                                                                 QNetworkReply::NetworkError error,
+                                                                 const QString& errorText, bool timedOut) {
+    if (timedOut) return {CheckStatus::error, QStringLiteral("Connection timed out")};
+    if (httpStatus && *httpStatus > 0) {
+        if (*httpStatus >= 500)
+            return {CheckStatus::error, QStringLiteral("Server error (%1)").arg(*httpStatus)};
+        return {CheckStatus::ok, QString()};
+    }
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        return {CheckStatus::error, QStringLiteral("Connection timed out")};
+    if (isSocketFailure(error))
+        return {CheckStatus::error, errorText.isEmpty() ? QStringLiteral("No internet access") : errorText};
+    return {CheckStatus::error, QStringLiteral("Cannot reach server")};
+}
+
+void SystemHealthBar::checkInternet() {
+    // The address itself, without the API's path: any answer below 500 means the cloud is there.
+    QUrl target;
+    target.setScheme(m_cloudBase.scheme());
+    target.setHost(m_cloudBase.host());
+    target.setPort(m_cloudBase.port());
+    target.setPath(QStringLiteral("/"));
+    QNetworkRequest request(target);
+    QNetworkReply* reply = m_network->head(request);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("timedOut", true);
+        reply->abort();
+    });
+    timer->start(kInternetTimeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto [status, message] =
+            internetOutcome(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt, reply->error(),
+                            reply->errorString(), reply->property("timedOut").toBool());
+        if (status == CheckStatus::error)
+            qDebug().noquote() << "SystemHealthBar: cloud check failed:" << message;
+        setInternet(status, message);
+    });
+}
+
+bool SystemHealthBar::probeStorage(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    QFile probe(QDir(folder).filePath(kProbeFileName));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = probe.write("1") == 1;
+    probe.close();
+    const bool removed = probe.remove();
+    return written && removed;
+}
+
+void SystemHealthBar::checkStorage() {
+    const QString folder = m_documentsFolder;
+    runAsync(this, [folder] { return probeStorage(folder); }, [this](AsyncResult<bool> result) {
+        if (result.ok() && *result.value)
+            setStorage(CheckStatus::ok, QString());
+        else
+            setStorage(CheckStatus::error, QStringLiteral("Storage not accessible"));
+    });
+}
+
+void SystemHealthBar::setInternet(CheckStatus status, const QString& message) {
+    m_internet = status;
+    m_internetMessage = message;
+    refresh();
+}
+
+void SystemHealthBar::setStorage(CheckStatus status, const QString& message) {
+    m_storage = status;
+    m_storageMessage = message;
+    refresh();
+}
+
+void SystemHealthBar::refresh() {
+    m_internetPill->setStatus(m_internet, m_internetMessage);
+    m_storagePill->setStatus(m_storage, m_storageMessage);
+    const bool checking = m_internet == CheckStatus::checking || m_storage == CheckStatus::checking;
+    m_recheck->setVisible(!checking);
+    QColor tint = kErrorColour;
+    if (checking)
+        tint = kCheckingColour;
+    else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
+        tint = kOkColour;
+    setStyleSheet(QStringLiteral("#systemHealthBar { background: rgba(%1, %2, %3, 20); border-radius: 8px; }")
+                      .arg(tint.red())
+                      .arg(tint.green())
+                      .arg(tint.blue()));
+    if (!checking) Q_EMIT checksSettled();
+}

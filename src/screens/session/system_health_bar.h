@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QFrame>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <utility>
+
+#include "services/session/auth_service.h"
+
+class BusySpinner;
+class QLabel;
+class QNetworkAccessManager;
+class QToolButton;
+
+enum class CheckStatus { checking, ok, error };
+
+// One check of the health bar: an icon, a label and the check's status mark, in the status's
+// colour; an error's message is the pill's tooltip.
+class StatusPill : public QFrame {
+    Q_OBJECT
+public:
+    StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent = nullptr);
+
+    void setStatus(CheckStatus status, const QString& message = QString());
+    CheckStatus status() const { return m_status; }
+    QString label() const;
+
+private:
+    CheckStatus m_status = CheckStatus::checking;
+    QLabel* m_icon;
+    QLabel* m_label;
+    QLabel* m_mark;
+    BusySpinner* m_spinner;
+};
+
+// Whether the cloud answers and whether local storage can be written, shown as two pills under the
+// sign-in form. Nothing it finds blocks the sign-in.
+class SystemHealthBar : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kInternetTimeoutMs = 8000;
+    static inline const QString kProbeFileName = QStringLiteral(".quarno_chk");
+
+    // `cloudBase` is the cloud API's address (only its scheme, host and port are asked);
+    // `documentsFolder` is where the storage probe is written.
+    SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidget* parent = nullptr);
+    ~SystemHealthBar() override;
+
+    // Both checks again, from "checking".
+    void runChecks();
+    // The platform's network changed: none is an error at once; anything else asks the cloud again.
+    void connectivityChanged(ConnectivityKind kind);
+
+    CheckStatus internetStatus() const { return m_internet; }
+    CheckStatus storageStatus() const { return m_storage; }
+    QString internetMessage() const { return m_internetMessage; }
+    QString storageMessage() const { return m_storageMessage; }
+    StatusPill* internetPill() const { return m_internetPill; }
+    StatusPill* storagePill() const { return m_storagePill; }
+    QToolButton* recheckButton() const { return m_recheck; }
+
+    // The internet status and message for the outcome of the HEAD request: the status code when a
+    // response arrived, else the network error (and its text) and whether the time ran out.
+    static std::pair<CheckStatus, QString> internetOutcome(std::optional<int> httpStatus,
+                                                           QNetworkReply::NetworkError error,
+                                                           const QString& errorText, bool timedOut);
+    // Writes "1" to the probe file in `folder` and removes it; false when either step fails.
+    static bool probeStorage(const QString& folder);
+
+Q_SIGNALS:
+    // Both statuses have left "checking" (after a run of the checks or a recheck of the internet).
+    void checksSettled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void checkInternet();
+    void checkStorage();
+    void setInternet(CheckStatus status, const QString& message);
+    void setStorage(CheckStatus status, const QString& message);
+    void refresh();
+
+    QUrl m_cloudBase;
+    QString m_documentsFolder;
+    QNetworkAccessManager* m_network;
+    bool m_started = false;
+
+    CheckStatus m_internet = CheckStatus::checking;
+    CheckStatus m_storage = CheckStatus::checking;
+    QString m_internetMessage;
+    QString m_storageMessage;
+
+    StatusPill* m_internetPill;
+    StatusPill* m_storagePill;
+    QToolButton* m_recheck;
+};

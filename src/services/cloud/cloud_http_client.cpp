@@ -1,0 +1,526 @@
+#include "services/cloud/cloud_http_client.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "utils/preferences.h"
+#include "utils/security_utils.h"
+#include "utils/system_time.h"
+
+namespace {
+
+// One network manager per thread: a manager may only be used in the thread that made it.
+QNetworkAccessManager& threadManager() {
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new QNetworkAccessManager);
+    return *managers.localData();
+}
+
+bool onGuiThread() {
+    // Only a GUI application has a thread that must never wait; tests on a plain core application
+    // may call from their main thread.
+    auto* app = QCoreApplication::instance();
+    return app && app->inherits("QGuiApplication") && QThread::currentThread() == app->thread();
+}
+
+void replaceHeader(QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name, const QByteArray& value) {
+    headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append(qMakePair(name, value));
+}
+
+std::optional<QByteArray> findHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
+QByteArray bodyBytes(const OrderedJson& body) {
+    return body.kind() == OrderedJson::Kind::String ? body.toString().toUtf8() : body.toJson();
+}
+
+QString timeoutDescription(HttpFailureKind kind) {
+    switch (kind) {
+    case HttpFailureKind::ConnectionTimeout: return QStringLiteral("The connection to the server timed out.");
+    case HttpFailureKind::SendTimeout: return QStringLiteral("Sending the request timed out.");
+    default: return QStringLiteral("Receiving the answer timed out.");
+    }
+}
+
+HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error) {
+    if (error == QNetworkReply::OperationCanceledError)
+        return HttpFailureKind::Cancelled;
+    if (error == QNetworkReply::TimeoutError)
+        return HttpFailureKind::ConnectionTimeout;
+    // Qt numbers the errors of the connection itself (refused, closed, host not found, TLS, proxy
+    // and network-session failures) below 200.
+    if (int(error) > 0 && int(error) < 200)
+        return HttpFailureKind::ConnectionError;
+    return HttpFailureKind::Unknown;
+}
+
+} // namespace
+
+// ---- HttpCancelToken ----
+
+void HttpCancelToken::cancel() {
+    m_cancelled.store(true);
+    QMutexLocker lock(&m_mutex);
+    if (m_reply)
+        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void HttpCancelToken::attach(QNetworkReply* reply) {
+    QMutexLocker lock(&m_mutex);
+    m_reply = reply;
+}
+
+void HttpCancelToken::detach() {
+    QMutexLocker lock(&m_mutex);
+    m_reply.clear();
+}
+
+// ---- HttpRequest ----
+
+HttpRequest HttpRequest::get(QString path) {
+    HttpRequest r;
+    r.method = "GET";
+    r.path = std::move(path);
+    return r;
+}
+
+HttpRequest HttpRequest::post(QString path, std::optional<OrderedJson> body) {
+    HttpRequest r;
+    r.method = "POST";
+    r.path = std::move(path);
+    r.body = std::move(body);
+    return r;
+}
+
+HttpRequest HttpRequest::put(QString path, std::optional<OrderedJson> body) {
+    HttpRequest r = post(std::move(path), std::move(body));
+    r.method = "PUT";
+    return r;
+}
+
+HttpRequest HttpRequest::del(QString path) {
+    HttpRequest r;
+    r.method = "DELETE";
+    r.path = std::move(path);
+    return r;
+}
+
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
+    replaceHeader(headers, name, value);
+}
+
+std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
+    return findHeader(headers, name);
+}
+
+void HttpRequest::setBearer(const QString& token) {
+    setHeader("Authorization", "Bearer " + token.toUtf8());
+}
+
+std::optional<QString> HttpRequest::bearer() const {
+    const auto value = header("Authorization");
+    if (!value || !value->startsWith("Bearer "))
+        return std::nullopt;
+    return QString::fromUtf8(value->mid(7));
+}
+
+std::optional<QString> HttpRequest::lastPathSegment() const {
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty())
+        return std::nullopt;
+    return segments.last();
+}
+
+// ---- CloudHttpClient ----
+
+CloudHttpClient::CloudHttpClient(HttpClientOptions options, std::vector<std::shared_ptr<HttpInterceptor>> interceptors)
+    : m_options(std::move(options)), m_interceptors(std::move(interceptors)) {}
+
+HttpResponse CloudHttpClient::send(HttpRequest request) const {
+    return run(request, nullptr, {});
+}
+
+HttpResponse CloudHttpClient::download(HttpRequest request, QIODevice& sink, const Progress& progress) const {
+    return run(request, &sink, progress);
+}
+
+HttpResponse CloudHttpClient::run(HttpRequest& request, QIODevice* sink, const Progress& progress) const {
+    for (const auto& interceptor : m_interceptors)
+        interceptor->onRequest(request);
+    try {
+        HttpResponse response = transport(request, sink, progress);
+        for (const auto& interceptor : m_interceptors)
+            interceptor->onResponse(request, response);
+        return response;
+    } catch (const HttpFailure& failure) {
+        for (const auto& interceptor : m_interceptors)
+            if (auto replaced = interceptor->onFailure(request, failure, *this))
+                return std::move(*replaced);
+        throw;
+    }
+}
+
+HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* sink, const Progress& progress) const {
+    if (onGuiThread()) {
+        qDebug() << "CloudHttpClient: refused a blocking call on the GUI thread:" << request.method << request.path;
+        throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("A network call was made on the GUI thread."));
+    }
+    if (request.cancel && request.cancel->isCancelled())
+        throw HttpFailure(HttpFailureKind::Cancelled, QStringLiteral("The request was cancelled."));
+
+    QUrl url = CloudClients::under(m_options.baseUrl, request.path);
+    if (url.path().endsWith(QLatin1Char('/')) && !request.path.endsWith(QLatin1Char('/')))
+        url.setPath(url.path().chopped(1), QUrl::DecodedMode);
+    if (!request.query.isEmpty()) {
+        QUrlQuery query;
+        for (const auto& [key, value] : request.query)
+            query.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)),
+                               QString::fromUtf8(QUrl::toPercentEncoding(value)));
+        url.setQuery(query);
+    }
+
+    QNetworkRequest networkRequest(url);
+    QList<QPair<QByteArray, QByteArray>> headers = m_options.defaultHeaders;
+    for (const auto& [name, value] : request.headers)
+        replaceHeader(headers, name, value);
+    if (request.body && !findHeader(headers, "Content-Type"))
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    for (const auto& [name, value] : headers)
+        networkRequest.setRawHeader(name, value);
+
+    const HttpTimeouts limits{request.timeouts.connectMs ? request.timeouts.connectMs : m_options.timeouts.connectMs,
+                              request.timeouts.sendMs ? request.timeouts.sendMs : m_options.timeouts.sendMs,
+                              request.timeouts.receiveMs ? request.timeouts.receiveMs : m_options.timeouts.receiveMs};
+
+    QNetworkAccessManager& manager = threadManager();
+    const QByteArray method = request.method.toUpper();
+    QNetworkReply* reply = request.body ? manager.sendCustomRequest(networkRequest, method, bodyBytes(*request.body))
+                                        : manager.sendCustomRequest(networkRequest, method);
+    std::unique_ptr<QNetworkReply> owner(reply);
+    if (request.cancel) {
+        request.cancel->attach(reply);
+        if (request.cancel->isCancelled())
+            reply->abort();
+    }
+
+    enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
+    std::optional<HttpFailureKind> timedOut;
+    bool sinkFailed = false;
+    QByteArray buffered;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    const auto arm = [&](const std::optional<int>& ms) {
+        if (ms)
+            timer.start(*ms);
+        else
+            timer.stop();
+    };
+    const auto enterReceiving = [&] {
+        if (phase != Phase::Receiving) {
+            phase = Phase::Receiving;
+        }
+        arm(limits.receiveMs);
+    };
+    const auto succeeded = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 200 && status <= 299;
+    };
+
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = phase == Phase::Connecting ? HttpFailureKind::ConnectionTimeout
+                   : phase == Phase::Sending  ? HttpFailureKind::SendTimeout
+                                              : HttpFailureKind::ReceiveTimeout;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
+        if (phase == Phase::Receiving || sent <= 0)
+            return;
+        phase = Phase::Sending;
+        arm(limits.sendMs);
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, enterReceiving);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, enterReceiving);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        enterReceiving();
+        const QByteArray chunk = reply->readAll();
+        if (sink && succeeded()) {
+            if (!sinkFailed && sink->write(chunk) != chunk.size()) {
+                sinkFailed = true;
+                reply->abort();
+            }
+        } else {
+            buffered += chunk;
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        enterReceiving();
+        if (progress && succeeded())
+            progress(received, total);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    arm(limits.connectMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+    if (request.cancel)
+        request.cancel->detach();
+    const QByteArray rest = reply->readAll();
+    if (sink && succeeded() && !sinkFailed) {
+        if (sink->write(rest) != rest.size())
+            sinkFailed = true;
+    } else {
+        buffered += rest;
+    }
+
+    if (timedOut)
+        throw HttpFailure(*timedOut, timeoutDescription(*timedOut));
+    if (sinkFailed)
+        throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("The download could not be written to disk."));
+    if (request.cancel && request.cancel->isCancelled())
+        throw HttpFailure(HttpFailureKind::Cancelled, QStringLiteral("The request was cancelled."));
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        const auto error = reply->error();
+        const HttpFailureKind kind = kindOfNetworkError(error);
+        throw HttpFailure(kind, reply->errorString(), std::nullopt, error == QNetworkReply::SslHandshakeFailedError);
+    }
+
+    HttpResponse response;
+    response.statusCode = statusAttribute.toInt();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        response.headers.append(qMakePair(name.toLower(), value));
+    response.rawBody = buffered;
+    if (!buffered.isEmpty()) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(buffered, &parseError);
+        if (parseError.error == QJsonParseError::NoError)
+            response.body = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
+    if (response.statusCode < 200 || response.statusCode > 299) {
+        const int status = response.statusCode;
+        throw HttpFailure(HttpFailureKind::BadResponse,
+                          QStringLiteral("The server answered with status %1.").arg(status), std::move(response));
+    }
+    return response;
+}
+
+// ---- SessionTokens ----
+
+SessionTokens::SessionTokens(TokenReader readToken, Refresher refresh)
+    : m_readToken(std::move(readToken)), m_refresh(std::move(refresh)) {}
+
+std::optional<QString> SessionTokens::accessToken() const {
+    return m_readToken ? m_readToken() : std::nullopt;
+}
+
+bool SessionTokens::refreshAfterUnauthorized(const std::optional<QString>& tokenUsed) {
+    QMutexLocker lock(&m_mutex);
+    if (m_running) {
+        const quint64 generation = m_generation;
+        while (m_running && generation == m_generation)
+            m_done.wait(&m_mutex);
+        return m_lastResult;
+    }
+    // A refresh that finished after this request was sent has already replaced its token.
+    const auto current = accessToken();
+    if (current && tokenUsed && *current != *tokenUsed)
+        return true;
+    m_running = true;
+    lock.unlock();
+    bool ok = false;
+    try {
+        ok = m_refresh && m_refresh();
+    } catch (const std::exception& e) {
+        qDebug() << "SessionTokens: the token refresh failed:" << e.what();
+    }
+    lock.relock();
+    m_running = false;
+    ++m_generation;
+    m_lastResult = ok;
+    m_done.wakeAll();
+    return ok;
+}
+
+// ---- interceptors ----
+
+SignatureInterceptor::SignatureInterceptor(const SecurityUtils& security, Mode mode, SessionTokens* tokens)
+    : m_security(security), m_mode(mode), m_tokens(tokens) {}
+
+void SignatureInterceptor::onRequest(HttpRequest& request) {
+    const QByteArray method = request.method.toUpper();
+    std::optional<OrderedJson> data = request.body;
+    std::optional<QString> fallback;
+    switch (m_mode) {
+    case Mode::Session:
+        if (method == "GET" || method == "DELETE") {
+            fallback = request.lastPathSegment();
+            data = fallback ? std::optional<OrderedJson>(OrderedJson(*fallback)) : std::nullopt;
+        }
+        break;
+    case Mode::Refresh:
+        fallback = QStringLiteral("refresh");
+        break;
+    case Mode::Bearer:
+        if (m_tokens)
+            if (const auto token = m_tokens->accessToken())
+                request.setBearer(*token);
+        if (method == "GET")
+            fallback = request.lastPathSegment();
+        break;
+    }
+    request.setHeader(SecurityUtils::kFingerprintHeader.toLatin1(),
+                      m_security.calculateFingerprint(data, fallback).toLatin1());
+}
+
+ServerTimeInterceptor::ServerTimeInterceptor(SystemTime& systemTime) : m_systemTime(systemTime) {}
+
+void ServerTimeInterceptor::onResponse(const HttpRequest&, const HttpResponse& response) {
+    const auto date = response.header("date");
+    if (!date)
+        return;
+    const auto parsed = parseHttpDate(QString::fromLatin1(*date));
+    if (!parsed) {
+        qDebug().noquote() << QStringLiteral("Error parsing server date header: not an HTTP date: ") +
+                                  QString::fromLatin1(*date);
+        return;
+    }
+    try {
+        m_systemTime.syncWithServer(*parsed);
+    } catch (const std::exception& e) {
+        qDebug() << "ServerTimeInterceptor: the server time could not be kept:" << e.what();
+    }
+}
+
+RefreshAndReplayInterceptor::RefreshAndReplayInterceptor(SessionTokens& tokens, QString logTag,
+                                                         std::function<void()> onRefreshFailed,
+                                                         QStringList answerOnlyPaths)
+    : m_tokens(tokens), m_logTag(std::move(logTag)), m_onRefreshFailed(std::move(onRefreshFailed)),
+      m_answerOnlyPaths(std::move(answerOnlyPaths)) {}
+
+std::optional<HttpResponse> RefreshAndReplayInterceptor::onFailure(HttpRequest& request, const HttpFailure& failure,
+                                                                   const CloudHttpClient& client) {
+    if (failure.statusCode() != 401 || request.isRetry)
+        return std::nullopt;
+    QString path = request.path;
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    if (m_answerOnlyPaths.contains(path))
+        return std::nullopt;
+    qDebug().noquote() << m_logTag + QStringLiteral(": 401 Unauthorized detected on ") + request.path +
+                              QStringLiteral(". Attempting token refresh...");
+    request.isRetry = true;
+    if (m_tokens.refreshAfterUnauthorized(request.bearer())) {
+        if (const auto token = m_tokens.accessToken()) {
+            HttpRequest replay = request;
+            replay.setBearer(*token);
+            return client.send(std::move(replay));
+        }
+    }
+    qDebug().noquote() << m_logTag + QStringLiteral(": Token refresh failed. Triggering logout redirect.");
+    if (m_onRefreshFailed)
+        m_onRefreshFailed();
+    return std::nullopt;
+}
+
+// ---- settings and the clients ----
+
+CloudSettings CloudSettings::fromPreferences(const Preferences& preferences) {
+    CloudSettings settings;
+    if (const auto api = preferences.getString(kApiBaseKey); api && !api->isEmpty())
+        settings.apiBase = QUrl(*api);
+    if (const auto download = preferences.getString(kDownloadBaseKey); download && !download->isEmpty())
+        settings.downloadBase = QUrl(*download);
+    return settings;
+}
+
+namespace CloudClients {
+
+QStringList answerOnlyPaths() {
+    return {QStringLiteral("login"),      QStringLiteral("refresh"),        QStringLiteral("otp/send"),
+            QStringLiteral("otp/verify"), QStringLiteral("verify-email"),   QStringLiteral("password/reset"),
+            QStringLiteral("register")};
+}
+
+QUrl under(const QUrl& base, const QString& path) {
+    QUrl url = base;
+    QString joined = base.path(QUrl::FullyDecoded);
+    if (!joined.endsWith(QLatin1Char('/')))
+        joined += QLatin1Char('/');
+    QString tail = path;
+    while (tail.startsWith(QLatin1Char('/')))
+        tail.remove(0, 1);
+    joined += tail;
+    if (!joined.endsWith(QLatin1Char('/')))
+        joined += QLatin1Char('/');
+    url.setPath(joined, QUrl::DecodedMode);
+    return url;
+}
+
+std::unique_ptr<CloudHttpClient> session(const CloudSettings& settings, const SecurityUtils& security,
+                                         SystemTime& systemTime, SessionTokens& tokens,
+                                         std::function<void()> onRefreshFailed) {
+    HttpClientOptions options;
+    options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/auth"));
+    options.timeouts.connectMs = 15000;
+    options.timeouts.receiveMs = 15000;
+    options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    return std::make_unique<CloudHttpClient>(
+        options, std::vector<std::shared_ptr<HttpInterceptor>>{
+                     std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Session),
+                     std::make_shared<ServerTimeInterceptor>(systemTime),
+                     std::make_shared<RefreshAndReplayInterceptor>(tokens, QStringLiteral("AuthService"),
+                                                                   std::move(onRefreshFailed), answerOnlyPaths())});
+}
+
+std::unique_ptr<CloudHttpClient> refresh(const CloudSettings& settings, const SecurityUtils& security) {
+    HttpClientOptions options;
+    options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/auth"));
+    return std::make_unique<CloudHttpClient>(
+        options, std::vector<std::shared_ptr<HttpInterceptor>>{
+                     std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Refresh)});
+}
+
+std::unique_ptr<CloudHttpClient> directive(const CloudSettings& settings, const SecurityUtils& security,
+                                           SessionTokens& tokens) {
+    HttpClientOptions options;
+    options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/sync"));
+    options.timeouts.connectMs = 10000;
+    return std::make_unique<CloudHttpClient>(
+        options, std::vector<std::shared_ptr<HttpInterceptor>>{
+                     std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens)});
+}
+
+std::unique_ptr<CloudHttpClient> shopProfile(const CloudSettings& settings, const SecurityUtils& security,
+                                             SessionTokens& tokens) {
+    HttpClientOptions options;
+    options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/auth"));
+    options.timeouts.connectMs = 15000;
+    options.timeouts.receiveMs = 15000;
+    return std::make_unique<CloudHttpClient>(
+        options,
+        std::vector<std::shared_ptr<HttpInterceptor>>{
+            std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens),
+            std::make_shared<RefreshAndReplayInterceptor>(tokens, QStringLiteral("VendorService"))});
+}
+
+} // namespace CloudClients

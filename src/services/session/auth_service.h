@@ -1,0 +1,314 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "models/user.h"
+#include "services/cloud/cloud_http_client.h"
+
+class Clock;
+class DatabaseService;
+class DeviceIdService;
+class Preferences;
+class SecureStorageWrapper;
+class SecurityUtils;
+class SystemTime;
+
+// The outcome of a sign-in, an unlock sign-in or a registration.
+struct LoginResult {
+    bool success = false;
+    bool needsVerification = false;
+    // The cloud answered (with any status): the offline check must not run.
+    bool serverResponded = false;
+    // The cloud answered 409: the account is signed in on another device.
+    bool sessionConflict = false;
+    std::optional<QDateTime> lastCloudSyncedAt;
+    std::optional<QDateTime> sessionLastSeenAt;
+    std::optional<QString> role;
+    std::optional<QString> conflictDeviceName;
+    std::optional<QString> conflictDeviceModel;
+    std::optional<QString> conflictDeviceOs;
+    // Unlock sign-in only: the unlock code was refused.
+    bool otpFailed = false;
+    QString message;
+    std::optional<User> user;
+    // Registration only: the whole answer.
+    std::optional<QJsonObject> data;
+    // Set with needsVerification: the name that was typed.
+    std::optional<QString> username;
+};
+
+// A one-time code was e-mailed: the server's session of that code and the masked address.
+struct OtpSendResult {
+    QString sessionId;
+    QString maskedEmail;
+};
+
+// A checked code: whether it was right, and the single-use token that proves it.
+struct OtpVerifyResult {
+    bool verified = false;
+    QString token;
+};
+
+// Route argument of "/register".
+struct RegistrationExtra {
+    QString email;
+    QString token;
+};
+
+// Route argument of "/reset-password".
+struct ResetExtra {
+    QString token;
+};
+
+// The purposes a one-time code is requested for.
+namespace OtpPurpose {
+inline const QString registration = QStringLiteral("REGISTRATION");
+inline const QString emailVerification = QStringLiteral("EMAIL_VERIFICATION");
+inline const QString passwordReset = QStringLiteral("PASSWORD_RESET");
+inline const QString sessionUnlock = QStringLiteral("SESSION_UNLOCK");
+}  // namespace OtpPurpose
+
+// What the session needs of the sync engine. The sync engine implements it; until one is installed
+// nothing is pushed (records stay marked unsynced for the next backup) and no peer is nudged.
+class SyncGateway {
+public:
+    virtual ~SyncGateway() = default;
+    // Pushes the stored user to the cloud backup and marks it synced; failures are thrown.
+    virtual void syncUserToCloud(const QString& userId) = 0;
+    // Pushes the stored bank account; failures of the push are the engine's to log.
+    virtual void syncBankAccountToCloud(const QString& accountId) = 0;
+    // Tells the other terminals of the shop to pull this terminal's changes. Never fails.
+    virtual void broadcastPeerSyncRequest() = 0;
+};
+
+// The platform's network state as the session cares about it.
+enum class ConnectivityKind { None, Wifi, Ethernet, Mobile, Other };
+
+// The fields of a new login user (the user form's input); texts are passed as typed.
+struct NewUserInput {
+    QString password;
+    QString role;
+    QString vendorId;
+    QString fullName;
+    QStringList permissions;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+    std::optional<QString> employeeId;
+    std::optional<QString> panNo;
+    std::optional<QString> aadharNo;
+    std::optional<QString> location;
+    std::optional<QString> landmark;
+    std::optional<QString> pincode;
+    std::optional<QString> district;
+    std::optional<QString> state;
+    std::optional<QString> bankName;
+    std::optional<QString> accountHolderName;
+    std::optional<QString> accountNo;
+    std::optional<QString> ifscCode;
+};
+
+// The fields of a new shop and its administrator (the registration screen's input).
+struct RegistrationInput {
+    QString businessName;
+    QString email;
+    QString password;
+    QString phone;
+    std::optional<QString> gstNumber;
+    QString location;
+    std::optional<QString> landmark;
+    QString pincode;
+    QString district;
+    QString state;
+    std::optional<QString> tradeLicense;
+    QString registrationToken;
+};
+
+// Sign-in, the session and its tokens, one-time codes, registration, password reset and the user
+// administration. Every operation that talks to the cloud or the database blocks and must not run
+// on the GUI thread; the object itself lives on the thread that made it (its expiry timer runs
+// there). State is guarded, so operations may be called from several worker threads.
+class AuthService : public QObject {
+public:
+    struct Dependencies {
+        DatabaseService& database;
+        SecureStorageWrapper& secureStorage;
+        Preferences& preferences;
+        SecurityUtils& security;
+        DeviceIdService& deviceId;
+        SystemTime& systemTime;
+        // The device's own clock: start-up compares the token's expiry with it.
+        const Clock& deviceClock;
+        CloudSettings cloud;
+        SyncGateway* sync = nullptr;
+    };
+
+    // Keys of the stores.
+    static inline const QString kAuthTokenKey = QStringLiteral("auth_token");
+    static inline const QString kRefreshTokenKey = QStringLiteral("refresh_token");
+    static inline const QString kLanSyncSecretKey = QStringLiteral("lan_sync_secret");
+    static inline const QString kCurrentUserIdKey = QStringLiteral("current_user_id");
+    static inline const QString kFailedAttemptsKey = QStringLiteral("failed_login_attempts");
+    static inline const QString kLockoutUntilKey = QStringLiteral("login_lockout_until");
+
+    static constexpr int kMaxFailedAttempts = 5;
+    static constexpr int kLockoutSeconds = 900;
+
+    // Texts the screens show.
+    static inline const QString kFirstLoginNeedsServer = QStringLiteral(
+        "Unable to reach the Quarno server. If your internet is connected, your firewall or antivirus may be "
+        "blocking this app — please allow Quarno in your security software and try again. A server connection is "
+        "required for first-time login.");
+    static inline const QString kUserNotFoundLocally = QStringLiteral("User not found locally");
+    static inline const QString kAccountLocked =
+        QStringLiteral("Invalid password. Account locked for 15 minutes due to multiple failures.");
+    static inline const QString kOfflineLoginOk = QStringLiteral("Offline login successful");
+    static inline const QString kLoginOk = QStringLiteral("Login successful");
+    static inline const QString kManageUsersDenied =
+        QStringLiteral("Only the Shop Administrator can manage users and permissions.");
+    static inline const QString kAdministratorUnrestricted =
+        QStringLiteral("Administrators have all permissions by default and cannot be restricted.");
+    static inline const QString kOneAdministrator = QStringLiteral("Only one administrator is allowed per shop.");
+    static inline const QString kOneManager = QStringLiteral("Only one manager is allowed per shop.");
+    static inline const QString kAuthRequiredForUsers = QStringLiteral("Authentication required to create users.");
+    static inline const QString kAdministratorNotDeletable =
+        QStringLiteral("The Administrator account cannot be deleted.");
+
+    explicit AuthService(Dependencies deps);
+    ~AuthService() override;
+
+    // ---- sign-in ----
+    // Cloud first; offline against the stored users only when the cloud did not answer. Never throws.
+    LoginResult login(const QString& username, const QString& password);
+    // The cloud sign-in alone. Never throws.
+    LoginResult loginRemote(const QString& username, const QString& password);
+    // Stores a new cloud session (tokens, LAN key, the vendor's database, the user, the shop
+    // profile) and gives the now current user. Throws when no vendor database could be opened.
+    User saveAuthData(const QString& password, const std::optional<QString>& refreshToken,
+                      const std::optional<QString>& syncSecret, const QString& accessToken,
+                      const QJsonObject& user);
+    // Has the cloud e-mail a code that moves the account's session to this terminal. Throws
+    // AppException with the text to show.
+    OtpSendResult requestSessionUnlock(const QString& credential);
+    // Signs in with that code. Never throws.
+    LoginResult loginWithUnlock(const QString& password, const QString& otp, const QString& unlockSessionId,
+                                const QString& username);
+
+    // The stored form of a local password: bcrypt, cost 10, "$2b$".
+    static QString hashPassword(const QString& password);
+    // Whether `password` matches a stored hash: bcrypt ("$2a$"/"$2b$"), or the SHA-256 hex form of
+    // rows written before bcrypt (`legacy` is then set, and the caller replaces it).
+    static bool verifyPassword(const QString& password, const QString& storedHash, bool* legacy = nullptr);
+    // Lower-case hex SHA-256 of the UTF-8 bytes: the old stored form, accepted once.
+    static QString sha256Hex(const QString& password);
+
+    // ---- one-time codes, registration, password reset (each throws AppException with the text to
+    // show, except registerRemote) ----
+    OtpSendResult requestOtp(const QString& purpose, const std::optional<QString>& email = std::nullopt,
+                             const std::optional<QString>& credential = std::nullopt);
+    OtpVerifyResult verifyOtp(const QString& otp, const QString& sessionId);
+    void verifyEmail(const QString& token);
+    void resetPassword(const QString& newPassword, const QString& token);
+    LoginResult registerRemote(const RegistrationInput& input);
+
+    // ---- the session ----
+    // Start-up restore: moves tokens left in the preferences, restores the LAN key and the signed-in
+    // user. Never throws.
+    void initialize();
+    std::optional<QString> getAuthToken();
+    // Obtains and stores a new token pair; false when there is no refresh token or the cloud
+    // refuses. Never signs out by itself.
+    bool refreshToken();
+    // Ends the session. Never throws.
+    void logout();
+    // Tells the cloud that this account has just synced. Never throws.
+    void stampCloudSync();
+    // The platform's network changed: while signed in, any state but none sends a device ping.
+    void connectivityChanged(ConnectivityKind kind);
+    // Copies the cloud's shop record into the local database. Never throws.
+    void fetchShopProfile(const QString& accessToken);
+
+    std::optional<User> currentUser() const;
+    QString currentUserId() const;
+    QString currentVendorId() const;
+    QString currentUserRole() const;
+    QString currentUserName() const;
+    bool isLoggedIn() const;
+    // False when nobody is signed in; else the signed-in user's permission.
+    bool hasPermission(const QString& key) const;
+    // The signed-in user is an active, unblocked administrator.
+    bool isActiveAdministrator() const;
+
+    // Listeners of the current user; each change is sent to every listener on the thread that made
+    // it. Gives an id for unsubscribe.
+    using UserListener = std::function<void(const std::optional<User>&)>;
+    int subscribe(UserListener listener);
+    void unsubscribe(int id);
+
+    // Run by sign-out before the session is cleared (the AI services forget their configuration).
+    void addSignOutHook(std::function<void()> hook);
+    void setSyncGateway(SyncGateway* sync);
+    SyncGateway* syncGateway() const;
+
+    // ---- user administration (each throws AppException with the text to show) ----
+    User createUser(const NewUserInput& input);
+    // Saves a changed user; `user` is changed in place (isSynced, lastModifiedAt, passwordHash).
+    void updateUser(User& user);
+    void deleteUser(const QString& userId);
+    int getUsersCount();
+
+    // The access token and its shared refresh, for the other cloud clients that send the token.
+    SessionTokens& sessionTokens() { return *m_tokens; }
+    const CloudSettings& cloudSettings() const { return m_deps.cloud; }
+
+    // The sign-out the expiry timer will start, in ms from when it was armed; none when no timer is
+    // armed.
+    std::optional<qint64> scheduledLogoutInMs() const;
+    // Waits for the work this service started without waiting (pings, sign-outs).
+    void waitForBackgroundWork();
+
+    // Internal steps, public for the state holders and tests.
+    void setCurrentUser(const std::optional<User>& user);
+    void scheduleLogout(const QString& accessToken);
+    void sendPing();
+    bool isPingSubscribed() const;
+
+private:
+    LoginResult offlineLogin(const QString& username, const QString& password);
+    std::optional<QDateTime> lockoutUntil();
+    void clearLockout();
+    void cancelLogoutTimer();
+    void startInBackground(std::function<void()> work);
+    void requireAdministrator() const;
+    void checkRoleSlots(const User& user, const std::optional<User>& stored);
+    void checkSelfEdit(const User& user, const std::optional<User>& stored) const;
+    void nudgePeers(const char* tag);
+    void pushUser(const QString& userId);
+
+    Dependencies m_deps;
+    std::unique_ptr<SessionTokens> m_tokens;
+    std::unique_ptr<CloudHttpClient> m_session;
+
+    mutable QMutex m_mutex;
+    std::optional<User> m_currentUser;
+    bool m_pingSubscribed = false;
+    std::optional<QDateTime> m_tokenExpiry;
+    std::optional<qint64> m_logoutInMs;
+    std::map<int, UserListener> m_listeners;
+    int m_nextListenerId = 1;
+    std::vector<std::function<void()>> m_signOutHooks;
+
+    QTimer* m_expiryTimer;
+    QThreadPool m_background;
+};

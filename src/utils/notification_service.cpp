@@ -1,3 +1,0 @@
-#include "utils/notification_service.h"
-
-void NotificationService::showAdminMessage(const QString&) { show(); }

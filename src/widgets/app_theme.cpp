@@ -1,0 +1,54 @@
+#include "widgets/app_theme.h"
+
+namespace {
+
+QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+
+}  // namespace
+
+Theme AppTheme::lightTheme() {
+    QPalette p;
+    p.setColor(QPalette::Window, pageBackground);
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, surface);
+    p.setColor(QPalette::AlternateBase, pageBackground);
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::PlaceholderText, navigationUnselected);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, primary);
+    p.setColor(QPalette::Highlight, primary);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, surface);
+    p.setColor(QPalette::ToolTipText, onSurface);
+    p.setColor(QPalette::Link, primary);
+
+    const QString sheet = QStringLiteral(
+        "QMainWindow, QDialog { background: %1; }"
+        "QFrame[card=\"true\"] { background: %2; border: 1.5px solid %3; border-radius: 20px; }"
+        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+        "  background: %1; border: 1px solid %3; border-radius: 12px; padding: 8px 16px; color: %4; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
+        "  QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %5; }"
+        "QPushButton { background: %5; color: white; font-weight: bold; font-size: 16px; border: none;"
+        "  border-radius: 12px; padding: 10px 20px; }"
+        "QPushButton:disabled { background: %6; }"
+        "QPushButton[flat=\"true\"] { background: transparent; color: %5; }"
+        "QLabel[role=\"appBarTitle\"] { color: %5; font-size: 22px; font-weight: 900; letter-spacing: -0.5px; }")
+                              .arg(hex(pageBackground), hex(surface), hex(accentTint), hex(onSurface),
+                                   hex(primary), hex(navigationUnselected));
+    return Theme{p, sheet};
+}
+
+Theme AppTheme::darkTheme() {
+    QPalette p;
+    const QColor background(0x12, 0x13, 0x18);
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, QColor(0xE2, 0xE2, 0xE9));
+    p.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x21));
+    p.setColor(QPalette::Text, QColor(0xE2, 0xE2, 0xE9));
+    p.setColor(QPalette::Button, QColor(0x1A, 0x1B, 0x21));
+    p.setColor(QPalette::ButtonText, QColor(0xAA, 0xC7, 0xFF));
+    p.setColor(QPalette::Highlight, QColor(0xAA, 0xC7, 0xFF));
+    p.setColor(QPalette::HighlightedText, QColor(0x0A, 0x30, 0x5F));
+    return Theme{p, QString()};
+}

@@ -1,0 +1,289 @@
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "screens/session/login_screen.h"
+#include "screens/shell/placeholder_screen.h"
+#include "services/shell/terminology_service.h"
+#include "support/sign_in_fixture.h"
+#include "widgets/busy_spinner.h"
+#include "screens/session/session_unlock_dialog.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+class LoginScreenTest : public SignInTest {
+protected:
+    // Opens the application and gives the login screen it lands on.
+    LoginScreen* openLogin(int width = 1280) {
+        openApplication(width);
+        auto* screen = qobject_cast<LoginScreen*>(router->currentScreen());
+        EXPECT_EQ(router->location(), QStringLiteral("/login"));
+        return screen;
+    }
+
+    static void pressEnterInPassword(LoginScreen* screen) {
+        screen->passwordField()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    }
+
+    std::optional<QString> savedIdentifier() { return context().preferences().getString(LoginScreen::kLastIdentifierKey); }
+};
+
+TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), QStringLiteral("  ") + demo.userId + QStringLiteral("  "));
+    typeInto(screen->passwordField(), demo.password);
+    screen->identifierField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(screen->identifierField(), Qt::Key_Return);
+    EXPECT_FALSE(screen->isBusy());  // Enter in the identifier does not sign in
+
+    pressEnterInPassword(screen);
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_FALSE(screen->loginButton()->isEnabled());
+    EXPECT_TRUE(screen->loginButton()->isBusy());
+    pressEnterInPassword(screen);
+    screen->loginButton()->click();  // disabled: does nothing
+
+    ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/"); }));
+    // The identifier is saved as the sign-in ends, which may be just after the session moved the
+    // router on.
+    ASSERT_TRUE(waitUntil([&] { return savedIdentifier().has_value(); }));
+    EXPECT_EQ(savedIdentifier(), demo.userId);
+    EXPECT_EQ(loginRequests(), 1);
+    EXPECT_EQ(lastLoginBody().value(QStringLiteral("username")).toString(), demo.userId);
+    ASSERT_TRUE(context().auth().currentUser().has_value());
+    EXPECT_EQ(context().auth().currentUser()->userId, demo.userId);
+    auto* home = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->screenName(), QStringLiteral("HomeScreen"));
+    EXPECT_EQ(router->depth(), 1);
+}
+
+TEST_F(LoginScreenTest, ValidatesOnlyWhenSigningInAndSendsThePasswordAsTyped) {
+    struct Case {
+        const char* name;
+        QString identifier;
+        QString password;
+        QString identifierError;
+        QString passwordError;
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed", QString(), QString(), QStringLiteral("Please enter username"),
+         QStringLiteral("Please enter password")},
+        {"identifier of blanks", QStringLiteral("   "), QStringLiteral("secret"), QStringLiteral("Please enter username"),
+         QString()},
+        {"no password", QStringLiteral("DEMO-ADMIN"), QString(), QString(), QStringLiteral("Please enter password")},
+        {"password of blanks", QStringLiteral("DEMO-ADMIN"), QStringLiteral("   "), QString(), QString()},
+    };
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        typeInto(screen->identifierField(), c.identifier);
+        typeInto(screen->passwordField(), c.password);
+        if (&c == &cases.front()) {
+            // Nothing is checked while typing.
+            EXPECT_FALSE(screen->identifierError()->isVisible());
+            EXPECT_FALSE(screen->passwordError()->isVisible());
+        }
+        screen->loginButton()->click();
+        const bool valid = c.identifierError.isEmpty() && c.passwordError.isEmpty();
+        EXPECT_EQ(screen->identifierError()->isVisible(), !c.identifierError.isEmpty());
+        EXPECT_EQ(screen->passwordError()->isVisible(), !c.passwordError.isEmpty());
+        if (!c.identifierError.isEmpty()) {
+            EXPECT_EQ(screen->identifierError()->text(), c.identifierError);
+        }
+        if (!c.passwordError.isEmpty()) {
+            EXPECT_EQ(screen->passwordError()->text(), c.passwordError);
+        }
+        EXPECT_EQ(screen->isBusy(), valid);
+        if (valid) {
+            ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+            EXPECT_EQ(lastLoginBody().value(QStringLiteral("password")).toString(), c.password);
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(loginRequests(), 0);
+        }
+    }
+}
+
+TEST_F(LoginScreenTest, WrongPasswordShowsTheMessageAndKeepsTheFields) {
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), demo.userId);
+    typeInto(screen->passwordField(), QStringLiteral("not-the-password"));
+    pressEnterInPassword(screen);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+
+    SnackBar* bar = SnackBar::current(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->kind(), SnackBar::Kind::error);
+    EXPECT_EQ(bar->text(), QStringLiteral("Invalid credentials"));
+    EXPECT_EQ(router->location(), QStringLiteral("/login"));
+    EXPECT_EQ(screen->identifierField()->text(), demo.userId);
+    EXPECT_EQ(screen->passwordField()->text(), QStringLiteral("not-the-password"));
+    EXPECT_TRUE(screen->loginButton()->isEnabled());
+    EXPECT_FALSE(savedIdentifier().has_value());
+    EXPECT_FALSE(context().auth().isLoggedIn());
+}
+
+TEST_F(LoginScreenTest, AScreenPushedOverItDuringTheSignInDoesNotLeaveItBusy) {
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), demo.userId);
+    typeInto(screen->passwordField(), QStringLiteral("not-the-password"));
+    pressEnterInPassword(screen);
+    ASSERT_TRUE(screen->isBusy());
+    screen->forgotPasswordButton()->click();
+    EXPECT_EQ(router->location(), QStringLiteral("/forgot-password"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    ASSERT_TRUE(router->maybePop());
+    EXPECT_EQ(router->currentScreen(), screen);
+    EXPECT_TRUE(screen->loginButton()->isEnabled());
+}
+
+TEST_F(LoginScreenTest, UnverifiedAddressLeadsToItsVerificationWithTheTrimmedIdentifier) {
+    CloudStandinServer::User pending;
+    pending.userId = QStringLiteral("CSH-NEW1");
+    pending.password = QStringLiteral("pass1234");
+    pending.vendorId = demo.vendorId;
+    pending.role = QStringLiteral("CASHIER");
+    pending.fullName = QStringLiteral("New Cashier");
+    pending.emailVerified = false;
+    server.addUser(pending);
+
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), QStringLiteral(" CSH-NEW1 "));
+    typeInto(screen->passwordField(), pending.password);
+    pressEnterInPassword(screen);
+    ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/verify-existing-email"); }));
+    auto* verify = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+    ASSERT_NE(verify, nullptr);
+    EXPECT_EQ(verify->screenName(), QStringLiteral("VerifyExistingEmailScreen"));
+    // Pushed on top: going back returns to the filled form.
+    EXPECT_EQ(router->stackLocations(), (QStringList{QStringLiteral("/login"), QStringLiteral("/verify-existing-email")}));
+    EXPECT_FALSE(savedIdentifier().has_value());
+}
+
+TEST_F(LoginScreenTest, OpensWithTheLastIdentifierWhenOneIsStored) {
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+    };
+    for (const Case& c : {Case{"stored", QStringLiteral("DEMO-ADMIN")}, Case{"none stored", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        router.reset();
+        if (c.stored)
+            context().preferences().setString(LoginScreen::kLastIdentifierKey, *c.stored);
+        else
+            context().preferences().remove(LoginScreen::kLastIdentifierKey);
+        LoginScreen* screen = openLogin();
+        ASSERT_NE(screen, nullptr);
+        if (c.stored) {
+            ASSERT_TRUE(waitUntil([&] { return !screen->identifierField()->text().isEmpty(); }));
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(screen->identifierField()->text(), c.stored.value_or(QString()));
+        EXPECT_TRUE(screen->passwordField()->text().isEmpty());
+        EXPECT_FALSE(screen->identifierField()->hasFocus());
+        EXPECT_FALSE(screen->passwordField()->hasFocus());
+    }
+}
+
+TEST_F(LoginScreenTest, LayoutFollowsTheWindowWidth) {
+    struct Case {
+        int width;
+        LoginScreen::Layout layout;
+        int cardWidth;
+        std::pair<int, int> stretch;
+    };
+    const std::vector<Case> cases = {
+        {799, LoginScreen::Layout::mobile, int(799 * 0.9), {}},
+        {800, LoginScreen::Layout::desktopEven, 800, {5, 5}},
+        {1099, LoginScreen::Layout::desktopEven, 800, {5, 5}},
+        {1100, LoginScreen::Layout::desktopWide, 1000, {6, 4}},
+    };
+    LoginScreen* screen = openLogin(1280);
+    ASSERT_NE(screen, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        window->resize(c.width, 760);
+        QApplication::processEvents();
+        EXPECT_EQ(screen->layout(), c.layout);
+        EXPECT_EQ(screen->card()->width(), c.cardWidth);
+        const bool mobile = c.layout == LoginScreen::Layout::mobile;
+        EXPECT_EQ(screen->mobileHeading()->isVisible(), mobile);
+        EXPECT_EQ(screen->brandPanel()->isVisible(), !mobile);
+        if (!mobile) {
+            EXPECT_EQ(screen->panelStretch(), c.stretch);
+            const double share = double(screen->brandPanel()->width()) / screen->card()->width();
+            EXPECT_NEAR(share, double(c.stretch.first) / (c.stretch.first + c.stretch.second), 0.02);
+        }
+    }
+    EXPECT_EQ(screen->mobileHeading()->text(), QStringLiteral("Welcome Back"));
+    EXPECT_EQ(screen->brandLine()->text(), context().terminology().getString(TermKey::pharmacyManagement) +
+                                               QStringLiteral(". Elevate your business with our comprehensive ERP solution."));
+}
+
+TEST_F(LoginScreenTest, SessionConflictOpensTheUnlockDialogAndCancellingLeavesTheForm) {
+    conflictOnNextLogin(heldByCounter());
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), QStringLiteral(" ") + demo.userId);
+    typeInto(screen->passwordField(), demo.password);
+    pressEnterInPassword(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->unlockDialog() && screen->unlockDialog()->isVisible(); }));
+    SessionUnlockDialog* dialog = screen->unlockDialog();
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->headerLine()->text(), QStringLiteral("Your account is active on FRONT-COUNTER"));
+    EXPECT_EQ(SnackBar::current(screen), nullptr);  // the conflict's message is not shown
+
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->unlockDialog(); }));
+    EXPECT_EQ(router->location(), QStringLiteral("/login"));
+    EXPECT_EQ(screen->identifierField()->text(), QStringLiteral(" ") + demo.userId);
+    EXPECT_EQ(screen->passwordField()->text(), demo.password);
+    EXPECT_FALSE(savedIdentifier().has_value());
+    EXPECT_FALSE(context().auth().isLoggedIn());
+    EXPECT_EQ(unlockCodeRequests(), 0);
+}
+
+TEST_F(LoginScreenTest, UnlockSignInCompletesTheSignIn) {
+    conflictOnNextLogin(heldByCounter());
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    typeInto(screen->identifierField(), demo.userId + QStringLiteral("  "));
+    typeInto(screen->passwordField(), demo.password);
+    pressEnterInPassword(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->unlockDialog() && screen->unlockDialog()->isVisible(); }));
+    QPointer<SessionUnlockDialog> dialog = screen->unlockDialog();
+
+    dialog->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->stage() == UnlockStage::otp && !dialog->isBusy(); }));
+    const auto code = server.lastCode(OtpPurpose::sessionUnlock);
+    ASSERT_TRUE(code.has_value());
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->codeField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(dialog->codeField(), code->code);
+    QTest::keyClick(dialog->codeField(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/"); }));
+    ASSERT_TRUE(waitUntil([&] { return savedIdentifier().has_value(); }));
+    EXPECT_EQ(savedIdentifier(), demo.userId);
+    ASSERT_TRUE(context().auth().currentUser().has_value());
+    EXPECT_EQ(context().auth().currentUser()->userId, demo.userId);
+    const QJsonObject body = lastLoginBody();
+    EXPECT_EQ(body.value(QStringLiteral("unlockOtp")).toString(), code->code);
+    EXPECT_EQ(body.value(QStringLiteral("unlockSessionId")).toString(), code->sessionId);
+    EXPECT_EQ(body.value(QStringLiteral("username")).toString(), demo.userId);
+}
+
+}  // namespace

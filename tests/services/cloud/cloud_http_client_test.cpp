@@ -1,0 +1,364 @@
+#include <QFuture>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtConcurrent>
+#include <atomic>
+#include <gtest/gtest.h>
+
+#include "cloud_standin_server.h"
+#include "services/cloud/cloud_http_client.h"
+#include "support/fixtures.h"
+#include "utils/error_handler.h"
+#include "utils/preferences.h"
+#include "utils/secure_storage.h"
+#include "utils/security_utils.h"
+#include "utils/system_time.h"
+
+namespace {
+
+const QString kShopPath = QStringLiteral("/api/v1/auth/shop");
+const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
+
+// A terminal signed in to the stand-in as its demo administrator, with the session client.
+class CloudClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server.start(), 0);
+        demo = server.seedDemo();
+        preferences = std::make_unique<Preferences>(folder.path());
+        systemTime = std::make_unique<SystemTime>(*preferences, clock);
+        settings.apiBase = server.baseUrl();
+        tokens = std::make_unique<SessionTokens>([this] { return accessToken(); }, [this] { return refresh(); });
+        client = CloudClients::session(settings, security, *systemTime, *tokens, [this] { ++signOuts; });
+        QMutexLocker lock(&mutex);
+        token = server.issueAccessToken(demo.userId, QStringLiteral("device-1"), 3600);
+        refreshToken = server.issueRefreshToken(demo.userId, QStringLiteral("device-1"));
+    }
+
+    std::optional<QString> accessToken() {
+        QMutexLocker lock(&mutex);
+        return token;
+    }
+
+    // What the session's refresh does: one POST refresh on a refresh client, storing the pair.
+    bool refresh() {
+        ++refreshCalls;
+        std::optional<QString> current;
+        {
+            QMutexLocker lock(&mutex);
+            current = refreshToken;
+        }
+        if (!current)
+            return false;
+        OrderedJson body = OrderedJson::object();
+        body.insert(QStringLiteral("refreshToken"), *current);
+        body.insert(QStringLiteral("deviceId"), QStringLiteral("device-1"));
+        try {
+            const HttpResponse answer = CloudClients::refresh(settings, security)->send(HttpRequest::post("refresh", body));
+            QMutexLocker lock(&mutex);
+            token = answer.body[QStringLiteral("token")].toString();
+            refreshToken = answer.body[QStringLiteral("refreshToken")].toString();
+            return true;
+        } catch (const HttpFailure&) {
+            return false;
+        }
+    }
+
+    HttpRequest shopRequest(const QString& bearer) const {
+        HttpRequest request = HttpRequest::get(QStringLiteral("shop"));
+        request.setBearer(bearer);
+        return request;
+    }
+
+    // The failure of a call that must fail.
+    static std::optional<HttpFailure> failureOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const HttpFailure& failure) {
+            return failure;
+        }
+        return std::nullopt;
+    }
+
+    CloudStandinServer server;
+    CloudStandinServer::Demo demo;
+    TempFolder folder;
+    FixedClock clock;
+    MemorySecureStore store;
+    SecurityUtils security{store};
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<SystemTime> systemTime;
+    CloudSettings settings;
+    std::unique_ptr<SessionTokens> tokens;
+    std::unique_ptr<CloudHttpClient> client;
+    QMutex mutex;
+    std::optional<QString> token;
+    std::optional<QString> refreshToken;
+    std::atomic<int> refreshCalls{0};
+    std::atomic<int> signOuts{0};
+};
+
+TEST_F(CloudClientTest, ExpiredTokenIsRefreshedOnceAndTheRequestReplayed) {
+    const QString old = *accessToken();
+    server.revokeAccessTokens();
+    const HttpResponse answer = client->send(shopRequest(old));
+    EXPECT_EQ(answer.statusCode, 200);
+    EXPECT_EQ(answer.body[QStringLiteral("vendorId")].toString(), demo.vendorId);
+    EXPECT_EQ(server.requestCount("POST", kRefreshPath), 1);
+    EXPECT_EQ(server.requestCount("GET", kShopPath), 2);
+    EXPECT_NE(*accessToken(), old);
+    // The replay carried the new token.
+    const auto replay = server.requests().last();
+    EXPECT_TRUE(std::any_of(replay.headers.begin(), replay.headers.end(), [&](const auto& h) {
+        return h.first.compare("Authorization", Qt::CaseInsensitive) == 0 && h.second == "Bearer " + accessToken()->toUtf8();
+    }));
+    EXPECT_EQ(signOuts.load(), 0);
+}
+
+TEST_F(CloudClientTest, SecondUnauthorizedAnswerReachesTheCallerWithoutAnotherRefresh) {
+    CloudStandinServer::Override unauthorized;
+    unauthorized.status = 401;
+    unauthorized.body = R"({"message":"Unauthorized"})";
+    server.setOverride("GET", kShopPath, unauthorized);
+    const auto failure = failureOf([&] { client->send(shopRequest(*accessToken())); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 401);
+    EXPECT_EQ(server.requestCount("GET", kShopPath), 2);
+    EXPECT_EQ(server.requestCount("POST", kRefreshPath), 1);
+    EXPECT_EQ(AppErrorHandler::toUserMessage(*failure), AppErrorHandler::kSessionExpired);
+}
+
+TEST_F(CloudClientTest, FailedRefreshSignsOutAndPassesTheUnauthorizedAnswerOn) {
+    {
+        QMutexLocker lock(&mutex);
+        refreshToken.reset();
+    }
+    server.revokeAccessTokens();
+    const auto failure = failureOf([&] { client->send(shopRequest(*accessToken())); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 401);
+    EXPECT_EQ(signOuts.load(), 1);
+    EXPECT_EQ(server.requestCount("POST", kRefreshPath), 0);
+    EXPECT_EQ(server.requestCount("GET", kShopPath), 1);
+}
+
+TEST_F(CloudClientTest, ConcurrentUnauthorizedAnswersShareOneRefresh) {
+    const QString old = *accessToken();
+    server.revokeAccessTokens();
+    // A slow refresh keeps the second 401 arriving while the first refresh runs.
+    CloudStandinServer::Override slow;
+    slow.passThrough = true;
+    slow.delayMs = 300;
+    server.setOverride("POST", kRefreshPath, slow);
+    const auto call = [&] { return client->send(shopRequest(old)).statusCode; };
+    QFuture<int> first = QtConcurrent::run(call);
+    QFuture<int> second = QtConcurrent::run(call);
+    EXPECT_EQ(first.result(), 200);
+    EXPECT_EQ(second.result(), 200);
+    EXPECT_EQ(server.requestCount("POST", kRefreshPath), 1);
+    EXPECT_EQ(refreshCalls.load(), 1);
+    EXPECT_EQ(server.requestCount("GET", kShopPath), 4);
+    EXPECT_EQ(signOuts.load(), 0);
+}
+
+TEST_F(CloudClientTest, UnauthorizedAnswersToSignInCallsAreNeverRefreshed) {
+    struct Case {
+        const char* path;
+        OrderedJson body;
+    };
+    OrderedJson login = OrderedJson::object();
+    login.insert(QStringLiteral("username"), demo.userId);
+    login.insert(QStringLiteral("password"), QStringLiteral("wrong"));
+    const std::vector<Case> cases = {
+        {"login", login},          {"otp/send", OrderedJson::object()},       {"otp/verify", OrderedJson::object()},
+        {"verify-email", OrderedJson::object()}, {"password/reset", OrderedJson::object()},
+        {"register", OrderedJson::object()},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        if (path != QStringLiteral("login")) {
+            CloudStandinServer::Override unauthorized;
+            unauthorized.status = 401;
+            unauthorized.body = R"({"message":"Invalid code"})";
+            server.setOverride("POST", QStringLiteral("/api/v1/auth/") + path, unauthorized);
+        }
+        const auto failure = failureOf([&] { client->send(HttpRequest::post(path, c.body)); });
+        ASSERT_TRUE(failure) << c.path;
+        EXPECT_EQ(failure->statusCode(), 401) << c.path;
+        EXPECT_EQ(server.requestCount("POST", QStringLiteral("/api/v1/auth/") + path), 1) << c.path;
+    }
+    // A call that asks for no refresh (the ping) is answered as well.
+    server.revokeAccessTokens();
+    HttpRequest ping = HttpRequest::post(QStringLiteral("ping"), OrderedJson::object());
+    ping.setBearer(*accessToken());
+    ping.isRetry = true;
+    EXPECT_EQ(failureOf([&] { client->send(ping); })->statusCode(), 401);
+    EXPECT_EQ(refreshCalls.load(), 0);
+    EXPECT_EQ(server.requestCount("POST", kRefreshPath), 0);
+    EXPECT_EQ(signOuts.load(), 0);
+}
+
+TEST_F(CloudClientTest, EveryFailureMapsToItsFixedMessage) {
+    struct Case {
+        const char* name;
+        int status;
+        QString expected;
+    };
+    const std::vector<Case> statuses = {
+        {"unauthorized", 401, AppErrorHandler::kSessionExpired}, {"forbidden", 403, AppErrorHandler::kForbidden},
+        {"not found", 404, AppErrorHandler::kNotFound},          {"bad request", 400, AppErrorHandler::kClientSide},
+        {"conflict", 409, AppErrorHandler::kClientSide},         {"teapot", 418, AppErrorHandler::kClientSide},
+        {"server error", 500, AppErrorHandler::kServerError},    {"unavailable", 503, AppErrorHandler::kServerError},
+    };
+    for (const auto& c : statuses) {
+        CloudStandinServer::Override answer;
+        answer.status = c.status;
+        answer.body = R"({"message":"from the cloud"})";
+        server.setOverride("GET", kShopPath, answer);
+        HttpRequest request = shopRequest(*accessToken());
+        request.isRetry = true;
+        const auto failure = failureOf([&] { client->send(request); });
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->kind(), HttpFailureKind::BadResponse) << c.name;
+        EXPECT_EQ(AppErrorHandler::toUserMessage(*failure), c.expected) << c.name;
+    }
+    server.clearOverrides();
+
+    // The server is too slow for the request's receive time-out.
+    CloudStandinServer::Override slow;
+    slow.passThrough = true;
+    slow.delayMs = 3000;
+    server.setOverride("GET", kShopPath, slow);
+    HttpRequest hurried = shopRequest(*accessToken());
+    hurried.timeouts.receiveMs = 200;
+    const auto timedOut = failureOf([&] { client->send(hurried); });
+    ASSERT_TRUE(timedOut);
+    EXPECT_EQ(timedOut->kind(), HttpFailureKind::ReceiveTimeout);
+    EXPECT_EQ(AppErrorHandler::toUserMessage(*timedOut), AppErrorHandler::kTimeout);
+
+    // Cancelled while waiting for that slow answer.
+    HttpRequest cancelled = shopRequest(*accessToken());
+    cancelled.cancel = std::make_shared<HttpCancelToken>();
+    QTimer::singleShot(100, [token = cancelled.cancel] { token->cancel(); });
+    const auto stopped = failureOf([&] { client->send(cancelled); });
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(AppErrorHandler::toUserMessage(*stopped), AppErrorHandler::kCancelled);
+
+    // Nobody listens on the port.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    CloudSettings closed;
+    closed.apiBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+    probe.close();
+    const auto refused = failureOf([&] {
+        CloudClients::session(closed, security, *systemTime, *tokens, {})->send(HttpRequest::post("login"));
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), HttpFailureKind::ConnectionError);
+    EXPECT_FALSE(refused->response().has_value());
+    EXPECT_EQ(AppErrorHandler::toUserMessage(*refused), AppErrorHandler::kNoInternet);
+}
+
+TEST(AppErrorHandler, KindsWithoutAStandInScene) {
+    struct Case {
+        const char* name;
+        HttpFailure failure;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"connect time-out", HttpFailure(HttpFailureKind::ConnectionTimeout, "t"), AppErrorHandler::kTimeout},
+        {"send time-out", HttpFailure(HttpFailureKind::SendTimeout, "t"), AppErrorHandler::kTimeout},
+        {"bad certificate", HttpFailure(HttpFailureKind::BadCertificate, "c"), AppErrorHandler::kUnexpectedNetwork},
+        {"bad response without a status", HttpFailure(HttpFailureKind::BadResponse, "r"), AppErrorHandler::kClientSide},
+        {"TLS handshake", HttpFailure(HttpFailureKind::ConnectionError, "h", std::nullopt, true), AppErrorHandler::kTlsFailed},
+        {"unknown", HttpFailure(HttpFailureKind::Unknown, "u"), AppErrorHandler::kUnexpectedNetwork},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppErrorHandler::toUserMessage(c.failure), c.expected) << c.name;
+    EXPECT_EQ(AppErrorHandler::toUserMessage(AppException(QStringLiteral("disk full"))), AppErrorHandler::kUnexpected);
+    EXPECT_EQ(AppErrorHandler::toUserMessage(std::make_exception_ptr(42)), AppErrorHandler::kUnexpected);
+    EXPECT_EQ(AppErrorHandler::toUserMessage(std::make_exception_ptr(HttpFailure(HttpFailureKind::Cancelled, "x"))),
+              AppErrorHandler::kCancelled);
+}
+
+TEST_F(CloudClientTest, ServerTimeIsLearntFromTheDateOfSuccessfulAnswersOnly) {
+    const QByteArray date = "Mon, 15 Dec 2025 13:00:00 GMT";
+    const qint64 expected = QDateTime(QDate(2025, 12, 15), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch() -
+                            clock.now().toMSecsSinceEpoch();
+    struct Case {
+        const char* name;
+        int status;
+        std::optional<QByteArray> date;
+        bool omitDate;
+        qint64 offset;
+    };
+    const std::vector<Case> cases = {
+        {"success with a date", 200, date, false, expected},
+        {"error answer with a date", 404, date, false, 0},
+        {"success without a date", 200, std::nullopt, true, 0},
+        {"success with an unreadable date", 200, QByteArray("yesterday at noon"), false, 0},
+    };
+    for (const auto& c : cases) {
+        TempFolder own;
+        Preferences prefs(own.path());
+        SystemTime time(prefs, clock);
+        auto session = CloudClients::session(settings, security, time, *tokens, {});
+        CloudStandinServer::Override answer;
+        answer.passThrough = c.status == 200;
+        answer.status = c.status;
+        answer.date = c.date;
+        answer.omitDate = c.omitDate;
+        server.setOverride("GET", kShopPath, answer);
+        HttpRequest request = shopRequest(*accessToken());
+        request.isRetry = true;
+        try {
+            session->send(request);
+        } catch (const HttpFailure&) {
+        }
+        EXPECT_EQ(time.offsetMs(), c.offset) << c.name;
+        EXPECT_EQ(prefs.getInt(SystemTime::kOffsetKey).value_or(0), c.offset) << c.name;
+    }
+}
+
+TEST_F(CloudClientTest, StandInRefusesRequestsWithAWrongSignature) {
+    // Signed with this build's key: a GET over its last segment, a POST without body over "", a
+    // DELETE over the user id.
+    EXPECT_EQ(client->send(shopRequest(*accessToken())).statusCode, 200);
+    HttpRequest stamp = HttpRequest::post(QStringLiteral("stamp-sync"));
+    stamp.setBearer(*accessToken());
+    EXPECT_EQ(client->send(stamp).statusCode, 200);
+    OrderedJson cashier = OrderedJson::object();
+    cashier.insert(QStringLiteral("passwordHash"), QStringLiteral("pw"));
+    cashier.insert(QStringLiteral("role"), QStringLiteral("CASHIER"));
+    cashier.insert(QStringLiteral("fullName"), QStringLiteral("Ravi"));
+    HttpRequest create = HttpRequest::post(QStringLiteral("users"), cashier);
+    create.setBearer(*accessToken());
+    const QString userId = client->send(create).body[QStringLiteral("userId")].toString();
+    HttpRequest remove = HttpRequest::del(QStringLiteral("users/") + userId);
+    remove.setBearer(*accessToken());
+    EXPECT_EQ(client->send(remove).statusCode, 200);
+    EXPECT_TRUE(server.user(userId)->deleted);
+
+    // Another key, or a signature over another body, is refused before the route runs.
+    MemorySecureStore otherStore;
+    SecurityUtils otherKey(otherStore, QStringLiteral("not_the_key_3456789abcdefghijklmnopqr"));
+    auto forged = CloudClients::session(settings, otherKey, *systemTime, *tokens, {});
+    const auto wrongKey = failureOf([&] { forged->send(shopRequest(*accessToken())); });
+    ASSERT_TRUE(wrongKey);
+    EXPECT_EQ(wrongKey->statusCode(), 403);
+    EXPECT_EQ(wrongKey->response()->bodyMessage(), QStringLiteral("Invalid request signature"));
+
+    HttpClientOptions plain;
+    plain.baseUrl = CloudClients::under(server.baseUrl(), QStringLiteral("api/v1/auth"));
+    OrderedJson other = OrderedJson::object();
+    other.insert(QStringLiteral("role"), QStringLiteral("ADMIN"));
+    HttpRequest tampered = HttpRequest::post(QStringLiteral("users"), cashier);
+    tampered.setBearer(*accessToken());
+    tampered.setHeader("X-App-Fingerprint", security.calculateFingerprint(other).toLatin1());
+    EXPECT_EQ(failureOf([&] { CloudHttpClient(plain).send(tampered); })->statusCode(), 403);
+    EXPECT_EQ(server.users().size(), 2);
+}
+
+} // namespace

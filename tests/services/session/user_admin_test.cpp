@@ -1,0 +1,248 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "support/session_fixture.h"
+
+namespace {
+
+NewUserInput newUser(const QString& role, const QString& name) {
+    NewUserInput in;
+    in.password = QStringLiteral("pass-") + name;
+    in.role = role;
+    in.vendorId = QStringLiteral("VND-DEMO01");
+    in.fullName = name;
+    in.permissions = User::roleDefaultPermissions(role);
+    in.phone = QStringLiteral("9000000001");
+    in.pincode = QStringLiteral("560041");
+    return in;
+}
+
+class UserAdminTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        signInAdmin();
+        server.clearRequests();
+    }
+
+    // Signs the administrator out and `userId` in through the cloud.
+    void signInAs(const QString& userId, const QString& password) {
+        auth->logout();
+        const LoginResult r = auth->login(userId, password);
+        ASSERT_TRUE(r.success) << r.message.toStdString();
+    }
+};
+
+TEST_F(UserAdminTest, ACreatedUserIsStoredSyncedWithItsOwnHashAndTheCloudHasIt) {
+    const int nudgesBefore = sync.nudges;
+    const User created = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+
+    const auto sent = QJsonDocument::fromJson(server.requests().last().body).object();
+    EXPECT_EQ(sent.value(QStringLiteral("role")).toString(), QStringLiteral("CASHIER"));
+    EXPECT_EQ(sent.value(QStringLiteral("passwordHash")).toString(), QStringLiteral("pass-Ravi"));
+    EXPECT_TRUE(sent.value(QStringLiteral("email")).isNull());
+    EXPECT_FALSE(sent.contains(QStringLiteral("vendorId")));
+
+    const auto stored = storedUser(created.userId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->role, QStringLiteral("cashier"));
+    EXPECT_TRUE(stored->isSynced);
+    EXPECT_EQ(stored->pincode, QStringLiteral("560041"));
+    EXPECT_EQ(stored->permissions.size(), 11);
+    EXPECT_TRUE(stored->passwordHash.startsWith(QLatin1String("$2b$")));
+    EXPECT_TRUE(AuthService::verifyPassword(QStringLiteral("pass-Ravi"), stored->passwordHash));
+    EXPECT_EQ(sync.nudges, nudgesBefore + 1);
+    // The new user signs in with that password.
+    signInAs(created.userId, QStringLiteral("pass-Ravi"));
+    EXPECT_EQ(auth->currentUserRole(), QStringLiteral("cashier"));
+}
+
+TEST_F(UserAdminTest, OneAdministratorAndOneManagerPerShopOnCreationAndOnEveryRoleChange) {
+    const User manager = auth->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Meena")));
+    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    server.clearRequests();
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"second administrator", [&] { auth->createUser(newUser(QStringLiteral("admin"), QStringLiteral("X"))); },
+         AuthService::kOneAdministrator},
+        {"second manager", [&] { auth->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Y"))); },
+         AuthService::kOneManager},
+        {"cashier promoted to manager",
+         [&] {
+             User u = *storedUser(cashier.userId);
+             u.role = QStringLiteral("manager");
+             auth->updateUser(u);
+         },
+         AuthService::kOneManager},
+        {"cashier promoted to administrator",
+         [&] {
+             User u = *storedUser(cashier.userId);
+             u.role = QStringLiteral("admin");
+             auth->updateUser(u);
+         },
+         AuthService::kOneAdministrator},
+        {"administrator demoted",
+         [&] {
+             User u = *storedUser(demo.userId);
+             u.role = QStringLiteral("cashier");
+             auth->updateUser(u);
+         },
+         AuthService::kAdministratorUnrestricted},
+        {"administrator blocked",
+         [&] {
+             User u = *storedUser(demo.userId);
+             u.isBlocked = true;
+             auth->updateUser(u);
+         },
+         AuthService::kAdministratorUnrestricted},
+        {"administrator deleted", [&] { auth->deleteUser(demo.userId); }, AuthService::kAdministratorNotDeletable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureMessage(c.call), c.expected);
+    }
+    // Refused before any cloud call, and nothing changed locally.
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(storedUser(cashier.userId)->role, QStringLiteral("cashier"));
+    EXPECT_EQ(storedUser(demo.userId)->role, QStringLiteral("admin"));
+
+    // Once the manager is gone, the slot is free again.
+    auth->deleteUser(manager.userId);
+    User promoted = *storedUser(cashier.userId);
+    promoted.role = QStringLiteral("manager");
+    auth->updateUser(promoted);
+    EXPECT_EQ(storedUser(cashier.userId)->role, QStringLiteral("manager"));
+    EXPECT_EQ(server.user(cashier.userId)->role, QStringLiteral("MANAGER"));
+}
+
+TEST_F(UserAdminTest, OnlyTheActiveAdministratorManagesUsers) {
+    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const User other = auth->createUser(newUser(QStringLiteral("delivery_person"), QStringLiteral("Dev")));
+    signInAs(cashier.userId, QStringLiteral("pass-Ravi"));
+    server.clearRequests();
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"create", [&] { auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Z"))); }},
+        {"delete", [&] { auth->deleteUser(other.userId); }},
+        {"block another user",
+         [&] {
+             User u = *storedUser(other.userId);
+             u.isBlocked = true;
+             auth->updateUser(u);
+         }},
+        {"grant oneself a permission",
+         [&] {
+             User me = *auth->currentUser();
+             me.permissions << QStringLiteral("payroll_run");
+             auth->updateUser(me);
+         }},
+        {"promote oneself",
+         [&] {
+             User me = *auth->currentUser();
+             me.role = QStringLiteral("manager");
+             auth->updateUser(me);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureMessage(c.call), AuthService::kManageUsersDenied);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(storedUser(other.userId)->isBlocked);
+    EXPECT_FALSE(storedUser(cashier.userId)->permissions.contains(QStringLiteral("payroll_run")));
+
+    // Everyone keeps their own profile, and the session follows the saved record.
+    User me = *auth->currentUser();
+    me.fullName = QStringLiteral("Ravi Kumar");
+    me.email = QString();
+    const QString hashBefore = storedUser(cashier.userId)->passwordHash;
+    me.passwordHash.clear();
+    auth->updateUser(me);
+    EXPECT_TRUE(me.isSynced);
+    EXPECT_EQ(auth->currentUserName(), QStringLiteral("Ravi Kumar"));
+    EXPECT_EQ(storedUser(cashier.userId)->email, QString());
+    EXPECT_EQ(storedUser(cashier.userId)->passwordHash, hashBefore);
+    EXPECT_EQ(server.user(cashier.userId)->fullName, QStringLiteral("Ravi Kumar"));
+    EXPECT_EQ(sync.userPushes.last(), cashier.userId);
+}
+
+TEST_F(UserAdminTest, ABlockedAdministratorHasNoRights) {
+    User me = *auth->currentUser();
+    me.isBlocked = true;
+    auth->setCurrentUser(me);
+    EXPECT_FALSE(auth->hasPermission(QStringLiteral("dashboard_view")));
+    EXPECT_EQ(failureMessage([&] { auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("R"))); }),
+              AuthService::kManageUsersDenied);
+}
+
+TEST_F(UserAdminTest, CreationNeedsTheSessionToken) {
+    wrapper->remove(AuthService::kAuthTokenKey);
+    const int before = auth->getUsersCount();
+    EXPECT_EQ(failureMessage([&] { auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("R"))); }),
+              AuthService::kAuthRequiredForUsers);
+    EXPECT_EQ(auth->getUsersCount(), before);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(UserAdminTest, ChangesWorkOfflineAndAFailedCloudChangeStoresNothing) {
+    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+
+    // The cloud refuses: nothing saved, no push, no nudge.
+    CloudStandinServer::Override forbidden;
+    forbidden.status = 403;
+    forbidden.body = R"({"message":"No"})";
+    server.setOverride("PUT", QStringLiteral("/api/v1/auth/users/") + cashier.userId, forbidden);
+    const int nudges = sync.nudges;
+    User refused = *storedUser(cashier.userId);
+    refused.isBlocked = true;
+    try {
+        auth->updateUser(refused);
+        ADD_FAILURE() << "the refused change succeeded";
+    } catch (const HttpFailure& failure) {
+        EXPECT_EQ(failure.statusCode(), 403);
+    }
+    EXPECT_FALSE(storedUser(cashier.userId)->isBlocked);
+    EXPECT_EQ(sync.nudges, nudges);
+    server.clearOverrides();
+
+    // Without a token the change is stored unsynced and still reaches the peers.
+    wrapper->remove(AuthService::kAuthTokenKey);
+    User offline = *storedUser(cashier.userId);
+    offline.isBlocked = true;
+    auth->updateUser(offline);
+    const auto stored = storedUser(cashier.userId);
+    EXPECT_TRUE(stored->isBlocked);
+    EXPECT_FALSE(stored->isSynced);
+    EXPECT_EQ(sync.nudges, nudges + 1);
+}
+
+TEST_F(UserAdminTest, ADeletedUserIsSoftDeletedEvenWhenTheCloudFailsAndStillCounted) {
+    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const int count = auth->getUsersCount();
+    CloudStandinServer::Override down;
+    down.status = 503;
+    server.setOverride("DELETE", QStringLiteral("/api/v1/auth/users/") + cashier.userId, down);
+    auth->deleteUser(cashier.userId);
+    const auto stored = storedUser(cashier.userId);
+    EXPECT_TRUE(stored->isDeleted);
+    EXPECT_FALSE(stored->isActive);
+    EXPECT_EQ(auth->getUsersCount(), count);
+    EXPECT_EQ(sync.userPushes.last(), cashier.userId);
+
+    // A push failure reaches the caller; the soft delete stays.
+    sync.failUserPush = true;
+    const User other = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Anu")));
+    EXPECT_THROW(auth->deleteUser(other.userId), std::runtime_error);
+    EXPECT_TRUE(storedUser(other.userId)->isDeleted);
+}
+
+}  // namespace
