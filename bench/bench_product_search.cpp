@@ -29,9 +29,9 @@ constexpr int kLimit = 50;
 std::string searchSql() {
     std::string sql = "SELECT " + ProductRow::schema().selectList().toStdString() +
                       " FROM \"products\" WHERE \"vendor_id\" = ? AND \"is_active\" = 1 AND \"is_deleted\" = 0 AND (";
-    const char* columns[] = {"name",     "generic_name", "short_name",   "sku",          "barcode",
-                             "category", "sub_category", "product_type", "brand",        "hsn_code",
-                             "manufacturer", "composition", "strength",  "search_terms"};
+    const char* columns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
+                             "category",     "sub_category", "product_type", "brand",       "hsn_code",
+                             "manufacturer", "composition",  "strength",     "search_terms"};
     bool first = true;
     for (const char* c : columns) {
         if (!first) sql += " OR ";
@@ -48,28 +48,48 @@ struct Catalogue {
 // Brand + strength + form for medicines (brand names made up from syllables), brand + item + pack
 // for groceries.
 Catalogue fill(AppDatabase& app, int count) {
-    const QStringList heads = {"Dolo", "Calpa", "Zero", "Panto", "Azi", "Monte", "Telmi", "Amlo", "Glyco", "Atorin",
-                               "Rosu", "Neuro", "Beco", "Cetri", "Levo", "Omez", "Rabi", "Metro", "Cipro", "Oflo",
-                               "Amoxi", "Clavo", "Diclo", "Ibu", "Nimu", "Ondo", "Domi", "Losa", "Vita", "Calci"};
+    const QStringList heads = {"Dolo",  "Calpa", "Zero",  "Panto", "Azi",  "Monte", "Telmi", "Amlo",  "Glyco", "Atorin",
+                               "Rosu",  "Neuro", "Beco",  "Cetri", "Levo", "Omez",  "Rabi",  "Metro", "Cipro", "Oflo",
+                               "Amoxi", "Clavo", "Diclo", "Ibu",   "Nimu", "Ondo",  "Domi",  "Losa",  "Vita",  "Calci"};
     const QStringList tails = {"", "-D", "pan", "tas", "kind", "cip", "zol", "mox", "fen", "lin", " Plus", " Forte"};
-    const QStringList molecules = {"Paracetamol", "Ibuprofen", "Diclofenac", "Amoxicillin", "Azithromycin",
-                                   "Pantoprazole", "Omeprazole", "Rabeprazole", "Cetirizine", "Levocetirizine",
-                                   "Montelukast", "Telmisartan", "Amlodipine", "Metformin", "Glimepiride",
-                                   "Atorvastatin", "Rosuvastatin", "Aspirin", "Cholecalciferol", "Calcium Carbonate",
-                                   "Ciprofloxacin", "Ofloxacin", "Metronidazole", "Domperidone", "Ondansetron",
-                                   "Losartan"};
-    const QStringList strengths = {"5mg", "10mg", "20mg", "40mg", "250mg", "500mg", "650mg", "1g", "60000IU", "125mg/5ml"};
+    const QStringList molecules = {
+        "Paracetamol",     "Ibuprofen",         "Diclofenac",    "Amoxicillin",    "Azithromycin",  "Pantoprazole",
+        "Omeprazole",      "Rabeprazole",       "Cetirizine",    "Levocetirizine", "Montelukast",   "Telmisartan",
+        "Amlodipine",      "Metformin",         "Glimepiride",   "Atorvastatin",   "Rosuvastatin",  "Aspirin",
+        "Cholecalciferol", "Calcium Carbonate", "Ciprofloxacin", "Ofloxacin",      "Metronidazole", "Domperidone",
+        "Ondansetron",     "Losartan"};
+    const QStringList strengths = {"5mg",   "10mg",  "20mg", "40mg",    "250mg",
+                                   "500mg", "650mg", "1g",   "60000IU", "125mg/5ml"};
     const QStringList forms = {"Tablet", "Capsule", "Syrup", "Suspension", "Injection", "Drops", "Cream", "Gel"};
     const QStringList packs = {"Strip of 10", "Strip of 15", "Bottle 60ml", "Bottle 100ml", "Tube 30g", "Vial 2ml"};
-    const QStringList makers = {"Sunvale Pharma", "Medilife Labs", "Zenora Healthcare", "Aarogya Remedies",
-                                "Shivam Biotech", "Nirmal Formulations"};
-    const QStringList groceryBrands = {"Kisan Gold", "Desi Farm", "Shudh Bhog", "Annapoorna", "Sona Valley",
-                                       "Ratna", "Suruchi", "Gaon Fresh"};
-    const QStringList groceryItems = {"Chakki Atta", "Basmati Rice", "Sona Masoori Rice", "Toor Dal", "Moong Dal",
-                                      "Chana Dal", "Sugar", "Iodised Salt", "Mustard Oil", "Sunflower Oil",
-                                      "Cow Ghee", "Assam Tea", "Filter Coffee", "Glucose Biscuits", "Aloo Bhujia",
-                                      "Bath Soap", "Herbal Shampoo", "Toothpaste", "Detergent Powder",
-                                      "Turmeric Powder", "Red Chilli Powder", "Poha", "Besan", "Jaggery"};
+    const QStringList makers = {"Sunvale Pharma",   "Medilife Labs",  "Zenora Healthcare",
+                                "Aarogya Remedies", "Shivam Biotech", "Nirmal Formulations"};
+    const QStringList groceryBrands = {"Kisan Gold",  "Desi Farm", "Shudh Bhog", "Annapoorna",
+                                       "Sona Valley", "Ratna",     "Suruchi",    "Gaon Fresh"};
+    const QStringList groceryItems = {"Chakki Atta",
+                                      "Basmati Rice",
+                                      "Sona Masoori Rice",
+                                      "Toor Dal",
+                                      "Moong Dal",
+                                      "Chana Dal",
+                                      "Sugar",
+                                      "Iodised Salt",
+                                      "Mustard Oil",
+                                      "Sunflower Oil",
+                                      "Cow Ghee",
+                                      "Assam Tea",
+                                      "Filter Coffee",
+                                      "Glucose Biscuits",
+                                      "Aloo Bhujia",
+                                      "Bath Soap",
+                                      "Herbal Shampoo",
+                                      "Toothpaste",
+                                      "Detergent Powder",
+                                      "Turmeric Powder",
+                                      "Red Chilli Powder",
+                                      "Poha",
+                                      "Besan",
+                                      "Jaggery"};
     const QStringList groceryPacks = {"500g", "1kg", "5kg", "10kg", "200g", "1L", "500ml", "100g", "Pack of 4"};
 
     std::mt19937 rng(20260115);
@@ -82,8 +102,8 @@ Catalogue fill(AppDatabase& app, int count) {
             ProductsCompanion p;
             p.productId = QStringLiteral("PRD-%1").arg(i, 6, 10, QLatin1Char('0'));
             p.vendorId = kVendor;
-            const QString barcode = QStringLiteral("890%1").arg(qint64(1000000000LL + qint64(i) * 7919 % 8999999999LL), 10, 10,
-                                                                QLatin1Char('0'));
+            const QString barcode = QStringLiteral("890%1").arg(qint64(1000000000LL + qint64(i) * 7919 % 8999999999LL),
+                                                                10, 10, QLatin1Char('0'));
             p.barcode = barcode;
             p.sku = QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0'));
             if (rng() % 10 < 6) {
@@ -145,7 +165,8 @@ std::size_t runRaw(sqlite3_stmt* stmt, const std::string& vendor, const std::str
     sqlite3_reset(stmt);
     int index = 1;
     sqlite3_bind_text(stmt, index++, vendor.c_str(), int(vendor.size()), SQLITE_TRANSIENT);
-    for (int i = 0; i < 14; ++i) sqlite3_bind_text(stmt, index++, pattern.c_str(), int(pattern.size()), SQLITE_TRANSIENT);
+    for (int i = 0; i < 14; ++i)
+        sqlite3_bind_text(stmt, index++, pattern.c_str(), int(pattern.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(stmt, index++, kLimit);
     sqlite3_bind_int(stmt, index++, 0);
     std::size_t rows = 0;
@@ -154,13 +175,13 @@ std::size_t runRaw(sqlite3_stmt* stmt, const std::string& vendor, const std::str
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER: sink.push_back(char(sqlite3_column_int64(stmt, c))); break;
-                case SQLITE_FLOAT: sink.push_back(char(sqlite3_column_double(stmt, c))); break;
-                case SQLITE_TEXT:
-                    sink.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                std::size_t(sqlite3_column_bytes(stmt, c)));
-                    break;
-                default: break;
+            case SQLITE_INTEGER: sink.push_back(char(sqlite3_column_int64(stmt, c))); break;
+            case SQLITE_FLOAT: sink.push_back(char(sqlite3_column_double(stmt, c))); break;
+            case SQLITE_TEXT:
+                sink.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                            std::size_t(sqlite3_column_bytes(stmt, c)));
+                break;
+            default: break;
             }
         }
         ++rows;
@@ -191,8 +212,10 @@ Figures measure(ProductDao& dao, sqlite3_stmt* stmt, const std::vector<QString>&
             std::size_t daoRows = 0, rawRows = 0;
             for (int leg = 0; leg < 2; ++leg) {
                 const auto start = Clock::now();
-                if ((leg == 0) == daoFirst) daoRows = dao.searchProducts(kVendor, term, kLimit).size();
-                else rawRows = runRaw(stmt, vendor, pattern);
+                if ((leg == 0) == daoFirst)
+                    daoRows = dao.searchProducts(kVendor, term, kLimit).size();
+                else
+                    rawRows = runRaw(stmt, vendor, pattern);
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 ((leg == 0) == daoFirst ? f.dao : f.raw).push_back(ms);
             }
@@ -214,7 +237,7 @@ void report(const char* title, const Figures& f) {
     std::printf("  ratio (dao / raw)           median %8.3f      p99 %8.3f\n", daoMedian / rawMedian, daoP99 / rawP99);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();
@@ -229,15 +252,14 @@ int main(int argc, char** argv) {
     std::printf("catalogue: %d products with batches, filled in %.1f s\n", products,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - fillStart).count());
 
-    std::vector<QString> terms = {
-        // prefixes as typed at the counter
-        "dol", "Dolo 6", "para", "amox", "panto", "azi", "atta", "ghee", "tea", "Kisan",
-        // partial names
-        "650", "syrup", "500mg", "capsule", "dal", "rice 1", "oil", "strip of 15", "forte",
-        // barcodes, whole and partial
-        catalogue.barcodes[3], catalogue.barcodes[101], catalogue.barcodes[517], "8901234",
-        // nothing matches
-        "insulin glargine"};
+    std::vector<QString> terms = {// prefixes as typed at the counter
+                                  "dol", "Dolo 6", "para", "amox", "panto", "azi", "atta", "ghee", "tea", "Kisan",
+                                  // partial names
+                                  "650", "syrup", "500mg", "capsule", "dal", "rice 1", "oil", "strip of 15", "forte",
+                                  // barcodes, whole and partial
+                                  catalogue.barcodes[3], catalogue.barcodes[101], catalogue.barcodes[517], "8901234",
+                                  // nothing matches
+                                  "insulin glargine"};
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(database.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -251,7 +273,7 @@ int main(int argc, char** argv) {
     }
 
     ProductDao& dao = database.productDao();
-    measure(dao, stmt, terms, 1);  // warm-up: statements prepared, file in the OS cache
+    measure(dao, stmt, terms, 1); // warm-up: statements prepared, file in the OS cache
     report("search, default page cache", measure(dao, stmt, terms, rounds));
 
     // The same with a page cache that holds the whole file on both connections: what the scan costs

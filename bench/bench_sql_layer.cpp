@@ -11,20 +11,21 @@
 #include "database/core/table_ops.h"
 #include "utils/local_time_zone.h"
 
-#define BENCH_COLUMNS_SALES(X)                                    \
-    X(id, "id", RowIdCol, nullptr, nullptr)                       \
-    X(saleId, "sale_id", TextCol, nullptr, "UNIQUE")              \
-    X(vendorId, "vendor_id", TextCol, "''", nullptr)              \
-    X(productName, "product_name", TextCol, "''", nullptr)        \
-    X(quantity, "quantity", IntCol, "0", nullptr)                 \
-    X(price, "price", RealCol, "0.0", nullptr)                    \
-    X(discount, "discount", NullableRealCol, nullptr, nullptr)    \
-    X(isSynced, "is_synced", BoolCol, "0", nullptr)               \
-    X(createdAt, "created_at", DateTimeCol, "0", nullptr)         \
+#define BENCH_COLUMNS_SALES(X)                                                                                         \
+    X(id, "id", RowIdCol, nullptr, nullptr)                                                                            \
+    X(saleId, "sale_id", TextCol, nullptr, "UNIQUE")                                                                   \
+    X(vendorId, "vendor_id", TextCol, "''", nullptr)                                                                   \
+    X(productName, "product_name", TextCol, "''", nullptr)                                                             \
+    X(quantity, "quantity", IntCol, "0", nullptr)                                                                      \
+    X(price, "price", RealCol, "0.0", nullptr)                                                                         \
+    X(discount, "discount", NullableRealCol, nullptr, nullptr)                                                         \
+    X(isSynced, "is_synced", BoolCol, "0", nullptr)                                                                    \
+    X(createdAt, "created_at", DateTimeCol, "0", nullptr)                                                              \
     X(lastModifiedAt, "last_modified_at", DateTimeCol, "0", nullptr)
 
 QUARNO_DECLARE_TABLE(BenchSalesTable, BenchSaleRow, BenchSalesCompanion, BENCH_COLUMNS_SALES, (), ())
-QUARNO_DEFINE_TABLE(BenchSalesTable, BenchSaleRow, BenchSalesCompanion, "BenchSales", "bench_sales", BENCH_COLUMNS_SALES)
+QUARNO_DEFINE_TABLE(BenchSalesTable, BenchSaleRow, BenchSalesCompanion, "BenchSales", "bench_sales",
+                    BENCH_COLUMNS_SALES)
 
 namespace {
 
@@ -74,7 +75,8 @@ void BM_RawInsert(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3* raw = nullptr;
     sqlite3_open_v2(f.db->path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(raw, "PRAGMA key = '00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff';", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "PRAGMA key = '00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff';", nullptr,
+                 nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     const char* sqlText =
         "INSERT INTO \"bench_sales\" (\"sale_id\", \"vendor_id\", \"product_name\", \"quantity\", \"price\", "
@@ -97,8 +99,10 @@ void BM_RawInsert(benchmark::State& state) {
             sqlite3_bind_text(stmt, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(stmt, 4, n % 7 + 1);
             sqlite3_bind_double(stmt, 5, 12.5 + double(n % 100));
-            if (n % 3 == 0) sqlite3_bind_double(stmt, 6, 1.5);
-            else sqlite3_bind_null(stmt, 6);
+            if (n % 3 == 0)
+                sqlite3_bind_double(stmt, 6, 1.5);
+            else
+                sqlite3_bind_null(stmt, 6);
             sqlite3_bind_int64(stmt, 7, 0);
             sqlite3_bind_int64(stmt, 8, nowMs);
             sqlite3_bind_int64(stmt, 9, nowMs);
@@ -116,10 +120,10 @@ BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LayerInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Name("BM_RawInsert_again");
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    pinLocalTimeZone();  // as the application does at start-up
+    pinLocalTimeZone(); // as the application does at start-up
     QCoreApplication app(argc, argv);
     RateCollector& rates = runBenchmarks(argc, argv);
     const double layer = rates.value("BM_LayerInsert");

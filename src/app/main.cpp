@@ -53,7 +53,7 @@ struct StartupOutcome {
     QString failure;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();
@@ -155,8 +155,7 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             outcome.failure = QString::fromUtf8(e.what());
         }
-        if (!outcome.failure.isEmpty())
-            qDebug().noquote() << "main: start-up step failed: " + outcome.failure;
+        if (!outcome.failure.isEmpty()) qDebug().noquote() << "main: start-up step failed: " + outcome.failure;
         return outcome;
     });
     startup->setFuture(restoring);

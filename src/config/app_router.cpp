@@ -31,7 +31,7 @@ QUrlQuery queryOf(const QString& location) {
     return QUrlQuery(query);
 }
 
-}  // namespace
+} // namespace
 
 bool isSignInRoute(const QString& path) {
     static const QStringList routes{QStringLiteral("/login"),           QStringLiteral("/register"),

@@ -20,15 +20,17 @@ AppRouter::ScreenBuilder placeholder(const QString& screenName, const QString& t
     };
 }
 
-}  // namespace
+} // namespace
 
 void registerAppRoutes(AppRouter& router, AppContext& context) {
     const QString home = QStringLiteral("/");
     router.addRoute(home, placeholder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
 
     // Nested under "/": going back from any of them returns to the home screen.
-    router.addRoute(QStringLiteral("/dashboard"), placeholder(QStringLiteral("DashboardScreen"), QStringLiteral("Dashboard")), home);
-    router.addRoute(QStringLiteral("/customers"), placeholder(QStringLiteral("CustomersScreen"), QStringLiteral("Customers")), home);
+    router.addRoute(QStringLiteral("/dashboard"),
+                    placeholder(QStringLiteral("DashboardScreen"), QStringLiteral("Dashboard")), home);
+    router.addRoute(QStringLiteral("/customers"),
+                    placeholder(QStringLiteral("CustomersScreen"), QStringLiteral("Customers")), home);
     router.addRoute(QStringLiteral("/customers/add"),
                     placeholder(QStringLiteral("AddCustomerScreen"), QStringLiteral("Add Customer")),
                     QStringLiteral("/customers"));
@@ -36,8 +38,10 @@ void registerAppRoutes(AppRouter& router, AppContext& context) {
         QStringLiteral("/customers/edit"),
         [](const RouteRequest& r) -> QWidget* {
             if (r.extraAs<Customer>())
-                return new PlaceholderScreen(QStringLiteral("AddCustomerScreen"), QStringLiteral("Edit Customer"), r.location);
-            return new PlaceholderScreen(QStringLiteral("AddCustomerScreen"), QStringLiteral("Add Customer"), r.location);
+                return new PlaceholderScreen(QStringLiteral("AddCustomerScreen"), QStringLiteral("Edit Customer"),
+                                             r.location);
+            return new PlaceholderScreen(QStringLiteral("AddCustomerScreen"), QStringLiteral("Add Customer"),
+                                         r.location);
         },
         QStringLiteral("/customers"));
     router.addRoute(
@@ -49,9 +53,12 @@ void registerAppRoutes(AppRouter& router, AppContext& context) {
             return new PlaceholderScreen(QStringLiteral("CustomersScreen"), QStringLiteral("Customers"), r.location);
         },
         QStringLiteral("/customers"));
-    router.addRoute(QStringLiteral("/suppliers"), placeholder(QStringLiteral("SuppliersScreen"), QStringLiteral("Suppliers")), home);
-    router.addRoute(QStringLiteral("/products"), placeholder(QStringLiteral("ProductsScreen"), QStringLiteral("Products")), home);
-    router.addRoute(QStringLiteral("/invoices"), placeholder(QStringLiteral("InvoicesScreen"), QStringLiteral("Invoices")), home);
+    router.addRoute(QStringLiteral("/suppliers"),
+                    placeholder(QStringLiteral("SuppliersScreen"), QStringLiteral("Suppliers")), home);
+    router.addRoute(QStringLiteral("/products"),
+                    placeholder(QStringLiteral("ProductsScreen"), QStringLiteral("Products")), home);
+    router.addRoute(QStringLiteral("/invoices"),
+                    placeholder(QStringLiteral("InvoicesScreen"), QStringLiteral("Invoices")), home);
     router.addRoute(
         QStringLiteral("/invoices/detail"),
         [](const RouteRequest& r) -> QWidget* {
@@ -61,20 +68,26 @@ void registerAppRoutes(AppRouter& router, AppContext& context) {
             return new PlaceholderScreen(QStringLiteral("InvoicesScreen"), QStringLiteral("Invoices"), r.location);
         },
         QStringLiteral("/invoices"));
-    router.addRoute(QStringLiteral("/purchases"), placeholder(QStringLiteral("PurchasesScreen"), QStringLiteral("Purchases")), home);
+    router.addRoute(QStringLiteral("/purchases"),
+                    placeholder(QStringLiteral("PurchasesScreen"), QStringLiteral("Purchases")), home);
     router.addRoute(QStringLiteral("/create-invoice"),
                     placeholder(QStringLiteral("CreateInvoiceScreen"), QStringLiteral("New Bill")), home);
     router.addRoute(QStringLiteral("/purchase-entry"),
                     placeholder(QStringLiteral("PurchaseEntryScreen"), QStringLiteral("Purchase Entry")), home);
     router.addRoute(QStringLiteral("/sync"), placeholder(QStringLiteral("SyncScreen"), QStringLiteral("Sync")), home);
-    router.addRoute(QStringLiteral("/settings"), placeholder(QStringLiteral("SettingsScreen"), QStringLiteral("Settings")), home);
-    router.addRoute(QStringLiteral("/profile"), placeholder(QStringLiteral("ProfileScreen"), QStringLiteral("Profile")), home);
-    router.addRoute(QStringLiteral("/users"), placeholder(QStringLiteral("UsersScreen"), QStringLiteral("Users")), home);
+    router.addRoute(QStringLiteral("/settings"),
+                    placeholder(QStringLiteral("SettingsScreen"), QStringLiteral("Settings")), home);
+    router.addRoute(QStringLiteral("/profile"), placeholder(QStringLiteral("ProfileScreen"), QStringLiteral("Profile")),
+                    home);
+    router.addRoute(QStringLiteral("/users"), placeholder(QStringLiteral("UsersScreen"), QStringLiteral("Users")),
+                    home);
     router.addRoute(QStringLiteral("/permissions"),
                     placeholder(QStringLiteral("PermissionsScreen"), QStringLiteral("Permissions")), home);
-    router.addRoute(QStringLiteral("/chat"), placeholder(QStringLiteral("ChatScreen"), QStringLiteral("Team Chat")), home);
+    router.addRoute(QStringLiteral("/chat"), placeholder(QStringLiteral("ChatScreen"), QStringLiteral("Team Chat")),
+                    home);
     router.addRoute(QStringLiteral("/product-suggestions"),
-                    placeholder(QStringLiteral("ProductSuggestionsScreen"), QStringLiteral("Product Suggestions")), home);
+                    placeholder(QStringLiteral("ProductSuggestionsScreen"), QStringLiteral("Product Suggestions")),
+                    home);
     // Its argument type (the transaction type and party) comes with the money-transaction screens;
     // without an argument it is a second home screen on top of the first.
     router.addRoute(
@@ -89,7 +102,8 @@ void registerAppRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(QStringLiteral("/dues"), placeholder(QStringLiteral("DuesScreen"), QStringLiteral("Dues")), home);
 
     // Top level.
-    router.addRoute(QStringLiteral("/login"), [&context](const RouteRequest&) -> QWidget* { return new LoginScreen(context); });
+    router.addRoute(QStringLiteral("/login"),
+                    [&context](const RouteRequest&) -> QWidget* { return new LoginScreen(context); });
     router.addRoute(QStringLiteral("/verify-email"),
                     placeholder(QStringLiteral("EmailVerificationScreen"), QStringLiteral("Verify Email")));
     router.addRoute(QStringLiteral("/verify-existing-email"), [&context](const RouteRequest& r) -> QWidget* {

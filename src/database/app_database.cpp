@@ -28,11 +28,11 @@ AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider pa
 
 AppDatabase::~AppDatabase() { close(); }
 
-#define QUARNO_DAO_GETTER(getter, Type)                              \
-    Type& AppDatabase::getter() {                                    \
-        std::lock_guard lock(m_daoMutex);                            \
-        if (!m_##getter) m_##getter = std::make_unique<Type>(*this); \
-        return *m_##getter;                                          \
+#define QUARNO_DAO_GETTER(getter, Type)                                                                                \
+    Type& AppDatabase::getter() {                                                                                      \
+        std::lock_guard lock(m_daoMutex);                                                                              \
+        if (!m_##getter) m_##getter = std::make_unique<Type>(*this);                                                   \
+        return *m_##getter;                                                                                            \
     }
 QUARNO_DAO_GETTER(vendorDao, VendorDao)
 QUARNO_DAO_GETTER(userDao, UserDao)
@@ -59,8 +59,8 @@ QString AppDatabase::fileNameFor(const QString& vendorId) {
     // QString works in UTF-16 code units, so a character outside the BMP becomes two "_".
     for (qsizetype i = 0; i < sanitised.size(); ++i) {
         const QChar c = sanitised.at(i);
-        const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                          c == u'_' || c == u'-';
+        const bool keep =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         if (!keep) sanitised[i] = u'_';
     }
     return QStringLiteral("quarno_") + sanitised + QStringLiteral(".sqlite");
@@ -102,8 +102,9 @@ Database& AppDatabase::connection() {
     try {
         db->probe();
     } catch (const DatabaseException& e) {
-        throw DatabaseException(e.extendedCode(), QStringLiteral("Database decryption failed for vendor ") + m_vendorId +
-                                                      QStringLiteral(". The master key is likely invalid or corrupted."));
+        throw DatabaseException(e.extendedCode(),
+                                QStringLiteral("Database decryption failed for vendor ") + m_vendorId +
+                                    QStringLiteral(". The master key is likely invalid or corrupted."));
     }
     SchemaMigration::run(*db, m_vendorId);
     m_connection = std::move(db);

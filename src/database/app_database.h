@@ -43,51 +43,51 @@ class VendorTaxonomyDao;
 class UnreconciledTransactionDao;
 
 // Every table of the vendor database, in creation order: (accessor, table definition type).
-#define QUARNO_APP_TABLES(X)                                   \
-    X(vendors, VendorsTable)                                   \
-    X(bankAccounts, BankAccountsTable)                         \
-    X(users, UsersTable)                                       \
-    X(customers, CustomersTable)                               \
-    X(suppliers, SuppliersTable)                               \
-    X(products, ProductsTable)                                 \
-    X(productBatches, ProductBatchesTable)                     \
-    X(invoices, InvoicesTable)                                 \
-    X(invoiceLineItems, InvoiceLineItemsTable)                 \
-    X(payments, PaymentsTable)                                 \
-    X(invoiceStatusHistories, InvoiceStatusHistoriesTable)     \
-    X(expiryAlerts, ExpiryAlertsTable)                         \
-    X(damageRecords, DamageRecordsTable)                       \
-    X(salesReturns, SalesReturnsTable)                         \
-    X(salesReturnLineItems, SalesReturnLineItemsTable)         \
-    X(purchaseReturns, PurchaseReturnsTable)                   \
-    X(purchaseReturnLineItems, PurchaseReturnLineItemsTable)   \
-    X(procurementChallans, ProcurementChallansTable)           \
-    X(challanItems, ChallanItemsTable)                         \
-    X(financialTransactions, FinancialTransactionsTable)       \
-    X(stockLedgers, StockLedgersTable)                         \
-    X(categories, CategoriesTable)                             \
-    X(subCategories, SubCategoriesTable)                       \
-    X(productTypes, ProductTypesTable)                         \
-    X(attributeDefinitions, AttributeDefinitionsTable)         \
-    X(attendanceRecords, AttendanceRecordsTable)               \
-    X(chatMessages, ChatMessagesTable)                         \
-    X(staffTable, StaffTableTable)                             \
-    X(salaryStructures, SalaryStructuresTable)                 \
-    X(payrollRuns, PayrollRunsTable)                           \
-    X(paySlips, PaySlipsTable)                                 \
-    X(staffLeaves, StaffLeavesTable)                           \
-    X(staffLeaveBalances, StaffLeaveBalancesTable)             \
-    X(salaryAdvances, SalaryAdvancesTable)                     \
-    X(accounts, AccountsTable)                                 \
-    X(journalEntries, JournalEntriesTable)                     \
-    X(journalEntryLines, JournalEntryLinesTable)               \
-    X(expenses, ExpensesTable)                                 \
-    X(productSuggestions, ProductSuggestionsTable)             \
-    X(pendingAiUsages, PendingAiUsagesTable)                   \
-    X(vendorCategories, VendorCategoriesTable)                 \
-    X(vendorSubcategories, VendorSubcategoriesTable)           \
-    X(vendorProductTypes, VendorProductTypesTable)             \
-    X(vendorTaxonomyUsages, VendorTaxonomyUsagesTable)         \
+#define QUARNO_APP_TABLES(X)                                                                                           \
+    X(vendors, VendorsTable)                                                                                           \
+    X(bankAccounts, BankAccountsTable)                                                                                 \
+    X(users, UsersTable)                                                                                               \
+    X(customers, CustomersTable)                                                                                       \
+    X(suppliers, SuppliersTable)                                                                                       \
+    X(products, ProductsTable)                                                                                         \
+    X(productBatches, ProductBatchesTable)                                                                             \
+    X(invoices, InvoicesTable)                                                                                         \
+    X(invoiceLineItems, InvoiceLineItemsTable)                                                                         \
+    X(payments, PaymentsTable)                                                                                         \
+    X(invoiceStatusHistories, InvoiceStatusHistoriesTable)                                                             \
+    X(expiryAlerts, ExpiryAlertsTable)                                                                                 \
+    X(damageRecords, DamageRecordsTable)                                                                               \
+    X(salesReturns, SalesReturnsTable)                                                                                 \
+    X(salesReturnLineItems, SalesReturnLineItemsTable)                                                                 \
+    X(purchaseReturns, PurchaseReturnsTable)                                                                           \
+    X(purchaseReturnLineItems, PurchaseReturnLineItemsTable)                                                           \
+    X(procurementChallans, ProcurementChallansTable)                                                                   \
+    X(challanItems, ChallanItemsTable)                                                                                 \
+    X(financialTransactions, FinancialTransactionsTable)                                                               \
+    X(stockLedgers, StockLedgersTable)                                                                                 \
+    X(categories, CategoriesTable)                                                                                     \
+    X(subCategories, SubCategoriesTable)                                                                               \
+    X(productTypes, ProductTypesTable)                                                                                 \
+    X(attributeDefinitions, AttributeDefinitionsTable)                                                                 \
+    X(attendanceRecords, AttendanceRecordsTable)                                                                       \
+    X(chatMessages, ChatMessagesTable)                                                                                 \
+    X(staffTable, StaffTableTable)                                                                                     \
+    X(salaryStructures, SalaryStructuresTable)                                                                         \
+    X(payrollRuns, PayrollRunsTable)                                                                                   \
+    X(paySlips, PaySlipsTable)                                                                                         \
+    X(staffLeaves, StaffLeavesTable)                                                                                   \
+    X(staffLeaveBalances, StaffLeaveBalancesTable)                                                                     \
+    X(salaryAdvances, SalaryAdvancesTable)                                                                             \
+    X(accounts, AccountsTable)                                                                                         \
+    X(journalEntries, JournalEntriesTable)                                                                             \
+    X(journalEntryLines, JournalEntryLinesTable)                                                                       \
+    X(expenses, ExpensesTable)                                                                                         \
+    X(productSuggestions, ProductSuggestionsTable)                                                                     \
+    X(pendingAiUsages, PendingAiUsagesTable)                                                                           \
+    X(vendorCategories, VendorCategoriesTable)                                                                         \
+    X(vendorSubcategories, VendorSubcategoriesTable)                                                                   \
+    X(vendorProductTypes, VendorProductTypesTable)                                                                     \
+    X(vendorTaxonomyUsages, VendorTaxonomyUsagesTable)                                                                 \
     X(unreconciledTransactions, UnreconciledTransactionsTable)
 
 // Gives the passphrase of a vendor's database on this device (throws with a readable message).
@@ -117,10 +117,10 @@ public:
     bool isOpened() const;
     void close();
 
-#define QUARNO_TABLE_ACCESSOR(name, Type) \
-    const Type& name() const {            \
-        static const Type table;          \
-        return table;                     \
+#define QUARNO_TABLE_ACCESSOR(name, Type)                                                                              \
+    const Type& name() const {                                                                                         \
+        static const Type table;                                                                                       \
+        return table;                                                                                                  \
     }
     QUARNO_APP_TABLES(QUARNO_TABLE_ACCESSOR)
 #undef QUARNO_TABLE_ACCESSOR

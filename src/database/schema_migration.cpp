@@ -23,10 +23,11 @@ void addColumns(Database& db, const QString& table, const QStringList& columns) 
     for (const QString& column : columns) SchemaMigration::addColumnSafe(db, schema, column);
 }
 
-}  // namespace
+} // namespace
 
 bool SchemaMigration::tableExists(Database& db, const QString& table) {
-    const auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table});
+    const auto rows =
+        db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table});
     const SqlValue* count = rows.empty() ? nullptr : rows.front().find(QStringLiteral("count(*)"));
     return count && count->type() == SqlValue::Type::Integer && count->integer() > 0;
 }
@@ -44,7 +45,8 @@ bool SchemaMigration::columnExists(Database& db, const QString& table, const QSt
 void SchemaMigration::addColumnSafe(Database& db, const TableSchema& table, const QString& column) {
     if (columnExists(db, table.sqlName, column)) return;
     const ColumnInfo* info = table.column(column);
-    if (!info) throw AppException(QStringLiteral("SchemaMigration: %1 declares no column %2").arg(table.sqlName, column));
+    if (!info)
+        throw AppException(QStringLiteral("SchemaMigration: %1 declares no column %2").arg(table.sqlName, column));
     db.executeScript(QStringLiteral("ALTER TABLE \"") + table.sqlName + QStringLiteral("\" ADD COLUMN ") +
                      info->declaration() + u';');
 }
@@ -59,9 +61,9 @@ void SchemaMigration::createAll(Database& db) {
 
 void SchemaMigration::upgrade(Database& db, int from) {
     if (from < 2) {
-        for (const char* table : {"staff", "salary_structures", "payroll_runs", "pay_slips", "staff_leaves",
-                                  "staff_leave_balances", "salary_advances", "accounts", "journal_entries",
-                                  "journal_entry_lines", "expenses"})
+        for (const char* table :
+             {"staff", "salary_structures", "payroll_runs", "pay_slips", "staff_leaves", "staff_leave_balances",
+              "salary_advances", "accounts", "journal_entries", "journal_entry_lines", "expenses"})
             create(db, QString::fromLatin1(table));
     }
     if (from < 3)
@@ -74,7 +76,8 @@ void SchemaMigration::upgrade(Database& db, int from) {
         // These two were always added as a plain nullable text, whatever the table declares.
         for (const char* table : {"customers", "suppliers"})
             if (!columnExists(db, QString::fromLatin1(table), QStringLiteral("district")))
-                db.executeScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"district\" TEXT").arg(QString::fromLatin1(table)));
+                db.executeScript(
+                    QStringLiteral("ALTER TABLE %1 ADD COLUMN \"district\" TEXT").arg(QString::fromLatin1(table)));
     }
     if (from < 8) addColumns(db, QStringLiteral("vendors"), {QStringLiteral("manager_sync_enabled")});
     if (from < 10)
@@ -82,8 +85,8 @@ void SchemaMigration::upgrade(Database& db, int from) {
                    {QStringLiteral("supplier_state"), QStringLiteral("gst_rate"), QStringLiteral("cgst"),
                     QStringLiteral("sgst"), QStringLiteral("igst")});
     if (from < 11) {
-        for (const char* table : {"vendor_categories", "vendor_subcategories", "vendor_product_types",
-                                  "vendor_taxonomy_usages"})
+        for (const char* table :
+             {"vendor_categories", "vendor_subcategories", "vendor_product_types", "vendor_taxonomy_usages"})
             createWhenMissing(db, QString::fromLatin1(table));
         addColumns(db, QStringLiteral("products"),
                    {QStringLiteral("vendor_category_id"), QStringLiteral("vendor_subcategory_id"),
@@ -91,7 +94,8 @@ void SchemaMigration::upgrade(Database& db, int from) {
     }
     if (from < 13) createWhenMissing(db, QStringLiteral("unreconciled_transactions"));
     if (from < 14)
-        addColumns(db, QStringLiteral("chat_messages"), {QStringLiteral("last_modified_at"), QStringLiteral("is_synced")});
+        addColumns(db, QStringLiteral("chat_messages"),
+                   {QStringLiteral("last_modified_at"), QStringLiteral("is_synced")});
     if (from < 15) addColumns(db, QStringLiteral("products"), {QStringLiteral("hsn_applicable")});
 }
 
@@ -109,7 +113,8 @@ void SchemaMigration::run(Database& db, const QString& vendorId) {
     if (stored == 0) {
         createAll(db);
     } else {
-        qDebug() << "AppDatabase: [LOCAL DB] Upgrading schema from version" << stored << "to" << AppDatabase::schemaVersion;
+        qDebug() << "AppDatabase: [LOCAL DB] Upgrading schema from version" << stored << "to"
+                 << AppDatabase::schemaVersion;
         upgrade(db, stored);
     }
     db.setUserVersion(AppDatabase::schemaVersion);

@@ -24,7 +24,7 @@ const auto kFields = std::tuple{
     field("isSynced", &Account::isSynced),
     field("isDeleted", &Account::isDeleted),
 };
-}  // namespace
+} // namespace
 
 QString Account::systemAccountId(const QString& vendorId, const QString& accountCode) {
     return vendorId + QStringLiteral("-ACC-SYS-") + accountCode;
@@ -35,9 +35,7 @@ QString Account::makeId(const QString& vendorId, const QString& terminalKey, con
            QString::number(UniqueMillis::process().next(now));
 }
 
-OrderedJson Account::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson Account::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 Account Account::fromJson(const QJsonObject& json, const QDateTime& now) {
     Account a(now);

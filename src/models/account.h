@@ -14,11 +14,11 @@ struct Account {
 
     QString accountId;
     QString vendorId;
-    QString accountCode;  // four digits: "1001" cash in hand, "1002" bank account, ...
+    QString accountCode; // four digits: "1001" cash in hand, "1002" bank account, ...
     QString accountName;
-    QString accountType = QStringLiteral("Asset");  // "Asset", "Liability", "Equity", "Income", "Expense"
+    QString accountType = QStringLiteral("Asset"); // "Asset", "Liability", "Equity", "Income", "Expense"
     std::optional<QString> accountSubType;
-    QString normalBalance = QStringLiteral("Debit");  // the side the balance grows on: "Debit" or "Credit"
+    QString normalBalance = QStringLiteral("Debit"); // the side the balance grows on: "Debit" or "Credit"
     bool isSystem = false;
     bool isActive = true;
     double openingBalance = 0;

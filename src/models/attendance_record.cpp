@@ -6,27 +6,21 @@ namespace {
 using recordjson::field;
 using A = AttendanceRecord;
 const auto kFields = std::tuple{
-    field("recordId", &A::recordId),
-    field("userId", &A::userId),
-    field("vendorId", &A::vendorId),
-    field("date", &A::date),
-    field("checkInTime", &A::checkInTime),
-    field("checkOutTime", &A::checkOutTime),
-    field("status", &A::status),
-    field("isManual", &A::isManual),
-    field("remarks", &A::remarks),
-    field("lastModifiedAt", &A::lastModifiedAt),
-    field("isSynced", &A::isSynced),
-    field("isDeleted", &A::isDeleted),
+    field("recordId", &A::recordId),       field("userId", &A::userId),
+    field("vendorId", &A::vendorId),       field("date", &A::date),
+    field("checkInTime", &A::checkInTime), field("checkOutTime", &A::checkOutTime),
+    field("status", &A::status),           field("isManual", &A::isManual),
+    field("remarks", &A::remarks),         field("lastModifiedAt", &A::lastModifiedAt),
+    field("isSynced", &A::isSynced),       field("isDeleted", &A::isDeleted),
 };
-}  // namespace
+} // namespace
 
 AttendanceRecord AttendanceRecord::create(const CreateArgs& args, const QDateTime& now) {
     AttendanceRecord r(now);
     r.recordId = args.recordId;
     r.userId = args.userId;
     r.vendorId = args.vendorId;
-    if (args.date.isValid())  // left out: the record's default, now
+    if (args.date.isValid()) // left out: the record's default, now
         r.date = args.date;
     r.status = args.status;
     r.checkInTime = args.checkInTime;
@@ -38,9 +32,7 @@ QString AttendanceRecord::makeId(const QString& vendorId, const QDateTime& day, 
     return vendorId + u'-' + day.toLocalTime().toString(QStringLiteral("yyyyMMdd")) + u'-' + attendeeId;
 }
 
-OrderedJson AttendanceRecord::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson AttendanceRecord::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 AttendanceRecord AttendanceRecord::fromJson(const QJsonObject& json, const QDateTime& now) {
     AttendanceRecord r(now);
@@ -50,12 +42,10 @@ AttendanceRecord AttendanceRecord::fromJson(const QJsonObject& json, const QDate
 
 QString StaffAttendanceEntry::initials() const {
     const QString name = displayName.trimmed();
-    if (name.isEmpty())
-        return QStringLiteral("?");
+    if (name.isEmpty()) return QStringLiteral("?");
     const QStringList words = name.split(u' ');
     // Neither end word is empty once the name is trimmed.
     QString result = words.first().left(1);
-    if (words.size() > 1)
-        result += words.last().left(1);
+    if (words.size() > 1) result += words.last().left(1);
     return result.toUpper();
 }

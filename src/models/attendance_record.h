@@ -21,7 +21,7 @@ struct AttendanceRecord {
     // Marked "PRESENT", "ABSENT" or "ON_DUTY"; "HALF_DAY" and "LATE" are known as well. "NOT_MARKED" is
     // only shown for a day without a record, never stored.
     QString status = QStringLiteral("PRESENT");
-    bool isManual = false;  // marked by hand rather than automatically
+    bool isManual = false; // marked by hand rather than automatically
     std::optional<QString> remarks;
     QDateTime lastModifiedAt;
     bool isSynced = false;
@@ -49,9 +49,9 @@ struct AttendanceRecord {
 // One card of the attendance screen; never stored.
 struct StaffAttendanceEntry {
     QString attendeeId;
-    QString displayName;  // a login account's full name (its id when the name is empty), or the staff name
-    QString roleLabel;    // the account's role, or the staff designation
-    bool isAppUser;       // false for staff without login, whose card says "Non-App"
+    QString displayName; // a login account's full name (its id when the name is empty), or the staff name
+    QString roleLabel;   // the account's role, or the staff designation
+    bool isAppUser;      // false for staff without login, whose card says "Non-App"
 
     // The first letters of the first and last words of the name, upper case; "?" for a blank name.
     QString initials() const;

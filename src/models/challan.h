@@ -14,7 +14,7 @@ struct ProcurementChallan {
     QString supplierName;
     QString vendorId;
     QDateTime generatedAt;
-    double totalEstimatedValue = 0;  // sum of order quantity times last cost price
+    double totalEstimatedValue = 0; // sum of order quantity times last cost price
     QString status = QStringLiteral("draft");
     std::optional<QString> notes;
     QDateTime createdAt;
@@ -38,7 +38,7 @@ struct ChallanItem {
     QString productId;
     QString productName;
     QString genericName;
-    int suggestedQuantity = 0;  // the product's reorder trigger quantity
+    int suggestedQuantity = 0; // the product's reorder trigger quantity
     int orderQuantity = 0;
     QString unit;
     double lastCostPrice = 0;

@@ -33,9 +33,19 @@ template <>
 struct StoredEnum<InvoiceStatus> {
     static constexpr const char* typeName = "InvoiceStatus";
     static constexpr InvoiceStatus fallback = InvoiceStatus::draft;
-    static constexpr std::array<const char*, 13> names{
-        "draft",     "confirmed", "picking",   "picked",   "readyForPickup", "readyForDelivery", "outForDelivery",
-        "delivered", "partiallyAccepted", "completed", "cancelled", "returned", "partiallyReturned"};
+    static constexpr std::array<const char*, 13> names{"draft",
+                                                       "confirmed",
+                                                       "picking",
+                                                       "picked",
+                                                       "readyForPickup",
+                                                       "readyForDelivery",
+                                                       "outForDelivery",
+                                                       "delivered",
+                                                       "partiallyAccepted",
+                                                       "completed",
+                                                       "cancelled",
+                                                       "returned",
+                                                       "partiallyReturned"};
 };
 
 enum class PaymentStatus { unpaid, partiallyPaid, paid, refunded, partiallyRefunded };
@@ -62,9 +72,9 @@ template <>
 struct StoredEnum<FinancialTransactionType> {
     static constexpr const char* typeName = "FinancialTransactionType";
     static constexpr FinancialTransactionType fallback = FinancialTransactionType::adjustment;
-    static constexpr std::array<const char*, 9> names{"sale",         "purchase",        "salesReturn",
+    static constexpr std::array<const char*, 9> names{"sale",           "purchase",        "salesReturn",
                                                       "purchaseReturn", "paymentReceived", "paymentMade",
-                                                      "refundGiven",  "refundReceived",  "adjustment"};
+                                                      "refundGiven",    "refundReceived",  "adjustment"};
 };
 
 enum class EntityType { customer, supplier, internal };

@@ -6,28 +6,19 @@
 namespace {
 using recordjson::field;
 const auto kFields = std::tuple{
-    field("expenseId", &Expense::expenseId),
-    field("vendorId", &Expense::vendorId),
-    field("expenseDate", &Expense::expenseDate),
-    field("expenseCategory", &Expense::expenseCategory),
-    field("customCategory", &Expense::customCategory),
-    field("amount", &Expense::amount),
-    field("description", &Expense::description),
-    field("paymentMode", &Expense::paymentMode),
-    field("bankAccountId", &Expense::bankAccountId),
-    field("vendorName", &Expense::vendorName),
-    field("referenceNo", &Expense::referenceNo),
-    field("receiptImagePath", &Expense::receiptImagePath),
-    field("journalEntryId", &Expense::journalEntryId),
-    field("createdAt", &Expense::createdAt),
-    field("createdBy", &Expense::createdBy),
-    field("lastModifiedAt", &Expense::lastModifiedAt),
-    field("lastModifiedBy", &Expense::lastModifiedBy),
-    field("isSynced", &Expense::isSynced),
+    field("expenseId", &Expense::expenseId),           field("vendorId", &Expense::vendorId),
+    field("expenseDate", &Expense::expenseDate),       field("expenseCategory", &Expense::expenseCategory),
+    field("customCategory", &Expense::customCategory), field("amount", &Expense::amount),
+    field("description", &Expense::description),       field("paymentMode", &Expense::paymentMode),
+    field("bankAccountId", &Expense::bankAccountId),   field("vendorName", &Expense::vendorName),
+    field("referenceNo", &Expense::referenceNo),       field("receiptImagePath", &Expense::receiptImagePath),
+    field("journalEntryId", &Expense::journalEntryId), field("createdAt", &Expense::createdAt),
+    field("createdBy", &Expense::createdBy),           field("lastModifiedAt", &Expense::lastModifiedAt),
+    field("lastModifiedBy", &Expense::lastModifiedBy), field("isSynced", &Expense::isSynced),
     field("isDeleted", &Expense::isDeleted),
 };
 
-}  // namespace
+} // namespace
 
 Expense Expense::copyWith(const Changes& c) const {
     Expense copy = *this;
@@ -47,9 +38,7 @@ Expense Expense::copyWith(const Changes& c) const {
     return copy;
 }
 
-OrderedJson Expense::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson Expense::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 Expense Expense::fromJson(const QJsonObject& json, const QDateTime& now) {
     Expense e(now);

@@ -21,12 +21,12 @@ struct Expense {
     std::optional<QString> customCategory;
     double amount = 0;
     std::optional<QString> description;
-    QString paymentMode = QStringLiteral("cash");  // the form writes "cash", "bank_transfer", "upi", "card"
+    QString paymentMode = QStringLiteral("cash"); // the form writes "cash", "bank_transfer", "upi", "card"
     std::optional<QString> bankAccountId;
-    std::optional<QString> vendorName;  // the payee
+    std::optional<QString> vendorName; // the payee
     std::optional<QString> referenceNo;
     std::optional<QString> receiptImagePath;
-    std::optional<QString> journalEntryId;  // the posting entry, none until posted
+    std::optional<QString> journalEntryId; // the posting entry, none until posted
     QDateTime createdAt;
     QString createdBy;
     QDateTime lastModifiedAt;

@@ -30,12 +30,12 @@ const auto kFields = std::tuple{
     field("deletedAt", &T::deletedAt),
     field("deletedBy", &T::deletedBy),
 };
-}  // namespace
+} // namespace
 
 FinancialTransaction FinancialTransaction::create(const CreateArgs& args, const QDateTime& now) {
     FinancialTransaction t(now);
     t.transactionId = args.transactionId;
-    if (args.date.isValid())  // left out: the record's default, now
+    if (args.date.isValid()) // left out: the record's default, now
         t.date = args.date;
     t.type = args.type;
     t.entityType = args.entityType;
@@ -55,9 +55,7 @@ FinancialTransaction FinancialTransaction::create(const CreateArgs& args, const 
     return t;
 }
 
-OrderedJson FinancialTransaction::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson FinancialTransaction::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 FinancialTransaction FinancialTransaction::fromJson(const QJsonObject& json, const QDateTime& now) {
     FinancialTransaction t(now);

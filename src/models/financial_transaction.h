@@ -18,12 +18,12 @@ struct FinancialTransaction {
     EntityType entityType = EntityType::customer;
     QString entityId;
     QString entityName;
-    double debitAmount = 0;   // charged to the party: a customer's balance moves by debit minus credit
-    double creditAmount = 0;  // credited to the party
-    std::optional<QString> referenceId;  // the invoice, return, ... it belongs to
+    double debitAmount = 0;             // charged to the party: a customer's balance moves by debit minus credit
+    double creditAmount = 0;            // credited to the party
+    std::optional<QString> referenceId; // the invoice, return, ... it belongs to
     std::optional<QString> referenceNo;
     QString description;
-    QString paymentMode;  // as entered; see isBankPaymentMode
+    QString paymentMode; // as entered; see isBankPaymentMode
     std::optional<QString> bankAccountId;
     std::optional<QString> bankAccountName;
     QString vendorId;

@@ -37,7 +37,7 @@ struct Invoice {
     double deliveryCharges = 0;
     double roundOff = 0;
     double totalAmount = 0;
-    QString paymentMode;  // empty while nothing is received
+    QString paymentMode; // empty while nothing is received
     double paidAmount = 0;
     double balanceAmount = 0;
     std::optional<QString> bankAccountId;

@@ -26,15 +26,15 @@ struct InvoiceLineItem {
     double returnedQuantity = 0;
     QString unit;
     double mrp = 0;
-    double rate = 0;          // net rate charged per unit, before GST
-    double unitDiscount = 0;  // per unit below the MRP
-    double bulkDiscount = 0;  // on the whole line
-    double discount = 0;      // computed
-    double amount = 0;        // computed: quantity times rate
+    double rate = 0;         // net rate charged per unit, before GST
+    double unitDiscount = 0; // per unit below the MRP
+    double bulkDiscount = 0; // on the whole line
+    double discount = 0;     // computed
+    double amount = 0;       // computed: quantity times rate
     std::optional<double> gstRate;
-    double cgst = 0;  // computed
-    double sgst = 0;  // computed
-    double igst = 0;  // computed
+    double cgst = 0; // computed
+    double sgst = 0; // computed
+    double igst = 0; // computed
     QString itemStatus = QStringLiteral("pending");
     std::optional<QString> rejectionReason;
     std::optional<QString> returnReason;

@@ -39,15 +39,14 @@ const auto kEntryFields = std::tuple{
     field("isSynced", &JournalEntry::isSynced),
     field("isDeleted", &JournalEntry::isDeleted),
 };
-}  // namespace
+} // namespace
 
 JournalEntryLine JournalEntryLine::copyWith(const QString& newEntryId, const QString& newVendorId,
                                             std::optional<qint64> newSortOrder) const {
     JournalEntryLine copy = *this;
     copy.entryId = newEntryId;
     copy.vendorId = newVendorId;
-    if (newSortOrder)
-        copy.sortOrder = *newSortOrder;
+    if (newSortOrder) copy.sortOrder = *newSortOrder;
     return copy;
 }
 
@@ -55,9 +54,7 @@ QString JournalEntryLine::makeLineId(const QString& entryId, qint64 sortOrder) {
     return entryId + QStringLiteral("-L") + QString::number(sortOrder);
 }
 
-OrderedJson JournalEntryLine::toJson() const {
-    return recordjson::writeFields(*this, kLineFields);
-}
+OrderedJson JournalEntryLine::toJson() const { return recordjson::writeFields(*this, kLineFields); }
 
 JournalEntryLine JournalEntryLine::fromJson(const QJsonObject& json, const QDateTime& now) {
     JournalEntryLine line(now);
@@ -80,8 +77,7 @@ std::vector<JournalEntryLine> JournalEntry::linesForSaving() const {
     saved.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         JournalEntryLine line = lines[i].copyWith(entryId, vendorId, qint64(i));
-        if (line.lineId.isEmpty())
-            line.lineId = JournalEntryLine::makeLineId(entryId, line.sortOrder);
+        if (line.lineId.isEmpty()) line.lineId = JournalEntryLine::makeLineId(entryId, line.sortOrder);
         saved.push_back(std::move(line));
     }
     return saved;
@@ -95,13 +91,11 @@ QString JournalEntry::makeId(const QString& vendorId, const QString& terminalKey
 OrderedJson JournalEntry::toJson() const {
     OrderedJson out = recordjson::writeFields(*this, kEntryFields);
     std::vector<const JournalEntryLine*> ordered;
-    for (const JournalEntryLine& line : lines)
-        ordered.push_back(&line);
+    for (const JournalEntryLine& line : lines) ordered.push_back(&line);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const JournalEntryLine* a, const JournalEntryLine* b) { return a->sortOrder < b->sortOrder; });
     OrderedJson array = OrderedJson::array();
-    for (const JournalEntryLine* line : ordered)
-        array.append(line->toJson());
+    for (const JournalEntryLine* line : ordered) array.append(line->toJson());
     out.insert(QStringLiteral("lines"), std::move(array));
     return out;
 }
@@ -110,7 +104,6 @@ JournalEntry JournalEntry::fromJson(const QJsonObject& json, const QDateTime& no
     JournalEntry entry(now);
     recordjson::readFields(entry, json, kEntryFields);
     for (const QJsonValue& value : json.value(QStringLiteral("lines")).toArray())
-        if (value.isObject())
-            entry.lines.push_back(JournalEntryLine::fromJson(value.toObject(), now));
+        if (value.isObject()) entry.lines.push_back(JournalEntryLine::fromJson(value.toObject(), now));
     return entry;
 }

@@ -13,15 +13,15 @@ struct JournalEntryLine {
     explicit JournalEntryLine(const QDateTime& now) : createdAt(now) {}
 
     qint64 id = 0;
-    QString lineId;  // empty until the entry is saved, see JournalEntry::linesForSaving
+    QString lineId; // empty until the entry is saved, see JournalEntry::linesForSaving
     QString entryId;
     QString vendorId;
     QString accountId;
-    QString accountName;  // the account's name when posted
+    QString accountName; // the account's name when posted
     double debitAmount = 0;
     double creditAmount = 0;
     std::optional<QString> description;
-    qint64 sortOrder = 0;  // position in its entry, from 0
+    qint64 sortOrder = 0; // position in its entry, from 0
     QDateTime createdAt;
 
     // The line as saved under an entry; sortOrder is kept when not given, everything else always.
@@ -39,7 +39,7 @@ struct JournalEntryLine {
 struct JournalEntry {
     explicit JournalEntry(const QDateTime& now) : entryDate(now), createdAt(now), lastModifiedAt(now) {}
 
-    qint64 id = 0;  // local row id, 0 until stored
+    qint64 id = 0; // local row id, 0 until stored
     QString entryId;
     QString vendorId;
     QDateTime entryDate;

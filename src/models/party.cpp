@@ -16,13 +16,12 @@ void fillContact(Party& p, const PartyContact& c) {
     p.pincode = c.pincode;
 }
 
-}  // namespace
+} // namespace
 
 QString makePartyId(const QString& vendorId, const QString& tag, const QString& terminalKey, qint64 storedCount,
                     QRandomGenerator& random) {
     return vendorId + tag + record_ids::terminalPiece(terminalKey) + u'-' +
-           QString::number(storedCount + 1).rightJustified(4, u'0') + u'-' +
-           QString::number(random.bounded(100, 1000));
+           QString::number(storedCount + 1).rightJustified(4, u'0') + u'-' + QString::number(random.bounded(100, 1000));
 }
 
 Customer Customer::create(const CreateArgs& args, const QDateTime& now) {

@@ -25,7 +25,7 @@ QString makePartyId(const QString& vendorId, const QString& tag, const QString& 
 struct Customer {
     explicit Customer(const QDateTime& now) : createdAt(now), lastModifiedAt(now) {}
 
-    qint64 id = 0;  // local row id; 0 until stored
+    qint64 id = 0; // local row id; 0 until stored
     QString customerId;
     QString name;
     std::optional<QString> phone;
@@ -34,10 +34,10 @@ struct Customer {
     std::optional<QString> address;
     std::optional<QString> city;
     std::optional<QString> district;
-    std::optional<QString> state;  // decides CGST/SGST against IGST on the customer's bills
+    std::optional<QString> state; // decides CGST/SGST against IGST on the customer's bills
     std::optional<QString> pincode;
     double creditLimit = 0;
-    double outstandingBalance = 0;  // owed to the shop
+    double outstandingBalance = 0; // owed to the shop
     QString vendorId;
     bool isActive = true;
     QDateTime createdAt;
@@ -72,7 +72,7 @@ struct Customer {
 struct Supplier {
     explicit Supplier(const QDateTime& now) : createdAt(now), lastModifiedAt(now) {}
 
-    qint64 id = 0;  // local row id; 0 until stored
+    qint64 id = 0; // local row id; 0 until stored
     QString supplierId;
     QString name;
     std::optional<QString> phone;
@@ -83,7 +83,7 @@ struct Supplier {
     std::optional<QString> district;
     std::optional<QString> state;
     std::optional<QString> pincode;
-    double outstandingBalance = 0;  // owed by the shop
+    double outstandingBalance = 0; // owed by the shop
     QString vendorId;
     bool isActive = true;
     QDateTime createdAt;

@@ -68,17 +68,14 @@ const auto kFields = std::tuple{
     field("isSynced", &P::isSynced),
     field("isDeleted", &P::isDeleted),
 };
-}  // namespace
+} // namespace
 
-QString PaySlip::makeId(const QString& vendorId, const QString& staffId, const QString& terminalKey,
-                        qint64 runTimeMs) {
+QString PaySlip::makeId(const QString& vendorId, const QString& staffId, const QString& terminalKey, qint64 runTimeMs) {
     return vendorId + QStringLiteral("-PS-") + staffId + u'-' + record_ids::terminalPiece(terminalKey) + u'-' +
            QString::number(runTimeMs);
 }
 
-OrderedJson PaySlip::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson PaySlip::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 PaySlip PaySlip::fromJson(const QJsonObject& json, const QDateTime& now) {
     PaySlip p(now);

@@ -22,15 +22,15 @@ struct PaySlip {
     QString employeeCode;
     QString designation;
     std::optional<QString> department;
-    QString state;  // the staff member's state, for professional tax
+    QString state; // the staff member's state, for professional tax
     QString taxRegime = QStringLiteral("new_regime");
-    QString payMonth;  // yyyy-MM
+    QString payMonth; // yyyy-MM
     qint64 workingDays = 26;
-    double presentDays = 0;  // days paid for
-    double lopDays = 0;  // unpaid days
+    double presentDays = 0; // days paid for
+    double lopDays = 0;     // unpaid days
     double otHours = 0;
     qint64 pieceCount = 0;
-    double basicPay = 0;  // earnings: from here to bonus
+    double basicPay = 0; // earnings: from here to bonus
     double gradePay = 0;
     double da = 0;
     double hra = 0;
@@ -45,23 +45,23 @@ struct PaySlip {
     double commission = 0;
     double bonus = 0;
     QString customEarningsJson = QStringLiteral("[]");
-    double grossEarnings = 0;  // gross pay of the month
+    double grossEarnings = 0; // gross pay of the month
     double lopDeduction = 0;  // deductions: from here to advanceRecovery
     double epfEmployee = 0;
     double esiEmployee = 0;
     double professionalTax = 0;
     double tds = 0;
-    double advanceRecovery = 0;  // instalments of salary advances taken this month
+    double advanceRecovery = 0; // instalments of salary advances taken this month
     QString customDeductionsJson = QStringLiteral("[]");
     double totalDeductions = 0;
-    double netPay = 0;  // gross earnings less total deductions
-    double epfEmployer = 0;  // employer's EPF, the pension part epfEPS included
+    double netPay = 0;      // gross earnings less total deductions
+    double epfEmployer = 0; // employer's EPF, the pension part epfEPS included
     double epfEPS = 0;
     double edli = 0;
     double esiEmployer = 0;
     double gratuity = 0;
-    double totalCTCThisMonth = 0;  // gross earnings plus epfEmployer, esiEmployer and gratuity
-    QString paymentStatus = QStringLiteral("pending");  // "pending", then "paid" when the run is disbursed
+    double totalCTCThisMonth = 0;                      // gross earnings plus epfEmployer, esiEmployer and gratuity
+    QString paymentStatus = QStringLiteral("pending"); // "pending", then "paid" when the run is disbursed
     std::optional<QDateTime> paidDate;
     std::optional<QString> paymentMode;
     std::optional<QString> bankAccountId;

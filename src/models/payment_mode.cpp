@@ -9,8 +9,7 @@ QString normalizePaymentMode(const QString& mode) {
     bool inRun = false;
     for (const QChar c : lowered) {
         if (c.isSpace() || c == u'-') {
-            if (!inRun)
-                out += u'_';
+            if (!inRun) out += u'_';
             inRun = true;
         } else {
             out += c;
@@ -22,13 +21,12 @@ QString normalizePaymentMode(const QString& mode) {
 
 bool isBankPaymentMode(const QString& mode) {
     static const std::array<QString, 11> bankModes{
-        QStringLiteral("bank_transfer"), QStringLiteral("upi"),     QStringLiteral("card"),
+        QStringLiteral("bank_transfer"), QStringLiteral("upi"),        QStringLiteral("card"),
         QStringLiteral("cheque"),        QStringLiteral("netbanking"), QStringLiteral("net_banking"),
-        QStringLiteral("neft"),          QStringLiteral("rtgs"),    QStringLiteral("imps"),
+        QStringLiteral("neft"),          QStringLiteral("rtgs"),       QStringLiteral("imps"),
         QStringLiteral("wallet"),        QStringLiteral("online")};
     const QString normal = normalizePaymentMode(mode);
     for (const QString& bank : bankModes)
-        if (normal == bank)
-            return true;
+        if (normal == bank) return true;
     return false;
 }

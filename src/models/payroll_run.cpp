@@ -34,7 +34,7 @@ const auto kFields = std::tuple{
     field("isSynced", &R::isSynced),
     field("isDeleted", &R::isDeleted),
 };
-}  // namespace
+} // namespace
 
 PayrollRun PayrollRun::copyWith(const QString& newStatus, const QDateTime& newLastModifiedAt,
                                 const Stamps& stamps) const {
@@ -58,9 +58,7 @@ QString PayrollRun::makeId(const QString& vendorId, const QString& terminalKey, 
            QString::number(UniqueMillis::process().next(now));
 }
 
-OrderedJson PayrollRun::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson PayrollRun::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 PayrollRun PayrollRun::fromJson(const QJsonObject& json, const QDateTime& now) {
     PayrollRun r(now);

@@ -14,22 +14,22 @@ struct PayrollRun {
     qint64 id = 0;
     QString runId;
     QString vendorId;
-    QString payMonth;  // yyyy-MM
+    QString payMonth; // yyyy-MM
     QDateTime runDate;
-    QString status = QStringLiteral("draft");  // "draft", then "finalized", then "disbursed"
-    double totalGrossEarnings = 0;              // the totals are sums over the run's slips
+    QString status = QStringLiteral("draft"); // "draft", then "finalized", then "disbursed"
+    double totalGrossEarnings = 0;            // the totals are sums over the run's slips
     double totalDeductions = 0;
     double totalNetPay = 0;
     double totalEmployerEPF = 0;
     double totalEmployerESI = 0;
     double totalGratuity = 0;
-    qint64 staffCount = 0;  // number of slips
+    qint64 staffCount = 0; // number of slips
     std::optional<QString> notes;
     std::optional<QDateTime> finalizedAt;
     std::optional<QString> finalizedBy;
     std::optional<QDateTime> disbursedAt;
     std::optional<QString> disbursedBy;
-    std::optional<QString> journalEntryId;  // the entry that posts the disbursement
+    std::optional<QString> journalEntryId; // the entry that posts the disbursement
     QDateTime createdAt;
     QString createdBy;
     QDateTime lastModifiedAt;

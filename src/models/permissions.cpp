@@ -9,8 +9,8 @@ const PermissionGroups& catalogue() {
         {QStringLiteral("Inventory"),
          {"inventory_view", "inventory_search", "inventory_add", "inventory_edit", "inventory_delete"}},
         {QStringLiteral("Procurement"),
-         {"procurement_view", "procurement_search_filter", "procurement_export", "procurement_add",
-          "procurement_edit", "procurement_delete"}},
+         {"procurement_view", "procurement_search_filter", "procurement_export", "procurement_add", "procurement_edit",
+          "procurement_delete"}},
         {QStringLiteral("Terminal (Sales)"),
          {"sales_view", "sales_search_filter", "sales_export", "sales_add_invoice", "sales_edit_invoice",
           "sales_delete_invoice", "sales_view_draft", "sales_finalize_draft", "ai_assistant"}},
@@ -19,8 +19,8 @@ const PermissionGroups& catalogue() {
           "reminders_delete"}},
         {QStringLiteral("Financials"),
          {"financials_view", "financials_search_filter", "financials_export", "financials_payment_receipt",
-          "financials_payment_made", "financials_refund_received", "financials_refund_given",
-          "financials_gst_return", "financials_export_gst"}},
+          "financials_payment_made", "financials_refund_received", "financials_refund_given", "financials_gst_return",
+          "financials_export_gst"}},
         {QStringLiteral("Customers"), {"customer_view", "customer_create", "customer_edit", "customer_delete"}},
         {QStringLiteral("Suppliers"), {"supplier_view", "supplier_create", "supplier_edit", "supplier_delete"}},
         {QStringLiteral("Settings"),
@@ -90,11 +90,10 @@ QStringList roleDefaults(const QString& role) {
                 "expenses_view",
                 "expenses_manage"};
     if (r == QLatin1String("cashier"))
-        return {"dashboard_view", "inventory_view", "inventory_search", "sales_view", "sales_add_invoice",
-                "sales_view_draft", "sales_finalize_draft", "reminders_view", "customer_view", "customer_create",
-                "financials_payment_receipt"};
-    if (r == QLatin1String("delivery_person"))
-        return {"sales_view", "customer_view"};
+        return {"dashboard_view",    "inventory_view",   "inventory_search",          "sales_view",
+                "sales_add_invoice", "sales_view_draft", "sales_finalize_draft",      "reminders_view",
+                "customer_view",     "customer_create",  "financials_payment_receipt"};
+    if (r == QLatin1String("delivery_person")) return {"sales_view", "customer_view"};
     return {};
 }
 
@@ -106,9 +105,8 @@ QString label(const QString& key) {
 
 QString viewKey(const QStringList& groupKeys) {
     for (const QString& key : groupKeys)
-        if (key.endsWith(QLatin1String("_view")))
-            return key;
+        if (key.endsWith(QLatin1String("_view"))) return key;
     return QString();
 }
 
-}  // namespace permissions
+} // namespace permissions

@@ -25,4 +25,4 @@ QString label(const QString& key);
 // the group only make sense while it is granted.
 QString viewKey(const QStringList& groupKeys);
 
-}  // namespace permissions
+} // namespace permissions

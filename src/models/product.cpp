@@ -13,14 +13,12 @@ namespace {
 // A member that may be missing or null; present, it must be text.
 std::optional<QString> optionalText(const QJsonObject& map, const QString& member) {
     const QJsonValue v = map.value(member);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        throw AppException(QStringLiteral("Product attribute \"%1\" is not text").arg(member));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString()) throw AppException(QStringLiteral("Product attribute \"%1\" is not text").arg(member));
     return v.toString();
 }
 
-}  // namespace
+} // namespace
 
 OrderedJson ProductAttribute::toJson() const {
     OrderedJson j = OrderedJson::object();
@@ -101,8 +99,7 @@ QString Product::makeId(const QString& vendorId, const QString& terminalKey, con
 void Product::updateSearchTerms() {
     QStringList values;
     values.reserve(int(customAttributes.size()));
-    for (const ProductAttribute& a : customAttributes)
-        values << a.value.toLower();
+    for (const ProductAttribute& a : customAttributes) values << a.value.toLower();
     const QStringList parts{
         name.toLower(),
         genericName.value_or(QString()).toLower(),
@@ -119,26 +116,22 @@ void Product::updateSearchTerms() {
 
 QString Product::attributesToJson(const std::vector<ProductAttribute>& attributes) {
     OrderedJson list = OrderedJson::array();
-    for (const ProductAttribute& a : attributes)
-        list.append(a.toJson());
+    for (const ProductAttribute& a : attributes) list.append(a.toJson());
     return QString::fromUtf8(list.toJson());
 }
 
 std::vector<ProductAttribute> Product::attributesFromJson(const QString& text) {
     std::vector<ProductAttribute> out;
-    if (text.isEmpty())
-        return out;
+    if (text.isEmpty()) return out;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw AppException(QStringLiteral("Product attributes are not valid JSON: %1").arg(error.errorString()));
-    if (!doc.isArray())
-        throw AppException(QStringLiteral("Product attributes are not a list"));
+    if (!doc.isArray()) throw AppException(QStringLiteral("Product attributes are not a list"));
     const QJsonArray array = doc.array();
     out.reserve(std::size_t(array.size()));
     for (const QJsonValue& element : array) {
-        if (!element.isObject())
-            throw AppException(QStringLiteral("A product attribute is not an object"));
+        if (!element.isObject()) throw AppException(QStringLiteral("A product attribute is not an object"));
         out.push_back(ProductAttribute::fromJson(element.toObject()));
     }
     return out;

@@ -12,7 +12,7 @@
 // When a product is due for reorder: at or below `triggerQuantity` units on hand.
 struct ReorderPolicy {
     int triggerQuantity = 10;
-    int reorderQuantity = 0;  // 0: not set
+    int reorderQuantity = 0; // 0: not set
 };
 
 // Quantity discount: `discountPercentage` off the unit rate from `minQuantity` units on; off below 1.

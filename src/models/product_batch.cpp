@@ -44,8 +44,7 @@ bool ProductBatch::isExpired(const QDateTime& now) const {
 }
 
 int ProductBatch::daysToExpiry(const QDateTime& now) const {
-    if (!expiryDate)
-        return noExpiryDays;
+    if (!expiryDate) return noExpiryDays;
     constexpr qint64 msPerDay = 86400000;
     // Integer division truncates toward zero, as the count of whole days wants.
     return int((expiryDate->toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / msPerDay);

@@ -11,7 +11,7 @@ struct ProductBatch {
     QString batchId;
     QString productId;
     QString batchNumber;
-    std::optional<QDateTime> expiryDate;  // none for goods that do not expire
+    std::optional<QDateTime> expiryDate; // none for goods that do not expire
     std::optional<QDateTime> manufacturingDate;
     QDateTime receivedDate;
     int quantityReceived = 0;
@@ -25,7 +25,7 @@ struct ProductBatch {
     std::optional<QString> purchaseOrderId;
     std::optional<QString> invoiceNumber;
     QString vendorId;
-    QString status = QStringLiteral("active");  // "active", "expired", "cancelled" (screens also know "recalled")
+    QString status = QStringLiteral("active"); // "active", "expired", "cancelled" (screens also know "recalled")
     std::optional<double> gstRate;
     double cgst = 0;
     double sgst = 0;

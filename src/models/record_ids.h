@@ -15,4 +15,4 @@ inline QString terminalPiece(const QString& terminalKey) {
 // `count` characters, each drawn on its own from A-Z and 0-9.
 QString randomAlphanumeric(int count, QRandomGenerator& random);
 
-}  // namespace record_ids
+} // namespace record_ids

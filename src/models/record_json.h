@@ -62,17 +62,12 @@ inline OrderedJson value(const std::optional<QDateTime>& v) { return time(v); }
 inline OrderedJson value(const QStringList& v) { return textList(v); }
 // Stored enumerations travel by value name.
 template <class E>
-    requires std::is_enum_v<E>
-OrderedJson value(E v) {
-    return OrderedJson(storedEnumName(v));
-}
+requires std::is_enum_v<E> OrderedJson value(E v) { return OrderedJson(storedEnumName(v)); }
 
 // A name that is no value of the enumeration, or no name at all, gives its fallback.
 template <class E>
-    requires std::is_enum_v<E>
-void read(const QJsonObject& o, const QString& key, E& field) {
-    field = storedEnumFromJson<E>(o, key);
-}
+requires std::is_enum_v<E>
+void read(const QJsonObject& o, const QString& key, E& field) { field = storedEnumFromJson<E>(o, key); }
 
 template <class R, class... T>
 void writeFields(OrderedJson& out, const R& record, const std::tuple<Field<R, T>...>& fields) {
@@ -92,4 +87,4 @@ void readFields(R& record, const QJsonObject& o, const std::tuple<Field<R, T>...
     std::apply([&](const auto&... f) { (read(o, QString::fromLatin1(f.key), record.*(f.member)), ...); }, fields);
 }
 
-}  // namespace recordjson
+} // namespace recordjson

@@ -6,6 +6,5 @@
 // given (or given as none) leaves it, so a copy-with never clears an optional field.
 template <class T, class V>
 void replaceIfGiven(T& field, const std::optional<V>& given) {
-    if (given)
-        field = *given;
+    if (given) field = *given;
 }

@@ -21,7 +21,7 @@ struct SalesReturn {
     double cgst = 0;
     double sgst = 0;
     double igst = 0;
-    double totalAmount = 0;  // subtotal plus the three taxes: what is refunded
+    double totalAmount = 0; // subtotal plus the three taxes: what is refunded
     std::optional<QString> reason;
     QString status = QStringLiteral("completed");
     QDateTime createdAt;
@@ -45,12 +45,12 @@ struct PurchaseReturn {
     QString returnNo;
     QString userId;
     QDateTime returnDate;
-    std::optional<QString> originalInvoiceNo;  // the supplier's bill the goods came on
+    std::optional<QString> originalInvoiceNo; // the supplier's bill the goods came on
     double subtotal = 0;
     double cgst = 0;
     double sgst = 0;
     double igst = 0;
-    double totalAmount = 0;  // subtotal plus the three taxes: what is claimed from the supplier
+    double totalAmount = 0; // subtotal plus the three taxes: what is claimed from the supplier
     std::optional<QString> reason;
     QString status = QStringLiteral("completed");
     QDateTime createdAt;
@@ -70,11 +70,11 @@ struct SalesReturnLineItem {
     QString vendorId;
     QString productId;
     QString productName;
-    QString batchId;  // empty when no batch is recorded
+    QString batchId; // empty when no batch is recorded
     QString batchNumber;
     double quantity = 0;
     QString unit;
-    double rate = 0;  // the invoice line's rate, before GST
+    double rate = 0; // the invoice line's rate, before GST
     double amount = 0;
     double gstRate = 0;
     double cgst = 0;
@@ -94,11 +94,11 @@ struct PurchaseReturnLineItem {
     QString vendorId;
     QString productId;
     QString productName;
-    QString batchId;  // empty when no batch is recorded
+    QString batchId; // empty when no batch is recorded
     QString batchNumber;
     double quantity = 0;
     QString unit;
-    double costRate = 0;  // the batch's cost price, before GST
+    double costRate = 0; // the batch's cost price, before GST
     double amount = 0;
     double gstRate = 0;
     double cgst = 0;

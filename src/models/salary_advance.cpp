@@ -29,11 +29,9 @@ const auto kFields = std::tuple{
     field("isSynced", &S::isSynced),
     field("isDeleted", &S::isDeleted),
 };
-}  // namespace
+} // namespace
 
-OrderedJson SalaryAdvance::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson SalaryAdvance::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 SalaryAdvance SalaryAdvance::fromJson(const QJsonObject& json, const QDateTime& now) {
     SalaryAdvance s(now);

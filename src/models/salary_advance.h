@@ -23,12 +23,12 @@ struct SalaryAdvance {
     qint64 totalEMIs = 1;
     double emiAmount = 0;
     qint64 paidEMIs = 0;
-    double balanceAmount = 0;                    // still to be repaid
-    QString status = QStringLiteral("active");   // "active" while anything is owed, then "closed"
-    QString paymentMode = QStringLiteral("cash");  // how it was paid out
+    double balanceAmount = 0;                     // still to be repaid
+    QString status = QStringLiteral("active");    // "active" while anything is owed, then "closed"
+    QString paymentMode = QStringLiteral("cash"); // how it was paid out
     std::optional<QString> bankAccountId;
     std::optional<QString> financialTxnId;
-    std::optional<QString> journalEntryId;  // the entry that posts the payout
+    std::optional<QString> journalEntryId; // the entry that posts the payout
     std::optional<QDateTime> closedAt;
     QDateTime createdAt;
     QString createdBy;

@@ -48,7 +48,7 @@ const auto kFields = std::tuple{
     field("isSynced", &S::isSynced),
     field("isDeleted", &S::isDeleted),
 };
-}  // namespace
+} // namespace
 
 SalaryStructure SalaryStructure::copyWith() const {
     SalaryStructure copy = *this;
@@ -56,9 +56,7 @@ SalaryStructure SalaryStructure::copyWith() const {
     return copy;
 }
 
-OrderedJson SalaryStructure::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson SalaryStructure::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 SalaryStructure SalaryStructure::fromJson(const QJsonObject& json, const QDateTime& now) {
     SalaryStructure s(now);

@@ -17,7 +17,7 @@ struct SalaryStructure {
     QString vendorId;
     QString staffId;
     QDateTime effectiveFrom;
-    std::optional<QDateTime> effectiveTo;  // none while current
+    std::optional<QDateTime> effectiveTo; // none while current
     // "monthly_fixed" (component-wise), "consolidated" (one gross amount), "daily_wage", "hourly"
     QString salaryType = QStringLiteral("consolidated");
     double totalCTC = 0;
@@ -39,7 +39,7 @@ struct SalaryStructure {
     double bonusPercent = 8.33;
     QString customAllowancesJson = QStringLiteral("[]");
     bool isPfApplicable = true;
-    QString pfContributionType = QStringLiteral("statutory");  // "statutory", "actual" or "voluntary"
+    QString pfContributionType = QStringLiteral("statutory"); // "statutory", "actual" or "voluntary"
     double voluntaryPfAmount = 0;
     bool isEsiApplicable = true;
     bool isPtApplicable = true;

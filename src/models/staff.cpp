@@ -40,11 +40,9 @@ const auto kFields = std::tuple{
     field("deletedAt", &Staff::deletedAt),
     field("deletedBy", &Staff::deletedBy),
 };
-}  // namespace
+} // namespace
 
-QString Staff::effectiveUserId() const {
-    return userId ? *userId : QStringLiteral("STAFF_") + staffId;
-}
+QString Staff::effectiveUserId() const { return userId ? *userId : QStringLiteral("STAFF_") + staffId; }
 
 Staff Staff::copyWith(const Changes& c) const {
     Staff copy = *this;
@@ -72,9 +70,7 @@ Staff Staff::copyWith(const Changes& c) const {
     return copy;
 }
 
-OrderedJson Staff::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson Staff::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 Staff Staff::fromJson(const QJsonObject& json, const QDateTime& now) {
     Staff s(now);

@@ -11,17 +11,18 @@
 struct Staff {
     explicit Staff(const QDateTime& now) : joiningDate(now), createdAt(now), lastModifiedAt(now) {}
 
-    qint64 id = 0;  // local row id, 0 until stored
+    qint64 id = 0; // local row id, 0 until stored
     QString staffId;
     QString vendorId;
-    QString employeeCode;           // "EMP" and a running number of at least four digits
-    std::optional<QString> userId;  // the linked login account; none for staff without login
+    QString employeeCode;          // "EMP" and a running number of at least four digits
+    std::optional<QString> userId; // the linked login account; none for staff without login
     QString name;
     QString phone;
     std::optional<QString> email;
     QString designation;
     std::optional<QString> department;
-    QString employmentType = QStringLiteral("permanent");  // "permanent", "contract", "probation", "daily_wage", "intern"
+    QString employmentType =
+        QStringLiteral("permanent"); // "permanent", "contract", "probation", "daily_wage", "intern"
     // "monthly_fixed", "consolidated", "daily_wage", "hourly", "piece_rate"
     QString salaryType = QStringLiteral("consolidated");
     QDateTime joiningDate;
@@ -35,8 +36,8 @@ struct Staff {
     std::optional<QString> accountHolderName;
     std::optional<QString> accountNo;
     std::optional<QString> ifscCode;
-    QString state;  // selects the professional-tax slabs
-    QString taxRegime = QStringLiteral("new_regime");  // or "old_regime"
+    QString state;                                    // selects the professional-tax slabs
+    QString taxRegime = QStringLiteral("new_regime"); // or "old_regime"
     bool isActive = true;
     QDateTime createdAt;
     QString createdBy;

@@ -9,24 +9,15 @@ namespace {
 using recordjson::field;
 using L = StaffLeave;
 const auto kLeaveFields = std::tuple{
-    field("leaveId", &L::leaveId),
-    field("vendorId", &L::vendorId),
-    field("staffId", &L::staffId),
-    field("leaveType", &L::leaveType),
-    field("fromDate", &L::fromDate),
-    field("toDate", &L::toDate),
-    field("totalDays", &L::totalDays),
-    field("reason", &L::reason),
-    field("status", &L::status),
-    field("approvedBy", &L::approvedBy),
-    field("approvedAt", &L::approvedAt),
-    field("remarks", &L::remarks),
-    field("payImpact", &L::payImpact),
-    field("createdAt", &L::createdAt),
-    field("createdBy", &L::createdBy),
-    field("lastModifiedAt", &L::lastModifiedAt),
-    field("isSynced", &L::isSynced),
-    field("isDeleted", &L::isDeleted),
+    field("leaveId", &L::leaveId),       field("vendorId", &L::vendorId),
+    field("staffId", &L::staffId),       field("leaveType", &L::leaveType),
+    field("fromDate", &L::fromDate),     field("toDate", &L::toDate),
+    field("totalDays", &L::totalDays),   field("reason", &L::reason),
+    field("status", &L::status),         field("approvedBy", &L::approvedBy),
+    field("approvedAt", &L::approvedAt), field("remarks", &L::remarks),
+    field("payImpact", &L::payImpact),   field("createdAt", &L::createdAt),
+    field("createdBy", &L::createdBy),   field("lastModifiedAt", &L::lastModifiedAt),
+    field("isSynced", &L::isSynced),     field("isDeleted", &L::isDeleted),
 };
 
 using B = StaffLeaveBalance;
@@ -49,11 +40,11 @@ const auto kBalanceFields = std::tuple{
     field("isSynced", &B::isSynced),
     field("isDeleted", &B::isDeleted),
 };
-}  // namespace
+} // namespace
 
 StaffLeave StaffLeave::copyWith(const QString& newStatus, const std::optional<QString>& newApprovedBy,
-                                const std::optional<QDateTime>& newApprovedAt,
-                                const std::optional<QString>& newRemarks, const QDateTime& newLastModifiedAt) const {
+                                const std::optional<QDateTime>& newApprovedAt, const std::optional<QString>& newRemarks,
+                                const QDateTime& newLastModifiedAt) const {
     StaffLeave copy = *this;
     copy.status = newStatus;
     copy.approvedBy = newApprovedBy;
@@ -69,9 +60,7 @@ QString StaffLeave::makeId(const QString& vendorId, const QString& terminalKey, 
            QString::number(UniqueMillis::process().next(now));
 }
 
-OrderedJson StaffLeave::toJson() const {
-    return recordjson::writeFields(*this, kLeaveFields);
-}
+OrderedJson StaffLeave::toJson() const { return recordjson::writeFields(*this, kLeaveFields); }
 
 StaffLeave StaffLeave::fromJson(const QJsonObject& json, const QDateTime& now) {
     StaffLeave l(now);
@@ -91,9 +80,7 @@ StaffLeaveBalance StaffLeaveBalance::copyWith(const Changes& c) const {
     return copy;
 }
 
-OrderedJson StaffLeaveBalance::toJson() const {
-    return recordjson::writeFields(*this, kBalanceFields);
-}
+OrderedJson StaffLeaveBalance::toJson() const { return recordjson::writeFields(*this, kBalanceFields); }
 
 StaffLeaveBalance StaffLeaveBalance::fromJson(const QJsonObject& json, const QDateTime& now) {
     StaffLeaveBalance b(now);

@@ -9,22 +9,21 @@
 
 // One leave application of a staff member.
 struct StaffLeave {
-    explicit StaffLeave(const QDateTime& now)
-        : fromDate(now), toDate(now), createdAt(now), lastModifiedAt(now) {}
+    explicit StaffLeave(const QDateTime& now) : fromDate(now), toDate(now), createdAt(now), lastModifiedAt(now) {}
 
     qint64 id = 0;
     QString leaveId;
     QString vendorId;
     QString staffId;
-    QString leaveType = QStringLiteral("CL");  // "EL", "CL", "SL", "CO", or "LOP" (unpaid)
+    QString leaveType = QStringLiteral("CL"); // "EL", "CL", "SL", "CO", or "LOP" (unpaid)
     QDateTime fromDate;
     QDateTime toDate;
-    double totalDays = 1;  // both ends counted
+    double totalDays = 1; // both ends counted
     std::optional<QString> reason;
-    QString status = QStringLiteral("pending");  // "pending", "approved", "rejected"
-    std::optional<QString> approvedBy;           // who decided, either way
+    QString status = QStringLiteral("pending"); // "pending", "approved", "rejected"
+    std::optional<QString> approvedBy;          // who decided, either way
     std::optional<QDateTime> approvedAt;
-    std::optional<QString> remarks;  // "Approved" or "Rejected by manager" once decided
+    std::optional<QString> remarks; // "Approved" or "Rejected by manager" once decided
     double payImpact = 0;
     QDateTime createdAt;
     QString createdBy;
@@ -64,7 +63,7 @@ struct StaffLeaveBalance {
     double clAvailed = 0;
     double slAvailed = 0;
     double coAvailed = 0;
-    double lopTaken = 0;  // approved leave of any type other than EL, CL, SL and CO
+    double lopTaken = 0; // approved leave of any type other than EL, CL, SL and CO
     QDateTime lastUpdatedAt;
     QDateTime lastModifiedAt;
     bool isSynced = false;

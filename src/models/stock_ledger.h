@@ -8,13 +8,13 @@
 // The local mark that one document's stock delta (or, for a party, its money) has been applied once.
 // Never leaves the terminal.
 struct StockLedger {
-    QString batchId{};        // the batch, or the party's business key for a money mark
-    QString transactionId{};  // the document's key, possibly with a prefix such as "RCV_" or "DEL_"
+    QString batchId{};       // the batch, or the party's business key for a money mark
+    QString transactionId{}; // the document's key, possibly with a prefix such as "RCV_" or "DEL_"
     QString vendorId{};
     QDateTime appliedAt{};
-    QDateTime lastModifiedAt{};  // of the document version that was applied
-    int appliedDelta = 0;      // change of the batch's available units
-    double appliedAmount = 0;  // change of its sold units, or the money amount of a money mark
+    QDateTime lastModifiedAt{}; // of the document version that was applied
+    int appliedDelta = 0;       // change of the batch's available units
+    double appliedAmount = 0;   // change of its sold units, or the money amount of a money mark
 
     // `now` is the server-corrected time the mark is applied at.
     static StockLedger entry(const QString& batchId, const QDateTime& lastModifiedAt, const QString& transactionId,
@@ -35,7 +35,7 @@ struct DamageRecord {
     QString vendorId;
     QString batchNumber;
     int quantity = 0;
-    QString reason;  // "expired", "damaged", "recalled", "lost"; "Expired" for the daily expiry write-off
+    QString reason; // "expired", "damaged", "recalled", "lost"; "Expired" for the daily expiry write-off
     double lossAmount = 0;
     QString recordedBy;
     QDateTime recordedAt;
@@ -65,7 +65,7 @@ struct ExpiryAlert {
     QDateTime expiryDate;
     int daysToExpiry = 0;
     int quantityAvailable = 0;
-    QString alertLevel = QStringLiteral("info");  // "critical", "warning" or "info"
+    QString alertLevel = QStringLiteral("info"); // "critical", "warning" or "info"
     bool isAcknowledged = false;
     std::optional<QDateTime> acknowledgedAt;
     std::optional<QString> acknowledgedBy;
@@ -78,12 +78,9 @@ struct ExpiryAlert {
     // The level a batch with this many whole days left gets: "critical" below 30 (expired included),
     // "warning" below 90, "info" below 180, and no alert from 180 days on.
     static std::optional<QString> levelForDays(int daysToExpiry) {
-        if (daysToExpiry < 30)
-            return QStringLiteral("critical");
-        if (daysToExpiry < 90)
-            return QStringLiteral("warning");
-        if (daysToExpiry < 180)
-            return QStringLiteral("info");
+        if (daysToExpiry < 30) return QStringLiteral("critical");
+        if (daysToExpiry < 90) return QStringLiteral("warning");
+        if (daysToExpiry < 180) return QStringLiteral("info");
         return std::nullopt;
     }
 };

@@ -29,8 +29,7 @@ constexpr int storedEnumIndex(E value) {
 template <class E>
 QString storedEnumName(E value) {
     const int i = storedEnumIndex(value);
-    if (i < 0 || i >= storedEnumCount<E>())
-        return QString();
+    if (i < 0 || i >= storedEnumCount<E>()) return QString();
     return QString::fromLatin1(StoredEnum<E>::names[std::size_t(i)]);
 }
 
@@ -42,16 +41,14 @@ QString storedEnumQualifiedName(E value) {
 
 template <class E>
 std::optional<E> storedEnumFromIndex(long long index) {
-    if (index < 0 || index >= storedEnumCount<E>())
-        return std::nullopt;
+    if (index < 0 || index >= storedEnumCount<E>()) return std::nullopt;
     return static_cast<E>(index);
 }
 
 template <class E>
 std::optional<E> storedEnumFromName(const QString& name) {
     for (int i = 0; i < storedEnumCount<E>(); ++i)
-        if (name == QLatin1String(StoredEnum<E>::names[std::size_t(i)]))
-            return static_cast<E>(i);
+        if (name == QLatin1String(StoredEnum<E>::names[std::size_t(i)])) return static_cast<E>(i);
     return std::nullopt;
 }
 
@@ -59,8 +56,7 @@ std::optional<E> storedEnumFromName(const QString& name) {
 template <class E>
 constexpr std::array<E, StoredEnum<E>::names.size()> storedEnumValues() {
     std::array<E, StoredEnum<E>::names.size()> values{};
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = static_cast<E>(i);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<E>(i);
     return values;
 }
 

@@ -10,7 +10,7 @@ void readVendor(Node& node, const QJsonObject& json, const QString& fallbackVend
     node.vendorId = fallbackVendorId;
     read(json, QStringLiteral("vendorId"), node.vendorId);
 }
-}  // namespace
+} // namespace
 
 OrderedJson Category::toJson() const {
     OrderedJson j = OrderedJson::object();

@@ -35,7 +35,7 @@ const auto kFields = std::tuple{
     field("createdAt", &User::createdAt),
     field("lastModifiedAt", &User::lastModifiedAt),
 };
-}  // namespace
+} // namespace
 
 User User::create(const CreateArgs& args, const QDateTime& now) {
     User u(now);
@@ -52,11 +52,9 @@ User User::create(const CreateArgs& args, const QDateTime& now) {
 
 bool User::hasPermission(const QString& key) const {
     // A blocked or deactivated administrator is locked out like anyone else.
-    if (isBlocked || !isActive)
-        return false;
+    if (isBlocked || !isActive) return false;
     const QString r = role.toLower();
-    if (r == QLatin1String("admin"))
-        return true;
+    if (r == QLatin1String("admin")) return true;
     if (r.isEmpty()) {
         qDebug() << "User: account" << userId << "has no role; no permission granted";
         return false;
@@ -64,9 +62,7 @@ bool User::hasPermission(const QString& key) const {
     return permissions.contains(key);
 }
 
-OrderedJson User::toJson() const {
-    return recordjson::writeFields(*this, kFields);
-}
+OrderedJson User::toJson() const { return recordjson::writeFields(*this, kFields); }
 
 User User::fromJson(const QJsonObject& json, const QDateTime& now) {
     User u(now);

@@ -15,11 +15,11 @@ struct User {
 
     QString userId;
     QString passwordHash;
-    QString role;  // "admin", "manager", "cashier", "delivery_person"; stored and compared in lower case
+    QString role; // "admin", "manager", "cashier", "delivery_person"; stored and compared in lower case
     QString vendorId;
     bool isActive = true;
     bool isBlocked = false;
-    QStringList permissions;  // keys granted, in the order granted
+    QStringList permissions; // keys granted, in the order granted
     QString fullName;
     std::optional<QString> phone;
     std::optional<QString> email;

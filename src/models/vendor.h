@@ -17,7 +17,7 @@ struct Vendor {
     QString landmark;
     QString pincode;
     QString district;
-    QString state;  // compared with the customer's state for the GST split
+    QString state; // compared with the customer's state for the GST split
     QString phone;
     std::optional<QString> email;
     std::optional<QString> website;

@@ -66,16 +66,12 @@ QString privateFolder(const QString& parent, const QString& name) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 AppContext::AppContext(Roots roots, QObject* parent)
-    : QObject(parent),
-      m_dataFolder(std::move(roots.dataFolder)),
-      m_preferences(std::move(roots.preferences)),
-      m_secureStore(std::move(roots.secureStore)),
-      m_clock(std::move(roots.clock)),
-      m_signingKey(std::move(roots.signingKey)),
-      m_installedVersion(std::move(roots.installedVersion)),
+    : QObject(parent), m_dataFolder(std::move(roots.dataFolder)), m_preferences(std::move(roots.preferences)),
+      m_secureStore(std::move(roots.secureStore)), m_clock(std::move(roots.clock)),
+      m_signingKey(std::move(roots.signingKey)), m_installedVersion(std::move(roots.installedVersion)),
       m_allowLoopbackDownloads(roots.allowLoopbackDownloads) {
     if (!m_secureStore) throw AppException(QStringLiteral("AppContext: a secure store is required"));
     QDir().mkpath(m_dataFolder);
@@ -141,7 +137,8 @@ SystemTime& AppContext::systemTime() { return *m_systemTime; }
 TerminalId& AppContext::terminalId() { return *m_terminalId; }
 
 SecureStorageWrapper& AppContext::secureStorage() {
-    return lazy(m_secureStorage, [this] { return std::make_unique<SecureStorageWrapper>(*m_secureStore, *m_preferences); });
+    return lazy(m_secureStorage,
+                [this] { return std::make_unique<SecureStorageWrapper>(*m_secureStore, *m_preferences); });
 }
 
 SecurityUtils& AppContext::security() {
@@ -163,8 +160,8 @@ DatabaseService& AppContext::database() {
 
 AuthService& AppContext::auth() {
     return lazy(m_auth, [this] {
-        AuthService::Dependencies deps{database(), secureStorage(), *m_preferences, security(), deviceId(),
-                                       systemTime(),  *m_clock,        m_cloud,         m_syncGateway};
+        AuthService::Dependencies deps{database(),   secureStorage(), *m_preferences, security(),   deviceId(),
+                                       systemTime(), *m_clock,        m_cloud,        m_syncGateway};
         return std::make_unique<AuthService>(deps);
     });
 }

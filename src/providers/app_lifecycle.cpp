@@ -57,8 +57,7 @@ void AppLifecycleListener::onStateChanged(LifecycleState state) {
         if (chat) start([chat] { chat->stop(); });
         break;
     case LifecycleState::inactive:
-    case LifecycleState::hidden:
-        break;
+    case LifecycleState::hidden: break;
     }
 }
 

@@ -21,7 +21,8 @@ struct AuthNotifier::Relay {
             holder->apply(user);
             return;
         }
-        QMetaObject::invokeMethod(target, [holder = target, user] { holder->apply(user); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [holder = target, user] { holder->apply(user); }, Qt::QueuedConnection);
     }
 };
 

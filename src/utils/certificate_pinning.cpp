@@ -13,8 +13,10 @@ void CertificatePinner::report(const CertMismatchEvent& event) {
         QMutexLocker lock(&m_mutex);
         m_event = event;
     }
-    qDebug().noquote() << QStringLiteral("CertificatePinner: certificate mismatch for %1:%2").arg(event.host).arg(event.port);
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT certMismatchChanged(); }, Qt::QueuedConnection);
+    qDebug().noquote()
+        << QStringLiteral("CertificatePinner: certificate mismatch for %1:%2").arg(event.host).arg(event.port);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT certMismatchChanged(); }, Qt::QueuedConnection);
 }
 
 void CertificatePinner::clear() {
@@ -22,5 +24,6 @@ void CertificatePinner::clear() {
         QMutexLocker lock(&m_mutex);
         m_event.reset();
     }
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT certMismatchChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT certMismatchChanged(); }, Qt::QueuedConnection);
 }

@@ -11,8 +11,7 @@
 namespace {
 
 QString causeOf(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e))
-        return app->message();
+    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
     return QString::fromUtf8(e.what());
 }
 
@@ -24,8 +23,7 @@ DeviceIdService::DeviceIdService(SecureStore& store, Preferences& preferences, P
 QString DeviceIdService::getOrCreate() {
     try {
         const auto stored = m_store.read(kDeviceIdKey);
-        if (stored && !stored->isEmpty())
-            return *stored;
+        if (stored && !stored->isEmpty()) return *stored;
     } catch (const std::exception& e) {
         qDebug().noquote() << "DeviceIdService: secure read failed: " + causeOf(e);
     }
@@ -75,7 +73,8 @@ DeviceIdService::PlatformFacts DeviceIdService::systemFacts() {
     facts.productName = QSysInfo::prettyProductName();
     // On Windows the kernel version is major.minor.build; the build is the number users know.
     const QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
-    facts.buildNumber = QSysInfo::kernelType() == QStringLiteral("winnt") && parts.size() >= 3 ? parts.at(2)
-                                                                                                : QSysInfo::kernelVersion();
+    facts.buildNumber = QSysInfo::kernelType() == QStringLiteral("winnt") && parts.size() >= 3
+                            ? parts.at(2)
+                            : QSysInfo::kernelVersion();
     return facts;
 }

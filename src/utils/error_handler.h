@@ -12,7 +12,8 @@ public:
     static inline const QString kSessionExpired = QStringLiteral("Session expired. Please log in again.");
     static inline const QString kForbidden = QStringLiteral("You do not have permission to perform this action.");
     static inline const QString kNotFound = QStringLiteral("The requested resource was not found.");
-    static inline const QString kClientSide = QStringLiteral("Something went wrong on our end. Please try again later.");
+    static inline const QString kClientSide =
+        QStringLiteral("Something went wrong on our end. Please try again later.");
     static inline const QString kServerError = QStringLiteral("Server error. Our engineers are on it.");
     static inline const QString kCancelled = QStringLiteral("The request was cancelled.");
     static inline const QString kTlsFailed = QStringLiteral(

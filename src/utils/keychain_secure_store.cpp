@@ -51,8 +51,7 @@ Outcome runJob(MakeJob makeJob) {
             job->setInsecureFallback(false);
             QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* done) {
                 Outcome outcome{done->error(), done->errorString(), {}};
-                if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
-                    outcome.text = read->textData();
+                if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) outcome.text = read->textData();
                 promise->set_value(outcome);
             });
             job->start();
@@ -75,10 +74,8 @@ std::optional<QString> KeychainSecureStore::read(const QString& key) {
         job->setKey(key);
         return job;
     });
-    if (outcome.error == QKeychain::EntryNotFound)
-        return std::nullopt;
-    if (outcome.error != QKeychain::NoError)
-        throw failure(outcome);
+    if (outcome.error == QKeychain::EntryNotFound) return std::nullopt;
+    if (outcome.error != QKeychain::NoError) throw failure(outcome);
     return outcome.text;
 }
 
@@ -89,8 +86,7 @@ void KeychainSecureStore::write(const QString& key, const QString& value) {
         job->setTextData(value);
         return job;
     });
-    if (outcome.error != QKeychain::NoError)
-        throw failure(outcome);
+    if (outcome.error != QKeychain::NoError) throw failure(outcome);
 }
 
 void KeychainSecureStore::remove(const QString& key) {
@@ -99,6 +95,5 @@ void KeychainSecureStore::remove(const QString& key) {
         job->setKey(key);
         return job;
     });
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
-        throw failure(outcome);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) throw failure(outcome);
 }

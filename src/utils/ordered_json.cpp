@@ -19,32 +19,26 @@ OrderedJson OrderedJson::object() {
 
 OrderedJson OrderedJson::fromJsonValue(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::Bool:
-        return OrderedJson(value.toBool());
+    case QJsonValue::Bool: return OrderedJson(value.toBool());
     case QJsonValue::Double: {
         const double d = value.toDouble();
         // QJsonDocument does not tell 5 from 5.0; whole numbers in range read as integers.
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
-            return OrderedJson(qint64(d));
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0) return OrderedJson(qint64(d));
         return OrderedJson(d);
     }
-    case QJsonValue::String:
-        return OrderedJson(value.toString());
+    case QJsonValue::String: return OrderedJson(value.toString());
     case QJsonValue::Array: {
         OrderedJson a = array();
-        for (const QJsonValue& v : value.toArray())
-            a.append(fromJsonValue(v));
+        for (const QJsonValue& v : value.toArray()) a.append(fromJsonValue(v));
         return a;
     }
     case QJsonValue::Object: {
         OrderedJson o = object();
         const QJsonObject obj = value.toObject();
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            o.insert(it.key(), fromJsonValue(it.value()));
+        for (auto it = obj.begin(); it != obj.end(); ++it) o.insert(it.key(), fromJsonValue(it.value()));
         return o;
     }
-    default:
-        return OrderedJson();
+    default: return OrderedJson();
     }
 }
 
@@ -68,16 +62,13 @@ OrderedJson& OrderedJson::insert(const QString& key, OrderedJson value) {
 
 const OrderedJson* OrderedJson::find(const QString& key) const {
     for (const auto& member : m_members)
-        if (member.first == key)
-            return &member.second;
+        if (member.first == key) return &member.second;
     return nullptr;
 }
 
 QString OrderedJson::formatDouble(double value) {
-    if (!std::isfinite(value))
-        return QStringLiteral("null");
-    if (value == 0.0)
-        return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+    if (!std::isfinite(value)) return QStringLiteral("null");
+    if (value == 0.0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
     // Shortest round-trip digits and decimal exponent, then laid out as ECMAScript does.
     const QString sci = QString::number(value, 'e', QLocale::FloatingPointShortest);
     const bool negative = sci.startsWith(u'-');
@@ -86,7 +77,7 @@ QString OrderedJson::formatDouble(double value) {
     const int exponent = sci.mid(ePos + 1).toInt();
     QString digits = mantissa.remove(u'.');
     const int n = int(digits.size());
-    const int pointPos = exponent + 1;  // digits before the decimal point
+    const int pointPos = exponent + 1; // digits before the decimal point
     QString out;
     if (pointPos >= n && pointPos <= 21) {
         out = digits + QString(pointPos - n, u'0') + QStringLiteral(".0");
@@ -97,8 +88,7 @@ QString OrderedJson::formatDouble(double value) {
     } else {
         const int e = pointPos - 1;
         out = digits.left(1);
-        if (n > 1)
-            out += u'.' + digits.mid(1);
+        if (n > 1) out += u'.' + digits.mid(1);
         out += u'e';
         out += e >= 0 ? QStringLiteral("+") : QStringLiteral("-");
         out += QString::number(std::abs(e));
@@ -133,7 +123,7 @@ void writeString(QByteArray& out, const QString& s) {
     }
     out += '"';
 }
-}  // namespace
+} // namespace
 
 void OrderedJson::write(QByteArray& out) const {
     switch (m_kind) {

@@ -8,12 +8,9 @@ namespace {
 
 QString statusText(QSettings::Status status) {
     switch (status) {
-    case QSettings::NoError:
-        return QStringLiteral("no error");
-    case QSettings::AccessError:
-        return QStringLiteral("access denied");
-    case QSettings::FormatError:
-        return QStringLiteral("malformed file");
+    case QSettings::NoError: return QStringLiteral("no error");
+    case QSettings::AccessError: return QStringLiteral("access denied");
+    case QSettings::FormatError: return QStringLiteral("malformed file");
     }
     return QStringLiteral("unknown error");
 }
@@ -22,51 +19,41 @@ QString statusText(QSettings::Status status) {
 
 Preferences::Preferences(const QString& folder) {
     QDir().mkpath(folder);
-    m_settings = std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")),
-                                             QSettings::IniFormat);
+    m_settings =
+        std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
 }
 
 Preferences::~Preferences() = default;
 
-QString Preferences::filePath() const {
-    return m_settings->fileName();
-}
+QString Preferences::filePath() const { return m_settings->fileName(); }
 
 std::optional<QVariant> Preferences::value(const QString& key) const {
     QMutexLocker lock(&m_mutex);
-    if (!m_settings->contains(key))
-        return std::nullopt;
+    if (!m_settings->contains(key)) return std::nullopt;
     return m_settings->value(key);
 }
 
-bool Preferences::contains(const QString& key) const {
-    return value(key).has_value();
-}
+bool Preferences::contains(const QString& key) const { return value(key).has_value(); }
 
 std::optional<QString> Preferences::getString(const QString& key) const {
     const auto v = value(key);
-    if (!v)
-        return std::nullopt;
+    if (!v) return std::nullopt;
     return v->toString();
 }
 
 std::optional<qint64> Preferences::getInt(const QString& key) const {
     const auto text = getString(key);
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     bool ok = false;
     const qint64 number = text->trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return number;
 }
 
 std::optional<bool> Preferences::getBool(const QString& key) const {
     const auto text = getString(key);
-    if (text == QStringLiteral("true"))
-        return true;
-    if (text == QStringLiteral("false"))
-        return false;
+    if (text == QStringLiteral("true")) return true;
+    if (text == QStringLiteral("false")) return false;
     return std::nullopt;
 }
 
@@ -82,18 +69,12 @@ void Preferences::store(const QString& key, const std::optional<QVariant>& value
                                        .arg(key, m_settings->fileName(), statusText(m_settings->status())));
 }
 
-void Preferences::setString(const QString& key, const QString& value) {
-    store(key, QVariant(value));
-}
+void Preferences::setString(const QString& key, const QString& value) { store(key, QVariant(value)); }
 
-void Preferences::setInt(const QString& key, qint64 value) {
-    store(key, QVariant(QString::number(value)));
-}
+void Preferences::setInt(const QString& key, qint64 value) { store(key, QVariant(QString::number(value))); }
 
 void Preferences::setBool(const QString& key, bool value) {
     store(key, QVariant(value ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
-void Preferences::remove(const QString& key) {
-    store(key, std::nullopt);
-}
+void Preferences::remove(const QString& key) { store(key, std::nullopt); }

@@ -10,8 +10,7 @@ namespace {
 
 // Store and preference errors name the key and the cause, never the value.
 QString causeOf(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e))
-        return app->message();
+    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
     return QString::fromUtf8(e.what());
 }
 
@@ -23,8 +22,7 @@ SecureStorageWrapper::SecureStorageWrapper(SecureStore& store, Preferences& pref
 std::optional<QString> SecureStorageWrapper::read(const QString& key) {
     try {
         const auto value = m_store.read(key);
-        if (value && !value->isEmpty())
-            return value;
+        if (value && !value->isEmpty()) return value;
     } catch (const std::exception& e) {
         qDebug().noquote() << "SecureStorage: read failed for key=" + key + ": " + causeOf(e);
     }
@@ -40,8 +38,7 @@ std::optional<QString> SecureStorageWrapper::takeFallback(const QString& key) {
         qDebug().noquote() << "SecureStorage fallback: read failed for key=" + key + ": " + causeOf(e);
         return std::nullopt;
     }
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
 
     // An empty leftover carries nothing to keep; anything else stays in the preferences until the
     // secure store has really taken it, so a locked or missing keyring does not lose a session.
@@ -60,8 +57,7 @@ std::optional<QString> SecureStorageWrapper::takeFallback(const QString& key) {
     } catch (const std::exception& e) {
         qDebug().noquote() << "SecureStorage fallback: delete failed for key=" + key + ": " + causeOf(e);
     }
-    if (value->isEmpty())
-        return std::nullopt;
+    if (value->isEmpty()) return std::nullopt;
     return value;
 }
 

@@ -18,13 +18,10 @@ namespace {
 const QString kDefaultSigningKey = QStringLiteral("qt_sBa0jisCk9TWtm4zEoQuuv9rt8H8ZS1yIY");
 
 QString chooseSigningKey(const std::optional<QString>& given) {
-    if (given && SecurityUtils::isValidSigningKey(*given))
-        return *given;
-    if (given)
-        qDebug() << "SecurityUtils: the given signing key is not a valid key; using the default";
+    if (given && SecurityUtils::isValidSigningKey(*given)) return *given;
+    if (given) qDebug() << "SecurityUtils: the given signing key is not a valid key; using the default";
     const QString fromEnvironment = qEnvironmentVariable(SecurityUtils::kSigningKeyVariable);
-    if (SecurityUtils::isValidSigningKey(fromEnvironment))
-        return fromEnvironment;
+    if (SecurityUtils::isValidSigningKey(fromEnvironment)) return fromEnvironment;
     return kDefaultSigningKey;
 }
 
@@ -38,14 +35,11 @@ QString canonicalText(const QString& text) {
 // The shortest form, and where that needs an exponent, at most 8 decimals without trailing zeros.
 QString canonicalReal(double value) {
     const QString shortest = OrderedJson::formatDouble(value);
-    if (!shortest.contains(QLatin1Char('e')) && !shortest.contains(QLatin1Char('E')))
-        return shortest;
+    if (!shortest.contains(QLatin1Char('e')) && !shortest.contains(QLatin1Char('E'))) return shortest;
     // At 10^21 and above the fixed form is itself the exponent form.
     QString fixed = std::abs(value) >= 1e21 ? shortest : QString::number(value, 'f', 8);
-    while (fixed.endsWith(QLatin1Char('0')))
-        fixed.chop(1);
-    if (fixed.endsWith(QLatin1Char('.')))
-        fixed.chop(1);
+    while (fixed.endsWith(QLatin1Char('0'))) fixed.chop(1);
+    if (fixed.endsWith(QLatin1Char('.'))) fixed.chop(1);
     return fixed;
 }
 
@@ -60,8 +54,7 @@ void writeCanonical(QString& out, const OrderedJson& value) {
         out += QLatin1Char('[');
         bool first = true;
         for (const auto& item : value.items()) {
-            if (!first)
-                out += QLatin1Char(',');
+            if (!first) out += QLatin1Char(',');
             first = false;
             writeCanonical(out, item);
         }
@@ -70,15 +63,13 @@ void writeCanonical(QString& out, const OrderedJson& value) {
     }
     case OrderedJson::Kind::Object: {
         std::vector<const std::pair<QString, OrderedJson>*> members;
-        for (const auto& member : value.members())
-            members.push_back(&member);
+        for (const auto& member : value.members()) members.push_back(&member);
         // QString's operator< compares UTF-16 code units.
         std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
         out += QLatin1Char('{');
         bool first = true;
         for (const auto* member : members) {
-            if (!first)
-                out += QLatin1Char(',');
+            if (!first) out += QLatin1Char(',');
             first = false;
             out += QLatin1Char('"') + member->first + QStringLiteral("\":");
             writeCanonical(out, member->second);
@@ -103,8 +94,7 @@ QString sha256Hex(const QByteArray& data) {
 // The stored value, or one made by create() and stored first; a store failure propagates.
 QString readOrCreate(SecureStore& store, const QString& key, const std::function<QString()>& create) {
     const auto stored = store.read(key);
-    if (stored && !stored->isEmpty())
-        return *stored;
+    if (stored && !stored->isEmpty()) return *stored;
     const QString made = create();
     store.write(key, made);
     return made;
@@ -116,13 +106,11 @@ SecurityUtils::SecurityUtils(SecureStore& store, std::optional<QString> signingK
     : m_store(store), m_signingKey(chooseSigningKey(signingKey)) {}
 
 bool SecurityUtils::isValidSigningKey(const QString& key) {
-    if (key.size() != 37)
-        return false;
+    if (key.size() != 37) return false;
     for (const QChar c : key) {
         const char16_t u = c.unicode();
         const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
@@ -134,10 +122,8 @@ QString SecurityUtils::canonicalJson(const OrderedJson& value) {
 }
 
 QString SecurityUtils::canonicalString(const std::optional<OrderedJson>& data, const std::optional<QString>& fallback) {
-    if (data && data->kind() != OrderedJson::Kind::String)
-        return canonicalJson(*data);
-    if (data && !data->toString().trimmed().isEmpty())
-        return data->toString();
+    if (data && data->kind() != OrderedJson::Kind::String) return canonicalJson(*data);
+    if (data && !data->toString().trimmed().isEmpty()) return data->toString();
     return fallback.value_or(QString());
 }
 
@@ -151,8 +137,7 @@ bool SecurityUtils::constantTimeEquals(const QString& a, const QString& b) {
     const QByteArray y = b.toUtf8();
     unsigned diff = unsigned(x.size() ^ y.size());
     const qsizetype n = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i)
-        diff |= unsigned(quint8(x[i]) ^ quint8(y[i]));
+    for (qsizetype i = 0; i < n; ++i) diff |= unsigned(quint8(x[i]) ^ quint8(y[i]));
     return diff == 0;
 }
 
@@ -183,8 +168,7 @@ std::optional<QString> SecurityUtils::calculateSyncFingerprint(const std::option
         QMutexLocker lock(&m_lanMutex);
         key = m_lanSyncSecret;
     }
-    if (key.isEmpty())
-        return std::nullopt;
+    if (key.isEmpty()) return std::nullopt;
     return hmacSha256Hex(key, canonicalString(data, fallback));
 }
 
@@ -197,10 +181,10 @@ bool SecurityUtils::verifySyncFingerprint(const std::optional<OrderedJson>& data
 QString SecurityUtils::getDatabasePassphrase(const QString& vendorId) {
     QMutexLocker lock(&m_passphraseMutex);
     try {
-        const QString salt = readOrCreate(m_store, kDeviceSaltKey,
-                                          [] { return QString::fromLatin1(secureRandomBytes(64).toBase64()); });
-        const QString vendorKey = readOrCreate(m_store, kVendorKeyPrefix + vendorId,
-                                               [] { return sha256Hex(secureRandomBytes(64)); });
+        const QString salt =
+            readOrCreate(m_store, kDeviceSaltKey, [] { return QString::fromLatin1(secureRandomBytes(64).toBase64()); });
+        const QString vendorKey =
+            readOrCreate(m_store, kVendorKeyPrefix + vendorId, [] { return sha256Hex(secureRandomBytes(64)); });
         return sha256Hex((salt + QLatin1Char('-') + vendorId + QLatin1Char('-') + vendorKey).toUtf8());
     } catch (const AppException& e) {
         throw AppException(QStringLiteral("Failed to derive secure hardware key for vendor ") + vendorId +

@@ -3,7 +3,7 @@
 namespace {
 constexpr quint64 kOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr quint64 kPrime = 0x100000001b3ULL;
-}  // namespace
+} // namespace
 
 quint64 fnv1a64(const QByteArray& bytes) {
     quint64 hash = kOffsetBasis;

@@ -23,8 +23,7 @@ int monthNumber(const QString& name) {
 std::optional<QDateTime> utcDateTime(int year, int month, int day, int hour, int minute, int second) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
-    if (month == 0 || !date.isValid() || !time.isValid())
-        return std::nullopt;
+    if (month == 0 || !date.isValid() || !time.isValid()) return std::nullopt;
     return QDateTime(date, time, QTimeZone::utc());
 }
 
@@ -33,15 +32,12 @@ std::optional<QDateTime> utcDateTime(int year, int month, int day, int hour, int
 SystemTime::SystemTime(Preferences& preferences, const Clock& clock) : m_preferences(preferences), m_clock(clock) {}
 
 void SystemTime::init() {
-    if (m_loaded.load())
-        return;
+    if (m_loaded.load()) return;
     m_offsetMs.store(m_preferences.getInt(kOffsetKey).value_or(0));
     m_loaded.store(true);
 }
 
-QDateTime SystemTime::now() const {
-    return m_clock.now().addMSecs(m_offsetMs.load()).toLocalTime();
-}
+QDateTime SystemTime::now() const { return m_clock.now().addMSecs(m_offsetMs.load()).toLocalTime(); }
 
 void SystemTime::syncWithServer(const QDateTime& serverTime) {
     if (!serverTime.isValid()) {
@@ -57,13 +53,10 @@ void SystemTime::syncWithServer(const QDateTime& serverTime) {
     m_loaded.store(true);
 }
 
-SystemTime* SystemTime::setCurrent(SystemTime* instance) {
-    return g_current.exchange(instance);
-}
+SystemTime* SystemTime::setCurrent(SystemTime* instance) { return g_current.exchange(instance); }
 
 QDateTime SystemTime::currentNow() {
-    if (const SystemTime* instance = g_current.load())
-        return instance->now();
+    if (const SystemTime* instance = g_current.load()) return instance->now();
     return QDateTime::currentDateTime();
 }
 
@@ -87,8 +80,7 @@ std::optional<QDateTime> parseHttpDate(const QString& header, int currentYear) {
     if (const auto m = rfc850.match(text); m.hasMatch()) {
         // A two-digit year more than 50 years ahead belongs to the last century with those digits.
         int year = (currentYear / 100) * 100 + number(m, 3);
-        if (year > currentYear + 50)
-            year -= 100;
+        if (year > currentYear + 50) year -= 100;
         return utcDateTime(year, monthNumber(m.captured(2)), number(m, 1), number(m, 4), number(m, 5), number(m, 6));
     }
     if (const auto m = asctime.match(text); m.hasMatch())

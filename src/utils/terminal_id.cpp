@@ -13,21 +13,18 @@ std::atomic<TerminalId*> g_current{nullptr};
 } // namespace
 
 TerminalId::TerminalId(Preferences& preferences, Draw draw) : m_preferences(preferences), m_draw(std::move(draw)) {
-    if (!m_draw)
-        m_draw = [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); };
+    if (!m_draw) m_draw = [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); };
 }
 
 void TerminalId::init() {
     QMutexLocker lock(&m_mutex);
-    if (m_key)
-        return;
+    if (m_key) return;
     if (const auto stored = m_preferences.getString(kPreferenceKey)) {
         m_key = *stored;
         return;
     }
     QString drawn;
-    for (int i = 0; i < 3; ++i)
-        drawn += kAlphabet.at(m_draw(int(kAlphabet.size())));
+    for (int i = 0; i < 3; ++i) drawn += kAlphabet.at(m_draw(int(kAlphabet.size())));
     m_preferences.setString(kPreferenceKey, drawn);
     m_key = drawn;
     qDebug().noquote() << "TerminalId: ✓ new terminal key " + drawn;
@@ -38,17 +35,11 @@ std::optional<QString> TerminalId::key() const {
     return m_key;
 }
 
-QString TerminalId::keyOrUnknown() const {
-    return key().value_or(kUnknown);
-}
+QString TerminalId::keyOrUnknown() const { return key().value_or(kUnknown); }
 
-TerminalId* TerminalId::setCurrent(TerminalId* instance) {
-    return g_current.exchange(instance);
-}
+TerminalId* TerminalId::setCurrent(TerminalId* instance) { return g_current.exchange(instance); }
 
-TerminalId* TerminalId::current() {
-    return g_current.load();
-}
+TerminalId* TerminalId::current() { return g_current.load(); }
 
 QString TerminalId::currentKeyOrUnknown() {
     const TerminalId* instance = current();

@@ -4,7 +4,7 @@ namespace {
 
 QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
 
-}  // namespace
+} // namespace
 
 Theme AppTheme::lightTheme() {
     QPalette p;
@@ -22,20 +22,21 @@ Theme AppTheme::lightTheme() {
     p.setColor(QPalette::ToolTipText, onSurface);
     p.setColor(QPalette::Link, primary);
 
-    const QString sheet = QStringLiteral(
-        "QMainWindow, QDialog { background: %1; }"
-        "QFrame[card=\"true\"] { background: %2; border: 1.5px solid %3; border-radius: 20px; }"
-        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
-        "  background: %1; border: 1px solid %3; border-radius: 12px; padding: 8px 16px; color: %4; }"
-        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
-        "  QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %5; }"
-        "QPushButton { background: %5; color: white; font-weight: bold; font-size: 16px; border: none;"
-        "  border-radius: 12px; padding: 10px 20px; }"
-        "QPushButton:disabled { background: %6; }"
-        "QPushButton[flat=\"true\"] { background: transparent; color: %5; }"
-        "QLabel[role=\"appBarTitle\"] { color: %5; font-size: 22px; font-weight: 900; letter-spacing: -0.5px; }")
-                              .arg(hex(pageBackground), hex(surface), hex(accentTint), hex(onSurface),
-                                   hex(primary), hex(navigationUnselected));
+    const QString sheet =
+        QStringLiteral(
+            "QMainWindow, QDialog { background: %1; }"
+            "QFrame[card=\"true\"] { background: %2; border: 1.5px solid %3; border-radius: 20px; }"
+            "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+            "  background: %1; border: 1px solid %3; border-radius: 12px; padding: 8px 16px; color: %4; }"
+            "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
+            "  QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %5; }"
+            "QPushButton { background: %5; color: white; font-weight: bold; font-size: 16px; border: none;"
+            "  border-radius: 12px; padding: 10px 20px; }"
+            "QPushButton:disabled { background: %6; }"
+            "QPushButton[flat=\"true\"] { background: transparent; color: %5; }"
+            "QLabel[role=\"appBarTitle\"] { color: %5; font-size: 22px; font-weight: 900; letter-spacing: -0.5px; }")
+            .arg(hex(pageBackground), hex(surface), hex(accentTint), hex(onSurface), hex(primary),
+                 hex(navigationUnselected));
     return Theme{p, sheet};
 }
 

@@ -37,10 +37,8 @@ void BusySpinner::showEvent(QShowEvent*) { m_timer->start(); }
 void BusySpinner::hideEvent(QHideEvent*) { m_timer->stop(); }
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
-    : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent),
-      m_idleText(text),
-      m_busyRow(new QWidget(this)),
-      m_spinner(new BusySpinner(Qt::white, 18, m_busyRow)),
+    : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent), m_idleText(text),
+      m_busyRow(new QWidget(this)), m_spinner(new BusySpinner(Qt::white, 18, m_busyRow)),
       m_busyLabel(new QLabel(m_busyRow)) {
     setAutoDefault(false);
     m_busyRow->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -20,7 +20,7 @@ QString rgba(const QColor& c, double alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-}  // namespace
+} // namespace
 
 double ConfirmationDialog::maxWidthFor(double windowWidth) {
     if (windowWidth < 600) return windowWidth * 0.88;
@@ -108,8 +108,9 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
     if (options.warningMessage) {
         auto* box = new QFrame(m_card);
         box->setObjectName(QStringLiteral("confirmationWarning"));
-        box->setStyleSheet(QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                               .arg(rgba(accent, 0.08), rgba(accent, 0.4)));
+        box->setStyleSheet(
+            QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(rgba(accent, 0.08), rgba(accent, 0.4)));
         auto* row = new QHBoxLayout(box);
         auto* icon = new QLabel(box);
         icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
@@ -132,7 +133,8 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
     buttons->addStretch();
     m_cancel = new QPushButton(options.cancelLabel, m_card);
     m_cancel->setObjectName(QStringLiteral("confirmationCancel"));
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #475569; font-weight: normal; }"));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: #475569; font-weight: normal; }"));
     m_confirm = new QPushButton(options.confirmLabel, m_card);
     m_confirm->setObjectName(QStringLiteral("confirmationConfirm"));
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accentName));

@@ -13,7 +13,7 @@ const QRegularExpression& decimal() {
     return pattern;
 }
 
-}  // namespace
+} // namespace
 
 bool WholeNumberInputFormatter::accepts(const QString& text) {
     return text.isEmpty() || digits().match(text).hasMatch();
@@ -23,9 +23,7 @@ QValidator::State WholeNumberInputFormatter::validate(QString& input, int&) cons
     return accepts(input) ? Acceptable : Invalid;
 }
 
-bool DecimalInputFormatter::accepts(const QString& text) {
-    return text.isEmpty() || decimal().match(text).hasMatch();
-}
+bool DecimalInputFormatter::accepts(const QString& text) { return text.isEmpty() || decimal().match(text).hasMatch(); }
 
 QValidator::State DecimalInputFormatter::validate(QString& input, int&) const {
     return accepts(input) ? Acceptable : Invalid;

@@ -20,7 +20,7 @@ QColor background(SnackBar::Kind kind) {
     return AppTheme::onSurface;
 }
 
-}  // namespace
+} // namespace
 
 SnackBar::SnackBar(QWidget* window) : QFrame(window), m_label(new QLabel(this)), m_timer(new QTimer(this)) {
     setObjectName(QString::fromLatin1(kObjectName));

@@ -53,13 +53,13 @@ TEST(Startup, TheCloudIsReachedOverHttpsOrOnThisMachineOnly) {
         {"http://127.0.0.1:8765", true},
         {"http://localhost:8765", true},
         {"https://cloud.example.in", true},
-        {"http://cloud.example.in", false},  // passwords would cross the network in the clear
+        {"http://cloud.example.in", false}, // passwords would cross the network in the clear
         {"ftp://127.0.0.1", false},
         {"not a url", false},
     };
     for (const Case& c : cases) {
-        const ProcessRun run = runQuarno({QStringLiteral("--self-check"), QStringLiteral("--cloud-base"),
-                                   QString::fromLatin1(c.base)});
+        const ProcessRun run =
+            runQuarno({QStringLiteral("--self-check"), QStringLiteral("--cloud-base"), QString::fromLatin1(c.base)});
         EXPECT_EQ(run.exitCode, c.accepted ? 0 : 2) << c.base << ": " << run.err.toStdString();
         if (!c.accepted) {
             EXPECT_TRUE(run.err.contains(QStringLiteral("quarno:"))) << c.base;
@@ -67,4 +67,4 @@ TEST(Startup, TheCloudIsReachedOverHttpsOrOnThisMachineOnly) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -50,7 +50,7 @@ TEST(Redirect, LeadsByTheUpdateFlagThenTheSession) {
         {"/verify-existing-email", false, false, stay},
         {"/forgot-password", false, false, stay},
         {"/login", false, false, stay},
-        {"/login/", false, false, QStringLiteral("/login")},  // exact comparison only
+        {"/login/", false, false, QStringLiteral("/login")}, // exact comparison only
         {"/verify-email", true, false, QStringLiteral("/")},
         {"/login", true, false, QStringLiteral("/")},
         {"/force-update", true, false, stay},
@@ -83,7 +83,9 @@ protected:
     void signInOnAWorker() {
         onWorker([this] { (*ctx)->auth().setCurrentUser(testUser()); });
     }
-    void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape); }
+    void pressEscape() {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+    }
 
     std::unique_ptr<TestAppContext> ctx;
     std::unique_ptr<HalvaneApp> window;
@@ -109,8 +111,7 @@ TEST_F(AppShell, ASignInAgainstTheCloudThroughTheContextLandsOnHome) {
     ASSERT_NE(cloud.start(), 0);
     const auto demo = cloud.seedDemo();
     start({}, cloud.baseUrl());
-    const LoginResult result =
-        onWorker([&] { return (*ctx)->auth().login(demo.userId, demo.password); });
+    const LoginResult result = onWorker([&] { return (*ctx)->auth().login(demo.userId, demo.password); });
     ASSERT_TRUE(result.success) << qPrintable(result.message);
     ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
     EXPECT_EQ((*ctx)->database().currentVendorId(), demo.vendorId);
@@ -183,16 +184,38 @@ TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {
 
 TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
     start();
-    const QStringList paths{
-        "/",          "/dashboard",    "/customers",        "/customers/add",   "/customers/edit",
-        "/customers/detail", "/suppliers", "/products",     "/invoices",        "/invoices/detail",
-        "/purchases", "/create-invoice", "/purchase-entry", "/sync",            "/settings",
-        "/profile",   "/users",        "/permissions",      "/chat",            "/product-suggestions",
-        "/transaction-recording", "/dues", "/login",        "/verify-email",    "/verify-existing-email",
-        "/register",  "/forgot-password", "/reset-password", "/force-update"};
+    const QStringList paths{"/",
+                            "/dashboard",
+                            "/customers",
+                            "/customers/add",
+                            "/customers/edit",
+                            "/customers/detail",
+                            "/suppliers",
+                            "/products",
+                            "/invoices",
+                            "/invoices/detail",
+                            "/purchases",
+                            "/create-invoice",
+                            "/purchase-entry",
+                            "/sync",
+                            "/settings",
+                            "/profile",
+                            "/users",
+                            "/permissions",
+                            "/chat",
+                            "/product-suggestions",
+                            "/transaction-recording",
+                            "/dues",
+                            "/login",
+                            "/verify-email",
+                            "/verify-existing-email",
+                            "/register",
+                            "/forgot-password",
+                            "/reset-password",
+                            "/force-update"};
     for (const QString& path : paths) EXPECT_TRUE(router().hasRoute(path)) << qPrintable(path);
     router().go(QStringLiteral("/no-such-page"));
-    EXPECT_EQ(router().location(), QStringLiteral("/login"));  // signed out: the redirect comes first
+    EXPECT_EQ(router().location(), QStringLiteral("/login")); // signed out: the redirect comes first
     (*ctx)->auth().setCurrentUser(testUser());
     router().go(QStringLiteral("/no-such-page"));
     EXPECT_EQ(router().currentScreen()->objectName(), QStringLiteral("routerErrorPage"));
@@ -234,4 +257,4 @@ TEST(AppRouterStack, AScreenThatRefusesStaysAndRedirectLoopsEndOnTheErrorPage) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-}  // namespace
+} // namespace

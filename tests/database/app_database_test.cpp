@@ -32,7 +32,8 @@ std::map<QString, ColumnShape> columnsOf(Database& db, const QString& table) {
     std::map<QString, ColumnShape> out;
     for (const ResultRow& r : db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
         ColumnShape c{r.find(QStringLiteral("name"))->toText(), r.find(QStringLiteral("type"))->toText(),
-                      r.find(QStringLiteral("dflt_value"))->toText(), r.find(QStringLiteral("notnull"))->integer() != 0};
+                      r.find(QStringLiteral("dflt_value"))->toText(),
+                      r.find(QStringLiteral("notnull"))->integer() != 0};
         out[c.name] = c;
     }
     return out;
@@ -40,8 +41,8 @@ std::map<QString, ColumnShape> columnsOf(Database& db, const QString& table) {
 
 QStringList tableNames(Database& db) {
     QStringList names;
-    for (const ResultRow& r :
-         db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY rowid")))
+    for (const ResultRow& r : db.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY rowid")))
         names << r.at(0).toText();
     return names;
 }
@@ -49,16 +50,16 @@ QStringList tableNames(Database& db) {
 // What each version lacked, as the shops' files show it: the tables that came later and the columns
 // added to tables that were already there.
 struct Addition {
-    int version;  // first version that has it
+    int version; // first version that has it
     QString table;
-    QString column;  // empty: the whole table
+    QString column; // empty: the whole table
 };
 const std::vector<Addition>& additions() {
     static const std::vector<Addition> list = [] {
         std::vector<Addition> a;
-        for (const char* t : {"staff", "salary_structures", "payroll_runs", "pay_slips", "staff_leaves",
-                              "staff_leave_balances", "salary_advances", "accounts", "journal_entries",
-                              "journal_entry_lines", "expenses"})
+        for (const char* t :
+             {"staff", "salary_structures", "payroll_runs", "pay_slips", "staff_leaves", "staff_leave_balances",
+              "salary_advances", "accounts", "journal_entries", "journal_entry_lines", "expenses"})
             a.push_back({2, QString::fromLatin1(t), {}});
         for (const char* c : {"is_synced", "last_modified_at", "is_deleted"})
             a.push_back({3, QStringLiteral("expiry_alerts"), QString::fromLatin1(c)});
@@ -70,7 +71,8 @@ const std::vector<Addition>& additions() {
         a.push_back({8, QStringLiteral("vendors"), QStringLiteral("manager_sync_enabled")});
         for (const char* c : {"supplier_state", "gst_rate", "cgst", "sgst", "igst"})
             a.push_back({10, QStringLiteral("product_batches"), QString::fromLatin1(c)});
-        for (const char* t : {"vendor_categories", "vendor_subcategories", "vendor_product_types", "vendor_taxonomy_usages"})
+        for (const char* t :
+             {"vendor_categories", "vendor_subcategories", "vendor_product_types", "vendor_taxonomy_usages"})
             a.push_back({11, QString::fromLatin1(t), {}});
         for (const char* c : {"vendor_category_id", "vendor_subcategory_id", "vendor_product_type_id"})
             a.push_back({11, QStringLiteral("products"), QString::fromLatin1(c)});
@@ -89,8 +91,10 @@ void buildOldTables(Database& db, int version) {
         QStringList dropped;
         for (const Addition& a : additions()) {
             if (a.version <= version || a.table != schema->sqlName) continue;
-            if (a.column.isEmpty()) tableLater = true;
-            else dropped << a.column;
+            if (a.column.isEmpty())
+                tableLater = true;
+            else
+                dropped << a.column;
         }
         if (tableLater) continue;
         TableSchema old = *schema;
@@ -138,7 +142,8 @@ const std::map<QString, std::map<QString, ColumnShape>>& newFileShape() {
         TempFolder folder;
         AppDatabase fresh(QStringLiteral("fresh"), folder.path(), fixedPassphrase());
         std::map<QString, std::map<QString, ColumnShape>> target;
-        for (const TableSchema* s : AppDatabase::allTables()) target[s->sqlName] = columnsOf(fresh.connection(), s->sqlName);
+        for (const TableSchema* s : AppDatabase::allTables())
+            target[s->sqlName] = columnsOf(fresh.connection(), s->sqlName);
         return target;
     }();
     return shape;
@@ -152,10 +157,10 @@ TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
     {
         auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
         buildOldShape(*old, version);
-        old->executeScript(QStringLiteral(
-            "INSERT INTO customers (customer_id, vendor_id, name) VALUES ('C1', 'V', 'Asha');"
-            "INSERT INTO products (product_id, vendor_id, name) VALUES ('P1', 'V', 'Syrup');"
-            "INSERT INTO expiry_alerts (batch_id) VALUES ('B1');"));
+        old->executeScript(
+            QStringLiteral("INSERT INTO customers (customer_id, vendor_id, name) VALUES ('C1', 'V', 'Asha');"
+                           "INSERT INTO products (product_id, vendor_id, name) VALUES ('P1', 'V', 'Syrup');"
+                           "INSERT INTO expiry_alerts (batch_id) VALUES ('B1');"));
     }
     AppDatabase upgraded(vendor, folder.path(), fixedPassphrase());
     Database& c = upgraded.connection();
@@ -166,7 +171,8 @@ TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
     ASSERT_EQ(customer.size(), 1u);
     EXPECT_EQ(customer[0].at(0).toText(), QStringLiteral("Asha"));
     EXPECT_TRUE(customer[0].at(1).isNull());
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT hsn_applicable FROM products WHERE product_id = 'P1'")).integer(), 1);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT hsn_applicable FROM products WHERE product_id = 'P1'")).integer(),
+              1);
     const auto alert = c.query(QStringLiteral("SELECT is_synced, last_modified_at, is_deleted FROM expiry_alerts"));
     ASSERT_EQ(alert.size(), 1u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(alert[0].at(i).integer(), 0);
@@ -199,7 +205,8 @@ TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
 TEST_F(AppDatabaseTest, WrongPassphraseFailsWithTheVendorsOwnId) {
     const QString vendor = QStringLiteral("ab.c/d");
     EXPECT_EQ(AppDatabase::fileNameFor(vendor), QStringLiteral("quarno_ab_c_d.sqlite"));
-    EXPECT_EQ(AppDatabase::fileNameFor(QString::fromUtf8("v\xF0\x9F\x98\x80-1")), QStringLiteral("quarno_v__-1.sqlite"));
+    EXPECT_EQ(AppDatabase::fileNameFor(QString::fromUtf8("v\xF0\x9F\x98\x80-1")),
+              QStringLiteral("quarno_v__-1.sqlite"));
     { AppDatabase(vendor, folder.path(), fixedPassphrase()).connection(); }
     AppDatabase wrong(vendor, folder.path(), fixedPassphrase(QString(64, u'a')));
     try {
@@ -226,13 +233,14 @@ protected:
 TEST_F(DatabaseServiceTest, WithoutAVendorOpeningWaitsAndDbSaysWhy) {
     DatabaseService service = makeService();
     service.initialize();
-    service.initialize(QString());  // an empty id given by the caller does not fall back
+    service.initialize(QString()); // an empty id given by the caller does not fall back
     EXPECT_FALSE(service.hasDatabase());
     try {
         service.db();
         FAIL();
     } catch (const AppException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
     }
 }
 
@@ -284,4 +292,4 @@ TEST_F(DatabaseServiceTest, StatsCountTheVendorsRecordsInTheirFixedOrder) {
     EXPECT_EQ(byKey.at(QStringLiteral("users")), 0);
 }
 
-}  // namespace
+} // namespace

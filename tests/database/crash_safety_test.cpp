@@ -18,7 +18,7 @@ namespace {
 TEST(CrashSafety, KilledWriterLeavesEveryReportedBillWholeAndTheFileSound) {
     TempFolder folder;
     const QString vendor = QStringLiteral("crash-vendor");
-    QRandomGenerator random(20261215);  // fixed seed: a failure can be replayed
+    QRandomGenerator random(20261215); // fixed seed: a failure can be replayed
     QSet<QString> reported;
     int killsAfterSomeCommits = 0;
 
@@ -48,11 +48,12 @@ TEST(CrashSafety, KilledWriterLeavesEveryReportedBillWholeAndTheFileSound) {
         if (!lines.isEmpty()) ++killsAfterSomeCommits;
 
         auto db = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
-        if (db->userVersion() == 0) continue;  // killed before the schema was made
+        if (db->userVersion() == 0) continue; // killed before the schema was made
         EXPECT_EQ(db->queryScalar(QStringLiteral("PRAGMA integrity_check")).toText(), QStringLiteral("ok"));
 
         QSet<QString> stored;
-        for (const ResultRow& r : db->query(QStringLiteral("SELECT invoice_id FROM invoices"))) stored.insert(r.at(0).toText());
+        for (const ResultRow& r : db->query(QStringLiteral("SELECT invoice_id FROM invoices")))
+            stored.insert(r.at(0).toText());
         for (const QString& id : reported) EXPECT_TRUE(stored.contains(id)) << "lost bill " << id.toStdString();
 
         const auto partial = db->query(QStringLiteral(
@@ -62,11 +63,12 @@ TEST(CrashSafety, KilledWriterLeavesEveryReportedBillWholeAndTheFileSound) {
         if (!stored.isEmpty()) {
             const qint64 stock =
                 db->queryScalar(QStringLiteral("SELECT total_stock FROM products WHERE product_id = 'P-1'")).integer();
-            EXPECT_EQ(stock, 1000000 - 3 * qint64(stored.size())) << "stock moved without its bill, or a bill without its stock";
+            EXPECT_EQ(stock, 1000000 - 3 * qint64(stored.size()))
+                << "stock moved without its bill, or a bill without its stock";
         }
     }
     EXPECT_GE(killsAfterSomeCommits, 6) << "too few kills landed while bills were being written";
     EXPECT_FALSE(reported.isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -11,14 +11,11 @@ namespace {
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 const QDateTime kLater = kNow.addSecs(3600);
 
-QJsonObject parse(const OrderedJson& json) {
-    return QJsonDocument::fromJson(json.toJson()).object();
-}
+QJsonObject parse(const OrderedJson& json) { return QJsonDocument::fromJson(json.toJson()).object(); }
 
 QStringList keysOf(const OrderedJson& json) {
     QStringList keys;
-    for (const auto& member : json.members())
-        keys.append(member.first);
+    for (const auto& member : json.members()) keys.append(member.first);
     return keys;
 }
 
@@ -29,7 +26,7 @@ JournalEntryLine line(const QString& account, double debit, double credit) {
     l.creditAmount = credit;
     return l;
 }
-}  // namespace
+} // namespace
 
 TEST(Account, DefaultsToAnActiveUserAssetAccount) {
     const Account a(kNow);
@@ -49,7 +46,7 @@ TEST(RecordIds, TimeBasedIdsHaveTheirFormsAndNeverRepeat) {
     struct Case {
         const char* what;
         std::function<QString(const QString& terminal, const QDateTime& now)> make;
-        QString pattern;  // %T stands for the terminal piece
+        QString pattern; // %T stands for the terminal piece
     };
     const std::vector<Case> cases{
         {"account", [](auto& t, auto& n) { return Account::makeId("V1", t, n); }, "^V1-ACC-%T-(\\d+)$"},
@@ -60,7 +57,7 @@ TEST(RecordIds, TimeBasedIdsHaveTheirFormsAndNeverRepeat) {
             const QString piece = terminal.isEmpty() ? QStringLiteral("UNK") : terminal;
             const QRegularExpression re(QString(c.pattern).replace("%T", piece));
             const QString first = c.make(terminal, kNow);
-            const QString second = c.make(terminal, kNow);  // same millisecond
+            const QString second = c.make(terminal, kNow); // same millisecond
             const auto m1 = re.match(first);
             const auto m2 = re.match(second);
             ASSERT_TRUE(m1.hasMatch()) << c.what << ": " << first.toStdString();
@@ -98,8 +95,8 @@ TEST(JournalEntry, CopyWithReplacesOnlyWhatIsGiven) {
     EXPECT_EQ(untouched.lastModifiedBy, "U1");
     EXPECT_FALSE(untouched.isSynced);
 
-    const JournalEntry changed =
-        e.copyWith({.lines = std::vector{line("A", 10, 0), line("B", 0, 10)}, .lastModifiedAt = kLater, .isSynced = true});
+    const JournalEntry changed = e.copyWith(
+        {.lines = std::vector{line("A", 10, 0), line("B", 0, 10)}, .lastModifiedAt = kLater, .isSynced = true});
     EXPECT_EQ(changed.lines.size(), 2u);
     EXPECT_EQ(changed.lastModifiedAt, kLater);
     EXPECT_EQ(changed.lastModifiedBy, "U1");
@@ -196,10 +193,11 @@ TEST(FinancialTransaction, JsonFormCarriesEnumerationNamesWithFallbacks) {
     t.entityType = EntityType::customer;
     const OrderedJson json = t.toJson();
     EXPECT_EQ(keysOf(json),
-              (QStringList{"transactionId", "date", "type", "entityType", "entityId", "entityName", "debitAmount",
-                           "creditAmount", "referenceId", "referenceNo", "description", "paymentMode", "bankAccountId",
-                           "bankAccountName", "vendorId", "createdAt", "createdBy", "lastModifiedAt", "lastModifiedBy",
-                           "isSynced", "isDeleted", "deletedAt", "deletedBy"}));
+              (QStringList{"transactionId", "date",        "type",           "entityType",      "entityId",
+                           "entityName",    "debitAmount", "creditAmount",   "referenceId",     "referenceNo",
+                           "description",   "paymentMode", "bankAccountId",  "bankAccountName", "vendorId",
+                           "createdAt",     "createdBy",   "lastModifiedAt", "lastModifiedBy",  "isSynced",
+                           "isDeleted",     "deletedAt",   "deletedBy"}));
     EXPECT_EQ(json.find("type")->toString(), "paymentReceived");
     EXPECT_EQ(json.find("entityType")->toString(), "customer");
     EXPECT_TRUE(json.find("referenceId")->isNull());
@@ -242,8 +240,10 @@ TEST(Expense, CopyWithNeverClearsAndKeepsBankAccountAndReceipt) {
     EXPECT_EQ(same.customCategory, QStringLiteral("Pest control"));
     EXPECT_EQ(same.description, QStringLiteral("March"));
 
-    const Expense changed = e.copyWith(
-        {.amount = 1200.5, .paymentMode = QStringLiteral("upi"), .journalEntryId = QStringLiteral("JE-1"), .isSynced = true});
+    const Expense changed = e.copyWith({.amount = 1200.5,
+                                        .paymentMode = QStringLiteral("upi"),
+                                        .journalEntryId = QStringLiteral("JE-1"),
+                                        .isSynced = true});
     EXPECT_EQ(changed.amount, 1200.5);
     EXPECT_EQ(changed.paymentMode, "upi");
     EXPECT_EQ(changed.journalEntryId, QStringLiteral("JE-1"));

@@ -21,7 +21,7 @@ InvoiceLineItem line(double quantity, double rate, std::optional<double> gstRate
                                    kBuilt);
 }
 
-}  // namespace
+} // namespace
 
 TEST(InvoiceLineArithmetic, AmountsAndBothTaxSplits) {
     struct Case {
@@ -29,7 +29,7 @@ TEST(InvoiceLineArithmetic, AmountsAndBothTaxSplits) {
         double quantity, rate;
         std::optional<double> gstRate;
         double unitDiscount, bulkDiscount;
-        double discount, amount, halfTax;  // halfTax: CGST = SGST on create and intra-state
+        double discount, amount, halfTax; // halfTax: CGST = SGST on create and intra-state
         double igst;                      // inter-state
     };
     const std::vector<Case> cases{
@@ -69,7 +69,7 @@ TEST(InvoiceLineArithmetic, AmountsAndBothTaxSplits) {
 
 TEST(InvoiceLineArithmetic, RecalculatingAfterAChangeStampsTheLine) {
     InvoiceLineItem item = line(1, 10.25, 5.0);
-    EXPECT_EQ(item.lastModifiedAt, kBuilt);  // creating computes without a further stamp
+    EXPECT_EQ(item.lastModifiedAt, kBuilt); // creating computes without a further stamp
     item.recalculateTaxesByState(true, kBuilt);
     item.orderedQuantity = 3;
     item.rate = 33.333;
@@ -78,7 +78,7 @@ TEST(InvoiceLineArithmetic, RecalculatingAfterAChangeStampsTheLine) {
     EXPECT_EQ(item.amount, 100.00);
     EXPECT_EQ(item.cgst, 6.00);
     EXPECT_EQ(item.sgst, 6.00);
-    EXPECT_EQ(item.igst, 0);  // the state split is redone when the bill is saved
+    EXPECT_EQ(item.igst, 0); // the state split is redone when the bill is saved
     EXPECT_EQ(item.lastModifiedAt, kLater);
     EXPECT_EQ(item.createdAt, kBuilt);
 }
@@ -94,10 +94,13 @@ TEST(InvoiceLineArithmetic, RefundShareIsHeldWithinAHundredPercent) {
 }
 
 TEST(InvoiceLineArithmetic, NewLineIsPendingWithDefaultTerms) {
-    const InvoiceLineItem item = InvoiceLineItem::create(
-        {.lineItemId = "L9", .orderedQuantity = 2, .rate = 5, .returnPeriodDays = 10, .warrantyPeriodMonths = 6,
-         .warrantyConditions = QString("Manufacturing faults")},
-        kBuilt);
+    const InvoiceLineItem item = InvoiceLineItem::create({.lineItemId = "L9",
+                                                          .orderedQuantity = 2,
+                                                          .rate = 5,
+                                                          .returnPeriodDays = 10,
+                                                          .warrantyPeriodMonths = 6,
+                                                          .warrantyConditions = QString("Manufacturing faults")},
+                                                         kBuilt);
     EXPECT_EQ(item.itemStatus, "pending");
     EXPECT_EQ(item.pickedQuantity + item.deliveredQuantity + item.acceptedQuantity + item.rejectedQuantity +
                   item.returnedQuantity,
@@ -120,10 +123,8 @@ TEST(InvoiceLineArithmetic, InterStateMeansTwoKnownDifferentStates) {
         bool interState;
     };
     const std::vector<Case> cases{
-        {"Karnataka", QString("Kerala"), true},
-        {"Karnataka", QString(" karnataka "), false},
-        {"Karnataka", std::nullopt, false},
-        {"Karnataka", QString("  "), false},
+        {"Karnataka", QString("Kerala"), true}, {"Karnataka", QString(" karnataka "), false},
+        {"Karnataka", std::nullopt, false},     {"Karnataka", QString("  "), false},
         {"", QString("Kerala"), false},
     };
     for (const Case& c : cases)

@@ -13,7 +13,7 @@ namespace {
 
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 
-}  // namespace
+} // namespace
 
 TEST(PartyRecords, IdsCountStoredPartiesAndEndInThreeRandomDigits) {
     struct Case {
@@ -23,10 +23,8 @@ TEST(PartyRecords, IdsCountStoredPartiesAndEndInThreeRandomDigits) {
         QString expectedStart;
     };
     const std::vector<Case> cases{
-        {"-CUST-", "AB3", 11, "V1-CUST-AB3-0012-"},
-        {"-CUST-", "", 11, "V1-CUST-UNK-0012-"},
-        {"-CUST-", "AB3", 0, "V1-CUST-AB3-0001-"},
-        {"-SUP-", "AB3", 9999, "V1-SUP-AB3-10000-"},
+        {"-CUST-", "AB3", 11, "V1-CUST-AB3-0012-"},   {"-CUST-", "", 11, "V1-CUST-UNK-0012-"},
+        {"-CUST-", "AB3", 0, "V1-CUST-AB3-0001-"},    {"-SUP-", "AB3", 9999, "V1-SUP-AB3-10000-"},
         {"-SUP-", "K9Z", 12345, "V1-SUP-K9Z-12346-"},
     };
     QRandomGenerator random(7);
@@ -40,17 +38,18 @@ TEST(PartyRecords, IdsCountStoredPartiesAndEndInThreeRandomDigits) {
 
     // The random part covers 100 to 999 and nothing else.
     std::set<int> drawn;
-    for (int i = 0; i < 20000; ++i)
-        drawn.insert(Customer::makeId("V1", "AB3", 0, random).section(u'-', -1).toInt());
+    for (int i = 0; i < 20000; ++i) drawn.insert(Customer::makeId("V1", "AB3", 0, random).section(u'-', -1).toInt());
     EXPECT_EQ(*drawn.begin(), 100);
     EXPECT_EQ(*drawn.rbegin(), 999);
 }
 
 TEST(PartyRecords, CreateGivesAnActiveUnsyncedPartyWithNothingOutstanding) {
-    const Customer c = Customer::create(
-        {.customerId = "C1", .name = "Asha", .vendorId = "V1", .createdBy = "U7",
-         .contact = {.phone = QString("9800000000"), .state = QString("Kerala")}},
-        kNow);
+    const Customer c = Customer::create({.customerId = "C1",
+                                         .name = "Asha",
+                                         .vendorId = "V1",
+                                         .createdBy = "U7",
+                                         .contact = {.phone = QString("9800000000"), .state = QString("Kerala")}},
+                                        kNow);
     EXPECT_EQ(c.id, 0);
     EXPECT_EQ(c.creditLimit, 0);
     EXPECT_EQ(c.outstandingBalance, 0);
@@ -65,8 +64,8 @@ TEST(PartyRecords, CreateGivesAnActiveUnsyncedPartyWithNothingOutstanding) {
     EXPECT_EQ(c.createdAt, kNow);
     EXPECT_EQ(c.lastModifiedAt, kNow);
 
-    const Supplier s = Supplier::create({.supplierId = "S1", .name = "Wholesale", .vendorId = "V1", .createdBy = "U7"},
-                                        kNow);
+    const Supplier s =
+        Supplier::create({.supplierId = "S1", .name = "Wholesale", .vendorId = "V1", .createdBy = "U7"}, kNow);
     for (const auto* field : {&s.phone, &s.email, &s.gstNumber, &s.address, &s.city, &s.district, &s.state, &s.pincode})
         EXPECT_FALSE(field->has_value());
     EXPECT_EQ(s.lastModifiedBy, "U7");
@@ -84,9 +83,9 @@ TEST(PartyRecords, ShopProfileAndBankAccountDefaults) {
     EXPECT_EQ(v.createdAt, kNow);
     EXPECT_EQ(v.lastModifiedAt, kNow);
 
-    const BankAccount a = BankAccount::create({.accountId = "ACC-1", .bankName = "State Bank", .accountNumber = "123",
-                                               .isDefault = true, .vendorId = "V1"},
-                                              kNow);
+    const BankAccount a = BankAccount::create(
+        {.accountId = "ACC-1", .bankName = "State Bank", .accountNumber = "123", .isDefault = true, .vendorId = "V1"},
+        kNow);
     EXPECT_TRUE(a.isDefault);
     EXPECT_TRUE(a.isActive);
     EXPECT_TRUE(a.branchName.isEmpty() && a.accountType.isEmpty() && a.upiId.isEmpty());
@@ -139,9 +138,12 @@ TEST(DocumentRecords, ChallanCountsAsReceivedInAnyLetterCase) {
         bool received;
     };
     ProcurementChallan challan(kNow);
-    for (const Case& c : std::vector<Case>{
-             {"received", true}, {"RECEIVED", true}, {"Received", true}, {"draft", false}, {"", false},
-             {"received ", false}}) {
+    for (const Case& c : std::vector<Case>{{"received", true},
+                                           {"RECEIVED", true},
+                                           {"Received", true},
+                                           {"draft", false},
+                                           {"", false},
+                                           {"received ", false}}) {
         challan.status = c.status;
         EXPECT_EQ(challan.isReceived(), c.received) << c.status.toStdString();
     }

@@ -14,14 +14,13 @@ TEST(PaymentMode, NormalizesTypedModes) {
         {"UPI", "upi"},
         {"NEFT/RTGS", "neft/rtgs"},
         {"\tcash\n", "cash"},
-        {"bank\t-\u00A0 transfer", "bank_transfer"},  // tab, hyphen and no-break space make one run
+        {"bank\t-\u00A0 transfer", "bank_transfer"}, // tab, hyphen and no-break space make one run
         {"a--b", "a_b"},
-        {"-upi-", "_upi_"},  // hyphens are not trimmed, only white space
+        {"-upi-", "_upi_"}, // hyphens are not trimmed, only white space
         {"", ""},
         {"   ", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(normalizePaymentMode(c.mode), c.normal) << c.mode.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(normalizePaymentMode(c.mode), c.normal) << c.mode.toStdString();
 }
 
 TEST(PaymentMode, ClassesBankAndCashModes) {
@@ -30,13 +29,17 @@ TEST(PaymentMode, ClassesBankAndCashModes) {
         bool bank;
     };
     const std::vector<Case> cases{
-        {"bank_transfer", true}, {"Bank Transfer", true}, {"upi", true},     {"Card", true},
-        {"cheque", true},        {"netbanking", true},    {"Net Banking", true}, {"net-banking", true},
-        {"NEFT", true},          {"rtgs", true},          {"imps", true},    {"Wallet", true},
-        {" online ", true},      {"", false},             {"cash", false},   {"Cash", false},
-        {"credit", false},       {"NEFT/RTGS", false},    {"bank", false},   {"upi payment", false},
+        {"bank_transfer", true}, {"Bank Transfer", true},
+        {"upi", true},           {"Card", true},
+        {"cheque", true},        {"netbanking", true},
+        {"Net Banking", true},   {"net-banking", true},
+        {"NEFT", true},          {"rtgs", true},
+        {"imps", true},          {"Wallet", true},
+        {" online ", true},      {"", false},
+        {"cash", false},         {"Cash", false},
+        {"credit", false},       {"NEFT/RTGS", false},
+        {"bank", false},         {"upi payment", false},
         {"cheques", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(isBankPaymentMode(c.mode), c.bank) << c.mode.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(isBankPaymentMode(c.mode), c.bank) << c.mode.toStdString();
 }

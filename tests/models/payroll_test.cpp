@@ -10,7 +10,7 @@
 namespace {
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 const QDateTime kLater = kNow.addSecs(7200);
-}  // namespace
+} // namespace
 
 TEST(SalaryStructure, DefaultsToAStatutoryConsolidatedStructure) {
     SalaryStructure s(kNow);
@@ -64,7 +64,8 @@ TEST(PayrollRun, CopyWithMovesStatusAndKeepsWhatIsNotGiven) {
     run.lastModifiedBy = "U-1";
     run.isSynced = true;
 
-    const PayrollRun finalized = run.copyWith("finalized", kLater, {.finalizedAt = kLater, .finalizedBy = QStringLiteral("U-2")});
+    const PayrollRun finalized =
+        run.copyWith("finalized", kLater, {.finalizedAt = kLater, .finalizedBy = QStringLiteral("U-2")});
     EXPECT_EQ(finalized.status, "finalized");
     EXPECT_EQ(finalized.lastModifiedAt, kLater);
     EXPECT_EQ(finalized.finalizedAt, kLater);
@@ -76,7 +77,8 @@ TEST(PayrollRun, CopyWithMovesStatusAndKeepsWhatIsNotGiven) {
     EXPECT_EQ(finalized.lastModifiedBy, "U-1");
 
     const QDateTime paid = kLater.addDays(1);
-    const PayrollRun disbursed = finalized.copyWith("disbursed", paid, {.disbursedAt = paid, .disbursedBy = QStringLiteral("U-3")});
+    const PayrollRun disbursed =
+        finalized.copyWith("disbursed", paid, {.disbursedAt = paid, .disbursedBy = QStringLiteral("U-3")});
     EXPECT_EQ(disbursed.finalizedAt, kLater);
     EXPECT_EQ(disbursed.finalizedBy, QStringLiteral("U-2"));
     EXPECT_EQ(disbursed.disbursedAt, paid);

@@ -16,7 +16,7 @@ User userWith(const QString& role, bool blocked, bool active, const QStringList&
     u.permissions = permissions;
     return u;
 }
-}  // namespace
+} // namespace
 
 TEST(Permissions, AnswersPermissionQuestions) {
     struct Case {
@@ -69,15 +69,14 @@ TEST(Permissions, CatalogueHoldsSixtyFiveDistinctKeysInTwelveGroups) {
 TEST(Permissions, RoleDefaults) {
     // The manager gets the catalogue in its order less twelve keys, with the reminders export after
     // the reminders edit.
-    const std::set<QString> withheld{"inventory_delete", "procurement_delete", "sales_delete_invoice", "ai_assistant",
-                                     "reminders_delete", "financials_gst_return", "financials_export_gst",
-                                     "customer_delete", "supplier_delete", "payroll_run", "payroll_disburse",
-                                     "accounting_manage"};
+    const std::set<QString> withheld{"inventory_delete",      "procurement_delete", "sales_delete_invoice",
+                                     "ai_assistant",          "reminders_delete",   "financials_gst_return",
+                                     "financials_export_gst", "customer_delete",    "supplier_delete",
+                                     "payroll_run",           "payroll_disburse",   "accounting_manage"};
     QStringList expectedManager;
     for (const auto& group : User::groupedPermissions())
         for (const QString& key : group.second)
-            if (!withheld.count(key))
-                expectedManager.append(key);
+            if (!withheld.count(key)) expectedManager.append(key);
     expectedManager.removeOne(QStringLiteral("reminders_export"));
     expectedManager.insert(expectedManager.indexOf(QStringLiteral("reminders_edit")) + 1,
                            QStringLiteral("reminders_export"));
@@ -98,8 +97,7 @@ TEST(Permissions, RoleDefaults) {
         {"", {}},
         {"delivery", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(User::roleDefaultPermissions(c.role), c.keys) << c.role.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(User::roleDefaultPermissions(c.role), c.keys) << c.role.toStdString();
 }
 
 TEST(Permissions, RoleDefaultsAreFreshCopies) {
@@ -121,8 +119,7 @@ TEST(Permissions, LabelsDropTheModuleWord) {
         {"ai_assistant", "ASSISTANT"},
         {"settings_purchase_returns", "PURCHASE RETURNS"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(permissions::label(c.key), c.label);
+    for (const Case& c : cases) EXPECT_EQ(permissions::label(c.key), c.label);
 }
 
 TEST(Permissions, ViewKeyIsTheFirstEndingInView) {

@@ -10,7 +10,7 @@ namespace {
 
 const QDateTime kBuilt = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 
-}  // namespace
+} // namespace
 
 TEST(ProductRecord, SearchTermsJoinTheNineLowerCasedParts) {
     struct Case {
@@ -63,11 +63,7 @@ TEST(ProductRecord, MarginIsMarkUpOnCost) {
         double cost, selling, margin;
     };
     const std::vector<Case> cases{
-        {80, 100, 25},
-        {200, 150, -25},
-        {0, 100, 0},
-        {-5, 100, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 100, 0},
+        {80, 100, 25}, {200, 150, -25}, {0, 100, 0}, {-5, 100, 0}, {std::numeric_limits<double>::quiet_NaN(), 100, 0},
     };
     for (const Case& c : cases) {
         const Product p = Product::create({.sellingPrice = c.selling, .costPrice = c.cost}, kBuilt);
@@ -124,7 +120,7 @@ TEST(ProductRecord, PlainRecordHasNoDescriptionAndNullableDefaults) {
     EXPECT_FALSE(p.description.has_value());
     EXPECT_FALSE(p.genericName.has_value());
     EXPECT_FALSE(p.gstRate.has_value());
-    EXPECT_EQ(p.brand, QString());  // empty text, not none
+    EXPECT_EQ(p.brand, QString()); // empty text, not none
     EXPECT_EQ(p.storageConditions, QString());
     EXPECT_TRUE(p.hsnApplicable);
     EXPECT_EQ(p.category, "General");
@@ -142,7 +138,7 @@ TEST(ProductRecord, IdCarriesVendorTerminalTimeAndFourRandomCharacters) {
     EXPECT_EQ(a.captured(1), "AB3");
     EXPECT_EQ(b.captured(1), "UNK");
     EXPECT_GE(a.captured(2).toLongLong(), kBuilt.toMSecsSinceEpoch());
-    EXPECT_GT(b.captured(2).toLongLong(), a.captured(2).toLongLong());  // same clock reading, later id
+    EXPECT_GT(b.captured(2).toLongLong(), a.captured(2).toLongLong()); // same clock reading, later id
     EXPECT_TRUE(Product::makeId(QString(), "AB3", kBuilt).startsWith("-PRD-AB3-"));
 }
 

@@ -21,9 +21,7 @@ namespace {
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1711949400123LL);
 const QDateTime kOther = QDateTime::fromMSecsSinceEpoch(1600000000000LL);
 
-QJsonObject parse(const OrderedJson& json) {
-    return QJsonDocument::fromJson(json.toJson()).object();
-}
+QJsonObject parse(const OrderedJson& json) { return QJsonDocument::fromJson(json.toJson()).object(); }
 
 // Written, read back with a different clock and written again: the same bytes.
 template <class R>
@@ -32,7 +30,7 @@ std::pair<QByteArray, QByteArray> roundTrip(const R& record) {
     const R back = R::fromJson(parse(record.toJson()), kOther);
     return {first, back.toJson().toJson()};
 }
-}  // namespace
+} // namespace
 
 TEST(RecordJson, TimesAreUtcWithMillisecondsAndZ) {
     EXPECT_EQ(recordjson::time(kNow).toString(), "2024-04-01T05:30:00.123Z");
@@ -61,7 +59,8 @@ TEST(RecordJson, TimesAreUtcWithMillisecondsAndZ) {
 
 TEST(RecordJson, ReadersKeepDefaultsForWhatIsMissingOrOfAnotherKind) {
     const QJsonObject o = QJsonDocument::fromJson(R"({"a":"x","n":null,"num":7,"real":2.5,"flag":true,
-        "when":"2024-04-01T05:30:00.123Z","bad":"soon","list":["p",1,"q"]})").object();
+        "when":"2024-04-01T05:30:00.123Z","bad":"soon","list":["p",1,"q"]})")
+                              .object();
     QString text = "default";
     recordjson::read(o, "missing", text);
     EXPECT_EQ(text, "default");
@@ -79,7 +78,7 @@ TEST(RecordJson, ReadersKeepDefaultsForWhatIsMissingOrOfAnotherKind) {
     EXPECT_FALSE(opt.has_value());
 
     qint64 whole = 1;
-    recordjson::read(o, "real", whole);  // not a whole number
+    recordjson::read(o, "real", whole); // not a whole number
     EXPECT_EQ(whole, 1);
     recordjson::read(o, "num", whole);
     EXPECT_EQ(whole, 7);

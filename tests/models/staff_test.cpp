@@ -8,7 +8,7 @@
 namespace {
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 const QDateTime kLater = kNow.addSecs(600);
-}  // namespace
+} // namespace
 
 TEST(Staff, EffectiveUserId) {
     struct Case {
@@ -19,7 +19,7 @@ TEST(Staff, EffectiveUserId) {
     const std::vector<Case> cases{
         {std::nullopt, "S-9", "STAFF_S-9"},
         {QStringLiteral("U-1"), "S-9", "U-1"},
-        {QString(""), "S-9", ""},  // an empty link still counts as a link
+        {QString(""), "S-9", ""}, // an empty link still counts as a link
     };
     for (const Case& c : cases) {
         Staff s(kNow);
@@ -76,8 +76,8 @@ TEST(StaffAttendanceEntry, Initials) {
         QString initials;
     };
     const std::vector<Case> cases{
-        {"ravi kumar sharma", "RS"}, {"Meena", "M"}, {"  anil  ", "A"}, {"", "?"},
-        {"   ", "?"},                {"a  b", "AB"}, {"\u00e9lan vital", "\u00c9V"},
+        {"ravi kumar sharma", "RS"},    {"Meena", "M"}, {"  anil  ", "A"}, {"", "?"}, {"   ", "?"}, {"a  b", "AB"},
+        {"\u00e9lan vital", "\u00c9V"},
     };
     for (const Case& c : cases)
         EXPECT_EQ((StaffAttendanceEntry{"id", c.name, "role", true}.initials()), c.initials) << c.name.toStdString();
@@ -131,10 +131,11 @@ TEST(StaffLeave, DecisionCopyIsUnsyncedAndKeepsTheApplication) {
     l.approvedBy = "U-earlier";
     l.isSynced = true;
 
-    const StaffLeave decided = l.copyWith("rejected", std::nullopt, kLater, QStringLiteral("Rejected by manager"), kLater);
+    const StaffLeave decided =
+        l.copyWith("rejected", std::nullopt, kLater, QStringLiteral("Rejected by manager"), kLater);
     EXPECT_FALSE(decided.isSynced);
     EXPECT_EQ(decided.status, "rejected");
-    EXPECT_FALSE(decided.approvedBy.has_value());  // stored as passed
+    EXPECT_FALSE(decided.approvedBy.has_value()); // stored as passed
     EXPECT_EQ(decided.approvedAt, kLater);
     EXPECT_EQ(decided.remarks, QStringLiteral("Rejected by manager"));
     EXPECT_EQ(decided.lastModifiedAt, kLater);
@@ -164,8 +165,7 @@ TEST(StaffLeaveBalance, DefaultAllowancesAndCopyWith) {
     EXPECT_EQ(b.clBalance, 12.0);
     EXPECT_EQ(b.slBalance, 12.0);
     EXPECT_EQ(b.coBalance, 0.0);
-    for (double availed : {b.elAvailed, b.clAvailed, b.slAvailed, b.coAvailed, b.lopTaken})
-        EXPECT_EQ(availed, 0.0);
+    for (double availed : {b.elAvailed, b.clAvailed, b.slAvailed, b.coAvailed, b.lopTaken}) EXPECT_EQ(availed, 0.0);
 
     const StaffLeaveBalance used = b.copyWith({.clAvailed = 2.0, .lopTaken = 1.5, .lastModifiedAt = kLater});
     EXPECT_EQ(used.clAvailed, 2.0);

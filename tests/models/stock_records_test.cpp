@@ -16,7 +16,7 @@ ProductBatch batchExpiring(std::optional<QDateTime> expiry) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ProductBatchRecord, ExpiryTestsCompareInstants) {
     constexpr qint64 hour = 3600 * 1000;
@@ -84,7 +84,7 @@ TEST(ProductBatchRecord, IdEndsInUserAndAUniqueMillisecond) {
     const auto b = form.match(second);
     const auto c = form.match(nobody);
     ASSERT_TRUE(a.hasMatch() && b.hasMatch() && c.hasMatch()) << nobody.toStdString();
-    EXPECT_NE(first, second);  // two receipts in the same millisecond
+    EXPECT_NE(first, second); // two receipts in the same millisecond
     EXPECT_GT(b.captured(3).toLongLong(), a.captured(3).toLongLong());
     EXPECT_TRUE(nobody.startsWith("V1-BATCH-UNK--"));
 }
@@ -122,12 +122,11 @@ TEST(StockRecords, AlertLevelByDaysLeft) {
         std::optional<QString> level;
     };
     const std::vector<Case> cases{
-        {-40, QString("critical")}, {0, QString("critical")}, {29, QString("critical")}, {30, QString("warning")},
-        {89, QString("warning")},   {90, QString("info")},    {179, QString("info")},    {180, std::nullopt},
-        {ProductBatch::noExpiryDays, std::nullopt},
+        {-40, QString("critical")}, {0, QString("critical")}, {29, QString("critical")},
+        {30, QString("warning")},   {89, QString("warning")}, {90, QString("info")},
+        {179, QString("info")},     {180, std::nullopt},      {ProductBatch::noExpiryDays, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExpiryAlert::levelForDays(c.days), c.level) << c.days << " days";
+    for (const Case& c : cases) EXPECT_EQ(ExpiryAlert::levelForDays(c.days), c.level) << c.days << " days";
 }
 
 TEST(StockRecords, WriteOffKeys) {

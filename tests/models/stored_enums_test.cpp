@@ -6,9 +6,7 @@
 
 namespace {
 
-QJsonObject object(const char* json) {
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 
 template <class E>
 void expectEveryValueRoundTrips() {
@@ -22,7 +20,7 @@ void expectEveryValueRoundTrips() {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(StoredEnumerations, EveryValueRoundTripsThroughIndexAndName) {
     expectEveryValueRoundTrips<InvoiceType>();
@@ -44,11 +42,12 @@ TEST(StoredEnumerations, StoredIndexesAndTextForms) {
          "InvoiceStatus.completed"},
         {storedEnumIndex(InvoiceStatus::partiallyReturned), 12,
          storedEnumQualifiedName(InvoiceStatus::partiallyReturned), "InvoiceStatus.partiallyReturned"},
-        {storedEnumIndex(PaymentStatus::partiallyRefunded), 4, storedEnumQualifiedName(PaymentStatus::partiallyRefunded),
-         "PaymentStatus.partiallyRefunded"},
+        {storedEnumIndex(PaymentStatus::partiallyRefunded), 4,
+         storedEnumQualifiedName(PaymentStatus::partiallyRefunded), "PaymentStatus.partiallyRefunded"},
         {storedEnumIndex(FinancialTransactionType::adjustment), 8,
          storedEnumQualifiedName(FinancialTransactionType::adjustment), "FinancialTransactionType.adjustment"},
-        {storedEnumIndex(EntityType::internal), 2, storedEnumQualifiedName(EntityType::internal), "EntityType.internal"},
+        {storedEnumIndex(EntityType::internal), 2, storedEnumQualifiedName(EntityType::internal),
+         "EntityType.internal"},
         {storedEnumIndex(InvoiceType::pickup), 2, storedEnumQualifiedName(InvoiceType::pickup), "InvoiceType.pickup"},
     };
     for (const Case& c : cases) {
@@ -64,16 +63,16 @@ TEST(StoredEnumerations, ChangeSetNamesFallBackWhenNothingMatches) {
         "entityType": "vendor", "invoiceType": 1, "fromStatus": null,
         "exactType": "refundReceived", "exactEntity": "supplier", "kind": "homeDelivery"})");
 
-    EXPECT_EQ(storedEnumFromJson<InvoiceStatus>(entry, "status"), InvoiceStatus::draft);  // letter case differs
+    EXPECT_EQ(storedEnumFromJson<InvoiceStatus>(entry, "status"), InvoiceStatus::draft); // letter case differs
     EXPECT_EQ(storedEnumFromJson<InvoiceStatus>(entry, "toStatus"), InvoiceStatus::completed);
-    EXPECT_EQ(storedEnumFromJson<InvoiceStatus>(entry, "fromStatus"), InvoiceStatus::draft);  // null
-    EXPECT_EQ(storedEnumFromJson<PaymentStatus>(entry, "paymentStatus"), PaymentStatus::unpaid);  // missing
+    EXPECT_EQ(storedEnumFromJson<InvoiceStatus>(entry, "fromStatus"), InvoiceStatus::draft);     // null
+    EXPECT_EQ(storedEnumFromJson<PaymentStatus>(entry, "paymentStatus"), PaymentStatus::unpaid); // missing
     EXPECT_EQ(storedEnumFromJson<FinancialTransactionType>(entry, "type"), FinancialTransactionType::adjustment);
     EXPECT_EQ(storedEnumFromJson<FinancialTransactionType>(entry, "exactType"),
               FinancialTransactionType::refundReceived);
     EXPECT_EQ(storedEnumFromJson<EntityType>(entry, "entityType"), EntityType::internal);
     EXPECT_EQ(storedEnumFromJson<EntityType>(entry, "exactEntity"), EntityType::supplier);
-    EXPECT_EQ(storedEnumFromJson<InvoiceType>(entry, "invoiceType"), InvoiceType::retail);  // an index is not a name
+    EXPECT_EQ(storedEnumFromJson<InvoiceType>(entry, "invoiceType"), InvoiceType::retail); // an index is not a name
     EXPECT_EQ(storedEnumFromJson<InvoiceType>(entry, "kind"), InvoiceType::homeDelivery);
     EXPECT_EQ(storedEnumFromNameOr<PaymentStatus>(" paid"), PaymentStatus::unpaid);
     EXPECT_EQ(storedEnumFromNameOr<PaymentStatus>(""), PaymentStatus::unpaid);

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-QJsonObject parse(const QByteArray& text) {
-    return QJsonDocument::fromJson(text).object();
-}
-}  // namespace
+QJsonObject parse(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+} // namespace
 
 TEST(TaxonomyModels, CategoryDefaults) {
     const Category c;
@@ -26,9 +24,8 @@ TEST(TaxonomyModels, ModificationTimeTravelsAsLocalWallClockTime) {
     c.remoteId = 12;
     c.name = "Medicines";
     c.lastModifiedAt = QDateTime(QDate(2024, 4, 1), QTime(11, 0), Qt::LocalTime);
-    EXPECT_EQ(c.toJson().toJson(),
-              R"({"remoteId":12,"vendorId":"","name":"Medicines","description":null,)"
-              R"("lastModifiedAt":"2024-04-01T11:00:00.000","isDeleted":false})");
+    EXPECT_EQ(c.toJson().toJson(), R"({"remoteId":12,"vendorId":"","name":"Medicines","description":null,)"
+                                   R"("lastModifiedAt":"2024-04-01T11:00:00.000","isDeleted":false})");
     const Category back = Category::fromJson(QJsonDocument::fromJson(c.toJson().toJson()).object());
     EXPECT_EQ(back.lastModifiedAt, c.lastModifiedAt);
     EXPECT_EQ(Category().toJson().find("lastModifiedAt")->kind(), OrderedJson::Kind::Null);

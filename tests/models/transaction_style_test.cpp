@@ -6,14 +6,12 @@
 #include <set>
 
 namespace {
-const QStringList kTableKeys{"sale",        "invoice",        "purchase", "salesReturn", "purchaseReturn",
-                             "paymentReceived", "paymentMade", "refundGiven", "refundReceived", "expense",
-                             "wage",        "contra",         "manual",   "adjustment"};
+const QStringList kTableKeys{
+    "sale",        "invoice",        "purchase", "salesReturn", "purchaseReturn", "paymentReceived", "paymentMade",
+    "refundGiven", "refundReceived", "expense",  "wage",        "contra",         "manual",          "adjustment"};
 
-bool isDefault(const TxStyle& style) {
-    return &style == &txStyleForKey(std::nullopt);
-}
-}  // namespace
+bool isDefault(const TxStyle& style) { return &style == &txStyleForKey(std::nullopt); }
+} // namespace
 
 TEST(TransactionStyle, DefaultStyleIsTheTransactionStyle) {
     const TxStyle& style = txStyleForKey(std::nullopt);
@@ -41,11 +39,10 @@ TEST(TransactionStyle, KeysMatchExactly) {
         bool found;
     };
     const std::vector<Case> cases{
-        {"sale", true},  {"Sale", false},   {"sale ", false},   {" sale", false}, {"SALE", false},
+        {"sale", true},     {"Sale", false},   {"sale ", false}, {" sale", false}, {"SALE", false},
         {"advance", false}, {"damage", false}, {"", false},      {"wage", true},   {"wages", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(!isDefault(txStyleForKey(c.key)), c.found) << c.key.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(!isDefault(txStyleForKey(c.key)), c.found) << c.key.toStdString();
     EXPECT_EQ(txStyleForKey(QStringLiteral("damage")).shortLabel, "Txn");
 }
 
@@ -70,7 +67,6 @@ TEST(TransactionStyle, AdjustmentSymbolIsUsedByNoOtherEntry) {
     EXPECT_NE(txStyleForKey(std::nullopt).icon, adjustment);
     // only sale/invoice share a symbol, and contra shares the default's
     std::set<QString> icons;
-    for (const QString& key : kTableKeys)
-        icons.insert(txStyleForKey(key).icon);
+    for (const QString& key : kTableKeys) icons.insert(txStyleForKey(key).icon);
     EXPECT_EQ(icons.size(), std::size_t(kTableKeys.size() - 1));
 }

@@ -18,11 +18,10 @@
 namespace {
 
 TEST(AppContext, RunsOnItsOwnRootsAndHandsTheProcessClockBackWhenDestroyed) {
-    auto ctx = std::make_unique<TestAppContext>(std::nullopt, [](Preferences& p) {
-        p.setInt(SystemTime::kOffsetKey, 5000);
-    });
+    auto ctx =
+        std::make_unique<TestAppContext>(std::nullopt, [](Preferences& p) { p.setInt(SystemTime::kOffsetKey, 5000); });
     const QDateTime fixed = ctx->clock->now();
-    EXPECT_EQ(SystemTime::currentNow(), fixed);  // the offset is not loaded before start-up
+    EXPECT_EQ(SystemTime::currentNow(), fixed); // the offset is not loaded before start-up
 
     (*ctx)->restoreSession();
     EXPECT_EQ(SystemTime::currentNow(), fixed.addMSecs(5000));
@@ -103,7 +102,7 @@ TEST(VersionNotifier, TakesTheCachedPolicysVerdictJustAfterItIsMade) {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         EXPECT_EQ(holder.updateRequired(), c.required) << qPrintable(c.minimumVersion.value_or("none"));
         EXPECT_EQ(notifications, c.required ? 1 : 0);
-        holder.checkVersion();  // the same verdict again tells nobody
+        holder.checkVersion(); // the same verdict again tells nobody
         EXPECT_EQ(notifications, c.required ? 1 : 0);
     }
 }
@@ -138,7 +137,7 @@ private:
 TEST(AppLifecycle, EachStateStartsItsOperationsOnTheSyncEngineAndTheChat) {
     struct Case {
         LifecycleState state;
-        QStringList expected;  // sorted
+        QStringList expected; // sorted
     };
     const std::vector<Case> cases{
         {LifecycleState::paused, {"chat.pause", "sync.logoutSync", "sync.pause"}},
@@ -161,13 +160,13 @@ TEST(AppLifecycle, EachStateStartsItsOperationsOnTheSyncEngineAndTheChat) {
 TEST(AppLifecycle, ASyncEngineNotYetRegisteredIsSkipped) {
     TestAppContext ctx;
     RecordingParticipant chat;
-    ctx->setChat(&chat);  // the sync engine has not registered
+    ctx->setChat(&chat); // the sync engine has not registered
     ctx->lifecycle().onStateChanged(LifecycleState::paused);
     ctx->lifecycle().waitForStarted();
     EXPECT_EQ(chat.calls(), QStringList{"chat.pause"});
 }
 
-}  // namespace
+} // namespace
 
 TEST(ConnectivityNotifier, ReportsOnlyChangesOfState) {
     ConnectivityNotifier notifier;
@@ -177,6 +176,7 @@ TEST(ConnectivityNotifier, ReportsOnlyChangesOfState) {
     for (ConnectivityKind k : {ConnectivityKind::Wifi, ConnectivityKind::Wifi, ConnectivityKind::None,
                                ConnectivityKind::Ethernet, ConnectivityKind::Ethernet})
         notifier.report(k);
-    EXPECT_EQ(seen, (std::vector<ConnectivityKind>{ConnectivityKind::Wifi, ConnectivityKind::None, ConnectivityKind::Ethernet}));
+    EXPECT_EQ(seen, (std::vector<ConnectivityKind>{ConnectivityKind::Wifi, ConnectivityKind::None,
+                                                   ConnectivityKind::Ethernet}));
     EXPECT_EQ(notifier.current(), ConnectivityKind::Ethernet);
 }

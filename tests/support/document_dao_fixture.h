@@ -72,4 +72,4 @@ inline QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, i
 // "k0000", "k0001", ...: ids that sort in the order they are made.
 inline QString numbered(const QString& prefix, int i) { return prefix + QString::number(i).rightJustified(4, u'0'); }
 
-}  // namespace document_daos
+} // namespace document_daos

@@ -29,8 +29,7 @@ public:
     bool contains(const QString& text) const {
         const QStringList all = lines();
         for (const QString& line : all)
-            if (line.contains(text))
-                return true;
+            if (line.contains(text)) return true;
         return false;
     }
     QString joined() const { return lines().join(QLatin1Char('\n')); }
@@ -38,8 +37,7 @@ public:
 private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
         QMutexLocker lock(&s_mutex);
-        if (s_active)
-            s_active->m_lines.append(message);
+        if (s_active) s_active->m_lines.append(message);
     }
 
     static inline QMutex s_mutex;

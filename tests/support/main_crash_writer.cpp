@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
                 item.vendorId = vendor;
                 item.orderedQuantity = 1.0;
                 sql::insert(db, item);
-                db.execute(QStringLiteral("UPDATE \"products\" SET \"total_stock\" = \"total_stock\" - 1 WHERE \"product_id\" = ?"),
-                           {QStringLiteral("P-1")}, QStringLiteral("products"));
+                db.execute(
+                    QStringLiteral(
+                        "UPDATE \"products\" SET \"total_stock\" = \"total_stock\" - 1 WHERE \"product_id\" = ?"),
+                    {QStringLiteral("P-1")}, QStringLiteral("products"));
             }
         });
         std::printf("committed %s\n", qPrintable(invoiceId));

@@ -79,7 +79,7 @@ Row filledRow(int seed, bool nulls, const QSet<QString>& listFields) {
             field = fillValue<T>(i, seed, isList);
         }
     });
-    row.id = 900000 + seed;  // never the id an insert into an empty table gives
+    row.id = 900000 + seed; // never the id an insert into an empty table gives
     return row;
 }
 
@@ -139,8 +139,7 @@ std::vector<std::string> expectedCompanion(const Row& row) {
 // own printing).
 inline void expectSameColumns(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i)
-        EXPECT_EQ(actual[i], expected[i]) << "column " << i;
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "column " << i;
 }
 
 // The record's JSON form against the row: each column's value under the record field's name
@@ -164,9 +163,8 @@ void expectModelMatchesRow(const Model& model, const Row& row, const std::map<QS
             seen.insert(key);
             OrderedJson expected;
             if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
-                expected = listFields.contains(rowField)
-                               ? recordjson::textList(mappers::decodeStringList(field))
-                               : recordjson::value(field);
+                expected = listFields.contains(rowField) ? recordjson::textList(mappers::decodeStringList(field))
+                                                         : recordjson::value(field);
             } else {
                 expected = recordjson::value(field);
             }
@@ -206,9 +204,9 @@ void expectStorageClasses(Database& db, const QString& keyColumn, const QString&
 
 struct Family {
     QString vendorId = QStringLiteral("VND-MAP");
-    QSet<QString> listFields;                // row fields of JSON list columns
-    std::map<QString, QString> renames;      // row field -> record field, where they differ
-    QSet<QString> extraMembers;              // record members that no column holds
+    QSet<QString> listFields;           // row fields of JSON list columns
+    std::map<QString, QString> renames; // row field -> record field, where they differ
+    QSet<QString> extraMembers;         // record members that no column holds
 };
 
 // The whole round trip of one family, for several fillings and for a row of NULLs saved over a
@@ -234,8 +232,7 @@ void expectRoundTrips(const Family& family) {
         if (nulls) {
             // Saved over a stored row whose optional columns hold values, the NULLs clear them.
             sql::insert(db, Mapper::toCompanion(RowMapper::toModel(filledRow<Row>(seed, false, family.listFields))));
-            EXPECT_EQ(sql::update(db, companion, QStringLiteral("\"%1\" = ?").arg(keyColumn), {SqlValue(keyValue)}),
-                      1);
+            EXPECT_EQ(sql::update(db, companion, QStringLiteral("\"%1\" = ?").arg(keyColumn), {SqlValue(keyValue)}), 1);
         } else {
             sql::insert(db, companion);
         }
@@ -252,4 +249,4 @@ void expectRoundTrips(const Family& family) {
     }
 }
 
-}  // namespace mapper_round_trip
+} // namespace mapper_round_trip

@@ -14,12 +14,10 @@
 
 // Readable failure messages: records by their text form, texts and times as themselves.
 template <class T>
-    requires requires(const T& v) {
-        { v.toString() } -> std::convertible_to<QString>;
-    }
-static void PrintTo(const T& value, std::ostream* os) {
-    *os << value.toString().toStdString();
+requires requires(const T& v) {
+    { v.toString() } -> std::convertible_to<QString>;
 }
+static void PrintTo(const T& value, std::ostream* os) { *os << value.toString().toStdString(); }
 static inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 static inline void PrintTo(const QDateTime& time, std::ostream* os) {
     *os << time.toString(Qt::ISODateWithMs).toStdString();
@@ -68,12 +66,12 @@ protected:
 
     // The stored value of one column of one row, untouched by any converter.
     SqlValue stored(const QString& table, const QString& column, qint64 rowId) {
-        return db().queryScalar(
-            QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"id\" = ?").arg(column, table), {SqlValue(rowId)});
+        return db().queryScalar(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"id\" = ?").arg(column, table),
+                                {SqlValue(rowId)});
     }
 
     TempFolder folder;
     AppDatabase app;
 };
 
-}  // namespace mapper_tests
+} // namespace mapper_tests

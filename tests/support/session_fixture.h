@@ -83,8 +83,8 @@ protected:
         auth.reset();
         CloudSettings cloud;
         cloud.apiBase = apiBase;
-        auth = std::make_unique<AuthService>(AuthService::Dependencies{
-            *database, *wrapper, *preferences, security, *deviceId, *systemTime, clock, cloud, &sync});
+        auth = std::make_unique<AuthService>(AuthService::Dependencies{*database, *wrapper, *preferences, security,
+                                                                       *deviceId, *systemTime, clock, cloud, &sync});
         vendors = std::make_unique<VendorService>(*auth, *database, security, *systemTime);
     }
 

@@ -7,8 +7,9 @@ namespace table_shape {
 namespace {
 
 QString declarationOf(const Column& c) {
-    QString out = QStringLiteral("\"%1\" %2 %3").arg(QString::fromUtf8(c.sqlName), QString::fromUtf8(c.type),
-                                                    c.notNull ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
+    QString out = QStringLiteral("\"%1\" %2 %3")
+                      .arg(QString::fromUtf8(c.sqlName), QString::fromUtf8(c.type),
+                           c.notNull ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
     if (c.dflt) out += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.dflt);
     switch (c.kind) {
     case Column::RowId: out += QStringLiteral(" PRIMARY KEY AUTOINCREMENT"); break;
@@ -30,7 +31,7 @@ std::vector<std::string> readable(const std::vector<QStringList>& sets) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 QString createStatementOf(const Table& table) {
     QStringList parts;
@@ -130,16 +131,15 @@ void expectFlagChecks(Database& db, const Table& table) {
         marks << QStringLiteral("?");
         values.push_back(SqlValue(QStringLiteral("1")));
     }
-    const QString insert = quoted.isEmpty()
-                               ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(schema.sqlName)
-                               : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                     .arg(schema.sqlName, quoted.join(u','), marks.join(u','));
+    const QString insert = quoted.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(schema.sqlName)
+                                            : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                                  .arg(schema.sqlName, quoted.join(u','), marks.join(u','));
     const qint64 id = db.execute(insert, values).lastInsertRowId;
     for (const Column& c : table.columns) {
         if (c.kind != Column::Flag) continue;
         SCOPED_TRACE(c.sqlName);
-        const QString set =
-            QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"id\" = ?").arg(schema.sqlName, QString::fromUtf8(c.sqlName));
+        const QString set = QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"id\" = ?")
+                                .arg(schema.sqlName, QString::fromUtf8(c.sqlName));
         try {
             db.execute(set, {SqlValue(2), SqlValue(id)});
             ADD_FAILURE() << "2 was stored";
@@ -165,4 +165,4 @@ qint64 rowCount(Database& db, const QString& table) {
     return db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).integer();
 }
 
-}  // namespace table_shape
+} // namespace table_shape

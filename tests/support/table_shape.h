@@ -22,15 +22,15 @@ namespace table_shape {
 struct Column {
     enum Kind {
         Plain,
-        RowId,  // PRIMARY KEY AUTOINCREMENT
-        Key,    // UNIQUE on the column alone
-        Flag,   // a boolean: CHECK ("name" IN (0, 1))
+        RowId, // PRIMARY KEY AUTOINCREMENT
+        Key,   // UNIQUE on the column alone
+        Flag,  // a boolean: CHECK ("name" IN (0, 1))
     };
     const char* sqlName;
-    const char* fieldName;  // nullptr: the field name is not compared
-    const char* type;       // TEXT, INTEGER or REAL
+    const char* fieldName; // nullptr: the field name is not compared
+    const char* type;      // TEXT, INTEGER or REAL
     bool notNull;
-    const char* dflt;  // the DEFAULT literal as written, nullptr for none
+    const char* dflt; // the DEFAULT literal as written, nullptr for none
     Kind kind = Plain;
 };
 
@@ -50,11 +50,15 @@ inline Column key(const char* sqlName, const char* fieldName) {
 inline Column text(const char* sqlName, const char* fieldName, const char* dflt = "''") {
     return {sqlName, fieldName, "TEXT", true, dflt};
 }
-inline Column optText(const char* sqlName, const char* fieldName) { return {sqlName, fieldName, "TEXT", false, nullptr}; }
+inline Column optText(const char* sqlName, const char* fieldName) {
+    return {sqlName, fieldName, "TEXT", false, nullptr};
+}
 inline Column real(const char* sqlName, const char* fieldName, const char* dflt = "0.0") {
     return {sqlName, fieldName, "REAL", true, dflt};
 }
-inline Column optReal(const char* sqlName, const char* fieldName) { return {sqlName, fieldName, "REAL", false, nullptr}; }
+inline Column optReal(const char* sqlName, const char* fieldName) {
+    return {sqlName, fieldName, "REAL", false, nullptr};
+}
 inline Column integer(const char* sqlName, const char* fieldName, const char* dflt = "0") {
     return {sqlName, fieldName, "INTEGER", true, dflt};
 }
@@ -83,7 +87,7 @@ inline Column optInteger(const char* sqlName) { return table_shape::optInteger(s
 inline Column date(const char* sqlName) { return table_shape::date(sqlName, nullptr); }
 inline Column optDate(const char* sqlName) { return table_shape::optDate(sqlName, nullptr); }
 inline Column flag(const char* sqlName, const char* dflt = "0") { return table_shape::flag(sqlName, nullptr, dflt); }
-}  // namespace by_sql_name
+} // namespace by_sql_name
 
 // The CREATE statement `table` describes, as the schema must write it.
 QString createStatementOf(const Table& table);
@@ -105,7 +109,7 @@ void expectShape(Database& db, const Table& table);
 // A table's expected shape together with the type names its declaration gives; the parameter of
 // the suite `TableShapeSuite`, whose tests are in the database tests.
 struct TableCase {
-    const char* label;  // names the test instance
+    const char* label; // names the test instance
     const TableSchema& (*schema)();
     const char* sqlName;
     const char* declarationName;
@@ -178,7 +182,7 @@ void expectBusinessKey(Database& db, const QString& keyField,
     }
     EXPECT_EQ(rowCount(db, table), 0);
 
-    sql::insert(db, make(QStringLiteral("V1"), QString()));  // an empty key is a key
+    sql::insert(db, make(QStringLiteral("V1"), QString())); // an empty key is a key
     sql::insert(db, make(QStringLiteral("V1"), QStringLiteral("K-1")));
     for (const QString& vendor : {QStringLiteral("V1"), QStringLiteral("V2")}) {
         try {
@@ -242,6 +246,6 @@ using table_shape::missingOnInsert;
 using table_shape::rowCount;
 using table_shape::rowId;
 using table_shape::Table;
-}  // namespace by_sql_name
+} // namespace by_sql_name
 
-}  // namespace table_shape
+} // namespace table_shape

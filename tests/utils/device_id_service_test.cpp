@@ -43,12 +43,9 @@ TEST(DeviceIdService, FindsCopiesOrCreatesTheIdAndKeepsIt) {
         TempFolder folder;
         Preferences preferences(folder.path());
         MemorySecureStore store;
-        if (c.inStore)
-            store.write(kKey, *c.inStore);
-        if (c.inPreferences)
-            preferences.setString(kKey, *c.inPreferences);
-        if (c.storeFails)
-            store.setFailures({true, true, true});
+        if (c.inStore) store.write(kKey, *c.inStore);
+        if (c.inPreferences) preferences.setString(kKey, *c.inPreferences);
+        if (c.storeFails) store.setFailures({true, true, true});
         DeviceIdService service(store, preferences);
 
         const QString id = service.getOrCreate();
@@ -90,7 +87,8 @@ TEST(DeviceIdService, DescribesTheComputerOrGivesEmptyTexts) {
     });
     const auto empty = unavailable.getDeviceInfo();
     EXPECT_EQ(empty.size(), 3);
-    for (const QString& key : {QStringLiteral("deviceName"), QStringLiteral("deviceModel"), QStringLiteral("deviceOs")}) {
+    for (const QString& key :
+         {QStringLiteral("deviceName"), QStringLiteral("deviceModel"), QStringLiteral("deviceOs")}) {
         ASSERT_TRUE(empty.contains(key)) << key.toStdString();
         EXPECT_EQ(empty.value(key), QString()) << key.toStdString();
     }

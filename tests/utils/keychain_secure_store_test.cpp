@@ -11,20 +11,15 @@
 
 namespace {
 
-bool hasSessionBus() {
-    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-}
+bool hasSessionBus() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
 
 // Set by the test run that starts a session keyring for this test: there a missing keyring is a
 // failure, not a reason to skip.
-bool keyringRequired() {
-    return qEnvironmentVariableIsSet("QUARNO_REQUIRE_KEYRING");
-}
+bool keyringRequired() { return qEnvironmentVariableIsSet("QUARNO_REQUIRE_KEYRING"); }
 
 // Without a keyring every job fails at once: the store says so instead of pretending to succeed.
 TEST(KeychainSecureStore, WithoutAKeyringEveryOperationFails) {
-    if (hasSessionBus())
-        GTEST_SKIP() << "a session bus is present";
+    if (hasSessionBus()) GTEST_SKIP() << "a session bus is present";
     KeychainSecureStore store(QStringLiteral("QuarnoTerminalTest"));
     EXPECT_THROW(store.read(QStringLiteral("auth_token")), SecureStoreError);
     EXPECT_THROW(store.write(QStringLiteral("auth_token"), QStringLiteral("x")), SecureStoreError);

@@ -53,10 +53,8 @@ TEST_F(SecureStorageWrapperTest, ReadMovesALeftoverPreferenceIntoTheStoreOnce) {
         MemorySecureStore caseStore;
         TempFolder caseFolder;
         Preferences casePreferences(caseFolder.path());
-        if (c.inStore)
-            caseStore.write(kKey, *c.inStore);
-        if (c.inPreferences)
-            casePreferences.setString(kFallbackKey, *c.inPreferences);
+        if (c.inStore) caseStore.write(kKey, *c.inStore);
+        if (c.inPreferences) casePreferences.setString(kFallbackKey, *c.inPreferences);
         caseStore.setFailures(c.failures);
         SecureStorageWrapper caseWrapper(caseStore, casePreferences);
 

@@ -39,15 +39,15 @@ TEST(DatabasePassphrase, StablePerVendorAndDifferentAcrossVendorsAndInstallation
     EXPECT_EQ(QByteArray::fromBase64(salt.toLatin1(), QByteArray::AbortOnBase64DecodingErrors).size(), 64);
     EXPECT_TRUE(isLowerHex64(kept.value(QStringLiteral("db_encryption_key_v1_V-0042"))));
     EXPECT_TRUE(isLowerHex64(kept.value(QStringLiteral("db_encryption_key_v1_V-0043"))));
-    for (const QString& value : kept)
-        EXPECT_NE(value, first);
+    for (const QString& value : kept) EXPECT_NE(value, first);
 }
 
 TEST(DatabasePassphrase, ExistingMaterialGivesTheSamePassphraseAsBefore) {
     // Databases already keyed on an installation must keep opening: the derivation may not change.
     MemorySecureStore store;
-    store.write(QStringLiteral("device_security_salt_v1"),
-                QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0NTY3ODkrLw=="));
+    store.write(
+        QStringLiteral("device_security_salt_v1"),
+        QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0NTY3ODkrLw=="));
     store.write(QStringLiteral("db_encryption_key_v1_V-0042"),
                 QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
     EXPECT_EQ(SecurityUtils(store).getDatabasePassphrase(QStringLiteral("V-0042")),
@@ -71,8 +71,7 @@ TEST(DatabasePassphrase, StoreFailureIsAnErrorNeverAFreshKey) {
         MemorySecureStore store;
         SecurityUtils security(store);
         QString before;
-        if (c.materialPresent)
-            before = security.getDatabasePassphrase(QStringLiteral("V-7"));
+        if (c.materialPresent) before = security.getDatabasePassphrase(QStringLiteral("V-7"));
         store.setFailures(c.failures);
         LogCapture log;
         if (c.fails) {
@@ -88,8 +87,7 @@ TEST(DatabasePassphrase, StoreFailureIsAnErrorNeverAFreshKey) {
         }
         // Whatever happened, the material reaches no log line.
         store.setFailures({});
-        for (const QString& value : store.contents())
-            EXPECT_FALSE(log.joined().contains(value));
+        for (const QString& value : store.contents()) EXPECT_FALSE(log.joined().contains(value));
         if (!before.isEmpty()) {
             EXPECT_FALSE(log.joined().contains(before));
         }

@@ -83,8 +83,8 @@ TEST_F(SystemTimeTest, OnlyAShiftBeyondFiveSecondsIsLogged) {
         bool logged;
     };
     const std::vector<Case> cases{
-        {5000, true, false}, {5001, true, true}, {-5000, true, false}, {-5001, true, true},
-        {60000, false, false}, // the first offset learnt in a process is no shift
+        {5000, true, false}, {5001, true, true},    {-5000, true, false},
+        {-5001, true, true}, {60000, false, false}, // the first offset learnt in a process is no shift
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shiftMs);
@@ -92,11 +92,11 @@ TEST_F(SystemTimeTest, OnlyAShiftBeyondFiveSecondsIsLogged) {
         Preferences casePreferences(caseFolder.path());
         casePreferences.setInt(QStringLiteral("server_time_offset"), 200);
         SystemTime caseTime(casePreferences, clock);
-        if (c.loadedBefore)
-            caseTime.init();
+        if (c.loadedBefore) caseTime.init();
         LogCapture log;
         caseTime.syncWithServer(clock.now().addMSecs((c.loadedBefore ? 200 : 0) + c.shiftMs));
-        EXPECT_EQ(log.contains(QStringLiteral("SystemTime: server offset shifted by")), c.logged) << log.joined().toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("SystemTime: server offset shifted by")), c.logged)
+            << log.joined().toStdString();
     }
 }
 
@@ -165,8 +165,7 @@ TEST(HttpDate, RejectsWhatIsNoHttpDate) {
         QStringLiteral("Sun, 06 Foo 1994 08:49:37 GMT"), // no such month
         QStringLiteral("Sun, 06 Nov 1994 24:49:37 GMT"), // no such hour
     };
-    for (const QString& header : bad)
-        EXPECT_EQ(parseHttpDate(header, 2026), std::nullopt) << header.toStdString();
+    for (const QString& header : bad) EXPECT_EQ(parseHttpDate(header, 2026), std::nullopt) << header.toStdString();
 }
 
 } // namespace

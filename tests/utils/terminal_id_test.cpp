@@ -35,8 +35,7 @@ TEST(TerminalId, LoadsOrDrawsTheKeyOnce) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         Preferences preferences(folder.path());
-        if (c.stored)
-            preferences.setString(QStringLiteral("terminal_key"), *c.stored);
+        if (c.stored) preferences.setString(QStringLiteral("terminal_key"), *c.stored);
         TerminalId terminal(preferences, sequence(c.picks));
 
         EXPECT_EQ(terminal.key(), std::nullopt);

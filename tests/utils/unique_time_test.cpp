@@ -16,8 +16,7 @@ TEST(UniqueMillis, NeverRepeatsNorGoesBack) {
         {1000, 1000}, {1000, 1001}, {1000, 1002}, {900, 1003}, {1005, 1005}, {1005, 1006}, {5000, 5000}, {-1, 5001},
     };
     UniqueMillis source;
-    for (const Step& s : steps)
-        EXPECT_EQ(source.next(s.now), s.expected) << "now " << s.now;
+    for (const Step& s : steps) EXPECT_EQ(source.next(s.now), s.expected) << "now " << s.now;
 }
 
 TEST(UniqueMillis, FirstReadingIsNowEvenBeforeTheEpoch) {
@@ -34,11 +33,9 @@ TEST(UniqueMillis, ConcurrentReadersGetDistinctTimes) {
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
-            for (int i = 0; i < perThread; ++i)
-                seen[t].push_back(source.next(qint64(42)));
+            for (int i = 0; i < perThread; ++i) seen[t].push_back(source.next(qint64(42)));
         });
-    for (auto& w : workers)
-        w.join();
+    for (auto& w : workers) w.join();
     std::set<qint64> all;
     for (const auto& v : seen) {
         EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));

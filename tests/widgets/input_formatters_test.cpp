@@ -13,23 +13,12 @@ TEST(InputFormatters, AcceptOnlyWholeTextsOfTheirPattern) {
         bool decimal;
     };
     const std::vector<Case> cases{
-        {"", true, true},
-        {"007", true, true},
-        {"12", true, true},
-        {"12.5", false, true},
-        {".5", false, true},
-        {"12.", false, true},
-        {".", false, true},
-        {"12a", false, false},
-        {"1.2.3", false, false},
-        {"-3", false, false},
-        {"+3", false, false},
-        {" 3", false, false},
-        {"1,000", false, false},
-        {"1e5", false, false},
-        {"12\n", false, false},        // a trailing line feed is not a number
-        {"\u0663", false, false},      // Arabic-Indic three: digits are ASCII only
-        {"\u096b.5", false, false},    // Devanagari five
+        {"", true, true},           {"007", true, true},   {"12", true, true},     {"12.5", false, true},
+        {".5", false, true},        {"12.", false, true},  {".", false, true},     {"12a", false, false},
+        {"1.2.3", false, false},    {"-3", false, false},  {"+3", false, false},   {" 3", false, false},
+        {"1,000", false, false},    {"1e5", false, false}, {"12\n", false, false}, // a trailing line feed is not a number
+        {"\u0663", false, false},   // Arabic-Indic three: digits are ASCII only
+        {"\u096b.5", false, false}, // Devanagari five
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -48,7 +37,7 @@ TEST(InputFormatters, ARefusedEditLeavesTheFieldAsItWas) {
     decimal.selectAll();
     QTest::keyClick(&decimal, Qt::Key_Backspace);
     EXPECT_EQ(decimal.text(), QString());
-    decimal.insert(QStringLiteral("-3"));  // a paste
+    decimal.insert(QStringLiteral("-3")); // a paste
     EXPECT_EQ(decimal.text(), QString());
 
     QLineEdit whole;
@@ -60,4 +49,4 @@ TEST(InputFormatters, ARefusedEditLeavesTheFieldAsItWas) {
     EXPECT_EQ(whole.text(), QStringLiteral("007"));
 }
 
-}  // namespace
+} // namespace

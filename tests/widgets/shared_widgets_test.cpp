@@ -46,9 +46,9 @@ TEST(ConfirmationDialog, OnlyTheConfirmButtonAnswersYes) {
             acted = true;
             c.act(dialog);
         });
-        const bool answer = ConfirmationDialog::show(
-            &window, ask(QStringLiteral("Delete invoice?"), QStringLiteral("The draft is removed."),
-                         QStringLiteral("Delete")));
+        const bool answer =
+            ConfirmationDialog::show(&window, ask(QStringLiteral("Delete invoice?"),
+                                                  QStringLiteral("The draft is removed."), QStringLiteral("Delete")));
         EXPECT_TRUE(acted) << c.how;
         EXPECT_EQ(answer, c.expected) << c.how;
     }
@@ -59,8 +59,8 @@ TEST(ConfirmationDialog, TheCardIsNarrowerOnNarrowWindows) {
         double window;
         double maxWidth;
     };
-    for (const Case& c : {Case{599, 527.12}, Case{320, 281.6}, Case{600, 460}, Case{899, 460}, Case{900, 480},
-                          Case{1920, 480}})
+    for (const Case& c :
+         {Case{599, 527.12}, Case{320, 281.6}, Case{600, 460}, Case{899, 460}, Case{900, 480}, Case{1920, 480}})
         EXPECT_NEAR(ConfirmationDialog::maxWidthFor(c.window), c.maxWidth, 1e-9) << c.window;
 }
 
@@ -86,8 +86,8 @@ TEST(Responsive, PicksTheLayoutByTheWindowsWidth) {
         Responsive::Layout expected;
     };
     const std::vector<Case> cases{
-        {849, true, Responsive::Layout::mobile},   {850, true, Responsive::Layout::tablet},
-        {1000, false, Responsive::Layout::mobile}, {1099, true, Responsive::Layout::tablet},
+        {849, true, Responsive::Layout::mobile},    {850, true, Responsive::Layout::tablet},
+        {1000, false, Responsive::Layout::mobile},  {1099, true, Responsive::Layout::tablet},
         {1100, false, Responsive::Layout::desktop}, {1100, true, Responsive::Layout::desktop},
     };
     for (const Case& c : cases) {
@@ -170,7 +170,11 @@ TEST(RunAsync, DeliversTheOutcomeOnTheCallersThread) {
     QThread* deliveredOn = nullptr;
     QThread* workedOn = nullptr;
     runAsync(
-        &screen, [&workedOn] { workedOn = QThread::currentThread(); return 42; },
+        &screen,
+        [&workedOn] {
+            workedOn = QThread::currentThread();
+            return 42;
+        },
         [&](AsyncResult<int> r) {
             deliveredOn = QThread::currentThread();
             value = r.value;
@@ -188,7 +192,8 @@ TEST(RunAsync, DeliversTheOutcomeOnTheCallersThread) {
     EXPECT_EQ(message, QStringLiteral("Name is required"));
 
     message.clear();
-    runAsync(&screen, [] { throw std::runtime_error("disk"); }, [&](AsyncResult<void> r) { message = r.message(); });
+    runAsync(
+        &screen, [] { throw std::runtime_error("disk"); }, [&](AsyncResult<void> r) { message = r.message(); });
     ASSERT_TRUE(processEventsUntil([&] { return !message.isEmpty(); }));
     EXPECT_EQ(message, AppErrorHandler::kUnexpected);
 }
@@ -212,4 +217,4 @@ TEST(RunAsync, NothingIsDeliveredToAScreenThatIsGone) {
     EXPECT_FALSE(delivered);
 }
 
-}  // namespace
+} // namespace

@@ -33,15 +33,13 @@ QByteArray base64Url(const QByteArray& bytes) {
 
 QString randomDigits(int count) {
     QString out;
-    for (int i = 0; i < count; ++i)
-        out += QChar(u'0' + char16_t(QRandomGenerator::system()->bounded(10)));
+    for (int i = 0; i < count; ++i) out += QChar(u'0' + char16_t(QRandomGenerator::system()->bounded(10)));
     return out;
 }
 
 QString randomToken() {
     QByteArray bytes(32, Qt::Uninitialized);
-    for (auto& b : bytes)
-        b = char(QRandomGenerator::system()->bounded(256));
+    for (auto& b : bytes) b = char(QRandomGenerator::system()->bounded(256));
     return QString::fromLatin1(base64Url(bytes));
 }
 
@@ -51,8 +49,7 @@ QByteArray httpDate(const QDateTime& time) {
 
 QString maskEmail(const QString& email) {
     const int at = int(email.indexOf(QLatin1Char('@')));
-    if (at <= 0)
-        return QStringLiteral("***");
+    if (at <= 0) return QStringLiteral("***");
     return email.left(1) + QStringLiteral("***") + email.mid(at);
 }
 
@@ -64,42 +61,34 @@ public:
     std::optional<OrderedJson> read() {
         auto value = parseValue();
         skipSpace();
-        if (!value || m_pos != m_text.size())
-            return std::nullopt;
+        if (!value || m_pos != m_text.size()) return std::nullopt;
         return value;
     }
 
 private:
     void skipSpace() {
-        while (m_pos < m_text.size() && (m_text[m_pos] == u' ' || m_text[m_pos] == u'\t' || m_text[m_pos] == u'\n' ||
-                                         m_text[m_pos] == u'\r'))
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos] == u' ' || m_text[m_pos] == u'\t' || m_text[m_pos] == u'\n' || m_text[m_pos] == u'\r'))
             ++m_pos;
     }
     bool take(QStringView word) {
-        if (m_text.mid(m_pos, word.size()) != word)
-            return false;
+        if (m_text.mid(m_pos, word.size()) != word) return false;
         m_pos += word.size();
         return true;
     }
     std::optional<OrderedJson> parseValue() {
         skipSpace();
-        if (m_pos >= m_text.size())
-            return std::nullopt;
+        if (m_pos >= m_text.size()) return std::nullopt;
         const QChar c = m_text[m_pos];
-        if (c == u'{')
-            return parseObject();
-        if (c == u'[')
-            return parseArray();
+        if (c == u'{') return parseObject();
+        if (c == u'[') return parseArray();
         if (c == u'"') {
             auto s = parseString();
             return s ? std::optional<OrderedJson>(OrderedJson(*s)) : std::nullopt;
         }
-        if (take(u"true"))
-            return OrderedJson(true);
-        if (take(u"false"))
-            return OrderedJson(false);
-        if (take(u"null"))
-            return OrderedJson(nullptr);
+        if (take(u"true")) return OrderedJson(true);
+        if (take(u"false")) return OrderedJson(false);
+        if (take(u"null")) return OrderedJson(nullptr);
         return parseNumber();
     }
     std::optional<OrderedJson> parseNumber() {
@@ -117,8 +106,7 @@ private:
         bool ok = false;
         if (!real) {
             const qint64 i = token.toLongLong(&ok);
-            if (ok)
-                return OrderedJson(i);
+            if (ok) return OrderedJson(i);
         }
         const double d = token.toDouble(&ok);
         return ok ? std::optional<OrderedJson>(OrderedJson(d)) : std::nullopt;
@@ -128,14 +116,12 @@ private:
         QString out;
         while (m_pos < m_text.size()) {
             const QChar c = m_text[m_pos++];
-            if (c == u'"')
-                return out;
+            if (c == u'"') return out;
             if (c != u'\\') {
                 out += c;
                 continue;
             }
-            if (m_pos >= m_text.size())
-                return std::nullopt;
+            if (m_pos >= m_text.size()) return std::nullopt;
             const QChar e = m_text[m_pos++];
             switch (e.unicode()) {
             case u'"': out += u'"'; break;
@@ -149,8 +135,7 @@ private:
             case u'u': {
                 bool ok = false;
                 const ushort code = m_text.mid(m_pos, 4).toUShort(&ok, 16);
-                if (!ok)
-                    return std::nullopt;
+                if (!ok) return std::nullopt;
                 m_pos += 4;
                 out += QChar(code);
                 break;
@@ -170,8 +155,7 @@ private:
         }
         while (true) {
             auto item = parseValue();
-            if (!item)
-                return std::nullopt;
+            if (!item) return std::nullopt;
             array.append(std::move(*item));
             skipSpace();
             if (m_pos < m_text.size() && m_text[m_pos] == u',') {
@@ -195,16 +179,13 @@ private:
         }
         while (true) {
             skipSpace();
-            if (m_pos >= m_text.size() || m_text[m_pos] != u'"')
-                return std::nullopt;
+            if (m_pos >= m_text.size() || m_text[m_pos] != u'"') return std::nullopt;
             auto key = parseString();
             skipSpace();
-            if (!key || m_pos >= m_text.size() || m_text[m_pos] != u':')
-                return std::nullopt;
+            if (!key || m_pos >= m_text.size() || m_text[m_pos] != u':') return std::nullopt;
             ++m_pos;
             auto value = parseValue();
-            if (!value)
-                return std::nullopt;
+            if (!value) return std::nullopt;
             object.insert(*key, std::move(*value));
             skipSpace();
             if (m_pos < m_text.size() && m_text[m_pos] == u',') {
@@ -233,9 +214,9 @@ std::optional<QString> optionalText(const QJsonObject& body, const QString& key)
 }
 
 const QStringList kUserDetailKeys = {
-    QStringLiteral("employeeId"), QStringLiteral("panNo"),    QStringLiteral("aadharNo"),
-    QStringLiteral("location"),   QStringLiteral("landmark"), QStringLiteral("pincode"),
-    QStringLiteral("district"),   QStringLiteral("state"),    QStringLiteral("bankName"),
+    QStringLiteral("employeeId"),        QStringLiteral("panNo"),     QStringLiteral("aadharNo"),
+    QStringLiteral("location"),          QStringLiteral("landmark"),  QStringLiteral("pincode"),
+    QStringLiteral("district"),          QStringLiteral("state"),     QStringLiteral("bankName"),
     QStringLiteral("accountHolderName"), QStringLiteral("accountNo"), QStringLiteral("ifscCode")};
 
 const QStringList kShopKeys = {
@@ -281,7 +262,7 @@ struct CloudStandinServer::State {
         SentCode sent;
         QDateTime expiresAt;
         bool used = false;
-        QString email;  // REGISTRATION
+        QString email; // REGISTRATION
     };
     struct ProofToken {
         QString purpose;
@@ -300,7 +281,7 @@ struct CloudStandinServer::State {
     QByteArray tokenSecret;
     QHash<QString, Shop> shops;
     QHash<QString, User> users;
-    QHash<QString, Session> sessions;  // by user id
+    QHash<QString, Session> sessions; // by user id
     QSet<QString> validAccessTokens;
     QHash<QString, RefreshGrant> refreshTokens;
     QHash<QString, CodeSession> codeSessions;
@@ -342,8 +323,7 @@ void writeAnswer(QTcpSocket* socket, int status, const QByteArray& contentType, 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
     out += "Content-Type: " + contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    if (date)
-        out += "Date: " + *date + "\r\n";
+    if (date) out += "Date: " + *date + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
     out += body;
     socket->write(out);
@@ -372,8 +352,7 @@ CloudStandinServer::~CloudStandinServer() {
 }
 
 quint16 CloudStandinServer::start() {
-    if (m_thread)
-        return m_port;
+    if (m_thread) return m_port;
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("cloud-standin"));
     m_thread->start();
@@ -384,8 +363,9 @@ quint16 CloudStandinServer::start() {
         [this] {
             auto* server = new StandinHttpServer([this](const QHttpServerRequest& request, QTcpSocket* socket) {
                 const Answer answer = handle(request);
-                const auto date = answer.omitDate ? std::nullopt
-                                                  : std::optional<QByteArray>(answer.date.value_or(httpDate(serverNow())));
+                const auto date = answer.omitDate
+                                      ? std::nullopt
+                                      : std::optional<QByteArray>(answer.date.value_or(httpDate(serverNow())));
                 if (answer.delayMs <= 0) {
                     writeAnswer(socket, answer.status, answer.contentType, answer.body, date);
                     return;
@@ -401,18 +381,13 @@ quint16 CloudStandinServer::start() {
         },
         Qt::BlockingQueuedConnection);
     anchor->deleteLater();
-    if (m_port == 0)
-        qDebug() << "CloudStandinServer: could not listen on 127.0.0.1";
+    if (m_port == 0) qDebug() << "CloudStandinServer: could not listen on 127.0.0.1";
     return m_port;
 }
 
-quint16 CloudStandinServer::port() const {
-    return m_port;
-}
+quint16 CloudStandinServer::port() const { return m_port; }
 
-QUrl CloudStandinServer::baseUrl() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
-}
+QUrl CloudStandinServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
 
 QDateTime CloudStandinServer::serverNow() const {
     return QDateTime::currentDateTimeUtc().addMSecs(m_state->clockOffsetMs);
@@ -513,9 +488,10 @@ QString CloudStandinServer::mintAccess(const QString& userId, const QString& dev
                              {QStringLiteral("iat"), serverNow().toSecsSinceEpoch()},
                              {QStringLiteral("exp"), serverNow().toSecsSinceEpoch() + lifetimeSecs}};
     const QByteArray payload = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    const QByteArray signature = base64Url(QByteArray::fromHex(
-        SecurityUtils::hmacSha256Hex(QString::fromLatin1(m_state->tokenSecret), QString::fromLatin1(header + "." + payload))
-            .toLatin1()));
+    const QByteArray signature =
+        base64Url(QByteArray::fromHex(SecurityUtils::hmacSha256Hex(QString::fromLatin1(m_state->tokenSecret),
+                                                                   QString::fromLatin1(header + "." + payload))
+                                          .toLatin1()));
     const QString token = QString::fromLatin1(header + "." + payload + "." + signature);
     m_state->validAccessTokens.insert(token);
     return token;
@@ -588,8 +564,7 @@ int CloudStandinServer::requestCount(const QByteArray& method, const QString& pa
     QMutexLocker lock(&m_mutex);
     int count = 0;
     for (const auto& r : m_state->requests)
-        if (r.method == method.toUpper() && r.path == path)
-            ++count;
+        if (r.method == method.toUpper() && r.path == path) ++count;
     return count;
 }
 
@@ -606,8 +581,7 @@ QList<CloudStandinServer::SentCode> CloudStandinServer::sentCodes() const {
 std::optional<CloudStandinServer::SentCode> CloudStandinServer::lastCode(const QString& purpose) const {
     QMutexLocker lock(&m_mutex);
     for (auto it = m_state->sentCodes.crbegin(); it != m_state->sentCodes.crend(); ++it)
-        if (it->purpose == purpose)
-            return *it;
+        if (it->purpose == purpose) return *it;
     return std::nullopt;
 }
 
@@ -619,8 +593,8 @@ bool CloudStandinServer::signatureValid(const QByteArray& method, const QString&
     MemorySecureStore unused;
     SecurityUtils signer(unused, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     QStringList accepted;
-    const QString lastSegment = path.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(
-        int(path.split(QLatin1Char('/'), Qt::SkipEmptyParts).size()) - 1);
+    const QString lastSegment = path.split(QLatin1Char('/'), Qt::SkipEmptyParts)
+                                    .value(int(path.split(QLatin1Char('/'), Qt::SkipEmptyParts).size()) - 1);
     if (method == "GET" || method == "DELETE") {
         accepted << signer.calculateFingerprint(OrderedJson(lastSegment), lastSegment);
     } else if (QString::fromUtf8(body).trimmed().isEmpty()) {
@@ -635,37 +609,29 @@ bool CloudStandinServer::signatureValid(const QByteArray& method, const QString&
     }
     const QString given = QString::fromLatin1(signature);
     bool ok = false;
-    for (const auto& expected : accepted)
-        ok = SecurityUtils::constantTimeEquals(expected, given) || ok;
+    for (const auto& expected : accepted) ok = SecurityUtils::constantTimeEquals(expected, given) || ok;
     return ok;
 }
 
 std::optional<QString> CloudStandinServer::authorisedUser(const QHttpServerRequest& request) {
     QByteArray authorization;
     for (const auto& [name, value] : request.headers())
-        if (name.compare("Authorization", Qt::CaseInsensitive) == 0)
-            authorization = value;
-    if (!authorization.startsWith("Bearer "))
-        return std::nullopt;
+        if (name.compare("Authorization", Qt::CaseInsensitive) == 0) authorization = value;
+    if (!authorization.startsWith("Bearer ")) return std::nullopt;
     const QString token = QString::fromLatin1(authorization.mid(7));
-    if (!m_state->validAccessTokens.contains(token))
-        return std::nullopt;
+    if (!m_state->validAccessTokens.contains(token)) return std::nullopt;
     const QStringList parts = token.split(QLatin1Char('.'));
-    if (parts.size() != 3)
-        return std::nullopt;
+    if (parts.size() != 3) return std::nullopt;
     const QByteArray expected = base64Url(QByteArray::fromHex(
         SecurityUtils::hmacSha256Hex(QString::fromLatin1(m_state->tokenSecret), parts[0] + QLatin1Char('.') + parts[1])
             .toLatin1()));
-    if (!SecurityUtils::constantTimeEquals(QString::fromLatin1(expected), parts[2]))
-        return std::nullopt;
+    if (!SecurityUtils::constantTimeEquals(QString::fromLatin1(expected), parts[2])) return std::nullopt;
     const QJsonObject claims =
         QJsonDocument::fromJson(QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding)).object();
-    if (claims.value(QStringLiteral("exp")).toInteger() <= serverNow().toSecsSinceEpoch())
-        return std::nullopt;
+    if (claims.value(QStringLiteral("exp")).toInteger() <= serverNow().toSecsSinceEpoch()) return std::nullopt;
     const QString userId = claims.value(QStringLiteral("sub")).toString();
     const auto user = m_state->users.constFind(userId);
-    if (user == m_state->users.cend() || user->deleted || user->isBlocked || !user->isActive)
-        return std::nullopt;
+    if (user == m_state->users.cend() || user->deleted || user->isBlocked || !user->isActive) return std::nullopt;
     // One device per account: a token of a session that has been taken over or ended is void.
     const auto session = m_state->sessions.constFind(userId);
     if (session == m_state->sessions.cend() || session->sessionId != claims.value(QStringLiteral("sid")).toString())
@@ -696,8 +662,7 @@ CloudStandinServer::Answer CloudStandinServer::handle(const QHttpServerRequest& 
     std::optional<Override> chosen;
     if (it != m_state->overrides.end()) {
         chosen = *it;
-        if (it->times > 0 && --it->times == 0)
-            m_state->overrides.erase(it);
+        if (it->times > 0 && --it->times == 0) m_state->overrides.erase(it);
     }
     if (chosen && !chosen->passThrough) {
         answer.status = chosen->status;
@@ -724,28 +689,23 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
     const QJsonObject body = document.object();
 
     if (path == kPolicyPath && method == "GET") {
-        if (st.versionPolicy.isEmpty())
-            return Answer::message(404, QStringLiteral("Not found"));
+        if (st.versionPolicy.isEmpty()) return Answer::message(404, QStringLiteral("Not found"));
         return Answer::json(200, st.versionPolicy);
     }
     if (path == kInstallerPath && method == "GET") {
-        if (!st.installer)
-            return Answer::message(404, QStringLiteral("Not found"));
+        if (!st.installer) return Answer::message(404, QStringLiteral("Not found"));
         return Answer::bytes(200, *st.installer, "application/octet-stream");
     }
-    if (path.startsWith(kDownloadsPrefix))
-        return Answer::message(404, QStringLiteral("Not found"));
+    if (path.startsWith(kDownloadsPrefix)) return Answer::message(404, QStringLiteral("Not found"));
 
     const bool auth = path.startsWith(kAuthPrefix);
     const bool sync = path.startsWith(kSyncPrefix);
-    if (!auth && !sync)
-        return Answer::message(404, QStringLiteral("Not found"));
+    if (!auth && !sync) return Answer::message(404, QStringLiteral("Not found"));
 
     if (m_options.checkSignatures) {
         QByteArray signature;
         for (const auto& [name, value] : request.headers())
-            if (name.compare("X-App-Fingerprint", Qt::CaseInsensitive) == 0)
-                signature = value;
+            if (name.compare("X-App-Fingerprint", Qt::CaseInsensitive) == 0) signature = value;
         if (!signatureValid(method, path, raw, signature))
             return Answer::message(403, QStringLiteral("Invalid request signature"));
     }
@@ -754,8 +714,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
     const auto now = serverNow();
     const auto findUser = [&](const QString& credential) -> User* {
         for (auto& u : st.users) {
-            if (u.deleted)
-                continue;
+            if (u.deleted) continue;
             if (u.userId == credential || (u.email && u.email->compare(credential, Qt::CaseInsensitive) == 0) ||
                 (u.phone && *u.phone == credential))
                 return &u;
@@ -828,10 +787,12 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         bool unlocked = false;
         if (body.contains(QStringLiteral("unlockSessionId"))) {
             auto cs = st.codeSessions.find(body.value(QStringLiteral("unlockSessionId")).toString());
-            if (cs == st.codeSessions.end() || cs->used || cs->expiresAt < now || cs->sent.purpose != "SESSION_UNLOCK" ||
-                cs->sent.userId != u->userId || cs->sent.code != body.value(QStringLiteral("unlockOtp")).toString())
-                return Answer::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid or expired unlock code")},
-                                                     {QStringLiteral("otpFailed"), true}});
+            if (cs == st.codeSessions.end() || cs->used || cs->expiresAt < now ||
+                cs->sent.purpose != "SESSION_UNLOCK" || cs->sent.userId != u->userId ||
+                cs->sent.code != body.value(QStringLiteral("unlockOtp")).toString())
+                return Answer::json(
+                    401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid or expired unlock code")},
+                                     {QStringLiteral("otpFailed"), true}});
             cs->used = true;
             unlocked = true;
         }
@@ -855,8 +816,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
     if (auth && tail == QStringLiteral("refresh") && method == "POST") {
         const QString given = body.value(QStringLiteral("refreshToken")).toString();
         const auto grant = st.refreshTokens.constFind(given);
-        if (grant == st.refreshTokens.cend())
-            return Answer::message(401, QStringLiteral("Invalid refresh token"));
+        if (grant == st.refreshTokens.cend()) return Answer::message(401, QStringLiteral("Invalid refresh token"));
         const State::RefreshGrant g = *grant;
         st.refreshTokens.remove(given);
         const auto s = st.sessions.constFind(g.userId);
@@ -867,7 +827,8 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         const QString deviceId = s->deviceId;
         const QString access = mintAccess(g.userId, deviceId, m_options.accessTokenLifetimeSecs);
         const QString refresh = mintRefresh(g.userId, deviceId);
-        return Answer::json(200, QJsonObject{{QStringLiteral("token"), access}, {QStringLiteral("refreshToken"), refresh}});
+        return Answer::json(200,
+                            QJsonObject{{QStringLiteral("token"), access}, {QStringLiteral("refreshToken"), refresh}});
     }
 
     if (auth && tail == QStringLiteral("otp/send") && method == "POST") {
@@ -883,8 +844,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         if (purpose == QStringLiteral("EMAIL_VERIFICATION") || purpose == QStringLiteral("PASSWORD_RESET") ||
             purpose == QStringLiteral("SESSION_UNLOCK")) {
             const User* u = findUser(body.value(QStringLiteral("credential")).toString());
-            if (!u)
-                return Answer::message(404, QStringLiteral("Account not found"));
+            if (!u) return Answer::message(404, QStringLiteral("Account not found"));
             return sendCode(purpose, u->userId, shopEmail(*u));
         }
         return Answer::message(400, QStringLiteral("Unknown purpose"));
@@ -905,8 +865,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
 
     const auto spendProof = [&](const QString& key, const QString& purpose) -> std::optional<State::ProofToken> {
         const auto it = st.proofTokens.constFind(body.value(key).toString());
-        if (it == st.proofTokens.cend() || it->purpose != purpose)
-            return std::nullopt;
+        if (it == st.proofTokens.cend() || it->purpose != purpose) return std::nullopt;
         const State::ProofToken proof = *it;
         st.proofTokens.remove(body.value(key).toString());
         return proof;
@@ -922,8 +881,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
 
     if (auth && tail == QStringLiteral("password/reset") && method == "POST") {
         const QString password = body.value(QStringLiteral("newPassword")).toString();
-        if (password.isEmpty())
-            return Answer::message(400, QStringLiteral("A new password is required"));
+        if (password.isEmpty()) return Answer::message(400, QStringLiteral("A new password is required"));
         const auto proof = spendProof(QStringLiteral("resetToken"), QStringLiteral("PASSWORD_RESET"));
         if (!proof || !st.users.contains(proof->userId))
             return Answer::message(400, QStringLiteral("Invalid or expired reset token"));
@@ -937,8 +895,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         if (!proof || proof->email.compare(email, Qt::CaseInsensitive) != 0)
             return Answer::message(400, QStringLiteral("Invalid or expired registration token"));
         for (const auto& key : {QStringLiteral("businessName"), QStringLiteral("password"), QStringLiteral("phone")})
-            if (body.value(key).toString().isEmpty())
-                return Answer::message(400, key + QStringLiteral(" is required"));
+            if (body.value(key).toString().isEmpty()) return Answer::message(400, key + QStringLiteral(" is required"));
         const QString vendorId = QStringLiteral("VND-%1").arg(++st.vendorCounter, 6, 10, QLatin1Char('0'));
         QJsonObject profile{{QStringLiteral("vendorId"), vendorId}};
         for (const auto& key : kShopKeys)
@@ -963,8 +920,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
 
     // Everything below needs a session.
     const auto userId = authorisedUser(request);
-    if (!userId)
-        return Answer::message(401, QStringLiteral("Unauthorized"));
+    if (!userId) return Answer::message(401, QStringLiteral("Unauthorized"));
     User& me = st.users[*userId];
 
     if (auth && tail == QStringLiteral("logout") && method == "POST") {
@@ -978,8 +934,7 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         Session& s = st.sessions[*userId];
         if (!s.deviceId.isEmpty() && s.deviceId != body.value(QStringLiteral("deviceId")).toString())
             return Answer::message(401, QStringLiteral("Device superseded"));
-        if (s.deviceId.isEmpty())
-            s.deviceId = body.value(QStringLiteral("deviceId")).toString();
+        if (s.deviceId.isEmpty()) s.deviceId = body.value(QStringLiteral("deviceId")).toString();
         s.lastSeenAt = now;
         return Answer::message(200, QStringLiteral("pong"));
     }
@@ -990,20 +945,22 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
 
     const bool isAdmin = me.role.compare(QStringLiteral("ADMIN"), Qt::CaseInsensitive) == 0;
     if (auth && tail == QStringLiteral("users") && method == "POST") {
-        if (!isAdmin)
-            return Answer::message(403, QStringLiteral("Only an administrator can create users."));
+        if (!isAdmin) return Answer::message(403, QStringLiteral("Only an administrator can create users."));
         const QString role = body.value(QStringLiteral("role")).toString().toUpper();
         if (role != "ADMIN" && role != "MANAGER" && role != "CASHIER" && role != "DELIVERY_PERSON")
             return Answer::message(400, QStringLiteral("Unknown role"));
         if (role == "ADMIN" || role == "MANAGER")
             for (const auto& other : st.users)
                 if (!other.deleted && other.vendorId == me.vendorId && other.role == role)
-                    return Answer::message(409, role == "ADMIN" ? QStringLiteral("Only one administrator is allowed per shop.")
-                                                                : QStringLiteral("Only one manager is allowed per shop."));
+                    return Answer::message(409, role == "ADMIN"
+                                                    ? QStringLiteral("Only one administrator is allowed per shop.")
+                                                    : QStringLiteral("Only one manager is allowed per shop."));
         if (body.value(QStringLiteral("passwordHash")).toString().isEmpty())
             return Answer::message(400, QStringLiteral("A password is required"));
-        const QString prefix = role == "ADMIN" ? QStringLiteral("ADM") : role == "MANAGER" ? QStringLiteral("MGR")
-                               : role == "CASHIER" ? QStringLiteral("CSH") : QStringLiteral("DLV");
+        const QString prefix = role == "ADMIN"     ? QStringLiteral("ADM")
+                               : role == "MANAGER" ? QStringLiteral("MGR")
+                               : role == "CASHIER" ? QStringLiteral("CSH")
+                                                   : QStringLiteral("DLV");
         User created;
         created.userId = QStringLiteral("%1-%2").arg(prefix).arg(++st.userCounter, 4, 10, QLatin1Char('0'));
         created.password = body.value(QStringLiteral("passwordHash")).toString();
@@ -1012,11 +969,9 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         created.fullName = body.value(QStringLiteral("fullName")).toString();
         created.phone = optionalText(body, QStringLiteral("phone"));
         created.email = optionalText(body, QStringLiteral("email"));
-        for (const auto& p : body.value(QStringLiteral("permissions")).toArray())
-            created.permissions << p.toString();
+        for (const auto& p : body.value(QStringLiteral("permissions")).toArray()) created.permissions << p.toString();
         for (const auto& key : kUserDetailKeys)
-            if (body.contains(key))
-                created.details.insert(key, body.value(key));
+            if (body.contains(key)) created.details.insert(key, body.value(key));
         st.users.insert(created.userId, created);
         return Answer::json(201, QJsonObject{{QStringLiteral("userId"), created.userId},
                                              {QStringLiteral("message"), QStringLiteral("User created")}});
@@ -1049,47 +1004,38 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
             for (const auto& p : body.value(QStringLiteral("permissions")).toArray())
                 target->permissions << p.toString();
         }
-        if (body.contains(QStringLiteral("phone")))
-            target->phone = optionalText(body, QStringLiteral("phone"));
-        if (body.contains(QStringLiteral("email")))
-            target->email = optionalText(body, QStringLiteral("email"));
+        if (body.contains(QStringLiteral("phone"))) target->phone = optionalText(body, QStringLiteral("phone"));
+        if (body.contains(QStringLiteral("email"))) target->email = optionalText(body, QStringLiteral("email"));
         for (const auto& key : kUserDetailKeys)
-            if (body.contains(key))
-                target->details.insert(key, body.value(key));
+            if (body.contains(key)) target->details.insert(key, body.value(key));
         return Answer::message(200, QStringLiteral("User updated"));
     }
     if (auth && tail == QStringLiteral("shop") && method == "GET") {
-        if (!st.shops.contains(me.vendorId))
-            return Answer::message(404, QStringLiteral("Shop not found"));
+        if (!st.shops.contains(me.vendorId)) return Answer::message(404, QStringLiteral("Shop not found"));
         return Answer::json(200, st.shops.value(me.vendorId).profile);
     }
     if (auth && tail == QStringLiteral("shop") && method == "PUT") {
-        if (!st.shops.contains(me.vendorId))
-            return Answer::message(404, QStringLiteral("Shop not found"));
+        if (!st.shops.contains(me.vendorId)) return Answer::message(404, QStringLiteral("Shop not found"));
         if (body.value(QStringLiteral("vendorId")).toString() != me.vendorId)
             return Answer::message(403, QStringLiteral("This is not your shop."));
         if (!isAdmin && me.role != "MANAGER")
             return Answer::message(403, QStringLiteral("Only an administrator or manager can edit the shop profile."));
         QJsonObject& profile = st.shops[me.vendorId].profile;
         for (const auto& key : kShopKeys)
-            if (body.contains(key))
-                profile.insert(key, body.value(key));
+            if (body.contains(key)) profile.insert(key, body.value(key));
         return Answer::message(200, QStringLiteral("Shop updated"));
     }
 
     if (sync && tail == QStringLiteral("directives") && method == "GET") {
         const QString terminalId = QUrlQuery(request.url()).queryItemValue(QStringLiteral("terminalId"));
-        if (terminalId.isEmpty())
-            return Answer::message(400, QStringLiteral("terminalId is required"));
+        if (terminalId.isEmpty()) return Answer::message(400, QStringLiteral("terminalId is required"));
         QJsonArray notifications;
         for (const auto& entry : st.directives) {
-            if (entry.acknowledgedBy.contains(terminalId))
-                continue;
+            if (entry.acknowledgedBy.contains(terminalId)) continue;
             QJsonObject n{{QStringLiteral("id"), entry.directive.idValue.isUndefined() ? QJsonValue(entry.directive.id)
                                                                                        : entry.directive.idValue},
                           {QStringLiteral("body"), entry.directive.body}};
-            if (entry.directive.withTitle)
-                n.insert(QStringLiteral("title"), entry.directive.title);
+            if (entry.directive.withTitle) n.insert(QStringLiteral("title"), entry.directive.title);
             notifications.append(n);
         }
         return Answer::json(200, QJsonObject{{QStringLiteral("notifications"), notifications}});
@@ -1101,7 +1047,8 @@ CloudStandinServer::Answer CloudStandinServer::route(const QByteArray& method, c
         for (const auto& id : document.array()) {
             st.acknowledged.append(id);
             for (auto& entry : st.directives)
-                if (entry.directive.idValue.isUndefined() && id.isDouble() && qint64(id.toDouble()) == entry.directive.id)
+                if (entry.directive.idValue.isUndefined() && id.isDouble() &&
+                    qint64(id.toDouble()) == entry.directive.id)
                     entry.acknowledgedBy.insert(terminalId);
         }
         return Answer::message(200, QStringLiteral("Acknowledged"));

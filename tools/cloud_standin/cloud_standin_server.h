@@ -38,7 +38,7 @@ public:
         QString userId;
         QString password;
         QString vendorId;
-        QString role = QStringLiteral("ADMIN");  // upper case, as the cloud keeps it
+        QString role = QStringLiteral("ADMIN"); // upper case, as the cloud keeps it
         QString fullName;
         std::optional<QString> phone;
         std::optional<QString> email;
@@ -98,7 +98,7 @@ public:
 
     struct Directive {
         qint64 id = 0;
-        QJsonValue idValue = QJsonValue(QJsonValue::Undefined);  // sent in place of `id` when set
+        QJsonValue idValue = QJsonValue(QJsonValue::Undefined); // sent in place of `id` when set
         QString title;
         QString body;
         bool withTitle = true;
@@ -177,6 +177,6 @@ private:
     std::unique_ptr<State> m_state;
     mutable QMutex m_mutex;
     std::unique_ptr<QThread> m_thread;
-    QAbstractHttpServer* m_server = nullptr;  // lives in m_thread
+    QAbstractHttpServer* m_server = nullptr; // lives in m_thread
     quint16 m_port = 0;
 };

@@ -7,7 +7,8 @@
 #include "utils/ordered_json.h"
 
 QString ColumnInfo::declaration() const {
-    QString out = u'"' + sqlName + QStringLiteral("\" ") + sqlType + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    QString out = u'"' + sqlName + QStringLiteral("\" ") + sqlType +
+                  (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     if (defaultLiteral) out += QStringLiteral(" DEFAULT ") + *defaultLiteral;
     if (constraint) out += u' ' + *constraint;
     return out;
@@ -58,7 +59,7 @@ namespace {
     throw RowReadException(QStringLiteral("Cannot read %1.%2 as %3: stored value \"%4\"")
                                .arg(table, c.sqlName, QString::fromLatin1(wanted), v.toText()));
 }
-}  // namespace
+} // namespace
 
 qint64 readInteger(const SqlValue& v, const ColumnInfo& c, const QString& table) {
     switch (v.type()) {
@@ -91,11 +92,14 @@ bool sameDateTime(const QDateTime& a, const QDateTime& b) {
     return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch() && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
 }
 
-std::size_t hashText(const QString& s) { return std::hash<std::u16string_view>{}(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()))); }
+std::size_t hashText(const QString& s) {
+    return std::hash<std::u16string_view>{}(
+        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())));
+}
 std::size_t hashInteger(qint64 i) { return std::hash<qint64>{}(i); }
 std::size_t hashDouble(double d) { return std::hash<double>{}(d == 0.0 ? 0.0 : d); }
 
-}  // namespace column_kinds
+} // namespace column_kinds
 
 SqlValue DateTimeCol::toSql(const Type& v) { return SqlValue(qint64(DateTimeConverter::toSql(v))); }
 

@@ -15,11 +15,11 @@ struct ColumnInfo {
     QString sqlName;
     QString fieldName;
     ColumnKind kind = ColumnKind::Text;
-    QString sqlType;  // TEXT, INTEGER or REAL
+    QString sqlType; // TEXT, INTEGER or REAL
     bool nullable = false;
     bool requiredOnInsert = false;
     bool isRowId = false;
-    bool hasConverter = false;  // dates and enumerations: the write check never judges them
+    bool hasConverter = false; // dates and enumerations: the write check never judges them
     std::optional<QString> defaultLiteral;
     std::optional<QString> constraint;
 
@@ -48,7 +48,7 @@ std::size_t hashText(const QString& s);
 std::size_t hashInteger(qint64 i);
 std::size_t hashDouble(double d);
 
-}  // namespace column_kinds
+} // namespace column_kinds
 
 struct TextCol {
     using Type = QString;
@@ -87,7 +87,7 @@ struct RealCol {
         return column_kinds::readReal(v, c, t);
     }
     static QString text(const Type& v) { return column_kinds::doubleText(v); }
-    static bool equal(const Type& a, const Type& b) { return a == b; }  // NaN equals nothing
+    static bool equal(const Type& a, const Type& b) { return a == b; } // NaN equals nothing
     static std::size_t hash(const Type& v) { return column_kinds::hashDouble(v); }
 };
 
@@ -163,8 +163,7 @@ ColumnInfo makeColumnInfo(ColumnKind kind, bool nullable, const char* fieldName,
                           const char* defaultLiteral, const char* constraint);
 
 template <class K>
-ColumnInfo makeColumn(const char* fieldName, const char* sqlName, const char* defaultLiteral,
-                      const char* constraint) {
+ColumnInfo makeColumn(const char* fieldName, const char* sqlName, const char* defaultLiteral, const char* constraint) {
     return makeColumnInfo(K::kind, K::nullable, fieldName, sqlName, defaultLiteral, constraint);
 }
 

@@ -61,8 +61,8 @@ SqlValue fromSqliteValue(sqlite3_value* v) {
     case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_value_int64(v)));
     case SQLITE_FLOAT: return SqlValue(sqlite3_value_double(v));
     case SQLITE_TEXT:
-        return SqlValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                          sqlite3_value_bytes(v)));
+        return SqlValue(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
     case SQLITE_BLOB:
         return SqlValue::blob(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
     default: return SqlValue();
@@ -98,7 +98,7 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void deleteScalar(void* p) { delete static_cast<ScalarFunction*>(p); }
-}  // namespace
+} // namespace
 
 Database::Database(QString path) : m_path(std::move(path)) {}
 
@@ -107,7 +107,8 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path) {
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QStringLiteral("out of memory");
+        const QString message =
+            db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QStringLiteral("out of memory");
         throw DatabaseException(rc, message);
     }
     sqlite3_extended_result_codes(db->m_db, 1);
@@ -124,8 +125,10 @@ void Database::onRowChange(void* self, int, const char*, const char* table, long
 void Database::notifyObservers(bool committed) {
     std::lock_guard lock(m_observerMutex);
     for (RowChangeObserver* o : m_observers) {
-        if (committed) o->committed();
-        else o->rolledBack();
+        if (committed)
+            o->committed();
+        else
+            o->rolledBack();
     }
 }
 
@@ -214,8 +217,9 @@ sqlite3_stmt* Database::prepare(const QString& sql) {
 void Database::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != int(params.size()))
-        throw DatabaseException(SQLITE_RANGE, QStringLiteral("statement expects %1 values, %2 given: %3")
-                                                  .arg(expected).arg(params.size()).arg(sql));
+        throw DatabaseException(
+            SQLITE_RANGE,
+            QStringLiteral("statement expects %1 values, %2 given: %3").arg(expected).arg(params.size()).arg(sql));
     for (int i = 0; i < expected; ++i) {
         const SqlValue& v = params[std::size_t(i)];
         int rc = SQLITE_OK;
@@ -245,7 +249,7 @@ struct StatementReset {
         sqlite3_clear_bindings(stmt);
     }
 };
-}  // namespace
+} // namespace
 
 ExecResult Database::execute(const QString& sql, const SqlParams& params, const QString& writtenTable,
                              ChangeKind kind) {
@@ -270,8 +274,8 @@ ExecResult Database::executeCached(const StatementKey& key, const std::function<
     return run(stmt, params, QString(), writtenTable, kind, lock);
 }
 
-ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
-                         const QString& writtenTable, ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock) {
+ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
+                         ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock) {
     ExecResult result;
     {
         StatementReset reset{stmt};
@@ -323,20 +327,17 @@ int Database::userVersion() {
     return v.type() == SqlValue::Type::Integer ? int(v.integer()) : 0;
 }
 
-void Database::setUserVersion(int version) {
-    executeScript(QStringLiteral("PRAGMA user_version = %1;").arg(version));
-}
+void Database::setUserVersion(int version) { executeScript(QStringLiteral("PRAGMA user_version = %1;").arg(version)); }
 
-void Database::registerFunction(const QString& name, int argumentCount, ScalarFunction function,
-                                bool deterministic) {
+void Database::registerFunction(const QString& name, int argumentCount, ScalarFunction function, bool deterministic) {
     std::lock_guard lock(m_mutex);
     if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
     auto* holder = new ScalarFunction(std::move(function));
     const QByteArray utf8 = name.toUtf8();
     int flags = SQLITE_UTF8;
     if (deterministic) flags |= SQLITE_DETERMINISTIC;
-    const int rc = sqlite3_create_function_v2(m_db, utf8.constData(), argumentCount, flags, holder, callScalar,
-                                              nullptr, nullptr, deleteScalar);
+    const int rc = sqlite3_create_function_v2(m_db, utf8.constData(), argumentCount, flags, holder, callScalar, nullptr,
+                                              nullptr, deleteScalar);
     if (rc != SQLITE_OK) fail(rc, name);
 }
 
@@ -349,7 +350,7 @@ void Database::beginLevel() {
     std::unique_lock lock(m_mutex);
     if (m_levels.empty()) {
         execPlain("BEGIN TRANSACTION");
-        m_txLock = std::move(lock);  // the connection stays ours until the outermost level ends
+        m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
     } else {
         const QByteArray sp = "SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size()));
         execPlain(sp.constData());

@@ -20,7 +20,7 @@ enum class ChangeKind { Insert = 1, Update = 2, Delete = 4 };
 
 struct TableChange {
     QString table;
-    int kinds = 0;  // bit set of ChangeKind
+    int kinds = 0; // bit set of ChangeKind
     bool has(ChangeKind k) const { return (kinds & int(k)) != 0; }
 };
 
@@ -75,8 +75,8 @@ public:
 
     // Runs one statement with bound values. A write that names `writtenTable` and changes rows is
     // announced to the listeners with `kind`.
-    ExecResult execute(const QString& sql, const SqlParams& params = {},
-                       const QString& writtenTable = QString(), ChangeKind kind = ChangeKind::Update);
+    ExecResult execute(const QString& sql, const SqlParams& params = {}, const QString& writtenTable = QString(),
+                       ChangeKind kind = ChangeKind::Update);
 
     // As execute(), for a statement the caller names by a key instead of by its text: the text is
     // built (by `buildSql`) and prepared only the first time the key is seen.
@@ -87,8 +87,8 @@ public:
         int op = 0;
         bool operator==(const StatementKey& o) const { return owner == o.owner && a == o.a && b == o.b && op == o.op; }
     };
-    ExecResult executeCached(const StatementKey& key, const std::function<QString()>& buildSql,
-                             const SqlParams& params, const QString& writtenTable, ChangeKind kind);
+    ExecResult executeCached(const StatementKey& key, const std::function<QString()>& buildSql, const SqlParams& params,
+                             const QString& writtenTable, ChangeKind kind);
 
     // Runs one query and returns all of its rows.
     std::vector<ResultRow> query(const QString& sql, const SqlParams& params = {});
@@ -99,8 +99,7 @@ public:
     void setUserVersion(int version);
 
     // Registers a scalar SQL function on this connection.
-    void registerFunction(const QString& name, int argumentCount, ScalarFunction function,
-                          bool deterministic = true);
+    void registerFunction(const QString& name, int argumentCount, ScalarFunction function, bool deterministic = true);
 
     // Runs `body` in a transaction: BEGIN/COMMIT at the outermost level, a savepoint inside another
     // transaction. A throwing body rolls back its own level and the exception goes on.
@@ -159,9 +158,9 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
-    std::unique_lock<std::recursive_mutex> m_txLock;  // held by the outermost transaction
-    std::vector<Level> m_levels;                      // open transaction levels
-    TableChangeSet m_pendingOutside;                  // a statement run outside any transaction
+    std::unique_lock<std::recursive_mutex> m_txLock; // held by the outermost transaction
+    std::vector<Level> m_levels;                     // open transaction levels
+    TableChangeSet m_pendingOutside;                 // a statement run outside any transaction
     QHash<QString, sqlite3_stmt*> m_statements;
     struct KeyHash {
         std::size_t operator()(const StatementKey& k) const {

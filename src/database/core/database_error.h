@@ -5,8 +5,7 @@
 // A failure reported by the engine, with SQLite's result code and message.
 class DatabaseException : public AppException {
 public:
-    DatabaseException(int code, const QString& message)
-        : AppException(message), m_code(code) {}
+    DatabaseException(int code, const QString& message) : AppException(message), m_code(code) {}
     // The primary result code (SQLITE_CONSTRAINT, SQLITE_NOTADB, ...).
     int code() const { return m_code & 0xFF; }
     int extendedCode() const { return m_code; }

@@ -80,9 +80,9 @@ namespace table_impl {
 
 bool isSecretColumn(const ColumnInfo& column) {
     static const QStringList exact = {
-        QStringLiteral("password_hash"), QStringLiteral("pan_no"),        QStringLiteral("aadhar_no"),
+        QStringLiteral("password_hash"), QStringLiteral("pan_no"),         QStringLiteral("aadhar_no"),
         QStringLiteral("account_no"),    QStringLiteral("account_number"), QStringLiteral("ifsc_code"),
-        QStringLiteral("upi_id"),        QStringLiteral("pf_account_no"), QStringLiteral("esi_no"),
+        QStringLiteral("upi_id"),        QStringLiteral("pf_account_no"),  QStringLiteral("esi_no"),
     };
     const QString& n = column.sqlName;
     return exact.contains(n) || n.contains(QLatin1String("token")) || n.contains(QLatin1String("secret")) ||
@@ -98,4 +98,4 @@ std::size_t columnMapHash(const ColumnMap& map) {
     return seed;
 }
 
-}  // namespace table_impl
+} // namespace table_impl

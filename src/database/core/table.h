@@ -14,10 +14,10 @@ class Database;
 
 // The declared schema of one table: names, ordered columns and table-level unique keys.
 struct TableSchema {
-    QString sqlName;            // "product_suggestions"
-    QString declarationName;    // "ProductSuggestions"
-    QString rowTypeName;        // "ProductSuggestionRow"
-    QString companionTypeName;  // "ProductSuggestionsCompanion"
+    QString sqlName;           // "product_suggestions"
+    QString declarationName;   // "ProductSuggestions"
+    QString rowTypeName;       // "ProductSuggestionRow"
+    QString companionTypeName; // "ProductSuggestionsCompanion"
     std::vector<ColumnInfo> columns;
     std::vector<QStringList> uniqueKeys;
 
@@ -27,7 +27,7 @@ struct TableSchema {
     // Every column name, double-quoted and joined by ", " (the select list).
     const QString& selectList() const;
 
-    mutable QString selectListCache;  // filled on first use
+    mutable QString selectListCache; // filled on first use
 };
 
 struct IntegrityFailure {
@@ -38,9 +38,9 @@ struct IntegrityFailure {
 
 namespace integrity {
 inline const QString kRequired = QStringLiteral("This value was required, but isn't present");
-inline const QString kNotNullable = QStringLiteral(
-    "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
-}  // namespace integrity
+inline const QString kNotNullable =
+    QStringLiteral("This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
+} // namespace integrity
 
 // The check every insert and update runs before any SQL.
 std::vector<IntegrityFailure> validateColumnMap(const TableSchema& schema, const ColumnMap& map, bool isInserting);
@@ -104,9 +104,7 @@ public:
     }
 
     // The row reader: values by column label, under "prefix." when a prefix is given.
-    Row map(const ResultRow& row, const QString& tablePrefix = QString()) const {
-        return Row::read(row, tablePrefix);
-    }
+    Row map(const ResultRow& row, const QString& tablePrefix = QString()) const { return Row::read(row, tablePrefix); }
 };
 
 // ---- Declaring a table -------------------------------------------------------------------------
@@ -139,44 +137,44 @@ public:
 #define QUARNO_COMPANION_FIELD(field, sql, Kind, def, cons) Value<typename Kind::Type> field;
 #define QUARNO_VISIT_FIELD(field, sql, Kind, def, cons) f(i_++, field, Kind{});
 
-#define QUARNO_DECLARE_TABLE(TableName, RowName, CompanionName, COLUMNS, ROW_EXTRAS, COMPANION_EXTRAS) \
-    struct RowName;                                                                                   \
-    struct CompanionName;                                                                             \
-    using TableName = TableDef<RowName, CompanionName>;                                               \
-    struct RowName {                                                                                  \
-        COLUMNS(QUARNO_ROW_FIELD)                                                                     \
-        static const TableSchema& schema();                                                           \
-        static RowName read(const ResultRow& row, const QString& tablePrefix = QString());            \
-        template <class F>                                                                            \
-        void forEachField(F&& f) const {                                                              \
-            int i_ = 0;                                                                               \
-            COLUMNS(QUARNO_VISIT_FIELD)                                                               \
-        }                                                                                             \
-        template <class F>                                                                            \
-        void forEachField(F&& f) {                                                                    \
-            int i_ = 0;                                                                               \
-            COLUMNS(QUARNO_VISIT_FIELD)                                                               \
-        }                                                                                             \
-        /* Every NOT NULL column, and each nullable one that holds a value. */                        \
-        ColumnMap toColumns(bool nullToAbsent = true) const;                                          \
-        OrderedJson toJson() const;                                                                   \
-        QString toString() const;                                                                     \
-        bool operator==(const RowName& other) const;                                                  \
-        std::size_t hash() const;                                                                     \
-        QUARNO_STRIP_PARENS ROW_EXTRAS                                                                \
-    };                                                                                                \
-    struct CompanionName {                                                                            \
-        COLUMNS(QUARNO_COMPANION_FIELD)                                                               \
-        static const TableSchema& schema() { return RowName::schema(); }                              \
-        template <class F>                                                                            \
-        void forEachField(F&& f) const {                                                              \
-            int i_ = 0;                                                                               \
-            COLUMNS(QUARNO_VISIT_FIELD)                                                               \
-        }                                                                                             \
-        /* The present fields only; a present null writes NULL. */                                    \
-        ColumnMap toColumns(bool unused = true) const;                                                \
-        QString toString() const;                                                                     \
-        bool operator==(const CompanionName& other) const;                                            \
-        std::size_t hash() const;                                                                     \
-        QUARNO_STRIP_PARENS COMPANION_EXTRAS                                                          \
+#define QUARNO_DECLARE_TABLE(TableName, RowName, CompanionName, COLUMNS, ROW_EXTRAS, COMPANION_EXTRAS)                 \
+    struct RowName;                                                                                                    \
+    struct CompanionName;                                                                                              \
+    using TableName = TableDef<RowName, CompanionName>;                                                                \
+    struct RowName {                                                                                                   \
+        COLUMNS(QUARNO_ROW_FIELD)                                                                                      \
+        static const TableSchema& schema();                                                                            \
+        static RowName read(const ResultRow& row, const QString& tablePrefix = QString());                             \
+        template <class F>                                                                                             \
+        void forEachField(F&& f) const {                                                                               \
+            int i_ = 0;                                                                                                \
+            COLUMNS(QUARNO_VISIT_FIELD)                                                                                \
+        }                                                                                                              \
+        template <class F>                                                                                             \
+        void forEachField(F&& f) {                                                                                     \
+            int i_ = 0;                                                                                                \
+            COLUMNS(QUARNO_VISIT_FIELD)                                                                                \
+        }                                                                                                              \
+        /* Every NOT NULL column, and each nullable one that holds a value. */                                         \
+        ColumnMap toColumns(bool nullToAbsent = true) const;                                                           \
+        OrderedJson toJson() const;                                                                                    \
+        QString toString() const;                                                                                      \
+        bool operator==(const RowName& other) const;                                                                   \
+        std::size_t hash() const;                                                                                      \
+        QUARNO_STRIP_PARENS ROW_EXTRAS                                                                                 \
+    };                                                                                                                 \
+    struct CompanionName {                                                                                             \
+        COLUMNS(QUARNO_COMPANION_FIELD)                                                                                \
+        static const TableSchema& schema() { return RowName::schema(); }                                               \
+        template <class F>                                                                                             \
+        void forEachField(F&& f) const {                                                                               \
+            int i_ = 0;                                                                                                \
+            COLUMNS(QUARNO_VISIT_FIELD)                                                                                \
+        }                                                                                                              \
+        /* The present fields only; a present null writes NULL. */                                                     \
+        ColumnMap toColumns(bool unused = true) const;                                                                 \
+        QString toString() const;                                                                                      \
+        bool operator==(const CompanionName& other) const;                                                             \
+        std::size_t hash() const;                                                                                      \
+        QUARNO_STRIP_PARENS COMPANION_EXTRAS                                                                           \
     };

@@ -12,8 +12,10 @@ bool isSecretColumn(const ColumnInfo& column);
 
 template <class K>
 bool isNullField(const typename K::Type& value) {
-    if constexpr (K::nullable) return !value;
-    else return false;
+    if constexpr (K::nullable)
+        return !value;
+    else
+        return false;
 }
 
 template <class K>
@@ -50,7 +52,7 @@ ColumnMap rowToColumns(const Row& row) {
     row.forEachField([&](int i, const auto& field, auto kind) {
         using K = decltype(kind);
         if constexpr (K::nullable) {
-            if (!field) return;  // a row record never writes NULL
+            if (!field) return; // a row record never writes NULL
         }
         map.push_back({&columns[std::size_t(i)], K::toSql(field)});
     });
@@ -161,28 +163,30 @@ std::size_t rowHash(const Row& row) {
 
 std::size_t columnMapHash(const ColumnMap& map);
 
-}  // namespace table_impl
+} // namespace table_impl
 
 #define QUARNO_COLUMN_INFO(field, sql, Kind, def, cons) makeColumn<Kind>(#field, sql, def, cons),
 
-#define QUARNO_DEFINE_TABLE(TableName, RowName, CompanionName, DeclName, SqlName, COLUMNS, ...)       \
-    const TableSchema& RowName::schema() {                                                            \
-        static const TableSchema s{QStringLiteral(SqlName), QStringLiteral(DeclName),                 \
-                                   QStringLiteral(#RowName), QStringLiteral(#CompanionName),          \
-                                   {COLUMNS(QUARNO_COLUMN_INFO)}, {__VA_ARGS__}, {}};                    \
-        return s;                                                                                     \
-    }                                                                                                 \
-    RowName RowName::read(const ResultRow& row, const QString& tablePrefix) {                         \
-        return table_impl::readRow<RowName>(row, tablePrefix);                                        \
-    }                                                                                                 \
-    ColumnMap RowName::toColumns(bool) const { return table_impl::rowToColumns(*this); }              \
-    OrderedJson RowName::toJson() const { return table_impl::rowToJson(*this); }                      \
-    QString RowName::toString() const { return table_impl::rowToString(*this); }                      \
-    bool RowName::operator==(const RowName& other) const { return table_impl::rowsEqual(*this, other); } \
-    std::size_t RowName::hash() const { return table_impl::rowHash(*this); }                          \
-    ColumnMap CompanionName::toColumns(bool) const { return table_impl::companionToColumns(*this); }  \
-    QString CompanionName::toString() const { return table_impl::companionToString(*this); }          \
-    bool CompanionName::operator==(const CompanionName& other) const {                                \
-        return toColumns() == other.toColumns();                                                      \
-    }                                                                                                 \
+#define QUARNO_DEFINE_TABLE(TableName, RowName, CompanionName, DeclName, SqlName, COLUMNS, ...)                        \
+    const TableSchema& RowName::schema() {                                                                             \
+        static const TableSchema s{QStringLiteral(SqlName),                                                            \
+                                   QStringLiteral(DeclName),                                                           \
+                                   QStringLiteral(#RowName),                                                           \
+                                   QStringLiteral(#CompanionName),                                                     \
+                                   {COLUMNS(QUARNO_COLUMN_INFO)},                                                      \
+                                   {__VA_ARGS__},                                                                      \
+                                   {}};                                                                                \
+        return s;                                                                                                      \
+    }                                                                                                                  \
+    RowName RowName::read(const ResultRow& row, const QString& tablePrefix) {                                          \
+        return table_impl::readRow<RowName>(row, tablePrefix);                                                         \
+    }                                                                                                                  \
+    ColumnMap RowName::toColumns(bool) const { return table_impl::rowToColumns(*this); }                               \
+    OrderedJson RowName::toJson() const { return table_impl::rowToJson(*this); }                                       \
+    QString RowName::toString() const { return table_impl::rowToString(*this); }                                       \
+    bool RowName::operator==(const RowName& other) const { return table_impl::rowsEqual(*this, other); }               \
+    std::size_t RowName::hash() const { return table_impl::rowHash(*this); }                                           \
+    ColumnMap CompanionName::toColumns(bool) const { return table_impl::companionToColumns(*this); }                   \
+    QString CompanionName::toString() const { return table_impl::companionToString(*this); }                           \
+    bool CompanionName::operator==(const CompanionName& other) const { return toColumns() == other.toColumns(); }      \
     std::size_t CompanionName::hash() const { return table_impl::columnMapHash(toColumns()); }

@@ -6,7 +6,7 @@ namespace sql {
 
 namespace {
 QString quoted(const QString& name) { return u'"' + name + u'"'; }
-}  // namespace
+} // namespace
 
 void throwInvalid(const QString& recordText, const std::vector<IntegrityFailure>& failures) {
     throw InvalidDataException(invalidDataMessage(recordText, failures));
@@ -20,9 +20,12 @@ qint64 insertColumns(Database& db, const TableSchema& schema, const ColumnMap& m
     params.reserve(map.size());
     for (const ColumnEntry& e : map) {
         const auto index = std::size_t(e.column - schema.columns.data());
-        if (index < 64) key.a |= quint64(1) << index;
-        else if (index < 128) key.b |= quint64(1) << (index - 64);
-        else keyed = false;
+        if (index < 64)
+            key.a |= quint64(1) << index;
+        else if (index < 128)
+            key.b |= quint64(1) << (index - 64);
+        else
+            keyed = false;
         params.push_back(e.value);
     }
     const auto build = [&]() {
@@ -118,4 +121,4 @@ std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, con
     return rows;
 }
 
-}  // namespace sql
+} // namespace sql

@@ -138,9 +138,10 @@ qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyWhere, 
         }
         if (!keyWhere.isEmpty() && (keyEvenWithRowId || !hadRowId)) {
             const auto [where, params] = scoped(keyWhere, keyParams);
-            const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
-                                            QStringLiteral("\" WHERE ") + where + QStringLiteral(" ORDER BY \"id\" LIMIT 1"),
-                                        params);
+            const auto found =
+                db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
+                             QStringLiteral("\" WHERE ") + where + QStringLiteral(" ORDER BY \"id\" LIMIT 1"),
+                         params);
             if (!found.empty()) {
                 const qint64 id = found.front().at(0).integer();
                 record.id = Value<qint64>();
@@ -152,4 +153,4 @@ qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyWhere, 
     });
 }
 
-}  // namespace sql
+} // namespace sql

@@ -12,9 +12,7 @@ public:
     Value() = default;
 
     template <class U,
-              std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                   !std::is_same_v<std::decay_t<U>, Value<T>>,
-                               int> = 0>
+              std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Value<T>>, int> = 0>
     Value(U&& v) : m_present(true), m_value(std::forward<U>(v)) {}
 
     static Value absent() { return Value(); }

@@ -23,23 +23,24 @@ QString keyCondition(const char* keyColumn, const Value<QString>& key, const Val
     return where;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<AccountRow> AccountingDao::getAllAccounts(const QString& vendorId) {
-    return sql::select<AccountRow>(conn(), QStringLiteral("WHERE ") + kLiveAccounts +
-                                               QStringLiteral(" ORDER BY \"account_code\" ASC"),
-                                   {vendorId});
+    return sql::select<AccountRow>(
+        conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" ORDER BY \"account_code\" ASC"),
+        {vendorId});
 }
 
 std::vector<AccountRow> AccountingDao::getActiveAccounts(const QString& vendorId) {
-    return sql::select<AccountRow>(conn(), QStringLiteral("WHERE ") + kLiveAccounts +
-                                               QStringLiteral(" AND \"is_active\" = 1 ORDER BY \"account_code\" ASC"),
+    return sql::select<AccountRow>(conn(),
+                                   QStringLiteral("WHERE ") + kLiveAccounts +
+                                       QStringLiteral(" AND \"is_active\" = 1 ORDER BY \"account_code\" ASC"),
                                    {vendorId});
 }
 
 std::optional<AccountRow> AccountingDao::getAccountByCode(const QString& vendorId, const QString& accountCode) {
-    return sql::selectSingle<AccountRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"account_code\" = ? LIMIT 1"),
-                                         {vendorId, accountCode});
+    return sql::selectSingle<AccountRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"account_code\" = ? LIMIT 1"), {vendorId, accountCode});
 }
 
 std::optional<AccountRow> AccountingDao::getAccountById(const QString& vendorId, const QString& accountId) {
@@ -86,16 +87,17 @@ qint64 AccountingDao::deleteLinesByEntryId(const QString& entryId) {
 }
 
 std::vector<JournalEntryLineRow> AccountingDao::getLinesForEntry(const QString& entryId) {
-    return sql::select<JournalEntryLineRow>(conn(), QStringLiteral("WHERE \"entry_id\" = ? ORDER BY \"sort_order\" ASC"),
-                                            {entryId});
+    return sql::select<JournalEntryLineRow>(
+        conn(), QStringLiteral("WHERE \"entry_id\" = ? ORDER BY \"sort_order\" ASC"), {entryId});
 }
 
 std::vector<JournalEntryLineRow> AccountingDao::getLinesForEntries(const QStringList& entryIds) {
     if (entryIds.isEmpty()) return {};
     auto lines = sql::selectIn<JournalEntryLineRow>(conn(), QStringLiteral("entry_id"), entryIds);
     // The slices come one after another; the joined list is put in sort order as one query would.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const JournalEntryLineRow& a, const JournalEntryLineRow& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(lines.begin(), lines.end(), [](const JournalEntryLineRow& a, const JournalEntryLineRow& b) {
+        return a.sortOrder < b.sortOrder;
+    });
     return lines;
 }
 
@@ -105,8 +107,8 @@ std::optional<JournalEntryRow> AccountingDao::getJournalEntryById(const QString&
 }
 
 std::vector<JournalEntryRow> AccountingDao::getJournalEntriesByReference(const QString& vendorId,
-                                                                        const QString& referenceType,
-                                                                        const QString& referenceId) {
+                                                                         const QString& referenceType,
+                                                                         const QString& referenceId) {
     return sql::select<JournalEntryRow>(conn(),
                                         QStringLiteral("WHERE \"vendor_id\" = ? AND \"reference_type\" = ? AND "
                                                        "\"reference_id\" = ? AND \"is_deleted\" = 0"),
@@ -114,7 +116,7 @@ std::vector<JournalEntryRow> AccountingDao::getJournalEntriesByReference(const Q
 }
 
 std::vector<JournalEntryRow> AccountingDao::getJournalEntriesBetween(const QString& vendorId, qint64 fromMs,
-                                                                    qint64 toMs) {
+                                                                     qint64 toMs) {
     return sql::select<JournalEntryRow>(conn(),
                                         QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND "
                                                        "\"entry_date\" >= ? AND \"entry_date\" <= ? "

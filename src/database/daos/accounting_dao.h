@@ -32,7 +32,8 @@ public:
     // given lines in place of those it had, in one transaction: all of it is stored or none. The
     // entry must carry its entry id. Lines without a line id get "<entryId>-L<sortOrder>"; a line id
     // held by another entry, or given twice, fails the whole save.
-    void saveJournalEntryWithLines(const JournalEntriesCompanion& entry, const std::vector<JournalEntryLinesCompanion>& lines);
+    void saveJournalEntryWithLines(const JournalEntriesCompanion& entry,
+                                   const std::vector<JournalEntryLinesCompanion>& lines);
     qint64 deleteLinesByEntryId(const QString& entryId);
     std::vector<JournalEntryLineRow> getLinesForEntry(const QString& entryId);
     // The lines of all the entries, ordered by sort order alone (lines of different entries
@@ -40,7 +41,7 @@ public:
     std::vector<JournalEntryLineRow> getLinesForEntries(const QStringList& entryIds);
     std::optional<JournalEntryRow> getJournalEntryById(const QString& vendorId, const QString& entryId);
     std::vector<JournalEntryRow> getJournalEntriesByReference(const QString& vendorId, const QString& referenceType,
-                                                             const QString& referenceId);
+                                                              const QString& referenceId);
     // Both ends included, oldest first.
     std::vector<JournalEntryRow> getJournalEntriesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // "<reference type>::<reference id>" of every live entry that has a reference.

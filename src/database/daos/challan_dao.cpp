@@ -4,7 +4,7 @@ namespace {
 
 const QString kChallanKey = QStringLiteral("\"vendor_id\" = ? AND \"challan_id\" = ?");
 
-}  // namespace
+} // namespace
 
 qint64 ChallanDao::upsertChallan(const ProcurementChallansCompanion& record) {
     if (record.challanId.present() && record.vendorId.present())
@@ -61,9 +61,10 @@ std::vector<ChallanItemRow> ChallanDao::getChallanItemsByChallanIds(const QStrin
 }
 
 int ChallanDao::getChallanCount(const QString& vendorId) {
-    return int(conn().query(QStringLiteral("SELECT \"id\" FROM \"procurement_challans\" WHERE \"vendor_id\" = ?"),
-                            {vendorId})
-                   .size());
+    return int(
+        conn()
+            .query(QStringLiteral("SELECT \"id\" FROM \"procurement_challans\" WHERE \"vendor_id\" = ?"), {vendorId})
+            .size());
 }
 
 std::vector<ProcurementChallanRow> ChallanDao::getChallansModifiedSince(const QString& vendorId, qint64 sinceMs) {

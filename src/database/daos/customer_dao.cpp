@@ -9,7 +9,7 @@ int countRows(Database& db, const QString& where, const SqlParams& params) {
     return int(db.query(QStringLiteral("SELECT \"id\" FROM \"customers\" WHERE ") + where, params).size());
 }
 
-}  // namespace
+} // namespace
 
 qint64 CustomerDao::upsertCustomer(const CustomersCompanion& record) {
     if (record.customerId.present() && record.vendorId.present()) {
@@ -40,8 +40,9 @@ std::vector<CustomerRow> CustomerDao::getCustomersByIds(const QString& vendorId,
 }
 
 std::vector<CustomerRow> CustomerDao::getAllCustomers(const QString& vendorId, int limit, int offset) {
-    return sql::select<CustomerRow>(conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-                                    {vendorId, limit, offset});
+    return sql::select<CustomerRow>(
+        conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
 }
 
 std::vector<CustomerRow> CustomerDao::searchCustomers(const QString& vendorId, const QString& text, int limit,

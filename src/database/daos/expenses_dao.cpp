@@ -1,9 +1,8 @@
 #include "database/daos/expenses_dao.h"
 
-
 namespace {
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
-}  // namespace
+} // namespace
 
 qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
     QString where;
@@ -25,15 +24,16 @@ std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, c
 }
 
 std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, int offset) {
-    return sql::select<ExpenseRow>(conn(), QStringLiteral("WHERE ") + kLive +
-                                               QStringLiteral(" ORDER BY \"expense_date\" DESC LIMIT ? OFFSET ?"),
-                                   {vendorId, kPageSize, offset});
+    return sql::select<ExpenseRow>(
+        conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"expense_date\" DESC LIMIT ? OFFSET ?"),
+        {vendorId, kPageSize, offset});
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {
-    return sql::select<ExpenseRow>(conn(), QStringLiteral("WHERE ") + kLive +
-                                               QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
-                                                              "ORDER BY \"expense_date\" ASC"),
+    return sql::select<ExpenseRow>(conn(),
+                                   QStringLiteral("WHERE ") + kLive +
+                                       QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
+                                                      "ORDER BY \"expense_date\" ASC"),
                                    {vendorId, fromMs, toMs});
 }
 

@@ -5,13 +5,12 @@ namespace {
 const QString kTransactionByKey = QStringLiteral("\"vendor_id\" = ? AND \"transaction_id\" = ?");
 const QString kLedgerByKey = QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ? AND \"transaction_id\" = ?");
 
-}  // namespace
+} // namespace
 
 std::optional<FinancialTransactionRow> FinancialDao::getTransactionById(const QString& vendorId,
                                                                         const QString& transactionId) {
-    return sql::selectSingle<FinancialTransactionRow>(conn(), QStringLiteral("WHERE ") + kTransactionByKey +
-                                                                  QStringLiteral(" LIMIT 1"),
-                                                      {vendorId, transactionId});
+    return sql::selectSingle<FinancialTransactionRow>(
+        conn(), QStringLiteral("WHERE ") + kTransactionByKey + QStringLiteral(" LIMIT 1"), {vendorId, transactionId});
 }
 
 qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) {
@@ -51,11 +50,14 @@ std::vector<FinancialTransactionRow> FinancialDao::getTransactionsModifiedSince(
 
 std::optional<StockLedgerRow> FinancialDao::getLedgerEntry(const QString& vendorId, const QString& batchId,
                                                            const QString& transactionId) {
-    return sql::selectSingle<StockLedgerRow>(conn(), QStringLiteral("WHERE ") + kLedgerByKey + QStringLiteral(" LIMIT 1"),
+    return sql::selectSingle<StockLedgerRow>(conn(),
+                                             QStringLiteral("WHERE ") + kLedgerByKey + QStringLiteral(" LIMIT 1"),
                                              {vendorId, batchId, transactionId});
 }
 
-qint64 FinancialDao::upsertLedgerEntry(const StockLedgersCompanion& record) { return upsertStockLedger(conn(), record); }
+qint64 FinancialDao::upsertLedgerEntry(const StockLedgersCompanion& record) {
+    return upsertStockLedger(conn(), record);
+}
 
 qint64 FinancialDao::deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId) {
     return sql::deleteRows(conn(), StockLedgerRow::schema(), kLedgerByKey, {vendorId, batchId, transactionId});

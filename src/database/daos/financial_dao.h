@@ -20,10 +20,11 @@ public:
     qint64 upsertTransaction(const FinancialTransactionsCompanion& record);
     // The first row of the document and kind; none when there is none.
     std::optional<FinancialTransactionRow> getTransactionByReferenceAndType(const QString& vendorId,
-                                                                           const QString& referenceId,
-                                                                           FinancialTransactionType type);
+                                                                            const QString& referenceId,
+                                                                            FinancialTransactionType type);
     // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
-    std::vector<FinancialTransactionRow> getTransactionsByIds(const QString& vendorId, const QStringList& transactionIds);
+    std::vector<FinancialTransactionRow> getTransactionsByIds(const QString& vendorId,
+                                                              const QStringList& transactionIds);
     // Newest date first; deleted rows are listed too.
     std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit, int offset);
     // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.

@@ -5,7 +5,8 @@ namespace {
 SqlValue statusValue(InvoiceStatus status) { return SqlValue(qint64(storedEnumIndex(status))); }
 
 const QString kInvoiceKey = QStringLiteral("\"vendor_id\" = ? AND \"invoice_id\" = ?");
-const QString kChangedSince = QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+const QString kChangedSince =
+    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
 
 // The column a search orders by, from the fixed names the sales list offers.
 QString sortColumn(const QString& sortBy) {
@@ -15,11 +16,11 @@ QString sortColumn(const QString& sortBy) {
 }
 
 int countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
-    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params)
-                   .size());
+    return int(
+        db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params).size());
 }
 
-}  // namespace
+} // namespace
 
 // ---- writes
 
@@ -80,9 +81,9 @@ qint64 InvoiceDao::upsertStatusHistory(const InvoiceStatusHistoriesCompanion& re
     }
     Database& db = conn();
     return db.transaction([&]() -> qint64 {
-        const auto found = db.query(
-            QStringLiteral("SELECT \"id\" FROM \"invoice_status_histories\" WHERE ") + where + QStringLiteral(" LIMIT 1"),
-            params);
+        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"invoice_status_histories\" WHERE ") + where +
+                                        QStringLiteral(" LIMIT 1"),
+                                    params);
         if (found.empty()) return sql::insert(db, record);
         const qint64 rowId = found.front().at(0).integer();
         sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
@@ -118,9 +119,8 @@ std::optional<PaymentRow> InvoiceDao::getPaymentById(const QString& paymentId) {
     return sql::selectSingle<PaymentRow>(conn(), QStringLiteral("WHERE \"payment_id\" = ?"), {paymentId});
 }
 
-std::optional<InvoiceStatusHistoryRow> InvoiceDao::getStatusHistoryByInvoiceAndTime(const QString& vendorId,
-                                                                                   const QString& invoiceId,
-                                                                                   qint64 changedAtMs) {
+std::optional<InvoiceStatusHistoryRow>
+InvoiceDao::getStatusHistoryByInvoiceAndTime(const QString& vendorId, const QString& invoiceId, qint64 changedAtMs) {
     return sql::selectSingle<InvoiceStatusHistoryRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"invoice_id\" = ? AND \"changed_at\" = ? LIMIT 1"),
         {vendorId, invoiceId, changedAtMs});
@@ -168,7 +168,8 @@ std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& que
     QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
     SqlParams params{vendorId};
     if (!query.isEmpty()) {
-        where += QStringLiteral(" AND (\"customer_name\" LIKE ? OR \"customer_phone\" LIKE ? OR \"invoice_no\" LIKE ?)");
+        where +=
+            QStringLiteral(" AND (\"customer_name\" LIKE ? OR \"customer_phone\" LIKE ? OR \"invoice_no\" LIKE ?)");
         const QString pattern = u'%' + query + u'%';
         params.insert(params.end(), {pattern, pattern, pattern});
     }
@@ -202,27 +203,28 @@ std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& que
 
 std::vector<InvoiceRow> InvoiceDao::getInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                            const QDateTime& to) {
-    return sql::select<InvoiceRow>(conn(),
-                                   QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
-                                                  "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
-                                   {vendorId, from, to, statusValue(InvoiceStatus::draft),
-                                    statusValue(InvoiceStatus::cancelled)});
+    return sql::select<InvoiceRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
+                       "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+        {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)});
 }
 
 std::vector<InvoiceRow> InvoiceDao::getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                                  const QDateTime& to) {
     return sql::select<InvoiceRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"invoice_date\" BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"invoice_date\" BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
         {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)});
 }
 
 std::vector<InvoiceRow> InvoiceDao::getUserInvoicesInDateRange(const QString& vendorId, const QString& userId,
                                                                const QDateTime& from, const QDateTime& to) {
-    return sql::select<InvoiceRow>(conn(),
-                                   QStringLiteral("WHERE \"vendor_id\" = ? AND \"user_id\" = ? AND \"invoice_date\" "
-                                                  "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
-                                   {vendorId, userId, from, to, statusValue(InvoiceStatus::cancelled),
-                                    statusValue(InvoiceStatus::draft)});
+    return sql::select<InvoiceRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"user_id\" = ? AND \"invoice_date\" "
+                       "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+        {vendorId, userId, from, to, statusValue(InvoiceStatus::cancelled), statusValue(InvoiceStatus::draft)});
 }
 
 std::vector<InvoiceRow> InvoiceDao::getInvoicesWithPendingBalance(const QString& vendorId) {

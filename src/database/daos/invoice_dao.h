@@ -10,11 +10,11 @@
 // left unset adds no condition.
 struct InvoiceSearchFilters {
     struct DateRange {
-        QDateTime start;  // from local midnight of its day
-        QDateTime end;    // to 23:59:59.000 local time of its day
+        QDateTime start; // from local midnight of its day
+        QDateTime end;   // to 23:59:59.000 local time of its day
     };
     std::optional<InvoiceStatus> status{};
-    std::optional<QString> paymentMode{};  // exact; "All" adds no condition
+    std::optional<QString> paymentMode{}; // exact; "All" adds no condition
     std::optional<DateRange> dateRange{};
     std::optional<double> minAmount{};
     std::optional<double> maxAmount{};
@@ -56,9 +56,8 @@ public:
     std::optional<InvoiceRow> getInvoiceById(const QString& vendorId, const QString& invoiceId);
     std::optional<InvoiceLineItemRow> getLineItemByLineItemId(const QString& lineItemId);
     std::optional<PaymentRow> getPaymentById(const QString& paymentId);
-    std::optional<InvoiceStatusHistoryRow> getStatusHistoryByInvoiceAndTime(const QString& vendorId,
-                                                                          const QString& invoiceId,
-                                                                          qint64 changedAtMs);
+    std::optional<InvoiceStatusHistoryRow>
+    getStatusHistoryByInvoiceAndTime(const QString& vendorId, const QString& invoiceId, qint64 changedAtMs);
     // The newest completed invoice of the customer.
     std::optional<InvoiceRow> getLastInvoiceForCustomer(const QString& vendorId, const QString& customerId);
 
@@ -97,6 +96,5 @@ public:
     int getPaymentCount(const QString& vendorId);
     int countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                const QDateTime& to);
-    int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
-                            const QDateTime& to);
+    int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from, const QDateTime& to);
 };

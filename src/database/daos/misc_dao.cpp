@@ -2,17 +2,17 @@
 
 #include <QSet>
 
-
 namespace {
 
 const QString kByRemoteId = QStringLiteral("WHERE \"vendor_id\" = ? AND \"remote_id\" = ? LIMIT 1");
-const QString kChangedSince = QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+const QString kChangedSince =
+    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
 
 // A catalogue node is the vendor's node of its remote id: the key the writers keep unique.
 template <class Record>
 qint64 writeNode(Database& db, const Record& node) {
     return sql::upsertByRowIdOrKey(db, node, QStringLiteral("\"vendor_id\" = ? AND \"remote_id\" = ?"),
-                                          {node.vendorId.valueOr(QString()), node.remoteId.valueOr(0)});
+                                   {node.vendorId.valueOr(QString()), node.remoteId.valueOr(0)});
 }
 
 template <class Record>
@@ -34,7 +34,7 @@ QString textKeyCondition(const char* keyColumn, const Value<QString>& key, const
     return where;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Catalogue cache ------------------------------------------------------------------------------
 
@@ -53,8 +53,8 @@ std::vector<std::vector<SqlValue>> MiscDao::_chunkIds(const std::vector<qint64>&
 template <class Row>
 std::vector<Row> MiscDao::byRemoteIds(const QString& vendorId, const std::vector<qint64>& remoteIds, bool liveOnly) {
     std::vector<Row> rows;
-    const QString where = liveOnly ? QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0")
-                                   : QStringLiteral("\"vendor_id\" = ?");
+    const QString where =
+        liveOnly ? QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0") : QStringLiteral("\"vendor_id\" = ?");
     for (const auto& piece : _chunkIds(remoteIds)) {
         auto found = sql::selectIn<Row>(conn(), QStringLiteral("remote_id"), piece, where, {vendorId});
         rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -123,8 +123,8 @@ void MiscDao::batchUpsertTaxonomy(const std::vector<CategoriesCompanion>& catego
 }
 
 std::vector<CategoryRow> MiscDao::getCategories(const QString& vendorId) {
-    return sql::select<CategoryRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"),
-                                    {vendorId});
+    return sql::select<CategoryRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"), {vendorId});
 }
 
 std::vector<SubCategoryRow> MiscDao::getSubCategories(const QString& vendorId, std::optional<qint64> categoryId) {
@@ -156,8 +156,8 @@ std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitions(const QStri
 // ---- Attendance -----------------------------------------------------------------------------------
 
 std::optional<AttendanceRecordRow> MiscDao::getAttendanceRecord(const QString& vendorId, const QString& recordId) {
-    return sql::selectSingle<AttendanceRecordRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"record_id\" = ?"),
-                                                  {vendorId, recordId});
+    return sql::selectSingle<AttendanceRecordRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"record_id\" = ?"), {vendorId, recordId});
 }
 
 qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record) {
@@ -223,8 +223,8 @@ std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, 
 // ---- Expiry alerts --------------------------------------------------------------------------------
 
 std::optional<ExpiryAlertRow> MiscDao::getExpiryAlertByBatchId(const QString& vendorId, const QString& batchId) {
-    return sql::selectSingle<ExpiryAlertRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"batch_id\" = ? LIMIT 1"),
-                                             {vendorId, batchId});
+    return sql::selectSingle<ExpiryAlertRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"batch_id\" = ? LIMIT 1"), {vendorId, batchId});
 }
 
 qint64 MiscDao::upsertExpiryAlert(const ExpiryAlertsCompanion& record) {
@@ -256,7 +256,7 @@ qint64 MiscDao::upsertChatMessage(const ChatMessagesCompanion& record) {
     // Chat keeps the device's own time: messages are ordered as this terminal saw them.
     if (!message.lastModifiedAt.present()) message.lastModifiedAt = QDateTime::currentDateTime();
     if (!message.isSynced.present()) message.isSynced = false;
-    if (!message.messageId.present()) return sql::insert(conn(), message);  // fails: the id is required
+    if (!message.messageId.present()) return sql::insert(conn(), message); // fails: the id is required
 
     QString where = QStringLiteral("\"message_id\" = ?");
     SqlParams params{message.messageId.value()};
@@ -274,5 +274,6 @@ std::vector<ChatMessageRow> MiscDao::getChatMessagesModifiedSince(const QString&
 
 std::vector<ChatMessageRow> MiscDao::getActiveChatMessages(const QString& vendorId) {
     return sql::select<ChatMessageRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"timestamp\" ASC"), {vendorId});
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"timestamp\" ASC"),
+        {vendorId});
 }

@@ -51,7 +51,8 @@ public:
     // ---- Catalogue cache: live nodes by name (byte order) ----
     std::vector<CategoryRow> getCategories(const QString& vendorId);
     // Without a category, every live sub-category of the vendor.
-    std::vector<SubCategoryRow> getSubCategories(const QString& vendorId, std::optional<qint64> categoryId = std::nullopt);
+    std::vector<SubCategoryRow> getSubCategories(const QString& vendorId,
+                                                 std::optional<qint64> categoryId = std::nullopt);
     std::vector<ProductTypeRow> getProductTypes(const QString& vendorId,
                                                 std::optional<qint64> subCategoryId = std::nullopt);
     std::vector<AttributeDefinitionRow> getAttributeDefinitions(const QString& vendorId, qint64 productTypeId);

@@ -14,10 +14,9 @@ QString byKey(const char* keyColumn) {
 
 const QString kLiveOfStaff = QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"is_deleted\" = 0");
 
-}  // namespace
+} // namespace
 
-std::vector<SalaryStructureRow> PayrollDao::getSalaryStructuresModifiedSince(const QString& vendorId,
-                                                                             qint64 sinceMs) {
+std::vector<SalaryStructureRow> PayrollDao::getSalaryStructuresModifiedSince(const QString& vendorId, qint64 sinceMs) {
     return sql::select<SalaryStructureRow>(conn(), kChangedSince, {vendorId, sinceMs});
 }
 
@@ -59,8 +58,7 @@ std::optional<StaffLeaveRow> PayrollDao::getStaffLeaveById(const QString& vendor
     return sql::selectSingle<StaffLeaveRow>(conn(), byKey("leave_id"), {vendorId, leaveId});
 }
 
-std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalanceById(const QString& vendorId,
-                                                                    const QString& balanceId) {
+std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalanceById(const QString& vendorId, const QString& balanceId) {
     return sql::selectSingle<StaffLeaveBalanceRow>(conn(), byKey("balance_id"), {vendorId, balanceId});
 }
 
@@ -88,7 +86,8 @@ std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalance(const QString& v
 
 std::vector<PayrollRunRow> PayrollDao::getPayrollRuns(const QString& vendorId, int offset) {
     return sql::select<PayrollRunRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"run_date\" DESC LIMIT 100 OFFSET ?"),
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"run_date\" DESC LIMIT 100 OFFSET ?"),
         {vendorId, offset});
 }
 
@@ -120,7 +119,8 @@ std::vector<StaffLeaveRow> PayrollDao::getApprovedLeavesBetween(const QString& v
 std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, int offset) {
     return sql::select<SalaryAdvanceRow>(
         conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"advance_date\" DESC LIMIT 100 OFFSET ?"),
+        QStringLiteral(
+            "WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"advance_date\" DESC LIMIT 100 OFFSET ?"),
         {vendorId, offset});
 }
 

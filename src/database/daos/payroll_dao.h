@@ -33,8 +33,7 @@ public:
     // The first live run of the month text, compared exactly.
     std::optional<PayrollRunRow> getPayrollRunByMonth(const QString& vendorId, const QString& payMonth);
     // The first balance of the staff member and year, deleted or not.
-    std::optional<StaffLeaveBalanceRow> getLeaveBalance(const QString& vendorId, const QString& staffId,
-                                                        int leaveYear);
+    std::optional<StaffLeaveBalanceRow> getLeaveBalance(const QString& vendorId, const QString& staffId, int leaveYear);
 
     // Live runs, newest run date first, 100 to a page.
     std::vector<PayrollRunRow> getPayrollRuns(const QString& vendorId, int offset);

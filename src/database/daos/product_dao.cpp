@@ -24,9 +24,9 @@ const QString kExpiryAscending = QStringLiteral("\"expiry_date\" IS NULL, \"expi
 // The columns a product search looks in. The statement is fixed text: the query is bound once per column.
 const QString& searchProductsSql() {
     static const QString text = [] {
-        const char* columns[] = {"name",         "generic_name", "short_name", "sku",         "barcode",
-                                 "category",     "sub_category", "product_type", "brand",     "hsn_code",
-                                 "manufacturer", "composition",  "strength",   "search_terms"};
+        const char* columns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
+                                 "category",     "sub_category", "product_type", "brand",       "hsn_code",
+                                 "manufacturer", "composition",  "strength",     "search_terms"};
         QString any;
         for (const char* column : columns) {
             if (!any.isEmpty()) any += QStringLiteral(" OR ");
@@ -40,15 +40,14 @@ const QString& searchProductsSql() {
 constexpr int kSearchedColumns = 14;
 
 qint64 countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
-    return qint64(db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params)
-                      .size());
+    return qint64(
+        db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params).size());
 }
 
 std::optional<qint64> firstRowId(Database& db, const QString& table, const QString& where, const SqlParams& params) {
-    const auto rows =
-        db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where +
-                     QStringLiteral(" LIMIT 1"),
-                 params);
+    const auto rows = db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where +
+                                   QStringLiteral(" LIMIT 1"),
+                               params);
     if (rows.empty()) return std::nullopt;
     return rows.front().at(0).integer();
 }
@@ -103,7 +102,7 @@ qint64 writeBatch(Database& db, const ProductBatchesCompanion& record) {
     return sql::insert(db, record);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Single rows -------------------------------------------------------------------------------
 
@@ -116,8 +115,8 @@ std::optional<ProductBatchRow> ProductDao::getBatchById(const QString& vendorId,
 }
 
 std::optional<ProductRow> ProductDao::getProductByBarcode(const QString& vendorId, const QString& barcode) {
-    return sql::selectSingle<ProductRow>(conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND \"barcode\" = ?"),
-                                         {vendorId, barcode});
+    return sql::selectSingle<ProductRow>(
+        conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND \"barcode\" = ?"), {vendorId, barcode});
 }
 
 std::optional<ProductBatchRow> ProductDao::findFirstBatchByProduct(const QString& vendorId, const QString& productId) {
@@ -125,9 +124,8 @@ std::optional<ProductBatchRow> ProductDao::findFirstBatchByProduct(const QString
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_id\" = ? LIMIT 1"), {vendorId, productId});
 }
 
-std::optional<ProductBatchRow> ProductDao::findBatchByProductAndNumber(const QString& vendorId,
-                                                                      const QString& productId,
-                                                                      const QString& batchNumber) {
+std::optional<ProductBatchRow>
+ProductDao::findBatchByProductAndNumber(const QString& vendorId, const QString& productId, const QString& batchNumber) {
     return sql::selectSingle<ProductBatchRow>(
         conn(),
         QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_id\" = ? AND lower(\"batch_number\") = ? LIMIT 1"),
@@ -135,27 +133,30 @@ std::optional<ProductBatchRow> ProductDao::findBatchByProductAndNumber(const QSt
 }
 
 std::optional<ProductBatchRow> ProductDao::getNearestExpiryBatch(const QString& vendorId, const QString& productId) {
-    return sql::selectSingle<ProductBatchRow>(conn(),
-                                              QStringLiteral("WHERE ") + kActiveBatches +
-                                                  QStringLiteral(" AND \"product_id\" = ? AND \"quantity_available\" > 0 "
-                                                                 "ORDER BY ") +
-                                                  kExpiryAscending + QStringLiteral(" LIMIT 1"),
-                                              {vendorId, productId});
+    return sql::selectSingle<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE ") + kActiveBatches +
+            QStringLiteral(" AND \"product_id\" = ? AND \"quantity_available\" > 0 "
+                           "ORDER BY ") +
+            kExpiryAscending + QStringLiteral(" LIMIT 1"),
+        {vendorId, productId});
 }
 
 std::optional<ProductBatchRow> ProductDao::getLastPurchaseForSupplier(const QString& vendorId,
-                                                                     const QString& supplierId) {
+                                                                      const QString& supplierId) {
     return sql::selectSingle<ProductBatchRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"supplier_id\" = ? ORDER BY \"received_date\" DESC LIMIT 1"),
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"supplier_id\" = ? ORDER BY \"received_date\" DESC LIMIT 1"),
         {vendorId, supplierId});
 }
 
 // ---- Batch lists -------------------------------------------------------------------------------
 
 std::vector<ProductBatchRow> ProductDao::getBatchesForProduct(const QString& vendorId, const QString& productId) {
-    return sql::select<ProductBatchRow>(
-        conn(), QStringLiteral("WHERE ") + kActiveBatches + QStringLiteral(" AND \"product_id\" = ? ORDER BY ") + kExpiryAscending,
-        {vendorId, productId});
+    return sql::select<ProductBatchRow>(conn(),
+                                        QStringLiteral("WHERE ") + kActiveBatches +
+                                            QStringLiteral(" AND \"product_id\" = ? ORDER BY ") + kExpiryAscending,
+                                        {vendorId, productId});
 }
 
 std::vector<ProductBatchRow> ProductDao::getAllActiveBatches(const QString& vendorId) {
@@ -197,9 +198,8 @@ std::vector<ProductBatchRow> ProductDao::getSupplierBatchesWithStock(const QStri
 
 std::vector<ProductBatchRow> ProductDao::getBatchesInDateRange(const QString& vendorId, const QDateTime& from,
                                                                const QDateTime& to) {
-    return sql::select<ProductBatchRow>(conn(),
-                                        QStringLiteral("WHERE \"vendor_id\" = ? AND \"received_date\" BETWEEN ? AND ?"),
-                                        {vendorId, from, to});
+    return sql::select<ProductBatchRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"received_date\" BETWEEN ? AND ?"), {vendorId, from, to});
 }
 
 std::vector<ProductBatchRow> ProductDao::searchBatches(const BatchSearchFilter& filter) {
@@ -242,8 +242,8 @@ std::vector<ProductBatchRow> ProductDao::searchBatches(const BatchSearchFilter& 
     else
         order = QStringLiteral("\"received_date\"") + direction;
     params.emplace_back(kBatchSearchLimit);
-    return sql::select<ProductBatchRow>(conn(), where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
-                                        params);
+    return sql::select<ProductBatchRow>(
+        conn(), where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"), params);
 }
 
 // ---- Product lists -----------------------------------------------------------------------------
@@ -283,15 +283,17 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
 }
 
 std::vector<ProductRow> ProductDao::getLowStockProducts(const QString& vendorId, qint64 threshold) {
-    return sql::select<ProductRow>(
-        conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND \"total_stock\" < ? ORDER BY \"total_stock\" ASC"),
-        {vendorId, threshold});
+    return sql::select<ProductRow>(conn(),
+                                   QStringLiteral("WHERE ") + kLiveProducts +
+                                       QStringLiteral(" AND \"total_stock\" < ? ORDER BY \"total_stock\" ASC"),
+                                   {vendorId, threshold});
 }
 
 QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
     QStringList ids;
     for (const ResultRow& row :
-         conn().query(QStringLiteral("SELECT \"product_id\" FROM \"products\" WHERE \"vendor_id\" = ? AND \"hsn_applicable\" = 0"),
+         conn().query(QStringLiteral(
+                          "SELECT \"product_id\" FROM \"products\" WHERE \"vendor_id\" = ? AND \"hsn_applicable\" = 0"),
                       {vendorId}))
         ids << row.at(0).toText();
     return ids;
@@ -356,7 +358,9 @@ void ProductDao::updateProductById(const QString& productId, const ProductsCompa
     Database& db = conn();
     const auto stored =
         sql::selectSingle<ProductRow>(db, QStringLiteral("WHERE \"product_id\" = ? LIMIT 1"), {productId});
-    const QString vendorId = record.vendorId.present() ? record.vendorId.value() : stored ? stored->vendorId : QString();
+    const QString vendorId = record.vendorId.present() ? record.vendorId.value()
+                             : stored                  ? stored->vendorId
+                                                       : QString();
     ProductsCompanion change = record;
     if (!vendorId.isEmpty()) {
         const bool sameVendor = stored && stored->vendorId == vendorId;
@@ -393,7 +397,8 @@ void ProductDao::upsertBatches(const std::vector<ProductBatchesCompanion>& recor
             writeBatch(db, record);
             if (!record.productId.present()) continue;
             std::pair<QString, QString> product{record.vendorId.value(), record.productId.value()};
-            if (std::find(touched.begin(), touched.end(), product) == touched.end()) touched.push_back(std::move(product));
+            if (std::find(touched.begin(), touched.end(), product) == touched.end())
+                touched.push_back(std::move(product));
         }
         for (const auto& [vendorId, productId] : touched) recomputeProductTotalStock(db, vendorId, productId);
     });

@@ -10,14 +10,14 @@
 // The inputs of the purchase history's batch search. Empty text and absent bounds filter nothing.
 struct BatchSearchFilter {
     QString vendorId;
-    QString batchNumber;  // matched anywhere in the batch number
-    std::optional<QDateTime> receivedFrom;  // the received-date range applies only with both ends
+    QString batchNumber;                   // matched anywhere in the batch number
+    std::optional<QDateTime> receivedFrom; // the received-date range applies only with both ends
     std::optional<QDateTime> receivedTo;
     std::optional<double> minCost;
     std::optional<double> maxCost;
-    bool expiringSoon = false;  // expiry from today's midnight to the midnight 90 days later
-    bool lowStock = false;      // 1 to 9 units available
-    QString sortBy;             // "expiryDate", "costPrice", "quantityAvailable"; anything else: received date
+    bool expiringSoon = false; // expiry from today's midnight to the midnight 90 days later
+    bool lowStock = false;     // 1 to 9 units available
+    QString sortBy;            // "expiryDate", "costPrice", "quantityAvailable"; anything else: received date
     bool ascending = false;
 };
 

@@ -9,8 +9,8 @@
 namespace {
 
 // The columns the counter's search looks in, the same as the SQL search.
-const char* const kSearchedColumns[] = {"name",         "generic_name", "short_name",   "sku",      "barcode",
-                                        "category",     "sub_category", "product_type", "brand",    "hsn_code",
+const char* const kSearchedColumns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
+                                        "category",     "sub_category", "product_type", "brand",       "hsn_code",
                                         "manufacturer", "composition",  "strength",     "search_terms"};
 constexpr char kSeparator = '\x01';
 // Past this many changed rows a full reload is cheaper than reading them one chunk at a time.
@@ -30,7 +30,7 @@ const QString& selectSql() {
     return sql;
 }
 
-}  // namespace
+} // namespace
 
 ProductSearchIndex::ProductSearchIndex(Database& db) : m_db(db) { m_db.addRowChangeObserver(this); }
 
@@ -59,7 +59,8 @@ void ProductSearchIndex::committed() {
 
 std::vector<ProductSearchIndex::Entry> ProductSearchIndex::readRows(const QString& where, const SqlParams& params) {
     std::vector<Entry> entries;
-    const auto rows = m_db.query(where.isEmpty() ? selectSql() : selectSql() + QStringLiteral(" WHERE ") + where, params);
+    const auto rows =
+        m_db.query(where.isEmpty() ? selectSql() : selectSql() + QStringLiteral(" WHERE ") + where, params);
     entries.reserve(rows.size());
     for (const ResultRow& row : rows) {
         Entry e;
@@ -141,8 +142,10 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
             std::lock_guard changeLock(m_changeMutex);
             reload = m_reloadNeeded;
         }
-        if (!m_loaded || reload) loadAll();
-        else refreshChanged();
+        if (!m_loaded || reload)
+            loadAll();
+        else
+            refreshChanged();
 
         std::vector<qint64> ids;
         if (limit <= 0) return ids;

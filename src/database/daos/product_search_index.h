@@ -38,7 +38,7 @@ public:
 private:
     struct Entry {
         qint64 id = 0;
-        QByteArray name;      // the engine's order: bytes of the UTF-8 text
+        QByteArray name; // the engine's order: bytes of the UTF-8 text
         QByteArray vendorId;
         QByteArray haystack;  // the searched columns, ASCII-lowered, joined by \x01
         bool anyText = false; // at least one searched column is not NULL
@@ -51,13 +51,13 @@ private:
     std::vector<Entry> readRows(const QString& where, const SqlParams& params);
 
     Database& m_db;
-    std::mutex m_mutex;           // the entries
+    std::mutex m_mutex; // the entries
     bool m_loaded = false;
     std::vector<Entry> m_entries; // sorted
 
-    std::mutex m_changeMutex;     // taken inside statements: never query while holding it
+    std::mutex m_changeMutex; // taken inside statements: never query while holding it
     QSet<qint64> m_changed;
     QSet<qint64> m_readInTransaction;
-    bool m_loadedInTransaction = false;  // a rollback then makes the whole load doubtful
+    bool m_loadedInTransaction = false; // a rollback then makes the whole load doubtful
     bool m_reloadNeeded = false;
 };

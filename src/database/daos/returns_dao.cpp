@@ -70,46 +70,47 @@ std::vector<Row> linesOfMany(Database& db, const QString& vendorId, const QStrin
 
 template <class Row>
 std::vector<Row> livePage(Database& db, const QString& vendorId, int limit, int offset) {
-    return sql::select<Row>(db, QStringLiteral("WHERE ") + kLive +
-                                    QStringLiteral(" ORDER BY \"return_date\" DESC LIMIT ? OFFSET ?"),
-                            {vendorId, limit, offset});
+    return sql::select<Row>(
+        db, QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"return_date\" DESC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
 }
 
 template <class Row>
 std::vector<Row> liveInRange(Database& db, const QString& vendorId, const QDateTime& from, const QDateTime& to) {
-    return sql::select<Row>(db, QStringLiteral("WHERE ") + kLive + QStringLiteral(" AND \"return_date\" BETWEEN ? AND ?"),
+    return sql::select<Row>(db,
+                            QStringLiteral("WHERE ") + kLive + QStringLiteral(" AND \"return_date\" BETWEEN ? AND ?"),
                             {vendorId, from, to});
 }
 
 template <class Row>
 std::optional<Row> lastForParty(Database& db, const QString& partyColumn, const QString& vendorId,
                                 const QString& partyId) {
-    return sql::selectSingle<Row>(db, QStringLiteral("WHERE \"vendor_id\" = ? AND \"") + partyColumn +
-                                          QStringLiteral("\" = ? AND \"is_deleted\" = 0"
-                                                         " ORDER BY \"return_date\" DESC LIMIT 1"),
+    return sql::selectSingle<Row>(db,
+                                  QStringLiteral("WHERE \"vendor_id\" = ? AND \"") + partyColumn +
+                                      QStringLiteral("\" = ? AND \"is_deleted\" = 0"
+                                                     " ORDER BY \"return_date\" DESC LIMIT 1"),
                                   {vendorId, partyId});
 }
 
 template <class Row>
 int liveCount(Database& db, const QString& vendorId) {
-    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"") + Row::schema().sqlName + QStringLiteral("\" WHERE ") +
-                            kLive,
-                        {vendorId})
-                   .size());
+    return int(
+        db.query(QStringLiteral("SELECT \"id\" FROM \"") + Row::schema().sqlName + QStringLiteral("\" WHERE ") + kLive,
+                 {vendorId})
+            .size());
 }
 
 template <class Row>
 std::vector<Row> changedSince(Database& db, const QString& vendorId, qint64 sinceMs) {
-    return sql::select<Row>(db, QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-                            {vendorId, sinceMs});
+    return sql::select<Row>(
+        db, QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
+        {vendorId, sinceMs});
 }
 
-}  // namespace
+} // namespace
 
 qint64 ReturnsDao::upsertSalesReturn(const SalesReturnsCompanion& record) { return upsertHeader(conn(), record); }
-qint64 ReturnsDao::upsertPurchaseReturn(const PurchaseReturnsCompanion& record) {
-    return upsertHeader(conn(), record);
-}
+qint64 ReturnsDao::upsertPurchaseReturn(const PurchaseReturnsCompanion& record) { return upsertHeader(conn(), record); }
 
 qint64 ReturnsDao::upsertSalesReturnLineItem(const SalesReturnLineItemsCompanion& record) {
     return upsertLine(conn(), record);
@@ -140,13 +141,14 @@ std::optional<PurchaseReturnRow> ReturnsDao::getPurchaseReturnById(const QString
 }
 
 std::optional<SalesReturnLineItemRow> ReturnsDao::getSalesReturnLineItemByReturnAndProduct(const QString& vendorId,
-                                                                                         const QString& returnId,
-                                                                                         const QString& productId,
-                                                                                         const QString& batchId) {
+                                                                                           const QString& returnId,
+                                                                                           const QString& productId,
+                                                                                           const QString& batchId) {
     return lineByKey<SalesReturnLineItemRow>(conn(), vendorId, returnId, productId, batchId);
 }
-std::optional<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnLineItemByReturnAndProduct(
-    const QString& vendorId, const QString& returnId, const QString& productId, const QString& batchId) {
+std::optional<PurchaseReturnLineItemRow>
+ReturnsDao::getPurchaseReturnLineItemByReturnAndProduct(const QString& vendorId, const QString& returnId,
+                                                        const QString& productId, const QString& batchId) {
     return lineByKey<PurchaseReturnLineItemRow>(conn(), vendorId, returnId, productId, batchId);
 }
 
@@ -178,8 +180,8 @@ std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsInDateRange(const QString
                                                                    const QDateTime& to) {
     return liveInRange<SalesReturnRow>(conn(), vendorId, from, to);
 }
-std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsInDateRange(const QString& vendorId,
-                                                                         const QDateTime& from, const QDateTime& to) {
+std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsInDateRange(const QString& vendorId, const QDateTime& from,
+                                                                         const QDateTime& to) {
     return liveInRange<PurchaseReturnRow>(conn(), vendorId, from, to);
 }
 
@@ -208,18 +210,17 @@ double ReturnsDao::getReturnedQtyForBatch(const QString& vendorId, const QString
                                           const std::optional<QString>& excludeReturnId) {
     Database& db = conn();
     QStringList returnIds;
-    for (const ResultRow& r : db.query(QStringLiteral("SELECT \"return_id\" FROM \"purchase_returns\" WHERE ") + kLive,
-                                       {vendorId})) {
+    for (const ResultRow& r :
+         db.query(QStringLiteral("SELECT \"return_id\" FROM \"purchase_returns\" WHERE ") + kLive, {vendorId})) {
         const QString id = r.at(0).toText();
         if (excludeReturnId && id == *excludeReturnId) continue;
         returnIds << id;
     }
     if (returnIds.isEmpty()) return 0.0;
     double total = 0.0;
-    for (const PurchaseReturnLineItemRow& line :
-         sql::selectIn<PurchaseReturnLineItemRow>(db, QStringLiteral("return_id"), returnIds,
-                                                  QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ?"),
-                                                  {vendorId, batchId}))
+    for (const PurchaseReturnLineItemRow& line : sql::selectIn<PurchaseReturnLineItemRow>(
+             db, QStringLiteral("return_id"), returnIds, QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ?"),
+             {vendorId, batchId}))
         total += line.quantity;
     return total;
 }

@@ -31,13 +31,13 @@ public:
     std::optional<SalesReturnRow> getSalesReturnById(const QString& vendorId, const QString& returnId);
     std::optional<PurchaseReturnRow> getPurchaseReturnById(const QString& vendorId, const QString& returnId);
     std::optional<SalesReturnLineItemRow> getSalesReturnLineItemByReturnAndProduct(const QString& vendorId,
-                                                                                 const QString& returnId,
-                                                                                 const QString& productId,
-                                                                                 const QString& batchId);
+                                                                                   const QString& returnId,
+                                                                                   const QString& productId,
+                                                                                   const QString& batchId);
     std::optional<PurchaseReturnLineItemRow> getPurchaseReturnLineItemByReturnAndProduct(const QString& vendorId,
-                                                                                       const QString& returnId,
-                                                                                       const QString& productId,
-                                                                                       const QString& batchId);
+                                                                                         const QString& returnId,
+                                                                                         const QString& productId,
+                                                                                         const QString& batchId);
 
     // ---- lists
     std::vector<SalesReturnLineItemRow> getSalesReturnItems(const QString& vendorId, const QString& returnId);

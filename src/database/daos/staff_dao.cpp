@@ -5,7 +5,7 @@ namespace {
 const QString kByKey = QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ?");
 const QString kLive = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
 
-}  // namespace
+} // namespace
 
 std::vector<StaffRow> StaffDao::getStaffModifiedSince(const QString& vendorId, qint64 sinceMs) {
     return sql::select<StaffRow>(
@@ -38,7 +38,7 @@ std::optional<StaffRow> StaffDao::getStaffByUserId(const QString& vendorId, cons
 }
 
 std::vector<StaffRow> StaffDao::getStaffByIds(const QString& vendorId, const QStringList& staffIds) {
-    if (staffIds.isEmpty()) return {};  // nothing is sent; an unopened database stays closed
+    if (staffIds.isEmpty()) return {}; // nothing is sent; an unopened database stays closed
     return sql::selectIn<StaffRow>(conn(), QStringLiteral("staff_id"), staffIds, QStringLiteral("\"vendor_id\" = ?"),
                                    {vendorId});
 }

@@ -34,10 +34,11 @@ qint64 upsertByRowIdOrKey(Database& db, const Record& record, const QString& key
     }
     const QString keyWhere = key.present() ? u'"' + keyColumn + QStringLiteral("\" = ?") : QString();
     const SqlParams keyParams = key.present() ? SqlParams{key.value()} : SqlParams{};
-    return sql::upsertByRowIdOrKey(db, record, keyWhere, keyParams, fallback == KeyFallback::Always, scope, scopeParams);
+    return sql::upsertByRowIdOrKey(db, record, keyWhere, keyParams, fallback == KeyFallback::Always, scope,
+                                   scopeParams);
 }
 
-}  // namespace staff_rows
+} // namespace staff_rows
 
 // The shop's staff records: the staff and attendance screens, the payroll calculation, the sync
 // engine's change sets and its merge of incoming staff.

@@ -9,7 +9,7 @@ int countRows(Database& db, const QString& where, const SqlParams& params) {
     return int(db.query(QStringLiteral("SELECT \"id\" FROM \"suppliers\" WHERE ") + where, params).size());
 }
 
-}  // namespace
+} // namespace
 
 qint64 SupplierDao::upsertSupplier(const SuppliersCompanion& record) {
     if (record.supplierId.present() && record.vendorId.present()) {
@@ -40,8 +40,9 @@ std::vector<SupplierRow> SupplierDao::getSuppliersByIds(const QString& vendorId,
 }
 
 std::vector<SupplierRow> SupplierDao::getAllSuppliers(const QString& vendorId, int limit, int offset) {
-    return sql::select<SupplierRow>(conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-                                    {vendorId, limit, offset});
+    return sql::select<SupplierRow>(
+        conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+        {vendorId, limit, offset});
 }
 
 std::vector<SupplierRow> SupplierDao::searchSuppliers(const QString& vendorId, const QString& text, int limit,

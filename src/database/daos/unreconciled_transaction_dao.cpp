@@ -2,7 +2,7 @@
 
 namespace {
 const QString kMarker = QStringLiteral("\"transaction_id\" = ? AND \"entity_type\" = ? AND \"vendor_id\" = ?");
-}  // namespace
+} // namespace
 
 qint64 UnreconciledTransactionDao::addUnreconciled(const QString& transactionId, const QString& entityType,
                                                    const QString& vendorId, const QDateTime& lastModifiedAt) {
@@ -12,7 +12,8 @@ qint64 UnreconciledTransactionDao::addUnreconciled(const QString& transactionId,
 
 qint64 UnreconciledTransactionDao::removeUnreconciled(const QString& transactionId, const QString& entityType,
                                                       const QString& vendorId) {
-    return sql::deleteRows(conn(), UnreconciledTransactionRow::schema(), kMarker, {transactionId, entityType, vendorId});
+    return sql::deleteRows(conn(), UnreconciledTransactionRow::schema(), kMarker,
+                           {transactionId, entityType, vendorId});
 }
 
 std::vector<UnreconciledTransactionRow> UnreconciledTransactionDao::getUnreconciled(const QString& vendorId) {

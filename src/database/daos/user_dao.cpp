@@ -14,7 +14,7 @@ std::optional<UserRow> liveUserOfRole(Database& db, const QString& vendorId, con
         {vendorId, role});
 }
 
-}  // namespace
+} // namespace
 
 std::optional<UserRow> UserDao::findByCredential(const QString& credential, const QString& vendorId) {
     QString where = QStringLiteral(
@@ -50,7 +50,7 @@ void UserDao::upsertUsers(const std::vector<UsersCompanion>& records) {
 }
 
 std::vector<UserRow> UserDao::getUsersByIds(const QStringList& userIds) {
-    if (userIds.isEmpty()) return {};  // nothing is sent; an unopened database stays closed
+    if (userIds.isEmpty()) return {}; // nothing is sent; an unopened database stays closed
     return sql::selectIn<UserRow>(conn(), QStringLiteral("user_id"), userIds);
 }
 
@@ -75,9 +75,7 @@ void UserDao::softDeleteUser(const QString& userId, const QString& vendorId) {
                 {userId, vendorId});
 }
 
-int UserDao::getUserCount() {
-    return int(conn().query(QStringLiteral("SELECT \"id\" FROM \"users\"")).size());
-}
+int UserDao::getUserCount() { return int(conn().query(QStringLiteral("SELECT \"id\" FROM \"users\"")).size()); }
 
 std::vector<UserRow> UserDao::getUsersModifiedSince(const QString& vendorId, qint64 sinceMs) {
     return sql::select<UserRow>(

@@ -5,7 +5,7 @@ namespace {
 const QString kChangedSince =
     QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
 
-}  // namespace
+} // namespace
 
 std::optional<VendorRow> VendorDao::getVendorById(const QString& vendorId) {
     return sql::selectSingle<VendorRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ?"), {vendorId});

@@ -10,7 +10,7 @@ struct Level {
     QString table;
     QString productName;
     QString productLink;
-    QString productParentLink;  // empty for categories
+    QString productParentLink; // empty for categories
 };
 
 const Level kCategoryLevel{QStringLiteral("vendor_categories"), QStringLiteral("category"),
@@ -47,7 +47,8 @@ std::optional<Row> byId(Database& db, qint64 id) {
 
 template <class Row>
 std::optional<Row> byRemoteId(Database& db, const QString& vendorId, const QString& remoteId) {
-    return sql::selectSingle<Row>(db, QStringLiteral("WHERE \"vendor_id\" = ? AND \"remote_id\" = ?"), {vendorId, remoteId});
+    return sql::selectSingle<Row>(db, QStringLiteral("WHERE \"vendor_id\" = ? AND \"remote_id\" = ?"),
+                                  {vendorId, remoteId});
 }
 
 template <class Row>
@@ -62,7 +63,8 @@ std::vector<Row> unsynced(Database& db, const QString& vendorId) {
 }
 
 void markSynced(Database& db, const Level& level, const QString& remoteId) {
-    db.execute(QStringLiteral("UPDATE ") + q(level.table) + QStringLiteral(" SET \"is_synced\" = 1 WHERE \"remote_id\" = ?"),
+    db.execute(QStringLiteral("UPDATE ") + q(level.table) +
+                   QStringLiteral(" SET \"is_synced\" = 1 WHERE \"remote_id\" = ?"),
                {remoteId}, level.table, ChangeKind::Update);
 }
 
@@ -78,13 +80,14 @@ qint64 insertNode(Database& db, const Level& level, const Row& row, const QStrin
         const qint64 newId = sql::insertColumns(db, Row::schema(), columns);
         if (!row.isDeleted) {
             SqlParams params{newId, row.vendorId, row.name};
-            QString where = QStringLiteral("\"vendor_id\" = ? AND ") + q(level.productName) + QStringLiteral(" = ? AND ") +
-                            q(level.productLink) + QStringLiteral(" IS NULL");
+            QString where = QStringLiteral("\"vendor_id\" = ? AND ") + q(level.productName) +
+                            QStringLiteral(" = ? AND ") + q(level.productLink) + QStringLiteral(" IS NULL");
             if (const std::optional<qint64> parent = parentOf(row)) {
                 where += QStringLiteral(" AND ") + q(level.productParentLink) + QStringLiteral(" = ?");
                 params.emplace_back(*parent);
             }
-            db.execute(QStringLiteral("UPDATE \"products\" SET ") + q(level.productLink) + QStringLiteral(" = ? WHERE ") + where,
+            db.execute(QStringLiteral("UPDATE \"products\" SET ") + q(level.productLink) +
+                           QStringLiteral(" = ? WHERE ") + where,
                        params, kProducts, ChangeKind::Update);
         }
         return newId;
@@ -150,10 +153,11 @@ std::optional<Row> softDeletedByName(Database& db, const QString& parentColumn, 
     }
     params.emplace_back(name);
     return sql::selectSingle<Row>(
-        db, where + QStringLiteral(" AND \"name\" = ? AND \"is_deleted\" = 1 ORDER BY \"updated_at\" DESC LIMIT 1"), params);
+        db, where + QStringLiteral(" AND \"name\" = ? AND \"is_deleted\" = 1 ORDER BY \"updated_at\" DESC LIMIT 1"),
+        params);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Look-ups ------------------------------------------------------------------------------------
 
@@ -235,7 +239,8 @@ std::vector<VendorProductTypeRow> VendorTaxonomyDao::getProductTypesForSubcatego
                                                                                    qint64 subcategoryId) {
     return sql::select<VendorProductTypeRow>(
         conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND \"subcategory_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"),
+        QStringLiteral(
+            "WHERE \"vendor_id\" = ? AND \"subcategory_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"name\" ASC"),
         {vendorId, subcategoryId});
 }
 
@@ -267,7 +272,8 @@ void VendorTaxonomyDao::updateProductType(const VendorProductTypeRow& row) {
 }
 
 void VendorTaxonomyDao::softDeleteCategory(qint64 id) {
-    softDeleteNode<VendorCategoriesCompanion>(conn(), id, QStringLiteral("softDeleteCategory"), QStringLiteral("category"));
+    softDeleteNode<VendorCategoriesCompanion>(conn(), id, QStringLiteral("softDeleteCategory"),
+                                              QStringLiteral("category"));
 }
 void VendorTaxonomyDao::softDeleteSubcategory(qint64 id) {
     softDeleteNode<VendorSubcategoriesCompanion>(conn(), id, QStringLiteral("softDeleteSubcategory"),
@@ -282,24 +288,23 @@ std::optional<VendorCategoryRow> VendorTaxonomyDao::getSoftDeletedCategoryByName
                                                                                  const QString& name) {
     return softDeletedByName<VendorCategoryRow>(conn(), QString(), std::nullopt, vendorId, name);
 }
-std::optional<VendorSubcategoryRow> VendorTaxonomyDao::getSoftDeletedSubcategoryByName(const QString& vendorId,
-                                                                                       qint64 categoryId,
-                                                                                       const QString& name) {
+std::optional<VendorSubcategoryRow>
+VendorTaxonomyDao::getSoftDeletedSubcategoryByName(const QString& vendorId, qint64 categoryId, const QString& name) {
     return softDeletedByName<VendorSubcategoryRow>(conn(), QStringLiteral("category_id"), categoryId, vendorId, name);
 }
-std::optional<VendorProductTypeRow> VendorTaxonomyDao::getSoftDeletedProductTypeByName(const QString& vendorId,
-                                                                                       qint64 subcategoryId,
-                                                                                       const QString& name) {
+std::optional<VendorProductTypeRow>
+VendorTaxonomyDao::getSoftDeletedProductTypeByName(const QString& vendorId, qint64 subcategoryId, const QString& name) {
     return softDeletedByName<VendorProductTypeRow>(conn(), QStringLiteral("subcategory_id"), subcategoryId, vendorId,
                                                    name);
 }
 
 qint64 VendorTaxonomyDao::countProductsUsingProductType(const QString& vendorId, qint64 productTypeId) {
-    return qint64(conn()
-                      .query(QStringLiteral("SELECT \"id\" FROM \"products\" WHERE \"vendor_id\" = ? AND "
-                                            "\"vendor_product_type_id\" = ? AND \"is_deleted\" = 0 AND \"is_active\" = 1"),
-                             {vendorId, productTypeId})
-                      .size());
+    return qint64(
+        conn()
+            .query(QStringLiteral("SELECT \"id\" FROM \"products\" WHERE \"vendor_id\" = ? AND "
+                                  "\"vendor_product_type_id\" = ? AND \"is_deleted\" = 0 AND \"is_active\" = 1"),
+                   {vendorId, productTypeId})
+            .size());
 }
 
 QSet<qint64> VendorTaxonomyDao::getProductTypeIdsWithProductsForVendor(const QString& vendorId) {

@@ -153,8 +153,7 @@ InvoiceLineItemsCompanion InvoiceLineItemMapper::toCompanion(const InvoiceLineIt
     c.bulkDiscount = l.bulkDiscount;
     c.discount = l.discount;
     c.amount = l.amount;
-    if (l.gstRate)
-        c.gstRate = *l.gstRate;
+    if (l.gstRate) c.gstRate = *l.gstRate;
     c.cgst = l.cgst;
     c.sgst = l.sgst;
     c.igst = l.igst;

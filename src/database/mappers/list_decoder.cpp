@@ -38,8 +38,10 @@ std::vector<QStringView> splitTopLevel(QStringView inner, QChar separator, int m
     for (qsizetype i = 0; i < inner.size(); ++i) {
         const QChar c = inner[i];
         if (inString) {
-            if (c == u'\\') ++i;
-            else if (c == u'"') inString = false;
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                inString = false;
         } else if (c == u'"') {
             inString = true;
         } else if (c == u'[' || c == u'{') {
@@ -89,8 +91,10 @@ QString elementText(QStringView element) {
             const QString key = stringLiteral(keyAndValue[0]);
             const QString value = elementText(keyAndValue[1]);
             auto found = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
-            if (found != members.end()) found->second = value;
-            else members.emplace_back(key, value);
+            if (found != members.end())
+                found->second = value;
+            else
+                members.emplace_back(key, value);
         }
         QStringList texts;
         for (const auto& [key, value] : members) texts.append(key + QStringLiteral(": ") + value);
@@ -100,39 +104,33 @@ QString elementText(QStringView element) {
     return numberText(element);
 }
 
-}  // namespace
+} // namespace
 
 QString encodeStringList(const QStringList& list) {
     OrderedJson array = OrderedJson::array();
-    for (const QString& item : list)
-        array.append(OrderedJson(item));
+    for (const QString& item : list) array.append(OrderedJson(item));
     return QString::fromUtf8(array.toJson());
 }
 
 std::optional<QString> encodeStringListOrNull(const std::optional<QStringList>& list) {
-    if (!list)
-        return std::nullopt;
+    if (!list) return std::nullopt;
     return encodeStringList(*list);
 }
 
 QStringList decodeStringList(const QString& text) {
-    if (text.isEmpty())
-        return {};
+    if (text.isEmpty()) return {};
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return {};
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return {};
     const QStringView array = trimmedJson(text);
     QStringList out;
-    for (QStringView item : splitTopLevel(array.mid(1, array.size() - 2), u','))
-        out.append(elementText(item));
+    for (QStringView item : splitTopLevel(array.mid(1, array.size() - 2), u',')) out.append(elementText(item));
     return out;
 }
 
 std::optional<QStringList> decodeStringListOrNull(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     return decodeStringList(*text);
 }
 
-}  // namespace mappers
+} // namespace mappers

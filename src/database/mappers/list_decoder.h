@@ -19,4 +19,4 @@ QStringList decodeStringList(const QString& text);
 // A NULL column gives a missing list; any text goes through decodeStringList.
 std::optional<QStringList> decodeStringListOrNull(const std::optional<QString>& text);
 
-}  // namespace mappers
+} // namespace mappers

@@ -8,7 +8,7 @@ Value<T> presentIfHeld(const std::optional<T>& field) {
     return field ? Value<T>(*field) : Value<T>::absent();
 }
 
-}  // namespace
+} // namespace
 
 ProductsCompanion ProductMapper::toCompanion(const Product& p) {
     ProductsCompanion c;

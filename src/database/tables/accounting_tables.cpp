@@ -6,8 +6,8 @@
 #include "utils/app_exception.h"
 
 QUARNO_DEFINE_TABLE(AccountsTable, AccountRow, AccountsCompanion, "Accounts", "accounts", QUARNO_COLUMNS_ACCOUNTS)
-QUARNO_DEFINE_TABLE(JournalEntriesTable, JournalEntryRow, JournalEntriesCompanion, "JournalEntries",
-                    "journal_entries", QUARNO_COLUMNS_JOURNAL_ENTRIES)
+QUARNO_DEFINE_TABLE(JournalEntriesTable, JournalEntryRow, JournalEntriesCompanion, "JournalEntries", "journal_entries",
+                    QUARNO_COLUMNS_JOURNAL_ENTRIES)
 QUARNO_DEFINE_TABLE(JournalEntryLinesTable, JournalEntryLineRow, JournalEntryLinesCompanion, "JournalEntryLines",
                     "journal_entry_lines", QUARNO_COLUMNS_JOURNAL_ENTRY_LINES)
 QUARNO_DEFINE_TABLE(FinancialTransactionsTable, FinancialTransactionRow, FinancialTransactionsCompanion,
@@ -23,7 +23,7 @@ bool hasLineId(const JournalEntryLinesCompanion& line) {
     return line.lineId.present() && !line.lineId.value().isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 std::vector<JournalEntryLinesCompanion> withJournalLineIds(const QString& entryId,
                                                            std::vector<JournalEntryLinesCompanion> lines) {

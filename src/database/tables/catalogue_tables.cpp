@@ -4,12 +4,11 @@
 #include "database/core/table_impl.h"
 
 QUARNO_DEFINE_TABLE(ProductsTable, ProductRow, ProductsCompanion, "Products", "products", QUARNO_COLUMNS_PRODUCTS)
-QUARNO_DEFINE_TABLE(ProductBatchesTable, ProductBatchRow, ProductBatchesCompanion, "ProductBatches",
-                    "product_batches", QUARNO_COLUMNS_PRODUCT_BATCHES)
+QUARNO_DEFINE_TABLE(ProductBatchesTable, ProductBatchRow, ProductBatchesCompanion, "ProductBatches", "product_batches",
+                    QUARNO_COLUMNS_PRODUCT_BATCHES)
 
 bool isBatchUntouched(const ProductBatchRow& batch) {
-    return batch.quantitySold == 0 && batch.quantityReserved == 0 &&
-           batch.quantityAvailable == batch.quantityReceived;
+    return batch.quantitySold == 0 && batch.quantityReserved == 0 && batch.quantityAvailable == batch.quantityReceived;
 }
 
 std::optional<ProductBatchesCompanion> batchExpiryChange(const ProductBatchRow& batch, const QDateTime& now) {

@@ -7,5 +7,5 @@ QUARNO_DEFINE_TABLE(SalaryStructuresTable, SalaryStructureRow, SalaryStructuresC
 QUARNO_DEFINE_TABLE(PayrollRunsTable, PayrollRunRow, PayrollRunsCompanion, "PayrollRuns", "payroll_runs",
                     QUARNO_COLUMNS_PAYROLL_RUNS)
 QUARNO_DEFINE_TABLE(PaySlipsTable, PaySlipRow, PaySlipsCompanion, "PaySlips", "pay_slips", QUARNO_COLUMNS_PAY_SLIPS)
-QUARNO_DEFINE_TABLE(SalaryAdvancesTable, SalaryAdvanceRow, SalaryAdvancesCompanion, "SalaryAdvances",
-                    "salary_advances", QUARNO_COLUMNS_SALARY_ADVANCES)
+QUARNO_DEFINE_TABLE(SalaryAdvancesTable, SalaryAdvanceRow, SalaryAdvancesCompanion, "SalaryAdvances", "salary_advances",
+                    QUARNO_COLUMNS_SALARY_ADVANCES)

@@ -14,8 +14,8 @@ const QString kActiveWhere =
 
 QString normalizeSuggestionName(const QString& name) { return name.toLower().trimmed(); }
 
-void upsertSuggestion(Database& db, const QString& vendorId, const QString& name, double quantity,
-                      const QString& unit, const QDateTime& now) {
+void upsertSuggestion(Database& db, const QString& vendorId, const QString& name, double quantity, const QString& unit,
+                      const QDateTime& now) {
     const QString normalized = normalizeSuggestionName(name);
     const auto active = sql::selectSingle<ProductSuggestionRow>(
         db, QStringLiteral("WHERE ") + kActiveWhere + QStringLiteral(" AND \"normalized_name\" = ?"),
@@ -41,14 +41,15 @@ void upsertSuggestion(Database& db, const QString& vendorId, const QString& name
 
 std::vector<ProductSuggestionRow> activeSuggestions(Database& db, const QString& vendorId) {
     return sql::select<ProductSuggestionRow>(
-        db, QStringLiteral("WHERE ") + kActiveWhere +
-                QStringLiteral(" ORDER BY \"request_count\" DESC, \"last_seen_at\" DESC"),
+        db,
+        QStringLiteral("WHERE ") + kActiveWhere +
+            QStringLiteral(" ORDER BY \"request_count\" DESC, \"last_seen_at\" DESC"),
         {vendorId});
 }
 
 qint64 countActiveSuggestions(Database& db, const QString& vendorId) {
-    return db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"product_suggestions\" WHERE ") + kActiveWhere,
-                          {vendorId})
+    return db
+        .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"product_suggestions\" WHERE ") + kActiveWhere, {vendorId})
         .integer();
 }
 

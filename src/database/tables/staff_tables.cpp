@@ -7,5 +7,5 @@ QUARNO_DEFINE_TABLE(AttendanceRecordsTable, AttendanceRecordRow, AttendanceRecor
                     "attendance_records", QUARNO_COLUMNS_ATTENDANCE_RECORDS)
 QUARNO_DEFINE_TABLE(StaffLeavesTable, StaffLeaveRow, StaffLeavesCompanion, "StaffLeaves", "staff_leaves",
                     QUARNO_COLUMNS_STAFF_LEAVES)
-QUARNO_DEFINE_TABLE(StaffLeaveBalancesTable, StaffLeaveBalanceRow, StaffLeaveBalancesCompanion,
-                    "StaffLeaveBalances", "staff_leave_balances", QUARNO_COLUMNS_STAFF_LEAVE_BALANCES)
+QUARNO_DEFINE_TABLE(StaffLeaveBalancesTable, StaffLeaveBalanceRow, StaffLeaveBalancesCompanion, "StaffLeaveBalances",
+                    "staff_leave_balances", QUARNO_COLUMNS_STAFF_LEAVE_BALANCES)

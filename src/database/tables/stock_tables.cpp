@@ -7,7 +7,8 @@
 #include "utils/stable_hash.h"
 
 QUARNO_DEFINE_TABLE(StockLedgersTable, StockLedgerRow, StockLedgersCompanion, "StockLedgers", "stock_ledgers",
-                    QUARNO_COLUMNS_STOCK_LEDGERS, QStringList{QStringLiteral("batch_id"), QStringLiteral("transaction_id")})
+                    QUARNO_COLUMNS_STOCK_LEDGERS,
+                    QStringList{QStringLiteral("batch_id"), QStringLiteral("transaction_id")})
 QUARNO_DEFINE_TABLE(DamageRecordsTable, DamageRecordRow, DamageRecordsCompanion, "DamageRecords", "damage_records",
                     QUARNO_COLUMNS_DAMAGE_RECORDS)
 QUARNO_DEFINE_TABLE(ExpiryAlertsTable, ExpiryAlertRow, ExpiryAlertsCompanion, "ExpiryAlerts", "expiry_alerts",
@@ -42,7 +43,7 @@ QString damageRecordSyncKey(const DamageRecordRow& record) {
 }
 
 qint64 wholeDaysToExpiry(const QDateTime& now, const QDateTime& expiry) {
-    return (expiry.toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / kDayMs;  // truncates toward zero
+    return (expiry.toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / kDayMs; // truncates toward zero
 }
 
 std::optional<QString> expiryAlertLevel(qint64 daysToExpiry) {

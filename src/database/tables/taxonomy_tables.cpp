@@ -16,12 +16,12 @@ QUARNO_DEFINE_TABLE(AttributeDefinitionsTable, AttributeDefinitionRow, Attribute
 QUARNO_DEFINE_TABLE(VendorCategoriesTable, VendorCategoryRow, VendorCategoriesCompanion, "VendorCategories",
                     "vendor_categories", QUARNO_COLUMNS_VENDOR_CATEGORIES,
                     QStringList{QStringLiteral("vendor_id"), QStringLiteral("remote_id")})
-QUARNO_DEFINE_TABLE(VendorSubcategoriesTable, VendorSubcategoryRow, VendorSubcategoriesCompanion,
-                    "VendorSubcategories", "vendor_subcategories", QUARNO_COLUMNS_VENDOR_SUBCATEGORIES,
+QUARNO_DEFINE_TABLE(VendorSubcategoriesTable, VendorSubcategoryRow, VendorSubcategoriesCompanion, "VendorSubcategories",
+                    "vendor_subcategories", QUARNO_COLUMNS_VENDOR_SUBCATEGORIES,
                     QStringList{QStringLiteral("vendor_id"), QStringLiteral("remote_id")},
                     QStringList{QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("name")})
-QUARNO_DEFINE_TABLE(VendorProductTypesTable, VendorProductTypeRow, VendorProductTypesCompanion,
-                    "VendorProductTypes", "vendor_product_types", QUARNO_COLUMNS_VENDOR_PRODUCT_TYPES,
+QUARNO_DEFINE_TABLE(VendorProductTypesTable, VendorProductTypeRow, VendorProductTypesCompanion, "VendorProductTypes",
+                    "vendor_product_types", QUARNO_COLUMNS_VENDOR_PRODUCT_TYPES,
                     QStringList{QStringLiteral("vendor_id"), QStringLiteral("remote_id")},
                     QStringList{QStringLiteral("vendor_id"), QStringLiteral("subcategory_id"), QStringLiteral("name")})
 QUARNO_DEFINE_TABLE(VendorTaxonomyUsagesTable, VendorTaxonomyUsageRow, VendorTaxonomyUsagesCompanion,
@@ -62,7 +62,7 @@ std::optional<qint64> writeIfNewer(Database& db, const Companion& node) {
     });
 }
 
-}  // namespace
+} // namespace
 
 std::optional<qint64> writeTaxonomyNodeIfNewer(Database& db, const CategoriesCompanion& node) {
     return writeIfNewer(db, node);

@@ -82,7 +82,7 @@ QLabel* fieldError(QWidget* parent) {
     return label;
 }
 
-}  // namespace
+} // namespace
 
 LoginScreen::Layout LoginScreen::layoutFor(int windowWidth) {
     if (windowWidth < 800) return Layout::mobile;
@@ -147,10 +147,12 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     loadLastIdentifier();
     // With nobody signed in this settles on the universal wording; the brand follows when it ends.
     TerminologyService* terms = m_terms;
-    runAsync(this, [terms] { terms->updateDomain(); }, [this](AsyncResult<void> result) {
-        if (!result.ok()) qDebug().noquote() << "LoginScreen: the domain was not read:" << result.message();
-        refreshDomain();
-    });
+    runAsync(
+        this, [terms] { terms->updateDomain(); },
+        [this](AsyncResult<void> result) {
+            if (!result.ok()) qDebug().noquote() << "LoginScreen: the domain was not read:" << result.message();
+            refreshDomain();
+        });
 }
 
 LoginScreen::~LoginScreen() {
@@ -172,7 +174,8 @@ QWidget* LoginScreen::buildDesktopLayout() {
     m_brandIcon = textLabel(QString(), QStringLiteral("font-size: 64px;"), panel);
     m_brandIcon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandIcon);
-    auto* title = textLabel(QStringLiteral("Quarno Terminal"), QStringLiteral("font-size: 30px; font-weight: 700;"), panel);
+    auto* title =
+        textLabel(QStringLiteral("Quarno Terminal"), QStringLiteral("font-size: 30px; font-weight: 700;"), panel);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     m_brandLine = textLabel(QString(), QStringLiteral("font-size: 14px;"), panel);
@@ -201,9 +204,9 @@ QWidget* LoginScreen::buildMobileLayout() {
     m_mobileIcon = textLabel(QString(), QStringLiteral("font-size: 40px;"), m_mobileHeader);
     m_mobileIcon->setAlignment(Qt::AlignCenter);
     header->addWidget(m_mobileIcon);
-    m_mobileHeading = textLabel(QStringLiteral("Welcome Back"),
-                                QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(AppTheme::primary.name()),
-                                m_mobileHeader);
+    m_mobileHeading = textLabel(
+        QStringLiteral("Welcome Back"),
+        QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(AppTheme::primary.name()), m_mobileHeader);
     m_mobileHeading->setAlignment(Qt::AlignCenter);
     header->addWidget(m_mobileHeading);
     column->addWidget(m_mobileHeader);
@@ -228,9 +231,9 @@ QWidget* LoginScreen::buildLoginForm() {
     column->setSpacing(6);
     const QString muted = QStringLiteral("color: %1;").arg(kMuted.name());
 
-    column->addWidget(textLabel(QStringLiteral("Login"),
-                                QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()),
-                                form));
+    column->addWidget(textLabel(
+        QStringLiteral("Login"),
+        QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()), form));
     column->addWidget(textLabel(QStringLiteral("Enter your credentials to access your account"),
                                 muted + QStringLiteral(" font-size: 13px;"), form));
     column->addSpacing(18);
@@ -239,7 +242,8 @@ QWidget* LoginScreen::buildLoginForm() {
         QStringLiteral("QLineEdit { border: 1px solid #CFD8DC; border-radius: 10px; padding: 10px; font-size: 14px; }"
                        "QLineEdit:focus { border: 2px solid %1; }")
             .arg(AppTheme::primary.name());
-    column->addWidget(textLabel(QStringLiteral("Username, Email or ID"), muted + QStringLiteral(" font-size: 12px;"), form));
+    column->addWidget(
+        textLabel(QStringLiteral("Username, Email or ID"), muted + QStringLiteral(" font-size: 12px;"), form));
     m_identifier = new QLineEdit(form);
     m_identifier->setObjectName(QStringLiteral("identifierField"));
     m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
@@ -281,7 +285,8 @@ QWidget* LoginScreen::buildLoginForm() {
     auto* createRow = new QHBoxLayout;
     createRow->setSpacing(0);
     createRow->addStretch();
-    createRow->addWidget(textLabel(QStringLiteral("New Business? "), muted + QStringLiteral(" font-size: 13px;"), form));
+    createRow->addWidget(
+        textLabel(QStringLiteral("New Business? "), muted + QStringLiteral(" font-size: 13px;"), form));
     m_createButton = linkButton(QStringLiteral("Create Account"), form);
     connect(m_createButton, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/verify-email"), true); });
     createRow->addWidget(m_createButton);
@@ -292,7 +297,8 @@ QWidget* LoginScreen::buildLoginForm() {
     m_healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase,
                                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), form);
     column->addWidget(m_healthBar);
-    connect(&m_context.connectivity(), &ConnectivityNotifier::changed, m_healthBar, &SystemHealthBar::connectivityChanged);
+    connect(&m_context.connectivity(), &ConnectivityNotifier::changed, m_healthBar,
+            &SystemHealthBar::connectivityChanged);
     column->addStretch();
     return form;
 }
@@ -308,7 +314,8 @@ void LoginScreen::setPasswordHidden(bool hidden) {
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     applyLayout();
-    if (!QWidget::focusWidget() || QWidget::focusWidget()->window() != window() || !isAncestorOf(QWidget::focusWidget()))
+    if (!QWidget::focusWidget() || QWidget::focusWidget()->window() != window() ||
+        !isAncestorOf(QWidget::focusWidget()))
         setFocus(Qt::OtherFocusReason);
 }
 
@@ -355,11 +362,12 @@ void LoginScreen::refreshDomain() {
 
 void LoginScreen::loadLastIdentifier() {
     Preferences* preferences = &m_context.preferences();
-    runAsync(this, [preferences] { return preferences->getString(kLastIdentifierKey); },
-             [this](AsyncResult<std::optional<QString>> result) {
-                 if (!result.ok() || !*result.value || !stillShown()) return;
-                 m_identifier->setText(**result.value);
-             });
+    runAsync(
+        this, [preferences] { return preferences->getString(kLastIdentifierKey); },
+        [this](AsyncResult<std::optional<QString>> result) {
+            if (!result.ok() || !*result.value || !stillShown()) return;
+            m_identifier->setText(**result.value);
+        });
 }
 
 bool LoginScreen::validate() {
@@ -427,9 +435,8 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
     auto* dialog = new SessionUnlockDialog(m_auth, result, identifier, m_password->text(), this);
     Preferences* preferences = &m_context.preferences();
     TerminologyService* terms = m_terms;
-    dialog->setAfterSignIn([preferences, terms, identifier](const LoginResult&) {
-        completeSignIn(preferences, terms, identifier);
-    });
+    dialog->setAfterSignIn(
+        [preferences, terms, identifier](const LoginResult&) { completeSignIn(preferences, terms, identifier); });
     m_unlockDialog = dialog;
 
     auto* scrim = new QWidget(window());

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QColor kWarning{0xE6, 0x4A, 0x19};  // deep orange
+const QColor kWarning{0xE6, 0x4A, 0x19}; // deep orange
 const QColor kBlue{0x15, 0x65, 0xC0};
 const QColor kDarkBlue{0x0D, 0x47, 0xA1};
 const QColor kGreen{0x2E, 0x7D, 0x32};
@@ -79,10 +79,11 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
 
 void styleMainButton(BusyButton* button, const QColor& colour) {
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                         " font-weight: 600; font-size: 14px; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(colour.name(), colour.lighter(130).name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                       " font-weight: 600; font-size: 14px; }"
+                       "QPushButton:disabled { background: %2; }")
+            .arg(colour.name(), colour.lighter(130).name()));
 }
 
 // The text of a failed code request, as the user reads it: without a leading "Exception: ".
@@ -104,13 +105,14 @@ QString failureText(const std::exception_ptr& error) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------------
 
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent), m_text(new QLabel(this)) {
     setObjectName(QStringLiteral("errorBanner"));
-    setStyleSheet(QStringLiteral("#errorBanner { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 8px; }"));
+    setStyleSheet(
+        QStringLiteral("#errorBanner { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 8px; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->addWidget(makeLabel(QStringLiteral("⚠"), QStringLiteral("color: #B71C1C; font-size: 15px;"), this), 0,
@@ -182,7 +184,7 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-}  // namespace
+} // namespace
 
 OtpBox::OtpBox(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
     setFixedSize(44, 52);
@@ -299,7 +301,7 @@ void OtpBoxes::onTextChanged(const QString& text) {
     // A full code takes no more digits; a longer paste into a shorter code keeps its first six.
     if (digits.size() > kLength) digits = m_accepted.size() == kLength ? m_accepted : digits.left(kLength);
     if (digits != text) {
-        m_field->setText(digits);  // comes back here with the clean text
+        m_field->setText(digits); // comes back here with the clean text
         return;
     }
     m_field->setCursorPosition(int(digits.size()));
@@ -323,12 +325,9 @@ void OtpBoxes::refresh() {
 
 // ---------------------------------------------------------------------------------------------------------------------
 
-SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, LoginResult conflict, QString identifier,
-                                         QString password, QWidget* parent)
-    : QDialog(parent),
-      m_auth(auth),
-      m_conflict(std::move(conflict)),
-      m_identifier(std::move(identifier)),
+SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, LoginResult conflict, QString identifier, QString password,
+                                         QWidget* parent)
+    : QDialog(parent), m_auth(auth), m_conflict(std::move(conflict)), m_identifier(std::move(identifier)),
       m_password(std::move(password)) {
     setModal(true);
     setWindowTitle(QStringLiteral("Already Signed In"));
@@ -478,9 +477,10 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     noteRow->setContentsMargins(10, 8, 10, 8);
     noteRow->addWidget(makeLabel(QStringLiteral("✉"), QStringLiteral("color: #1565C0; font-size: 16px;"), note), 0,
                        Qt::AlignTop);
-    auto* noteText = makeLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
-                                              "the next screen to sign in here."),
-                               QStringLiteral("color: #0D47A1; font-size: 12px;"), note);
+    auto* noteText =
+        makeLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
+                                 "the next screen to sign in here."),
+                  QStringLiteral("color: #0D47A1; font-size: 12px;"), note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
     body->addWidget(note);
@@ -559,8 +559,9 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
 }
 
 void SessionUnlockDialog::refreshOtpHeader() {
-    m_otpHeaderLine->setText(QStringLiteral("Code sent to ") +
-                             (m_maskedEmail && !m_maskedEmail->isEmpty() ? *m_maskedEmail : QStringLiteral("your email")));
+    m_otpHeaderLine->setText(QStringLiteral("Code sent to ") + (m_maskedEmail && !m_maskedEmail->isEmpty()
+                                                                    ? *m_maskedEmail
+                                                                    : QStringLiteral("your email")));
 }
 
 void SessionUnlockDialog::setStage(UnlockStage stage) {
@@ -601,26 +602,27 @@ void SessionUnlockDialog::requestUnlock() {
     setBusy(true);
     AuthService* auth = &m_auth;
     const QString identifier = m_identifier;
-    runAsync(this, [auth, identifier] { return auth->requestSessionUnlock(identifier); },
-             [this](AsyncResult<OtpSendResult> result) {
-                 if (m_closed) return;
-                 if (result.ok()) {
-                     m_sessionId = result.value->sessionId;
-                     m_maskedEmail = result.value->maskedEmail;
-                     setStage(UnlockStage::otp);
-                     setBusy(false);
-                     setError(std::nullopt);
-                     codeField()->clear();
-                     QTimer::singleShot(0, this, [this] {
-                         if (!m_closed && m_stage == UnlockStage::otp) codeField()->setFocus(Qt::OtherFocusReason);
-                     });
-                     return;
-                 }
-                 const QString text = failureText(result.error);
-                 qDebug().noquote() << "SessionUnlockDialog: unlock code not sent:" << text;
-                 setError(text);
-                 setBusy(false);
-             });
+    runAsync(
+        this, [auth, identifier] { return auth->requestSessionUnlock(identifier); },
+        [this](AsyncResult<OtpSendResult> result) {
+            if (m_closed) return;
+            if (result.ok()) {
+                m_sessionId = result.value->sessionId;
+                m_maskedEmail = result.value->maskedEmail;
+                setStage(UnlockStage::otp);
+                setBusy(false);
+                setError(std::nullopt);
+                codeField()->clear();
+                QTimer::singleShot(0, this, [this] {
+                    if (!m_closed && m_stage == UnlockStage::otp) codeField()->setFocus(Qt::OtherFocusReason);
+                });
+                return;
+            }
+            const QString text = failureText(result.error);
+            qDebug().noquote() << "SessionUnlockDialog: unlock code not sent:" << text;
+            setError(text);
+            setBusy(false);
+        });
 }
 
 void SessionUnlockDialog::confirmUnlock() {

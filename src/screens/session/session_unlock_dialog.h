@@ -41,7 +41,8 @@ class StatTile : public QFrame {
     Q_OBJECT
 public:
     StatTile(const QString& label, QWidget* parent = nullptr);
-    void setContent(const QString& iconGlyph, const QColor& iconColour, const QString& value, const QColor& valueColour);
+    void setContent(const QString& iconGlyph, const QColor& iconColour, const QString& value,
+                    const QColor& valueColour);
     QString value() const { return m_fullValue; }
     QColor valueColour() const { return m_valueColour; }
     QString iconGlyph() const;

@@ -36,20 +36,15 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        return false;
+    case QNetworkReply::UnknownNetworkError: return true;
+    default: return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent)
-    : QFrame(parent),
-      m_icon(new QLabel(iconGlyph, this)),
-      m_label(new QLabel(label, this)),
-      m_mark(new QLabel(this)),
+    : QFrame(parent), m_icon(new QLabel(iconGlyph, this)), m_label(new QLabel(label, this)), m_mark(new QLabel(this)),
       m_spinner(new BusySpinner(kCheckingColour, 12, this)) {
     setObjectName(QStringLiteral("statusPill"));
     auto* row = new QHBoxLayout(this);
@@ -77,9 +72,7 @@ void StatusPill::setStatus(CheckStatus status, const QString& message) {
 }
 
 SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidget* parent)
-    : QFrame(parent),
-      m_cloudBase(std::move(cloudBase)),
-      m_documentsFolder(std::move(documentsFolder)),
+    : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_documentsFolder(std::move(documentsFolder)),
       m_network(new QNetworkAccessManager(this)),
       m_internetPill(new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this)),
       m_storagePill(new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this)),
@@ -136,8 +129,7 @@ std::pair<CheckStatus, QString> SystemHealthBar::internetOutcome(std::optional<i
                                                                  const QString& errorText, bool timedOut) {
     if (timedOut) return {CheckStatus::error, QStringLiteral("Connection timed out")};
     if (httpStatus && *httpStatus > 0) {
-        if (*httpStatus >= 500)
-            return {CheckStatus::error, QStringLiteral("Server error (%1)").arg(*httpStatus)};
+        if (*httpStatus >= 500) return {CheckStatus::error, QStringLiteral("Server error (%1)").arg(*httpStatus)};
         return {CheckStatus::ok, QString()};
     }
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
@@ -169,8 +161,7 @@ void SystemHealthBar::checkInternet() {
         const auto [status, message] =
             internetOutcome(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt, reply->error(),
                             reply->errorString(), reply->property("timedOut").toBool());
-        if (status == CheckStatus::error)
-            qDebug().noquote() << "SystemHealthBar: cloud check failed:" << message;
+        if (status == CheckStatus::error) qDebug().noquote() << "SystemHealthBar: cloud check failed:" << message;
         setInternet(status, message);
     });
 }
@@ -187,12 +178,14 @@ bool SystemHealthBar::probeStorage(const QString& folder) {
 
 void SystemHealthBar::checkStorage() {
     const QString folder = m_documentsFolder;
-    runAsync(this, [folder] { return probeStorage(folder); }, [this](AsyncResult<bool> result) {
-        if (result.ok() && *result.value)
-            setStorage(CheckStatus::ok, QString());
-        else
-            setStorage(CheckStatus::error, QStringLiteral("Storage not accessible"));
-    });
+    runAsync(
+        this, [folder] { return probeStorage(folder); },
+        [this](AsyncResult<bool> result) {
+            if (result.ok() && *result.value)
+                setStorage(CheckStatus::ok, QString());
+            else
+                setStorage(CheckStatus::error, QStringLiteral("Storage not accessible"));
+        });
 }
 
 void SystemHealthBar::setInternet(CheckStatus status, const QString& message) {

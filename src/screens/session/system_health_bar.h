@@ -64,8 +64,8 @@ public:
     // The internet status and message for the outcome of the HEAD request: the status code when a
     // response arrived, else the network error (and its text) and whether the time ran out.
     static std::pair<CheckStatus, QString> internetOutcome(std::optional<int> httpStatus,
-                                                           QNetworkReply::NetworkError error,
-                                                           const QString& errorText, bool timedOut);
+                                                           QNetworkReply::NetworkError error, const QString& errorText,
+                                                           bool timedOut);
     // Writes "1" to the probe file in `folder` and removes it; false when either step fails.
     static bool probeStorage(const QString& folder);
 

@@ -24,8 +24,7 @@ namespace {
 // One network manager per thread: a manager may only be used in the thread that made it.
 QNetworkAccessManager& threadManager() {
     static QThreadStorage<QNetworkAccessManager*> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager);
+    if (!managers.hasLocalData()) managers.setLocalData(new QNetworkAccessManager);
     return *managers.localData();
 }
 
@@ -43,8 +42,7 @@ void replaceHeader(QList<QPair<QByteArray, QByteArray>>& headers, const QByteArr
 
 std::optional<QByteArray> findHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
     for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return std::nullopt;
 }
 
@@ -61,14 +59,11 @@ QString timeoutDescription(HttpFailureKind kind) {
 }
 
 HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error) {
-    if (error == QNetworkReply::OperationCanceledError)
-        return HttpFailureKind::Cancelled;
-    if (error == QNetworkReply::TimeoutError)
-        return HttpFailureKind::ConnectionTimeout;
+    if (error == QNetworkReply::OperationCanceledError) return HttpFailureKind::Cancelled;
+    if (error == QNetworkReply::TimeoutError) return HttpFailureKind::ConnectionTimeout;
     // Qt numbers the errors of the connection itself (refused, closed, host not found, TLS, proxy
     // and network-session failures) below 200.
-    if (int(error) > 0 && int(error) < 200)
-        return HttpFailureKind::ConnectionError;
+    if (int(error) > 0 && int(error) < 200) return HttpFailureKind::ConnectionError;
     return HttpFailureKind::Unknown;
 }
 
@@ -79,8 +74,7 @@ HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error) {
 void HttpCancelToken::cancel() {
     m_cancelled.store(true);
     QMutexLocker lock(&m_mutex);
-    if (m_reply)
-        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    if (m_reply) QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 void HttpCancelToken::attach(QNetworkReply* reply) {
@@ -123,29 +117,21 @@ HttpRequest HttpRequest::del(QString path) {
     return r;
 }
 
-void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
-    replaceHeader(headers, name, value);
-}
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) { replaceHeader(headers, name, value); }
 
-std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
-    return findHeader(headers, name);
-}
+std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const { return findHeader(headers, name); }
 
-void HttpRequest::setBearer(const QString& token) {
-    setHeader("Authorization", "Bearer " + token.toUtf8());
-}
+void HttpRequest::setBearer(const QString& token) { setHeader("Authorization", "Bearer " + token.toUtf8()); }
 
 std::optional<QString> HttpRequest::bearer() const {
     const auto value = header("Authorization");
-    if (!value || !value->startsWith("Bearer "))
-        return std::nullopt;
+    if (!value || !value->startsWith("Bearer ")) return std::nullopt;
     return QString::fromUtf8(value->mid(7));
 }
 
 std::optional<QString> HttpRequest::lastPathSegment() const {
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (segments.isEmpty())
-        return std::nullopt;
+    if (segments.isEmpty()) return std::nullopt;
     return segments.last();
 }
 
@@ -154,26 +140,21 @@ std::optional<QString> HttpRequest::lastPathSegment() const {
 CloudHttpClient::CloudHttpClient(HttpClientOptions options, std::vector<std::shared_ptr<HttpInterceptor>> interceptors)
     : m_options(std::move(options)), m_interceptors(std::move(interceptors)) {}
 
-HttpResponse CloudHttpClient::send(HttpRequest request) const {
-    return run(request, nullptr, {});
-}
+HttpResponse CloudHttpClient::send(HttpRequest request) const { return run(request, nullptr, {}); }
 
 HttpResponse CloudHttpClient::download(HttpRequest request, QIODevice& sink, const Progress& progress) const {
     return run(request, &sink, progress);
 }
 
 HttpResponse CloudHttpClient::run(HttpRequest& request, QIODevice* sink, const Progress& progress) const {
-    for (const auto& interceptor : m_interceptors)
-        interceptor->onRequest(request);
+    for (const auto& interceptor : m_interceptors) interceptor->onRequest(request);
     try {
         HttpResponse response = transport(request, sink, progress);
-        for (const auto& interceptor : m_interceptors)
-            interceptor->onResponse(request, response);
+        for (const auto& interceptor : m_interceptors) interceptor->onResponse(request, response);
         return response;
     } catch (const HttpFailure& failure) {
         for (const auto& interceptor : m_interceptors)
-            if (auto replaced = interceptor->onFailure(request, failure, *this))
-                return std::move(*replaced);
+            if (auto replaced = interceptor->onFailure(request, failure, *this)) return std::move(*replaced);
         throw;
     }
 }
@@ -199,12 +180,10 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
 
     QNetworkRequest networkRequest(url);
     QList<QPair<QByteArray, QByteArray>> headers = m_options.defaultHeaders;
-    for (const auto& [name, value] : request.headers)
-        replaceHeader(headers, name, value);
+    for (const auto& [name, value] : request.headers) replaceHeader(headers, name, value);
     if (request.body && !findHeader(headers, "Content-Type"))
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    for (const auto& [name, value] : headers)
-        networkRequest.setRawHeader(name, value);
+    for (const auto& [name, value] : headers) networkRequest.setRawHeader(name, value);
 
     const HttpTimeouts limits{request.timeouts.connectMs ? request.timeouts.connectMs : m_options.timeouts.connectMs,
                               request.timeouts.sendMs ? request.timeouts.sendMs : m_options.timeouts.sendMs,
@@ -217,8 +196,7 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     std::unique_ptr<QNetworkReply> owner(reply);
     if (request.cancel) {
         request.cancel->attach(reply);
-        if (request.cancel->isCancelled())
-            reply->abort();
+        if (request.cancel->isCancelled()) reply->abort();
     }
 
     enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
@@ -252,8 +230,7 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
-        if (phase == Phase::Receiving || sent <= 0)
-            return;
+        if (phase == Phase::Receiving || sent <= 0) return;
         phase = Phase::Sending;
         arm(limits.sendMs);
     });
@@ -273,26 +250,21 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
         enterReceiving();
-        if (progress && succeeded())
-            progress(received, total);
+        if (progress && succeeded()) progress(received, total);
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     arm(limits.connectMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
-    if (request.cancel)
-        request.cancel->detach();
+    if (request.cancel) request.cancel->detach();
     const QByteArray rest = reply->readAll();
     if (sink && succeeded() && !sinkFailed) {
-        if (sink->write(rest) != rest.size())
-            sinkFailed = true;
+        if (sink->write(rest) != rest.size()) sinkFailed = true;
     } else {
         buffered += rest;
     }
 
-    if (timedOut)
-        throw HttpFailure(*timedOut, timeoutDescription(*timedOut));
+    if (timedOut) throw HttpFailure(*timedOut, timeoutDescription(*timedOut));
     if (sinkFailed)
         throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("The download could not be written to disk."));
     if (request.cancel && request.cancel->isCancelled())
@@ -307,8 +279,7 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
 
     HttpResponse response;
     response.statusCode = statusAttribute.toInt();
-    for (const auto& [name, value] : reply->rawHeaderPairs())
-        response.headers.append(qMakePair(name.toLower(), value));
+    for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append(qMakePair(name.toLower(), value));
     response.rawBody = buffered;
     if (!buffered.isEmpty()) {
         QJsonParseError parseError;
@@ -329,22 +300,18 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
 SessionTokens::SessionTokens(TokenReader readToken, Refresher refresh)
     : m_readToken(std::move(readToken)), m_refresh(std::move(refresh)) {}
 
-std::optional<QString> SessionTokens::accessToken() const {
-    return m_readToken ? m_readToken() : std::nullopt;
-}
+std::optional<QString> SessionTokens::accessToken() const { return m_readToken ? m_readToken() : std::nullopt; }
 
 bool SessionTokens::refreshAfterUnauthorized(const std::optional<QString>& tokenUsed) {
     QMutexLocker lock(&m_mutex);
     if (m_running) {
         const quint64 generation = m_generation;
-        while (m_running && generation == m_generation)
-            m_done.wait(&m_mutex);
+        while (m_running && generation == m_generation) m_done.wait(&m_mutex);
         return m_lastResult;
     }
     // A refresh that finished after this request was sent has already replaced its token.
     const auto current = accessToken();
-    if (current && tokenUsed && *current != *tokenUsed)
-        return true;
+    if (current && tokenUsed && *current != *tokenUsed) return true;
     m_running = true;
     lock.unlock();
     bool ok = false;
@@ -377,15 +344,11 @@ void SignatureInterceptor::onRequest(HttpRequest& request) {
             data = fallback ? std::optional<OrderedJson>(OrderedJson(*fallback)) : std::nullopt;
         }
         break;
-    case Mode::Refresh:
-        fallback = QStringLiteral("refresh");
-        break;
+    case Mode::Refresh: fallback = QStringLiteral("refresh"); break;
     case Mode::Bearer:
         if (m_tokens)
-            if (const auto token = m_tokens->accessToken())
-                request.setBearer(*token);
-        if (method == "GET")
-            fallback = request.lastPathSegment();
+            if (const auto token = m_tokens->accessToken()) request.setBearer(*token);
+        if (method == "GET") fallback = request.lastPathSegment();
         break;
     }
     request.setHeader(SecurityUtils::kFingerprintHeader.toLatin1(),
@@ -396,8 +359,7 @@ ServerTimeInterceptor::ServerTimeInterceptor(SystemTime& systemTime) : m_systemT
 
 void ServerTimeInterceptor::onResponse(const HttpRequest&, const HttpResponse& response) {
     const auto date = response.header("date");
-    if (!date)
-        return;
+    if (!date) return;
     const auto parsed = parseHttpDate(QString::fromLatin1(*date));
     if (!parsed) {
         qDebug().noquote() << QStringLiteral("Error parsing server date header: not an HTTP date: ") +
@@ -419,13 +381,10 @@ RefreshAndReplayInterceptor::RefreshAndReplayInterceptor(SessionTokens& tokens, 
 
 std::optional<HttpResponse> RefreshAndReplayInterceptor::onFailure(HttpRequest& request, const HttpFailure& failure,
                                                                    const CloudHttpClient& client) {
-    if (failure.statusCode() != 401 || request.isRetry)
-        return std::nullopt;
+    if (failure.statusCode() != 401 || request.isRetry) return std::nullopt;
     QString path = request.path;
-    while (path.startsWith(QLatin1Char('/')))
-        path.remove(0, 1);
-    if (m_answerOnlyPaths.contains(path))
-        return std::nullopt;
+    while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+    if (m_answerOnlyPaths.contains(path)) return std::nullopt;
     qDebug().noquote() << m_logTag + QStringLiteral(": 401 Unauthorized detected on ") + request.path +
                               QStringLiteral(". Attempting token refresh...");
     request.isRetry = true;
@@ -437,8 +396,7 @@ std::optional<HttpResponse> RefreshAndReplayInterceptor::onFailure(HttpRequest& 
         }
     }
     qDebug().noquote() << m_logTag + QStringLiteral(": Token refresh failed. Triggering logout redirect.");
-    if (m_onRefreshFailed)
-        m_onRefreshFailed();
+    if (m_onRefreshFailed) m_onRefreshFailed();
     return std::nullopt;
 }
 
@@ -446,8 +404,7 @@ std::optional<HttpResponse> RefreshAndReplayInterceptor::onFailure(HttpRequest& 
 
 CloudSettings CloudSettings::fromPreferences(const Preferences& preferences) {
     CloudSettings settings;
-    if (const auto api = preferences.getString(kApiBaseKey); api && !api->isEmpty())
-        settings.apiBase = QUrl(*api);
+    if (const auto api = preferences.getString(kApiBaseKey); api && !api->isEmpty()) settings.apiBase = QUrl(*api);
     if (const auto download = preferences.getString(kDownloadBaseKey); download && !download->isEmpty())
         settings.downloadBase = QUrl(*download);
     return settings;
@@ -456,22 +413,19 @@ CloudSettings CloudSettings::fromPreferences(const Preferences& preferences) {
 namespace CloudClients {
 
 QStringList answerOnlyPaths() {
-    return {QStringLiteral("login"),      QStringLiteral("refresh"),        QStringLiteral("otp/send"),
-            QStringLiteral("otp/verify"), QStringLiteral("verify-email"),   QStringLiteral("password/reset"),
+    return {QStringLiteral("login"),      QStringLiteral("refresh"),      QStringLiteral("otp/send"),
+            QStringLiteral("otp/verify"), QStringLiteral("verify-email"), QStringLiteral("password/reset"),
             QStringLiteral("register")};
 }
 
 QUrl under(const QUrl& base, const QString& path) {
     QUrl url = base;
     QString joined = base.path(QUrl::FullyDecoded);
-    if (!joined.endsWith(QLatin1Char('/')))
-        joined += QLatin1Char('/');
+    if (!joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
     QString tail = path;
-    while (tail.startsWith(QLatin1Char('/')))
-        tail.remove(0, 1);
+    while (tail.startsWith(QLatin1Char('/'))) tail.remove(0, 1);
     joined += tail;
-    if (!joined.endsWith(QLatin1Char('/')))
-        joined += QLatin1Char('/');
+    if (!joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
     url.setPath(joined, QUrl::DecodedMode);
     return url;
 }
@@ -517,10 +471,9 @@ std::unique_ptr<CloudHttpClient> shopProfile(const CloudSettings& settings, cons
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
     return std::make_unique<CloudHttpClient>(
-        options,
-        std::vector<std::shared_ptr<HttpInterceptor>>{
-            std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens),
-            std::make_shared<RefreshAndReplayInterceptor>(tokens, QStringLiteral("VendorService"))});
+        options, std::vector<std::shared_ptr<HttpInterceptor>>{
+                     std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens),
+                     std::make_shared<RefreshAndReplayInterceptor>(tokens, QStringLiteral("VendorService"))});
 }
 
 } // namespace CloudClients

@@ -37,8 +37,7 @@ std::vector<qint64> versionParts(const QString& version) {
     for (const QString& part : version.split(QLatin1Char('.'))) {
         QString digits;
         for (const QChar c : part)
-            if (c >= u'0' && c <= u'9')
-                digits += c;
+            if (c >= u'0' && c <= u'9') digits += c;
         bool ok = false;
         const qint64 n = digits.toLongLong(&ok);
         parts.push_back(ok ? n : 0);
@@ -47,11 +46,9 @@ std::vector<qint64> versionParts(const QString& version) {
 }
 
 bool isSha256Hex(const QString& text) {
-    if (text.size() != 64)
-        return false;
+    if (text.size() != 64) return false;
     for (const QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return false;
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
     return true;
 }
 
@@ -81,16 +78,14 @@ void AppVersionService::init() {
 
 bool AppVersionService::siteAllowed() const {
     const QUrl& base = m_options.downloadBase;
-    if (base.scheme() == QStringLiteral("https") && !base.host().isEmpty())
-        return true;
+    if (base.scheme() == QStringLiteral("https") && !base.host().isEmpty()) return true;
     return m_options.allowLoopbackHttpForTests && base.scheme() == QStringLiteral("http") &&
            base.host() == QStringLiteral("127.0.0.1");
 }
 
 bool AppVersionService::checkForUpdates() {
     try {
-        if (!siteAllowed())
-            throw AppException(QStringLiteral("the download site is not an https address"));
+        if (!siteAllowed()) throw AppException(QStringLiteral("the download site is not an https address"));
         HttpClientOptions options;
         options.baseUrl = m_options.downloadBase;
         options.timeouts.connectMs = 8000;
@@ -117,8 +112,7 @@ void AppVersionService::applyPolicy(const QJsonObject& policy) {
     if (size.isDouble() && size.toDouble() >= 0 && size.toDouble() == std::floor(size.toDouble()))
         p.installerSize = qint64(size.toDouble());
     const QJsonValue digest = policy.value(QStringLiteral("installerSha256"));
-    if (digest.isString() && isSha256Hex(digest.toString()))
-        p.installerSha256 = digest.toString().toLower();
+    if (digest.isString() && isSha256Hex(digest.toString())) p.installerSha256 = digest.toString().toLower();
     {
         QMutexLocker lock(&m_mutex);
         m_policy = p;
@@ -150,8 +144,7 @@ int AppVersionService::compareVersions(const QString& a, const QString& b) {
     for (size_t i = 0; i < n; ++i) {
         const qint64 p = i < x.size() ? x[i] : 0;
         const qint64 q = i < y.size() ? y[i] : 0;
-        if (p != q)
-            return p < q ? -1 : 1;
+        if (p != q) return p < q ? -1 : 1;
     }
     return 0;
 }
@@ -187,8 +180,7 @@ std::optional<QString> AppVersionService::changelog() const {
 }
 
 QString AppVersionService::downloadUpdate(const Progress& progress) {
-    if (!siteAllowed())
-        throw AppException(QStringLiteral("Updates can only be downloaded over a secure connection."));
+    if (!siteAllowed()) throw AppException(QStringLiteral("Updates can only be downloaded over a secure connection."));
     std::optional<qint64> expectedSize;
     std::optional<QString> expectedDigest;
     {
@@ -205,14 +197,14 @@ QString AppVersionService::downloadUpdate(const Progress& progress) {
     QFile::setPermissions(folder.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QTemporaryFile part(folder.filePath(QStringLiteral("download-XXXXXX.part")));
-    if (!part.open())
-        throw AppException(QStringLiteral("The update could not be saved."));
+    if (!part.open()) throw AppException(QStringLiteral("The update could not be saved."));
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 written = 0;
     // Hashes as it writes, and stops a download that runs past the size the policy gives.
     class HashingSink : public QIODevice {
     public:
-        HashingSink(QIODevice& file, QCryptographicHash& hash, qint64& count) : m_file(file), m_hash(hash), m_count(count) {
+        HashingSink(QIODevice& file, QCryptographicHash& hash, qint64& count)
+            : m_file(file), m_hash(hash), m_count(count) {
             open(QIODevice::WriteOnly);
         }
 
@@ -245,12 +237,10 @@ QString AppVersionService::downloadUpdate(const Progress& progress) {
                 oversized = true;
                 request.cancel->cancel();
             }
-            if (progress)
-                progress(received, total);
+            if (progress) progress(received, total);
         });
     } catch (const HttpFailure&) {
-        if (!oversized)
-            throw;
+        if (!oversized) throw;
     }
     part.flush();
     const QString actual = QString::fromLatin1(digest.result().toHex());
@@ -264,8 +254,7 @@ QString AppVersionService::downloadUpdate(const Progress& progress) {
     }
     const QString target = folder.filePath(kInstallerFileName);
     QFile::remove(target);
-    if (!part.rename(target))
-        throw AppException(QStringLiteral("The update could not be saved."));
+    if (!part.rename(target)) throw AppException(QStringLiteral("The update could not be saved."));
     part.setAutoRemove(false);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return target;

@@ -43,8 +43,8 @@ qint64 tokenExpirySeconds(const QString& token) {
     if (parts.size() != 3) throw AppException(QStringLiteral("the token does not have three parts"));
     QByteArray encoded = parts[1].toLatin1();
     while (encoded.size() % 4) encoded.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64UrlEncoding |
+                                                                     QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw AppException(QStringLiteral("the token's payload is not Base64url"));
     const QJsonDocument doc = QJsonDocument::fromJson(*decoded);
     if (!doc.isObject()) throw AppException(QStringLiteral("the token's payload is not a JSON object"));
@@ -56,7 +56,7 @@ qint64 tokenExpirySeconds(const QString& token) {
 // Lock time in the store: local time, ISO 8601 with milliseconds, no zone.
 QString lockText(const QDateTime& t) { return t.toLocalTime().toString(Qt::ISODateWithMs); }
 
-}  // namespace
+} // namespace
 
 AuthService::AuthService(Dependencies deps) : m_deps(std::move(deps)), m_expiryTimer(new QTimer(this)) {
     m_expiryTimer->setSingleShot(true);
@@ -198,7 +198,8 @@ LoginResult AuthService::offlineLogin(const QString& username, const QString& pa
     User user = UserRowMapper::toModel(*row);
     bool legacy = false;
     if (!verifyPassword(password, user.passwordHash, &legacy)) {
-        const qint64 count = m_deps.secureStorage.read(kFailedAttemptsKey).value_or(QStringLiteral("0")).toLongLong() + 1;
+        const qint64 count =
+            m_deps.secureStorage.read(kFailedAttemptsKey).value_or(QStringLiteral("0")).toLongLong() + 1;
         m_deps.secureStorage.write(kFailedAttemptsKey, QString::number(count));
         qDebug() << "AuthService: [LOCAL AUTH] ✗ Wrong password, attempt" << count;
         if (count >= kMaxFailedAttempts) {
@@ -365,11 +366,12 @@ User AuthService::saveAuthData(const QString& password, const std::optional<QStr
         user.permissions = keys;
     }
     const std::pair<const char*, std::optional<QString> User::*> texts[] = {
-        {"employeeId", &User::employeeId}, {"panNo", &User::panNo},       {"aadharNo", &User::aadharNo},
-        {"location", &User::location},     {"landmark", &User::landmark}, {"pincode", &User::pincode},
-        {"district", &User::district},     {"state", &User::state},       {"bankName", &User::bankName},
-        {"accountHolderName", &User::accountHolderName},                  {"accountNo", &User::accountNo},
-        {"ifscCode", &User::ifscCode},
+        {"employeeId", &User::employeeId}, {"panNo", &User::panNo},
+        {"aadharNo", &User::aadharNo},     {"location", &User::location},
+        {"landmark", &User::landmark},     {"pincode", &User::pincode},
+        {"district", &User::district},     {"state", &User::state},
+        {"bankName", &User::bankName},     {"accountHolderName", &User::accountHolderName},
+        {"accountNo", &User::accountNo},   {"ifscCode", &User::ifscCode},
     };
     for (const auto& [key, member] : texts)
         if (auto v = textOf(u, QString::fromLatin1(key))) user.*member = v;
@@ -442,7 +444,8 @@ void AuthService::fetchShopProfile(const QString& accessToken) {
         const auto text = [&](const char* key) -> std::optional<QString> {
             const QJsonValue v = o.value(QString::fromLatin1(key));
             if (v.isUndefined() || v.isNull()) return std::nullopt;
-            if (!v.isString()) throw AppException(QStringLiteral("the shop profile's %1 is not a text").arg(QString::fromLatin1(key)));
+            if (!v.isString())
+                throw AppException(QStringLiteral("the shop profile's %1 is not a text").arg(QString::fromLatin1(key)));
             return v.toString();
         };
         const std::pair<const char*, QString Vendor::*> plain[] = {
@@ -456,7 +459,8 @@ void AuthService::fetchShopProfile(const QString& accessToken) {
             if (auto v = text(key)) vendor.*member = *v;
         for (const auto& [key, member] : optional)
             if (auto v = text(key)) vendor.*member = v;
-        for (const auto& [key, member] : {std::pair{"latitude", &Vendor::latitude}, std::pair{"longitude", &Vendor::longitude}}) {
+        for (const auto& [key, member] :
+             {std::pair{"latitude", &Vendor::latitude}, std::pair{"longitude", &Vendor::longitude}}) {
             const QJsonValue v = o.value(QString::fromLatin1(key));
             if (v.isDouble()) vendor.*member = v.toDouble();
         }
@@ -464,7 +468,8 @@ void AuthService::fetchShopProfile(const QString& accessToken) {
             const auto t = text(key);
             if (!t) return std::nullopt;
             const QDateTime parsed = QDateTime::fromString(*t, Qt::ISODateWithMs);
-            if (!parsed.isValid()) throw AppException(QStringLiteral("the shop profile's %1 is not a date").arg(QString::fromLatin1(key)));
+            if (!parsed.isValid())
+                throw AppException(QStringLiteral("the shop profile's %1 is not a date").arg(QString::fromLatin1(key)));
             return parsed.toLocalTime();
         };
         const auto created = when("createdAt");

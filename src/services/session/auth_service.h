@@ -78,7 +78,7 @@ inline const QString registration = QStringLiteral("REGISTRATION");
 inline const QString emailVerification = QStringLiteral("EMAIL_VERIFICATION");
 inline const QString passwordReset = QStringLiteral("PASSWORD_RESET");
 inline const QString sessionUnlock = QStringLiteral("SESSION_UNLOCK");
-}  // namespace OtpPurpose
+} // namespace OtpPurpose
 
 // What the session needs of the sync engine. The sync engine implements it; until one is installed
 // nothing is pushed (records stay marked unsynced for the next backup) and no peer is nudged.
@@ -196,8 +196,7 @@ public:
     // Stores a new cloud session (tokens, LAN key, the vendor's database, the user, the shop
     // profile) and gives the now current user. Throws when no vendor database could be opened.
     User saveAuthData(const QString& password, const std::optional<QString>& refreshToken,
-                      const std::optional<QString>& syncSecret, const QString& accessToken,
-                      const QJsonObject& user);
+                      const std::optional<QString>& syncSecret, const QString& accessToken, const QJsonObject& user);
     // Has the cloud e-mail a code that moves the account's session to this terminal. Throws
     // AppException with the text to show.
     OtpSendResult requestSessionUnlock(const QString& credential);

@@ -40,7 +40,8 @@ QString requiredText(const QJsonObject& o, const QString& key) {
 
 void requireInteger(const QJsonObject& o, const QString& key) {
     const auto v = o.value(key);
-    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble()))) malformed(key + QStringLiteral(" is not a whole number"));
+    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
+        malformed(key + QStringLiteral(" is not a whole number"));
 }
 
 void requireTextOrNull(const QJsonObject& o, const QString& key) {
@@ -69,7 +70,7 @@ OrderedJson optionalText(const std::optional<QString>& v) {
     return v && !v->isEmpty() ? OrderedJson(*v) : OrderedJson();
 }
 
-}  // namespace
+} // namespace
 
 OtpSendResult AuthService::requestOtp(const QString& purpose, const std::optional<QString>& email,
                                       const std::optional<QString>& credential) {

@@ -25,7 +25,7 @@ OrderedJson keysArray(const QStringList& keys) {
     return a;
 }
 
-}  // namespace
+} // namespace
 
 void AuthService::requireAdministrator() const {
     if (!isActiveAdministrator()) {
@@ -79,11 +79,12 @@ User AuthService::createUser(const NewUserInput& in) {
     body.insert(QStringLiteral("email"), textOrNull(in.email));
     body.insert(QStringLiteral("permissions"), keysArray(in.permissions));
     const std::pair<const char*, const std::optional<QString>*> details[] = {
-        {"employeeId", &in.employeeId}, {"panNo", &in.panNo},       {"aadharNo", &in.aadharNo},
-        {"location", &in.location},     {"landmark", &in.landmark}, {"pincode", &in.pincode},
-        {"district", &in.district},     {"state", &in.state},       {"bankName", &in.bankName},
-        {"accountHolderName", &in.accountHolderName},               {"accountNo", &in.accountNo},
-        {"ifscCode", &in.ifscCode},
+        {"employeeId", &in.employeeId}, {"panNo", &in.panNo},
+        {"aadharNo", &in.aadharNo},     {"location", &in.location},
+        {"landmark", &in.landmark},     {"pincode", &in.pincode},
+        {"district", &in.district},     {"state", &in.state},
+        {"bankName", &in.bankName},     {"accountHolderName", &in.accountHolderName},
+        {"accountNo", &in.accountNo},   {"ifscCode", &in.ifscCode},
     };
     for (const auto& [key, value] : details) body.insert(QString::fromLatin1(key), textOrNull(*value));
 
@@ -165,11 +166,12 @@ void AuthService::updateUser(User& user) {
         body.insert(QStringLiteral("phone"), textOrNull(user.phone));
         body.insert(QStringLiteral("email"), textOrNull(user.email));
         const std::pair<const char*, std::optional<QString> User::*> details[] = {
-            {"employeeId", &User::employeeId}, {"panNo", &User::panNo},       {"aadharNo", &User::aadharNo},
-            {"location", &User::location},     {"landmark", &User::landmark}, {"pincode", &User::pincode},
-            {"district", &User::district},     {"state", &User::state},       {"bankName", &User::bankName},
-            {"accountHolderName", &User::accountHolderName},                  {"accountNo", &User::accountNo},
-            {"ifscCode", &User::ifscCode},
+            {"employeeId", &User::employeeId}, {"panNo", &User::panNo},
+            {"aadharNo", &User::aadharNo},     {"location", &User::location},
+            {"landmark", &User::landmark},     {"pincode", &User::pincode},
+            {"district", &User::district},     {"state", &User::state},
+            {"bankName", &User::bankName},     {"accountHolderName", &User::accountHolderName},
+            {"accountNo", &User::accountNo},   {"ifscCode", &User::ifscCode},
         };
         for (const auto& [key, member] : details) body.insert(QString::fromLatin1(key), textOrNull(user.*member));
         HttpRequest request = HttpRequest::put(QStringLiteral("users/") + user.userId, body);

@@ -29,11 +29,9 @@ QString textOf(const QJsonValue& value) {
 }
 
 std::optional<qint64> integerOf(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
+    if (!value.isDouble()) return std::nullopt;
     const double d = value.toDouble();
-    if (d != std::floor(d) || std::abs(d) > 9007199254740992.0)
-        return std::nullopt;
+    if (d != std::floor(d) || std::abs(d) > 9007199254740992.0) return std::nullopt;
     return qint64(d);
 }
 
@@ -45,8 +43,7 @@ DirectiveService::DirectiveService(const CloudHttpClient& client, SessionTokens&
 
 QString DirectiveService::getTerminalId() {
     QMutexLocker lock(&m_idMutex);
-    if (m_terminalId)
-        return *m_terminalId;
+    if (m_terminalId) return *m_terminalId;
     if (const auto stored = m_preferences.getString(kTerminalIdKey); stored && !stored->isEmpty()) {
         m_terminalId = *stored;
         return *stored;
@@ -58,31 +55,27 @@ QString DirectiveService::getTerminalId() {
 }
 
 void DirectiveService::fetchAndProcess() {
-    if (!m_tokens.accessToken())
-        return;
+    if (!m_tokens.accessToken()) return;
     try {
         const QString terminalId = getTerminalId();
         HttpRequest request = HttpRequest::get(QStringLiteral("directives"));
-        request.query = {{QStringLiteral("terminalId"), terminalId}, {QStringLiteral("platform"), QStringLiteral("windows")}};
+        request.query = {{QStringLiteral("terminalId"), terminalId},
+                         {QStringLiteral("platform"), QStringLiteral("windows")}};
         const HttpResponse response = m_client.send(request);
-        if (response.statusCode != 200)
-            return;
+        if (response.statusCode != 200) return;
         OrderedJson shown = OrderedJson::array();
         for (const QJsonValue& element : response.body.toObject().value(QStringLiteral("notifications")).toArray()) {
-            if (!element.isObject())
-                continue;
+            if (!element.isObject()) continue;
             const QJsonObject notification = element.toObject();
             const QJsonValue title = notification.value(QStringLiteral("title"));
             if (m_show)
                 m_show(title.isUndefined() || title.isNull() ? kDefaultTitle : textOf(title),
                        textOf(notification.value(QStringLiteral("body"))));
             const auto id = integerOf(notification.value(QStringLiteral("id")));
-            if (!id)
-                throw AppException(QStringLiteral("notification id is not an integer"));
+            if (!id) throw AppException(QStringLiteral("notification id is not an integer"));
             shown.append(OrderedJson(*id));
         }
-        if (shown.size() == 0)
-            return;
+        if (shown.size() == 0) return;
         HttpRequest ack = HttpRequest::post(QStringLiteral("directives/ack"), shown);
         ack.query = {{QStringLiteral("terminalId"), terminalId}};
         m_client.send(ack);

@@ -20,7 +20,7 @@ QString errorText(const std::exception& e) {
 OrderedJson textOrNull(const std::optional<QString>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
 OrderedJson realOrNull(const std::optional<double>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
 
-}  // namespace
+} // namespace
 
 VendorService::VendorService(AuthService& auth, DatabaseService& database, SecurityUtils& security,
                              SystemTime& systemTime)
@@ -40,7 +40,8 @@ std::optional<Vendor> VendorService::getCurrentVendor() {
 std::vector<BankAccount> VendorService::getBankAccounts() {
     VendorDao& dao = m_database.db().vendorDao();
     std::vector<BankAccount> accounts;
-    for (const auto& row : dao.getBankAccounts(m_auth.currentVendorId())) accounts.push_back(BankAccountRowMapper::toModel(row));
+    for (const auto& row : dao.getBankAccounts(m_auth.currentVendorId()))
+        accounts.push_back(BankAccountRowMapper::toModel(row));
     return accounts;
 }
 
@@ -65,11 +66,13 @@ void VendorService::addBankAccount(BankAccount& account) {
         try {
             sync->syncBankAccountToCloud(account.accountId);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "VendorService: [BANK ACCOUNT] [CLOUD SYNC_DB] ✗ Sync failed (will retry automatically): " +
-                                      errorText(e);
+            qDebug().noquote()
+                << "VendorService: [BANK ACCOUNT] [CLOUD SYNC_DB] ✗ Sync failed (will retry automatically): " +
+                       errorText(e);
         }
     } else {
-        qDebug() << "VendorService: [BANK ACCOUNT] [CLOUD SYNC_DB] No sync engine yet; the account waits for the next backup";
+        qDebug() << "VendorService: [BANK ACCOUNT] [CLOUD SYNC_DB] No sync engine yet; the account waits for the next "
+                    "backup";
     }
     nudgePeers();
     qDebug() << "VendorService: ─── [BANK ACCOUNT] ADD END ───";
@@ -126,6 +129,7 @@ OrderedJson VendorService::vendorToJson(const Vendor& v) {
     o.insert(QStringLiteral("latitude"), realOrNull(v.latitude));
     o.insert(QStringLiteral("longitude"), realOrNull(v.longitude));
     // Local time, milliseconds, no zone: the times carry no microseconds.
-    o.insert(QStringLiteral("lastModifiedAt"), v.lastModifiedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    o.insert(QStringLiteral("lastModifiedAt"),
+             v.lastModifiedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     return o;
 }

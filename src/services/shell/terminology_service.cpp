@@ -12,8 +12,7 @@ using Row = std::array<const char*, 6>;
 constexpr std::array<Row, 18> kWordings{{
     {"Medicine", "Component", "Item", "Material", "Service", "Product"},
     {"Medicines", "Components", "Items", "Materials", "Services", "Products"},
-    {"Search Medicines", "Search Components", "Search Items", "Search Materials", "Search Services",
-     "Search Products"},
+    {"Search Medicines", "Search Components", "Search Items", "Search Materials", "Search Services", "Search Products"},
     {"No medicines found", "No components found", "No items found", "No materials found", "No services found",
      "No products found"},
     {"Patient", "Client", "Customer", "Contractor", "Subscriber", "Customer"},
@@ -29,8 +28,7 @@ constexpr std::array<Row, 18> kWordings{{
      "Quarno Terminal"},
     {"Set up your pharmacy", "Set up your workshop", "Set up your store", "Set up your warehouse",
      "Set up your service", "Set up your business"},
-    {"Quarno Terminal", "Quarno Terminal", "Quarno Terminal", "Quarno Terminal", "Quarno Terminal",
-     "Quarno Terminal"},
+    {"Quarno Terminal", "Quarno Terminal", "Quarno Terminal", "Quarno Terminal", "Quarno Terminal", "Quarno Terminal"},
     {"Refill Alerts", "Service Reminders", "Re-purchase Alerts", "Re-stock Reminders", "Renewal Alerts",
      "Refill Alerts"},
     {"Refill Analytics", "Maintenance Cycle", "Loyalty Insights", "Consumption Trends", "Renewal Engine",
@@ -63,7 +61,7 @@ const std::vector<KeywordGroup>& keywordGroups() {
     return groups;
 }
 
-}  // namespace
+} // namespace
 
 TerminologyService::TerminologyService(VendorIdSource vendorId, CategorySource categories)
     : m_vendorId(std::move(vendorId)), m_categories(std::move(categories)) {}

@@ -67,8 +67,8 @@ TEST_F(SqlLayerTest, AbsentTakesTheDefaultAndPresentNullWritesNull) {
     EXPECT_EQ(row->status, GadgetStatus::draft);
 
     GadgetsCompanion u;
-    u.name = std::optional<QString>();  // present null: clears
-    u.quantity = qint64(7);             // weight stays absent: kept
+    u.name = std::optional<QString>(); // present null: clears
+    u.quantity = qint64(7);            // weight stays absent: kept
     EXPECT_EQ(sql::update(*db, u, QStringLiteral("\"id\" = ?"), {id}), 1);
     row = find(QStringLiteral("G1"));
     EXPECT_FALSE(row->name.has_value());
@@ -121,7 +121,7 @@ TEST_F(SqlLayerTest, FailingSavepointKeepsOnlyTheOuterWrites) {
         sql::insert(*db, gadget(QStringLiteral("outer-1")));
         EXPECT_THROW(db->transaction([&] {
             sql::insert(*db, gadget(QStringLiteral("inner-1")));
-            sql::insert(*db, gadget(QStringLiteral("outer-1")));  // UNIQUE clash
+            sql::insert(*db, gadget(QStringLiteral("outer-1"))); // UNIQUE clash
         }),
                      DatabaseException);
         sql::insert(*db, gadget(QStringLiteral("outer-2")));
@@ -229,15 +229,16 @@ TEST_F(SqlLayerTest, LongInListsAreDeduplicatedAndChunked) {
     QStringList ids;
     for (int i = 0; i < 1500; ++i) ids << QStringLiteral("G%1").arg(i);
     ids << QStringLiteral("G7") << QStringLiteral("G1499") << QStringLiteral("absent");
-    const auto rows = sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), ids,
-                                               QStringLiteral("\"vendor_id\" = ?"), {"V1"});
+    const auto rows =
+        sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), ids, QStringLiteral("\"vendor_id\" = ?"), {"V1"});
     ASSERT_EQ(rows.size(), 1500u);
     QSet<QString> seen;
     for (const GadgetRow& r : rows) seen.insert(r.gadgetId);
     EXPECT_EQ(seen.size(), 1500);
     EXPECT_TRUE(sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), QStringList()).empty());
-    EXPECT_TRUE(sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), ids, QStringLiteral("\"vendor_id\" = ?"), {"V2"})
-                    .empty());
+    EXPECT_TRUE(
+        sql::selectIn<GadgetRow>(*db, QStringLiteral("gadget_id"), ids, QStringLiteral("\"vendor_id\" = ?"), {"V2"})
+            .empty());
 }
 
 TEST_F(SqlLayerTest, SingleRowReadRefusesTwoRows) {
@@ -256,9 +257,8 @@ TEST_F(SqlLayerTest, UserVersionAndScalarFunctions) {
     db->setUserVersion(15);
     reopen();
     EXPECT_EQ(db->userVersion(), 15);
-    db->registerFunction(QStringLiteral("twice"), 1, [](const std::vector<SqlValue>& args) {
-        return SqlValue(args.at(0).integer() * 2);
-    });
+    db->registerFunction(QStringLiteral("twice"), 1,
+                         [](const std::vector<SqlValue>& args) { return SqlValue(args.at(0).integer() * 2); });
     EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT twice(?)"), {21}).integer(), 42);
     EXPECT_THROW(db->query(QStringLiteral("SELECT * FROM no_such_table")), DatabaseException);
 }
@@ -282,4 +282,4 @@ TEST_F(SqlLayerTest, ATransactionHasTheConnectionToItself) {
     EXPECT_EQ(seenByOther.load(), 2);
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ TEST(TableDeclaration, WriteCheckMessageNamesEachFailureInColumnOrder) {
     GadgetsCompanion c;
     c.vendorId = QStringLiteral("V1");
     c.quantity = qint64(3);
-    c.name = std::optional<QString>();  // a present null in a nullable column passes
+    c.name = std::optional<QString>(); // a present null in a nullable column passes
     const GadgetsTable table;
     const auto failures = table.validateIntegrity(c, true);
     ASSERT_EQ(failures.size(), 1u);
@@ -111,44 +111,72 @@ TEST(TableDeclaration, JsonFormKeepsEveryFieldInColumnOrder) {
 TEST(TableDeclaration, RowReaderConvertsStoredValues) {
     struct Case {
         const char* name;
-        std::vector<std::pair<QString, SqlValue>> extra;  // on top of a valid row
+        std::vector<std::pair<QString, SqlValue>> extra; // on top of a valid row
         QString prefix;
         bool fails;
         std::function<void(const GadgetRow&)> check;
     };
     const std::vector<Case> cases = {
-        {"real in an integer column truncates toward zero", {{"quantity", -2.9}}, {}, false,
+        {"real in an integer column truncates toward zero",
+         {{"quantity", -2.9}},
+         {},
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.quantity, -2); }},
-        {"text holding a whole number reads as it", {{"quantity", "42"}}, {}, false,
+        {"text holding a whole number reads as it",
+         {{"quantity", "42"}},
+         {},
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.quantity, 42); }},
         {"text that is not a number fails", {{"quantity", "12abc"}}, {}, true, nullptr},
-        {"integer widens into a real column", {{"price", 7}}, {}, false,
+        {"integer widens into a real column",
+         {{"price", 7}},
+         {},
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.price, 7.0); }},
         {"text in a real column fails", {{"price", "7.5"}}, {}, true, nullptr},
-        {"a stored 2 reads as true", {{"is_synced", 2}}, {}, false, [](const GadgetRow& r) { EXPECT_TRUE(r.isSynced); }},
-        {"a number in a text column reads as its text", {{"vendor_id", 15}}, {}, false,
+        {"a stored 2 reads as true",
+         {{"is_synced", 2}},
+         {},
+         false,
+         [](const GadgetRow& r) { EXPECT_TRUE(r.isSynced); }},
+        {"a number in a text column reads as its text",
+         {{"vendor_id", 15}},
+         {},
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.vendorId, QStringLiteral("15")); }},
         {"NULL in a NOT NULL column fails", {{"quantity", nullptr}}, {}, true, nullptr},
-        {"last enumeration index reads", {{"status", 2}}, {}, false,
+        {"last enumeration index reads",
+         {{"status", 2}},
+         {},
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.status, GadgetStatus::retired); }},
         {"enumeration index past the end fails", {{"status", 3}}, {}, true, nullptr},
         {"negative enumeration index fails", {{"status", -1}}, {}, true, nullptr},
-        {"date at the range limit reads", {{"created_at", 8640000000000000LL}}, {}, false,
+        {"date at the range limit reads",
+         {{"created_at", 8640000000000000LL}},
+         {},
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.createdAt.toMSecsSinceEpoch(), 8640000000000000LL); }},
         {"date past the range fails", {{"created_at", 8640000000000001LL}}, {}, true, nullptr},
-        {"epoch default reads as local time", {{"created_at", 0}}, {}, false,
+        {"epoch default reads as local time",
+         {{"created_at", 0}},
+         {},
+         false,
          [](const GadgetRow& r) {
              EXPECT_EQ(r.createdAt.toMSecsSinceEpoch(), 0);
              EXPECT_EQ(r.createdAt.timeSpec(), Qt::LocalTime);
          }},
-        {"prefixed labels are read under the prefix", {}, QStringLiteral("g"), false,
+        {"prefixed labels are read under the prefix",
+         {},
+         QStringLiteral("g"),
+         false,
          [](const GadgetRow& r) { EXPECT_EQ(r.id, 9); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<QString, SqlValue>> values = {
-            {"id", 9}, {"gadget_id", "G"}, {"vendor_id", "V"}, {"quantity", 1}, {"price", 1.5},
-            {"is_synced", 0}, {"created_at", 1000}, {"status", 0}};
+            {"id", 9},      {"gadget_id", "G"}, {"vendor_id", "V"},   {"quantity", 1},
+            {"price", 1.5}, {"is_synced", 0},   {"created_at", 1000}, {"status", 0}};
         for (const auto& [label, value] : c.extra) {
             bool replaced = false;
             for (auto& v : values)
@@ -199,4 +227,4 @@ TEST(TableDeclaration, EqualityAndHash) {
     EXPECT_FALSE(static_cast<const TableBase&>(table) == GadgetPartsTable()) << "another table is never equal";
 }
 
-}  // namespace
+} // namespace

@@ -71,7 +71,8 @@ TEST_F(AccountingDaoTest, AccountListsOrderCodesAsTextAndLeaveOutDeletedAndInact
     old.isDeleted = true;
     auto dormant = account(QStringLiteral("A-dormant"), QStringLiteral("300"));
     dormant.isActive = false;
-    dao().upsertAccountBatch({cash, sales, old, dormant, account(QStringLiteral("A-x"), QStringLiteral("100"), kOther)});
+    dao().upsertAccountBatch(
+        {cash, sales, old, dormant, account(QStringLiteral("A-x"), QStringLiteral("100"), kOther)});
 
     const auto codes = [](const std::vector<AccountRow>& rows) {
         QStringList out;
@@ -125,8 +126,7 @@ TEST_F(AccountingDaoTest, UpsertAccountWritesOntoTheStoredAccountAndNeverCopiesI
 TEST_F(AccountingDaoTest, SavingAnEntryReplacesItsLinesWithExactlyTheGivenOnes) {
     dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1")), lines(QStringLiteral("JE-1"), 5));
     // Lines without ids get one each from the entry id and their position.
-    EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")),
-              (QStringList{"JE-1-L0", "JE-1-L1", "JE-1-L2", "JE-1-L3", "JE-1-L4"}));
+    EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")), (QStringList{"JE-1-L0", "JE-1-L1", "JE-1-L2", "JE-1-L3", "JE-1-L4"}));
     const qint64 rowId = dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->id;
 
     auto edited = entry(QStringLiteral("JE-1"), QStringLiteral("edited"));
@@ -142,7 +142,8 @@ TEST_F(AccountingDaoTest, SavingAnEntryReplacesItsLinesWithExactlyTheGivenOnes) 
     EXPECT_EQ(stored->narration, QStringLiteral("edited"));
 
     // Saved again without its row id (as a service does with a fresh record): still the one entry.
-    dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1"), QStringLiteral("third")), lines(QStringLiteral("JE-1"), 2));
+    dao().saveJournalEntryWithLines(entry(QStringLiteral("JE-1"), QStringLiteral("third")),
+                                    lines(QStringLiteral("JE-1"), 2));
     EXPECT_EQ(app->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries")).integer(), 1);
     EXPECT_EQ(dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->id, rowId);
     EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")).size(), 2);
@@ -187,7 +188,8 @@ TEST_F(AccountingDaoTest, AFailedSaveLeavesTheEntryAndItsLinesAsTheyWere) {
     };
     for (const Case& c : cases) {
         EXPECT_THROW(c.save(), AppException) << c.name;
-        EXPECT_EQ(dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->narration, QStringLiteral("first")) << c.name;
+        EXPECT_EQ(dao().getJournalEntryById(kVendor, QStringLiteral("JE-1"))->narration, QStringLiteral("first"))
+            << c.name;
         EXPECT_EQ(lineIdsOf(QStringLiteral("JE-1")).size(), 5) << c.name;
         EXPECT_EQ(lineIdsOf(QStringLiteral("JE-2")), (QStringList{"JE-2-L0", "JE-2-L1"})) << c.name;
     }
@@ -243,7 +245,8 @@ TEST_F(AccountingDaoTest, JournaledKeysNameLiveEntriesWithAReference) {
         dao().saveJournalEntryWithLines(e, {});
     }
     EXPECT_EQ(dao().getJournaledReferenceKeys(kVendor), (QSet<QString>{"invoice::INV-7", "expense::EXP-1", "wage::"}));
-    EXPECT_EQ(dao().getJournalEntriesByReference(kVendor, QStringLiteral("invoice"), QStringLiteral("INV-7")).size(), 2u);
+    EXPECT_EQ(dao().getJournalEntriesByReference(kVendor, QStringLiteral("invoice"), QStringLiteral("INV-7")).size(),
+              2u);
     EXPECT_TRUE(dao().getJournalEntriesByReference(kVendor, QStringLiteral("damage"), QStringLiteral("DMG-1")).empty());
 }
 
@@ -258,8 +261,8 @@ TEST_F(AccountingDaoTest, EntriesBetweenIncludeBothEndsAndChangeSetsCarryDeletio
         dao().saveJournalEntryWithLines(e, {});
     }
     QStringList between;
-    for (const auto& e : dao().getJournalEntriesBetween(kVendor, kBase.toMSecsSinceEpoch() + day,
-                                                        kBase.toMSecsSinceEpoch() + 3 * day))
+    for (const auto& e :
+         dao().getJournalEntriesBetween(kVendor, kBase.toMSecsSinceEpoch() + day, kBase.toMSecsSinceEpoch() + 3 * day))
         between << e.entryId;
     EXPECT_EQ(between, (QStringList{"JE-1", "JE-3"}));
 
@@ -275,4 +278,4 @@ TEST_F(AccountingDaoTest, EntriesBetweenIncludeBothEndsAndChangeSetsCarryDeletio
     EXPECT_TRUE(dao().getAccountsModifiedSince(kOther, 0).empty());
 }
 
-}  // namespace
+} // namespace

@@ -106,7 +106,7 @@ TEST_F(ChallanDaoTest, CountIncludesDeletedChallansAndTheChangeSetUnsyncedOnes) 
         bool expected;
     };
     const std::vector<Row> rows = {
-        {"A", since, true, false, false}, {"B", since, false, false, true}, {"C", since + 1, true, false, true},
+        {"A", since, true, false, false},    {"B", since, false, false, true},    {"C", since + 1, true, false, true},
         {"D", since - 9, false, true, true}, {"E", since - 9, true, true, false},
     };
     QStringList expected;
@@ -125,7 +125,7 @@ TEST_F(ChallanDaoTest, CountIncludesDeletedChallansAndTheChangeSetUnsyncedOnes) 
     EXPECT_EQ(dao().getChallansModifiedSince(kVendor, 0).size(), rows.size());
     EXPECT_EQ(dao().getChallanCount(kVendor), 5);
     EXPECT_EQ(dao().getChallanCount(kOtherVendor), 1);
-    EXPECT_TRUE(dao().getChallanById(kVendor, "D"));  // deleted challans are still found
+    EXPECT_TRUE(dao().getChallanById(kVendor, "D")); // deleted challans are still found
 }
 
-}  // namespace
+} // namespace

@@ -107,8 +107,8 @@ TEST_F(ExpensesDaoTest, RangeIncludesBothEndsAndChangeSetCarriesDeletions) {
         dao().upsertExpense(e);
     }
     QStringList between;
-    for (const auto& e : dao().getExpensesBetween(kVendor, kBase.toMSecsSinceEpoch() + kDay,
-                                                  kBase.toMSecsSinceEpoch() + 3 * kDay))
+    for (const auto& e :
+         dao().getExpensesBetween(kVendor, kBase.toMSecsSinceEpoch() + kDay, kBase.toMSecsSinceEpoch() + 3 * kDay))
         between << e.expenseId;
     EXPECT_EQ(between, (QStringList{"E1", "E3"}));
 
@@ -119,4 +119,4 @@ TEST_F(ExpensesDaoTest, RangeIncludesBothEndsAndChangeSetCarriesDeletions) {
     EXPECT_EQ(dao().getExpensesModifiedSince(kVendor, 0).size(), 5u) << "deleted rows travel too";
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,9 @@ protected:
         return c;
     }
     qint64 rowCount(const char* table) {
-        return app->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)).integer();
+        return app->connection()
+            .queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table))
+            .integer();
     }
 
     TempFolder folder;
@@ -55,7 +57,7 @@ TEST_F(FinancialDaoTest, UpsertTransactionUpdatesOnlyPresentFieldsOfTheVendorsRo
     ASSERT_TRUE(row);
     EXPECT_EQ(row->id, rowId);
     EXPECT_EQ(row->creditAmount, 40.0);
-    EXPECT_EQ(row->debitAmount, 100.0);  // absent in the change: kept
+    EXPECT_EQ(row->debitAmount, 100.0); // absent in the change: kept
     EXPECT_EQ(row->description, QStringLiteral("Sale T1"));
     EXPECT_EQ(rowCount("financial_transactions"), 1);
 
@@ -161,12 +163,9 @@ TEST_F(FinancialDaoTest, ChangeSetTakesNewerRowsAndUnsyncedOnes) {
         bool synced, deleted, expected;
     };
     const std::vector<Case> cases{
-        {"at-since-unsynced", kVendor, 0, false, false, true},
-        {"at-since-synced", kVendor, 0, true, false, false},
-        {"newer-synced", kVendor, 1, true, false, true},
-        {"older-unsynced", kVendor, -1000, false, false, true},
-        {"older-synced", kVendor, -1000, true, false, false},
-        {"deleted-newer", kVendor, 5, true, true, true},
+        {"at-since-unsynced", kVendor, 0, false, false, true}, {"at-since-synced", kVendor, 0, true, false, false},
+        {"newer-synced", kVendor, 1, true, false, true},       {"older-unsynced", kVendor, -1000, false, false, true},
+        {"older-synced", kVendor, -1000, true, false, false},  {"deleted-newer", kVendor, 5, true, true, true},
         {"other-vendor", kOther, 5, false, false, false},
     };
     for (const Case& c : cases) {
@@ -241,4 +240,4 @@ TEST_F(FinancialDaoTest, QueueKeepsOneMarkerPerDocumentAndKindOldestFirst) {
     EXPECT_EQ(listed(), (QStringList{"RET-1/salesReturn", "INV-1/transaction"}));
 }
 
-}  // namespace
+} // namespace

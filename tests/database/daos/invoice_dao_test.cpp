@@ -126,8 +126,7 @@ TEST_F(InvoiceDaoTest, UpsertsUpdateOnlyPresentFieldsOfTheKeyedRowAndLogFirst) {
     const QString invoiceLine = QStringLiteral("InvoiceDao: [LOCAL DB] Upserting invoice I1 (Vendor: VEND-1)");
     const QString lineLine = QStringLiteral("InvoiceDao: [LOCAL DB] Upserting line item L1 for invoice I1");
     const QString paymentLine = QStringLiteral("InvoiceDao: [LOCAL DB] Upserting payment PAY1 for invoice I1");
-    EXPECT_EQ(debugLines.take(),
-              QStringList({invoiceLine, invoiceLine, lineLine, lineLine, paymentLine, paymentLine}));
+    EXPECT_EQ(debugLines.take(), QStringList({invoiceLine, invoiceLine, lineLine, lineLine, paymentLine, paymentLine}));
 }
 
 TEST_F(InvoiceDaoTest, RecordsOfOneVendorNeverRewriteAnothersRows) {
@@ -141,7 +140,8 @@ TEST_F(InvoiceDaoTest, RecordsOfOneVendorNeverRewriteAnothersRows) {
     PaymentsCompanion paymentEdit = payment("PAY1", "I1");
     paymentEdit.amount = 999.0;
     EXPECT_THROW(dao().upsertPayment(paymentEdit), std::exception);
-    EXPECT_THROW(dao().upsertInvoice(invoice({"I1", local(2025, 6, 2), InvoiceStatus::cancelled, 1.0})), std::exception);
+    EXPECT_THROW(dao().upsertInvoice(invoice({"I1", local(2025, 6, 2), InvoiceStatus::cancelled, 1.0})),
+                 std::exception);
 
     EXPECT_EQ(dao().getLineItemByLineItemId("L1")->orderedQuantity, 1.0);
     EXPECT_EQ(dao().getLineItemByLineItemId("L1")->vendorId, kOtherVendor);
@@ -174,7 +174,8 @@ TEST_F(InvoiceDaoTest, StatusChangesAreKnownByInvoiceTimeAndStatuses) {
     again.isSynced = true;
     EXPECT_EQ(dao().upsertStatusHistory(again), first);
     // Another change of the same invoice in the same millisecond is a row of its own.
-    const qint64 second = dao().upsertStatusHistory(change("I1", at, InvoiceStatus::confirmed, InvoiceStatus::completed));
+    const qint64 second =
+        dao().upsertStatusHistory(change("I1", at, InvoiceStatus::confirmed, InvoiceStatus::completed));
     EXPECT_NE(second, first);
     // A record that does not name the statuses is matched by invoice and time.
     InvoiceStatusHistoriesCompanion note;
@@ -208,7 +209,7 @@ TEST_F(InvoiceDaoTest, HardDeletesRemoveOnlyWhatTheyName) {
     EXPECT_EQ(dao().deleteLineItemsForInvoice("I1"), 2);
     EXPECT_EQ(debugLines.take(),
               QStringList(QStringLiteral("InvoiceDao: [LOCAL DB] Deleting line items for invoice I1")));
-    EXPECT_EQ(dao().deleteInvoiceById("I1"), 1);  // whatever its status
+    EXPECT_EQ(dao().deleteInvoiceById("I1"), 1); // whatever its status
     EXPECT_FALSE(dao().getInvoiceById(kVendor, "I1"));
     EXPECT_TRUE(dao().getInvoiceById(kVendor, "I2"));
     EXPECT_EQ(invoiceIds(dao().getLineItemsForInvoices(kVendor, {"I1", "I2"})), QStringList({"I2"}));
@@ -218,12 +219,23 @@ TEST_F(InvoiceDaoTest, HardDeletesRemoveOnlyWhatTheyName) {
 
 TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
     add({
-        {"A", local(2025, 3, 1, 0, 0, 0, 0), InvoiceStatus::completed, 500.0, "Asha Rao", "98450 10001", "INV-100", "Cash"},
+        {"A", local(2025, 3, 1, 0, 0, 0, 0), InvoiceStatus::completed, 500.0, "Asha Rao", "98450 10001", "INV-100",
+         "Cash"},
         {"B", local(2025, 3, 31, 23, 59, 59, 0), InvoiceStatus::draft, 50.0, "bharat", {}, "INV-101", "UPI"},
-        {"C", local(2025, 3, 31, 23, 59, 59, 500), InvoiceStatus::cancelled, 1500.0, "Chitra", "080 555", "INV-102", "Card"},
+        {"C", local(2025, 3, 31, 23, 59, 59, 500), InvoiceStatus::cancelled, 1500.0, "Chitra", "080 555", "INV-102",
+         "Card"},
         {"D", local(2025, 2, 28, 23, 59, 59, 999), InvoiceStatus::completed, 250.0, "Dinesh", {}, "X_7", "Cash"},
         {"E", local(2025, 3, 15, 12), InvoiceStatus::completed, 999.0, "Asha Rao", {}, "INV-104", "Cash", true},
-        {"F", local(2025, 3, 10, 8), InvoiceStatus::completed, 75.0, "Farah", {}, "INV-105", "Cash", false, kOtherVendor},
+        {"F",
+         local(2025, 3, 10, 8),
+         InvoiceStatus::completed,
+         75.0,
+         "Farah",
+         {},
+         "INV-105",
+         "Cash",
+         false,
+         kOtherVendor},
         {"G", local(2025, 3, 20, 18), InvoiceStatus::confirmed, 250.0, "asha", "98450 10007", "INV-106", "cash"},
     });
     using Filters = InvoiceSearchFilters;
@@ -244,18 +256,38 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
         {"the name ignores ASCII case", "ASHA", {}, {}, 20, {"G", "A"}},
         {"the invoice number", "X_7", {}, {}, 20, {"D"}},
         {"the phone", "10007", {}, {}, 20, {"G"}},
-        {"the range runs from midnight of its first day to 23:59:59.000 of its last", "", march, {}, 20,
+        {"the range runs from midnight of its first day to 23:59:59.000 of its last",
+         "",
+         march,
+         {},
+         20,
          {"B", "G", "A"}},
-        {"payment mode All adds no condition", "", {.paymentMode = QStringLiteral("All")}, {}, 20,
+        {"payment mode All adds no condition",
+         "",
+         {.paymentMode = QStringLiteral("All")},
+         {},
+         20,
          {"C", "B", "G", "A", "D"}},
         {"payment mode is exact", "", {.paymentMode = QStringLiteral("cash")}, {}, 20, {"G"}},
-        {"amount bounds include their ends", "", {.minAmount = 250.0, .maxAmount = 500.0}, {}, 20,
-         {"G", "A", "D"}},
+        {"amount bounds include their ends", "", {.minAmount = 250.0, .maxAmount = 500.0}, {}, 20, {"G", "A", "D"}},
         {"status", "", {.status = InvoiceStatus::completed}, {}, 20, {"A", "D"}},
-        {"by amount ascending", "", {}, {.sortBy = QStringLiteral("totalAmount"), .ascending = true}, 20, {"B", "D", "G", "A", "C"}},
-        {"by customer name descending, byte order", "", {}, {.sortBy = QStringLiteral("customerName")}, 20,
+        {"by amount ascending",
+         "",
+         {},
+         {.sortBy = QStringLiteral("totalAmount"), .ascending = true},
+         20,
+         {"B", "D", "G", "A", "C"}},
+        {"by customer name descending, byte order",
+         "",
+         {},
+         {.sortBy = QStringLiteral("customerName")},
+         20,
          {"bharat", "asha", "Dinesh", "Chitra", "Asha Rao"}},
-        {"an unknown sort key orders by date", "", {}, {.sortBy = QStringLiteral("invoiceNo"), .ascending = true}, 20,
+        {"an unknown sort key orders by date",
+         "",
+         {},
+         {.sortBy = QStringLiteral("invoiceNo"), .ascending = true},
+         20,
          {"D", "A", "G", "B", "C"}},
         {"limit and offset", "", {}, {.offset = 1}, 2, {"B", "G"}},
     };
@@ -308,9 +340,11 @@ TEST_F(InvoiceDaoTest, ReportQueriesByPeriodStatusAndUser) {
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"in range: live, no drafts or cancelled", [&] { return dao().getInvoicesInDateRange(kVendor, from, to); },
+        {"in range: live, no drafts or cancelled",
+         [&] { return dao().getInvoicesInDateRange(kVendor, from, to); },
          {"A"}},
-        {"active in range: deleted included", [&] { return dao().getActiveInvoicesInDateRange(kVendor, from, to); },
+        {"active in range: deleted included",
+         [&] { return dao().getActiveInvoicesInDateRange(kVendor, from, to); },
          {"A", "B"}},
         {"one user's in range: deleted included, drafts left out",
          [&] { return dao().getUserInvoicesInDateRange(kVendor, "u1", from, to); },
@@ -355,7 +389,7 @@ TEST_F(InvoiceDaoTest, DeliveryAndPickCountsOfAUser) {
     };
     const std::vector<Row> rows = {
         {"A", InvoiceStatus::delivered, "u1", from, "u1", to},
-        {"B", InvoiceStatus::completed, "u1", local(2025, 5, 5), "u1", local(2025, 5, 5)},  // moved on from delivered
+        {"B", InvoiceStatus::completed, "u1", local(2025, 5, 5), "u1", local(2025, 5, 5)}, // moved on from delivered
         {"C", InvoiceStatus::delivered, "u1", to.addMSecs(1), "u1", std::nullopt},
         {"D", InvoiceStatus::delivered, "u2", local(2025, 5, 6), "u1", from.addMSecs(-1)},
         {"E", InvoiceStatus::cancelled, "u1", std::nullopt, "u1", local(2025, 5, 7)},
@@ -368,9 +402,9 @@ TEST_F(InvoiceDaoTest, DeliveryAndPickCountsOfAUser) {
         c.pickedAt = r.pickedAt;
         dao().upsertInvoice(c);
     }
-    EXPECT_EQ(dao().countDeliveredInvoices(kVendor, "u1", from, to), 1);  // A
-    EXPECT_EQ(dao().countDeliveredInvoices(kVendor, "u2", from, to), 1);  // D
-    EXPECT_EQ(dao().countPickedInvoices(kVendor, "u1", from, to), 3);     // A, B, E
+    EXPECT_EQ(dao().countDeliveredInvoices(kVendor, "u1", from, to), 1); // A
+    EXPECT_EQ(dao().countDeliveredInvoices(kVendor, "u2", from, to), 1); // D
+    EXPECT_EQ(dao().countPickedInvoices(kVendor, "u1", from, to), 3);    // A, B, E
     EXPECT_EQ(dao().countPickedInvoices(kOtherVendor, "u1", from, to), 0);
 }
 
@@ -414,8 +448,11 @@ TEST_F(InvoiceDaoTest, RefillLinesAndTheirCompletedInvoices) {
         int days;
         bool dismissed;
     };
-    for (const Line& l : std::vector<Line>{{"L1", "A", 30, false}, {"L2", "A", 0, false}, {"L3", "B", 10, false},
-                                           {"L4", "C", 10, false}, {"L5", "A", 30, true}}) {
+    for (const Line& l : std::vector<Line>{{"L1", "A", 30, false},
+                                           {"L2", "A", 0, false},
+                                           {"L3", "B", 10, false},
+                                           {"L4", "C", 10, false},
+                                           {"L5", "A", 30, true}}) {
         InvoiceLineItemsCompanion c = line(l.id, l.invoice);
         c.durationDays = l.days;
         c.refillAlertDismissed = l.dismissed;
@@ -446,9 +483,9 @@ TEST_F(InvoiceDaoTest, IdListsPastTheBoundValueLimit) {
         dao().upsertLineItem(line("L-other", numbered("I", 3), kOtherVendor));
     });
     debugLines.take();
-    ids << numbered("I", 5);  // repeated
+    ids << numbered("I", 5); // repeated
     EXPECT_EQ(dao().getLineItemsForInvoices(kVendor, ids).size(), 1100u);
-    EXPECT_EQ(dao().getPaymentsByInvoiceIds(kVendor, ids).size(), 550u);  // live ones only
+    EXPECT_EQ(dao().getPaymentsByInvoiceIds(kVendor, ids).size(), 550u); // live ones only
     EXPECT_EQ(dao().getCompletedInvoicesByIds(kVendor, ids).size(), 1100u);
     EXPECT_TRUE(dao().getLineItemsForInvoices(kVendor, {}).empty());
     EXPECT_TRUE(dao().getPaymentsByInvoiceIds(kVendor, {}).empty());
@@ -464,7 +501,7 @@ TEST_F(InvoiceDaoTest, CountsIncludeDeletedRowsAndChangeSetsHoldUnsyncedOnes) {
         bool expected;
     };
     const std::vector<Row> rows = {
-        {"A", since, true, false, false}, {"B", since, false, false, true}, {"C", since + 1, true, false, true},
+        {"A", since, true, false, false},    {"B", since, false, false, true},    {"C", since + 1, true, false, true},
         {"D", since - 5, false, true, true}, {"E", since - 5, true, true, false},
     };
     QStringList expected;
@@ -479,7 +516,8 @@ TEST_F(InvoiceDaoTest, CountsIncludeDeletedRowsAndChangeSetsHoldUnsyncedOnes) {
         p.isSynced = r.synced;
         p.isDeleted = r.deleted;
         dao().upsertPayment(p);
-        InvoiceStatusHistoriesCompanion h = change(r.id, local(2025, 7, 1), InvoiceStatus::draft, InvoiceStatus::completed);
+        InvoiceStatusHistoriesCompanion h =
+            change(r.id, local(2025, 7, 1), InvoiceStatus::draft, InvoiceStatus::completed);
         h.lastModifiedAt = QDateTime::fromMSecsSinceEpoch(r.modifiedAt);
         h.isSynced = r.synced;
         dao().upsertStatusHistory(h);
@@ -489,13 +527,12 @@ TEST_F(InvoiceDaoTest, CountsIncludeDeletedRowsAndChangeSetsHoldUnsyncedOnes) {
 
     EXPECT_EQ(sorted(invoiceIds(dao().getInvoicesModifiedSince(kVendor, since))), expected);
     EXPECT_EQ(sorted(invoiceIds(dao().getPaymentsModifiedSince(kVendor, since))), expected);
-    EXPECT_EQ(sorted(invoiceIds(dao().getStatusHistoriesModifiedSince(kVendor, since))),
-              QStringList({"B", "C", "D"}));
+    EXPECT_EQ(sorted(invoiceIds(dao().getStatusHistoriesModifiedSince(kVendor, since))), QStringList({"B", "C", "D"}));
     EXPECT_EQ(dao().getInvoicesModifiedSince(kVendor, 0).size(), rows.size());
     EXPECT_EQ(dao().getInvoiceCount(kVendor), 5);
     EXPECT_EQ(dao().getPaymentCount(kVendor), 5);
     EXPECT_EQ(dao().getInvoiceCount(kOtherVendor), 1);
-    EXPECT_EQ(dao().getAllInvoices(kVendor, 10, 0).size(), 5u);  // deleted ones too
+    EXPECT_EQ(dao().getAllInvoices(kVendor, 10, 0).size(), 5u); // deleted ones too
 }
 
 TEST_F(InvoiceDaoTest, AServiceTransactionThatFailsLeavesNothing) {
@@ -511,4 +548,4 @@ TEST_F(InvoiceDaoTest, AServiceTransactionThatFailsLeavesNothing) {
     EXPECT_EQ(dao().getPaymentCount(kVendor), 0);
 }
 
-}  // namespace
+} // namespace

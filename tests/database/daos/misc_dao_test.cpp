@@ -70,7 +70,9 @@ protected:
     }
     MiscDao& dao() { return app->miscDao(); }
     qint64 count(const char* table) {
-        return app->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)).integer();
+        return app->connection()
+            .queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table))
+            .integer();
     }
     // Makes the engine refuse inserts into `table` whose `column` holds `value`.
     void refuseInsert(const char* table, const char* column, const char* value) {
@@ -109,8 +111,8 @@ TEST_F(MiscDaoTest, RemoteIdListsReachPastTheBoundValueLimit) {
     }
     categories.push_back(category(5000, QStringLiteral("foreign"), false, kOther));
     dao().batchUpsertTaxonomy(categories, {}, types, {});
-    ids.push_back(5000);  // another vendor's node
-    ids.push_back(1);     // repeated in a later slice
+    ids.push_back(5000); // another vendor's node
+    ids.push_back(1);    // repeated in a later slice
     ids.push_back(999999);
 
     const auto cats = dao().getCategoriesByRemoteIds(kVendor, ids);
@@ -134,18 +136,30 @@ TEST_F(MiscDaoTest, DeletedNodesAreLeftOutOfCategoryListsOnlyAndFoundOneByOne) {
 
     struct Case {
         const char* kind;
-        std::function<std::size_t()> listed;  // both remote ids asked for
+        std::function<std::size_t()> listed; // both remote ids asked for
         std::function<bool()> deletedFoundAlone;
         std::size_t expected;
     };
     const std::vector<Case> cases{
-        {"category", [&] { return dao().getCategoriesByRemoteIds(kVendor, {1, 2}).size(); },
+        {"category",
+         [&] {
+             return dao().getCategoriesByRemoteIds(kVendor, {1, 2}).size();
+         },
          [&] { return bool(dao().getCategoryByRemoteId(kVendor, 2)); }, 1},
-        {"sub-category", [&] { return dao().getSubCategoriesByRemoteIds(kVendor, {11, 12}).size(); },
+        {"sub-category",
+         [&] {
+             return dao().getSubCategoriesByRemoteIds(kVendor, {11, 12}).size();
+         },
          [&] { return bool(dao().getSubCategoryByRemoteId(kVendor, 12)); }, 1},
-        {"product type", [&] { return dao().getProductTypesByRemoteIds(kVendor, {21, 22}).size(); },
+        {"product type",
+         [&] {
+             return dao().getProductTypesByRemoteIds(kVendor, {21, 22}).size();
+         },
          [&] { return bool(dao().getProductTypeByRemoteId(kVendor, 22)); }, 2},
-        {"attribute", [&] { return dao().getAttributeDefinitionsByRemoteIds(kVendor, {31, 32}).size(); },
+        {"attribute",
+         [&] {
+             return dao().getAttributeDefinitionsByRemoteIds(kVendor, {31, 32}).size();
+         },
          [&] { return bool(dao().getAttributeDefinitionByRemoteId(kVendor, 32)); }, 2},
     };
     for (const Case& c : cases) {
@@ -187,11 +201,12 @@ TEST_F(MiscDaoTest, UpsertsWriteOntoTheVendorsStoredNodeInsteadOfCopyingIt) {
 }
 
 TEST_F(MiscDaoTest, NodeListsFilterByParentAndSortNamesByBytes) {
-    dao().batchUpsertTaxonomy({category(1, "dairy"), category(2, "Bakery"), category(3, "Zeta"), category(4, "old", true)},
-                              {subCategory(11, 1, "milk"), subCategory(12, 1, "Curd"), subCategory(13, 2, "bread"),
-                               subCategory(14, 1, "gone", true)},
-                              {productType(21, 11, "toned"), productType(22, 13, "white")},
-                              {attribute(31, 21, "fat"), attribute(32, 21, "gone", true), attribute(33, 22, "size")});
+    dao().batchUpsertTaxonomy(
+        {category(1, "dairy"), category(2, "Bakery"), category(3, "Zeta"), category(4, "old", true)},
+        {subCategory(11, 1, "milk"), subCategory(12, 1, "Curd"), subCategory(13, 2, "bread"),
+         subCategory(14, 1, "gone", true)},
+        {productType(21, 11, "toned"), productType(22, 13, "white")},
+        {attribute(31, 21, "fat"), attribute(32, 21, "gone", true), attribute(33, 22, "size")});
     EXPECT_EQ(namesOf(dao().getCategories(kVendor)), (QStringList{"Bakery", "Zeta", "dairy"}));
     EXPECT_EQ(namesOf(dao().getSubCategories(kVendor)), (QStringList{"Curd", "bread", "milk"}));
     EXPECT_EQ(namesOf(dao().getSubCategories(kVendor, 1)), (QStringList{"Curd", "milk"}));
@@ -216,7 +231,8 @@ TEST_F(MiscDaoTest, ATaxonomyBatchIsStoredWholeOrNotAtAll) {
         {"last attribute refused",
          [&] {
              dao().batchUpsertTaxonomy({category(1, "Renamed"), category(2, "Bakery")}, {subCategory(11, 1, "milk")},
-                                       {productType(21, 11, "toned")}, {attribute(31, 21, "fat"), attribute(32, 21, "bad")});
+                                       {productType(21, 11, "toned")},
+                                       {attribute(31, 21, "fat"), attribute(32, 21, "bad")});
          }},
         {"caller's transaction fails after the batch",
          [&] {
@@ -242,7 +258,7 @@ TEST_F(MiscDaoTest, ATaxonomyBatchAnnouncesItsTablesOnceAfterCommit) {
     EXPECT_TRUE(notices.empty()) << "an empty batch changes nothing";
 
     CategoriesCompanion vanished = category(7, "Snacks");
-    vanished.id = qint64(4242);  // a row id that no longer names a row
+    vanished.id = qint64(4242); // a row id that no longer names a row
     dao().batchUpsertTaxonomy({category(1, "Dairy and eggs"), vanished}, {}, {productType(21, 11, "toned")}, {});
     ASSERT_EQ(notices.size(), 1u);
     QSet<QString> tables;
@@ -299,7 +315,8 @@ TEST_F(MiscDaoTest, AttendanceByUsersMatchesTheDayExactlyAndTheRangeInclusively)
     const std::vector<Case> cases{
         {"one day", dao().getDailyAttendanceForIds(kVendor, day1, {"U1", "U2"}), {"a1", "b1"}},
         {"one day, other vendor", dao().getDailyAttendanceForIds(kOther, day1, {"U1", "U2"}), {}},
-        {"range with both ends", dao().getAttendanceForIdsInDateRange(kVendor, day0, day2, {"U1"}),
+        {"range with both ends",
+         dao().getAttendanceForIdsInDateRange(kVendor, day0, day2, {"U1"}),
          {"a0", "a1", "a2", "odd"}},
         {"range of one day", dao().getAttendanceForIdsInDateRange(kVendor, day1, day1, {"U1", "U3"}), {"a1", "c1"}},
     };
@@ -521,4 +538,4 @@ TEST_F(MiscDaoTest, ActiveChatIsEveryLiveMessageOldestFirst) {
     }
 }
 
-}  // namespace
+} // namespace

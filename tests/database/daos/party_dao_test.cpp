@@ -127,7 +127,7 @@ TEST_F(PartyDaoTest, UpsertWithoutBothKeysInsertsSilentlyAndAClashingIdFails) {
     CustomersCompanion noKey;
     noKey.vendorId = kVendor;
     noKey.name = QStringLiteral("Nameless");
-    EXPECT_THROW(customers().upsertCustomer(noKey), std::exception);  // the key is required on insert
+    EXPECT_THROW(customers().upsertCustomer(noKey), std::exception); // the key is required on insert
     const QStringList lines = debugLines.take();
     EXPECT_EQ(lines, QStringList(QStringLiteral("CustomerDao: [LOCAL DB] Upserting customer C1 (Vendor: VEND-2)")));
 }
@@ -163,9 +163,11 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
         {"customer search within limit and offset",
          [&] { return namesOf(customers().searchCustomers(kVendor, "", 2, 1)); },
          {"alice", "carol"}},
-        {"customer search by part of the e-mail", [&] { return namesOf(customers().searchCustomers(kVendor, "AROL_K", 10, 0)); },
+        {"customer search by part of the e-mail",
+         [&] { return namesOf(customers().searchCustomers(kVendor, "AROL_K", 10, 0)); },
          {"carol"}},
-        {"customer search by phone", [&] { return namesOf(customers().searchCustomers(kVendor, "22222", 10, 0)); },
+        {"customer search by phone",
+         [&] { return namesOf(customers().searchCustomers(kVendor, "22222", 10, 0)); },
          {"Bob"}},
         {"customer search by GST number",
          [&] { return namesOf(customers().searchCustomers(kVendor, "1234F", 10, 0)); },
@@ -185,7 +187,8 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
         {"supplier search does not look at e-mail",
          [&] { return namesOf(suppliers().searchSuppliers(kVendor, "carol_k", 10)); },
          {}},
-        {"supplier search by GST number", [&] { return namesOf(suppliers().searchSuppliers(kVendor, "07xyz", 10)); },
+        {"supplier search by GST number",
+         [&] { return namesOf(suppliers().searchSuppliers(kVendor, "07xyz", 10)); },
          {"frank 100%"}},
         {"all customers leave out the deleted",
          [&] { return namesOf(customers().getAllCustomers(kVendor, 10)); },
@@ -193,7 +196,8 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
         {"all suppliers without an offset start at the first row",
          [&] { return namesOf(suppliers().getAllSuppliers(kVendor, 2)); },
          {"Bob", "alice"}},
-        {"all suppliers with an offset", [&] { return namesOf(suppliers().getAllSuppliers(kVendor, 10, 3)); },
+        {"all suppliers with an offset",
+         [&] { return namesOf(suppliers().getAllSuppliers(kVendor, 10, 3)); },
          {"frank 100%"}},
         {"outstanding customers: above zero, live",
          [&] { return namesOf(customers().getOutstandingCustomers(kVendor, 0)); },
@@ -201,8 +205,7 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
         {"outstanding suppliers: above zero, live",
          [&] { return namesOf(suppliers().getOutstandingSuppliers(kVendor, 0)); },
          {"alice", "frank 100%"}},
-        {"the other vendor's book", [&] { return namesOf(customers().getAllCustomers(kOtherVendor, 10)); },
-         {"Eve"}},
+        {"the other vendor's book", [&] { return namesOf(customers().getAllCustomers(kOtherVendor, 10)); }, {"Eve"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
 }
@@ -241,10 +244,10 @@ TEST_F(PartyDaoTest, CountsIncludeDeletedRowsAndDateRangesIncludeBothEnds) {
         bool deleted;
     };
     const std::vector<Made> made = {
-        {"N1", from, "u1", false},                 // at the start
-        {"N2", to, "u1", true},                    // at the end, deleted
-        {"N3", to.addMSecs(1), "u1", false},       // just after
-        {"N4", from.addMSecs(-1), "u2", false},    // just before
+        {"N1", from, "u1", false},              // at the start
+        {"N2", to, "u1", true},                 // at the end, deleted
+        {"N3", to.addMSecs(1), "u1", false},    // just after
+        {"N4", from.addMSecs(-1), "u2", false}, // just before
         {"N5", from.addDays(3), "u2", false},
     };
     for (const Made& m : made) {
@@ -261,14 +264,16 @@ TEST_F(PartyDaoTest, CountsIncludeDeletedRowsAndDateRangesIncludeBothEnds) {
 }
 
 TEST_F(PartyDaoTest, RowIdLookupIgnoresTheVendor) {
-    const qint64 rowId = customers().upsertCustomer(customer({"C9", "elsewhere", {}, {}, {}, 0.0, false, kOtherVendor}));
+    const qint64 rowId =
+        customers().upsertCustomer(customer({"C9", "elsewhere", {}, {}, {}, 0.0, false, kOtherVendor}));
     const auto row = customers().getCustomerByRowId(rowId);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->customerId, QStringLiteral("C9"));
     EXPECT_FALSE(customers().getCustomerByRowId(rowId + 1));
     EXPECT_FALSE(customers().getCustomerById(kVendor, QStringLiteral("C9")));
 
-    const qint64 supplierRow = suppliers().upsertSupplier(supplier({"S9", "elsewhere", {}, {}, {}, 0.0, false, kOtherVendor}));
+    const qint64 supplierRow =
+        suppliers().upsertSupplier(supplier({"S9", "elsewhere", {}, {}, {}, 0.0, false, kOtherVendor}));
     ASSERT_TRUE(suppliers().getSupplierByRowId(supplierRow));
     EXPECT_EQ(suppliers().getSupplierByRowId(supplierRow)->supplierId, QStringLiteral("S9"));
 }
@@ -308,10 +313,10 @@ TEST_F(PartyDaoTest, ChangeSetHoldsLaterChangesAndEveryUnsyncedRow) {
         bool expected;
     };
     const std::vector<Row> rows = {
-        {"A", since, true, false, false},         // changed at `since`, already sent
-        {"B", since, false, false, true},         // changed at `since`, not yet sent
-        {"C", since + 1, true, false, true},      // changed later
-        {"D", since - 1000, false, true, true},   // deleted, not yet sent
+        {"A", since, true, false, false},       // changed at `since`, already sent
+        {"B", since, false, false, true},       // changed at `since`, not yet sent
+        {"C", since + 1, true, false, true},    // changed later
+        {"D", since - 1000, false, true, true}, // deleted, not yet sent
         {"E", since - 1000, true, true, false},
     };
     for (const Row& r : rows) {
@@ -339,4 +344,4 @@ TEST_F(PartyDaoTest, ChangeSetHoldsLaterChangesAndEveryUnsyncedRow) {
     EXPECT_EQ(customers().getCustomersModifiedSince(kVendor, 0).size(), rows.size());
 }
 
-}  // namespace
+} // namespace

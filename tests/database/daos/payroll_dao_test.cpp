@@ -265,7 +265,7 @@ TEST_F(PayrollDaoTest, PagesOfRunsAndAdvancesNewestFirstWithoutDeletedOnes) {
     struct Page {
         int offset;
         int size;
-        int newest;  // number of the first row on the page
+        int newest; // number of the first row on the page
     };
     const std::vector<Page> pages = {{0, 100, 204}, {100, 100, 104}, {200, 5, 4}, {300, 0, -1}};
     for (const Page& p : pages) {
@@ -356,7 +356,7 @@ TEST_F(PayrollDaoTest, LeaveBatchesTakeStoredRowIdsAndStopAtTheFirstFailure) {
     fresh.leaveId = QStringLiteral("L2");
     fresh.vendorId = kVendor;
     StaffLeavesCompanion clash = fresh;
-    clash.id = 5000;  // names no row, and its key L2 is taken by then
+    clash.id = 5000; // names no row, and its key L2 is taken by then
     StaffLeavesCompanion after;
     after.leaveId = QStringLiteral("L3");
     after.vendorId = kVendor;
@@ -384,4 +384,4 @@ TEST_F(PayrollDaoTest, LeaveBatchesTakeStoredRowIdsAndStopAtTheFirstFailure) {
     EXPECT_EQ(storedBalance->clAvailed, 3.0);
 }
 
-}  // namespace
+} // namespace

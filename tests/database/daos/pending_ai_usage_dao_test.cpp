@@ -61,4 +61,4 @@ TEST_F(PendingAiUsageDaoTest, QueueComesOldestFirstPerShopAndDeletesOneRowAtATim
     EXPECT_EQ(rowIdsOf(kVendor), QList<qint64>({early, sameSecondSecond, late}));
 }
 
-}  // namespace
+} // namespace

@@ -67,7 +67,8 @@ protected:
             sqlText += QStringLiteral(", \"%1\"").arg(parentColumn);
             params.emplace_back(parentId);
         }
-        sqlText += parentColumn.isEmpty() ? QStringLiteral(") VALUES (?, ?, ?)") : QStringLiteral(") VALUES (?, ?, ?, ?)");
+        sqlText +=
+            parentColumn.isEmpty() ? QStringLiteral(") VALUES (?, ?, ?)") : QStringLiteral(") VALUES (?, ?, ?, ?)");
         return db().execute(sqlText, params).lastInsertRowId;
     }
     static QStringList batchIds(const std::vector<ProductBatchRow>& rows) {
@@ -137,11 +138,14 @@ TEST_F(ProductDaoTest, BatchLookupsByProductNumberAndSupplier) {
         b.receivedDate = at(9 * kDay);
         b.isDeleted = true;
     });
-    addBatch(QStringLiteral("B3"), QStringLiteral("P1"), [](ProductBatchesCompanion& b) {
-        b.batchNumber = QStringLiteral("AB12X");
-        b.supplierId = QStringLiteral("S1");
-        b.receivedDate = at(20 * kDay);
-    }, kOther);
+    addBatch(
+        QStringLiteral("B3"), QStringLiteral("P1"),
+        [](ProductBatchesCompanion& b) {
+            b.batchNumber = QStringLiteral("AB12X");
+            b.supplierId = QStringLiteral("S1");
+            b.receivedDate = at(20 * kDay);
+        },
+        kOther);
 
     EXPECT_EQ(dao.findBatchByProductAndNumber(kVendor, QStringLiteral("P1"), QStringLiteral("ab12x"))->batchId,
               QStringLiteral("B1"));
@@ -197,10 +201,14 @@ TEST_F(ProductDaoTest, ExpiringAndExpiredLists) {
         const char* status;
     };
     const std::vector<Case> cases = {
-        {"AT-FROM", from, 1, "active"},       {"AT-TO", to, 1, "active"},
-        {"BEFORE", from - 1, 1, "active"},    {"AFTER", to + 1, 1, "active"},
-        {"NO-STOCK", from + 5, 0, "active"},  {"UNDATED", std::nullopt, 1, "active"},
-        {"UNDATED-EXP", std::nullopt, 1, "expired"}, {"MARKED", to + 50, 1, "expired"},
+        {"AT-FROM", from, 1, "active"},
+        {"AT-TO", to, 1, "active"},
+        {"BEFORE", from - 1, 1, "active"},
+        {"AFTER", to + 1, 1, "active"},
+        {"NO-STOCK", from + 5, 0, "active"},
+        {"UNDATED", std::nullopt, 1, "active"},
+        {"UNDATED-EXP", std::nullopt, 1, "expired"},
+        {"MARKED", to + 50, 1, "expired"},
     };
     for (const Case& c : cases) {
         addBatch(QString::fromLatin1(c.id), QStringLiteral("P1"), [&](ProductBatchesCompanion& b) {
@@ -269,7 +277,8 @@ TEST_F(ProductDaoTest, BatchSearchFiltersAndSortKeys) {
     };
     const std::vector<Case> cases = {
         {"no filter: newest received first", [](BatchSearchFilter&) {}, {"B5", "B4", "B3", "B2", "B1"}},
-        {"batch number anywhere, any case", [](BatchSearchFilter& f) { f.batchNumber = QStringLiteral("t-a"); },
+        {"batch number anywhere, any case",
+         [](BatchSearchFilter& f) { f.batchNumber = QStringLiteral("t-a"); },
          {"B3", "B1"}},
         {"received range, both ends included",
          [](BatchSearchFilter& f) {
@@ -277,7 +286,8 @@ TEST_F(ProductDaoTest, BatchSearchFiltersAndSortKeys) {
              f.receivedTo = at(40 * kDay);
          },
          {"B4", "B3", "B2"}},
-        {"one end of the range alone filters nothing", [](BatchSearchFilter& f) { f.receivedFrom = at(45 * kDay); },
+        {"one end of the range alone filters nothing",
+         [](BatchSearchFilter& f) { f.receivedFrom = at(45 * kDay); },
          {"B5", "B4", "B3", "B2", "B1"}},
         {"cost bounds included",
          [](BatchSearchFilter& f) {
@@ -286,7 +296,8 @@ TEST_F(ProductDaoTest, BatchSearchFiltersAndSortKeys) {
          },
          {"B4", "B3", "B2"}},
         {"low stock keeps 1 to 9", [](BatchSearchFilter& f) { f.lowStock = true; }, {"B3", "B2"}},
-        {"expiring soon: today's midnight to 90 days later", [](BatchSearchFilter& f) { f.expiringSoon = true; },
+        {"expiring soon: today's midnight to 90 days later",
+         [](BatchSearchFilter& f) { f.expiringSoon = true; },
          {"B3", "B2"}},
         {"cost ascending",
          [](BatchSearchFilter& f) {
@@ -294,7 +305,8 @@ TEST_F(ProductDaoTest, BatchSearchFiltersAndSortKeys) {
              f.ascending = true;
          },
          {"B1", "B2", "B3", "B4", "B5"}},
-        {"quantity descending", [](BatchSearchFilter& f) { f.sortBy = QStringLiteral("quantityAvailable"); },
+        {"quantity descending",
+         [](BatchSearchFilter& f) { f.sortBy = QStringLiteral("quantityAvailable"); },
          {"B5", "B4", "B3", "B2", "B1"}},
         {"expiry ascending puts the undated batch last",
          [](BatchSearchFilter& f) {
@@ -302,7 +314,8 @@ TEST_F(ProductDaoTest, BatchSearchFiltersAndSortKeys) {
              f.ascending = true;
          },
          {"B1", "B2", "B3", "B4", "B5"}},
-        {"expiry descending", [](BatchSearchFilter& f) { f.sortBy = QStringLiteral("expiryDate"); },
+        {"expiry descending",
+         [](BatchSearchFilter& f) { f.sortBy = QStringLiteral("expiryDate"); },
          {"B4", "B3", "B2", "B1", "B5"}},
         {"an unknown sort key is the received date, and never SQL",
          [](BatchSearchFilter& f) {
@@ -340,7 +353,7 @@ TEST_F(ProductDaoTest, ProductSearchLooksInEveryColumnWithLikeMeaning) {
         p.strength = QStringLiteral("125mg/5ml");
     });
     addProduct(QStringLiteral("P4"), [](ProductsCompanion& p) {
-        p.name = QStringLiteral("Ämla Öl");  // non-ASCII letters compare exactly
+        p.name = QStringLiteral("Ämla Öl"); // non-ASCII letters compare exactly
     });
     addProduct(QStringLiteral("P5"), [](ProductsCompanion& p) {
         p.name = QStringLiteral("Dolo inactive");
@@ -350,14 +363,15 @@ TEST_F(ProductDaoTest, ProductSearchLooksInEveryColumnWithLikeMeaning) {
         p.name = QStringLiteral("Dolo deleted");
         p.isDeleted = true;
     });
-    addProduct(QStringLiteral("P7"), [](ProductsCompanion& p) { p.name = QStringLiteral("Dolo elsewhere"); }, kOther);
+    addProduct(
+        QStringLiteral("P7"), [](ProductsCompanion& p) { p.name = QStringLiteral("Dolo elsewhere"); }, kOther);
 
     struct Case {
         QString query;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {QString(), {"P2", "P3", "P1", "P4"}},  // every live product, by name (bytewise)
+        {QString(), {"P2", "P3", "P1", "P4"}}, // every live product, by name (bytewise)
         {QStringLiteral("%"), {"P2", "P3", "P1", "P4"}},
         {QStringLiteral("dOLO"), {"P1"}},
         {QStringLiteral("paracet"), {"P1"}},
@@ -368,7 +382,7 @@ TEST_F(ProductDaoTest, ProductSearchLooksInEveryColumnWithLikeMeaning) {
         {QStringLiteral("mg/5"), {"P3"}},
         {QStringLiteral("5%Syrup"), {"P3"}},
         {QStringLiteral("D_lo"), {"P1"}},
-        {QStringLiteral("general"), {"P2", "P3", "P1", "P4"}},  // the default sub-category
+        {QStringLiteral("general"), {"P2", "P3", "P1", "P4"}}, // the default sub-category
         {QStringLiteral("Ämla"), {"P4"}},
         {QStringLiteral("äMLA"), {}},
         {QStringLiteral("nothing like it"), {}},
@@ -403,7 +417,8 @@ TEST_F(ProductDaoTest, CountsAndNonGstIds) {
     });
     addProduct(QStringLiteral("GONE"), [](ProductsCompanion& p) { p.isDeleted = true; });
     addProduct(QStringLiteral("GST"));
-    addProduct(QStringLiteral("ELSEWHERE"), [](ProductsCompanion& p) { p.hsnApplicable = false; }, kOther);
+    addProduct(
+        QStringLiteral("ELSEWHERE"), [](ProductsCompanion& p) { p.hsnApplicable = false; }, kOther);
     addBatch(QStringLiteral("B1"), QStringLiteral("LIVE"));
     addBatch(QStringLiteral("B2"), QStringLiteral("LIVE"), [](ProductBatchesCompanion& b) { b.isDeleted = true; });
     addBatch(QStringLiteral("B3"), QStringLiteral("LIVE"), {}, kOther);
@@ -429,7 +444,8 @@ TEST_F(ProductDaoTest, ChangeSetsCarryLaterAndUnsyncedRowsDeletedOnesIncluded) {
         p.lastModifiedAt = at(since + 1);
         p.isDeleted = true;
     });
-    addProduct(QStringLiteral("ELSEWHERE"), [&](ProductsCompanion& p) { p.lastModifiedAt = at(since + 1); }, kOther);
+    addProduct(
+        QStringLiteral("ELSEWHERE"), [&](ProductsCompanion& p) { p.lastModifiedAt = at(since + 1); }, kOther);
     addBatch(QStringLiteral("OLD"), QStringLiteral("X"));
     addBatch(QStringLiteral("NEW"), QStringLiteral("X"), [&](ProductBatchesCompanion& b) {
         b.lastModifiedAt = at(since + 1);
@@ -512,8 +528,8 @@ TEST_F(ProductDaoTest, ProductWritesResolveShopTaxonomyExactlyAndLiveOnly) {
     const qint64 medicines = addNode(QStringLiteral("vendor_categories"), QStringLiteral("Medicines"));
     addNode(QStringLiteral("vendor_categories"), QStringLiteral("Grocery"), {}, 0, true);
     const qint64 grocery = addNode(QStringLiteral("vendor_categories"), QStringLiteral("Staples"));
-    const qint64 tablets =
-        addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Tablets"), QStringLiteral("category_id"), medicines);
+    const qint64 tablets = addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Tablets"),
+                                   QStringLiteral("category_id"), medicines);
     addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Flour"), QStringLiteral("category_id"), grocery);
     const qint64 allopathy = addNode(QStringLiteral("vendor_product_types"), QStringLiteral("Allopathy"),
                                      QStringLiteral("subcategory_id"), tablets);
@@ -529,7 +545,11 @@ TEST_F(ProductDaoTest, ProductWritesResolveShopTaxonomyExactlyAndLiveOnly) {
         {"letter case differs", "medicines", "Tablets", "Allopathy", {std::nullopt, std::nullopt, std::nullopt}},
         {"trailing blank", "Medicines ", "Tablets", "Allopathy", {std::nullopt, std::nullopt, std::nullopt}},
         {"soft-deleted category", "Grocery", "Flour", "General", {std::nullopt, std::nullopt, std::nullopt}},
-        {"sub-category of another category", "Medicines", "Flour", "Allopathy", {medicines, std::nullopt, std::nullopt}},
+        {"sub-category of another category",
+         "Medicines",
+         "Flour",
+         "Allopathy",
+         {medicines, std::nullopt, std::nullopt}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -547,10 +567,10 @@ TEST_F(ProductDaoTest, ProductWritesResolveShopTaxonomyExactlyAndLiveOnly) {
 
 TEST_F(ProductDaoTest, UpdatesThatNameNoTaxonomyLevelKeepTheLinks) {
     const qint64 medicines = addNode(QStringLiteral("vendor_categories"), QStringLiteral("Medicines"));
-    const qint64 tablets =
-        addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Tablets"), QStringLiteral("category_id"), medicines);
-    const qint64 syrups =
-        addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Syrups"), QStringLiteral("category_id"), medicines);
+    const qint64 tablets = addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Tablets"),
+                                   QStringLiteral("category_id"), medicines);
+    const qint64 syrups = addNode(QStringLiteral("vendor_subcategories"), QStringLiteral("Syrups"),
+                                  QStringLiteral("category_id"), medicines);
     const qint64 allopathy = addNode(QStringLiteral("vendor_product_types"), QStringLiteral("Allopathy"),
                                      QStringLiteral("subcategory_id"), syrups);
     ProductsCompanion p;
@@ -599,7 +619,8 @@ TEST_F(ProductDaoTest, UpdatesThatNameNoTaxonomyLevelKeepTheLinks) {
 
 TEST_F(ProductDaoTest, UpsertBatchWritesAndRecomputesTheTotalWithoutTouchingTheProductsTime) {
     addProduct(QStringLiteral("P1"), [](ProductsCompanion& p) { p.totalStock = qint64(999); });
-    addBatch(QStringLiteral("B1"), QStringLiteral("P1"), [](ProductBatchesCompanion& b) { b.quantityAvailable = qint64(7); });
+    addBatch(QStringLiteral("B1"), QStringLiteral("P1"),
+             [](ProductBatchesCompanion& b) { b.quantityAvailable = qint64(7); });
 
     ProductBatchesCompanion fresh;
     fresh.batchId = QStringLiteral("B2");
@@ -619,7 +640,7 @@ TEST_F(ProductDaoTest, UpsertBatchWritesAndRecomputesTheTotalWithoutTouchingTheP
     EXPECT_EQ(after.totalStock, 3);
     EXPECT_EQ(after.lastModifiedAt, at(1000));
     EXPECT_TRUE(after.isSynced);
-    EXPECT_EQ(batch(QStringLiteral("B1")).quantityAvailable, 7);  // absent fields stay
+    EXPECT_EQ(batch(QStringLiteral("B1")).quantityAvailable, 7); // absent fields stay
 
     // Without a vendor the batch is stored as given and no total moves.
     ProductBatchesCompanion vendorless;
@@ -640,9 +661,10 @@ TEST_F(ProductDaoTest, TotalStockCountsOnlyActiveLiveBatchesOfTheVendor) {
     addBatch(QStringLiteral("A"), QStringLiteral("P1"), [](ProductBatchesCompanion& b) {
         b.quantityAvailable = qint64(8);
         b.quantityReserved = qint64(5);
-        b.expiryDate = std::optional<QDateTime>(at(1));  // past its date but still active
+        b.expiryDate = std::optional<QDateTime>(at(1)); // past its date but still active
     });
-    addBatch(QStringLiteral("NEG"), QStringLiteral("P1"), [](ProductBatchesCompanion& b) { b.quantityAvailable = qint64(-2); });
+    addBatch(QStringLiteral("NEG"), QStringLiteral("P1"),
+             [](ProductBatchesCompanion& b) { b.quantityAvailable = qint64(-2); });
     addBatch(QStringLiteral("CANCELLED"), QStringLiteral("P1"),
              [](ProductBatchesCompanion& b) { b.status = QStringLiteral("cancelled"); });
     addBatch(QStringLiteral("ELSEWHERE"), QStringLiteral("P1"), {}, kOther);
@@ -654,7 +676,8 @@ TEST_F(ProductDaoTest, TotalStockCountsOnlyActiveLiveBatchesOfTheVendor) {
 TEST_F(ProductDaoTest, UpsertBatchesWritesAllOrNothingAndSkipsKeylessRecords) {
     addProduct(QStringLiteral("P1"));
     addProduct(QStringLiteral("P2"));
-    addBatch(QStringLiteral("B1"), QStringLiteral("P1"), [](ProductBatchesCompanion& b) { b.quantityAvailable = qint64(4); });
+    addBatch(QStringLiteral("B1"), QStringLiteral("P1"),
+             [](ProductBatchesCompanion& b) { b.quantityAvailable = qint64(4); });
     addBatch(QStringLiteral("FOREIGN"), QStringLiteral("X"), {}, kOther);
     dao.updateProductTotalStock(kVendor, QStringLiteral("P1"));
 
@@ -701,7 +724,8 @@ TEST_F(ProductDaoTest, BatchWritesInsideAFailingCallerTransactionLeaveNothing) {
 
 TEST_F(ProductDaoTest, StockHealWritesMarkTheBatchUnsyncedAndLeaveTheTotal) {
     addProduct(QStringLiteral("P1"), [](ProductsCompanion& p) { p.totalStock = qint64(5); });
-    addBatch(QStringLiteral("B1"), QStringLiteral("P1"), [](ProductBatchesCompanion& b) { b.quantityReserved = qint64(5); });
+    addBatch(QStringLiteral("B1"), QStringLiteral("P1"),
+             [](ProductBatchesCompanion& b) { b.quantityReserved = qint64(5); });
     addBatch(QStringLiteral("B2"), QStringLiteral("P1"), {}, kOther);
 
     EXPECT_EQ(dao.setBatchAvailable(kVendor, QStringLiteral("B1"), 12), 1);
@@ -718,4 +742,4 @@ TEST_F(ProductDaoTest, StockHealWritesMarkTheBatchUnsyncedAndLeaveTheTotal) {
     EXPECT_EQ(product(QStringLiteral("P1")).totalStock, 5);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ class ProductSearchIndexTest : public ::testing::Test {
 protected:
     Database& db() { return app.connection(); }
 
-    void add(const QString& id, const QString& name, const QString& brand = QString(), const QString& vendor = kVendor) {
+    void add(const QString& id, const QString& name, const QString& brand = QString(),
+             const QString& vendor = kVendor) {
         ProductsCompanion p;
         p.productId = id;
         p.vendorId = vendor;
@@ -29,17 +30,18 @@ protected:
     }
 
     void set(const QString& id, const QString& column, const SqlValue& value) {
-        db().execute(QStringLiteral("UPDATE \"products\" SET \"%1\" = ? WHERE \"product_id\" = ?").arg(column), {value, id},
-                     QStringLiteral("products"));
+        db().execute(QStringLiteral("UPDATE \"products\" SET \"%1\" = ? WHERE \"product_id\" = ?").arg(column),
+                     {value, id}, QStringLiteral("products"));
     }
 
     // What the statement alone answers.
     QStringList bySql(const QString& query, int limit = 50, int offset = 0) {
         QString any;
-        for (const char* c : {"name", "generic_name", "short_name", "sku", "barcode", "category", "sub_category",
-                              "product_type", "brand", "hsn_code", "manufacturer", "composition", "strength",
-                              "search_terms"})
-            any += (any.isEmpty() ? QString() : QStringLiteral(" OR ")) + u'"' + QLatin1String(c) + QStringLiteral("\" LIKE ?");
+        for (const char* c :
+             {"name", "generic_name", "short_name", "sku", "barcode", "category", "sub_category", "product_type",
+              "brand", "hsn_code", "manufacturer", "composition", "strength", "search_terms"})
+            any += (any.isEmpty() ? QString() : QStringLiteral(" OR ")) + u'"' + QLatin1String(c) +
+                   QStringLiteral("\" LIKE ?");
         SqlParams params{kVendor};
         for (int i = 0; i < 14; ++i) params.emplace_back(u'%' + query + u'%');
         params.emplace_back(limit);
@@ -141,4 +143,4 @@ TEST_F(ProductSearchIndexTest, WildcardTextsAreLeftToTheEngine) {
     EXPECT_EQ(byDao(QStringLiteral("D_lo")), (QStringList{"P1"})) << "the engine still answers, as LIKE would";
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ protected:
     }
     void setTimes(qint64 id, qint64 count, qint64 lastSeenMs) {
         app.connection().execute(
-            QStringLiteral("UPDATE \"product_suggestions\" SET \"request_count\" = ?, \"last_seen_at\" = ? WHERE \"id\" = ?"),
+            QStringLiteral(
+                "UPDATE \"product_suggestions\" SET \"request_count\" = ?, \"last_seen_at\" = ? WHERE \"id\" = ?"),
             {count, lastSeenMs, id});
     }
 
@@ -93,10 +94,10 @@ TEST_F(ProductSuggestionDaoTest, OpenListIsByCountThenLatestRequest) {
         dao.upsertSuggestion(QString::fromLatin1(name), 1.0, QStringLiteral("pc"), kVendor);
     dao.upsertSuggestion(QStringLiteral("elsewhere"), 1.0, QStringLiteral("pc"), kOther);
     const auto rows = all();
-    setTimes(rows[0].id, 3, 2000);  // a
-    setTimes(rows[1].id, 3, 5000);  // b
-    setTimes(rows[2].id, 4, 1000);  // c
-    setTimes(rows[3].id, 1, 9000);  // d
+    setTimes(rows[0].id, 3, 2000); // a
+    setTimes(rows[1].id, 3, 5000); // b
+    setTimes(rows[2].id, 4, 1000); // c
+    setTimes(rows[3].id, 1, 9000); // d
     setTimes(rows[4].id, 9, 9000);
     dao.markDismissed(rows[4].id);
 
@@ -105,4 +106,4 @@ TEST_F(ProductSuggestionDaoTest, OpenListIsByCountThenLatestRequest) {
     EXPECT_EQ(names, (QStringList{"c", "b", "a", "d"}));
 }
 
-}  // namespace
+} // namespace

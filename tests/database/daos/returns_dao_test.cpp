@@ -123,7 +123,7 @@ TEST_F(ReturnsDaoTest, HeaderUpsertUpdatesItsVendorsRowAndRefusesAClashingId) {
     deletion.vendorId = kVendor;
     deletion.isDeleted = true;
     EXPECT_EQ(dao().upsertSalesReturn(deletion), rowId);
-    const auto stored = dao().getSalesReturnById(kVendor, "SR1");  // deleted returns are still found
+    const auto stored = dao().getSalesReturnById(kVendor, "SR1"); // deleted returns are still found
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->isDeleted);
     EXPECT_EQ(stored->customerId, QStringLiteral("CUST-1"));
@@ -173,7 +173,8 @@ TEST_F(ReturnsDaoTest, ListsLeaveOutDeletedReturnsAndOrderNewestFirst) {
                  returnIds(dao().getPurchaseReturnsInDateRange(kVendor, local(2025, 1, 3), local(2025, 1, 4, 23))));
          },
          {numbered("P", 2), numbered("P", 3)}},
-        {"all sales returns, newest first", [&] { return returnIds(dao().getAllSalesReturns(kVendor, 10, 0)); },
+        {"all sales returns, newest first",
+         [&] { return returnIds(dao().getAllSalesReturns(kVendor, 10, 0)); },
          {"S-after", "S-to", "S-from"}},
         {"the 51st to the 100th purchase return, newest first",
          [&] {
@@ -184,7 +185,7 @@ TEST_F(ReturnsDaoTest, ListsLeaveOutDeletedReturnsAndOrderNewestFirst) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
 
-    const auto lastOfCustomer = dao().getLastSalesReturnForCustomer(kVendor, "CUST-1");  // skips the newer deleted one
+    const auto lastOfCustomer = dao().getLastSalesReturnForCustomer(kVendor, "CUST-1"); // skips the newer deleted one
     ASSERT_TRUE(lastOfCustomer);
     EXPECT_EQ(lastOfCustomer->returnId, QStringLiteral("S-after"));
     EXPECT_FALSE(dao().getLastSalesReturnForCustomer(kVendor, "CUST-2"));
@@ -202,7 +203,7 @@ TEST_F(ReturnsDaoTest, ReturnedQuantityOfABatch) {
         const char* id;
         bool deleted;
         QString vendor;
-        std::vector<std::pair<const char*, double>> lines;  // batch, quantity
+        std::vector<std::pair<const char*, double>> lines; // batch, quantity
     };
     struct Case {
         const char* what;
@@ -237,7 +238,8 @@ TEST_F(ReturnsDaoTest, ReturnedQuantityOfABatch) {
         for (const Return& r : c.returns) {
             dao().upsertPurchaseReturn(purchaseReturn(r.id, local(2025, 1, 1), "SUP-1", r.deleted, r.vendor));
             std::vector<PurchaseReturnLineItemsCompanion> lines;
-            for (const auto& [batch, quantity] : r.lines) lines.push_back(purchaseLine(r.id, "P1", batch, quantity, r.vendor));
+            for (const auto& [batch, quantity] : r.lines)
+                lines.push_back(purchaseLine(r.id, "P1", batch, quantity, r.vendor));
             dao().upsertPurchaseReturnLineItems(lines);
         }
         EXPECT_DOUBLE_EQ(dao().getReturnedQtyForBatch(kVendor, "B1", c.exclude), c.expected) << c.what;
@@ -288,7 +290,7 @@ TEST_F(ReturnsDaoTest, ChangeSetsHoldLaterChangesAndEveryUnsyncedReturn) {
         bool expected;
     };
     const std::vector<Row> rows = {
-        {"A", since, true, false, false}, {"B", since, false, false, true}, {"C", since + 1, true, false, true},
+        {"A", since, true, false, false},    {"B", since, false, false, true},    {"C", since + 1, true, false, true},
         {"D", since - 9, false, true, true}, {"E", since - 9, true, true, false},
     };
     QStringList expected;
@@ -325,4 +327,4 @@ TEST_F(ReturnsDaoTest, AServiceTransactionThatFailsLeavesNothing) {
     EXPECT_TRUE(dao().getSalesReturnItems(kVendor, "SR1").empty());
 }
 
-}  // namespace
+} // namespace

@@ -113,8 +113,8 @@ TEST_F(StaffDaoTest, UpsertFindsTheRowByRowIdThenByStaffIdWithinTheShop) {
     struct Case {
         const char* what;
         StaffTableCompanion record;
-        std::optional<qint64> expectedRow;  // none: a new row
-        QString storedName;                 // empty: the upsert must fail
+        std::optional<qint64> expectedRow; // none: a new row
+        QString storedName;                // empty: the upsert must fail
     };
     auto change = [](std::optional<qint64> rowId, const QString& key, const QString& name,
                      const QString& vendor = kVendor) {
@@ -139,8 +139,10 @@ TEST_F(StaffDaoTest, UpsertFindsTheRowByRowIdThenByStaffIdWithinTheShop) {
             continue;
         }
         const qint64 row = staff().upsertStaff(c.record);
-        if (c.expectedRow) EXPECT_EQ(row, *c.expectedRow) << c.what;
-        else EXPECT_FALSE(row == asha || row == bhim || row == foreign) << c.what;
+        if (c.expectedRow)
+            EXPECT_EQ(row, *c.expectedRow) << c.what;
+        else
+            EXPECT_FALSE(row == asha || row == bhim || row == foreign) << c.what;
         const auto s = stored(c.record.staffId.value());
         ASSERT_TRUE(s) << c.what;
         EXPECT_EQ(s->id, row) << c.what;
@@ -209,4 +211,4 @@ TEST_F(StaffDaoTest, ChangeSetCarriesNewerAndUnsyncedRowsDeletedOnesIncluded) {
     EXPECT_EQ(staff().getStaffModifiedSince(kVendor, 0).size(), 6u);
 }
 
-}  // namespace
+} // namespace

@@ -78,7 +78,7 @@ TEST_F(UserDaoTest, SignInLookUpFindsOneLiveAccountExactlyAndRefusesTwo) {
     struct Case {
         const char* text;
         QString vendor;
-        QString expected;  // user id, empty for none, or `ambiguous`
+        QString expected; // user id, empty for none, or `ambiguous`
     };
     const std::vector<Case> cases = {
         {"asha", QString(), "asha"},
@@ -175,8 +175,7 @@ TEST_F(UserDaoTest, ListsOfTheShopKeepTheirOwnFilters) {
     add({"there", std::nullopt, std::nullopt, "staff", true, false, false, kOtherVendor});
 
     EXPECT_EQ(idsOf(users().getAllUsersForVendor(kVendor)), QStringList({"blocked", "inactive", "live"}));
-    EXPECT_EQ(idsOf(users().getActiveUsersForVendor(kVendor)),
-              QStringList({"blocked", "deleted-but-active", "live"}));
+    EXPECT_EQ(idsOf(users().getActiveUsersForVendor(kVendor)), QStringList({"blocked", "deleted-but-active", "live"}));
     EXPECT_EQ(users().getUserCount(), 5);
 }
 
@@ -226,4 +225,4 @@ TEST_F(UserDaoTest, UpsertUpdatesTheShopsUserAndNeverTakesOverAnotherShopsUser) 
     EXPECT_FALSE(users().getUserById("new2"));
 }
 
-}  // namespace
+} // namespace

@@ -84,7 +84,7 @@ TEST_F(VendorDaoTest, BankAccountUpsertIsScopedByTheRecordsShop) {
     struct Case {
         const char* what;
         BankAccountsCompanion record;
-        std::optional<qint64> expectedRow;  // none: must fail
+        std::optional<qint64> expectedRow; // none: must fail
         QString expectedBank;
     };
     auto change = [](const QString& id, std::optional<QString> vendor, const QString& bank) {
@@ -100,8 +100,10 @@ TEST_F(VendorDaoTest, BankAccountUpsertIsScopedByTheRecordsShop) {
         {"no shop named", change("B9", std::nullopt, "ICICI Bank"), theirs, "ICICI Bank"},
     };
     for (const Case& c : cases) {
-        if (c.expectedRow) EXPECT_EQ(vendors().upsertBankAccount(c.record), *c.expectedRow) << c.what;
-        else EXPECT_ANY_THROW(vendors().upsertBankAccount(c.record)) << c.what;
+        if (c.expectedRow)
+            EXPECT_EQ(vendors().upsertBankAccount(c.record), *c.expectedRow) << c.what;
+        else
+            EXPECT_ANY_THROW(vendors().upsertBankAccount(c.record)) << c.what;
         const auto stored = vendors().getBankAccountById(c.record.accountId.value());
         ASSERT_TRUE(stored) << c.what;
         EXPECT_EQ(stored->bankName, c.expectedBank) << c.what;
@@ -128,10 +130,8 @@ TEST_F(VendorDaoTest, ChangeSetsOfProfileAndAccounts) {
         QString vendor;
     };
     const std::vector<Row> rows = {
-        {"newer", since.addMSecs(1), true, kVendor},
-        {"at since, synced", since, true, kVendor},
-        {"at since, unsynced", since, false, kVendor},
-        {"older, synced", since.addDays(-1), true, kVendor},
+        {"newer", since.addMSecs(1), true, kVendor},           {"at since, synced", since, true, kVendor},
+        {"at since, unsynced", since, false, kVendor},         {"older, synced", since.addDays(-1), true, kVendor},
         {"other shop", since.addDays(1), false, kOtherVendor},
     };
     for (const Row& r : rows) {
@@ -159,4 +159,4 @@ TEST_F(VendorDaoTest, ChangeSetsOfProfileAndAccounts) {
     EXPECT_TRUE(vendors().getVendorsModifiedSince(kOtherVendor, 0).empty());
 }
 
-}  // namespace
+} // namespace

@@ -81,7 +81,7 @@ const std::optional<qint64> kNone;
 // ---- Inserting ---------------------------------------------------------------------------------
 
 TEST_F(VendorTaxonomyDaoTest, InsertingALiveCategoryAttachesUnlinkedProductsOfItsName) {
-    addProduct(QStringLiteral("PLAIN"));  // category "General" by default
+    addProduct(QStringLiteral("PLAIN")); // category "General" by default
     addProduct(QStringLiteral("GONE"), [](ProductsCompanion& p) { p.isDeleted = true; });
     addProduct(QStringLiteral("OFF"), [](ProductsCompanion& p) { p.isActive = false; });
     addProduct(QStringLiteral("LINKED"), [](ProductsCompanion& p) { p.vendorCategoryId = std::optional<qint64>(77); });
@@ -100,8 +100,9 @@ TEST_F(VendorTaxonomyDaoTest, InsertingALiveCategoryAttachesUnlinkedProductsOfIt
     // The attachment is this terminal's own: the products do not become changed rows to send.
     EXPECT_EQ(product(QStringLiteral("PLAIN")).lastModifiedAt, at(1000));
     EXPECT_TRUE(product(QStringLiteral("PLAIN")).isSynced);
-    EXPECT_EQ(logLines, (QStringList{"[VendorTaxonomyDao.insertCategory] Inserting: General (vendorId=VEND-1)",
-                                     QStringLiteral("[VendorTaxonomyDao.insertCategory] Inserted with id=%1").arg(id)}));
+    EXPECT_EQ(logLines,
+              (QStringList{"[VendorTaxonomyDao.insertCategory] Inserting: General (vendorId=VEND-1)",
+                           QStringLiteral("[VendorTaxonomyDao.insertCategory] Inserted with id=%1").arg(id)}));
 
     // A node inserted as deleted attaches nothing.
     addProduct(QStringLiteral("LATE"), [](ProductsCompanion& p) { p.category = QStringLiteral("Old"); });
@@ -126,8 +127,9 @@ TEST_F(VendorTaxonomyDaoTest, ChildNodesAttachOnlyProductsUnderTheirParent) {
     EXPECT_EQ(subcategoryOf(QStringLiteral("MED")), Link("Syrups", syrups));
     EXPECT_EQ(subcategoryOf(QStringLiteral("GRO")), Link("Syrups", kNone));
 
-    db().execute(QStringLiteral("UPDATE \"products\" SET \"product_type\" = 'Ayurvedic', \"vendor_subcategory_id\" = ?"),
-                 {syrups});
+    db().execute(
+        QStringLiteral("UPDATE \"products\" SET \"product_type\" = 'Ayurvedic', \"vendor_subcategory_id\" = ?"),
+        {syrups});
     const qint64 ayurvedic = dao.insertProductType(productType(QStringLiteral("Ayurvedic"), syrups));
     EXPECT_EQ(product(QStringLiteral("MED")).vendorProductTypeId, ayurvedic);
     EXPECT_EQ(product(QStringLiteral("GRO")).vendorProductTypeId, ayurvedic);
@@ -138,7 +140,7 @@ TEST_F(VendorTaxonomyDaoTest, AFailedInsertLeavesNoRowAndNoProductAttached) {
     dao.insertCategory(category(QStringLiteral("Medicines")));
     addProduct(QStringLiteral("P1"), [](ProductsCompanion& p) { p.category = QStringLiteral("Tonics"); });
     VendorCategoryRow clash = category(QStringLiteral("Tonics"));
-    clash.remoteId = category(QStringLiteral("Medicines")).remoteId;  // the vendor already uses it
+    clash.remoteId = category(QStringLiteral("Medicines")).remoteId; // the vendor already uses it
     EXPECT_ANY_THROW(dao.insertCategory(clash));
     EXPECT_EQ(dao.getCategoriesForVendor(kVendor).size(), 1u);
     EXPECT_EQ(product(QStringLiteral("P1")).vendorCategoryId, kNone);
@@ -155,16 +157,16 @@ TEST_F(VendorTaxonomyDaoTest, RenamesAndDeletionsCarryTheProductsTheNodeHolds) {
         std::optional<qint64> link;
     };
     const std::vector<Product> products = {
-        {"LINKED", "Medicine", id},          // linked by id and name
-        {"BY-ID", "Something else", id},     // linked by id only
-        {"BY-NAME", "Medicine", other},      // old name but another link
-        {"UNLINKED", "Medicine", kNone},
-        {"UNRELATED", "Grocery", other},
+        {"LINKED", "Medicine", id},      // linked by id and name
+        {"BY-ID", "Something else", id}, // linked by id only
+        {"BY-NAME", "Medicine", other},  // old name but another link
+        {"UNLINKED", "Medicine", kNone}, {"UNRELATED", "Grocery", other},
     };
     const auto reset = [&] {
         for (const Product& p : products)
             db().execute(
-                QStringLiteral("UPDATE \"products\" SET \"category\" = ?, \"vendor_category_id\" = ? WHERE \"product_id\" = ?"),
+                QStringLiteral(
+                    "UPDATE \"products\" SET \"category\" = ?, \"vendor_category_id\" = ? WHERE \"product_id\" = ?"),
                 {QString::fromLatin1(p.name), p.link ? SqlValue(*p.link) : SqlValue(), QString::fromLatin1(p.id)});
     };
     for (const Product& p : products) addProduct(QString::fromLatin1(p.id));
@@ -173,7 +175,7 @@ TEST_F(VendorTaxonomyDaoTest, RenamesAndDeletionsCarryTheProductsTheNodeHolds) {
         const char* what;
         QString name;
         bool deleted;
-        Link held;       // what LINKED, BY-ID, BY-NAME and UNLINKED end with
+        Link held; // what LINKED, BY-ID, BY-NAME and UNLINKED end with
     };
     const std::vector<Case> cases = {
         {"same name: products untouched", "Medicine", false, {}},
@@ -184,7 +186,8 @@ TEST_F(VendorTaxonomyDaoTest, RenamesAndDeletionsCarryTheProductsTheNodeHolds) {
     for (const Case& c : cases) {
         reset();
         // The stored node carries the old name each time.
-        db().execute(QStringLiteral("UPDATE \"vendor_categories\" SET \"name\" = 'Medicine', \"is_deleted\" = 0 WHERE \"id\" = ?"),
+        db().execute(QStringLiteral(
+                         "UPDATE \"vendor_categories\" SET \"name\" = 'Medicine', \"is_deleted\" = 0 WHERE \"id\" = ?"),
                      {id});
         VendorCategoryRow row = *dao.getCategoryById(id);
         row.name = c.name;
@@ -220,8 +223,9 @@ TEST_F(VendorTaxonomyDaoTest, RenamingASubcategoryMovesOnlyProductsUnderTheSameC
     EXPECT_EQ(subcategoryOf(QStringLiteral("GRO")), Link("Syrups", kNone));
 
     // Deleting it resets only what it held as well.
-    db().execute(QStringLiteral("UPDATE \"products\" SET \"sub_category\" = 'Liquids', \"vendor_subcategory_id\" = NULL "
-                                "WHERE \"product_id\" = 'GRO'"));
+    db().execute(
+        QStringLiteral("UPDATE \"products\" SET \"sub_category\" = 'Liquids', \"vendor_subcategory_id\" = NULL "
+                       "WHERE \"product_id\" = 'GRO'"));
     row.isDeleted = true;
     dao.updateSubcategory(row);
     EXPECT_EQ(subcategoryOf(QStringLiteral("MED")), Link("General", kNone));
@@ -335,7 +339,8 @@ TEST_F(VendorTaxonomyDaoTest, ChangeSetsUnsyncedListsAndMarkSynced) {
     EXPECT_EQ(names(dao.getUnsyncedCategories(kVendor)), QStringList{"UNSYNCED"});
 
     // Mark synced reaches every row of that remote id, whatever its vendor, and nothing else.
-    db().execute(QStringLiteral("UPDATE \"vendor_categories\" SET \"remote_id\" = 'shared' WHERE \"name\" IN ('UNSYNCED', 'ELSEWHERE')"));
+    db().execute(QStringLiteral(
+        "UPDATE \"vendor_categories\" SET \"remote_id\" = 'shared' WHERE \"name\" IN ('UNSYNCED', 'ELSEWHERE')"));
     dao.markCategorySynced(QStringLiteral("shared"));
     EXPECT_TRUE(dao.getUnsyncedCategories(kVendor).empty());
     EXPECT_TRUE(dao.getUnsyncedCategories(kOther).empty());
@@ -374,4 +379,4 @@ TEST_F(VendorTaxonomyDaoTest, ListsByParentInNameOrderAndProductTypesInUse) {
     EXPECT_EQ(dao.getProductTypeIdsWithProductsForVendor(kVendor), (QSet<qint64>{4, 9}));
 }
 
-}  // namespace
+} // namespace

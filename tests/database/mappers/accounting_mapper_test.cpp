@@ -12,9 +12,7 @@ using namespace mapper_round_trip;
 
 namespace {
 
-TEST(AccountingMapperRoundTrip, Account) {
-    expectRoundTrips<AccountMapper, AccountRowMapper, AccountRow>({});
-}
+TEST(AccountingMapperRoundTrip, Account) { expectRoundTrips<AccountMapper, AccountRowMapper, AccountRow>({}); }
 
 TEST(AccountingMapperRoundTrip, JournalEntry) {
     Family family;
@@ -32,9 +30,7 @@ TEST(AccountingMapperRoundTrip, FinancialTransaction) {
     expectRoundTrips<FinancialTransactionMapper, FinancialTransactionRowMapper, FinancialTransactionRow>(family);
 }
 
-TEST(AccountingMapperRoundTrip, Expense) {
-    expectRoundTrips<ExpenseMapper, ExpenseRowMapper, ExpenseRow>({});
-}
+TEST(AccountingMapperRoundTrip, Expense) { expectRoundTrips<ExpenseMapper, ExpenseRowMapper, ExpenseRow>({}); }
 
 class AccountingMapperTest : public ::testing::Test {
 protected:
@@ -105,9 +101,10 @@ TEST_F(AccountingMapperTest, TransactionKindsAreStoredByPosition) {
         t.entityName = QStringLiteral("Sharma Traders");
         sql::insert(db, FinancialTransactionMapper::toCompanion(t));
 
-        const auto raw = db.query(
-            QStringLiteral("SELECT type, entity_type, entity_name FROM financial_transactions WHERE transaction_id = ?"),
-            {SqlValue(t.transactionId)});
+        const auto raw =
+            db.query(QStringLiteral(
+                         "SELECT type, entity_type, entity_name FROM financial_transactions WHERE transaction_id = ?"),
+                     {SqlValue(t.transactionId)});
         ASSERT_EQ(raw.size(), 1u);
         EXPECT_EQ(raw.front().at(0).integer(), c.storedType);
         EXPECT_EQ(raw.front().at(1).integer(), c.storedEntityType);
@@ -123,4 +120,4 @@ TEST_F(AccountingMapperTest, TransactionKindsAreStoredByPosition) {
     }
 }
 
-}  // namespace
+} // namespace

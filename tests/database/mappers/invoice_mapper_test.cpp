@@ -295,4 +295,4 @@ TEST_F(InvoiceMapperTest, PaymentRoundTripsAndClearsCardDetails) {
     EXPECT_EQ(back.notes, QStringLiteral("first part"));
 }
 
-}  // namespace
+} // namespace

@@ -29,19 +29,25 @@ TEST(ListDecoderTest, DecodesOddInputsWithoutFailing) {
         {"empty array", QStringLiteral("[]"), {}},
         {"two strings", QStringLiteral("[\"a\",\"b\"]"), {QStringLiteral("a"), QStringLiteral("b")}},
         {"blanks everywhere", QStringLiteral("  [ \"a\" , \"b\" ]  "), {QStringLiteral("a"), QStringLiteral("b")}},
-        {"scalars", QStringLiteral("[1, 2.5, true, null]"),
+        {"scalars",
+         QStringLiteral("[1, 2.5, true, null]"),
          {QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("true"), QStringLiteral("null")}},
-        {"number kinds", QStringLiteral("[5, 5.0, 1e3, -0, false]"),
+        {"number kinds",
+         QStringLiteral("[5, 5.0, 1e3, -0, false]"),
          {QStringLiteral("5"), QStringLiteral("5.0"), QStringLiteral("1000.0"), QStringLiteral("0"),
           QStringLiteral("false")}},
         {"nested array", QStringLiteral("[[\"x\", 1, [2]]]"), {QStringLiteral("[x, 1, [2]]")}},
-        {"nested object in written order", QStringLiteral("[{\"k\": \"v\", \"b\": [1.5, {\"a\": null}]}]"),
+        {"nested object in written order",
+         QStringLiteral("[{\"k\": \"v\", \"b\": [1.5, {\"a\": null}]}]"),
          {QStringLiteral("{k: v, b: [1.5, {a: null}]}")}},
-        {"brackets and commas inside strings", QStringLiteral("[\"a,]\", \"{\\\"x\\\": 1}\"]"),
+        {"brackets and commas inside strings",
+         QStringLiteral("[\"a,]\", \"{\\\"x\\\": 1}\"]"),
          {QStringLiteral("a,]"), QStringLiteral("{\"x\": 1}")}},
-        {"integer too large for 64 bits", QStringLiteral("[12345678901234567890, 1e21]"),
+        {"integer too large for 64 bits",
+         QStringLiteral("[12345678901234567890, 1e21]"),
          {QStringLiteral("12345678901234567000.0"), QStringLiteral("1e+21")}},
-        {"escapes and non-ASCII", QStringLiteral("[\"q\\\"b\\\\\\n\", \"\\u00e9\u0928\"]"),
+        {"escapes and non-ASCII",
+         QStringLiteral("[\"q\\\"b\\\\\\n\", \"\\u00e9\u0928\"]"),
          {QStringLiteral("q\"b\\\n"), QStringLiteral("\u00e9\u0928")}},
     };
     for (const auto& c : cases) {
@@ -91,4 +97,4 @@ TEST(ListDecoderTest, GivesAFreshModifiableListEachTime) {
     EXPECT_TRUE(decodeStringList(QString()).isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -131,4 +131,4 @@ TEST_F(MapperTest, CustomerCreditLimitIsCarried) {
     EXPECT_EQ(back.creditLimit, 1234.5);
 }
 
-}  // namespace
+} // namespace

@@ -16,13 +16,9 @@ TEST(PayrollMapperRoundTrip, SalaryStructure) {
     expectRoundTrips<SalaryStructureMapper, SalaryStructureRowMapper, SalaryStructureRow>({});
 }
 
-TEST(PayrollMapperRoundTrip, PayrollRun) {
-    expectRoundTrips<PayrollRunMapper, PayrollRunRowMapper, PayrollRunRow>({});
-}
+TEST(PayrollMapperRoundTrip, PayrollRun) { expectRoundTrips<PayrollRunMapper, PayrollRunRowMapper, PayrollRunRow>({}); }
 
-TEST(PayrollMapperRoundTrip, PaySlip) {
-    expectRoundTrips<PaySlipMapper, PaySlipRowMapper, PaySlipRow>({});
-}
+TEST(PayrollMapperRoundTrip, PaySlip) { expectRoundTrips<PaySlipMapper, PaySlipRowMapper, PaySlipRow>({}); }
 
 TEST(PayrollMapperRoundTrip, SalaryAdvance) {
     expectRoundTrips<SalaryAdvanceMapper, SalaryAdvanceRowMapper, SalaryAdvanceRow>({});
@@ -35,8 +31,7 @@ TEST(PayrollMapperTest, CustomListTextsAreStoredAsHeld) {
     AppDatabase app(QStringLiteral("VND-PAY"), folder.path(), [](const QString&) { return kTestPassphrase; });
     Database& db = app.connection();
     const QStringList texts = {QStringLiteral(R"([{"name":"Tiffin","amount":500.0,"taxable":true}])"),
-                               QStringLiteral(R"([ { "b" : 1 , "a" : 2.50 } ])"), QStringLiteral("{oops"),
-                               QString()};
+                               QStringLiteral(R"([ { "b" : 1 , "a" : 2.50 } ])"), QStringLiteral("{oops"), QString()};
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
     int n = 0;
     for (const QString& text : texts) {
@@ -66,4 +61,4 @@ TEST(PayrollMapperTest, CustomListTextsAreStoredAsHeld) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -448,4 +448,4 @@ TEST_F(MapperTest, ExpiryAlertRoundTrips) {
     EXPECT_EQ(back.createdBy, QStringLiteral("system"));
 }
 
-}  // namespace
+} // namespace

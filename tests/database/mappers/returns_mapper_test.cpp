@@ -75,8 +75,9 @@ TEST_F(ReturnsMapperTest, SalesReturnReasonIsStoredAndClearedAgain) {
 TEST_F(ReturnsMapperTest, PurchaseReturnRoundTripsWithAndWithoutItsInvoiceNumber) {
     const PurchaseReturnsCompanion full = PurchaseReturnMapper::toCompanion(purchaseReturn());
     EXPECT_EQ(absentColumns(full), QStringList{QStringLiteral("id")});
-    EXPECT_EQ(PurchaseReturnMapper::toCompanion(PurchaseReturnRowMapper::toModel(read<PurchaseReturnRow>(insert(full)))),
-              full);
+    EXPECT_EQ(
+        PurchaseReturnMapper::toCompanion(PurchaseReturnRowMapper::toModel(read<PurchaseReturnRow>(insert(full)))),
+        full);
 
     PurchaseReturn p = purchaseReturn();
     p.returnId = QStringLiteral("PR-2");
@@ -190,4 +191,4 @@ TEST_F(ReturnsMapperTest, ChallanHeaderClearsItsNotesAndItemsKeepWholeQuantities
     EXPECT_EQ(ChallanItemMapper::toCompanion(back), ic);
 }
 
-}  // namespace
+} // namespace

@@ -12,9 +12,7 @@ using namespace mapper_round_trip;
 
 namespace {
 
-TEST(StaffMapperRoundTrip, StaffMember) {
-    expectRoundTrips<StaffMapper, StaffRowMapper, StaffRow>({});
-}
+TEST(StaffMapperRoundTrip, StaffMember) { expectRoundTrips<StaffMapper, StaffRowMapper, StaffRow>({}); }
 
 TEST(StaffMapperRoundTrip, AttendanceRecord) {
     expectRoundTrips<AttendanceRecordMapper, AttendanceRecordRowMapper, AttendanceRecordRow>({});
@@ -34,7 +32,7 @@ TEST(StaffMapperTest, StaffWithoutEmailDepartmentOrLoginClearsThemOverAStoredMem
     Database& db = app.connection();
 
     Staff s(QDateTime::fromMSecsSinceEpoch(1765800000000LL));
-    s.id = 42;  // a stale id from elsewhere: never written
+    s.id = 42; // a stale id from elsewhere: never written
     s.staffId = QStringLiteral("VND-STF-STAFF-1");
     s.employeeCode = QStringLiteral("EMP0001");
     s.name = QStringLiteral("Ravi Kumar");
@@ -62,4 +60,4 @@ TEST(StaffMapperTest, StaffWithoutEmailDepartmentOrLoginClearsThemOverAStoredMem
     EXPECT_EQ(back.effectiveUserId(), QStringLiteral("STAFF_VND-STF-STAFF-1"));
 }
 
-}  // namespace
+} // namespace

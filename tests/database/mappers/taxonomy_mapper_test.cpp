@@ -105,4 +105,4 @@ TEST_F(TaxonomyMapperTest, DamagedOptionTextReadsAsAnEmptyList) {
     EXPECT_EQ(back.attrKey, QStringLiteral("size"));
 }
 
-}  // namespace
+} // namespace

@@ -32,8 +32,8 @@ protected:
     }
 
     User readBack(const QString& userId) {
-        const auto row = sql::selectSingle<UserRow>(app.connection(), QStringLiteral("WHERE user_id = ?"),
-                                                    {SqlValue(userId)});
+        const auto row =
+            sql::selectSingle<UserRow>(app.connection(), QStringLiteral("WHERE user_id = ?"), {SqlValue(userId)});
         EXPECT_TRUE(row.has_value());
         return UserRowMapper::toModel(row.value_or(UserRow{}));
     }
@@ -59,11 +59,14 @@ TEST_F(UserMapperTest, PermissionKeysAreStoredAsAJsonArrayInTheirOrder) {
     };
     const std::vector<Case> cases = {
         {"none", {}, QStringLiteral("[]")},
-        {"two, not sorted", {QStringLiteral("sales_view"), QStringLiteral("inventory_add")},
+        {"two, not sorted",
+         {QStringLiteral("sales_view"), QStringLiteral("inventory_add")},
          QStringLiteral(R"(["sales_view","inventory_add"])")},
-        {"quote and backslash", {QStringLiteral("say \"hi\""), QStringLiteral("a\\b")},
+        {"quote and backslash",
+         {QStringLiteral("say \"hi\""), QStringLiteral("a\\b")},
          QStringLiteral(R"(["say \"hi\"","a\\b"])")},
-        {"non-ASCII and a line break", {QStringLiteral("कुंजी"), QStringLiteral("x\ny")},
+        {"non-ASCII and a line break",
+         {QStringLiteral("कुंजी"), QStringLiteral("x\ny")},
          QStringLiteral(R"(["कुंजी","x\ny"])")},
     };
     int n = 0;
@@ -78,9 +81,13 @@ TEST_F(UserMapperTest, PermissionKeysAreStoredAsAJsonArrayInTheirOrder) {
 }
 
 TEST_F(UserMapperTest, UnreadablePermissionTextGivesNoKeysAndTheRestAsStored) {
-    const QStringList texts = {QString(), QStringLiteral(" "), QStringLiteral("inventory_view"),
-                               QStringLiteral("{\"inventory_view\": true}"), QStringLiteral("42"),
-                               QStringLiteral("\"inventory_view\""), QStringLiteral("[\"inventory_view\",")};
+    const QStringList texts = {QString(),
+                               QStringLiteral(" "),
+                               QStringLiteral("inventory_view"),
+                               QStringLiteral("{\"inventory_view\": true}"),
+                               QStringLiteral("42"),
+                               QStringLiteral("\"inventory_view\""),
+                               QStringLiteral("[\"inventory_view\",")};
     int n = 0;
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
@@ -143,4 +150,4 @@ TEST_F(UserMapperTest, SavingAnAccountWithoutOptionalDetailsClearsThem) {
     EXPECT_EQ(nulls.front().at(5).toText(), QStringLiteral("9800000001"));
 }
 
-}  // namespace
+} // namespace

@@ -11,9 +11,7 @@ using namespace mapper_round_trip;
 
 namespace {
 
-TEST(VendorMapperRoundTrip, ShopProfile) {
-    expectRoundTrips<VendorMapper, VendorRowMapper, VendorRow>({});
-}
+TEST(VendorMapperRoundTrip, ShopProfile) { expectRoundTrips<VendorMapper, VendorRowMapper, VendorRow>({}); }
 
 TEST(VendorMapperRoundTrip, BankAccount) {
     expectRoundTrips<BankAccountMapper, BankAccountRowMapper, BankAccountRow>({});
@@ -21,7 +19,8 @@ TEST(VendorMapperRoundTrip, BankAccount) {
 
 class VendorMapperTest : public ::testing::Test {
 protected:
-    VendorMapperTest() : app(QStringLiteral("VND-SHP"), folder.path(), [](const QString&) { return kTestPassphrase; }) {}
+    VendorMapperTest()
+        : app(QStringLiteral("VND-SHP"), folder.path(), [](const QString&) { return kTestPassphrase; }) {}
 
     TempFolder folder;
     AppDatabase app;
@@ -78,4 +77,4 @@ TEST_F(VendorMapperTest, BankAccountWithoutUpiIdStoresEmptyText) {
     EXPECT_EQ(raw.front().at(3).integer(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -18,16 +18,13 @@ class AccountingTablesTest : public KeyedDatabaseTest {
 protected:
     void SetUp() override {
         KeyedDatabaseTest::SetUp();
-        db->executeScript(AccountRow::schema().createStatement() + JournalEntryRow::schema().createStatement() +
-                          JournalEntryLineRow::schema().createStatement() +
-                          FinancialTransactionRow::schema().createStatement() +
-                          UnreconciledTransactionRow::schema().createStatement() +
-                          ExpenseRow::schema().createStatement());
+        db->executeScript(
+            AccountRow::schema().createStatement() + JournalEntryRow::schema().createStatement() +
+            JournalEntryLineRow::schema().createStatement() + FinancialTransactionRow::schema().createStatement() +
+            UnreconciledTransactionRow::schema().createStatement() + ExpenseRow::schema().createStatement());
     }
 
-    int count(const char* table) {
-        return int(rowCount(*db, QLatin1String(table)));
-    }
+    int count(const char* table) { return int(rowCount(*db, QLatin1String(table))); }
 
     static AccountsCompanion account(const QString& id, const QString& name) {
         AccountsCompanion c;
@@ -154,8 +151,8 @@ TEST_F(AccountingTablesTest, TablesHaveTheDeclaredColumnsKeysAndChecks) {
     for (const Table& t : tables) expectShape(*db, t);
 
     // The one table-level unique set, written after the columns.
-    EXPECT_TRUE(UnreconciledTransactionRow::schema().createStatement().endsWith(
-        QStringLiteral("\"last_modified_at\" INTEGER NOT NULL DEFAULT 0, UNIQUE (\"transaction_id\", \"entity_type\"));")));
+    EXPECT_TRUE(UnreconciledTransactionRow::schema().createStatement().endsWith(QStringLiteral(
+        "\"last_modified_at\" INTEGER NOT NULL DEFAULT 0, UNIQUE (\"transaction_id\", \"entity_type\"));")));
     EXPECT_EQ(UnreconciledTransactionsTable().uniqueKeys(),
               (std::vector<QStringList>{{QStringLiteral("transaction_id"), QStringLiteral("entity_type")}}));
     EXPECT_TRUE(FinancialTransactionsTable().uniqueKeys().empty());
@@ -224,7 +221,8 @@ TEST_F(AccountingTablesTest, InsertsNamingOnlyTheRequiredFieldsTakeTheDefaults) 
     check(sql::select<FinancialTransactionRow>(*db), wantTxn);
     check(sql::select<UnreconciledTransactionRow>(*db), wantMarker);
     check(sql::select<ExpenseRow>(*db), wantExpense);
-    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT \"last_modified_at\" FROM \"unreconciled_transactions\"")).integer(), 0);
+    EXPECT_EQ(
+        db->queryScalar(QStringLiteral("SELECT \"last_modified_at\" FROM \"unreconciled_transactions\"")).integer(), 0);
 
     struct Required {
         const char* table;
@@ -238,8 +236,9 @@ TEST_F(AccountingTablesTest, InsertsNamingOnlyTheRequiredFieldsTakeTheDefaults) 
         {"unreconciled_transactions", missingOnInsert<UnreconciledTransactionsTable>()},
         {"expenses", missingOnInsert<ExpensesTable>()},
     };
-    const std::vector<QStringList> want = {{"accountId"}, {"entryId"}, {"lineId"}, {"transactionId"},
-                                           {"transactionId", "entityType", "vendorId"}, {"expenseId"}};
+    const std::vector<QStringList> want = {
+        {"accountId"}, {"entryId"}, {"lineId"}, {"transactionId"}, {"transactionId", "entityType", "vendorId"},
+        {"expenseId"}};
     for (std::size_t i = 0; i < required.size(); ++i) EXPECT_EQ(required[i].fields, want[i]) << required[i].table;
 }
 
@@ -250,16 +249,34 @@ TEST_F(AccountingTablesTest, KeysRefuseDuplicates) {
     };
     const std::vector<Case> cases = {
         {"account", [&] { sql::insert(*db, account(QStringLiteral("A1"), QStringLiteral("Cash"))); }},
-        {"journal entry", [&] { JournalEntriesCompanion c; c.entryId = QStringLiteral("E1"); sql::insert(*db, c); }},
+        {"journal entry",
+         [&] {
+             JournalEntriesCompanion c;
+             c.entryId = QStringLiteral("E1");
+             sql::insert(*db, c);
+         }},
         {"journal line with the empty id",
-         [&] { JournalEntryLinesCompanion c; c.lineId = QString(QLatin1String("")); sql::insert(*db, c); }},
+         [&] {
+             JournalEntryLinesCompanion c;
+             c.lineId = QString(QLatin1String(""));
+             sql::insert(*db, c);
+         }},
         {"money row",
-         [&] { FinancialTransactionsCompanion c; c.transactionId = QStringLiteral("T1"); sql::insert(*db, c); }},
-        {"expense", [&] { ExpensesCompanion c; c.expenseId = QStringLiteral("X1"); sql::insert(*db, c); }},
+         [&] {
+             FinancialTransactionsCompanion c;
+             c.transactionId = QStringLiteral("T1");
+             sql::insert(*db, c);
+         }},
+        {"expense",
+         [&] {
+             ExpensesCompanion c;
+             c.expenseId = QStringLiteral("X1");
+             sql::insert(*db, c);
+         }},
         {"marker of the same record and kind",
          [&] {
-             sql::insert(*db, UnreconciledTransactionsCompanion::insert(QStringLiteral("INV-1"), QStringLiteral("invoice"),
-                                                                        QStringLiteral("V1")));
+             sql::insert(*db, UnreconciledTransactionsCompanion::insert(
+                                  QStringLiteral("INV-1"), QStringLiteral("invoice"), QStringLiteral("V1")));
          }},
     };
     for (const Case& c : cases) {
@@ -316,10 +333,19 @@ TEST_F(AccountingTablesTest, JournalLinesGetIdsFromTheirEntryAndSortOrder) {
         std::vector<qint64> sortOrders;
     };
     const std::vector<Case> cases = {
-        {"ids from the sort order", {line(0), line(1), line(2)}, {entry + "-L0", entry + "-L1", entry + "-L2"}, {0, 1, 2}},
-        {"the empty text is no id", {line(0, QString(QLatin1String(""))), line(1)}, {entry + "-L0", entry + "-L1"}, {0, 1}},
+        {"ids from the sort order",
+         {line(0), line(1), line(2)},
+         {entry + "-L0", entry + "-L1", entry + "-L2"},
+         {0, 1, 2}},
+        {"the empty text is no id",
+         {line(0, QString(QLatin1String(""))), line(1)},
+         {entry + "-L0", entry + "-L1"},
+         {0, 1}},
         {"a line's own id is kept", {line(0, QStringLiteral("PEER-L9")), line(1)}, {"PEER-L9", entry + "-L1"}, {0, 1}},
-        {"no sort order: the position", {line(std::nullopt), line(std::nullopt)}, {entry + "-L0", entry + "-L1"}, {0, 1}},
+        {"no sort order: the position",
+         {line(std::nullopt), line(std::nullopt)},
+         {entry + "-L0", entry + "-L1"},
+         {0, 1}},
         {"equal sort orders", {line(3), line(3)}, {entry + "-L3", entry + "-L3-1"}, {3, 3}},
         {"a kept id is not handed out again",
          {line(1), line(0, entry + "-L1")},
@@ -359,7 +385,8 @@ TEST_F(AccountingTablesTest, MoneyEnumerationsStoreTheirPosition) {
     c.entityType = EntityType::internal;
     c.transactionEntityName = QStringLiteral("Shop");
     sql::insert(*db, c);
-    const auto stored = db->query(QStringLiteral("SELECT \"type\", \"entity_type\", \"entity_name\" FROM \"financial_transactions\""));
+    const auto stored =
+        db->query(QStringLiteral("SELECT \"type\", \"entity_type\", \"entity_name\" FROM \"financial_transactions\""));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].at(0).integer(), 8);
     EXPECT_EQ(stored[0].at(1).integer(), 2);
@@ -389,4 +416,4 @@ TEST_F(AccountingTablesTest, MoneyEnumerationsStoreTheirPosition) {
     }
 }
 
-}  // namespace
+} // namespace

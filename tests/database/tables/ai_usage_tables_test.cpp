@@ -19,8 +19,9 @@ protected:
     }
 
     qint64 storedSeconds(qint64 id) {
-        return db->queryScalar(QStringLiteral("SELECT \"scanned_at\" FROM \"pending_ai_usages\" WHERE \"id\" = ?"),
-                               {SqlValue(id)})
+        return db
+            ->queryScalar(QStringLiteral("SELECT \"scanned_at\" FROM \"pending_ai_usages\" WHERE \"id\" = ?"),
+                          {SqlValue(id)})
             .integer();
     }
 };
@@ -54,8 +55,8 @@ TEST_F(AiUsageTablesTest, ScanTimeIsStoredInWholeSecondsWithTheRemainderDropped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.millis);
-        const auto record =
-            PendingAiUsagesCompanion::insert(QStringLiteral("V1"), QDateTime::fromMSecsSinceEpoch(c.millis, Qt::LocalTime));
+        const auto record = PendingAiUsagesCompanion::insert(QStringLiteral("V1"),
+                                                             QDateTime::fromMSecsSinceEpoch(c.millis, Qt::LocalTime));
         EXPECT_FALSE(record.id.present());
         EXPECT_FALSE(record.retryCount.present());
         const qint64 id = sql::insert(*db, record);
@@ -69,9 +70,10 @@ TEST_F(AiUsageTablesTest, ScanTimeIsStoredInWholeSecondsWithTheRemainderDropped)
         EXPECT_EQ(row->toJson().find(QStringLiteral("scannedAt"))->toInteger(), c.seconds * 1000);
     }
     // Comparisons in SQL work on seconds: two reports of the same second are not told apart.
-    const auto sameSecond = db->query(QStringLiteral("SELECT \"id\" FROM \"pending_ai_usages\" WHERE \"scanned_at\" = ?"),
-                                      {SqlValue(qint64(1740824130))});
+    const auto sameSecond =
+        db->query(QStringLiteral("SELECT \"id\" FROM \"pending_ai_usages\" WHERE \"scanned_at\" = ?"),
+                  {SqlValue(qint64(1740824130))});
     EXPECT_EQ(sameSecond.size(), 2u);
 }
 
-}  // namespace
+} // namespace

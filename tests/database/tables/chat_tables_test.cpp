@@ -76,16 +76,17 @@ TEST_F(ChatTablesTest, MessageKindIsStoredByPosition) {
                                   {c.messageId.value()})
                       .integer(),
                   index);
-        const auto row = sql::selectSingle<ChatMessageRow>(*db, QStringLiteral("WHERE \"message_id\" = ?"),
-                                                           {c.messageId.value()});
+        const auto row =
+            sql::selectSingle<ChatMessageRow>(*db, QStringLiteral("WHERE \"message_id\" = ?"), {c.messageId.value()});
         ASSERT_TRUE(row);
         EXPECT_EQ(row->type, kind);
     }
     for (int bad : {6, -1}) {
         SCOPED_TRACE(bad);
-        db->execute(QStringLiteral("UPDATE \"chat_messages\" SET \"type\" = ? WHERE \"message_id\" = 'M4'"), {SqlValue(bad)});
+        db->execute(QStringLiteral("UPDATE \"chat_messages\" SET \"type\" = ? WHERE \"message_id\" = 'M4'"),
+                    {SqlValue(bad)});
         EXPECT_THROW(sql::select<ChatMessageRow>(*db), RowReadException);
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,57 +17,61 @@ class PartyTablesTest : public KeyedDatabaseTest {};
 // supplier column one place up.
 TEST_F(PartyTablesTest, SchemaOfEachTable) {
     const std::vector<Table> shapes = {
-        {CustomerRow::schema(), {
-            rowId(),
-            key("customer_id", "customerId"),
-            text("name", "name"),
-            optText("phone", "phone"),
-            optText("email", "email"),
-            optText("gst_number", "gstNumber"),
-            optText("address", "address"),
-            optText("city", "city"),
-            optText("district", "district"),
-            optText("state", "state"),
-            optText("pincode", "pincode"),
-            real("credit_limit", "creditLimit"),
-            real("outstanding_balance", "outstandingBalance"),
-            text("vendor_id", "vendorId"),
-            flag("is_active", "isActive", "1"),
-            date("created_at", "createdAt"),
-            text("created_by", "createdBy"),
-            date("last_modified_at", "lastModifiedAt"),
-            text("last_modified_by", "lastModifiedBy"),
-            optDate("last_synced_at", "lastSyncedAt"),
-            flag("is_synced", "isSynced"),
-            flag("is_deleted", "isDeleted"),
-            optDate("deleted_at", "deletedAt"),
-            optText("deleted_by", "deletedBy"),
-         }, {}},
-        {SupplierRow::schema(), {
-            rowId(),
-            key("supplier_id", "supplierId"),
-            text("name", "name"),
-            optText("phone", "phone"),
-            optText("email", "email"),
-            optText("gst_number", "gstNumber"),
-            optText("address", "address"),
-            optText("city", "city"),
-            optText("district", "district"),
-            optText("state", "state"),
-            optText("pincode", "pincode"),
-            real("outstanding_balance", "outstandingBalance"),
-            text("vendor_id", "vendorId"),
-            flag("is_active", "isActive", "1"),
-            date("created_at", "createdAt"),
-            text("created_by", "createdBy"),
-            date("last_modified_at", "lastModifiedAt"),
-            text("last_modified_by", "lastModifiedBy"),
-            optDate("last_synced_at", "lastSyncedAt"),
-            flag("is_synced", "isSynced"),
-            flag("is_deleted", "isDeleted"),
-            optDate("deleted_at", "deletedAt"),
-            optText("deleted_by", "deletedBy"),
-         }, {}},
+        {CustomerRow::schema(),
+         {
+             rowId(),
+             key("customer_id", "customerId"),
+             text("name", "name"),
+             optText("phone", "phone"),
+             optText("email", "email"),
+             optText("gst_number", "gstNumber"),
+             optText("address", "address"),
+             optText("city", "city"),
+             optText("district", "district"),
+             optText("state", "state"),
+             optText("pincode", "pincode"),
+             real("credit_limit", "creditLimit"),
+             real("outstanding_balance", "outstandingBalance"),
+             text("vendor_id", "vendorId"),
+             flag("is_active", "isActive", "1"),
+             date("created_at", "createdAt"),
+             text("created_by", "createdBy"),
+             date("last_modified_at", "lastModifiedAt"),
+             text("last_modified_by", "lastModifiedBy"),
+             optDate("last_synced_at", "lastSyncedAt"),
+             flag("is_synced", "isSynced"),
+             flag("is_deleted", "isDeleted"),
+             optDate("deleted_at", "deletedAt"),
+             optText("deleted_by", "deletedBy"),
+         },
+         {}},
+        {SupplierRow::schema(),
+         {
+             rowId(),
+             key("supplier_id", "supplierId"),
+             text("name", "name"),
+             optText("phone", "phone"),
+             optText("email", "email"),
+             optText("gst_number", "gstNumber"),
+             optText("address", "address"),
+             optText("city", "city"),
+             optText("district", "district"),
+             optText("state", "state"),
+             optText("pincode", "pincode"),
+             real("outstanding_balance", "outstandingBalance"),
+             text("vendor_id", "vendorId"),
+             flag("is_active", "isActive", "1"),
+             date("created_at", "createdAt"),
+             text("created_by", "createdBy"),
+             date("last_modified_at", "lastModifiedAt"),
+             text("last_modified_by", "lastModifiedBy"),
+             optDate("last_synced_at", "lastSyncedAt"),
+             flag("is_synced", "isSynced"),
+             flag("is_deleted", "isDeleted"),
+             optDate("deleted_at", "deletedAt"),
+             optText("deleted_by", "deletedBy"),
+         },
+         {}},
     };
     for (const Table& shape : shapes) expectShape(*db, shape);
 }
@@ -94,18 +98,20 @@ TEST_F(PartyTablesTest, KeyOnlyInsertIsAnActiveEmptyParty) {
 }
 
 TEST_F(PartyTablesTest, BusinessKeysAreRequiredAndUniqueAcrossVendors) {
-    expectBusinessKey<CustomersCompanion>(*db, QStringLiteral("customerId"), [](const QString& vendor, const QString& key) {
-        CustomersCompanion c;
-        c.vendorId = vendor;
-        c.customerId = key;
-        return c;
-    });
-    expectBusinessKey<SuppliersCompanion>(*db, QStringLiteral("supplierId"), [](const QString& vendor, const QString& key) {
-        SuppliersCompanion c;
-        c.vendorId = vendor;
-        c.supplierId = key;
-        return c;
-    });
+    expectBusinessKey<CustomersCompanion>(*db, QStringLiteral("customerId"),
+                                          [](const QString& vendor, const QString& key) {
+                                              CustomersCompanion c;
+                                              c.vendorId = vendor;
+                                              c.customerId = key;
+                                              return c;
+                                          });
+    expectBusinessKey<SuppliersCompanion>(*db, QStringLiteral("supplierId"),
+                                          [](const QString& vendor, const QString& key) {
+                                              SuppliersCompanion c;
+                                              c.vendorId = vendor;
+                                              c.supplierId = key;
+                                              return c;
+                                          });
 }
 
-}  // namespace
+} // namespace

@@ -46,15 +46,15 @@ TEST_F(ProductSuggestions, FreshTableAndItsCreateStatement) {
                              "\"is_dismissed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_dismissed\" IN (0, 1)));"));
     db->executeScript(QStringLiteral("DROP TABLE \"product_suggestions\""));
     expectShape(*db, {ProductSuggestionRow::schema(),
-                     {rowId(), text("vendor_id"), text("suggested_name"), text("normalized_name"),
-                      real("suggested_qty", "1.0"), text("suggested_unit", "'pcs'"), integer("request_count", "1"),
-                      date("created_at"), date("last_seen_at"), flag("is_added_to_inventory"), flag("is_dismissed")},
-                     {}});
+                      {rowId(), text("vendor_id"), text("suggested_name"), text("normalized_name"),
+                       real("suggested_qty", "1.0"), text("suggested_unit", "'pcs'"), integer("request_count", "1"),
+                       date("created_at"), date("last_seen_at"), flag("is_added_to_inventory"), flag("is_dismissed")},
+                      {}});
     EXPECT_TRUE(missingOnInsert<ProductSuggestionsTable>().isEmpty());
 
     const qint64 rowId = sql::insert(*db, ProductSuggestionsCompanion());
-    const ProductSuggestionRow expected{rowId, QString(), QString(), QString(), 1.0, QStringLiteral("pcs"), 1,
-                                        epoch(), epoch(), false, false};
+    const ProductSuggestionRow expected{rowId, QString(), QString(), QString(), 1.0,  QStringLiteral("pcs"),
+                                        1,     epoch(),   epoch(),   false,     false};
     EXPECT_EQ(all(), std::vector<ProductSuggestionRow>{expected});
 }
 
@@ -66,9 +66,17 @@ TEST_F(ProductSuggestions, RepeatedRequestsOfOneNameCountOnTheFirstRequestsRow) 
                      kNow.addSecs(120));
     const auto rows = all();
     ASSERT_EQ(rows.size(), 1u);
-    const ProductSuggestionRow expected{rows[0].id, QStringLiteral("V1"), QStringLiteral("  Cough Syrup "),
-                                        QStringLiteral("cough syrup"), 2.5, QStringLiteral("bottle"), 3, kNow,
-                                        kNow.addSecs(120), false, false};
+    const ProductSuggestionRow expected{rows[0].id,
+                                        QStringLiteral("V1"),
+                                        QStringLiteral("  Cough Syrup "),
+                                        QStringLiteral("cough syrup"),
+                                        2.5,
+                                        QStringLiteral("bottle"),
+                                        3,
+                                        kNow,
+                                        kNow.addSecs(120),
+                                        false,
+                                        false};
     EXPECT_EQ(rows[0], expected) << rows[0].toString().toStdString();
 
     // Another shop, and nobody signed in, count apart.
@@ -129,7 +137,8 @@ TEST_F(ProductSuggestions, ActiveListIsMostRequestedThenMostRecentlySeen) {
     markSuggestionDismissed(*db, add("dismissed", 9, 0));
     QStringList order;
     for (const auto& r : activeSuggestions(*db, QStringLiteral("V1"))) order << r.suggestedName;
-    EXPECT_EQ(order, (QStringList{QStringLiteral("five-later"), QStringLiteral("five-earlier"), QStringLiteral("three")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("five-later"), QStringLiteral("five-earlier"), QStringLiteral("three")}));
     EXPECT_EQ(countActiveSuggestions(*db, QStringLiteral("V1")), 3);
 }
 
@@ -145,4 +154,4 @@ TEST_F(ProductSuggestions, TwoActiveRowsOfOneNameFailTheRequestAndWriteNothing) 
     EXPECT_EQ(all(), before);
 }
 
-}  // namespace
+} // namespace

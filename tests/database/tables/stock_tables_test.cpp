@@ -25,31 +25,44 @@ protected:
         db->executeScript(DamageRecordRow::schema().createStatement());
         db->executeScript(ExpiryAlertRow::schema().createStatement());
     }
-    qint64 rows(const char* table) {
-        return rowCount(*db, QString::fromUtf8(table));
-    }
+    qint64 rows(const char* table) { return rowCount(*db, QString::fromUtf8(table)); }
     std::vector<ExpiryAlertRow> alerts() { return sql::select<ExpiryAlertRow>(*db, QStringLiteral("ORDER BY \"id\"")); }
 };
 
 TEST_F(StockTables, FreshTablesHaveTheirColumnsAndIndexes) {
     expectShape(*db, {StockLedgerRow::schema(),
-                     {rowId(), text("batch_id"), text("transaction_id"), text("vendor_id"), date("applied_at"),
-                      date("last_modified_at"), integer("applied_delta"), real("applied_amount")},
-                     {{QStringLiteral("batch_id"), QStringLiteral("transaction_id")}}});
+                      {rowId(), text("batch_id"), text("transaction_id"), text("vendor_id"), date("applied_at"),
+                       date("last_modified_at"), integer("applied_delta"), real("applied_amount")},
+                      {{QStringLiteral("batch_id"), QStringLiteral("transaction_id")}}});
     expectShape(*db, {DamageRecordRow::schema(),
-                     {rowId(), text("damage_id"), text("product_id"), text("product_name"), text("batch_id"),
-                      text("vendor_id"), text("batch_number"), integer("quantity"), text("reason"),
-                      real("loss_amount"), text("recorded_by"), date("recorded_at"), flag("is_synced"),
-                      date("last_modified_at"), date("created_at"), text("created_by"), text("last_modified_by"),
-                      flag("is_deleted"), optDate("deleted_at"), optText("deleted_by")},
-                     {}});
+                      {rowId(),
+                       text("damage_id"),
+                       text("product_id"),
+                       text("product_name"),
+                       text("batch_id"),
+                       text("vendor_id"),
+                       text("batch_number"),
+                       integer("quantity"),
+                       text("reason"),
+                       real("loss_amount"),
+                       text("recorded_by"),
+                       date("recorded_at"),
+                       flag("is_synced"),
+                       date("last_modified_at"),
+                       date("created_at"),
+                       text("created_by"),
+                       text("last_modified_by"),
+                       flag("is_deleted"),
+                       optDate("deleted_at"),
+                       optText("deleted_by")},
+                      {}});
     expectShape(*db, {ExpiryAlertRow::schema(),
-                     {rowId(), text("product_id"), text("batch_id"), text("vendor_id"), text("batch_number"),
-                      date("expiry_date"), integer("days_to_expiry"), integer("quantity_available"),
-                      text("alert_level", "'info'"), flag("is_acknowledged"), optDate("acknowledged_at"),
-                      optText("acknowledged_by"), date("created_at"), text("created_by", "'system'"),
-                      flag("is_synced"), date("last_modified_at"), flag("is_deleted")},
-                     {}});
+                      {rowId(), text("product_id"), text("batch_id"), text("vendor_id"), text("batch_number"),
+                       date("expiry_date"), integer("days_to_expiry"), integer("quantity_available"),
+                       text("alert_level", "'info'"), flag("is_acknowledged"), optDate("acknowledged_at"),
+                       optText("acknowledged_by"), date("created_at"), text("created_by", "'system'"),
+                       flag("is_synced"), date("last_modified_at"), flag("is_deleted")},
+                      {}});
     EXPECT_TRUE(missingOnInsert<StockLedgersTable>().isEmpty());
     EXPECT_TRUE(missingOnInsert<DamageRecordsTable>().isEmpty());
     EXPECT_TRUE(missingOnInsert<ExpiryAlertsTable>().isEmpty());
@@ -128,8 +141,8 @@ TEST_F(StockTables, LedgerUpsertRewritesTheRowOfItsKeyInPlace) {
     newer.appliedAmount = 3.0;
     EXPECT_EQ(upsertStockLedger(*db, newer), id);
 
-    StockLedgerRow expected{id, QStringLiteral("B1"), QStringLiteral("INV-1"), QStringLiteral("V1"), at(5000),
-                            at(4000), -3, 3.0};
+    StockLedgerRow expected{
+        id, QStringLiteral("B1"), QStringLiteral("INV-1"), QStringLiteral("V1"), at(5000), at(4000), -3, 3.0};
     EXPECT_EQ(sql::select<StockLedgerRow>(*db), std::vector<StockLedgerRow>{expected});
 
     StockLedgersCompanion otherBatch = sale;
@@ -147,7 +160,7 @@ TEST(StableHash, IsSixtyFourBitFnv1aOverUtf8) {
         {QString(), 0xcbf29ce484222325ULL},
         {QStringLiteral("a"), 0xaf63dc4c8601ec8cULL},
         {QStringLiteral("foobar"), 0x85944171f73967e8ULL},
-        {QStringLiteral("\u0926\u0935\u093e"), 0x98dd07a46294b76aULL},  // three Devanagari letters
+        {QStringLiteral("\u0926\u0935\u093e"), 0x98dd07a46294b76aULL}, // three Devanagari letters
     };
     for (const Case& c : cases) EXPECT_EQ(fnv1a64(c.text), c.hash) << c.text.toStdString();
 }
@@ -209,15 +222,29 @@ TEST_F(StockTables, ExpiryCheckInsertsOneAlertPerBatchAndRefreshesOnlyItsCounts)
 
     const auto id = writeExpiryAlert(*db, batch, kNow);
     ASSERT_TRUE(id);
-    ExpiryAlertRow expected{*id, QStringLiteral("P1"), QStringLiteral("B1"), QStringLiteral("V1"),
-                            QStringLiteral("LOT-9"), *batch.expiryDate, 20, 12, alert_level::kCritical, false,
-                            std::nullopt, std::nullopt, kNow, QStringLiteral("system"), false, kNow, false};
+    ExpiryAlertRow expected{*id,
+                            QStringLiteral("P1"),
+                            QStringLiteral("B1"),
+                            QStringLiteral("V1"),
+                            QStringLiteral("LOT-9"),
+                            *batch.expiryDate,
+                            20,
+                            12,
+                            alert_level::kCritical,
+                            false,
+                            std::nullopt,
+                            std::nullopt,
+                            kNow,
+                            QStringLiteral("system"),
+                            false,
+                            kNow,
+                            false};
     ASSERT_EQ(alerts(), std::vector<ExpiryAlertRow>{expected});
 
     // The cloud acknowledged it and marked it synced; a later check changes only the counts.
     db->execute(QStringLiteral("UPDATE \"expiry_alerts\" SET \"is_acknowledged\" = 1, \"acknowledged_by\" = 'U2', "
                                "\"is_synced\" = 1"));
-    const QDateTime later = kNow.addMSecs(-50 * kDay);  // the batch now seems 70 days away
+    const QDateTime later = kNow.addMSecs(-50 * kDay); // the batch now seems 70 days away
     batch.quantityAvailable = 4;
     EXPECT_EQ(writeExpiryAlert(*db, batch, later), id);
     expected.isAcknowledged = true;
@@ -255,4 +282,4 @@ TEST_F(StockTables, ExpiryCheckInsertsOneAlertPerBatchAndRefreshesOnlyItsCounts)
     EXPECT_EQ(rows("expiry_alerts"), 2);
 }
 
-}  // namespace
+} // namespace

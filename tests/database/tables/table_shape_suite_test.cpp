@@ -31,7 +31,7 @@ const Column& keyOf(const TableCase& t) {
     throw std::logic_error("expectation without a business key");
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(TableShapeSuite, NamesAndFieldsFollowTheDeclaration) {
     const TableCase& t = GetParam();
@@ -68,7 +68,8 @@ TEST_P(TableShapeSuite, BusinessKeyIsTheOnlyIndexAndTheOnlyRequiredColumn) {
 
 TEST_P(TableShapeSuite, FlagColumnsHoldOnlyZeroOrOne) {
     const TableCase& t = GetParam();
-    EXPECT_GT(std::count_if(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.kind == Column::Flag; }), 0)
+    EXPECT_GT(std::count_if(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.kind == Column::Flag; }),
+              0)
         << "every table has flags";
     expectFlagChecks(*db, t.table());
 }

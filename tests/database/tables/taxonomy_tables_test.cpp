@@ -22,26 +22,25 @@ protected:
               &VendorProductTypeRow::schema(), &VendorTaxonomyUsageRow::schema()})
             db->executeScript(s->createStatement());
     }
-    qint64 rows(const char* table) {
-        return rowCount(*db, QString::fromUtf8(table));
-    }
+    qint64 rows(const char* table) { return rowCount(*db, QString::fromUtf8(table)); }
 };
 
 TEST_F(TaxonomyTables, FreshTablesHaveTheirColumnsAndIndexes) {
     const auto node = [](const char* parent) {
         std::vector<Column> cols{rowId(), text("vendor_id"), integer("remote_id")};
         if (parent) cols.push_back(integer(parent));
-        cols.insert(cols.end(), {text("name"), optText("description"), optDate("last_modified_at"), flag("is_deleted")});
+        cols.insert(cols.end(),
+                    {text("name"), optText("description"), optDate("last_modified_at"), flag("is_deleted")});
         return cols;
     };
     expectShape(*db, {CategoryRow::schema(), node(nullptr), {}});
     expectShape(*db, {SubCategoryRow::schema(), node("category_id"), {}});
     expectShape(*db, {ProductTypeRow::schema(), node("sub_category_id"), {}});
     expectShape(*db, {AttributeDefinitionRow::schema(),
-                     {rowId(), text("vendor_id"), integer("remote_id"), integer("product_type_id"), text("attr_key"),
-                      text("label"), text("type"), optText("options_json"), flag("is_required"), flag("is_deleted"),
-                      optDate("last_modified_at")},
-                     {}});
+                      {rowId(), text("vendor_id"), integer("remote_id"), integer("product_type_id"), text("attr_key"),
+                       text("label"), text("type"), optText("options_json"), flag("is_required"), flag("is_deleted"),
+                       optDate("last_modified_at")},
+                      {}});
 
     const auto shopNode = [](const char* parent, const char* globalId) {
         std::vector<Column> cols{rowId(), text("vendor_id", nullptr)};
@@ -53,15 +52,19 @@ TEST_F(TaxonomyTables, FreshTablesHaveTheirColumnsAndIndexes) {
     };
     const QStringList byRemote{QStringLiteral("vendor_id"), QStringLiteral("remote_id")};
     expectShape(*db, {VendorCategoryRow::schema(), shopNode(nullptr, "global_category_id"), {byRemote}});
-    expectShape(*db, {VendorSubcategoryRow::schema(), shopNode("category_id", "global_subcategory_id"),
-                     {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("name")}}});
-    expectShape(*db, {VendorProductTypeRow::schema(), shopNode("subcategory_id", "global_product_type_id"),
-                     {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("subcategory_id"), QStringLiteral("name")}}});
+    expectShape(*db,
+                {VendorSubcategoryRow::schema(),
+                 shopNode("category_id", "global_subcategory_id"),
+                 {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("name")}}});
+    expectShape(*db,
+                {VendorProductTypeRow::schema(),
+                 shopNode("subcategory_id", "global_product_type_id"),
+                 {byRemote, {QStringLiteral("vendor_id"), QStringLiteral("subcategory_id"), QStringLiteral("name")}}});
     expectShape(*db, {VendorTaxonomyUsageRow::schema(),
-                     {rowId(), text("vendor_id", nullptr), optInteger("category_id"), optInteger("subcategory_id"),
-                      optInteger("product_type_id"), integer("product_id", nullptr), date("created_at")},
-                     {{QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("subcategory_id"),
-                       QStringLiteral("product_type_id"), QStringLiteral("product_id")}}});
+                      {rowId(), text("vendor_id", nullptr), optInteger("category_id"), optInteger("subcategory_id"),
+                       optInteger("product_type_id"), integer("product_id", nullptr), date("created_at")},
+                      {{QStringLiteral("vendor_id"), QStringLiteral("category_id"), QStringLiteral("subcategory_id"),
+                        QStringLiteral("product_type_id"), QStringLiteral("product_id")}}});
 
     struct Required {
         const char* table;
@@ -265,8 +268,8 @@ TEST_F(TaxonomyTables, ProductTypesInUseAreTheVendorsNonNullTypeIds) {
         std::optional<qint64> typeId;
         qint64 productId;
     };
-    for (const Usage& u : std::vector<Usage>{{"V1", 5, 1}, {"V1", 5, 2}, {"V1", std::nullopt, 3}, {"V1", 7, 4},
-                                             {"V2", 9, 5}}) {
+    for (const Usage& u :
+         std::vector<Usage>{{"V1", 5, 1}, {"V1", 5, 2}, {"V1", std::nullopt, 3}, {"V1", 7, 4}, {"V2", 9, 5}}) {
         VendorTaxonomyUsagesCompanion c;
         c.vendorId = QString::fromUtf8(u.vendor);
         c.productTypeId = u.typeId;
@@ -278,4 +281,4 @@ TEST_F(TaxonomyTables, ProductTypesInUseAreTheVendorsNonNullTypeIds) {
     EXPECT_TRUE(productTypeIdsInUse(*db, QString()).isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -7,38 +7,42 @@ namespace {
 using namespace table_shape;
 using C = Column;
 
-const TableCase kUsers{
-    "users", &UserRow::schema, "users", "Users", "UserRow", "UsersCompanion",
-    {
-        {"id", "id", "INTEGER", true, nullptr, C::RowId},
-        {"user_id", "userId", "TEXT", true, nullptr, C::Key},
-        {"password_hash", "passwordHash", "TEXT", true, "''"},
-        {"role", "role", "TEXT", true, "''"},
-        {"vendor_id", "vendorId", "TEXT", true, "''"},
-        {"is_active", "isActive", "INTEGER", true, "1", C::Flag},
-        {"is_blocked", "isBlocked", "INTEGER", true, "0", C::Flag},
-        {"permissions_json", "permissionsJson", "TEXT", true, "'[]'"},
-        {"full_name", "fullName", "TEXT", true, "''"},
-        {"phone", "phone", "TEXT", false, nullptr},
-        {"email", "email", "TEXT", false, nullptr},
-        {"pan_no", "panNo", "TEXT", false, nullptr},
-        {"aadhar_no", "aadharNo", "TEXT", false, nullptr},
-        {"employee_id", "employeeId", "TEXT", false, nullptr},
-        {"location_field", "locationField", "TEXT", false, nullptr},
-        {"landmark", "landmark", "TEXT", false, nullptr},
-        {"pincode", "pincode", "TEXT", false, nullptr},
-        {"district", "district", "TEXT", false, nullptr},
-        {"state_field", "stateField", "TEXT", false, nullptr},
-        {"bank_name", "bankName", "TEXT", false, nullptr},
-        {"account_holder_name", "accountHolderName", "TEXT", false, nullptr},
-        {"account_no", "accountNo", "TEXT", false, nullptr},
-        {"ifsc_code", "ifscCode", "TEXT", false, nullptr},
-        {"last_synced_at", "lastSyncedAt", "INTEGER", true, "0"},
-        {"is_synced", "isSynced", "INTEGER", true, "0", C::Flag},
-        {"is_deleted", "isDeleted", "INTEGER", true, "0", C::Flag},
-        {"created_at", "createdAt", "INTEGER", true, "0"},
-        {"last_modified_at", "lastModifiedAt", "INTEGER", true, "0"},
-    }};
+const TableCase kUsers{"users",
+                       &UserRow::schema,
+                       "users",
+                       "Users",
+                       "UserRow",
+                       "UsersCompanion",
+                       {
+                           {"id", "id", "INTEGER", true, nullptr, C::RowId},
+                           {"user_id", "userId", "TEXT", true, nullptr, C::Key},
+                           {"password_hash", "passwordHash", "TEXT", true, "''"},
+                           {"role", "role", "TEXT", true, "''"},
+                           {"vendor_id", "vendorId", "TEXT", true, "''"},
+                           {"is_active", "isActive", "INTEGER", true, "1", C::Flag},
+                           {"is_blocked", "isBlocked", "INTEGER", true, "0", C::Flag},
+                           {"permissions_json", "permissionsJson", "TEXT", true, "'[]'"},
+                           {"full_name", "fullName", "TEXT", true, "''"},
+                           {"phone", "phone", "TEXT", false, nullptr},
+                           {"email", "email", "TEXT", false, nullptr},
+                           {"pan_no", "panNo", "TEXT", false, nullptr},
+                           {"aadhar_no", "aadharNo", "TEXT", false, nullptr},
+                           {"employee_id", "employeeId", "TEXT", false, nullptr},
+                           {"location_field", "locationField", "TEXT", false, nullptr},
+                           {"landmark", "landmark", "TEXT", false, nullptr},
+                           {"pincode", "pincode", "TEXT", false, nullptr},
+                           {"district", "district", "TEXT", false, nullptr},
+                           {"state_field", "stateField", "TEXT", false, nullptr},
+                           {"bank_name", "bankName", "TEXT", false, nullptr},
+                           {"account_holder_name", "accountHolderName", "TEXT", false, nullptr},
+                           {"account_no", "accountNo", "TEXT", false, nullptr},
+                           {"ifsc_code", "ifscCode", "TEXT", false, nullptr},
+                           {"last_synced_at", "lastSyncedAt", "INTEGER", true, "0"},
+                           {"is_synced", "isSynced", "INTEGER", true, "0", C::Flag},
+                           {"is_deleted", "isDeleted", "INTEGER", true, "0", C::Flag},
+                           {"created_at", "createdAt", "INTEGER", true, "0"},
+                           {"last_modified_at", "lastModifiedAt", "INTEGER", true, "0"},
+                       }};
 
 INSTANTIATE_TEST_SUITE_P(UserTables, TableShapeSuite, ::testing::Values(kUsers), tableLabel);
 
@@ -135,4 +139,4 @@ TEST_F(UserTables, TextFormsMaskHashAndIdentityAndBankNumbers) {
     EXPECT_EQ(row.toJson().find(QStringLiteral("panNo"))->toString(), QStringLiteral("ABCDE1234F"));
 }
 
-}  // namespace
+} // namespace

@@ -127,11 +127,10 @@ TEST_F(VendorTablesTest, BankDetailsNeverShowInTextForms) {
 
     for (const QString& text : {row.toString(), partial.toString()}) {
         SCOPED_TRACE(text.toStdString());
-        for (const QString& secret : {row.accountNumber, row.ifscCode, row.upiId})
-            EXPECT_FALSE(text.contains(secret));
+        for (const QString& secret : {row.accountNumber, row.ifscCode, row.upiId}) EXPECT_FALSE(text.contains(secret));
         EXPECT_EQ(text.count(QStringLiteral("***")), 3);
     }
     EXPECT_TRUE(row.toString().contains(QStringLiteral("Coastal Bank"))) << "other fields print as they are";
 }
 
-}  // namespace
+} // namespace

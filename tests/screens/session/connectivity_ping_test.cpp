@@ -29,4 +29,4 @@ TEST_F(ConnectivityPingTest, EveryReturnOfTheNetworkPingsOnlyWhileSignedIn) {
     EXPECT_EQ(pings(server), afterSignIn + 1) << "going offline sends nothing; coming back sends one ping";
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,9 @@ protected:
         QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     }
 
-    std::optional<QString> savedIdentifier() { return context().preferences().getString(LoginScreen::kLastIdentifierKey); }
+    std::optional<QString> savedIdentifier() {
+        return context().preferences().getString(LoginScreen::kLastIdentifierKey);
+    }
 };
 
 TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
@@ -38,14 +40,14 @@ TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
     typeInto(screen->passwordField(), demo.password);
     screen->identifierField()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(screen->identifierField(), Qt::Key_Return);
-    EXPECT_FALSE(screen->isBusy());  // Enter in the identifier does not sign in
+    EXPECT_FALSE(screen->isBusy()); // Enter in the identifier does not sign in
 
     pressEnterInPassword(screen);
     EXPECT_TRUE(screen->isBusy());
     EXPECT_FALSE(screen->loginButton()->isEnabled());
     EXPECT_TRUE(screen->loginButton()->isBusy());
     pressEnterInPassword(screen);
-    screen->loginButton()->click();  // disabled: does nothing
+    screen->loginButton()->click(); // disabled: does nothing
 
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/"); }));
     // The identifier is saved as the sign-in ends, which may be just after the session moved the
@@ -73,8 +75,8 @@ TEST_F(LoginScreenTest, ValidatesOnlyWhenSigningInAndSendsThePasswordAsTyped) {
     const std::vector<Case> cases = {
         {"nothing typed", QString(), QString(), QStringLiteral("Please enter username"),
          QStringLiteral("Please enter password")},
-        {"identifier of blanks", QStringLiteral("   "), QStringLiteral("secret"), QStringLiteral("Please enter username"),
-         QString()},
+        {"identifier of blanks", QStringLiteral("   "), QStringLiteral("secret"),
+         QStringLiteral("Please enter username"), QString()},
         {"no password", QStringLiteral("DEMO-ADMIN"), QString(), QString(), QStringLiteral("Please enter password")},
         {"password of blanks", QStringLiteral("DEMO-ADMIN"), QStringLiteral("   "), QString(), QString()},
     };
@@ -167,7 +169,8 @@ TEST_F(LoginScreenTest, UnverifiedAddressLeadsToItsVerificationWithTheTrimmedIde
     ASSERT_NE(verify, nullptr);
     EXPECT_EQ(verify->screenName(), QStringLiteral("VerifyExistingEmailScreen"));
     // Pushed on top: going back returns to the filled form.
-    EXPECT_EQ(router->stackLocations(), (QStringList{QStringLiteral("/login"), QStringLiteral("/verify-existing-email")}));
+    EXPECT_EQ(router->stackLocations(),
+              (QStringList{QStringLiteral("/login"), QStringLiteral("/verify-existing-email")}));
     EXPECT_FALSE(savedIdentifier().has_value());
 }
 
@@ -228,8 +231,9 @@ TEST_F(LoginScreenTest, LayoutFollowsTheWindowWidth) {
         }
     }
     EXPECT_EQ(screen->mobileHeading()->text(), QStringLiteral("Welcome Back"));
-    EXPECT_EQ(screen->brandLine()->text(), context().terminology().getString(TermKey::pharmacyManagement) +
-                                               QStringLiteral(". Elevate your business with our comprehensive ERP solution."));
+    EXPECT_EQ(screen->brandLine()->text(),
+              context().terminology().getString(TermKey::pharmacyManagement) +
+                  QStringLiteral(". Elevate your business with our comprehensive ERP solution."));
 }
 
 TEST_F(LoginScreenTest, SessionConflictOpensTheUnlockDialogAndCancellingLeavesTheForm) {
@@ -243,7 +247,7 @@ TEST_F(LoginScreenTest, SessionConflictOpensTheUnlockDialogAndCancellingLeavesTh
     SessionUnlockDialog* dialog = screen->unlockDialog();
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->headerLine()->text(), QStringLiteral("Your account is active on FRONT-COUNTER"));
-    EXPECT_EQ(SnackBar::current(screen), nullptr);  // the conflict's message is not shown
+    EXPECT_EQ(SnackBar::current(screen), nullptr); // the conflict's message is not shown
 
     dialog->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !screen->unlockDialog(); }));
@@ -286,4 +290,4 @@ TEST_F(LoginScreenTest, UnlockSignInCompletesTheSignIn) {
     EXPECT_EQ(body.value(QStringLiteral("username")).toString(), demo.userId);
 }
 
-}  // namespace
+} // namespace

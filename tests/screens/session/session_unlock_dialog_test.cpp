@@ -17,9 +17,14 @@ TEST(SessionUnlockText, TimeAgoCutsToWholeUnits) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {59, "Just now"},         {60, "1m ago"},           {59 * 60 + 59, "59m ago"},
-        {3600, "1h ago"},         {23 * 3600 + 59 * 60, "23h ago"}, {24 * 3600, "1d ago"},
-        {47 * 3600, "1d ago"},    {-3600, "Just now"},
+        {59, "Just now"},
+        {60, "1m ago"},
+        {59 * 60 + 59, "59m ago"},
+        {3600, "1h ago"},
+        {23 * 3600 + 59 * 60, "23h ago"},
+        {24 * 3600, "1d ago"},
+        {47 * 3600, "1d ago"},
+        {-3600, "Just now"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.secondsAgo);
@@ -37,9 +42,12 @@ TEST(SessionUnlockText, RolesAndOperatingSystems) {
         bool synced;
     };
     const std::vector<RoleCase> roles = {
-        {QStringLiteral("admin"), "Admin", true},         {QStringLiteral("MANAGER"), "Manager", true},
-        {QStringLiteral("Cashier"), "Cashier", false},    {QStringLiteral("delivery_person"), "DELIVERY_PERSON", false},
-        {QString(), "User", false},                       {std::nullopt, "User", false},
+        {QStringLiteral("admin"), "Admin", true},
+        {QStringLiteral("MANAGER"), "Manager", true},
+        {QStringLiteral("Cashier"), "Cashier", false},
+        {QStringLiteral("delivery_person"), "DELIVERY_PERSON", false},
+        {QString(), "User", false},
+        {std::nullopt, "User", false},
     };
     for (const RoleCase& c : roles) {
         SCOPED_TRACE(c.role.value_or(QStringLiteral("<none>")).toStdString());
@@ -52,17 +60,22 @@ TEST(SessionUnlockText, RolesAndOperatingSystems) {
         OsIcon icon;
     };
     const std::vector<OsCase> systems = {
-        {QStringLiteral("Microsoft Windows 11"), OsIcon::windowsLaptop}, {QStringLiteral("macOS 14"), OsIcon::macLaptop},
-        {QStringLiteral("Mac OS X"), OsIcon::macLaptop},                 {QStringLiteral("Android 14"), OsIcon::smartphone},
-        {QStringLiteral("iPadOS 17"), OsIcon::iphone},                   {QStringLiteral("Ubuntu Linux"), OsIcon::desktop},
-        {QStringLiteral("ChromeOS"), OsIcon::devices},                   {std::nullopt, OsIcon::devices},
+        {QStringLiteral("Microsoft Windows 11"), OsIcon::windowsLaptop},
+        {QStringLiteral("macOS 14"), OsIcon::macLaptop},
+        {QStringLiteral("Mac OS X"), OsIcon::macLaptop},
+        {QStringLiteral("Android 14"), OsIcon::smartphone},
+        {QStringLiteral("iPadOS 17"), OsIcon::iphone},
+        {QStringLiteral("Ubuntu Linux"), OsIcon::desktop},
+        {QStringLiteral("ChromeOS"), OsIcon::devices},
+        {std::nullopt, OsIcon::devices},
     };
     for (const OsCase& c : systems) {
         SCOPED_TRACE(c.os.value_or(QStringLiteral("<none>")).toStdString());
         EXPECT_EQ(SessionUnlockDialog::osIcon(c.os), c.icon);
     }
 
-    for (const auto& [window, width] : std::vector<std::pair<int, int>>{{400, 380}, {499, 474}, {500, 460}, {899, 460}, {900, 480}})
+    for (const auto& [window, width] :
+         std::vector<std::pair<int, int>>{{400, 380}, {499, 474}, {500, 460}, {899, 460}, {900, 480}})
         EXPECT_EQ(SessionUnlockDialog::widthFor(window), width) << window;
 }
 
@@ -126,8 +139,8 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
     synced.lastCloudSyncedAt = QDateTime::currentDateTime().addSecs(-3 * 86400);
     synced.conflictDeviceModel = QStringLiteral("ThinkCentre M70");
     const std::vector<Case> cases = {
-        {"administrator never synced", conflict(), "Your account is active on FRONT-COUNTER", true, false, "Never synced",
-         QColor(0xD3, 0x2F, 0x2F)},
+        {"administrator never synced", conflict(), "Your account is active on FRONT-COUNTER", true, false,
+         "Never synced", QColor(0xD3, 0x2F, 0x2F)},
         {"cashier on an unknown device", bare, "Your account is active on another device", false, false, "No record",
          QColor(0xD3, 0x2F, 0x2F)},
         {"manager synced three days ago", synced, "Your account is active on FRONT-COUNTER", true, true, "3d ago",
@@ -142,8 +155,8 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
         EXPECT_EQ(dialog->syncTile()->value(), c.lastSync);
         EXPECT_EQ(dialog->syncTile()->valueColour(), c.lastSyncColour);
         EXPECT_EQ(dialog->roleTile()->value(), SessionUnlockDialog::roleLabel(c.result.role));
-        EXPECT_EQ(dialog->onlineTile()->value(), SessionUnlockDialog::timeAgo(c.result.sessionLastSeenAt,
-                                                                              QDateTime::currentDateTime()));
+        EXPECT_EQ(dialog->onlineTile()->value(),
+                  SessionUnlockDialog::timeAgo(c.result.sessionLastSeenAt, QDateTime::currentDateTime()));
         EXPECT_FALSE(dialog->infoError()->isVisible());
     }
 }
@@ -205,7 +218,8 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     dialog->verifyButton()->click();
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Please enter the full 6-digit code."));
     EXPECT_TRUE(dialog->otpError()->isVisible());
-    for (int i = 0; i < OtpBoxes::kLength; ++i) EXPECT_EQ(dialog->codeBoxes()->box(i)->look(), OtpBox::Look::error) << i;
+    for (int i = 0; i < OtpBoxes::kLength; ++i)
+        EXPECT_EQ(dialog->codeBoxes()->box(i)->look(), OtpBox::Look::error) << i;
     QTest::keyClicks(dialog->codeField(), wrong.right(1));
     EXPECT_FALSE(dialog->errorText().has_value());
     EXPECT_EQ(loginRequests(), loginsBefore);
@@ -216,7 +230,7 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     EXPECT_FALSE(dialog->backButton()->isEnabled());
     EXPECT_FALSE(dialog->resendButton()->isEnabled());
     EXPECT_EQ(dialog->verifyButton()->shownText(), QStringLiteral("Verifying..."));
-    enter(*dialog);  // busy: nothing more is sent
+    enter(*dialog); // busy: nothing more is sent
     ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy(); }));
     EXPECT_EQ(loginRequests(), loginsBefore + 1);
     EXPECT_EQ(dialog->stage(), UnlockStage::otp);
@@ -348,4 +362,4 @@ TEST_F(SessionUnlockDialogTest, EscapeClosesWithoutAResult) {
     EXPECT_EQ(unlockCodeRequests(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -71,9 +71,11 @@ protected:
     }
 
     static bool settle(SystemHealthBar& bar) {
-        return processEventsUntil([&] {
-            return bar.internetStatus() != CheckStatus::checking && bar.storageStatus() != CheckStatus::checking;
-        }, 10000);
+        return processEventsUntil(
+            [&] {
+                return bar.internetStatus() != CheckStatus::checking && bar.storageStatus() != CheckStatus::checking;
+            },
+            10000);
     }
 
     static QUrl unreachable() {
@@ -119,7 +121,8 @@ TEST_F(SystemHealthBarTest, PillsFollowTheCloudAndTheFolder) {
         EXPECT_EQ(bar->internetPill()->status(), c.internet);
         EXPECT_EQ(bar->internetPill()->toolTip(), c.internetMessage);
         EXPECT_EQ(bar->storageStatus(), c.storage);
-        EXPECT_EQ(bar->storageMessage(), c.storage == CheckStatus::ok ? QString() : QStringLiteral("Storage not accessible"));
+        EXPECT_EQ(bar->storageMessage(),
+                  c.storage == CheckStatus::ok ? QString() : QStringLiteral("Storage not accessible"));
         EXPECT_TRUE(bar->recheckButton()->isVisible());
         EXPECT_EQ(bar->recheckButton()->toolTip(), QStringLiteral("Recheck"));
     }
@@ -170,4 +173,4 @@ TEST_F(SystemHealthBarTest, RecheckAndConnectivityChanges) {
     EXPECT_EQ(int(server.requests().size()), asked + 1);
 }
 
-}  // namespace
+} // namespace

@@ -50,13 +50,13 @@ protected:
             QMutexLocker lock(&mutex);
             current = refreshToken;
         }
-        if (!current)
-            return false;
+        if (!current) return false;
         OrderedJson body = OrderedJson::object();
         body.insert(QStringLiteral("refreshToken"), *current);
         body.insert(QStringLiteral("deviceId"), QStringLiteral("device-1"));
         try {
-            const HttpResponse answer = CloudClients::refresh(settings, security)->send(HttpRequest::post("refresh", body));
+            const HttpResponse answer =
+                CloudClients::refresh(settings, security)->send(HttpRequest::post("refresh", body));
             QMutexLocker lock(&mutex);
             token = answer.body[QStringLiteral("token")].toString();
             refreshToken = answer.body[QStringLiteral("refreshToken")].toString();
@@ -112,7 +112,8 @@ TEST_F(CloudClientTest, ExpiredTokenIsRefreshedOnceAndTheRequestReplayed) {
     // The replay carried the new token.
     const auto replay = server.requests().last();
     EXPECT_TRUE(std::any_of(replay.headers.begin(), replay.headers.end(), [&](const auto& h) {
-        return h.first.compare("Authorization", Qt::CaseInsensitive) == 0 && h.second == "Bearer " + accessToken()->toUtf8();
+        return h.first.compare("Authorization", Qt::CaseInsensitive) == 0 &&
+               h.second == "Bearer " + accessToken()->toUtf8();
     }));
     EXPECT_EQ(signOuts.load(), 0);
 }
@@ -172,8 +173,11 @@ TEST_F(CloudClientTest, UnauthorizedAnswersToSignInCallsAreNeverRefreshed) {
     login.insert(QStringLiteral("username"), demo.userId);
     login.insert(QStringLiteral("password"), QStringLiteral("wrong"));
     const std::vector<Case> cases = {
-        {"login", login},          {"otp/send", OrderedJson::object()},       {"otp/verify", OrderedJson::object()},
-        {"verify-email", OrderedJson::object()}, {"password/reset", OrderedJson::object()},
+        {"login", login},
+        {"otp/send", OrderedJson::object()},
+        {"otp/verify", OrderedJson::object()},
+        {"verify-email", OrderedJson::object()},
+        {"password/reset", OrderedJson::object()},
         {"register", OrderedJson::object()},
     };
     for (const auto& c : cases) {
@@ -252,9 +256,8 @@ TEST_F(CloudClientTest, EveryFailureMapsToItsFixedMessage) {
     CloudSettings closed;
     closed.apiBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
     probe.close();
-    const auto refused = failureOf([&] {
-        CloudClients::session(closed, security, *systemTime, *tokens, {})->send(HttpRequest::post("login"));
-    });
+    const auto refused = failureOf(
+        [&] { CloudClients::session(closed, security, *systemTime, *tokens, {})->send(HttpRequest::post("login")); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind(), HttpFailureKind::ConnectionError);
     EXPECT_FALSE(refused->response().has_value());
@@ -272,11 +275,11 @@ TEST(AppErrorHandler, KindsWithoutAStandInScene) {
         {"send time-out", HttpFailure(HttpFailureKind::SendTimeout, "t"), AppErrorHandler::kTimeout},
         {"bad certificate", HttpFailure(HttpFailureKind::BadCertificate, "c"), AppErrorHandler::kUnexpectedNetwork},
         {"bad response without a status", HttpFailure(HttpFailureKind::BadResponse, "r"), AppErrorHandler::kClientSide},
-        {"TLS handshake", HttpFailure(HttpFailureKind::ConnectionError, "h", std::nullopt, true), AppErrorHandler::kTlsFailed},
+        {"TLS handshake", HttpFailure(HttpFailureKind::ConnectionError, "h", std::nullopt, true),
+         AppErrorHandler::kTlsFailed},
         {"unknown", HttpFailure(HttpFailureKind::Unknown, "u"), AppErrorHandler::kUnexpectedNetwork},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(AppErrorHandler::toUserMessage(c.failure), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(AppErrorHandler::toUserMessage(c.failure), c.expected) << c.name;
     EXPECT_EQ(AppErrorHandler::toUserMessage(AppException(QStringLiteral("disk full"))), AppErrorHandler::kUnexpected);
     EXPECT_EQ(AppErrorHandler::toUserMessage(std::make_exception_ptr(42)), AppErrorHandler::kUnexpected);
     EXPECT_EQ(AppErrorHandler::toUserMessage(std::make_exception_ptr(HttpFailure(HttpFailureKind::Cancelled, "x"))),
@@ -285,8 +288,8 @@ TEST(AppErrorHandler, KindsWithoutAStandInScene) {
 
 TEST_F(CloudClientTest, ServerTimeIsLearntFromTheDateOfSuccessfulAnswersOnly) {
     const QByteArray date = "Mon, 15 Dec 2025 13:00:00 GMT";
-    const qint64 expected = QDateTime(QDate(2025, 12, 15), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch() -
-                            clock.now().toMSecsSinceEpoch();
+    const qint64 expected =
+        QDateTime(QDate(2025, 12, 15), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch() - clock.now().toMSecsSinceEpoch();
     struct Case {
         const char* name;
         int status;

@@ -20,8 +20,8 @@ TEST(AppVersionCompare, VersionsCompareByTheirNumbers) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {"1.2", "1.2.0", 0},    {"1.10", "1.9", 1},     {"2.0-beta", "2.0", 0}, {"3+4", "34", 0},
-        {"1.4.2", "1.4.10", -1}, {"1.4.2", "1.4", 1},   {"", "0", 0},           {"1.99999999999999999999", "1.0", 0},
+        {"1.2", "1.2.0", 0},     {"1.10", "1.9", 1},  {"2.0-beta", "2.0", 0}, {"3+4", "34", 0},
+        {"1.4.2", "1.4.10", -1}, {"1.4.2", "1.4", 1}, {"", "0", 0},           {"1.99999999999999999999", "1.0", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppVersionService::compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected)
@@ -118,8 +118,7 @@ TEST_F(AppVersionServiceTest, InstallerIsKeptOnlyWhenSizeAndDigestMatchThePolicy
     };
     for (const auto& c : cases) {
         QJsonObject policy{{"latestVersion", "1.5"}, {"installerSize", c.size}};
-        if (!c.sha256.isUndefined())
-            policy.insert(QStringLiteral("installerSha256"), c.sha256);
+        if (!c.sha256.isUndefined()) policy.insert(QStringLiteral("installerSha256"), c.sha256);
         server.setVersionPolicy(policy);
         server.setInstaller(installer, false);
         AppVersionService service = makeService();

@@ -127,10 +127,9 @@ TEST_F(SessionTest, AConflictCarriesTheOtherDeviceAndAnUnlockCodeMovesTheSession
     const auto code = server.lastCode(OtpPurpose::sessionUnlock);
     ASSERT_TRUE(code);
     EXPECT_EQ(code->sessionId, sent.sessionId);
-    const LoginResult wrong = auth->loginWithUnlock(demo.password, QStringLiteral("000000") == code->code
-                                                                       ? QStringLiteral("111111")
-                                                                       : QStringLiteral("000000"),
-                                                    sent.sessionId, demo.userId);
+    const LoginResult wrong = auth->loginWithUnlock(
+        demo.password, QStringLiteral("000000") == code->code ? QStringLiteral("111111") : QStringLiteral("000000"),
+        sent.sessionId, demo.userId);
     EXPECT_FALSE(wrong.success);
     EXPECT_TRUE(wrong.otpFailed);
     EXPECT_EQ(wrong.message, QStringLiteral("Invalid or expired unlock code"));
@@ -165,7 +164,8 @@ class OfflineSignInTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        storeUser(QStringLiteral("CSH-1"), QStringLiteral("cashier"), AuthService::hashPassword(QStringLiteral("right")));
+        storeUser(QStringLiteral("CSH-1"), QStringLiteral("cashier"),
+                  AuthService::hashPassword(QStringLiteral("right")));
         build(unreachable());
     }
 };
@@ -215,9 +215,11 @@ TEST_F(OfflineSignInTest, StoredHashFormsAndAccountStates) {
     const std::vector<Case> cases = {
         {"bcrypt", AuthService::hashPassword(QStringLiteral("secret")), false, AuthService::kOfflineLoginOk, false},
         {"old SHA-256 form, accepted once", sha, false, AuthService::kOfflineLoginOk, true},
-        {"$2y$ is not an accepted prefix", QStringLiteral("$2y$") + AuthService::hashPassword(QStringLiteral("secret")).mid(4),
-         false, QStringLiteral("Invalid password. Attempt 1 of 5."), false},
-        {"blocked", AuthService::hashPassword(QStringLiteral("secret")), true, AuthService::kUserNotFoundLocally, false},
+        {"$2y$ is not an accepted prefix",
+         QStringLiteral("$2y$") + AuthService::hashPassword(QStringLiteral("secret")).mid(4), false,
+         QStringLiteral("Invalid password. Attempt 1 of 5."), false},
+        {"blocked", AuthService::hashPassword(QStringLiteral("secret")), true, AuthService::kUserNotFoundLocally,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,8 +241,8 @@ TEST_F(OfflineSignInTest, StoredHashFormsAndAccountStates) {
 TEST_F(OfflineSignInTest, AFirstSignInWithoutAnyDatabaseNeedsTheServer) {
     vendors.reset();
     auth.reset();
-    database = std::make_unique<DatabaseService>(*wrapper, [](const QString&) { return kTestPassphrase; },
-                                                 folder.file(QStringLiteral("fresh")));
+    database = std::make_unique<DatabaseService>(
+        *wrapper, [](const QString&) { return kTestPassphrase; }, folder.file(QStringLiteral("fresh")));
     build(unreachable());
     const LoginResult r = auth->login(QStringLiteral("CSH-1"), QStringLiteral("wrong"));
     EXPECT_EQ(r.message, AuthService::kFirstLoginNeedsServer);
@@ -384,9 +386,11 @@ TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
     ASSERT_TRUE(code);
     EXPECT_EQ(code->sessionId, sent.sessionId);
 
-    EXPECT_EQ(failureMessage([&] { auth->verifyOtp(code->code == QStringLiteral("000000") ? QStringLiteral("111111")
-                                                                                          : QStringLiteral("000000"),
-                                                   sent.sessionId); }),
+    EXPECT_EQ(failureMessage([&] {
+                  auth->verifyOtp(code->code == QStringLiteral("000000") ? QStringLiteral("111111")
+                                                                         : QStringLiteral("000000"),
+                                  sent.sessionId);
+              }),
               QStringLiteral("Invalid OTP. Please try again."));
     // A wrong code does not spend the session: the right one still passes.
     const OtpVerifyResult verified = auth->verifyOtp(code->code, sent.sessionId);
@@ -431,10 +435,10 @@ TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     // The registration screen stores the session from the answer.
     ASSERT_TRUE(r.data);
     const QJsonObject& d = *r.data;
-    const User admin = auth->saveAuthData(in.password, d.value(QStringLiteral("refreshToken")).toString(),
-                                          d.value(QStringLiteral("syncSecret")).toString(),
-                                          d.value(QStringLiteral("token")).toString(),
-                                          d.value(QStringLiteral("user")).toObject());
+    const User admin =
+        auth->saveAuthData(in.password, d.value(QStringLiteral("refreshToken")).toString(),
+                           d.value(QStringLiteral("syncSecret")).toString(),
+                           d.value(QStringLiteral("token")).toString(), d.value(QStringLiteral("user")).toObject());
     EXPECT_EQ(admin.role, QStringLiteral("admin"));
     EXPECT_EQ(database->currentVendorId(), admin.vendorId);
     EXPECT_EQ(vendors->getCurrentVendor()->businessName, in.businessName);
@@ -463,10 +467,11 @@ TEST_F(SessionTest, EmailVerificationLetsAnUnverifiedAccountSignIn) {
 
 TEST_F(SessionTest, UnlockCallsWithoutServerShowTheirFixedTexts) {
     build(unreachable());
-    EXPECT_EQ(auth->loginWithUnlock(QStringLiteral("p"), QStringLiteral("123456"), QStringLiteral("s"), demo.userId).message,
-              QStringLiteral("Login failed"));
+    EXPECT_EQ(
+        auth->loginWithUnlock(QStringLiteral("p"), QStringLiteral("123456"), QStringLiteral("s"), demo.userId).message,
+        QStringLiteral("Login failed"));
     EXPECT_EQ(failureMessage([this] { auth->requestSessionUnlock(demo.userId); }),
               QStringLiteral("Failed to send unlock code"));
 }
 
-}  // namespace
+} // namespace

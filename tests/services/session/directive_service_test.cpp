@@ -81,11 +81,14 @@ TEST_F(DirectiveServiceTest, MalformedAnswersShowWhatTheyCanAndAcknowledgeNothin
     const std::vector<Case> cases = {
         {"no notifications key", R"({})", {}, false},
         {"null notifications", R"({"notifications":null})", {}, false},
-        {"elements that are not objects are skipped", R"({"notifications":[5,"x",{"id":3,"title":"A","body":"b"}]})",
-         {QStringLiteral("A")}, true},
+        {"elements that are not objects are skipped",
+         R"({"notifications":[5,"x",{"id":3,"title":"A","body":"b"}]})",
+         {QStringLiteral("A")},
+         true},
         {"an id that is not an integer ends the run unacknowledged",
          R"({"notifications":[{"id":"7","title":"B","body":"b"},{"id":8,"title":"C","body":"c"}]})",
-         {QStringLiteral("B")}, false},
+         {QStringLiteral("B")},
+         false},
     };
     for (const auto& c : cases) {
         shown.clear();
@@ -95,8 +98,7 @@ TEST_F(DirectiveServiceTest, MalformedAnswersShowWhatTheyCanAndAcknowledgeNothin
         server.setOverride("GET", kDirectivesPath, answer);
         service->fetchAndProcess();
         std::vector<QString> titles;
-        for (const auto& s : shown)
-            titles.push_back(s.first);
+        for (const auto& s : shown) titles.push_back(s.first);
         EXPECT_EQ(titles, c.titles) << c.name;
         EXPECT_EQ(server.requestCount("POST", kAckPath), c.acknowledged ? 1 : 0) << c.name;
     }

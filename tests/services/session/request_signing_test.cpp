@@ -8,8 +8,7 @@ namespace {
 
 OrderedJson object(std::initializer_list<std::pair<const char*, OrderedJson>> members) {
     OrderedJson o = OrderedJson::object();
-    for (const auto& [key, value] : members)
-        o.insert(QString::fromUtf8(key), value);
+    for (const auto& [key, value] : members) o.insert(QString::fromUtf8(key), value);
     return o;
 }
 
@@ -22,8 +21,7 @@ TEST(RequestSigning, CanonicalJsonOfTheCasesTheCloudChecks) {
     OrderedJson list = OrderedJson::array();
     list.append(1).append(2.5).append(nullptr).append(OrderedJson::array()).append(OrderedJson::object());
     const std::vector<Case> cases = {
-        {"keys sorted, texts and truth values",
-         object({{"username", "ab"}, {"forceSwitch", false}, {"deviceId", "x"}}),
+        {"keys sorted, texts and truth values", object({{"username", "ab"}, {"forceSwitch", false}, {"deviceId", "x"}}),
          QStringLiteral(R"({"deviceId":"x","forceSwitch":false,"username":"ab"})")},
         {"upper case before underscore before lower case", object({{"a", 1}, {"_", 2}, {"B", 3}}),
          QStringLiteral(R"({"B":3,"_":2,"a":1})")},
@@ -39,8 +37,7 @@ TEST(RequestSigning, CanonicalJsonOfTheCasesTheCloudChecks) {
          QStringLiteral(R"({"a":0.0000001,"b":0.00000025,"c":0})")},
         {"huge reals lose trailing exponent zeros", OrderedJson(1e30), QStringLiteral("1e+3")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SecurityUtils::canonicalJson(c.value), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(SecurityUtils::canonicalJson(c.value), c.expected) << c.name;
     EXPECT_EQ(SecurityUtils::canonicalJson(cases[0].value).size(), 52);
 }
 
@@ -63,8 +60,7 @@ TEST(RequestSigning, WhatIsSignedForTextsBodiesAndFallbacks) {
         {"a list body ignores the fallback", OrderedJson::array().append(17).append(18), QStringLiteral("ack"),
          QStringLiteral("[17,18]")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SecurityUtils::canonicalString(c.data, c.fallback), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(SecurityUtils::canonicalString(c.data, c.fallback), c.expected) << c.name;
 }
 
 TEST(RequestSigning, SignatureIsHmacOfTheCanonicalTextUnderTheSigningKey) {

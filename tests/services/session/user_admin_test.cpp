@@ -245,4 +245,4 @@ TEST_F(UserAdminTest, ADeletedUserIsSoftDeletedEvenWhenTheCloudFailsAndStillCoun
     EXPECT_TRUE(storedUser(other.userId)->isDeleted);
 }
 
-}  // namespace
+} // namespace

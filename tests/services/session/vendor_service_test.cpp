@@ -104,7 +104,7 @@ TEST_F(VendorServiceTest, AccountsAreStoredForTheShopAndAPushFailureIsNotTheCall
     ASSERT_EQ(accounts.size(), 2u);
     for (const auto& a : accounts) {
         EXPECT_EQ(a.vendorId, demo.vendorId);
-        EXPECT_TRUE(a.isDefault);  // the other account's default flag is left as it was
+        EXPECT_TRUE(a.isDefault); // the other account's default flag is left as it was
         EXPECT_FALSE(a.isSynced);
     }
     EXPECT_EQ(sync.accountPushes, (QStringList{QStringLiteral("ACC-1"), QStringLiteral("ACC-2")}));
@@ -134,8 +134,9 @@ TEST_F(VendorServiceTest, TheSignInCopyKeepsLocalValuesTheCloudLeavesOut) {
     EXPECT_EQ(v.longitude, 77.5938);
 
     // An answer that names no shop, or carries a date that cannot be read, changes nothing.
-    for (const QByteArray& body : {QByteArray(R"({"businessName":"X"})"),
-                                  QByteArray(R"({"vendorId":"VND-DEMO01","businessName":"X","lastModifiedAt":"soon"})")}) {
+    for (const QByteArray& body :
+         {QByteArray(R"({"businessName":"X"})"),
+          QByteArray(R"({"vendorId":"VND-DEMO01","businessName":"X","lastModifiedAt":"soon"})")}) {
         answer.body = body;
         server.setOverride("GET", QStringLiteral("/api/v1/auth/shop"), answer);
         auth->fetchShopProfile(*auth->getAuthToken());
@@ -143,4 +144,4 @@ TEST_F(VendorServiceTest, TheSignInCopyKeepsLocalValuesTheCloudLeavesOut) {
     }
 }
 
-}  // namespace
+} // namespace

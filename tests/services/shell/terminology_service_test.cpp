@@ -25,15 +25,15 @@ TEST(Terminology, TheDomainIsTheFirstKeywordGroupFoundInTheJoinedCategoryNames) 
         DomainType domain;
     };
     const std::vector<Case> cases{
-        {{"Health Care", "Food and Beverages"}, DomainType::healthcare},  // healthcare is tested first
+        {{"Health Care", "Food and Beverages"}, DomainType::healthcare}, // healthcare is tested first
         {{"Consumer Electronics"}, DomainType::technical},
-        {{"Digital Electronics"}, DomainType::technical},  // ELECTRONIC before DIGITAL
+        {{"Digital Electronics"}, DomainType::technical}, // ELECTRONIC before DIGITAL
         {{"SaaS Tools"}, DomainType::services},
-        {{"Frozen Foods"}, DomainType::retail},           // inside a longer word
-        {{"blood bank supplies"}, DomainType::healthcare},  // upper-cased before matching
+        {{"Frozen Foods"}, DomainType::retail},            // inside a longer word
+        {{"blood bank supplies"}, DomainType::healthcare}, // upper-cased before matching
         {{"Farm Equipment", "Toys"}, DomainType::industrial},
         {{"Dairy", "Tea"}, DomainType::universal},
-        {{"Blood", "Bank Loans"}, DomainType::healthcare},  // across the blank joining two names
+        {{"Blood", "Bank Loans"}, DomainType::healthcare}, // across the blank joining two names
         {{}, DomainType::universal},
     };
     for (const Case& c : cases)
@@ -122,10 +122,10 @@ TEST_F(TerminologyOfAShop, TheSelectedSubCategoriesCategoriesDecideTheWording) {
 TEST_F(TerminologyOfAShop, SelectionsThatDoNotLeadToALiveCachedCategoryAreUniversal) {
     cacheCategory(10, QStringLiteral("Grocery"), /*deleted=*/true);
     cacheSubCategory(101, 10);
-    select(QStringLiteral("101"));    // its category is deleted
-    select(QStringLiteral("999"));    // not in the cache
-    select(QStringLiteral("abc"));    // not a whole number
-    select(std::nullopt);             // the shop's own
+    select(QStringLiteral("101")); // its category is deleted
+    select(QStringLiteral("999")); // not in the cache
+    select(QStringLiteral("abc")); // not a whole number
+    select(std::nullopt);          // the shop's own
     signIn();
     ctx->terminology().updateDomain();
     EXPECT_EQ(ctx->terminology().currentDomain(), DomainType::universal);
@@ -149,4 +149,4 @@ TEST(TerminologyWithoutADatabase, ASignedInUpdateFailsWithTheDatabasesMessage) {
     }
 }
 
-}  // namespace
+} // namespace
