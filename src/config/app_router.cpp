@@ -88,6 +88,12 @@ void AppRouter::addRoute(const QString& path, ScreenBuilder build, const QString
 
 bool AppRouter::hasRoute(const QString& path) const { return find(path) != nullptr; }
 
+QStringList AppRouter::routePaths() const {
+    QStringList paths;
+    for (const Route& route : m_routes) paths << route.path;
+    return paths;
+}
+
 const AppRouter::Route* AppRouter::find(const QString& path) const {
     for (const Route& route : m_routes)
         if (route.path == path) return &route;

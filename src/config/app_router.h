@@ -68,6 +68,8 @@ public:
     // Registers a route; `parent` must be registered first. Paths are matched exactly.
     void addRoute(const QString& path, ScreenBuilder build, const QString& parent = QString());
     bool hasRoute(const QString& path) const;
+    // The registered paths, in registration order.
+    QStringList routePaths() const;
 
     // The widget that shows the top screen; owned by the caller once placed in a layout.
     QStackedWidget* view() const { return m_view; }

@@ -10,5 +10,6 @@ class AppRouter;
 // changes. The first location is "/" (opened by the caller with go()).
 std::unique_ptr<AppRouter> createAppRouter(AppContext& context);
 
-// The route table alone, for a router the caller made.
+// Every domain's routes, for a router the caller made. Each domain registers its own routes with a
+// register<Domain>Routes(router, context) in its screens folder; this only lists them.
 void registerAppRoutes(AppRouter& router, AppContext& context);

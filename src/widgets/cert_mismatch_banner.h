@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QWidget>
 
-class CertificatePinner;
 class QLabel;
 struct CertMismatchEvent;
 
@@ -24,20 +23,4 @@ Q_SIGNALS:
 private:
     QLabel* m_host;
     QLabel* m_fingerprint;
-};
-
-// Shows the routed content, with the banner above it while the pinner holds a mismatch; the
-// banner's close button clears the pinner.
-class CertMismatchOverlay : public QWidget {
-    Q_OBJECT
-public:
-    CertMismatchOverlay(CertificatePinner& pinner, QWidget* child, QWidget* parent = nullptr);
-
-    CertMismatchBanner* banner() const { return m_banner; }
-
-private:
-    void sync();
-
-    CertificatePinner& m_pinner;
-    CertMismatchBanner* m_banner;
 };

@@ -55,7 +55,6 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
     setModal(true);
     setAttribute(Qt::WA_TranslucentBackground, true);
     const QColor accent = accentColor(options.variant);
-    const QString accentName = accent.name();
 
     QWidget* window = parentWidget();
     const QRect area = window ? window->geometry() : QRect(0, 0, 1280, 800);
@@ -63,25 +62,52 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
 
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
-    m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("confirmationCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground, true);
-    m_card->setStyleSheet(QStringLiteral("#confirmationCard { background: white; border-radius: 20px; }"));
-    m_card->setMaximumWidth(int(std::floor(maxWidthFor(area.width()))));
-    m_card->setMinimumWidth(std::min(360, m_card->maximumWidth()));
-    auto* shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    QColor shadowColor = accent;
-    shadowColor.setAlphaF(0.25);
-    shadow->setColor(shadowColor);
-    m_card->setGraphicsEffect(shadow);
+    m_card = buildCard(area.width(), accent);
     outer->addWidget(m_card);
 
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(16);
+    column->addLayout(buildHeader(options, accent));
 
+    auto* message = new QLabel(options.message, m_card);
+    message->setObjectName(QStringLiteral("confirmationMessage"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
+    column->addWidget(message);
+
+    if (options.warningMessage) column->addWidget(buildWarning(*options.warningMessage, accent));
+
+    auto* divider = new QFrame(m_card);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    column->addWidget(divider);
+    column->addLayout(buildButtons(options, accent));
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    m_confirm->setFocus();
+}
+
+QFrame* ConfirmationDialog::buildCard(int windowWidth, const QColor& accent) {
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("confirmationCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#confirmationCard { background: white; border-radius: 20px; }"));
+    card->setMaximumWidth(int(std::floor(maxWidthFor(windowWidth))));
+    card->setMinimumWidth(std::min(360, card->maximumWidth()));
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    QColor shadowColor = accent;
+    shadowColor.setAlphaF(0.25);
+    shadow->setColor(shadowColor);
+    card->setGraphicsEffect(shadow);
+    return card;
+}
+
+QLayout* ConfirmationDialog::buildHeader(const Options& options, const QColor& accent) {
     auto* header = new QHBoxLayout;
     auto* tile = new QLabel(m_card);
     tile->setObjectName(QStringLiteral("confirmationIcon"));
@@ -96,39 +122,29 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #1E293B;"));
     header->addWidget(tile);
     header->addWidget(title, 1);
-    column->addLayout(header);
+    return header;
+}
 
-    auto* message = new QLabel(options.message, m_card);
-    message->setObjectName(QStringLiteral("confirmationMessage"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
-    column->addWidget(message);
+QFrame* ConfirmationDialog::buildWarning(const QString& warning, const QColor& accent) {
+    auto* box = new QFrame(m_card);
+    box->setObjectName(QStringLiteral("confirmationWarning"));
+    box->setStyleSheet(
+        QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(rgba(accent, 0.08), rgba(accent, 0.4)));
+    auto* row = new QHBoxLayout(box);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
+    auto* text = new QLabel(warning, box);
+    text->setObjectName(QStringLiteral("confirmationWarningText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(accent.name()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    return box;
+}
 
-    if (options.warningMessage) {
-        auto* box = new QFrame(m_card);
-        box->setObjectName(QStringLiteral("confirmationWarning"));
-        box->setStyleSheet(
-            QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                .arg(rgba(accent, 0.08), rgba(accent, 0.4)));
-        auto* row = new QHBoxLayout(box);
-        auto* icon = new QLabel(box);
-        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
-        auto* text = new QLabel(*options.warningMessage, box);
-        text->setObjectName(QStringLiteral("confirmationWarningText"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(accentName));
-        row->addWidget(icon, 0, Qt::AlignTop);
-        row->addWidget(text, 1);
-        column->addWidget(box);
-    }
-
-    auto* divider = new QFrame(m_card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
-    column->addWidget(divider);
-
+QLayout* ConfirmationDialog::buildButtons(const Options& options, const QColor& accent) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new QPushButton(options.cancelLabel, m_card);
@@ -137,14 +153,10 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
         QStringLiteral("QPushButton { background: transparent; color: #475569; font-weight: normal; }"));
     m_confirm = new QPushButton(options.confirmLabel, m_card);
     m_confirm->setObjectName(QStringLiteral("confirmationConfirm"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accentName));
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accent.name()));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
-    column->addLayout(buttons);
-
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    m_confirm->setFocus();
+    return buttons;
 }
 
 bool ConfirmationDialog::show(QWidget* context, const Options& options) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QFrame;
+class QLayout;
 class QPushButton;
 
 enum class ConfirmDialogVariant { danger, warning, info, neutral };
@@ -48,6 +49,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QFrame* buildCard(int windowWidth, const QColor& accent);
+    QLayout* buildHeader(const Options& options, const QColor& accent);
+    QFrame* buildWarning(const QString& warning, const QColor& accent);
+    QLayout* buildButtons(const Options& options, const QColor& accent);
+
     QFrame* m_card;
     QPushButton* m_confirm;
     QPushButton* m_cancel;

@@ -11,7 +11,7 @@
 #include "config/app_routes.h"
 #include "providers/app_context.h"
 #include "widgets/app_theme.h"
-#include "widgets/cert_mismatch_banner.h"
+#include "widgets/cert_mismatch_overlay.h"
 
 HalvaneApp::HalvaneApp(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(kWindowTitle));

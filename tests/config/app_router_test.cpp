@@ -214,6 +214,14 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/reset-password",
                             "/force-update"};
     for (const QString& path : paths) EXPECT_TRUE(router().hasRoute(path)) << qPrintable(path);
+    // Each domain registers its own routes: none may register a path twice (the second would never
+    // be reached) or one the application does not know.
+    QStringList registered = router().routePaths();
+    EXPECT_EQ(registered.size(), paths.size());
+    registered.sort();
+    QStringList expected = paths;
+    expected.sort();
+    EXPECT_EQ(registered, expected);
     router().go(QStringLiteral("/no-such-page"));
     EXPECT_EQ(router().location(), QStringLiteral("/login")); // signed out: the redirect comes first
     (*ctx)->auth().setCurrentUser(testUser());

@@ -2,7 +2,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "widgets/input_formatters.h"
+#include "widgets/decimal_input_formatter.h"
+#include "widgets/whole_number_input_formatter.h"
 
 namespace {
 

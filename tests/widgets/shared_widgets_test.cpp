@@ -9,6 +9,7 @@
 #include "utils/certificate_pinning.h"
 #include "widgets/run_async.h"
 #include "widgets/cert_mismatch_banner.h"
+#include "widgets/cert_mismatch_overlay.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"

@@ -17,14 +17,15 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/connectivity_notifier.h"
-#include "widgets/app_theme.h"
-#include "utils/preferences.h"
-#include "widgets/run_async.h"
-#include "services/shell/terminology_service.h"
-#include "widgets/busy_spinner.h"
 #include "screens/session/session_unlock_dialog.h"
-#include "widgets/snack_bar.h"
 #include "screens/session/system_health_bar.h"
+#include "services/shell/terminology_service.h"
+#include "utils/preferences.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
 
 namespace {
 
@@ -432,7 +433,8 @@ void LoginScreen::onLoginSuccess(const QString& identifier) {
 
 void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
     const QString identifier = m_identifier->text().trimmed();
-    auto* dialog = new SessionUnlockDialog(m_auth, result, identifier, m_password->text(), this);
+    auto* dialog =
+        new SessionUnlockDialog(m_auth, m_context.systemTime(), result, identifier, m_password->text(), this);
     Preferences* preferences = &m_context.preferences();
     TerminologyService* terms = m_terms;
     dialog->setAfterSignIn(

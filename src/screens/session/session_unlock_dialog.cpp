@@ -1,22 +1,24 @@
 #include "screens/session/session_unlock_dialog.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QFontMetrics>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include "utils/system_time.h"
+#include "widgets/busy_button.h"
+#include "widgets/error_banner.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/otp_boxes.h"
 #include "widgets/run_async.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/stat_tile.h"
 
 namespace {
 
@@ -27,8 +29,6 @@ const QColor kGreen{0x2E, 0x7D, 0x32};
 const QColor kRed{0xD3, 0x2F, 0x2F};
 const QColor kNeutral{0x54, 0x6E, 0x7A};
 const QColor kMuted{0x78, 0x90, 0x9C};
-const QColor kGrey{0xCF, 0xD8, 0xDC};
-const QColor kLightBlue{0xE3, 0xF2, 0xFD};
 
 QLabel* makeLabel(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -109,225 +109,9 @@ QString failureText(const std::exception_ptr& error) {
 
 // ---------------------------------------------------------------------------------------------------------------------
 
-ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent), m_text(new QLabel(this)) {
-    setObjectName(QStringLiteral("errorBanner"));
-    setStyleSheet(
-        QStringLiteral("#errorBanner { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 8px; }"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->addWidget(makeLabel(QStringLiteral("⚠"), QStringLiteral("color: #B71C1C; font-size: 15px;"), this), 0,
-                   Qt::AlignTop);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setStyleSheet(QStringLiteral("color: #B71C1C; font-size: 12px;"));
-    row->addWidget(m_text, 1);
-}
-
-void ErrorBanner::setText(const QString& text) { m_text->setText(text); }
-QString ErrorBanner::text() const { return m_text->text(); }
-
-StatTile::StatTile(const QString& label, QWidget* parent)
-    : QFrame(parent), m_icon(new QLabel(this)), m_value(new QLabel(this)), m_label(new QLabel(label, this)) {
-    setObjectName(QStringLiteral("statTile"));
-    setStyleSheet(QStringLiteral("#statTile { background: #F5F7FA; border-radius: 10px; }"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 10, 8, 10);
-    column->setSpacing(4);
-    m_icon->setAlignment(Qt::AlignCenter);
-    m_value->setAlignment(Qt::AlignCenter);
-    m_value->setWordWrap(true);
-    m_value->setTextFormat(Qt::PlainText);
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(kMuted.name()));
-    column->addWidget(m_icon);
-    column->addWidget(m_value);
-    column->addWidget(m_label);
-    column->addStretch();
-}
-
-void StatTile::setContent(const QString& iconGlyph, const QColor& iconColour, const QString& value,
-                          const QColor& valueColour) {
-    m_icon->setText(iconGlyph);
-    m_icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(iconColour.name()));
-    m_fullValue = value;
-    m_valueColour = valueColour;
-    m_value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px;").arg(valueColour.name()));
-    elide();
-}
-
-QString StatTile::iconGlyph() const { return m_icon->text(); }
-
-void StatTile::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    elide();
-}
-
-void StatTile::elide() {
-    // Two lines' worth of the tile's width, cut with an ellipsis.
-    const QFontMetrics metrics(m_value->font());
-    const int width = qMax(40, m_value->width());
-    m_value->setText(metrics.elidedText(m_fullValue, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 2));
-    m_value->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
-}
-
-// ---------------------------------------------------------------------------------------------------------------------
-
-namespace {
-
-// The code field: it takes the keys, the focus and the clicks, and the boxes show its text, so it
-// draws nothing itself (not even its caret).
-class HiddenCodeField : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
-
-} // namespace
-
-OtpBox::OtpBox(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
-    setFixedSize(44, 52);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_border = m_fromBorder = m_toBorder = kGrey;
-    m_fill = m_fromFill = m_toFill = Qt::white;
-    m_fade->setDuration(180);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double t = value.toDouble();
-        const auto mix = [t](const QColor& a, const QColor& b) {
-            return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                                    float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                                    float(a.blueF() + (b.blueF() - a.blueF()) * t));
-        };
-        m_border = mix(m_fromBorder, m_toBorder);
-        m_fill = mix(m_fromFill, m_toFill);
-        update();
-    });
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(21, 101, 192, 70));
-    shadow->setEnabled(false);
-    setGraphicsEffect(shadow);
-}
-
-void OtpBox::setState(Look look, const QString& digit) {
-    const bool changed = look != m_look || digit != m_digit;
-    m_look = look;
-    m_digit = digit;
-    if (!changed) return;
-    QColor border = kGrey;
-    QColor fill = Qt::white;
-    switch (look) {
-    case Look::error: border = kRed; break;
-    case Look::active: border = kBlue; break;
-    case Look::filled:
-        border = kBlue.lighter(140);
-        fill = kLightBlue;
-        break;
-    case Look::empty: break;
-    }
-    if (look == Look::active && !digit.isEmpty()) fill = kLightBlue;
-    graphicsEffect()->setEnabled(look == Look::active);
-    m_fade->stop();
-    m_fromBorder = m_border;
-    m_fromFill = m_fill;
-    m_toBorder = border;
-    m_toFill = fill;
-    m_fade->start();
-    update();
-}
-
-void OtpBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double pen = m_look == Look::active ? 2.5 : 1.5;
-    p.setPen(QPen(m_border, pen));
-    p.setBrush(m_fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(pen, pen, -pen, -pen), 10, 10);
-    if (m_digit.isEmpty()) return;
-    QFont font = p.font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(m_look == Look::error ? kRed : kDarkBlue);
-    p.drawText(rect(), Qt::AlignCenter, m_digit);
-}
-
-OtpBoxes::OtpBoxes(QWidget* parent) : QWidget(parent), m_field(new HiddenCodeField(this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addStretch();
-    for (int i = 0; i < kLength; ++i) {
-        if (i > 0) row->addSpacing(i == 3 ? 14 : 8);
-        m_boxes[i] = new OtpBox(this);
-        row->addWidget(m_boxes[i]);
-    }
-    row->addStretch();
-    m_field->setObjectName(QStringLiteral("unlockCodeField"));
-    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_field->setContextMenuPolicy(Qt::NoContextMenu);
-    m_field->installEventFilter(this);
-    m_field->raise();
-    connect(m_field, &QLineEdit::textChanged, this, &OtpBoxes::onTextChanged);
-    refresh();
-}
-
-QString OtpBoxes::code() const { return m_field->text(); }
-
-void OtpBoxes::setError(bool error) {
-    m_error = error;
-    refresh();
-}
-
-void OtpBoxes::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_field->setGeometry(rect());
-    m_field->raise();
-}
-
-bool OtpBoxes::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
-    return QWidget::eventFilter(watched, event);
-}
-
-void OtpBoxes::onTextChanged(const QString& text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
-    // A full code takes no more digits; a longer paste into a shorter code keeps its first six.
-    if (digits.size() > kLength) digits = m_accepted.size() == kLength ? m_accepted : digits.left(kLength);
-    if (digits != text) {
-        m_field->setText(digits); // comes back here with the clean text
-        return;
-    }
-    m_field->setCursorPosition(int(digits.size()));
-    const bool changed = digits != m_accepted;
-    m_accepted = digits;
-    refresh();
-    if (changed) Q_EMIT codeChanged(digits);
-}
-
-void OtpBoxes::refresh() {
-    const QString code = m_field->text();
-    const int active = m_field->hasFocus() ? qMin(int(code.size()), kLength - 1) : -1;
-    for (int i = 0; i < kLength; ++i) {
-        const QString digit = i < code.size() ? QString(code[i]) : QString();
-        OtpBox::Look look = digit.isEmpty() ? OtpBox::Look::empty : OtpBox::Look::filled;
-        if (i == active) look = OtpBox::Look::active;
-        if (m_error) look = OtpBox::Look::error;
-        m_boxes[i]->setState(look, digit);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------------------
-
-SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, LoginResult conflict, QString identifier, QString password,
-                                         QWidget* parent)
-    : QDialog(parent), m_auth(auth), m_conflict(std::move(conflict)), m_identifier(std::move(identifier)),
+SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, const SystemTime& time, LoginResult conflict,
+                                         QString identifier, QString password, QWidget* parent)
+    : QDialog(parent), m_auth(auth), m_time(time), m_conflict(std::move(conflict)), m_identifier(std::move(identifier)),
       m_password(std::move(password)) {
     setModal(true);
     setWindowTitle(QStringLiteral("Already Signed In"));
@@ -408,9 +192,7 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     column->setSpacing(12);
 
     const std::optional<QString>& name = m_conflict.conflictDeviceName;
-    const std::optional<QString>& os = m_conflict.conflictDeviceOs;
-    const std::optional<QString>& model = m_conflict.conflictDeviceModel;
-    m_osIcon = new QLabel(glyphOf(osIcon(os)), frame);
+    m_osIcon = new QLabel(glyphOf(osIcon(m_conflict.conflictDeviceOs)), frame);
     m_headerLine = new QLabel(name ? QStringLiteral("Your account is active on ") + *name
                                    : QStringLiteral("Your account is active on another device"),
                               frame);
@@ -423,52 +205,9 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     body->setSpacing(12);
     column->addLayout(body);
 
-    m_deviceTile = new QFrame(frame);
-    m_deviceTile->setObjectName(QStringLiteral("deviceTile"));
-    m_deviceTile->setStyleSheet(QStringLiteral("#deviceTile { background: #FFF3E0; border-radius: 10px; }"));
-    auto* tileRow = new QHBoxLayout(m_deviceTile);
-    tileRow->setContentsMargins(12, 10, 12, 10);
-    tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), QStringLiteral("font-size: 22px;"), m_deviceTile));
-    auto* tileText = new QVBoxLayout;
-    tileText->setSpacing(2);
-    m_deviceName = makeLabel(QString(), QStringLiteral("font-weight: 700; font-size: 13px;"), m_deviceTile);
-    m_deviceModel = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), m_deviceTile);
-    m_deviceOs = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), m_deviceTile);
-    tileText->addWidget(m_deviceName);
-    tileText->addWidget(m_deviceModel);
-    tileText->addWidget(m_deviceOs);
-    tileRow->addLayout(tileText, 1);
-    if (name) {
-        // One line; the widest a name may be shown is the tile's text column in the widest dialog.
-        m_deviceName->setText(QFontMetrics(m_deviceName->font()).elidedText(*name, Qt::ElideRight, 340));
-        m_deviceName->setToolTip(*name);
-    }
-    m_deviceName->setVisible(name.has_value());
-    m_deviceModel->setVisible(model && model != name);
-    if (model) m_deviceModel->setText(*model);
-    m_deviceOs->setVisible(os.has_value());
-    if (os) m_deviceOs->setText(QStringLiteral("• ") + *os);
-    m_deviceTile->setVisible(name || os);
+    m_deviceTile = buildDeviceTile(frame);
     body->addWidget(m_deviceTile);
-
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
-    m_roleTile = new StatTile(QStringLiteral("Role"), frame);
-    m_syncTile = new StatTile(QStringLiteral("Last Sync"), frame);
-    m_onlineTile = new StatTile(QStringLiteral("Last Online"), frame);
-    const QDateTime now = QDateTime::currentDateTime();
-    m_roleTile->setContent(QStringLiteral("★"), kDarkBlue, roleLabel(m_conflict.role), kDarkBlue);
-    const bool synced = isCloudSynced(m_conflict.role);
-    QString lastSync;
-    if (m_conflict.lastCloudSyncedAt)
-        lastSync = timeAgo(m_conflict.lastCloudSyncedAt, now);
-    else
-        lastSync = synced ? QStringLiteral("Never synced") : QStringLiteral("No record");
-    const QColor syncColour = m_conflict.lastCloudSyncedAt ? kGreen : kRed;
-    m_syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
-    m_onlineTile->setContent(QStringLiteral("≋"), kNeutral, timeAgo(m_conflict.sessionLastSeenAt, now), kNeutral);
-    for (StatTile* tile : {m_roleTile, m_syncTile, m_onlineTile}) tiles->addWidget(tile, 1);
-    body->addLayout(tiles);
+    body->addLayout(buildSessionTiles(frame));
 
     auto* note = new QFrame(frame);
     note->setObjectName(QStringLiteral("unlockNote"));
@@ -502,6 +241,63 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     return frame;
 }
 
+// Which device holds the session: its name (on one line), its model when that says more, and its
+// operating system. Hidden when the cloud named neither.
+QFrame* SessionUnlockDialog::buildDeviceTile(QWidget* parent) {
+    const std::optional<QString>& name = m_conflict.conflictDeviceName;
+    const std::optional<QString>& os = m_conflict.conflictDeviceOs;
+    const std::optional<QString>& model = m_conflict.conflictDeviceModel;
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("deviceTile"));
+    tile->setStyleSheet(QStringLiteral("#deviceTile { background: #FFF3E0; border-radius: 10px; }"));
+    auto* tileRow = new QHBoxLayout(tile);
+    tileRow->setContentsMargins(12, 10, 12, 10);
+    tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), QStringLiteral("font-size: 22px;"), tile));
+    auto* tileText = new QVBoxLayout;
+    tileText->setSpacing(2);
+    m_deviceName = makeLabel(QString(), QStringLiteral("font-weight: 700; font-size: 13px;"), tile);
+    m_deviceModel = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), tile);
+    m_deviceOs = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), tile);
+    tileText->addWidget(m_deviceName);
+    tileText->addWidget(m_deviceModel);
+    tileText->addWidget(m_deviceOs);
+    tileRow->addLayout(tileText, 1);
+    if (name) {
+        // One line; the widest a name may be shown is the tile's text column in the widest dialog.
+        m_deviceName->setText(QFontMetrics(m_deviceName->font()).elidedText(*name, Qt::ElideRight, 340));
+        m_deviceName->setToolTip(*name);
+    }
+    m_deviceName->setVisible(name.has_value());
+    m_deviceModel->setVisible(model && model != name);
+    if (model) m_deviceModel->setText(*model);
+    m_deviceOs->setVisible(os.has_value());
+    if (os) m_deviceOs->setText(QStringLiteral("• ") + *os);
+    tile->setVisible(name || os);
+    return tile;
+}
+
+// The role, the last cloud sync and the last sign of life of the session, side by side.
+QLayout* SessionUnlockDialog::buildSessionTiles(QWidget* parent) {
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    m_roleTile = new StatTile(QStringLiteral("Role"), parent);
+    m_syncTile = new StatTile(QStringLiteral("Last Sync"), parent);
+    m_onlineTile = new StatTile(QStringLiteral("Last Online"), parent);
+    const QDateTime now = m_time.now();
+    m_roleTile->setContent(QStringLiteral("★"), kDarkBlue, roleLabel(m_conflict.role), kDarkBlue);
+    const bool synced = isCloudSynced(m_conflict.role);
+    QString lastSync;
+    if (m_conflict.lastCloudSyncedAt)
+        lastSync = timeAgo(m_conflict.lastCloudSyncedAt, now);
+    else
+        lastSync = synced ? QStringLiteral("Never synced") : QStringLiteral("No record");
+    const QColor syncColour = m_conflict.lastCloudSyncedAt ? kGreen : kRed;
+    m_syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
+    m_onlineTile->setContent(QStringLiteral("≋"), kNeutral, timeAgo(m_conflict.sessionLastSeenAt, now), kNeutral);
+    for (StatTile* tile : {m_roleTile, m_syncTile, m_onlineTile}) tiles->addWidget(tile, 1);
+    return tiles;
+}
+
 QWidget* SessionUnlockDialog::buildOtpCard() {
     QFrame* frame = card(QStringLiteral("otp"));
     auto* column = new QVBoxLayout(frame);
@@ -518,6 +314,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     column->addLayout(body);
 
     m_boxes = new OtpBoxes(frame);
+    m_boxes->field()->setObjectName(QStringLiteral("unlockCodeField"));
     connect(m_boxes, &OtpBoxes::codeChanged, this, [this] {
         if (m_error) setError(std::nullopt);
     });

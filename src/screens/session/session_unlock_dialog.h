@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include <QDateTime>
 #include <QDialog>
-#include <QFrame>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -11,105 +9,22 @@
 #include "services/session/auth_service.h"
 
 class BusyButton;
+class ErrorBanner;
+class OtpBoxes;
 class QFrame;
-class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QVariantAnimation;
+class StatTile;
+class SystemTime;
 
 enum class UnlockStage { info, otp };
 
 // The icon that stands for the operating system of the device holding the session.
 enum class OsIcon { windowsLaptop, macLaptop, smartphone, iphone, desktop, devices };
-
-// A light red box with an error mark and the error in dark red.
-class ErrorBanner : public QFrame {
-    Q_OBJECT
-public:
-    explicit ErrorBanner(QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const;
-
-private:
-    QLabel* m_text;
-};
-
-// One figure of the session details: icon, the value in bold (two lines at most), the label below.
-class StatTile : public QFrame {
-    Q_OBJECT
-public:
-    StatTile(const QString& label, QWidget* parent = nullptr);
-    void setContent(const QString& iconGlyph, const QColor& iconColour, const QString& value,
-                    const QColor& valueColour);
-    QString value() const { return m_fullValue; }
-    QColor valueColour() const { return m_valueColour; }
-    QString iconGlyph() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void elide();
-    QLabel* m_icon;
-    QLabel* m_value;
-    QLabel* m_label;
-    QString m_fullValue;
-    QColor m_valueColour;
-};
-
-// One box of the code row.
-class OtpBox : public QWidget {
-    Q_OBJECT
-public:
-    enum class Look { empty, filled, active, error };
-    explicit OtpBox(QWidget* parent = nullptr);
-    void setState(Look look, const QString& digit);
-    Look look() const { return m_look; }
-    QString digit() const { return m_digit; }
-    QSize sizeHint() const override { return {44, 52}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Look m_look = Look::empty;
-    QString m_digit;
-    QColor m_border, m_fill, m_fromBorder, m_fromFill, m_toBorder, m_toFill;
-    QVariantAnimation* m_fade;
-};
-
-// Six boxes showing the digits of one invisible field laid over them, so that a click anywhere on
-// the row puts the focus in the field. The field keeps digits only, six at most.
-class OtpBoxes : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kLength = 6;
-    explicit OtpBoxes(QWidget* parent = nullptr);
-
-    QLineEdit* field() const { return m_field; }
-    QString code() const;
-    void setError(bool error);
-    OtpBox* box(int index) const { return m_boxes[index]; }
-
-Q_SIGNALS:
-    // The field's digits changed (after the non-digits were dropped).
-    void codeChanged(const QString& code);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void onTextChanged(const QString& text);
-    void refresh();
-
-    QLineEdit* m_field;
-    OtpBox* m_boxes[kLength];
-    QString m_accepted;
-    bool m_error = false;
-};
 
 // Shown when the cloud refused a sign-in because the account is signed in on another device: it
 // tells which device holds the session, has the cloud e-mail an unlock code to the shop, and signs
@@ -123,8 +38,10 @@ public:
     // screens behind the dialog.
     using AfterSignIn = std::function<void(const LoginResult&)>;
 
-    SessionUnlockDialog(AuthService& auth, LoginResult conflict, QString identifier, QString password,
-                        QWidget* parent = nullptr);
+    // The ages of the last sync and of the last sign of life are told against `time`, the
+    // server-corrected clock: the times come from the cloud, and the device clock may be off.
+    SessionUnlockDialog(AuthService& auth, const SystemTime& time, LoginResult conflict, QString identifier,
+                        QString password, QWidget* parent = nullptr);
     ~SessionUnlockDialog() override;
 
     void setAfterSignIn(AfterSignIn hook) { m_afterSignIn = std::move(hook); }
@@ -134,7 +51,7 @@ public:
     static QString roleLabel(const std::optional<QString>& role);
     static bool isCloudSynced(const std::optional<QString>& role);
     static OsIcon osIcon(const std::optional<QString>& os);
-    // The age of `time` against `now`, the terminal's own clock.
+    // The age of `time` against `now`.
     static QString timeAgo(const std::optional<QDateTime>& time, const QDateTime& now);
     // The dialog's width in a window `windowWidth` wide.
     static int widthFor(int windowWidth);
@@ -178,6 +95,8 @@ private:
     void confirmUnlock();
     void backToInfo();
     QWidget* buildInfoCard();
+    QFrame* buildDeviceTile(QWidget* parent);
+    QLayout* buildSessionTiles(QWidget* parent);
     QWidget* buildOtpCard();
     QFrame* card(const QString& stageName);
     void setStage(UnlockStage stage);
@@ -186,6 +105,7 @@ private:
     void refreshOtpHeader();
 
     AuthService& m_auth;
+    const SystemTime& m_time;
     const LoginResult m_conflict;
     const QString m_identifier;
     const QString m_password;

@@ -11,22 +11,8 @@
 #include <QToolButton>
 
 #include "widgets/run_async.h"
-#include "widgets/busy_spinner.h"
 
 namespace {
-
-const QColor kOkColour{0x2E, 0x7D, 0x32};
-const QColor kCheckingColour{0x60, 0x7D, 0x8B};
-const QColor kErrorColour{0xD3, 0x2F, 0x2F};
-
-QColor colourOf(CheckStatus status) {
-    switch (status) {
-    case CheckStatus::ok: return kOkColour;
-    case CheckStatus::error: return kErrorColour;
-    case CheckStatus::checking: break;
-    }
-    return kCheckingColour;
-}
 
 // Failures of the connection itself, where the socket's own text says what went wrong.
 bool isSocketFailure(QNetworkReply::NetworkError error) {
@@ -42,34 +28,6 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
 }
 
 } // namespace
-
-StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent)
-    : QFrame(parent), m_icon(new QLabel(iconGlyph, this)), m_label(new QLabel(label, this)), m_mark(new QLabel(this)),
-      m_spinner(new BusySpinner(kCheckingColour, 12, this)) {
-    setObjectName(QStringLiteral("statusPill"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(5);
-    row->addWidget(m_icon);
-    row->addWidget(m_label);
-    row->addWidget(m_spinner);
-    row->addWidget(m_mark);
-    setStatus(CheckStatus::checking);
-}
-
-QString StatusPill::label() const { return m_label->text(); }
-
-void StatusPill::setStatus(CheckStatus status, const QString& message) {
-    m_status = status;
-    const QString colour = colourOf(status).name();
-    setStyleSheet(QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
-                                 "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
-                      .arg(colour));
-    m_spinner->setVisible(status == CheckStatus::checking);
-    m_mark->setVisible(status != CheckStatus::checking);
-    m_mark->setText(status == CheckStatus::ok ? QStringLiteral("✓") : QStringLiteral("✕"));
-    setToolTip(status == CheckStatus::error ? message : QString());
-}
 
 SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidget* parent)
     : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_documentsFolder(std::move(documentsFolder)),
@@ -205,11 +163,12 @@ void SystemHealthBar::refresh() {
     m_storagePill->setStatus(m_storage, m_storageMessage);
     const bool checking = m_internet == CheckStatus::checking || m_storage == CheckStatus::checking;
     m_recheck->setVisible(!checking);
-    QColor tint = kErrorColour;
+    CheckStatus overall = CheckStatus::error;
     if (checking)
-        tint = kCheckingColour;
+        overall = CheckStatus::checking;
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
-        tint = kOkColour;
+        overall = CheckStatus::ok;
+    const QColor tint = StatusPill::colourOf(overall);
     setStyleSheet(QStringLiteral("#systemHealthBar { background: rgba(%1, %2, %3, 20); border-radius: 8px; }")
                       .arg(tint.red())
                       .arg(tint.green())

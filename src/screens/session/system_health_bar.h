@@ -7,33 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "screens/session/status_pill.h"
 #include "services/session/auth_service.h"
 
-class BusySpinner;
-class QLabel;
 class QNetworkAccessManager;
 class QToolButton;
-
-enum class CheckStatus { checking, ok, error };
-
-// One check of the health bar: an icon, a label and the check's status mark, in the status's
-// colour; an error's message is the pill's tooltip.
-class StatusPill : public QFrame {
-    Q_OBJECT
-public:
-    StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent = nullptr);
-
-    void setStatus(CheckStatus status, const QString& message = QString());
-    CheckStatus status() const { return m_status; }
-    QString label() const;
-
-private:
-    CheckStatus m_status = CheckStatus::checking;
-    QLabel* m_icon;
-    QLabel* m_label;
-    QLabel* m_mark;
-    BusySpinner* m_spinner;
-};
 
 // Whether the cloud answers and whether local storage can be written, shown as two pills under the
 // sign-in form. Nothing it finds blocks the sign-in.

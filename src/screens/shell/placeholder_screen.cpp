@@ -20,3 +20,9 @@ PlaceholderScreen::PlaceholderScreen(QString screenName, const QString& title, c
     layout->addWidget(routeLabel, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
+
+AppRouter::ScreenBuilder PlaceholderScreen::builder(const QString& screenName, const QString& title) {
+    return [screenName, title](const RouteRequest& request) -> QWidget* {
+        return new PlaceholderScreen(screenName, title, request.location);
+    };
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "config/app_router.h"
+
 // Stands in for a screen that is not built yet: it shows the screen's title and the route it was
 // opened at, and says which screen it stands for.
 class PlaceholderScreen : public QWidget {
@@ -10,6 +12,9 @@ class PlaceholderScreen : public QWidget {
 public:
     // `screenName` is the class of the screen it stands for (for example "CustomersScreen").
     PlaceholderScreen(QString screenName, const QString& title, const QString& route, QWidget* parent = nullptr);
+
+    // A route's builder of this stand-in, whatever argument the route is opened with.
+    static AppRouter::ScreenBuilder builder(const QString& screenName, const QString& title);
 
     const QString& screenName() const { return m_screenName; }
 

@@ -7,7 +7,7 @@
 #include "screens/shell/placeholder_screen.h"
 #include "services/shell/terminology_service.h"
 #include "support/sign_in_fixture.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/busy_button.h"
 #include "screens/session/session_unlock_dialog.h"
 #include "widgets/snack_bar.h"
 

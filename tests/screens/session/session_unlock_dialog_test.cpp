@@ -4,9 +4,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "support/sign_in_fixture.h"
-#include "widgets/busy_spinner.h"
 #include "screens/session/session_unlock_dialog.h"
+#include "support/sign_in_fixture.h"
+#include "utils/system_time.h"
+#include "widgets/busy_button.h"
+#include "widgets/error_banner.h"
+#include "widgets/otp_box.h"
+#include "widgets/otp_boxes.h"
+#include "widgets/stat_tile.h"
 
 namespace {
 
@@ -96,7 +101,8 @@ protected:
     }
 
     std::unique_ptr<SessionUnlockDialog> makeDialog(const LoginResult& result) {
-        auto dialog = std::make_unique<SessionUnlockDialog>(context().auth(), result, demo.userId, demo.password);
+        auto dialog = std::make_unique<SessionUnlockDialog>(context().auth(), context().systemTime(), result,
+                                                            demo.userId, demo.password);
         dialog->show();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -156,9 +162,23 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
         EXPECT_EQ(dialog->syncTile()->valueColour(), c.lastSyncColour);
         EXPECT_EQ(dialog->roleTile()->value(), SessionUnlockDialog::roleLabel(c.result.role));
         EXPECT_EQ(dialog->onlineTile()->value(),
-                  SessionUnlockDialog::timeAgo(c.result.sessionLastSeenAt, QDateTime::currentDateTime()));
+                  SessionUnlockDialog::timeAgo(c.result.sessionLastSeenAt, context().systemTime().now()));
         EXPECT_FALSE(dialog->infoError()->isVisible());
     }
+}
+
+TEST_F(SessionUnlockDialogTest, AgesAreToldAgainstTheServerCorrectedClock) {
+    // The device clock runs five hours behind the cloud; the session's times are the cloud's.
+    const QDateTime device = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
+    terminal->clock->set(device);
+    context().systemTime().syncWithServer(device.addSecs(5 * 3600));
+    LoginResult held = conflict(QStringLiteral("manager"));
+    held.sessionLastSeenAt = device.addSecs(-3600);
+    held.lastCloudSyncedAt = device.addSecs(4 * 3600);
+
+    auto dialog = makeDialog(held);
+    EXPECT_EQ(dialog->onlineTile()->value(), QStringLiteral("6h ago"));
+    EXPECT_EQ(dialog->syncTile()->value(), QStringLiteral("1h ago"));
 }
 
 TEST_F(SessionUnlockDialogTest, CodeFieldKeepsSixDigitsOnly) {

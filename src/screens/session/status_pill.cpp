@@ -1,0 +1,43 @@
+#include "screens/session/status_pill.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "widgets/busy_spinner.h"
+
+QColor StatusPill::colourOf(CheckStatus status) {
+    switch (status) {
+    case CheckStatus::ok: return {0x2E, 0x7D, 0x32};
+    case CheckStatus::error: return {0xD3, 0x2F, 0x2F};
+    case CheckStatus::checking: break;
+    }
+    return {0x60, 0x7D, 0x8B};
+}
+
+StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent)
+    : QFrame(parent), m_icon(new QLabel(iconGlyph, this)), m_label(new QLabel(label, this)), m_mark(new QLabel(this)),
+      m_spinner(new BusySpinner(colourOf(CheckStatus::checking), 12, this)) {
+    setObjectName(QStringLiteral("statusPill"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(5);
+    row->addWidget(m_icon);
+    row->addWidget(m_label);
+    row->addWidget(m_spinner);
+    row->addWidget(m_mark);
+    setStatus(CheckStatus::checking);
+}
+
+QString StatusPill::label() const { return m_label->text(); }
+
+void StatusPill::setStatus(CheckStatus status, const QString& message) {
+    m_status = status;
+    const QString colour = colourOf(status).name();
+    setStyleSheet(QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
+                                 "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
+                      .arg(colour));
+    m_spinner->setVisible(status == CheckStatus::checking);
+    m_mark->setVisible(status != CheckStatus::checking);
+    m_mark->setText(status == CheckStatus::ok ? QStringLiteral("✓") : QStringLiteral("✕"));
+    setToolTip(status == CheckStatus::error ? message : QString());
+}

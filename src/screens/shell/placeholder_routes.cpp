@@ -1,0 +1,87 @@
+#include "screens/shell/placeholder_routes.h"
+
+#include "config/app_router.h"
+#include "models/invoice.h"
+#include "models/party.h"
+#include "screens/shell/placeholder_screen.h"
+
+namespace {
+
+const QString kHome = QStringLiteral("/");
+
+AppRouter::ScreenBuilder placeholder(const char* screenName, const char* title) {
+    return PlaceholderScreen::builder(QString::fromLatin1(screenName), QString::fromLatin1(title));
+}
+
+// A route that shows one screen when opened with a T and a fallback screen without one.
+template <class T>
+AppRouter::ScreenBuilder withArgument(const char* screenName, const char* title, const char* fallbackName,
+                                      const char* fallbackTitle) {
+    return [=](const RouteRequest& r) -> QWidget* {
+        if (r.extraAs<T>())
+            return new PlaceholderScreen(QString::fromLatin1(screenName), QString::fromLatin1(title), r.location);
+        return new PlaceholderScreen(QString::fromLatin1(fallbackName), QString::fromLatin1(fallbackTitle), r.location);
+    };
+}
+
+} // namespace
+
+void registerCustomersPlaceholders(AppRouter& router, AppContext&) {
+    const QString customers = QStringLiteral("/customers");
+    router.addRoute(customers, placeholder("CustomersScreen", "Customers"), kHome);
+    router.addRoute(QStringLiteral("/customers/add"), placeholder("AddCustomerScreen", "Add Customer"), customers);
+    router.addRoute(QStringLiteral("/customers/edit"),
+                    withArgument<Customer>("AddCustomerScreen", "Edit Customer", "AddCustomerScreen", "Add Customer"),
+                    customers);
+    router.addRoute(QStringLiteral("/customers/detail"),
+                    withArgument<Customer>("CustomerDetailScreen", "Customer Details", "CustomersScreen", "Customers"),
+                    customers);
+    // Its argument type (the transaction type and party) comes with the money-transaction screens;
+    // without an argument it is a second home screen on top of the first.
+    router.addRoute(
+        QStringLiteral("/transaction-recording"),
+        [](const RouteRequest& r) -> QWidget* {
+            if (r.extra.has_value())
+                return new PlaceholderScreen(QStringLiteral("TransactionRecordingScreen"),
+                                             QStringLiteral("Record Transaction"), r.location);
+            return new PlaceholderScreen(QStringLiteral("HomeScreen"), QStringLiteral("Home"), r.location);
+        },
+        kHome);
+    router.addRoute(QStringLiteral("/dues"), placeholder("DuesScreen", "Dues"), kHome);
+}
+
+void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
+    router.addRoute(QStringLiteral("/products"), placeholder("ProductsScreen", "Products"), kHome);
+    router.addRoute(QStringLiteral("/product-suggestions"),
+                    placeholder("ProductSuggestionsScreen", "Product Suggestions"), kHome);
+}
+
+void registerInvoicesPlaceholders(AppRouter& router, AppContext&) {
+    const QString invoices = QStringLiteral("/invoices");
+    router.addRoute(invoices, placeholder("InvoicesScreen", "Invoices"), kHome);
+    router.addRoute(QStringLiteral("/invoices/detail"),
+                    withArgument<Invoice>("InvoiceDetailScreen", "Invoice Details", "InvoicesScreen", "Invoices"),
+                    invoices);
+}
+
+void registerBillingPlaceholders(AppRouter& router, AppContext&) {
+    router.addRoute(QStringLiteral("/create-invoice"), placeholder("CreateInvoiceScreen", "New Bill"), kHome);
+}
+
+void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
+    router.addRoute(QStringLiteral("/suppliers"), placeholder("SuppliersScreen", "Suppliers"), kHome);
+    router.addRoute(QStringLiteral("/purchases"), placeholder("PurchasesScreen", "Purchases"), kHome);
+    router.addRoute(QStringLiteral("/purchase-entry"), placeholder("PurchaseEntryScreen", "Purchase Entry"), kHome);
+}
+
+void registerSyncPlaceholders(AppRouter& router, AppContext&) {
+    router.addRoute(QStringLiteral("/sync"), placeholder("SyncScreen", "Sync"), kHome);
+}
+
+void registerSettingsPlaceholders(AppRouter& router, AppContext&) {
+    router.addRoute(QStringLiteral("/settings"), placeholder("SettingsScreen", "Settings"), kHome);
+}
+
+void registerChatPlaceholders(AppRouter& router, AppContext&) {
+    router.addRoute(QStringLiteral("/chat"), placeholder("ChatScreen", "Team Chat"), kHome);
+}
