@@ -17,7 +17,11 @@
 class QThread;
 class QAbstractHttpServer;
 class QHttpServerRequest;
-class QHttpServerResponse;
+
+namespace standin {
+struct Answer;
+struct State;
+} // namespace standin
 
 // A stand-in of the cloud on 127.0.0.1 with a port the system chooses: sign-in, refresh, sign-out,
 // ping and sync stamp, single-device sessions with unlock codes, one-time codes, registration,
@@ -159,22 +163,15 @@ public:
     std::optional<SentCode> lastCode(const QString& purpose) const;
 
 private:
-    struct State;
-    struct Answer;
-
-    Answer handle(const QHttpServerRequest& request);
-    Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
+    standin::Answer handle(const QHttpServerRequest& request);
+    standin::Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
     bool signatureValid(const QByteArray& method, const QString& path, const QByteArray& body,
                         const QByteArray& signature) const;
-    std::optional<QString> authorisedUser(const QHttpServerRequest& request);
     QDateTime serverNow() const;
-    // With the lock held.
-    QString mintAccess(const QString& userId, const QString& deviceId, qint64 lifetimeSecs);
-    QString mintRefresh(const QString& userId, const QString& deviceId);
 
     Options m_options;
     QString m_signingKey;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<standin::State> m_state;
     mutable QMutex m_mutex;
     std::unique_ptr<QThread> m_thread;
     QAbstractHttpServer* m_server = nullptr; // lives in m_thread

@@ -262,11 +262,11 @@ TEST_F(SessionTest, SignInCallsNeverRefreshOrSignOut) {
     };
     const std::vector<Case> cases = {
         {"login", [this] { auth->loginRemote(demo.userId, demo.password); }},
-        {"otp/send", [this] { auth->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId); }},
-        {"otp/verify", [this] { auth->verifyOtp(QStringLiteral("123456"), QStringLiteral("s-1")); }},
-        {"verify-email", [this] { auth->verifyEmail(QStringLiteral("t")); }},
-        {"password/reset", [this] { auth->resetPassword(QStringLiteral("new"), QStringLiteral("t")); }},
-        {"register", [this] { auth->registerRemote(RegistrationInput{}); }},
+        {"otp/send", [this] { accounts->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId); }},
+        {"otp/verify", [this] { accounts->verifyOtp(QStringLiteral("123456"), QStringLiteral("s-1")); }},
+        {"verify-email", [this] { accounts->verifyEmail(QStringLiteral("t")); }},
+        {"password/reset", [this] { accounts->resetPassword(QStringLiteral("new"), QStringLiteral("t")); }},
+        {"register", [this] { accounts->registerRemote(RegistrationInput{}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -379,7 +379,7 @@ TEST_F(SessionTest, APingAnswered401SignsOutAndNoPingWithoutNetwork) {
 }
 
 TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
-    const OtpSendResult sent = auth->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId);
+    const OtpSendResult sent = accounts->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId);
     const auto sentBody = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(sentBody.keys(), (QStringList{QStringLiteral("credential"), QStringLiteral("purpose")}));
     const auto code = server.lastCode(OtpPurpose::passwordReset);
@@ -387,16 +387,16 @@ TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
     EXPECT_EQ(code->sessionId, sent.sessionId);
 
     EXPECT_EQ(failureMessage([&] {
-                  auth->verifyOtp(code->code == QStringLiteral("000000") ? QStringLiteral("111111")
-                                                                         : QStringLiteral("000000"),
-                                  sent.sessionId);
+                  accounts->verifyOtp(code->code == QStringLiteral("000000") ? QStringLiteral("111111")
+                                                                             : QStringLiteral("000000"),
+                                      sent.sessionId);
               }),
               QStringLiteral("Invalid OTP. Please try again."));
     // A wrong code does not spend the session: the right one still passes.
-    const OtpVerifyResult verified = auth->verifyOtp(code->code, sent.sessionId);
+    const OtpVerifyResult verified = accounts->verifyOtp(code->code, sent.sessionId);
     ASSERT_TRUE(verified.verified);
-    auth->resetPassword(QStringLiteral(" new pass "), verified.token);
-    EXPECT_EQ(failureMessage([&] { auth->resetPassword(QStringLiteral("other"), verified.token); }),
+    accounts->resetPassword(QStringLiteral(" new pass "), verified.token);
+    EXPECT_EQ(failureMessage([&] { accounts->resetPassword(QStringLiteral("other"), verified.token); }),
               QStringLiteral("Invalid or expired reset token"));
 
     EXPECT_FALSE(auth->login(demo.userId, demo.password).success);
@@ -405,12 +405,12 @@ TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
 
 TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     const QString email = QStringLiteral("new.owner@shop.test");
-    auth->requestOtp(OtpPurpose::registration, email);
+    accounts->requestOtp(OtpPurpose::registration, email);
     const auto sentBody = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(sentBody.keys(), (QStringList{QStringLiteral("email"), QStringLiteral("purpose")}));
     const auto code = server.lastCode(OtpPurpose::registration);
     ASSERT_TRUE(code);
-    const OtpVerifyResult verified = auth->verifyOtp(code->code, code->sessionId);
+    const OtpVerifyResult verified = accounts->verifyOtp(code->code, code->sessionId);
     ASSERT_TRUE(verified.verified);
 
     RegistrationInput in;
@@ -424,7 +424,7 @@ TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     in.district = QStringLiteral("Bengaluru Urban");
     in.state = QStringLiteral("Karnataka");
     in.registrationToken = verified.token;
-    const LoginResult r = auth->registerRemote(in);
+    const LoginResult r = accounts->registerRemote(in);
     ASSERT_TRUE(r.success) << r.message.toStdString();
     EXPECT_EQ(r.message, QStringLiteral("Registration successful"));
     const auto sent = QJsonDocument::fromJson(server.requests().last().body).object();
@@ -444,7 +444,7 @@ TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     EXPECT_EQ(vendors->getCurrentVendor()->businessName, in.businessName);
 
     // The token is single-use: registering again with it fails with the server's answer.
-    const LoginResult second = auth->registerRemote(in);
+    const LoginResult second = accounts->registerRemote(in);
     EXPECT_FALSE(second.success);
     EXPECT_TRUE(second.message.contains(QLatin1String("Invalid or expired registration token")));
 }
@@ -455,12 +455,12 @@ TEST_F(SessionTest, EmailVerificationLetsAnUnverifiedAccountSignIn) {
     server.addUser(u);
     ASSERT_TRUE(auth->login(demo.userId, demo.password).needsVerification);
 
-    auth->requestOtp(OtpPurpose::emailVerification, std::nullopt, demo.userId);
+    accounts->requestOtp(OtpPurpose::emailVerification, std::nullopt, demo.userId);
     const auto code = server.lastCode(OtpPurpose::emailVerification);
     ASSERT_TRUE(code);
-    const OtpVerifyResult verified = auth->verifyOtp(code->code, code->sessionId);
-    auth->verifyEmail(verified.token);
-    EXPECT_EQ(failureMessage([&] { auth->verifyEmail(verified.token); }),
+    const OtpVerifyResult verified = accounts->verifyOtp(code->code, code->sessionId);
+    accounts->verifyEmail(verified.token);
+    EXPECT_EQ(failureMessage([&] { accounts->verifyEmail(verified.token); }),
               QStringLiteral("Invalid or expired verification token"));
     EXPECT_TRUE(auth->login(demo.userId, demo.password).success);
 }
