@@ -89,6 +89,7 @@ protected:
         auth.reset();
         CloudSettings cloud;
         cloud.apiBase = apiBase;
+        cloud.callLimitMs = callLimitMs;
         auth = std::make_unique<AuthService>(AuthService::Dependencies{*database, *wrapper, *preferences, security,
                                                                        *deviceId, *systemTime, clock, cloud, &sync});
         accounts = std::make_unique<AccountService>(*auth);
@@ -137,6 +138,8 @@ protected:
         return server.requestCount(method, QStringLiteral("/api/v1/auth/") + authPath);
     }
 
+    // The whole-call limit of the cloud clients built by build().
+    int callLimitMs = 30000;
     CloudStandinServer server;
     CloudStandinServer::Demo demo;
     TempFolder folder;

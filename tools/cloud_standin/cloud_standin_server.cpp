@@ -197,15 +197,36 @@ private:
 
 namespace {
 
-void writeAnswer(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
-                 const std::optional<QByteArray>& date) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
-    out += "Content-Type: " + contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    if (date) out += "Date: " + *date + "\r\n";
-    out += "Connection: keep-alive\r\n\r\n";
-    out += body;
-    socket->write(out);
+void writeAnswer(QTcpSocket* socket, const Answer& answer) {
+    const bool cutShort = answer.announcedLength && *answer.announcedLength > answer.body.size();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
+    head += "Content-Type: " + answer.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(answer.announcedLength.value_or(answer.body.size())) + "\r\n";
+    if (answer.date) head += "Date: " + *answer.date + "\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    head += cutShort ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    const auto finish = [cutShort](QTcpSocket* s) {
+        if (cutShort) s->disconnectFromHost();
+    };
+    if (answer.trickleBytes <= 0 || answer.body.isEmpty()) {
+        socket->write(head + answer.body);
+        finish(socket);
+        return;
+    }
+    socket->write(head);
+    // The timer goes with the socket, so a client that gives up ends the trickle.
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer, finish] {
+        socket->write(answer.body.mid(*sent, answer.trickleBytes));
+        *sent += answer.trickleBytes;
+        if (*sent >= answer.body.size()) {
+            timer->stop();
+            timer->deleteLater();
+            finish(socket);
+        }
+    });
+    timer->start(std::max(1, answer.trickleIntervalMs));
 }
 
 } // namespace
@@ -242,15 +263,13 @@ quint16 CloudStandinServer::start() {
         [this] {
             auto* server = new StandinHttpServer([this](const QHttpServerRequest& request, QTcpSocket* socket) {
                 const Answer answer = handle(request);
-                const auto date = answer.date;
                 if (answer.delayMs <= 0) {
-                    writeAnswer(socket, answer.status, answer.contentType, answer.body, date);
+                    writeAnswer(socket, answer);
                     return;
                 }
                 QPointer<QTcpSocket> alive(socket);
-                QTimer::singleShot(answer.delayMs, m_server, [alive, answer, date] {
-                    if (alive && alive->state() == QAbstractSocket::ConnectedState)
-                        writeAnswer(alive.data(), answer.status, answer.contentType, answer.body, date);
+                QTimer::singleShot(answer.delayMs, m_server, [alive, answer] {
+                    if (alive && alive->state() == QAbstractSocket::ConnectedState) writeAnswer(alive.data(), answer);
                 });
             });
             m_server = server;
@@ -487,6 +506,10 @@ Answer CloudStandinServer::handle(const QHttpServerRequest& request) {
         answer.date = chosen->date;
         answer.omitDate = chosen->omitDate;
         answer.delayMs = chosen->delayMs;
+        answer.headers = chosen->headers;
+        answer.announcedLength = chosen->announcedLength;
+        answer.trickleBytes = chosen->trickleBytes;
+        answer.trickleIntervalMs = chosen->trickleIntervalMs;
     }
     if (answer.omitDate)
         answer.date.reset();

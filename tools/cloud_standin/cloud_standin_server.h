@@ -27,7 +27,8 @@ struct State;
 // ping and sync stamp, single-device sessions with unlock codes, one-time codes, registration,
 // password reset, users, the shop profile, directives, the version policy and the installer. State
 // is in memory. It checks every request's X-App-Fingerprint and, where a session is needed, the
-// bearer token, as the cloud does. It serves from a thread of its own, so callers may block on it;
+// bearer token, as the cloud does. Overrides make it misbehave: canned statuses and headers, late,
+// trickled or cut-short answers, any Date. It serves from a thread of its own, so callers may block on it;
 // every method here is safe from any thread.
 class CloudStandinServer {
 public:
@@ -80,6 +81,14 @@ public:
         int times = -1;
         // Answer through the route after the delay (and with the Date above) instead of `status`/`body`.
         bool passThrough = false;
+        // Sent besides the usual ones (a Location for a redirect, say).
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // Announces this Content-Length, sends what the body holds and closes the connection: an
+        // answer cut short when it is larger than the body.
+        std::optional<qint64> announcedLength;
+        // Sends the body this many bytes at a time, one piece every `trickleIntervalMs`.
+        int trickleBytes = 0;
+        int trickleIntervalMs = 0;
     };
 
     struct RecordedRequest {

@@ -48,6 +48,10 @@ struct Answer {
     std::optional<QByteArray> date;
     bool omitDate = false;
     int delayMs = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<qint64> announcedLength;
+    int trickleBytes = 0;
+    int trickleIntervalMs = 0;
 
     static Answer bytes(int status, QByteArray body, QByteArray contentType = "application/json");
     static Answer json(int status, const QJsonObject& object);

@@ -1,4 +1,7 @@
-// The users and shop family: the shop's login users and its profile, for a signed-in account.
+// The users and shop family: the shop's login users and its profile, for a signed-in account. As
+// the cloud does, it keeps one administrator and one manager per shop whatever the letter case of
+// a role, lets a user change only their own profile (never their role, rights or state), keeps the
+// administrator unrestricted, and lets only the administrator edit the shop profile.
 #include "standin_routes.h"
 
 namespace standin {
@@ -7,20 +10,42 @@ namespace {
 
 using User = State::User;
 
-bool isAdministrator(const User& u) { return u.role.compare(QStringLiteral("ADMIN"), Qt::CaseInsensitive) == 0; }
+bool hasRole(const QString& role, const char* wanted) {
+    return role.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+}
+
+bool isAdministrator(const User& u) { return hasRole(u.role, "ADMIN"); }
+
+bool isKnownRole(const QString& role) {
+    return hasRole(role, "ADMIN") || hasRole(role, "MANAGER") || hasRole(role, "CASHIER") ||
+           hasRole(role, "DELIVERY_PERSON");
+}
+
+// The shop's one-of-a-kind roles: a 409 when another live user of the shop already holds `role`.
+std::optional<Answer> slotTaken(const State& st, const QString& vendorId, const QString& role,
+                                const QString& exceptId) {
+    const bool admin = hasRole(role, "ADMIN");
+    if (!admin && !hasRole(role, "MANAGER")) return std::nullopt;
+    for (const auto& other : st.users)
+        if (!other.deleted && other.vendorId == vendorId && other.userId != exceptId &&
+            hasRole(other.role, admin ? "ADMIN" : "MANAGER"))
+            return Answer::message(409, admin ? QStringLiteral("Only one administrator is allowed per shop.")
+                                              : QStringLiteral("Only one manager is allowed per shop."));
+    return std::nullopt;
+}
+
+QStringList keysOf(const QJsonValue& array) {
+    QStringList keys;
+    for (const auto& p : array.toArray()) keys << p.toString();
+    return keys;
+}
 
 Answer createUser(State& st, const User& me, const QJsonObject& body) {
     const bool isAdmin = isAdministrator(me);
     if (!isAdmin) return Answer::message(403, QStringLiteral("Only an administrator can create users."));
     const QString role = body.value(QStringLiteral("role")).toString().toUpper();
-    if (role != "ADMIN" && role != "MANAGER" && role != "CASHIER" && role != "DELIVERY_PERSON")
-        return Answer::message(400, QStringLiteral("Unknown role"));
-    if (role == "ADMIN" || role == "MANAGER")
-        for (const auto& other : st.users)
-            if (!other.deleted && other.vendorId == me.vendorId && other.role == role)
-                return Answer::message(409, role == "ADMIN"
-                                                ? QStringLiteral("Only one administrator is allowed per shop.")
-                                                : QStringLiteral("Only one manager is allowed per shop."));
+    if (!isKnownRole(role)) return Answer::message(400, QStringLiteral("Unknown role"));
+    if (auto taken = slotTaken(st, me.vendorId, role, QString())) return *taken;
     if (body.value(QStringLiteral("passwordHash")).toString().isEmpty())
         return Answer::message(400, QStringLiteral("A password is required"));
     const QString prefix = role == "ADMIN"     ? QStringLiteral("ADM")
@@ -52,24 +77,36 @@ Answer changeUser(State& st, const User& me, const QByteArray& method, const QSt
     if (!isAdmin && targetId != me.userId)
         return Answer::message(403, QStringLiteral("Only an administrator can change other users."));
     if (method == "DELETE") {
-        if (target->role == "ADMIN")
+        if (isAdministrator(*target))
             return Answer::message(403, QStringLiteral("The Administrator account cannot be deleted."));
         target->deleted = true;
         target->isActive = false;
         st.sessions.remove(targetId);
         return Answer::message(200, QStringLiteral("User deleted"));
     }
+    const QJsonValue roleValue = body.value(QStringLiteral("role"));
+    const QString role = roleValue.isString() ? roleValue.toString().toUpper() : target->role;
+    const bool active = body.value(QStringLiteral("isActive")).toBool(target->isActive);
+    const bool blocked = body.value(QStringLiteral("isBlocked")).toBool(target->isBlocked);
+    const QStringList permissions = body.value(QStringLiteral("permissions")).isArray()
+                                        ? keysOf(body.value(QStringLiteral("permissions")))
+                                        : target->permissions;
+    const bool roleChanged = role.compare(target->role, Qt::CaseInsensitive) != 0;
+    if (!isKnownRole(role)) return Answer::message(400, QStringLiteral("Unknown role"));
+    if (!isAdmin && (roleChanged || active != target->isActive || blocked != target->isBlocked ||
+                     permissions != target->permissions))
+        return Answer::message(403, QStringLiteral("Only the Shop Administrator can manage users and permissions."));
+    if (isAdministrator(*target) && (!hasRole(role, "ADMIN") || blocked || !active))
+        return Answer::message(
+            403, QStringLiteral("Administrators have all permissions by default and cannot be restricted."));
+    if (roleChanged)
+        if (auto taken = slotTaken(st, target->vendorId, role, target->userId)) return *taken;
+
     if (body.contains(QStringLiteral("fullName"))) target->fullName = body.value(QStringLiteral("fullName")).toString();
-    if (body.value(QStringLiteral("role")).isString())
-        target->role = body.value(QStringLiteral("role")).toString().toUpper();
-    if (body.value(QStringLiteral("isActive")).isBool())
-        target->isActive = body.value(QStringLiteral("isActive")).toBool();
-    if (body.value(QStringLiteral("isBlocked")).isBool())
-        target->isBlocked = body.value(QStringLiteral("isBlocked")).toBool();
-    if (body.value(QStringLiteral("permissions")).isArray()) {
-        target->permissions.clear();
-        for (const auto& p : body.value(QStringLiteral("permissions")).toArray()) target->permissions << p.toString();
-    }
+    if (roleChanged) target->role = role;
+    target->isActive = active;
+    target->isBlocked = blocked;
+    target->permissions = permissions;
     if (body.contains(QStringLiteral("phone"))) target->phone = optionalText(body, QStringLiteral("phone"));
     if (body.contains(QStringLiteral("email"))) target->email = optionalText(body, QStringLiteral("email"));
     for (const auto& key : kUserDetailKeys)
@@ -82,8 +119,9 @@ Answer updateShop(State& st, const User& me, const QJsonObject& body) {
     if (!st.shops.contains(me.vendorId)) return Answer::message(404, QStringLiteral("Shop not found"));
     if (body.value(QStringLiteral("vendorId")).toString() != me.vendorId)
         return Answer::message(403, QStringLiteral("This is not your shop."));
-    if (!isAdmin && me.role != "MANAGER")
-        return Answer::message(403, QStringLiteral("Only an administrator or manager can edit the shop profile."));
+    if (!isAdmin)
+        return Answer::message(
+            403, QStringLiteral("Access Denied: Only the Shop Administrator can modify the business profile."));
     QJsonObject& profile = st.shops[me.vendorId].profile;
     for (const auto& key : kShopKeys)
         if (body.contains(key)) profile.insert(key, body.value(key));

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <climits>
+#include <cmath>
 
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
@@ -20,6 +21,9 @@ using namespace session_helpers;
 
 namespace {
 
+// Stored times are range-checked at +/- 8.64e15 ms; an expiry is seconds.
+constexpr double kLatestExpirySeconds = 8.64e12;
+
 // The "exp" claim of a JSON Web Token, read without checking its signature. Throws when the token
 // has not three parts, its payload is not a JSON object or it has no numeric "exp".
 qint64 tokenExpirySeconds(const QString& token) {
@@ -34,7 +38,12 @@ qint64 tokenExpirySeconds(const QString& token) {
     if (!doc.isObject()) throw AppException(QStringLiteral("the token's payload is not a JSON object"));
     const QJsonValue exp = doc.object().value(QStringLiteral("exp"));
     if (!exp.isDouble()) throw AppException(QStringLiteral("the token carries no expiry"));
-    return qint64(exp.toDouble());
+    // Beyond the range of stored times an expiry is no time at all (and its milliseconds would not
+    // fit a 64-bit number).
+    const double seconds = exp.toDouble();
+    if (!(std::abs(seconds) <= kLatestExpirySeconds))
+        throw AppException(QStringLiteral("the token's expiry is out of range"));
+    return qint64(seconds);
 }
 
 } // namespace
@@ -58,7 +67,8 @@ AuthService::AuthService(Dependencies deps) : m_deps(std::move(deps)), m_expiryT
         qDebug() << "AuthService: Token expired. Logging out automatically.";
         startInBackground([this] { logout(); });
     });
-    m_tokens = std::make_unique<SessionTokens>([this] { return getAuthToken(); }, [this] { return refreshToken(); });
+    m_tokens =
+        std::make_unique<SessionTokens>([this] { return getAuthToken(); }, [this] { return refreshTokenOutcome(); });
     m_session = CloudClients::session(m_deps.cloud, m_deps.security, m_deps.systemTime, *m_tokens, [this] {
         qDebug() << "AuthService: Token refresh failed. Triggering logout redirect.";
         startInBackground([this] { logout(); });
@@ -122,6 +132,13 @@ void AuthService::initialize() {
 
         const auto userId = m_deps.preferences.getString(kCurrentUserIdKey);
         if (!userId) return;
+        // The preference only names a user; the secure store must hold that user's session record
+        // (read from the store itself, never from a leftover preference).
+        if (m_deps.secureStorage.readStored(kSessionUserKey) != *userId) {
+            qDebug().noquote() << "AuthService: [LOCAL AUTH] No session record for " + *userId + "; nobody signed in";
+            logout();
+            return;
+        }
         const auto token = getAuthToken();
         if (token) {
             bool expired;
@@ -162,11 +179,13 @@ void AuthService::initialize() {
     }
 }
 
-bool AuthService::refreshToken() {
+bool AuthService::refreshToken() { return refreshTokenOutcome().result == RefreshOutcome::Result::Refreshed; }
+
+RefreshOutcome AuthService::refreshTokenOutcome() {
     const auto refresh = m_deps.secureStorage.read(kRefreshTokenKey);
     if (!refresh) {
         qDebug() << "AuthService: [TOKEN REFRESH] No refresh token in secure storage — cannot refresh.";
-        return false;
+        return RefreshOutcome::refused();
     }
     try {
         OrderedJson body = OrderedJson::object();
@@ -176,23 +195,26 @@ bool AuthService::refreshToken() {
         const HttpResponse response = client->send(HttpRequest::post(QStringLiteral("refresh"), body));
         if (response.statusCode != 200) {
             qDebug() << "AuthService: [TOKEN REFRESH] ✗ Unexpected status" << response.statusCode;
-            return false;
+            return RefreshOutcome::refused();
         }
         const QJsonObject o = response.body.toObject();
         const auto token = textOf(o, QStringLiteral("token"));
         const auto newRefresh = textOf(o, QStringLiteral("refreshToken"));
         if (!token || !newRefresh) {
             qDebug() << "AuthService: [TOKEN REFRESH] ✗ Answer without a token pair";
-            return false;
+            return RefreshOutcome::refused();
         }
         m_deps.secureStorage.write(kAuthTokenKey, *token);
         m_deps.secureStorage.write(kRefreshTokenKey, *newRefresh);
         scheduleLogout(*token);
         qDebug() << "AuthService: [TOKEN REFRESH] ✓ New token pair stored";
-        return true;
+        return RefreshOutcome::refreshed();
+    } catch (const HttpFailure& failure) {
+        qDebug().noquote() << "AuthService: [TOKEN REFRESH] ✗ " + errorText(failure);
+        return RefreshOutcome::ofFailure(failure);
     } catch (const std::exception& e) {
         qDebug().noquote() << "AuthService: [TOKEN REFRESH] ✗ " + errorText(e);
-        return false;
+        return RefreshOutcome::refused();
     }
 }
 
@@ -308,6 +330,7 @@ void AuthService::logout() {
     } catch (const std::exception& e) {
         qDebug().noquote() << "AuthService: could not clear the signed-in user: " + errorText(e);
     }
+    m_deps.secureStorage.remove(kSessionUserKey);
     m_deps.secureStorage.remove(kAuthTokenKey);
     m_deps.secureStorage.remove(kRefreshTokenKey);
     m_deps.secureStorage.remove(kLanSyncSecretKey);

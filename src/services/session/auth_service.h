@@ -57,6 +57,8 @@ public:
     static inline const QString kRefreshTokenKey = QStringLiteral("refresh_token");
     static inline const QString kLanSyncSecretKey = QStringLiteral("lan_sync_secret");
     static inline const QString kCurrentUserIdKey = QStringLiteral("current_user_id");
+    // In the secure store: the user whose session this terminal holds (cloud or offline sign-in).
+    static inline const QString kSessionUserKey = QStringLiteral("session_user_id");
     static inline const QString kFailedAttemptsKey = QStringLiteral("failed_login_attempts");
     static inline const QString kLockoutUntilKey = QStringLiteral("login_lockout_until");
 
@@ -109,6 +111,8 @@ public:
     // Obtains and stores a new token pair; false when there is no refresh token or the cloud
     // refuses. Never signs out by itself.
     bool refreshToken();
+    // The same, telling a refusal from a refresh that got no answer.
+    RefreshOutcome refreshTokenOutcome();
     // Ends the session. Never throws.
     void logout();
     // Tells the cloud that this account has just synced. Never throws.
@@ -166,6 +170,10 @@ public:
 
 private:
     LoginResult offlineLogin(const QString& username, const QString& password);
+    // The user is now signed in on this terminal: the session record, the current user, the
+    // preference.
+    void recordSession(const User& user);
+    int countFailedAttempt();
     std::optional<QDateTime> lockoutUntil();
     void clearLockout();
     void cancelLogoutTimer();
@@ -180,6 +188,10 @@ private:
     bool m_pingSubscribed = false;
     std::optional<QDateTime> m_tokenExpiry;
     std::optional<qint64> m_logoutInMs;
+    // The failed tries and the lock, also kept here: a secure store that refuses them must not
+    // lift the lockout.
+    qint64 m_failedAttempts = 0;
+    std::optional<QDateTime> m_lockedUntil;
     std::map<int, UserListener> m_listeners;
     int m_nextListenerId = 1;
     std::vector<std::function<void()>> m_signOutHooks;

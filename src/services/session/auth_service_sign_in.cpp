@@ -3,6 +3,8 @@
 // the stored password forms.
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QMutexLocker>
+#include <algorithm>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <crypt.h>
@@ -68,16 +70,53 @@ bool AuthService::verifyPassword(const QString& password, const QString& storedH
 // Sign-in
 
 std::optional<QDateTime> AuthService::lockoutUntil() {
+    std::optional<QDateTime> held;
+    {
+        QMutexLocker lock(&m_mutex);
+        held = m_lockedUntil;
+    }
     const auto text = m_deps.secureStorage.read(kLockoutUntilKey);
-    if (!text) return std::nullopt;
+    if (!text) return held;
     QDateTime until = QDateTime::fromString(*text, Qt::ISODateWithMs);
     if (!until.isValid()) throw AppException(QStringLiteral("the stored lock time cannot be read"));
-    return until;
+    return held && *held > until ? held : std::optional<QDateTime>(until);
 }
 
 void AuthService::clearLockout() {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_failedAttempts = 0;
+        m_lockedUntil.reset();
+    }
     m_deps.secureStorage.remove(kFailedAttemptsKey);
     m_deps.secureStorage.remove(kLockoutUntilKey);
+}
+
+int AuthService::countFailedAttempt() {
+    const qint64 stored = m_deps.secureStorage.read(kFailedAttemptsKey).value_or(QStringLiteral("0")).toLongLong();
+    qint64 count;
+    {
+        QMutexLocker lock(&m_mutex);
+        count = std::clamp<qint64>(std::max(stored, m_failedAttempts), 0, kMaxFailedAttempts) + 1;
+        m_failedAttempts = count;
+    }
+    m_deps.secureStorage.write(kFailedAttemptsKey, QString::number(count));
+    if (count >= kMaxFailedAttempts) {
+        const QDateTime until = m_deps.systemTime.now().addSecs(kLockoutSeconds);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_lockedUntil = until;
+        }
+        m_deps.secureStorage.write(kLockoutUntilKey, lockText(until));
+    }
+    return int(count);
+}
+
+void AuthService::recordSession(const User& user) {
+    // Start-up restores a session only from this record, never from the preference alone.
+    m_deps.secureStorage.write(kSessionUserKey, user.userId);
+    setCurrentUser(user);
+    m_deps.preferences.setString(kCurrentUserIdKey, user.userId);
 }
 
 LoginResult AuthService::login(const QString& username, const QString& password) {
@@ -130,12 +169,9 @@ LoginResult AuthService::offlineLogin(const QString& username, const QString& pa
     User user = UserRowMapper::toModel(*row);
     bool legacy = false;
     if (!verifyPassword(password, user.passwordHash, &legacy)) {
-        const qint64 count =
-            m_deps.secureStorage.read(kFailedAttemptsKey).value_or(QStringLiteral("0")).toLongLong() + 1;
-        m_deps.secureStorage.write(kFailedAttemptsKey, QString::number(count));
+        const int count = countFailedAttempt();
         qDebug() << "AuthService: [LOCAL AUTH] ✗ Wrong password, attempt" << count;
         if (count >= kMaxFailedAttempts) {
-            m_deps.secureStorage.write(kLockoutUntilKey, lockText(m_deps.systemTime.now().addSecs(kLockoutSeconds)));
             r.message = kAccountLocked;
         } else {
             r.message = QStringLiteral("Invalid password. Attempt %1 of %2.").arg(count).arg(kMaxFailedAttempts);
@@ -152,8 +188,7 @@ LoginResult AuthService::offlineLogin(const QString& username, const QString& pa
         qDebug() << "AuthService: [LOCAL AUTH] Stored password hash upgraded to bcrypt";
     }
     clearLockout();
-    setCurrentUser(user);
-    m_deps.preferences.setString(kCurrentUserIdKey, user.userId);
+    recordSession(user);
     qDebug().noquote() << "AuthService: [LOCAL AUTH] ✓ Offline login for " + user.userId;
     r.success = true;
     r.message = kOfflineLoginOk;
@@ -311,8 +346,7 @@ User AuthService::saveAuthData(const QString& password, const std::optional<QStr
     users.upsertUser(UserMapper::toCompanion(user));
     qDebug().noquote() << "AuthService: [LOCAL DB] ✓ Stored the signed-in user " + user.userId;
 
-    setCurrentUser(user);
-    m_deps.preferences.setString(kCurrentUserIdKey, user.userId);
+    recordSession(user);
     scheduleLogout(accessToken);
     fetchShopProfile(accessToken);
     try {
@@ -341,6 +375,12 @@ void AuthService::fetchShopProfile(const QString& accessToken) {
             throw AppException(QStringLiteral("the shop profile's vendorId is not a text"));
         const QString vendorId = idValue.toString();
         if (vendorId.isEmpty()) return;
+        // The answer names the record it writes: only the signed-in user's shop may be written.
+        if (vendorId != currentVendorId()) {
+            qDebug().noquote() << "AuthService: fetchShopProfile: the answer is for another shop (" + vendorId +
+                                      "); nothing stored";
+            return;
+        }
 
         VendorDao& vendors = m_deps.database.db().vendorDao();
         const auto row = vendors.getVendorById(vendorId);

@@ -1,8 +1,12 @@
 #pragma once
 
 // Small helpers the session's services share.
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -17,6 +21,23 @@ namespace session_helpers {
 inline QString errorText(const std::exception& e) {
     if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
     return QString::fromUtf8(e.what());
+}
+
+// Any JSON value as the text a person reads: texts as they are, numbers in their shortest form
+// (1.4 is "1.4", 2 is "2"), objects and arrays as compact JSON; none for null or absent.
+inline std::optional<QString> jsonValueText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == std::floor(d) && std::abs(d) < 9e15) return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    default: return std::nullopt;
+    }
 }
 
 // A text member of a JSON object; none when absent, null or not a text.

@@ -34,7 +34,7 @@ void UserAdminService::requireAdministrator() const {
 }
 
 void UserAdminService::checkRoleSlots(const User& user, const std::optional<User>& stored) {
-    if (stored && stored->role == user.role) return;
+    if (stored && stored->role.toLower() == user.role) return;
     UserDao& users = m_database.db().userDao();
     if (user.role == QLatin1String("admin")) {
         const auto admin = users.getAdminForVendor(user.vendorId);
@@ -50,8 +50,8 @@ void UserAdminService::checkSelfEdit(const User& user, const std::optional<User>
     const auto current = m_auth.currentUser();
     if (!current || current->userId != user.userId) throw AppException(kManageUsersDenied);
     const User& before = stored ? *stored : *current;
-    if (user.role != before.role || user.permissions != before.permissions || user.isActive != before.isActive ||
-        user.isBlocked != before.isBlocked || user.vendorId != before.vendorId) {
+    if (user.role != before.role.toLower() || user.permissions != before.permissions ||
+        user.isActive != before.isActive || user.isBlocked != before.isBlocked || user.vendorId != before.vendorId) {
         qDebug() << "UserAdminService: [PERSONAL PROFILE] ✗ Refused: own role, rights or state changed";
         throw AppException(kManageUsersDenied);
     }
@@ -61,9 +61,11 @@ User UserAdminService::createUser(const NewUserInput& in) {
     qDebug() << "UserAdminService: [ACCESS CONTROL] Creating a user with role" << in.role;
     requireAdministrator();
     if (in.vendorId != m_auth.currentVendorId()) throw AppException(kManageUsersDenied);
-    if (in.role == QLatin1String("admin")) {
+    // Roles are kept and compared in lower case, so "ADMIN" is the administrator too.
+    const QString role = in.role.toLower();
+    if (role == QLatin1String("admin")) {
         if (m_database.db().userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
-    } else if (in.role == QLatin1String("manager")) {
+    } else if (role == QLatin1String("manager")) {
         if (m_database.db().userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
     }
     const auto token = m_auth.getAuthToken();
@@ -72,7 +74,7 @@ User UserAdminService::createUser(const NewUserInput& in) {
     OrderedJson body = OrderedJson::object();
     // The cloud keeps its own hash of the password, so it receives the password itself.
     body.insert(QStringLiteral("passwordHash"), in.password);
-    body.insert(QStringLiteral("role"), in.role.toUpper());
+    body.insert(QStringLiteral("role"), role.toUpper());
     body.insert(QStringLiteral("fullName"), in.fullName);
     body.insert(QStringLiteral("phone"), textOrNull(in.phone));
     body.insert(QStringLiteral("email"), textOrNull(in.email));
@@ -117,7 +119,7 @@ User UserAdminService::createUser(const NewUserInput& in) {
     args.email = in.email;
     args.phone = in.phone;
     args.passwordHash = AuthService::hashPassword(in.password);
-    args.role = in.role;
+    args.role = role;
     args.permissions = in.permissions;
     User user = User::create(args, m_systemTime.now());
     user.employeeId = in.employeeId;
@@ -141,13 +143,14 @@ User UserAdminService::createUser(const NewUserInput& in) {
 
 void UserAdminService::updateUser(User& user) {
     qDebug().noquote() << "UserAdminService: [PERSONAL PROFILE] Saving user " + user.userId;
+    user.role = user.role.toLower();
     UserDao& users = m_database.db().userDao();
     const auto row = users.getUserById(user.userId);
     const std::optional<User> stored = row ? std::optional<User>(UserRowMapper::toModel(*row)) : std::nullopt;
     if (m_auth.isActiveAdministrator()) {
         if (user.vendorId != m_auth.currentVendorId() || (stored && stored->vendorId != m_auth.currentVendorId()))
             throw AppException(kManageUsersDenied);
-        if (stored && stored->role == QLatin1String("admin") &&
+        if (stored && stored->role.toLower() == QLatin1String("admin") &&
             (user.role != QLatin1String("admin") || user.isBlocked || !user.isActive))
             throw AppException(kAdministratorUnrestricted);
         checkRoleSlots(user, stored);
@@ -209,7 +212,7 @@ void UserAdminService::deleteUser(const QString& userId) {
     UserDao& users = m_database.db().userDao();
     const auto row = users.getUserById(userId);
     if (row) {
-        if (row->role == QLatin1String("admin")) throw AppException(kAdministratorNotDeletable);
+        if (row->role.toLower() == QLatin1String("admin")) throw AppException(kAdministratorNotDeletable);
         if (row->vendorId != vendorId) throw AppException(kManageUsersDenied);
     }
     if (const auto token = m_auth.getAuthToken()) {

@@ -121,6 +121,43 @@ TEST_F(UserAdminTest, OneAdministratorAndOneManagerPerShopOnCreationAndOnEveryRo
     EXPECT_EQ(server.user(cashier.userId)->role, QStringLiteral("MANAGER"));
 }
 
+TEST_F(UserAdminTest, RoleRulesHoldWhateverTheLetterCase) {
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    users->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Meena")));
+    server.clearRequests();
+    struct Case {
+        const char* role;
+        bool create;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"ADMIN", true, UserAdminService::kOneAdministrator},  {"Admin", true, UserAdminService::kOneAdministrator},
+        {"MANAGER", true, UserAdminService::kOneManager},      {"Manager", true, UserAdminService::kOneManager},
+        {"ADMIN", false, UserAdminService::kOneAdministrator}, {"Manager", false, UserAdminService::kOneManager},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + (c.create ? " created" : " given to the cashier"));
+        const QString role = QString::fromLatin1(c.role);
+        EXPECT_EQ(failureMessage([&] {
+                      if (c.create) {
+                          users->createUser(newUser(role, QStringLiteral("X")));
+                      } else {
+                          User u = *storedUser(cashier.userId);
+                          u.role = role;
+                          users->updateUser(u);
+                      }
+                  }),
+                  c.expected);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(storedUser(cashier.userId)->role, QStringLiteral("cashier"));
+
+    // A role typed in capitals is still a role: stored in lower case, the cloud told in upper case.
+    const User courier = users->createUser(newUser(QStringLiteral("Delivery_Person"), QStringLiteral("Dev")));
+    EXPECT_EQ(storedUser(courier.userId)->role, QStringLiteral("delivery_person"));
+    EXPECT_EQ(server.user(courier.userId)->role, QStringLiteral("DELIVERY_PERSON"));
+}
+
 TEST_F(UserAdminTest, OnlyTheActiveAdministratorManagesUsers) {
     const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
     const User other = users->createUser(newUser(QStringLiteral("delivery_person"), QStringLiteral("Dev")));
