@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFutureWatcher>
-#include <QHostAddress>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,27 +26,6 @@ namespace {
 
 // The environment variable that points the application at another cloud, like --cloud-base.
 const char* const kCloudBaseVariable = "QUARNO_CLOUD_BASE";
-
-bool isLoopback(const QUrl& url) {
-    const QString host = url.host();
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// A cloud address must be https; plain http is accepted only on this machine (a stand-in cloud),
-// since passwords and tokens travel to it.
-std::optional<QUrl> parseCloudBase(const QString& text, QString* error) {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        *error = QStringLiteral("not a valid address: ") + text;
-        return std::nullopt;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QStringLiteral("https") || (scheme == QStringLiteral("http") && isLoopback(url))) return url;
-    *error = QStringLiteral("the cloud must be reached over https (plain http only on 127.0.0.1): ") + text;
-    return std::nullopt;
-}
 
 struct StartupOutcome {
     QString failure;
@@ -85,7 +63,7 @@ int main(int argc, char** argv) {
     if (cloudText.isEmpty()) cloudText = qEnvironmentVariable(kCloudBaseVariable);
     if (!cloudText.isEmpty()) {
         QString error;
-        roots.cloudBase = parseCloudBase(cloudText, &error);
+        roots.cloudBase = CloudSettings::checkedAddress(cloudText, &error);
         if (!roots.cloudBase) {
             std::fprintf(stderr, "quarno: %s\n", qPrintable(error));
             return 2;

@@ -29,6 +29,16 @@ std::optional<QString> SecureStorageWrapper::read(const QString& key) {
     return takeFallback(key);
 }
 
+std::optional<QString> SecureStorageWrapper::readStored(const QString& key) {
+    try {
+        const auto value = m_store.read(key);
+        if (value && !value->isEmpty()) return value;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "SecureStorage: read failed for key=" + key + ": " + causeOf(e);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> SecureStorageWrapper::takeFallback(const QString& key) {
     const QString fallbackKey = kFallbackPrefix + key;
     std::optional<QString> value;

@@ -17,6 +17,9 @@ public:
     SecureStorageWrapper(SecureStore& store, Preferences& preferences);
 
     std::optional<QString> read(const QString& key);
+    // What the secure store itself holds under `key`, never a leftover preference (which anyone
+    // who can edit the preferences file could have planted); none when the store cannot answer.
+    std::optional<QString> readStored(const QString& key);
     void write(const QString& key, const QString& value);
     // "delete" of the secure store; also drops the fallback preference.
     void remove(const QString& key);

@@ -11,8 +11,10 @@
 #include "database/app_database.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
+#include "services/session/account_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
 #include "support/fixtures.h"
 #include "utils/device_id_service.h"
@@ -73,6 +75,8 @@ protected:
     void TearDown() override {
         if (auth) auth->waitForBackgroundWork();
         vendors.reset();
+        users.reset();
+        accounts.reset();
         auth.reset();
     }
 
@@ -80,11 +84,16 @@ protected:
     void build(const QUrl& apiBase) {
         if (auth) auth->waitForBackgroundWork();
         vendors.reset();
+        users.reset();
+        accounts.reset();
         auth.reset();
         CloudSettings cloud;
         cloud.apiBase = apiBase;
+        cloud.callLimitMs = callLimitMs;
         auth = std::make_unique<AuthService>(AuthService::Dependencies{*database, *wrapper, *preferences, security,
                                                                        *deviceId, *systemTime, clock, cloud, &sync});
+        accounts = std::make_unique<AccountService>(*auth);
+        users = std::make_unique<UserAdminService>(*auth, *database, *systemTime);
         vendors = std::make_unique<VendorService>(*auth, *database, security, *systemTime);
     }
 
@@ -129,6 +138,8 @@ protected:
         return server.requestCount(method, QStringLiteral("/api/v1/auth/") + authPath);
     }
 
+    // The whole-call limit of the cloud clients built by build().
+    int callLimitMs = 30000;
     CloudStandinServer server;
     CloudStandinServer::Demo demo;
     TempFolder folder;
@@ -143,6 +154,8 @@ protected:
     std::unique_ptr<SystemTime> systemTime;
     std::unique_ptr<DatabaseService> database;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<UserAdminService> users;
     std::unique_ptr<VendorService> vendors;
 };
 

@@ -17,13 +17,18 @@
 class QThread;
 class QAbstractHttpServer;
 class QHttpServerRequest;
-class QHttpServerResponse;
+
+namespace standin {
+struct Answer;
+struct State;
+} // namespace standin
 
 // A stand-in of the cloud on 127.0.0.1 with a port the system chooses: sign-in, refresh, sign-out,
 // ping and sync stamp, single-device sessions with unlock codes, one-time codes, registration,
 // password reset, users, the shop profile, directives, the version policy and the installer. State
 // is in memory. It checks every request's X-App-Fingerprint and, where a session is needed, the
-// bearer token, as the cloud does. It serves from a thread of its own, so callers may block on it;
+// bearer token, as the cloud does. Overrides make it misbehave: canned statuses and headers, late,
+// trickled or cut-short answers, any Date. It serves from a thread of its own, so callers may block on it;
 // every method here is safe from any thread.
 class CloudStandinServer {
 public:
@@ -76,6 +81,14 @@ public:
         int times = -1;
         // Answer through the route after the delay (and with the Date above) instead of `status`/`body`.
         bool passThrough = false;
+        // Sent besides the usual ones (a Location for a redirect, say).
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // Announces this Content-Length, sends what the body holds and closes the connection: an
+        // answer cut short when it is larger than the body.
+        std::optional<qint64> announcedLength;
+        // Sends the body this many bytes at a time, one piece every `trickleIntervalMs`.
+        int trickleBytes = 0;
+        int trickleIntervalMs = 0;
     };
 
     struct RecordedRequest {
@@ -159,22 +172,15 @@ public:
     std::optional<SentCode> lastCode(const QString& purpose) const;
 
 private:
-    struct State;
-    struct Answer;
-
-    Answer handle(const QHttpServerRequest& request);
-    Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
+    standin::Answer handle(const QHttpServerRequest& request);
+    standin::Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
     bool signatureValid(const QByteArray& method, const QString& path, const QByteArray& body,
                         const QByteArray& signature) const;
-    std::optional<QString> authorisedUser(const QHttpServerRequest& request);
     QDateTime serverNow() const;
-    // With the lock held.
-    QString mintAccess(const QString& userId, const QString& deviceId, qint64 lifetimeSecs);
-    QString mintRefresh(const QString& userId, const QString& deviceId);
 
     Options m_options;
     QString m_signingKey;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<standin::State> m_state;
     mutable QMutex m_mutex;
     std::unique_ptr<QThread> m_thread;
     QAbstractHttpServer* m_server = nullptr; // lives in m_thread

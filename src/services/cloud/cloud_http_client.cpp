@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,12 +59,30 @@ QString timeoutDescription(HttpFailureKind kind) {
     }
 }
 
+// Qt numbers the errors of the connection itself (refused, closed, host not found, TLS, proxy
+// and network-session failures) below 200.
+bool isConnectionError(QNetworkReply::NetworkError error) { return int(error) > 0 && int(error) < 200; }
+
+HttpFailure tooLarge() {
+    return HttpFailure(HttpFailureKind::BadResponse,
+                       QStringLiteral("The server's answer is larger than this call accepts."));
+}
+
+HttpFailure cutShort() {
+    return HttpFailure(HttpFailureKind::BadResponse,
+                       QStringLiteral("The server's answer ended before its announced length."));
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error) {
     if (error == QNetworkReply::OperationCanceledError) return HttpFailureKind::Cancelled;
     if (error == QNetworkReply::TimeoutError) return HttpFailureKind::ConnectionTimeout;
-    // Qt numbers the errors of the connection itself (refused, closed, host not found, TLS, proxy
-    // and network-session failures) below 200.
-    if (int(error) > 0 && int(error) < 200) return HttpFailureKind::ConnectionError;
+    if (isConnectionError(error)) return HttpFailureKind::ConnectionError;
     return HttpFailureKind::Unknown;
 }
 
@@ -179,15 +198,22 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     }
 
     QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                m_options.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                          : QNetworkRequest::ManualRedirectPolicy);
     QList<QPair<QByteArray, QByteArray>> headers = m_options.defaultHeaders;
     for (const auto& [name, value] : request.headers) replaceHeader(headers, name, value);
     if (request.body && !findHeader(headers, "Content-Type"))
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     for (const auto& [name, value] : headers) networkRequest.setRawHeader(name, value);
 
-    const HttpTimeouts limits{request.timeouts.connectMs ? request.timeouts.connectMs : m_options.timeouts.connectMs,
-                              request.timeouts.sendMs ? request.timeouts.sendMs : m_options.timeouts.sendMs,
-                              request.timeouts.receiveMs ? request.timeouts.receiveMs : m_options.timeouts.receiveMs};
+    const auto pick = [](const std::optional<int>& own, const std::optional<int>& client) {
+        return own ? own : client;
+    };
+    const HttpTimeouts limits{pick(request.timeouts.connectMs, m_options.timeouts.connectMs),
+                              pick(request.timeouts.sendMs, m_options.timeouts.sendMs),
+                              pick(request.timeouts.receiveMs, m_options.timeouts.receiveMs),
+                              pick(request.timeouts.totalMs, m_options.timeouts.totalMs)};
 
     QNetworkAccessManager& manager = threadManager();
     const QByteArray method = request.method.toUpper();
@@ -202,10 +228,15 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
     std::optional<HttpFailureKind> timedOut;
     bool sinkFailed = false;
+    bool oversized = false;
+    qint64 bodyBytes = 0;
     QByteArray buffered;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // However the server paces its bytes, the call ends here.
+    QTimer whole;
+    whole.setSingleShot(true);
     const auto arm = [&](const std::optional<int>& ms) {
         if (ms)
             timer.start(*ms);
@@ -223,22 +254,39 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         return status >= 200 && status <= 299;
     };
 
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    const auto timeOut = [&] {
         timedOut = phase == Phase::Connecting ? HttpFailureKind::ConnectionTimeout
                    : phase == Phase::Sending  ? HttpFailureKind::SendTimeout
                                               : HttpFailureKind::ReceiveTimeout;
         reply->abort();
-    });
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, timeOut);
+    QObject::connect(&whole, &QTimer::timeout, &loop, timeOut);
+    const auto keepsInMemory = [&] { return !(sink && succeeded()); };
+    const auto refuseLarge = [&] {
+        oversized = true;
+        reply->abort();
+    };
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
         if (phase == Phase::Receiving || sent <= 0) return;
         phase = Phase::Sending;
         arm(limits.sendMs);
     });
     QObject::connect(reply, &QNetworkReply::requestSent, &loop, enterReceiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, enterReceiving);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        enterReceiving();
+        // An announced size beyond what the call keeps fails at once, before any byte is read.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (keepsInMemory() && length.isValid() && length.toLongLong() > m_options.maxBodyBytes) refuseLarge();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         enterReceiving();
         const QByteArray chunk = reply->readAll();
+        bodyBytes += chunk.size();
+        if (keepsInMemory() && buffered.size() + chunk.size() > m_options.maxBodyBytes) {
+            refuseLarge();
+            return;
+        }
         if (sink && succeeded()) {
             if (!sinkFailed && sink->write(chunk) != chunk.size()) {
                 sinkFailed = true;
@@ -254,17 +302,24 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     arm(limits.connectMs);
+    if (limits.totalMs) whole.start(*limits.totalMs);
     if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
+    whole.stop();
     if (request.cancel) request.cancel->detach();
-    const QByteArray rest = reply->readAll();
-    if (sink && succeeded() && !sinkFailed) {
+    const QByteArray rest = oversized ? QByteArray() : reply->readAll();
+    bodyBytes += rest.size();
+    if (keepsInMemory() && buffered.size() + rest.size() > m_options.maxBodyBytes) oversized = true;
+    if (oversized) {
+        // Never an answer: nothing of it is read as one.
+    } else if (sink && succeeded() && !sinkFailed) {
         if (sink->write(rest) != rest.size()) sinkFailed = true;
     } else {
         buffered += rest;
     }
 
     if (timedOut) throw HttpFailure(*timedOut, timeoutDescription(*timedOut));
+    if (oversized) throw tooLarge();
     if (sinkFailed)
         throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("The download could not be written to disk."));
     if (request.cancel && request.cancel->isCancelled())
@@ -276,6 +331,12 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         const HttpFailureKind kind = kindOfNetworkError(error);
         throw HttpFailure(kind, reply->errorString(), std::nullopt, error == QNetworkReply::SslHandshakeFailedError);
     }
+    // The status came but the body did not all come: a part of an answer is no answer.
+    if (isConnectionError(reply->error())) throw cutShort();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty() &&
+                         reply->rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) != 0;
+    if (announced.isValid() && !encoded && method != "HEAD" && bodyBytes < announced.toLongLong()) throw cutShort();
 
     HttpResponse response;
     response.statusCode = statusAttribute.toInt();
@@ -302,30 +363,31 @@ SessionTokens::SessionTokens(TokenReader readToken, Refresher refresh)
 
 std::optional<QString> SessionTokens::accessToken() const { return m_readToken ? m_readToken() : std::nullopt; }
 
-bool SessionTokens::refreshAfterUnauthorized(const std::optional<QString>& tokenUsed) {
+RefreshOutcome SessionTokens::refreshAfterUnauthorized(const std::optional<QString>& tokenUsed) {
     QMutexLocker lock(&m_mutex);
     if (m_running) {
         const quint64 generation = m_generation;
         while (m_running && generation == m_generation) m_done.wait(&m_mutex);
-        return m_lastResult;
+        return m_lastOutcome;
     }
     // A refresh that finished after this request was sent has already replaced its token.
     const auto current = accessToken();
-    if (current && tokenUsed && *current != *tokenUsed) return true;
+    if (current && tokenUsed && *current != *tokenUsed) return RefreshOutcome::refreshed();
     m_running = true;
     lock.unlock();
-    bool ok = false;
+    RefreshOutcome outcome;
     try {
-        ok = m_refresh && m_refresh();
+        if (m_refresh) outcome = m_refresh();
     } catch (const std::exception& e) {
         qDebug() << "SessionTokens: the token refresh failed:" << e.what();
+        outcome = RefreshOutcome::refused();
     }
     lock.relock();
     m_running = false;
     ++m_generation;
-    m_lastResult = ok;
+    m_lastOutcome = outcome;
     m_done.wakeAll();
-    return ok;
+    return outcome;
 }
 
 // ---- interceptors ----
@@ -357,12 +419,23 @@ void SignatureInterceptor::onRequest(HttpRequest& request) {
 
 ServerTimeInterceptor::ServerTimeInterceptor(SystemTime& systemTime) : m_systemTime(systemTime) {}
 
+bool ServerTimeInterceptor::plausible(const QDateTime& serverTime) {
+    static const QDateTime earliest(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime latest(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    return serverTime.isValid() && serverTime >= earliest && serverTime <= latest;
+}
+
 void ServerTimeInterceptor::onResponse(const HttpRequest&, const HttpResponse& response) {
     const auto date = response.header("date");
     if (!date) return;
     const auto parsed = parseHttpDate(QString::fromLatin1(*date));
     if (!parsed) {
         qDebug().noquote() << QStringLiteral("Error parsing server date header: not an HTTP date: ") +
+                                  QString::fromLatin1(*date);
+        return;
+    }
+    if (!plausible(*parsed)) {
+        qDebug().noquote() << QStringLiteral("ServerTimeInterceptor: ignored a server time outside 2024-2100: ") +
                                   QString::fromLatin1(*date);
         return;
     }
@@ -388,12 +461,17 @@ std::optional<HttpResponse> RefreshAndReplayInterceptor::onFailure(HttpRequest& 
     qDebug().noquote() << m_logTag + QStringLiteral(": 401 Unauthorized detected on ") + request.path +
                               QStringLiteral(". Attempting token refresh...");
     request.isRetry = true;
-    if (m_tokens.refreshAfterUnauthorized(request.bearer())) {
+    const RefreshOutcome outcome = m_tokens.refreshAfterUnauthorized(request.bearer());
+    if (outcome.result == RefreshOutcome::Result::Refreshed) {
         if (const auto token = m_tokens.accessToken()) {
             HttpRequest replay = request;
             replay.setBearer(*token);
             return client.send(std::move(replay));
         }
+    }
+    if (outcome.result == RefreshOutcome::Result::Unreachable && outcome.failure) {
+        qDebug().noquote() << m_logTag + QStringLiteral(": the token refresh got no answer; the session is kept.");
+        throw *outcome.failure;
     }
     qDebug().noquote() << m_logTag + QStringLiteral(": Token refresh failed. Triggering logout redirect.");
     if (m_onRefreshFailed) m_onRefreshFailed();
@@ -402,11 +480,34 @@ std::optional<HttpResponse> RefreshAndReplayInterceptor::onFailure(HttpRequest& 
 
 // ---- settings and the clients ----
 
+std::optional<QUrl> CloudSettings::checkedAddress(const QString& text, QString* error) {
+    const QUrl url(text, QUrl::StrictMode);
+    const auto refuse = [&](const QString& why) -> std::optional<QUrl> {
+        if (error) *error = why + text;
+        return std::nullopt;
+    };
+    if (!url.isValid() || url.host().isEmpty()) return refuse(QStringLiteral("not a valid address: "));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("https") || (scheme == QStringLiteral("http") && isLoopbackHost(url.host())))
+        return url;
+    return refuse(QStringLiteral("the cloud must be reached over https (plain http only on 127.0.0.1): "));
+}
+
 CloudSettings CloudSettings::fromPreferences(const Preferences& preferences) {
     CloudSettings settings;
-    if (const auto api = preferences.getString(kApiBaseKey); api && !api->isEmpty()) settings.apiBase = QUrl(*api);
-    if (const auto download = preferences.getString(kDownloadBaseKey); download && !download->isEmpty())
-        settings.downloadBase = QUrl(*download);
+    const auto take = [&](const QString& key, QUrl& target) {
+        const auto text = preferences.getString(key);
+        if (!text || text->isEmpty()) return;
+        QString error;
+        if (const auto url = checkedAddress(*text, &error)) {
+            target = *url;
+            return;
+        }
+        qDebug().noquote() << QStringLiteral("CloudSettings: refused the address in %1 (%2); the default %3 is used")
+                                  .arg(key, error, target.toString());
+    };
+    take(kApiBaseKey, settings.apiBase);
+    take(kDownloadBaseKey, settings.downloadBase);
     return settings;
 }
 
@@ -437,6 +538,7 @@ std::unique_ptr<CloudHttpClient> session(const CloudSettings& settings, const Se
     options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/auth"));
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
+    options.timeouts.totalMs = settings.callLimitMs;
     options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
@@ -449,6 +551,10 @@ std::unique_ptr<CloudHttpClient> session(const CloudSettings& settings, const Se
 std::unique_ptr<CloudHttpClient> refresh(const CloudSettings& settings, const SecurityUtils& security) {
     HttpClientOptions options;
     options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/auth"));
+    // Every call waiting on the refresh waits as long as it: it gets the ordinary limits.
+    options.timeouts.connectMs = 15000;
+    options.timeouts.receiveMs = 15000;
+    options.timeouts.totalMs = settings.callLimitMs;
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
                      std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Refresh)});
@@ -459,6 +565,8 @@ std::unique_ptr<CloudHttpClient> directive(const CloudSettings& settings, const 
     HttpClientOptions options;
     options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/sync"));
     options.timeouts.connectMs = 10000;
+    options.timeouts.receiveMs = 15000;
+    options.timeouts.totalMs = settings.callLimitMs;
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
                      std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens)});
@@ -470,6 +578,7 @@ std::unique_ptr<CloudHttpClient> shopProfile(const CloudSettings& settings, cons
     options.baseUrl = under(settings.apiBase, QStringLiteral("api/v1/auth"));
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
+    options.timeouts.totalMs = settings.callLimitMs;
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
                      std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -26,11 +27,13 @@ class SystemTime;
 class CloudHttpClient;
 
 // Time limits of one request, in milliseconds; none means no limit. Connect covers reaching the
-// server, send the writing of the request, receive the longest silence while the answer arrives.
+// server, send the writing of the request, receive the longest silence while the answer arrives,
+// total the whole call however the server paces it.
 struct HttpTimeouts {
     std::optional<int> connectMs;
     std::optional<int> sendMs;
     std::optional<int> receiveMs;
+    std::optional<int> totalMs;
 };
 
 // Lets another thread stop a request in flight; the call then fails with kind Cancelled.
@@ -92,10 +95,19 @@ public:
 };
 
 struct HttpClientOptions {
+    // The largest answer body kept in memory (a JSON answer); a larger one fails the call.
+    static constexpr qint64 kDefaultMaxBodyBytes = 32LL * 1024 * 1024;
+
     // Scheme, host and base path; request paths are resolved under it.
     QUrl baseUrl;
     HttpTimeouts timeouts;
     QList<QPair<QByteArray, QByteArray>> defaultHeaders;
+    // Off for every call that carries a password, code, token or signature: a redirect would send
+    // them to wherever it points, so it is an answer (a failure) instead. When on, only redirects
+    // that are not less secure are followed.
+    bool followRedirects = false;
+    // Answers written to a sink (downloads) are bounded by their caller instead.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
 };
 
 // A blocking HTTP client. Each call runs the thread's own network manager in a local event loop
@@ -123,20 +135,38 @@ private:
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
 };
 
+// What a token refresh came to. Refused: the cloud answered no (or there was nothing to refresh
+// with), so the session is over. Unreachable: no answer came (a time-out, no connection, an answer
+// cut short), so the session is kept and the calls waiting on the refresh fail with that failure.
+struct RefreshOutcome {
+    enum class Result { Refreshed, Refused, Unreachable };
+    Result result = Result::Refused;
+    std::optional<HttpFailure> failure;
+
+    static RefreshOutcome refreshed() { return {Result::Refreshed, std::nullopt}; }
+    static RefreshOutcome refused() { return {Result::Refused, std::nullopt}; }
+    static RefreshOutcome unreachable(HttpFailure failure) { return {Result::Unreachable, std::move(failure)}; }
+    // A failed refresh call: unreachable when the server gave no answer, else refused.
+    static RefreshOutcome ofFailure(const HttpFailure& failure) {
+        return failure.response() ? refused() : unreachable(failure);
+    }
+};
+
 // The access token of the session and its refresh, shared by every client that sends the token.
 // Concurrent 401s share one refresh: a caller that finds a refresh running waits for its outcome,
 // and one whose token has already been replaced by a refresh replays with the new token at once.
 class SessionTokens {
 public:
     using TokenReader = std::function<std::optional<QString>()>;
-    // Obtains and stores a new token pair; true on success. Called by one thread at a time.
-    using Refresher = std::function<bool()>;
+    // Obtains and stores a new token pair. Called by one thread at a time.
+    using Refresher = std::function<RefreshOutcome()>;
 
     SessionTokens(TokenReader readToken, Refresher refresh);
 
     std::optional<QString> accessToken() const;
-    // After a 401 to a request that carried `tokenUsed`: true when a token newer than it is stored.
-    bool refreshAfterUnauthorized(const std::optional<QString>& tokenUsed);
+    // After a 401 to a request that carried `tokenUsed`: Refreshed when a token newer than it is
+    // stored.
+    RefreshOutcome refreshAfterUnauthorized(const std::optional<QString>& tokenUsed);
 
 private:
     TokenReader m_readToken;
@@ -145,7 +175,7 @@ private:
     QWaitCondition m_done;
     bool m_running = false;
     quint64 m_generation = 0;
-    bool m_lastResult = false;
+    RefreshOutcome m_lastOutcome;
 };
 
 // Adds X-App-Fingerprint. Session: GET/DELETE sign the last path segment (as data and fallback),
@@ -164,10 +194,13 @@ private:
     SessionTokens* m_tokens;
 };
 
-// Feeds the Date header of every successful answer to the server-corrected clock.
+// Feeds the Date header of every successful answer to the server-corrected clock. A time before
+// 2024 or after 2100 is no clock's reading: it is logged and ignored.
 class ServerTimeInterceptor : public HttpInterceptor {
 public:
     explicit ServerTimeInterceptor(SystemTime& systemTime);
+    // Whether a server time may correct the clock.
+    static bool plausible(const QDateTime& serverTime);
     void onResponse(const HttpRequest& request, const HttpResponse& response) override;
 
 private:
@@ -176,8 +209,9 @@ private:
 
 // On a 401 to a request that may be refreshed: refresh once (shared, see SessionTokens), then
 // replay the request through the same client with the new token and answer with the replay's
-// outcome. When the refresh fails, `onRefreshFailed` runs (the session client signs out there)
-// and the 401 goes to the caller. Requests with isRetry set, and requests to `answerOnlyPaths`
+// outcome. When the cloud refuses the refresh, `onRefreshFailed` runs (the session client signs
+// out there) and the 401 goes to the caller; when the refresh got no answer, the caller gets that
+// network failure and the session stays. Requests with isRetry set, and requests to `answerOnlyPaths`
 // (sign-in and the other calls made without a session), are never refreshed.
 class RefreshAndReplayInterceptor : public HttpInterceptor {
 public:
@@ -193,7 +227,7 @@ private:
     QStringList m_answerOnlyPaths;
 };
 
-// Where the cloud and the download site are. Both are settings; the values below are defaults.
+// Where the cloud and the download site are, and how long a call to them may take. Both are settings; the values below are defaults.
 struct CloudSettings {
     static inline const QString kApiBaseKey = QStringLiteral("cloud_api_base");
     static inline const QString kDownloadBaseKey = QStringLiteral("download_site_base");
@@ -202,9 +236,16 @@ struct CloudSettings {
 
     QUrl apiBase = QUrl(kDefaultApiBase);
     QUrl downloadBase = QUrl(kDefaultDownloadBase);
+    // The longest a whole cloud call may take, however the server paces its answer.
+    int callLimitMs = 30000;
 
-    // The preferences' values where present, else the defaults.
+    // The preferences' values where present and acceptable (see checkedAddress), else the defaults;
+    // a refused value is logged.
     static CloudSettings fromPreferences(const Preferences& preferences);
+    // A cloud or download address as every source of it must give it: https, or plain http only to
+    // this machine (a stand-in), since passwords and tokens travel to it. None, with the reason in
+    // `error`, for anything else.
+    static std::optional<QUrl> checkedAddress(const QString& text, QString* error = nullptr);
 };
 
 // The cloud clients of the session, built as they must be configured.
@@ -217,9 +258,9 @@ QStringList answerOnlyPaths();
 std::unique_ptr<CloudHttpClient> session(const CloudSettings& settings, const SecurityUtils& security,
                                          SystemTime& systemTime, SessionTokens& tokens,
                                          std::function<void()> onRefreshFailed);
-// cloud API base + /api/v1/auth/; no time-outs; refresh signature only. One per refresh.
+// cloud API base + /api/v1/auth/; 15 s connect and receive; refresh signature only. One per refresh.
 std::unique_ptr<CloudHttpClient> refresh(const CloudSettings& settings, const SecurityUtils& security);
-// cloud API base + /api/v1/sync/; 10 s connect; bearer signature.
+// cloud API base + /api/v1/sync/; 10 s connect, 15 s receive; bearer signature.
 std::unique_ptr<CloudHttpClient> directive(const CloudSettings& settings, const SecurityUtils& security,
                                            SessionTokens& tokens);
 // cloud API base + /api/v1/auth/; 15 s connect and receive; bearer signature; refresh-and-replay

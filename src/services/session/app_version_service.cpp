@@ -13,36 +13,34 @@
 #include <limits>
 
 #include "services/cloud/cloud_http_client.h"
+#include "services/session/session_helpers.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
 
 namespace {
 
-std::optional<QString> textOf(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        return d == std::floor(d) && std::abs(d) < 9e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default: return std::nullopt;
-    }
-}
+using session_helpers::jsonValueText;
 
-std::vector<qint64> versionParts(const QString& version) {
-    std::vector<qint64> parts;
+// The largest installer size taken from a policy: every whole number up to it is exact in a double.
+constexpr double kLargestInstallerSize = 9007199254740992.0;
+
+// Each part's digits without leading zeros ("" for 0): compared as digit strings, a part of any
+// length keeps its value, where a 64-bit number would overflow.
+std::vector<QString> versionParts(const QString& version) {
+    std::vector<QString> parts;
     for (const QString& part : version.split(QLatin1Char('.'))) {
         QString digits;
         for (const QChar c : part)
-            if (c >= u'0' && c <= u'9') digits += c;
-        bool ok = false;
-        const qint64 n = digits.toLongLong(&ok);
-        parts.push_back(ok ? n : 0);
+            if (c >= u'0' && c <= u'9' && !(digits.isEmpty() && c == u'0')) digits += c;
+        parts.push_back(digits);
     }
     return parts;
+}
+
+int compareDigits(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 bool isSha256Hex(const QString& text) {
@@ -90,6 +88,10 @@ bool AppVersionService::checkForUpdates() {
         options.baseUrl = m_options.downloadBase;
         options.timeouts.connectMs = 8000;
         options.timeouts.receiveMs = 8000;
+        options.timeouts.totalMs = kPolicyCallLimitMs;
+        // Nothing secret goes with the policy or the installer, and both are checked for what they
+        // are, so the site may point to a mirror (never from https down to http).
+        options.followRedirects = true;
         const HttpResponse response = CloudHttpClient(options).send(HttpRequest::get(kPolicyPath));
         if (response.statusCode == 200 && response.body.isObject())
             applyPolicy(response.body.toObject());
@@ -104,13 +106,16 @@ bool AppVersionService::checkForUpdates() {
 
 void AppVersionService::applyPolicy(const QJsonObject& policy) {
     Policy p;
-    p.minimumVersion = textOf(policy.value(QStringLiteral("minimumVersion")));
-    p.latestVersion = textOf(policy.value(QStringLiteral("latestVersion")));
-    p.forceUpdateMessage = textOf(policy.value(QStringLiteral("forceUpdateMessage")));
-    p.changelog = textOf(policy.value(QStringLiteral("changelog")));
+    p.minimumVersion = jsonValueText(policy.value(QStringLiteral("minimumVersion")));
+    p.latestVersion = jsonValueText(policy.value(QStringLiteral("latestVersion")));
+    p.forceUpdateMessage = jsonValueText(policy.value(QStringLiteral("forceUpdateMessage")));
+    p.changelog = jsonValueText(policy.value(QStringLiteral("changelog")));
     const QJsonValue size = policy.value(QStringLiteral("installerSize"));
-    if (size.isDouble() && size.toDouble() >= 0 && size.toDouble() == std::floor(size.toDouble()))
-        p.installerSize = qint64(size.toDouble());
+    const double bytes = size.toDouble(-1);
+    if (size.isDouble() && bytes >= 0 && bytes <= kLargestInstallerSize && bytes == std::floor(bytes))
+        p.installerSize = qint64(bytes);
+    else if (!size.isUndefined() && !size.isNull())
+        qDebug() << "AppVersionService: the policy's installerSize is not a size; the installer cannot be verified";
     const QJsonValue digest = policy.value(QStringLiteral("installerSha256"));
     if (digest.isString() && isSha256Hex(digest.toString())) p.installerSha256 = digest.toString().toLower();
     {
@@ -142,9 +147,8 @@ int AppVersionService::compareVersions(const QString& a, const QString& b) {
     const auto y = versionParts(b);
     const size_t n = std::max(x.size(), y.size());
     for (size_t i = 0; i < n; ++i) {
-        const qint64 p = i < x.size() ? x[i] : 0;
-        const qint64 q = i < y.size() ? y[i] : 0;
-        if (p != q) return p < q ? -1 : 1;
+        const int order = compareDigits(i < x.size() ? x[i] : QString(), i < y.size() ? y[i] : QString());
+        if (order != 0) return order;
     }
     return 0;
 }
@@ -228,6 +232,7 @@ QString AppVersionService::downloadUpdate(const Progress& progress) {
     HttpClientOptions options;
     options.baseUrl = m_options.downloadBase;
     options.timeouts.receiveMs = 1800 * 1000;
+    options.followRedirects = true;
     HttpRequest request = HttpRequest::get(kInstallerPath);
     request.cancel = std::make_shared<HttpCancelToken>();
     bool oversized = false;

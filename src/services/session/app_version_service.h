@@ -24,6 +24,8 @@ public:
     static inline const QString kPolicyPath = QStringLiteral("downloads/version.json");
     static inline const QString kInstallerPath = QStringLiteral("downloads/quarno-shop-windows-setup.exe");
     static inline const QString kInstallerFileName = QStringLiteral("quarno-shop-update.exe");
+    // The policy fetch's whole-call limit; the installer download has only its silence limit.
+    static constexpr int kPolicyCallLimitMs = 30000;
 
     struct Options {
         // The download site (a setting).
@@ -56,7 +58,8 @@ public:
     std::optional<QString> changelog() const;
     QString installedVersion() const { return m_installedVersion; }
 
-    // -1, 0 or 1; parts compared as numbers of their digits, a missing or unreadable part as 0.
+    // -1, 0 or 1; parts compared by the numbers their digits spell (of any length), a missing or
+    // digit-less part as 0.
     static int compareVersions(const QString& a, const QString& b);
 
 private:

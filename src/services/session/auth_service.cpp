@@ -1,40 +1,28 @@
 #include "services/session/auth_service.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QRandomGenerator>
 #include <climits>
-#include <crypt.h>
+#include <cmath>
 
 #include "database/daos/user_dao.h"
-#include "database/daos/vendor_dao.h"
 #include "database/mappers/user_mapper.h"
-#include "database/mappers/vendor_mapper.h"
 #include "services/session/database_service.h"
+#include "services/session/session_helpers.h"
 #include "utils/clock.h"
 #include "utils/device_id_service.h"
-#include "utils/error_handler.h"
 #include "utils/preferences.h"
 #include "utils/secure_storage_wrapper.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
 
+using namespace session_helpers;
+
 namespace {
 
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
-// A text member of a JSON object; none when absent, null or not a text.
-std::optional<QString> textOf(const QJsonObject& o, const QString& key) {
-    const auto v = o.value(key);
-    if (!v.isString()) return std::nullopt;
-    return v.toString();
-}
+// Stored times are range-checked at +/- 8.64e15 ms; an expiry is seconds.
+constexpr double kLatestExpirySeconds = 8.64e12;
 
 // The "exp" claim of a JSON Web Token, read without checking its signature. Throws when the token
 // has not three parts, its payload is not a JSON object or it has no numeric "exp".
@@ -50,11 +38,13 @@ qint64 tokenExpirySeconds(const QString& token) {
     if (!doc.isObject()) throw AppException(QStringLiteral("the token's payload is not a JSON object"));
     const QJsonValue exp = doc.object().value(QStringLiteral("exp"));
     if (!exp.isDouble()) throw AppException(QStringLiteral("the token carries no expiry"));
-    return qint64(exp.toDouble());
+    // Beyond the range of stored times an expiry is no time at all (and its milliseconds would not
+    // fit a 64-bit number).
+    const double seconds = exp.toDouble();
+    if (!(std::abs(seconds) <= kLatestExpirySeconds))
+        throw AppException(QStringLiteral("the token's expiry is out of range"));
+    return qint64(seconds);
 }
-
-// Lock time in the store: local time, ISO 8601 with milliseconds, no zone.
-QString lockText(const QDateTime& t) { return t.toLocalTime().toString(Qt::ISODateWithMs); }
 
 } // namespace
 
@@ -77,7 +67,8 @@ AuthService::AuthService(Dependencies deps) : m_deps(std::move(deps)), m_expiryT
         qDebug() << "AuthService: Token expired. Logging out automatically.";
         startInBackground([this] { logout(); });
     });
-    m_tokens = std::make_unique<SessionTokens>([this] { return getAuthToken(); }, [this] { return refreshToken(); });
+    m_tokens =
+        std::make_unique<SessionTokens>([this] { return getAuthToken(); }, [this] { return refreshTokenOutcome(); });
     m_session = CloudClients::session(m_deps.cloud, m_deps.security, m_deps.systemTime, *m_tokens, [this] {
         qDebug() << "AuthService: Token refresh failed. Triggering logout redirect.";
         startInBackground([this] { logout(); });
@@ -97,299 +88,6 @@ void AuthService::startInBackground(std::function<void()> work) {
 }
 
 void AuthService::waitForBackgroundWork() { m_background.waitForDone(); }
-
-// ---------------------------------------------------------------------------------------------
-// Passwords
-
-QString AuthService::sha256Hex(const QString& password) {
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QString AuthService::hashPassword(const QString& password) {
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    QByteArray random(16, '\0');
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
-                                         reinterpret_cast<quint32*>(random.data() + random.size()));
-    if (!crypt_gensalt_rn("$2b$", 10, random.constData(), random.size(), salt, sizeof salt))
-        throw AppException(QStringLiteral("Password hashing is not available on this system."));
-    auto data = std::make_unique<crypt_data>();
-    const char* out = crypt_r(password.toUtf8().constData(), salt, data.get());
-    if (!out || out[0] == '*') throw AppException(QStringLiteral("Password hashing is not available on this system."));
-    return QString::fromLatin1(out);
-}
-
-bool AuthService::verifyPassword(const QString& password, const QString& storedHash, bool* legacy) {
-    if (legacy) *legacy = false;
-    if (storedHash.startsWith(QLatin1String("$2a$")) || storedHash.startsWith(QLatin1String("$2b$"))) {
-        auto data = std::make_unique<crypt_data>();
-        const QByteArray setting = storedHash.toLatin1();
-        const char* out = crypt_r(password.toUtf8().constData(), setting.constData(), data.get());
-        if (!out || out[0] == '*') return false;
-        return SecurityUtils::constantTimeEquals(QString::fromLatin1(out), storedHash);
-    }
-    const bool match = SecurityUtils::constantTimeEquals(sha256Hex(password), storedHash);
-    if (match && legacy) *legacy = true;
-    return match;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sign-in
-
-std::optional<QDateTime> AuthService::lockoutUntil() {
-    const auto text = m_deps.secureStorage.read(kLockoutUntilKey);
-    if (!text) return std::nullopt;
-    QDateTime until = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    if (!until.isValid()) throw AppException(QStringLiteral("the stored lock time cannot be read"));
-    return until;
-}
-
-void AuthService::clearLockout() {
-    m_deps.secureStorage.remove(kFailedAttemptsKey);
-    m_deps.secureStorage.remove(kLockoutUntilKey);
-}
-
-LoginResult AuthService::login(const QString& username, const QString& password) {
-    try {
-        if (const auto until = lockoutUntil()) {
-            const QDateTime now = m_deps.systemTime.now();
-            if (now < *until) {
-                const qint64 minutes = now.msecsTo(*until) / 60000 + 1;
-                LoginResult r;
-                r.message = QStringLiteral("Too many failed attempts. Please try again in %1 minutes.").arg(minutes);
-                return r;
-            }
-        }
-    } catch (const std::exception& e) {
-        LoginResult r;
-        r.message = QStringLiteral("Login error: ") + errorText(e);
-        return r;
-    }
-
-    LoginResult remote = loginRemote(username, password);
-    if (remote.success) {
-        clearLockout();
-        return remote;
-    }
-    if (remote.serverResponded) return remote;
-
-    qDebug() << "AuthService: [LOCAL AUTH] Cloud unreachable; checking the stored users";
-    try {
-        return offlineLogin(username, password);
-    } catch (const std::exception& e) {
-        LoginResult r;
-        r.message = QStringLiteral("Login error: ") + errorText(e);
-        return r;
-    }
-}
-
-LoginResult AuthService::offlineLogin(const QString& username, const QString& password) {
-    LoginResult r;
-    if (!m_deps.database.hasDatabase()) {
-        r.message = kFirstLoginNeedsServer;
-        return r;
-    }
-    UserDao& users = m_deps.database.db().userDao();
-    const auto row = users.findByCredential(username);
-    if (!row) {
-        qDebug() << "AuthService: [LOCAL AUTH] ✗ No stored user for the name typed";
-        r.message = kUserNotFoundLocally;
-        return r;
-    }
-    User user = UserRowMapper::toModel(*row);
-    bool legacy = false;
-    if (!verifyPassword(password, user.passwordHash, &legacy)) {
-        const qint64 count =
-            m_deps.secureStorage.read(kFailedAttemptsKey).value_or(QStringLiteral("0")).toLongLong() + 1;
-        m_deps.secureStorage.write(kFailedAttemptsKey, QString::number(count));
-        qDebug() << "AuthService: [LOCAL AUTH] ✗ Wrong password, attempt" << count;
-        if (count >= kMaxFailedAttempts) {
-            m_deps.secureStorage.write(kLockoutUntilKey, lockText(m_deps.systemTime.now().addSecs(kLockoutSeconds)));
-            r.message = kAccountLocked;
-        } else {
-            r.message = QStringLiteral("Invalid password. Attempt %1 of %2.").arg(count).arg(kMaxFailedAttempts);
-        }
-        return r;
-    }
-    if (legacy) {
-        // The old unsalted form is accepted this once and replaced by bcrypt.
-        UsersCompanion rehash;
-        rehash.userId = user.userId;
-        rehash.passwordHash = hashPassword(password);
-        users.upsertUser(rehash);
-        user.passwordHash = rehash.passwordHash.value();
-        qDebug() << "AuthService: [LOCAL AUTH] Stored password hash upgraded to bcrypt";
-    }
-    clearLockout();
-    setCurrentUser(user);
-    m_deps.preferences.setString(kCurrentUserIdKey, user.userId);
-    qDebug().noquote() << "AuthService: [LOCAL AUTH] ✓ Offline login for " + user.userId;
-    r.success = true;
-    r.message = kOfflineLoginOk;
-    r.user = user;
-    return r;
-}
-
-LoginResult AuthService::loginRemote(const QString& username, const QString& password) {
-    LoginResult r;
-    try {
-        const QString deviceId = m_deps.deviceId.getOrCreate();
-        const auto info = m_deps.deviceId.getDeviceInfo();
-        OrderedJson body = OrderedJson::object();
-        body.insert(QStringLiteral("username"), username);
-        body.insert(QStringLiteral("password"), password);
-        body.insert(QStringLiteral("deviceId"), deviceId);
-        body.insert(QStringLiteral("forceSwitch"), false);
-        body.insert(QStringLiteral("deviceName"), info.value(QStringLiteral("deviceName")));
-        body.insert(QStringLiteral("deviceModel"), info.value(QStringLiteral("deviceModel")));
-        body.insert(QStringLiteral("deviceOs"), info.value(QStringLiteral("deviceOs")));
-        HttpRequest request = HttpRequest::post(QStringLiteral("login"), body);
-        // A 401 here is the answer to the password, not an expired session.
-        request.isRetry = true;
-        qDebug() << "AuthService: [CLOUD AUTH] Signing in";
-        const HttpResponse response = m_session->send(request);
-        if (response.statusCode != 200) {
-            r.serverResponded = true;
-            r.message = QStringLiteral("Invalid credentials");
-            return r;
-        }
-        const QJsonObject answer = response.body.toObject();
-        const auto token = textOf(answer, QStringLiteral("token"));
-        if (!token || !answer.value(QStringLiteral("user")).isObject())
-            throw AppException(QStringLiteral("the server's answer carries no session"));
-        const User user = saveAuthData(password, textOf(answer, QStringLiteral("refreshToken")),
-                                       textOf(answer, QStringLiteral("syncSecret")), *token,
-                                       answer.value(QStringLiteral("user")).toObject());
-        qDebug() << "AuthService: [CLOUD AUTH] ✓ Login successful";
-        r.success = true;
-        r.message = kLoginOk;
-        r.user = user;
-        return r;
-    } catch (const HttpFailure& failure) {
-        const auto& response = failure.response();
-        r.serverResponded = response.has_value();
-        const QJsonObject body = response && response->body.isObject() ? response->body.toObject() : QJsonObject();
-        const auto bodyMessage = textOf(body, QStringLiteral("message"));
-        if (response && response->statusCode == 409) {
-            r.sessionConflict = true;
-            r.message = bodyMessage.value_or(QStringLiteral("Account is active on another device."));
-            const auto when = [&](const QString& key) -> std::optional<QDateTime> {
-                const auto text = textOf(body, key);
-                if (!text || text->isEmpty()) return std::nullopt;
-                const QDateTime t = QDateTime::fromString(*text, Qt::ISODateWithMs);
-                if (!t.isValid()) return std::nullopt;
-                return t.toLocalTime();
-            };
-            const auto nonEmpty = [&](const QString& key) -> std::optional<QString> {
-                const auto text = textOf(body, key);
-                if (!text || text->isEmpty()) return std::nullopt;
-                return text;
-            };
-            r.lastCloudSyncedAt = when(QStringLiteral("lastCloudSyncedAt"));
-            r.sessionLastSeenAt = when(QStringLiteral("sessionLastSeenAt"));
-            r.role = textOf(body, QStringLiteral("role"));
-            r.conflictDeviceName = nonEmpty(QStringLiteral("conflictDeviceName"));
-            r.conflictDeviceModel = nonEmpty(QStringLiteral("conflictDeviceModel"));
-            r.conflictDeviceOs = nonEmpty(QStringLiteral("conflictDeviceOs"));
-            qDebug() << "AuthService: [CLOUD AUTH] ✗ Session active on another device";
-            return r;
-        }
-        if (response && response->statusCode == 403 &&
-            bodyMessage.value_or(QString()).toLower().contains(QLatin1String("not verified"))) {
-            r.needsVerification = true;
-            r.message = *bodyMessage;
-            r.username = username;
-            return r;
-        }
-        r.message = bodyMessage ? *bodyMessage : AppErrorHandler::toUserMessage(failure);
-        qDebug().noquote() << "AuthService: [CLOUD AUTH] ✗ Login failed: " + r.message;
-        return r;
-    } catch (const std::exception& e) {
-        r = LoginResult();
-        r.message = QStringLiteral("Login error: ") + errorText(e);
-        qDebug().noquote() << "AuthService: [CLOUD AUTH] ✗ " + r.message;
-        return r;
-    }
-}
-
-User AuthService::saveAuthData(const QString& password, const std::optional<QString>& refreshToken,
-                               const std::optional<QString>& syncSecret, const QString& accessToken,
-                               const QJsonObject& u) {
-    m_deps.secureStorage.write(kAuthTokenKey, accessToken);
-    if (refreshToken) m_deps.secureStorage.write(kRefreshTokenKey, *refreshToken);
-
-    const std::optional<QString> secret = syncSecret ? syncSecret : textOf(u, QStringLiteral("syncSecret"));
-    if (secret && !secret->isEmpty()) {
-        m_deps.secureStorage.write(kLanSyncSecretKey, *secret);
-        m_deps.security.setLanSyncSecret(*secret);
-    }
-
-    const QString vendorId = u.value(QStringLiteral("vendorId")).toVariant().toString();
-    if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
-    if (!m_deps.database.hasDatabase()) throw AppException(DatabaseService::kNotInitialized);
-    UserDao& users = m_deps.database.db().userDao();
-
-    const QString userId = u.value(QStringLiteral("userId")).toString();
-    if (userId.isEmpty()) throw AppException(QStringLiteral("the server's answer names no user"));
-    const auto role = textOf(u, QStringLiteral("role"));
-    const QDateTime now = m_deps.systemTime.now();
-    const auto stored = users.getUserById(userId);
-    User user = stored ? UserRowMapper::toModel(*stored) : User(now);
-    if (!stored) {
-        User::CreateArgs args;
-        args.userId = userId;
-        // A cloud account without a role gets no rights here, never the administrator's.
-        args.role = role.value_or(QString());
-        if (!role) qDebug().noquote() << "AuthService: [CLOUD AUTH] account " + userId + " came without a role";
-        args.vendorId = vendorId;
-        args.fullName = textOf(u, QStringLiteral("fullName")).value_or(QStringLiteral("ADMIN"));
-        args.phone = textOf(u, QStringLiteral("phone"));
-        args.email = textOf(u, QStringLiteral("email"));
-        user = User::create(args, now);
-    } else {
-        if (auto v = textOf(u, QStringLiteral("fullName"))) user.fullName = *v;
-        if (role) user.role = role->toLower();
-        if (u.contains(QStringLiteral("vendorId"))) user.vendorId = vendorId;
-        if (auto v = textOf(u, QStringLiteral("phone"))) user.phone = v;
-        if (auto v = textOf(u, QStringLiteral("email"))) user.email = v;
-    }
-    user.passwordHash = hashPassword(password);
-    const auto flag = [&](const QString& key, bool fallback) {
-        const auto v = u.value(key);
-        return v.isBool() ? v.toBool() : fallback;
-    };
-    user.isActive = flag(QStringLiteral("isActive"), true);
-    user.isBlocked = flag(QStringLiteral("isBlocked"), false);
-    if (u.value(QStringLiteral("permissions")).isArray()) {
-        QStringList keys;
-        for (const auto& k : u.value(QStringLiteral("permissions")).toArray())
-            if (k.isString()) keys << k.toString();
-        user.permissions = keys;
-    }
-    const std::pair<const char*, std::optional<QString> User::*> texts[] = {
-        {"employeeId", &User::employeeId}, {"panNo", &User::panNo},
-        {"aadharNo", &User::aadharNo},     {"location", &User::location},
-        {"landmark", &User::landmark},     {"pincode", &User::pincode},
-        {"district", &User::district},     {"state", &User::state},
-        {"bankName", &User::bankName},     {"accountHolderName", &User::accountHolderName},
-        {"accountNo", &User::accountNo},   {"ifscCode", &User::ifscCode},
-    };
-    for (const auto& [key, member] : texts)
-        if (auto v = textOf(u, QString::fromLatin1(key))) user.*member = v;
-
-    users.upsertUser(UserMapper::toCompanion(user));
-    qDebug().noquote() << "AuthService: [LOCAL DB] ✓ Stored the signed-in user " + user.userId;
-
-    setCurrentUser(user);
-    m_deps.preferences.setString(kCurrentUserIdKey, user.userId);
-    scheduleLogout(accessToken);
-    fetchShopProfile(accessToken);
-    try {
-        pushUser(user.userId);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "AuthService: [CLOUD SYNC] ✗ User push failed (stays unsynced): " + errorText(e);
-    }
-    return user;
-}
 
 void AuthService::pushUser(const QString& userId) {
     SyncGateway* sync = syncGateway();
@@ -417,74 +115,6 @@ void AuthService::setSyncGateway(SyncGateway* sync) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Shop profile at sign-in
-
-void AuthService::fetchShopProfile(const QString& accessToken) {
-    qDebug() << "AuthService: Fetching shop profile...";
-    try {
-        HttpRequest request = HttpRequest::get(QStringLiteral("shop"));
-        request.setBearer(accessToken);
-        const HttpResponse response = m_session->send(request);
-        if (response.statusCode != 200) return;
-        qDebug() << "AuthService: Shop profile fetch successful";
-        if (!response.body.isObject()) throw AppException(QStringLiteral("the shop profile is not a JSON object"));
-        const QJsonObject o = response.body.toObject();
-        const QJsonValue idValue = o.value(QStringLiteral("vendorId"));
-        if (!idValue.isString() && !idValue.isUndefined() && !idValue.isNull())
-            throw AppException(QStringLiteral("the shop profile's vendorId is not a text"));
-        const QString vendorId = idValue.toString();
-        if (vendorId.isEmpty()) return;
-
-        VendorDao& vendors = m_deps.database.db().vendorDao();
-        const auto row = vendors.getVendorById(vendorId);
-        Vendor vendor = row ? VendorRowMapper::toModel(*row) : Vendor(m_deps.systemTime.now());
-        vendor.vendorId = vendorId;
-
-        // A present value must be of its kind; a wrong kind fails the whole copy.
-        const auto text = [&](const char* key) -> std::optional<QString> {
-            const QJsonValue v = o.value(QString::fromLatin1(key));
-            if (v.isUndefined() || v.isNull()) return std::nullopt;
-            if (!v.isString())
-                throw AppException(QStringLiteral("the shop profile's %1 is not a text").arg(QString::fromLatin1(key)));
-            return v.toString();
-        };
-        const std::pair<const char*, QString Vendor::*> plain[] = {
-            {"businessName", &Vendor::businessName}, {"gstNumber", &Vendor::gstNumber}, {"address", &Vendor::address},
-            {"location", &Vendor::location},         {"landmark", &Vendor::landmark},   {"pincode", &Vendor::pincode},
-            {"district", &Vendor::district},         {"state", &Vendor::state},         {"phone", &Vendor::phone},
-        };
-        const std::pair<const char*, std::optional<QString> Vendor::*> optional[] = {
-            {"tradeLicense", &Vendor::tradeLicense}, {"email", &Vendor::email}, {"website", &Vendor::website}};
-        for (const auto& [key, member] : plain)
-            if (auto v = text(key)) vendor.*member = *v;
-        for (const auto& [key, member] : optional)
-            if (auto v = text(key)) vendor.*member = v;
-        for (const auto& [key, member] :
-             {std::pair{"latitude", &Vendor::latitude}, std::pair{"longitude", &Vendor::longitude}}) {
-            const QJsonValue v = o.value(QString::fromLatin1(key));
-            if (v.isDouble()) vendor.*member = v.toDouble();
-        }
-        const auto when = [&](const char* key) -> std::optional<QDateTime> {
-            const auto t = text(key);
-            if (!t) return std::nullopt;
-            const QDateTime parsed = QDateTime::fromString(*t, Qt::ISODateWithMs);
-            if (!parsed.isValid())
-                throw AppException(QStringLiteral("the shop profile's %1 is not a date").arg(QString::fromLatin1(key)));
-            return parsed.toLocalTime();
-        };
-        const auto created = when("createdAt");
-        const auto modified = when("lastModifiedAt");
-        if (created && vendor.createdAt.date().year() < 2000) vendor.createdAt = *created;
-        if (modified) vendor.lastModifiedAt = *modified;
-        vendor.isSynced = true;
-        vendors.upsertVendor(VendorMapper::toCompanion(vendor));
-        qDebug().noquote() << "AuthService: [LOCAL DB] ✓ Shop profile stored for " + vendorId;
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "AuthService: fetchShopProfile error: " + errorText(e);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Session
 
 std::optional<QString> AuthService::getAuthToken() { return m_deps.secureStorage.read(kAuthTokenKey); }
@@ -502,6 +132,13 @@ void AuthService::initialize() {
 
         const auto userId = m_deps.preferences.getString(kCurrentUserIdKey);
         if (!userId) return;
+        // The preference only names a user; the secure store must hold that user's session record
+        // (read from the store itself, never from a leftover preference).
+        if (m_deps.secureStorage.readStored(kSessionUserKey) != *userId) {
+            qDebug().noquote() << "AuthService: [LOCAL AUTH] No session record for " + *userId + "; nobody signed in";
+            logout();
+            return;
+        }
         const auto token = getAuthToken();
         if (token) {
             bool expired;
@@ -542,11 +179,13 @@ void AuthService::initialize() {
     }
 }
 
-bool AuthService::refreshToken() {
+bool AuthService::refreshToken() { return refreshTokenOutcome().result == RefreshOutcome::Result::Refreshed; }
+
+RefreshOutcome AuthService::refreshTokenOutcome() {
     const auto refresh = m_deps.secureStorage.read(kRefreshTokenKey);
     if (!refresh) {
         qDebug() << "AuthService: [TOKEN REFRESH] No refresh token in secure storage — cannot refresh.";
-        return false;
+        return RefreshOutcome::refused();
     }
     try {
         OrderedJson body = OrderedJson::object();
@@ -556,23 +195,26 @@ bool AuthService::refreshToken() {
         const HttpResponse response = client->send(HttpRequest::post(QStringLiteral("refresh"), body));
         if (response.statusCode != 200) {
             qDebug() << "AuthService: [TOKEN REFRESH] ✗ Unexpected status" << response.statusCode;
-            return false;
+            return RefreshOutcome::refused();
         }
         const QJsonObject o = response.body.toObject();
         const auto token = textOf(o, QStringLiteral("token"));
         const auto newRefresh = textOf(o, QStringLiteral("refreshToken"));
         if (!token || !newRefresh) {
             qDebug() << "AuthService: [TOKEN REFRESH] ✗ Answer without a token pair";
-            return false;
+            return RefreshOutcome::refused();
         }
         m_deps.secureStorage.write(kAuthTokenKey, *token);
         m_deps.secureStorage.write(kRefreshTokenKey, *newRefresh);
         scheduleLogout(*token);
         qDebug() << "AuthService: [TOKEN REFRESH] ✓ New token pair stored";
-        return true;
+        return RefreshOutcome::refreshed();
+    } catch (const HttpFailure& failure) {
+        qDebug().noquote() << "AuthService: [TOKEN REFRESH] ✗ " + errorText(failure);
+        return RefreshOutcome::ofFailure(failure);
     } catch (const std::exception& e) {
         qDebug().noquote() << "AuthService: [TOKEN REFRESH] ✗ " + errorText(e);
-        return false;
+        return RefreshOutcome::refused();
     }
 }
 
@@ -688,6 +330,7 @@ void AuthService::logout() {
     } catch (const std::exception& e) {
         qDebug().noquote() << "AuthService: could not clear the signed-in user: " + errorText(e);
     }
+    m_deps.secureStorage.remove(kSessionUserKey);
     m_deps.secureStorage.remove(kAuthTokenKey);
     m_deps.secureStorage.remove(kRefreshTokenKey);
     m_deps.secureStorage.remove(kLanSyncSecretKey);

@@ -16,6 +16,9 @@
 
 #include "models/user.h"
 #include "services/cloud/cloud_http_client.h"
+#include "services/session/login_result.h"
+#include "services/session/one_time_codes.h"
+#include "services/session/sync_gateway.h"
 
 class Clock;
 class DatabaseService;
@@ -25,120 +28,15 @@ class SecureStorageWrapper;
 class SecurityUtils;
 class SystemTime;
 
-// The outcome of a sign-in, an unlock sign-in or a registration.
-struct LoginResult {
-    bool success = false;
-    bool needsVerification = false;
-    // The cloud answered (with any status): the offline check must not run.
-    bool serverResponded = false;
-    // The cloud answered 409: the account is signed in on another device.
-    bool sessionConflict = false;
-    std::optional<QDateTime> lastCloudSyncedAt;
-    std::optional<QDateTime> sessionLastSeenAt;
-    std::optional<QString> role;
-    std::optional<QString> conflictDeviceName;
-    std::optional<QString> conflictDeviceModel;
-    std::optional<QString> conflictDeviceOs;
-    // Unlock sign-in only: the unlock code was refused.
-    bool otpFailed = false;
-    QString message;
-    std::optional<User> user;
-    // Registration only: the whole answer.
-    std::optional<QJsonObject> data;
-    // Set with needsVerification: the name that was typed.
-    std::optional<QString> username;
-};
-
-// A one-time code was e-mailed: the server's session of that code and the masked address.
-struct OtpSendResult {
-    QString sessionId;
-    QString maskedEmail;
-};
-
-// A checked code: whether it was right, and the single-use token that proves it.
-struct OtpVerifyResult {
-    bool verified = false;
-    QString token;
-};
-
-// Route argument of "/register".
-struct RegistrationExtra {
-    QString email;
-    QString token;
-};
-
-// Route argument of "/reset-password".
-struct ResetExtra {
-    QString token;
-};
-
-// The purposes a one-time code is requested for.
-namespace OtpPurpose {
-inline const QString registration = QStringLiteral("REGISTRATION");
-inline const QString emailVerification = QStringLiteral("EMAIL_VERIFICATION");
-inline const QString passwordReset = QStringLiteral("PASSWORD_RESET");
-inline const QString sessionUnlock = QStringLiteral("SESSION_UNLOCK");
-} // namespace OtpPurpose
-
-// What the session needs of the sync engine. The sync engine implements it; until one is installed
-// nothing is pushed (records stay marked unsynced for the next backup) and no peer is nudged.
-class SyncGateway {
-public:
-    virtual ~SyncGateway() = default;
-    // Pushes the stored user to the cloud backup and marks it synced; failures are thrown.
-    virtual void syncUserToCloud(const QString& userId) = 0;
-    // Pushes the stored bank account; failures of the push are the engine's to log.
-    virtual void syncBankAccountToCloud(const QString& accountId) = 0;
-    // Tells the other terminals of the shop to pull this terminal's changes. Never fails.
-    virtual void broadcastPeerSyncRequest() = 0;
-};
-
 // The platform's network state as the session cares about it.
 enum class ConnectivityKind { None, Wifi, Ethernet, Mobile, Other };
 
-// The fields of a new login user (the user form's input); texts are passed as typed.
-struct NewUserInput {
-    QString password;
-    QString role;
-    QString vendorId;
-    QString fullName;
-    QStringList permissions;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-    std::optional<QString> employeeId;
-    std::optional<QString> panNo;
-    std::optional<QString> aadharNo;
-    std::optional<QString> location;
-    std::optional<QString> landmark;
-    std::optional<QString> pincode;
-    std::optional<QString> district;
-    std::optional<QString> state;
-    std::optional<QString> bankName;
-    std::optional<QString> accountHolderName;
-    std::optional<QString> accountNo;
-    std::optional<QString> ifscCode;
-};
-
-// The fields of a new shop and its administrator (the registration screen's input).
-struct RegistrationInput {
-    QString businessName;
-    QString email;
-    QString password;
-    QString phone;
-    std::optional<QString> gstNumber;
-    QString location;
-    std::optional<QString> landmark;
-    QString pincode;
-    QString district;
-    QString state;
-    std::optional<QString> tradeLicense;
-    QString registrationToken;
-};
-
-// Sign-in, the session and its tokens, one-time codes, registration, password reset and the user
-// administration. Every operation that talks to the cloud or the database blocks and must not run
-// on the GUI thread; the object itself lives on the thread that made it (its expiry timer runs
-// there). State is guarded, so operations may be called from several worker threads.
+// Sign-in (cloud, offline and with an unlock code) and the session: the signed-in user, the tokens
+// and their refresh, the expiry sign-out, the device ping and sign-out. It owns the session's cloud
+// client, which the account calls (AccountService) and the user administration (UserAdminService)
+// go through. Every operation that talks to the cloud or the database blocks and must not run on
+// the GUI thread; the object itself lives on the thread that made it (its expiry timer runs there).
+// State is guarded, so operations may be called from several worker threads.
 class AuthService : public QObject {
 public:
     struct Dependencies {
@@ -159,6 +57,8 @@ public:
     static inline const QString kRefreshTokenKey = QStringLiteral("refresh_token");
     static inline const QString kLanSyncSecretKey = QStringLiteral("lan_sync_secret");
     static inline const QString kCurrentUserIdKey = QStringLiteral("current_user_id");
+    // In the secure store: the user whose session this terminal holds (cloud or offline sign-in).
+    static inline const QString kSessionUserKey = QStringLiteral("session_user_id");
     static inline const QString kFailedAttemptsKey = QStringLiteral("failed_login_attempts");
     static inline const QString kLockoutUntilKey = QStringLiteral("login_lockout_until");
 
@@ -175,15 +75,6 @@ public:
         QStringLiteral("Invalid password. Account locked for 15 minutes due to multiple failures.");
     static inline const QString kOfflineLoginOk = QStringLiteral("Offline login successful");
     static inline const QString kLoginOk = QStringLiteral("Login successful");
-    static inline const QString kManageUsersDenied =
-        QStringLiteral("Only the Shop Administrator can manage users and permissions.");
-    static inline const QString kAdministratorUnrestricted =
-        QStringLiteral("Administrators have all permissions by default and cannot be restricted.");
-    static inline const QString kOneAdministrator = QStringLiteral("Only one administrator is allowed per shop.");
-    static inline const QString kOneManager = QStringLiteral("Only one manager is allowed per shop.");
-    static inline const QString kAuthRequiredForUsers = QStringLiteral("Authentication required to create users.");
-    static inline const QString kAdministratorNotDeletable =
-        QStringLiteral("The Administrator account cannot be deleted.");
 
     explicit AuthService(Dependencies deps);
     ~AuthService() override;
@@ -212,15 +103,6 @@ public:
     // Lower-case hex SHA-256 of the UTF-8 bytes: the old stored form, accepted once.
     static QString sha256Hex(const QString& password);
 
-    // ---- one-time codes, registration, password reset (each throws AppException with the text to
-    // show, except registerRemote) ----
-    OtpSendResult requestOtp(const QString& purpose, const std::optional<QString>& email = std::nullopt,
-                             const std::optional<QString>& credential = std::nullopt);
-    OtpVerifyResult verifyOtp(const QString& otp, const QString& sessionId);
-    void verifyEmail(const QString& token);
-    void resetPassword(const QString& newPassword, const QString& token);
-    LoginResult registerRemote(const RegistrationInput& input);
-
     // ---- the session ----
     // Start-up restore: moves tokens left in the preferences, restores the LAN key and the signed-in
     // user. Never throws.
@@ -229,6 +111,8 @@ public:
     // Obtains and stores a new token pair; false when there is no refresh token or the cloud
     // refuses. Never signs out by itself.
     bool refreshToken();
+    // The same, telling a refusal from a refresh that got no answer.
+    RefreshOutcome refreshTokenOutcome();
     // Ends the session. Never throws.
     void logout();
     // Tells the cloud that this account has just synced. Never throws.
@@ -260,15 +144,16 @@ public:
     void setSyncGateway(SyncGateway* sync);
     SyncGateway* syncGateway() const;
 
-    // ---- user administration (each throws AppException with the text to show) ----
-    User createUser(const NewUserInput& input);
-    // Saves a changed user; `user` is changed in place (isSynced, lastModifiedAt, passwordHash).
-    void updateUser(User& user);
-    void deleteUser(const QString& userId);
-    int getUsersCount();
-
     // The access token and its shared refresh, for the other cloud clients that send the token.
     SessionTokens& sessionTokens() { return *m_tokens; }
+    // The session's client (cloud API base + /api/v1/auth/), shared by the account calls and the
+    // user administration.
+    const CloudHttpClient& sessionClient() const { return *m_session; }
+    // Pushes the stored user through the sync engine; without one the row waits for the next
+    // backup. Failures of the push are thrown.
+    void pushUser(const QString& userId);
+    // Tells the peers to pull (through the sync engine, when there is one). `tag` marks the log line.
+    void nudgePeers(const char* tag);
     const CloudSettings& cloudSettings() const { return m_deps.cloud; }
 
     // The sign-out the expiry timer will start, in ms from when it was armed; none when no timer is
@@ -285,15 +170,14 @@ public:
 
 private:
     LoginResult offlineLogin(const QString& username, const QString& password);
+    // The user is now signed in on this terminal: the session record, the current user, the
+    // preference.
+    void recordSession(const User& user);
+    int countFailedAttempt();
     std::optional<QDateTime> lockoutUntil();
     void clearLockout();
     void cancelLogoutTimer();
     void startInBackground(std::function<void()> work);
-    void requireAdministrator() const;
-    void checkRoleSlots(const User& user, const std::optional<User>& stored);
-    void checkSelfEdit(const User& user, const std::optional<User>& stored) const;
-    void nudgePeers(const char* tag);
-    void pushUser(const QString& userId);
 
     Dependencies m_deps;
     std::unique_ptr<SessionTokens> m_tokens;
@@ -304,6 +188,10 @@ private:
     bool m_pingSubscribed = false;
     std::optional<QDateTime> m_tokenExpiry;
     std::optional<qint64> m_logoutInMs;
+    // The failed tries and the lock, also kept here: a secure store that refuses them must not
+    // lift the lockout.
+    qint64 m_failedAttempts = 0;
+    std::optional<QDateTime> m_lockedUntil;
     std::map<int, UserListener> m_listeners;
     int m_nextListenerId = 1;
     std::vector<std::function<void()>> m_signOutHooks;

@@ -8,25 +8,13 @@
 #include <cmath>
 
 #include "services/cloud/cloud_http_client.h"
+#include "services/session/session_helpers.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
 
 namespace {
 
-// Any JSON value as the text a person reads: texts as they are, whole numbers without a fraction.
-QString textOf(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        return d == std::floor(d) && std::abs(d) < 9e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default: return QString();
-    }
-}
+QString textOf(const QJsonValue& value) { return session_helpers::jsonValueText(value).value_or(QString()); }
 
 std::optional<qint64> integerOf(const QJsonValue& value) {
     if (!value.isDouble()) return std::nullopt;

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
@@ -10,6 +11,7 @@
 #include "cloud_standin_server.h"
 #include "services/cloud/cloud_http_client.h"
 #include "support/fixtures.h"
+#include "support/log_capture.h"
 #include "utils/error_handler.h"
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"
@@ -30,6 +32,7 @@ protected:
         preferences = std::make_unique<Preferences>(folder.path());
         systemTime = std::make_unique<SystemTime>(*preferences, clock);
         settings.apiBase = server.baseUrl();
+        settings.callLimitMs = 1500;
         tokens = std::make_unique<SessionTokens>([this] { return accessToken(); }, [this] { return refresh(); });
         client = CloudClients::session(settings, security, *systemTime, *tokens, [this] { ++signOuts; });
         QMutexLocker lock(&mutex);
@@ -43,14 +46,14 @@ protected:
     }
 
     // What the session's refresh does: one POST refresh on a refresh client, storing the pair.
-    bool refresh() {
+    RefreshOutcome refresh() {
         ++refreshCalls;
         std::optional<QString> current;
         {
             QMutexLocker lock(&mutex);
             current = refreshToken;
         }
-        if (!current) return false;
+        if (!current) return RefreshOutcome::refused();
         OrderedJson body = OrderedJson::object();
         body.insert(QStringLiteral("refreshToken"), *current);
         body.insert(QStringLiteral("deviceId"), QStringLiteral("device-1"));
@@ -60,9 +63,9 @@ protected:
             QMutexLocker lock(&mutex);
             token = answer.body[QStringLiteral("token")].toString();
             refreshToken = answer.body[QStringLiteral("refreshToken")].toString();
-            return true;
-        } catch (const HttpFailure&) {
-            return false;
+            return RefreshOutcome::refreshed();
+        } catch (const HttpFailure& failure) {
+            return RefreshOutcome::ofFailure(failure);
         }
     }
 
@@ -302,6 +305,11 @@ TEST_F(CloudClientTest, ServerTimeIsLearntFromTheDateOfSuccessfulAnswersOnly) {
         {"error answer with a date", 404, date, false, 0},
         {"success without a date", 200, std::nullopt, true, 0},
         {"success with an unreadable date", 200, QByteArray("yesterday at noon"), false, 0},
+        // A clock moved by years would stamp every record with that year.
+        {"a date in 9999", 200, QByteArray("Fri, 31 Dec 9999 23:59:59 GMT"), false, 0},
+        {"the epoch", 200, QByteArray("Thu, 01 Jan 1970 00:00:00 GMT"), false, 0},
+        {"just before 2024", 200, QByteArray("Sun, 31 Dec 2023 23:59:59 GMT"), false, 0},
+        {"just after 2100", 200, QByteArray("Fri, 01 Jan 2100 00:00:01 GMT"), false, 0},
     };
     for (const auto& c : cases) {
         TempFolder own;
@@ -316,13 +324,141 @@ TEST_F(CloudClientTest, ServerTimeIsLearntFromTheDateOfSuccessfulAnswersOnly) {
         server.setOverride("GET", kShopPath, answer);
         HttpRequest request = shopRequest(*accessToken());
         request.isRetry = true;
+        LogCapture logs;
         try {
             session->send(request);
         } catch (const HttpFailure&) {
         }
+        const bool outOfRange = QByteArray(c.name).startsWith("just") || QByteArray(c.name).startsWith("a date in") ||
+                                QByteArray(c.name) == "the epoch";
+        EXPECT_EQ(logs.contains(QStringLiteral("ignored a server time outside 2024-2100")), outOfRange) << c.name;
         EXPECT_EQ(time.offsetMs(), c.offset) << c.name;
         EXPECT_EQ(prefs.getInt(SystemTime::kOffsetKey).value_or(0), c.offset) << c.name;
     }
+}
+
+// A JSON object of about `bytes` bytes.
+QByteArray paddedJson(qsizetype bytes) {
+    return R"({"vendorId":"VND-DEMO01","pad":")" + QByteArray(bytes, 'x') + R"("})";
+}
+
+// Every cloud client ends a call within its whole limit, however slowly the server sends.
+TEST_F(CloudClientTest, ATrickledAnswerEndsAtTheWholeCallLimit) {
+    auto refreshClient = CloudClients::refresh(settings, security);
+    auto directiveClient = CloudClients::directive(settings, security, *tokens);
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QString path;
+        std::function<void()> call;
+    };
+    HttpRequest shop = shopRequest(*accessToken());
+    shop.isRetry = true;
+    HttpRequest directives = HttpRequest::get(QStringLiteral("directives"));
+    directives.query = {{QStringLiteral("terminalId"), QStringLiteral("T-1")}};
+    const std::vector<Case> cases = {
+        {"session client", "GET", kShopPath, [&] { client->send(shop); }},
+        {"refresh client", "POST", kRefreshPath,
+         [&] { refreshClient->send(HttpRequest::post(QStringLiteral("refresh"), OrderedJson::object())); }},
+        {"directive client", "GET", QStringLiteral("/api/v1/sync/directives"),
+         [&] { directiveClient->send(directives); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 120 bytes, one every 100 ms: never silent for long, twelve seconds in all.
+        CloudStandinServer::Override trickle;
+        trickle.body = paddedJson(80);
+        trickle.trickleBytes = 1;
+        trickle.trickleIntervalMs = 100;
+        server.setOverride(c.method, c.path, trickle);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto failure = failureOf(c.call);
+        EXPECT_TRUE(failure);
+        if (!failure) continue;
+        EXPECT_EQ(AppErrorHandler::toUserMessage(*failure), AppErrorHandler::kTimeout);
+        EXPECT_LT(elapsed.elapsed(), 5000);
+    }
+}
+
+TEST_F(CloudClientTest, RedirectsAreAnswersNeverFollowed) {
+    // Where a followed redirect would carry the password, code or token.
+    CloudStandinServer elsewhere;
+    ASSERT_NE(elsewhere.start(), 0);
+    elsewhere.seedDemo();
+    auto refreshClient = CloudClients::refresh(settings, security);
+    auto directiveClient = CloudClients::directive(settings, security, *tokens);
+    OrderedJson login = OrderedJson::object();
+    login.insert(QStringLiteral("username"), demo.userId);
+    login.insert(QStringLiteral("password"), demo.password);
+    OrderedJson code = OrderedJson::object();
+    code.insert(QStringLiteral("sessionId"), QStringLiteral("s-1"));
+    code.insert(QStringLiteral("otp"), QStringLiteral("123456"));
+    HttpRequest shop = shopRequest(*accessToken());
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray method;
+        QString path;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"sign-in", 307, "POST", QStringLiteral("/api/v1/auth/login"),
+         [&] { client->send(HttpRequest::post(QStringLiteral("login"), login)); }},
+        {"one-time code", 308, "POST", QStringLiteral("/api/v1/auth/otp/verify"),
+         [&] { client->send(HttpRequest::post(QStringLiteral("otp/verify"), code)); }},
+        {"bearer token", 302, "GET", kShopPath, [&] { client->send(shop); }},
+        {"refresh", 307, "POST", kRefreshPath,
+         [&] { refreshClient->send(HttpRequest::post(QStringLiteral("refresh"), OrderedJson::object())); }},
+        {"directives", 301, "GET", QStringLiteral("/api/v1/sync/directives"),
+         [&] { directiveClient->send(HttpRequest::get(QStringLiteral("directives"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudStandinServer::Override moved;
+        moved.status = c.status;
+        moved.headers = {{"Location", elsewhere.baseUrl().toString().toLatin1() + c.path.toLatin1()}};
+        server.setOverride(c.method, c.path, moved);
+        const auto failure = failureOf(c.call);
+        EXPECT_TRUE(failure);
+        if (!failure) continue;
+        EXPECT_EQ(failure->statusCode(), c.status);
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(signOuts.load(), 0);
+}
+
+TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
+    HttpRequest shop = shopRequest(*accessToken());
+    shop.isRetry = true;
+    struct Case {
+        const char* name;
+        QByteArray body;
+        std::optional<qint64> announced;
+    };
+    const std::vector<Case> cases = {
+        {"beyond 32 MB of JSON", paddedJson(33 * 1024 * 1024), std::nullopt},
+        {"cut short of its length", paddedJson(100), 4096},
+        {"cut short mid-JSON", QByteArray(R"({"vendorId":"VND)"), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudStandinServer::Override answer;
+        answer.body = c.body;
+        answer.announcedLength = c.announced;
+        server.setOverride("GET", kShopPath, answer);
+        const auto failure = failureOf([&] { client->send(shop); });
+        EXPECT_TRUE(failure);
+        if (!failure) continue;
+        EXPECT_EQ(failure->kind(), HttpFailureKind::BadResponse);
+        EXPECT_FALSE(failure->response().has_value());
+        EXPECT_EQ(AppErrorHandler::toUserMessage(*failure), AppErrorHandler::kClientSide);
+    }
+    // An answer of the announced length still passes.
+    CloudStandinServer::Override whole;
+    whole.body = paddedJson(1024 * 1024);
+    server.setOverride("GET", kShopPath, whole);
+    EXPECT_EQ(client->send(shop).body[QStringLiteral("vendorId")].toString(), demo.vendorId);
 }
 
 TEST_F(CloudClientTest, StandInRefusesRequestsWithAWrongSignature) {

@@ -20,8 +20,20 @@ TEST(AppVersionCompare, VersionsCompareByTheirNumbers) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {"1.2", "1.2.0", 0},     {"1.10", "1.9", 1},  {"2.0-beta", "2.0", 0}, {"3+4", "34", 0},
-        {"1.4.2", "1.4.10", -1}, {"1.4.2", "1.4", 1}, {"", "0", 0},           {"1.99999999999999999999", "1.0", 0},
+        {"1.2", "1.2.0", 0},
+        {"1.10", "1.9", 1},
+        {"2.0-beta", "2.0", 0},
+        {"3+4", "34", 0},
+        {"1.4.2", "1.4.10", -1},
+        {"1.4.2", "1.4", 1},
+        {"", "0", 0},
+        {"01.2", "1.2", 0},
+        // Parts longer than any integer type compare by their digits, not as 0 or a wrapped number.
+        {"1.99999999999999999999", "1.0", 1},
+        {"1.99999999999999999999", "1.5", 1},
+        {"2.123456789012345678901", "2.123456789012345678900", 1},
+        {"3.000000000000000000000000007", "3.7", 0},
+        {"9223372036854775808", "9223372036854775807", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppVersionService::compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected)
@@ -72,6 +84,49 @@ TEST_F(AppVersionServiceTest, PolicyDecidesWhatIsRequiredAndIsCached) {
     }
     EXPECT_EQ(preferences->getString(AppVersionService::kMinVersionKey), QStringLiteral("2"));
     EXPECT_FALSE(preferences->contains(AppVersionService::kChangelogKey));
+}
+
+TEST_F(AppVersionServiceTest, NumericVersionsAreReadInTheirShortestForm) {
+    struct Case {
+        QJsonValue minimum;
+        QString text;
+        bool required;
+    };
+    // Installed: 1.4.2.
+    const std::vector<Case> cases = {
+        {1.4, QStringLiteral("1.4"), false},
+        {1.5, QStringLiteral("1.5"), true},
+        {0.1, QStringLiteral("0.1"), false},
+        {2, QStringLiteral("2"), true},
+    };
+    for (const auto& c : cases) {
+        server.setVersionPolicy({{"minimumVersion", c.minimum}, {"latestVersion", c.minimum}});
+        AppVersionService service = makeService();
+        ASSERT_TRUE(service.checkForUpdates());
+        EXPECT_EQ(service.minimumVersion(), c.text);
+        EXPECT_EQ(service.latestVersion(), c.text);
+        EXPECT_EQ(service.isUpdateRequired(), c.required) << c.text.toStdString();
+        EXPECT_EQ(preferences->getString(AppVersionService::kMinVersionKey), c.text);
+    }
+}
+
+TEST_F(AppVersionServiceTest, AnInstallerSizeNoNumberTypeHoldsIsNoSize) {
+    const QByteArray installer("MZ-small");
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+    server.setInstaller(installer, false);
+    for (const double size : {1e300, 9.3e18, -1.0, 12.5}) {
+        server.setVersionPolicy({{"latestVersion", "1.5"}, {"installerSize", size}, {"installerSha256", digest}});
+        AppVersionService service = makeService();
+        ASSERT_TRUE(service.checkForUpdates());
+        EXPECT_FALSE(preferences->contains(AppVersionService::kInstallerSizeKey)) << size;
+        try {
+            service.downloadUpdate();
+            ADD_FAILURE() << "an installer of unknown size was kept: " << size;
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The update cannot be verified. Please check for updates again."))
+                << size;
+        }
+    }
 }
 
 TEST_F(AppVersionServiceTest, UnreachableOrInsecureSiteKeepsTheCachedPolicy) {

@@ -1,13 +1,26 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtConcurrent>
 
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "support/session_fixture.h"
 #include "support/log_capture.h"
+#include "utils/error_handler.h"
 
 namespace {
+
+// A token the cloud could have sent: only its payload matters here.
+QString tokenWithExpiry(const QJsonValue& exp) {
+    const auto part = [](const QByteArray& bytes) {
+        return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QJsonObject claims{{QStringLiteral("sub"), QStringLiteral("DEMO-ADMIN")}, {QStringLiteral("exp"), exp}};
+    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + "." +
+                               part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + ".c2ln");
+}
 
 TEST_F(SessionTest, CloudSignInStoresTheSessionAndOpensTheVendorsDatabase) {
     wrapper->write(AuthService::kFailedAttemptsKey, QStringLiteral("3"));
@@ -21,6 +34,7 @@ TEST_F(SessionTest, CloudSignInStoresTheSessionAndOpensTheVendorsDatabase) {
     EXPECT_FALSE(token.isEmpty());
     EXPECT_FALSE(contents.value(AuthService::kRefreshTokenKey).isEmpty());
     EXPECT_FALSE(contents.value(AuthService::kLanSyncSecretKey).isEmpty());
+    EXPECT_EQ(contents.value(AuthService::kSessionUserKey), demo.userId);
     EXPECT_TRUE(security.hasLanSyncSecret());
     EXPECT_FALSE(contents.contains(AuthService::kFailedAttemptsKey));
     // No session secret reaches the preferences file or the log.
@@ -203,6 +217,49 @@ TEST_F(OfflineSignInTest, FiveWrongPasswordsLockSignInForFifteenMinutes) {
     EXPECT_FALSE(preferences->contains(AuthService::kLockoutUntilKey));
 }
 
+TEST_F(OfflineSignInTest, TheLockoutEngagesWhenTheSecureStoreKeepsNothing) {
+    struct Case {
+        const char* name;
+        MemorySecureStore::Failures failures;
+    };
+    const std::vector<Case> cases = {
+        {"writes refused", {false, true, false}},
+        {"reads and writes refused", {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.setFailures({});
+        wrapper->remove(AuthService::kFailedAttemptsKey);
+        wrapper->remove(AuthService::kLockoutUntilKey);
+        build(unreachable());
+        store.setFailures(c.failures);
+        for (int attempt = 1; attempt < AuthService::kMaxFailedAttempts; ++attempt)
+            EXPECT_EQ(auth->login(QStringLiteral("CSH-1"), QStringLiteral("wrong")).message,
+                      QStringLiteral("Invalid password. Attempt %1 of 5.").arg(attempt));
+        EXPECT_EQ(auth->login(QStringLiteral("CSH-1"), QStringLiteral("wrong")).message, AuthService::kAccountLocked);
+        clock.advanceMs(1000);
+        const LoginResult locked = auth->login(QStringLiteral("CSH-1"), QStringLiteral("right"));
+        EXPECT_FALSE(locked.success);
+        EXPECT_EQ(locked.message, QStringLiteral("Too many failed attempts. Please try again in 15 minutes."));
+    }
+    store.setFailures({});
+}
+
+TEST_F(OfflineSignInTest, AnOfflineSignInKeepsItsSessionRecordUntilSignOut) {
+    ASSERT_TRUE(auth->login(QStringLiteral("CSH-1"), QStringLiteral("right")).success);
+    EXPECT_EQ(store.contents().value(AuthService::kSessionUserKey), QStringLiteral("CSH-1"));
+    build(unreachable());
+    auth->initialize();
+    EXPECT_EQ(auth->currentUserId(), QStringLiteral("CSH-1"));
+
+    auth->logout();
+    EXPECT_FALSE(store.contents().contains(AuthService::kSessionUserKey));
+    preferences->setString(AuthService::kCurrentUserIdKey, QStringLiteral("CSH-1"));
+    build(unreachable());
+    auth->initialize();
+    EXPECT_FALSE(auth->isLoggedIn());
+}
+
 TEST_F(OfflineSignInTest, StoredHashFormsAndAccountStates) {
     const QString sha = AuthService::sha256Hex(QStringLiteral("secret"));
     struct Case {
@@ -262,11 +319,11 @@ TEST_F(SessionTest, SignInCallsNeverRefreshOrSignOut) {
     };
     const std::vector<Case> cases = {
         {"login", [this] { auth->loginRemote(demo.userId, demo.password); }},
-        {"otp/send", [this] { auth->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId); }},
-        {"otp/verify", [this] { auth->verifyOtp(QStringLiteral("123456"), QStringLiteral("s-1")); }},
-        {"verify-email", [this] { auth->verifyEmail(QStringLiteral("t")); }},
-        {"password/reset", [this] { auth->resetPassword(QStringLiteral("new"), QStringLiteral("t")); }},
-        {"register", [this] { auth->registerRemote(RegistrationInput{}); }},
+        {"otp/send", [this] { accounts->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId); }},
+        {"otp/verify", [this] { accounts->verifyOtp(QStringLiteral("123456"), QStringLiteral("s-1")); }},
+        {"verify-email", [this] { accounts->verifyEmail(QStringLiteral("t")); }},
+        {"password/reset", [this] { accounts->resetPassword(QStringLiteral("new"), QStringLiteral("t")); }},
+        {"register", [this] { accounts->registerRemote(RegistrationInput{}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -340,7 +397,9 @@ TEST_F(SessionTest, StartUpRestoresOnlyALiveSession) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // What the sign-in left: the user in the preferences and the session record beside the tokens.
         preferences->setString(AuthService::kCurrentUserIdKey, demo.userId);
+        store.write(AuthService::kSessionUserKey, demo.userId);
         if (c.token)
             wrapper->write(AuthService::kAuthTokenKey, *c.token);
         else
@@ -355,6 +414,119 @@ TEST_F(SessionTest, StartUpRestoresOnlyALiveSession) {
         EXPECT_EQ(preferences->contains(AuthService::kCurrentUserIdKey), c.signedIn);
         EXPECT_EQ(auth->scheduledLogoutInMs().has_value(), c.signedIn && c.token.has_value());
     }
+}
+
+TEST_F(SessionTest, OnlyTheSecureStoresSessionRecordRestoresASession) {
+    signInAdmin();
+    storeUser(QStringLiteral("CSH-9"), QStringLiteral("cashier"), AuthService::hashPassword(QStringLiteral("x")));
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool signedIn;
+    };
+    const std::vector<Case> cases = {
+        {"the record of that user", [] {}, true},
+        {"the preference alone", [this] { store.remove(AuthService::kSessionUserKey); }, false},
+        {"the record of another user", [this] { store.write(AuthService::kSessionUserKey, QStringLiteral("CSH-9")); },
+         false},
+        {"a record planted in the preferences",
+         [this] {
+             store.remove(AuthService::kSessionUserKey);
+             preferences->setString(SecureStorageWrapper::kFallbackPrefix + AuthService::kSessionUserKey, demo.userId);
+         },
+         false},
+        {"a live token planted in the preferences",
+         [this] {
+             store.remove(AuthService::kSessionUserKey);
+             preferences->setString(AuthService::kAuthTokenKey,
+                                    server.issueAccessToken(demo.userId, deviceId->getOrCreate(), 3600));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An offline session: no token, so only the record can vouch for the user.
+        wrapper->remove(AuthService::kAuthTokenKey);
+        store.write(AuthService::kSessionUserKey, demo.userId);
+        preferences->setString(AuthService::kCurrentUserIdKey, demo.userId);
+        c.arrange();
+        build(server.baseUrl());
+        auth->initialize();
+        auth->waitForBackgroundWork();
+        EXPECT_EQ(auth->isLoggedIn(), c.signedIn);
+        preferences->remove(SecureStorageWrapper::kFallbackPrefix + AuthService::kSessionUserKey);
+    }
+}
+
+TEST_F(SessionTest, ATokenExpiryNoClockCanHoldArmsNoTimer) {
+    CloudStandinServer::Override noShop;
+    noShop.status = 404;
+    server.setOverride("GET", QStringLiteral("/api/v1/auth/shop"), noShop);
+    const QJsonObject cloudUser{{QStringLiteral("userId"), demo.userId},
+                                {QStringLiteral("vendorId"), demo.vendorId},
+                                {QStringLiteral("role"), QStringLiteral("ADMIN")}};
+    for (const double exp : {1e300, 9.3e18, -9.3e18, 8.7e12}) {
+        SCOPED_TRACE(exp);
+        LogCapture logs;
+        const QString token = tokenWithExpiry(exp);
+        auth->saveAuthData(demo.password, std::nullopt, std::nullopt, token, cloudUser);
+        auth->waitForBackgroundWork();
+        EXPECT_TRUE(logs.contains(QStringLiteral("Error scheduling logout")));
+        EXPECT_FALSE(auth->scheduledLogoutInMs());
+        EXPECT_TRUE(auth->isLoggedIn());
+
+        // At start-up such a token cannot vouch for a live session.
+        build(server.baseUrl());
+        auth->initialize();
+        auth->waitForBackgroundWork();
+        EXPECT_FALSE(auth->isLoggedIn());
+    }
+}
+
+TEST_F(SessionTest, AShopProfileOfAnotherShopIsRefused) {
+    CloudStandinServer::Override other;
+    other.body = R"({"vendorId":"VND-OTHER","businessName":"Someone Else's Shop","phone":"9000000000"})";
+    server.setOverride("GET", QStringLiteral("/api/v1/auth/shop"), other);
+    LogCapture logs;
+    signInAdmin();
+    EXPECT_FALSE(database->db().vendorDao().getVendorById(QStringLiteral("VND-OTHER")));
+    EXPECT_FALSE(database->db().vendorDao().getVendorById(demo.vendorId));
+    EXPECT_TRUE(logs.contains(QStringLiteral("another shop")));
+    EXPECT_TRUE(auth->isLoggedIn());
+}
+
+TEST_F(SessionTest, ARefreshThatTimesOutFailsTheWaitingCallsAndKeepsTheSession) {
+    callLimitMs = 800;
+    build(server.baseUrl());
+    signInAdmin();
+    const QString token = *auth->getAuthToken();
+    server.revokeAccessTokens();
+    CloudStandinServer::Override slow;
+    slow.passThrough = true;
+    slow.delayMs = 4000;
+    server.setOverride("POST", QStringLiteral("/api/v1/auth/refresh"), slow);
+
+    const auto call = [this, token]() -> QString {
+        HttpRequest request = HttpRequest::get(QStringLiteral("shop"));
+        request.setBearer(token);
+        try {
+            auth->sessionClient().send(request);
+            return QStringLiteral("answered");
+        } catch (const HttpFailure& failure) {
+            return AppErrorHandler::toUserMessage(failure);
+        }
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QFuture<QString> first = QtConcurrent::run(call);
+    QFuture<QString> second = QtConcurrent::run(call);
+    EXPECT_EQ(first.result(), AppErrorHandler::kTimeout);
+    EXPECT_EQ(second.result(), AppErrorHandler::kTimeout);
+    EXPECT_LT(elapsed.elapsed(), 3500);
+    auth->waitForBackgroundWork();
+    EXPECT_TRUE(auth->isLoggedIn());
+    EXPECT_EQ(auth->getAuthToken(), token);
+    EXPECT_TRUE(wrapper->read(AuthService::kRefreshTokenKey));
 }
 
 TEST_F(SessionTest, APingAnswered401SignsOutAndNoPingWithoutNetwork) {
@@ -379,7 +551,7 @@ TEST_F(SessionTest, APingAnswered401SignsOutAndNoPingWithoutNetwork) {
 }
 
 TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
-    const OtpSendResult sent = auth->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId);
+    const OtpSendResult sent = accounts->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId);
     const auto sentBody = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(sentBody.keys(), (QStringList{QStringLiteral("credential"), QStringLiteral("purpose")}));
     const auto code = server.lastCode(OtpPurpose::passwordReset);
@@ -387,16 +559,16 @@ TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
     EXPECT_EQ(code->sessionId, sent.sessionId);
 
     EXPECT_EQ(failureMessage([&] {
-                  auth->verifyOtp(code->code == QStringLiteral("000000") ? QStringLiteral("111111")
-                                                                         : QStringLiteral("000000"),
-                                  sent.sessionId);
+                  accounts->verifyOtp(code->code == QStringLiteral("000000") ? QStringLiteral("111111")
+                                                                             : QStringLiteral("000000"),
+                                      sent.sessionId);
               }),
               QStringLiteral("Invalid OTP. Please try again."));
     // A wrong code does not spend the session: the right one still passes.
-    const OtpVerifyResult verified = auth->verifyOtp(code->code, sent.sessionId);
+    const OtpVerifyResult verified = accounts->verifyOtp(code->code, sent.sessionId);
     ASSERT_TRUE(verified.verified);
-    auth->resetPassword(QStringLiteral(" new pass "), verified.token);
-    EXPECT_EQ(failureMessage([&] { auth->resetPassword(QStringLiteral("other"), verified.token); }),
+    accounts->resetPassword(QStringLiteral(" new pass "), verified.token);
+    EXPECT_EQ(failureMessage([&] { accounts->resetPassword(QStringLiteral("other"), verified.token); }),
               QStringLiteral("Invalid or expired reset token"));
 
     EXPECT_FALSE(auth->login(demo.userId, demo.password).success);
@@ -405,12 +577,12 @@ TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
 
 TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     const QString email = QStringLiteral("new.owner@shop.test");
-    auth->requestOtp(OtpPurpose::registration, email);
+    accounts->requestOtp(OtpPurpose::registration, email);
     const auto sentBody = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(sentBody.keys(), (QStringList{QStringLiteral("email"), QStringLiteral("purpose")}));
     const auto code = server.lastCode(OtpPurpose::registration);
     ASSERT_TRUE(code);
-    const OtpVerifyResult verified = auth->verifyOtp(code->code, code->sessionId);
+    const OtpVerifyResult verified = accounts->verifyOtp(code->code, code->sessionId);
     ASSERT_TRUE(verified.verified);
 
     RegistrationInput in;
@@ -424,7 +596,7 @@ TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     in.district = QStringLiteral("Bengaluru Urban");
     in.state = QStringLiteral("Karnataka");
     in.registrationToken = verified.token;
-    const LoginResult r = auth->registerRemote(in);
+    const LoginResult r = accounts->registerRemote(in);
     ASSERT_TRUE(r.success) << r.message.toStdString();
     EXPECT_EQ(r.message, QStringLiteral("Registration successful"));
     const auto sent = QJsonDocument::fromJson(server.requests().last().body).object();
@@ -444,7 +616,7 @@ TEST_F(SessionTest, RegistrationOfANewShopThenItsSessionIsStored) {
     EXPECT_EQ(vendors->getCurrentVendor()->businessName, in.businessName);
 
     // The token is single-use: registering again with it fails with the server's answer.
-    const LoginResult second = auth->registerRemote(in);
+    const LoginResult second = accounts->registerRemote(in);
     EXPECT_FALSE(second.success);
     EXPECT_TRUE(second.message.contains(QLatin1String("Invalid or expired registration token")));
 }
@@ -455,12 +627,12 @@ TEST_F(SessionTest, EmailVerificationLetsAnUnverifiedAccountSignIn) {
     server.addUser(u);
     ASSERT_TRUE(auth->login(demo.userId, demo.password).needsVerification);
 
-    auth->requestOtp(OtpPurpose::emailVerification, std::nullopt, demo.userId);
+    accounts->requestOtp(OtpPurpose::emailVerification, std::nullopt, demo.userId);
     const auto code = server.lastCode(OtpPurpose::emailVerification);
     ASSERT_TRUE(code);
-    const OtpVerifyResult verified = auth->verifyOtp(code->code, code->sessionId);
-    auth->verifyEmail(verified.token);
-    EXPECT_EQ(failureMessage([&] { auth->verifyEmail(verified.token); }),
+    const OtpVerifyResult verified = accounts->verifyOtp(code->code, code->sessionId);
+    accounts->verifyEmail(verified.token);
+    EXPECT_EQ(failureMessage([&] { accounts->verifyEmail(verified.token); }),
               QStringLiteral("Invalid or expired verification token"));
     EXPECT_TRUE(auth->login(demo.userId, demo.password).success);
 }

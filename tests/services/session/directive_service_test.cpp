@@ -21,7 +21,7 @@ protected:
         demo = server.seedDemo();
         preferences = std::make_unique<Preferences>(folder.path());
         settings.apiBase = server.baseUrl();
-        tokens = std::make_unique<SessionTokens>([this] { return token; }, [] { return false; });
+        tokens = std::make_unique<SessionTokens>([this] { return token; }, [] { return RefreshOutcome::refused(); });
         client = CloudClients::directive(settings, security, *tokens);
         service = std::make_unique<DirectiveService>(*client, *tokens, *preferences,
                                                      [this](const QString& title, const QString& body) {

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(UserAdminTest, ACreatedUserIsStoredSyncedWithItsOwnHashAndTheCloudHasIt) {
     const int nudgesBefore = sync.nudges;
-    const User created = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const User created = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
 
     const auto sent = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(sent.value(QStringLiteral("role")).toString(), QStringLiteral("CASHIER"));
@@ -58,8 +58,8 @@ TEST_F(UserAdminTest, ACreatedUserIsStoredSyncedWithItsOwnHashAndTheCloudHasIt) 
 }
 
 TEST_F(UserAdminTest, OneAdministratorAndOneManagerPerShopOnCreationAndOnEveryRoleChange) {
-    const User manager = auth->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Meena")));
-    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const User manager = users->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Meena")));
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
     server.clearRequests();
 
     struct Case {
@@ -68,39 +68,40 @@ TEST_F(UserAdminTest, OneAdministratorAndOneManagerPerShopOnCreationAndOnEveryRo
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"second administrator", [&] { auth->createUser(newUser(QStringLiteral("admin"), QStringLiteral("X"))); },
-         AuthService::kOneAdministrator},
-        {"second manager", [&] { auth->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Y"))); },
-         AuthService::kOneManager},
+        {"second administrator", [&] { users->createUser(newUser(QStringLiteral("admin"), QStringLiteral("X"))); },
+         UserAdminService::kOneAdministrator},
+        {"second manager", [&] { users->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Y"))); },
+         UserAdminService::kOneManager},
         {"cashier promoted to manager",
          [&] {
              User u = *storedUser(cashier.userId);
              u.role = QStringLiteral("manager");
-             auth->updateUser(u);
+             users->updateUser(u);
          },
-         AuthService::kOneManager},
+         UserAdminService::kOneManager},
         {"cashier promoted to administrator",
          [&] {
              User u = *storedUser(cashier.userId);
              u.role = QStringLiteral("admin");
-             auth->updateUser(u);
+             users->updateUser(u);
          },
-         AuthService::kOneAdministrator},
+         UserAdminService::kOneAdministrator},
         {"administrator demoted",
          [&] {
              User u = *storedUser(demo.userId);
              u.role = QStringLiteral("cashier");
-             auth->updateUser(u);
+             users->updateUser(u);
          },
-         AuthService::kAdministratorUnrestricted},
+         UserAdminService::kAdministratorUnrestricted},
         {"administrator blocked",
          [&] {
              User u = *storedUser(demo.userId);
              u.isBlocked = true;
-             auth->updateUser(u);
+             users->updateUser(u);
          },
-         AuthService::kAdministratorUnrestricted},
-        {"administrator deleted", [&] { auth->deleteUser(demo.userId); }, AuthService::kAdministratorNotDeletable},
+         UserAdminService::kAdministratorUnrestricted},
+        {"administrator deleted", [&] { users->deleteUser(demo.userId); },
+         UserAdminService::kAdministratorNotDeletable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,17 +113,54 @@ TEST_F(UserAdminTest, OneAdministratorAndOneManagerPerShopOnCreationAndOnEveryRo
     EXPECT_EQ(storedUser(demo.userId)->role, QStringLiteral("admin"));
 
     // Once the manager is gone, the slot is free again.
-    auth->deleteUser(manager.userId);
+    users->deleteUser(manager.userId);
     User promoted = *storedUser(cashier.userId);
     promoted.role = QStringLiteral("manager");
-    auth->updateUser(promoted);
+    users->updateUser(promoted);
     EXPECT_EQ(storedUser(cashier.userId)->role, QStringLiteral("manager"));
     EXPECT_EQ(server.user(cashier.userId)->role, QStringLiteral("MANAGER"));
 }
 
+TEST_F(UserAdminTest, RoleRulesHoldWhateverTheLetterCase) {
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    users->createUser(newUser(QStringLiteral("manager"), QStringLiteral("Meena")));
+    server.clearRequests();
+    struct Case {
+        const char* role;
+        bool create;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"ADMIN", true, UserAdminService::kOneAdministrator},  {"Admin", true, UserAdminService::kOneAdministrator},
+        {"MANAGER", true, UserAdminService::kOneManager},      {"Manager", true, UserAdminService::kOneManager},
+        {"ADMIN", false, UserAdminService::kOneAdministrator}, {"Manager", false, UserAdminService::kOneManager},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + (c.create ? " created" : " given to the cashier"));
+        const QString role = QString::fromLatin1(c.role);
+        EXPECT_EQ(failureMessage([&] {
+                      if (c.create) {
+                          users->createUser(newUser(role, QStringLiteral("X")));
+                      } else {
+                          User u = *storedUser(cashier.userId);
+                          u.role = role;
+                          users->updateUser(u);
+                      }
+                  }),
+                  c.expected);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(storedUser(cashier.userId)->role, QStringLiteral("cashier"));
+
+    // A role typed in capitals is still a role: stored in lower case, the cloud told in upper case.
+    const User courier = users->createUser(newUser(QStringLiteral("Delivery_Person"), QStringLiteral("Dev")));
+    EXPECT_EQ(storedUser(courier.userId)->role, QStringLiteral("delivery_person"));
+    EXPECT_EQ(server.user(courier.userId)->role, QStringLiteral("DELIVERY_PERSON"));
+}
+
 TEST_F(UserAdminTest, OnlyTheActiveAdministratorManagesUsers) {
-    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
-    const User other = auth->createUser(newUser(QStringLiteral("delivery_person"), QStringLiteral("Dev")));
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const User other = users->createUser(newUser(QStringLiteral("delivery_person"), QStringLiteral("Dev")));
     signInAs(cashier.userId, QStringLiteral("pass-Ravi"));
     server.clearRequests();
 
@@ -131,30 +169,30 @@ TEST_F(UserAdminTest, OnlyTheActiveAdministratorManagesUsers) {
         std::function<void()> call;
     };
     const std::vector<Case> cases = {
-        {"create", [&] { auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Z"))); }},
-        {"delete", [&] { auth->deleteUser(other.userId); }},
+        {"create", [&] { users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Z"))); }},
+        {"delete", [&] { users->deleteUser(other.userId); }},
         {"block another user",
          [&] {
              User u = *storedUser(other.userId);
              u.isBlocked = true;
-             auth->updateUser(u);
+             users->updateUser(u);
          }},
         {"grant oneself a permission",
          [&] {
              User me = *auth->currentUser();
              me.permissions << QStringLiteral("payroll_run");
-             auth->updateUser(me);
+             users->updateUser(me);
          }},
         {"promote oneself",
          [&] {
              User me = *auth->currentUser();
              me.role = QStringLiteral("manager");
-             auth->updateUser(me);
+             users->updateUser(me);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failureMessage(c.call), AuthService::kManageUsersDenied);
+        EXPECT_EQ(failureMessage(c.call), UserAdminService::kManageUsersDenied);
     }
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(storedUser(other.userId)->isBlocked);
@@ -166,7 +204,7 @@ TEST_F(UserAdminTest, OnlyTheActiveAdministratorManagesUsers) {
     me.email = QString();
     const QString hashBefore = storedUser(cashier.userId)->passwordHash;
     me.passwordHash.clear();
-    auth->updateUser(me);
+    users->updateUser(me);
     EXPECT_TRUE(me.isSynced);
     EXPECT_EQ(auth->currentUserName(), QStringLiteral("Ravi Kumar"));
     EXPECT_EQ(storedUser(cashier.userId)->email, QString());
@@ -180,21 +218,21 @@ TEST_F(UserAdminTest, ABlockedAdministratorHasNoRights) {
     me.isBlocked = true;
     auth->setCurrentUser(me);
     EXPECT_FALSE(auth->hasPermission(QStringLiteral("dashboard_view")));
-    EXPECT_EQ(failureMessage([&] { auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("R"))); }),
-              AuthService::kManageUsersDenied);
+    EXPECT_EQ(failureMessage([&] { users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("R"))); }),
+              UserAdminService::kManageUsersDenied);
 }
 
 TEST_F(UserAdminTest, CreationNeedsTheSessionToken) {
     wrapper->remove(AuthService::kAuthTokenKey);
-    const int before = auth->getUsersCount();
-    EXPECT_EQ(failureMessage([&] { auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("R"))); }),
-              AuthService::kAuthRequiredForUsers);
-    EXPECT_EQ(auth->getUsersCount(), before);
+    const int before = users->getUsersCount();
+    EXPECT_EQ(failureMessage([&] { users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("R"))); }),
+              UserAdminService::kAuthRequiredForUsers);
+    EXPECT_EQ(users->getUsersCount(), before);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(UserAdminTest, ChangesWorkOfflineAndAFailedCloudChangeStoresNothing) {
-    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
 
     // The cloud refuses: nothing saved, no push, no nudge.
     CloudStandinServer::Override forbidden;
@@ -205,7 +243,7 @@ TEST_F(UserAdminTest, ChangesWorkOfflineAndAFailedCloudChangeStoresNothing) {
     User refused = *storedUser(cashier.userId);
     refused.isBlocked = true;
     try {
-        auth->updateUser(refused);
+        users->updateUser(refused);
         ADD_FAILURE() << "the refused change succeeded";
     } catch (const HttpFailure& failure) {
         EXPECT_EQ(failure.statusCode(), 403);
@@ -218,7 +256,7 @@ TEST_F(UserAdminTest, ChangesWorkOfflineAndAFailedCloudChangeStoresNothing) {
     wrapper->remove(AuthService::kAuthTokenKey);
     User offline = *storedUser(cashier.userId);
     offline.isBlocked = true;
-    auth->updateUser(offline);
+    users->updateUser(offline);
     const auto stored = storedUser(cashier.userId);
     EXPECT_TRUE(stored->isBlocked);
     EXPECT_FALSE(stored->isSynced);
@@ -226,22 +264,22 @@ TEST_F(UserAdminTest, ChangesWorkOfflineAndAFailedCloudChangeStoresNothing) {
 }
 
 TEST_F(UserAdminTest, ADeletedUserIsSoftDeletedEvenWhenTheCloudFailsAndStillCounted) {
-    const User cashier = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
-    const int count = auth->getUsersCount();
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    const int count = users->getUsersCount();
     CloudStandinServer::Override down;
     down.status = 503;
     server.setOverride("DELETE", QStringLiteral("/api/v1/auth/users/") + cashier.userId, down);
-    auth->deleteUser(cashier.userId);
+    users->deleteUser(cashier.userId);
     const auto stored = storedUser(cashier.userId);
     EXPECT_TRUE(stored->isDeleted);
     EXPECT_FALSE(stored->isActive);
-    EXPECT_EQ(auth->getUsersCount(), count);
+    EXPECT_EQ(users->getUsersCount(), count);
     EXPECT_EQ(sync.userPushes.last(), cashier.userId);
 
     // A push failure reaches the caller; the soft delete stays.
     sync.failUserPush = true;
-    const User other = auth->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Anu")));
-    EXPECT_THROW(auth->deleteUser(other.userId), std::runtime_error);
+    const User other = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Anu")));
+    EXPECT_THROW(users->deleteUser(other.userId), std::runtime_error);
     EXPECT_TRUE(storedUser(other.userId)->isDeleted);
 }
 

@@ -22,7 +22,7 @@ protected:
         in.role = QStringLiteral("cashier");
         in.vendorId = demo.vendorId;
         in.fullName = QStringLiteral("Till");
-        const User cashier = auth->createUser(in);
+        const User cashier = users->createUser(in);
         auth->logout();
         ASSERT_TRUE(auth->login(cashier.userId, in.password).success);
         server.clearRequests();

@@ -1,21 +1,17 @@
-// The shop's login users: created through the cloud (which gives the login id), changed and removed
-// locally first and carried to the cloud by the sync engine. Every operation checks what the users
-// screen and the user form check, so no caller can do more than those screens allow.
+#include "services/session/user_admin_service.h"
+
 #include <QDebug>
-#include <QJsonArray>
 
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/session/session_helpers.h"
 #include "utils/system_time.h"
 
-namespace {
+using session_helpers::errorText;
 
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
+namespace {
 
 OrderedJson textOrNull(const std::optional<QString>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
 
@@ -27,16 +23,19 @@ OrderedJson keysArray(const QStringList& keys) {
 
 } // namespace
 
-void AuthService::requireAdministrator() const {
-    if (!isActiveAdministrator()) {
-        qDebug() << "AuthService: [ACCESS CONTROL] ✗ Refused: the signed-in user is not the shop administrator";
+UserAdminService::UserAdminService(AuthService& auth, DatabaseService& database, SystemTime& systemTime)
+    : m_auth(auth), m_database(database), m_systemTime(systemTime) {}
+
+void UserAdminService::requireAdministrator() const {
+    if (!m_auth.isActiveAdministrator()) {
+        qDebug() << "UserAdminService: [ACCESS CONTROL] ✗ Refused: the signed-in user is not the shop administrator";
         throw AppException(kManageUsersDenied);
     }
 }
 
-void AuthService::checkRoleSlots(const User& user, const std::optional<User>& stored) {
-    if (stored && stored->role == user.role) return;
-    UserDao& users = m_deps.database.db().userDao();
+void UserAdminService::checkRoleSlots(const User& user, const std::optional<User>& stored) {
+    if (stored && stored->role.toLower() == user.role) return;
+    UserDao& users = m_database.db().userDao();
     if (user.role == QLatin1String("admin")) {
         const auto admin = users.getAdminForVendor(user.vendorId);
         if (admin && admin->userId != user.userId) throw AppException(kOneAdministrator);
@@ -46,34 +45,36 @@ void AuthService::checkRoleSlots(const User& user, const std::optional<User>& st
     }
 }
 
-void AuthService::checkSelfEdit(const User& user, const std::optional<User>& stored) const {
+void UserAdminService::checkSelfEdit(const User& user, const std::optional<User>& stored) const {
     // Anyone may keep their own profile; only the administrator may change who can do what.
-    const auto current = currentUser();
+    const auto current = m_auth.currentUser();
     if (!current || current->userId != user.userId) throw AppException(kManageUsersDenied);
     const User& before = stored ? *stored : *current;
-    if (user.role != before.role || user.permissions != before.permissions || user.isActive != before.isActive ||
-        user.isBlocked != before.isBlocked || user.vendorId != before.vendorId) {
-        qDebug() << "AuthService: [PERSONAL PROFILE] ✗ Refused: own role, rights or state changed";
+    if (user.role != before.role.toLower() || user.permissions != before.permissions ||
+        user.isActive != before.isActive || user.isBlocked != before.isBlocked || user.vendorId != before.vendorId) {
+        qDebug() << "UserAdminService: [PERSONAL PROFILE] ✗ Refused: own role, rights or state changed";
         throw AppException(kManageUsersDenied);
     }
 }
 
-User AuthService::createUser(const NewUserInput& in) {
-    qDebug() << "AuthService: [ACCESS CONTROL] Creating a user with role" << in.role;
+User UserAdminService::createUser(const NewUserInput& in) {
+    qDebug() << "UserAdminService: [ACCESS CONTROL] Creating a user with role" << in.role;
     requireAdministrator();
-    if (in.vendorId != currentVendorId()) throw AppException(kManageUsersDenied);
-    if (in.role == QLatin1String("admin")) {
-        if (m_deps.database.db().userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
-    } else if (in.role == QLatin1String("manager")) {
-        if (m_deps.database.db().userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
+    if (in.vendorId != m_auth.currentVendorId()) throw AppException(kManageUsersDenied);
+    // Roles are kept and compared in lower case, so "ADMIN" is the administrator too.
+    const QString role = in.role.toLower();
+    if (role == QLatin1String("admin")) {
+        if (m_database.db().userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
+    } else if (role == QLatin1String("manager")) {
+        if (m_database.db().userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
     }
-    const auto token = getAuthToken();
+    const auto token = m_auth.getAuthToken();
     if (!token) throw AppException(kAuthRequiredForUsers);
 
     OrderedJson body = OrderedJson::object();
     // The cloud keeps its own hash of the password, so it receives the password itself.
     body.insert(QStringLiteral("passwordHash"), in.password);
-    body.insert(QStringLiteral("role"), in.role.toUpper());
+    body.insert(QStringLiteral("role"), role.toUpper());
     body.insert(QStringLiteral("fullName"), in.fullName);
     body.insert(QStringLiteral("phone"), textOrNull(in.phone));
     body.insert(QStringLiteral("email"), textOrNull(in.email));
@@ -92,7 +93,7 @@ User AuthService::createUser(const NewUserInput& in) {
     request.setBearer(*token);
     QString userId;
     try {
-        const HttpResponse response = m_session->send(request);
+        const HttpResponse response = m_auth.sessionClient().send(request);
         const auto id = response.body.toObject().value(QStringLiteral("userId"));
         if ((response.statusCode != 200 && response.statusCode != 201) || !id.isString() || id.toString().isEmpty())
             throw AppException(QStringLiteral("Cloud user creation failed: ") + response.bodyText());
@@ -106,10 +107,10 @@ User AuthService::createUser(const NewUserInput& in) {
             message = failure.message();
         else
             message = QStringLiteral("Network error during user creation");
-        qDebug().noquote() << "AuthService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✗ " + message;
+        qDebug().noquote() << "UserAdminService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✗ " + message;
         throw AppException(message);
     }
-    qDebug().noquote() << "AuthService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✓ Cloud assigned " + userId;
+    qDebug().noquote() << "UserAdminService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✓ Cloud assigned " + userId;
 
     User::CreateArgs args;
     args.userId = userId;
@@ -117,10 +118,10 @@ User AuthService::createUser(const NewUserInput& in) {
     args.fullName = in.fullName;
     args.email = in.email;
     args.phone = in.phone;
-    args.passwordHash = hashPassword(in.password);
-    args.role = in.role;
+    args.passwordHash = AuthService::hashPassword(in.password);
+    args.role = role;
     args.permissions = in.permissions;
-    User user = User::create(args, m_deps.systemTime.now());
+    User user = User::create(args, m_systemTime.now());
     user.employeeId = in.employeeId;
     user.panNo = in.panNo;
     user.aadharNo = in.aadharNo;
@@ -134,21 +135,22 @@ User AuthService::createUser(const NewUserInput& in) {
     user.accountNo = in.accountNo;
     user.ifscCode = in.ifscCode;
     user.isSynced = true;
-    m_deps.database.db().userDao().upsertUser(UserMapper::toCompanion(user));
-    qDebug().noquote() << "AuthService: [ACCESS CONTROL] [LOCAL DB] ✓ Stored " + userId;
-    nudgePeers("[ACCESS CONTROL]");
+    m_database.db().userDao().upsertUser(UserMapper::toCompanion(user));
+    qDebug().noquote() << "UserAdminService: [ACCESS CONTROL] [LOCAL DB] ✓ Stored " + userId;
+    m_auth.nudgePeers("[ACCESS CONTROL]");
     return user;
 }
 
-void AuthService::updateUser(User& user) {
-    qDebug().noquote() << "AuthService: [PERSONAL PROFILE] Saving user " + user.userId;
-    UserDao& users = m_deps.database.db().userDao();
+void UserAdminService::updateUser(User& user) {
+    qDebug().noquote() << "UserAdminService: [PERSONAL PROFILE] Saving user " + user.userId;
+    user.role = user.role.toLower();
+    UserDao& users = m_database.db().userDao();
     const auto row = users.getUserById(user.userId);
     const std::optional<User> stored = row ? std::optional<User>(UserRowMapper::toModel(*row)) : std::nullopt;
-    if (isActiveAdministrator()) {
-        if (user.vendorId != currentVendorId() || (stored && stored->vendorId != currentVendorId()))
+    if (m_auth.isActiveAdministrator()) {
+        if (user.vendorId != m_auth.currentVendorId() || (stored && stored->vendorId != m_auth.currentVendorId()))
             throw AppException(kManageUsersDenied);
-        if (stored && stored->role == QLatin1String("admin") &&
+        if (stored && stored->role.toLower() == QLatin1String("admin") &&
             (user.role != QLatin1String("admin") || user.isBlocked || !user.isActive))
             throw AppException(kAdministratorUnrestricted);
         checkRoleSlots(user, stored);
@@ -156,7 +158,7 @@ void AuthService::updateUser(User& user) {
         checkSelfEdit(user, stored);
     }
 
-    if (const auto token = getAuthToken()) {
+    if (const auto token = m_auth.getAuthToken()) {
         OrderedJson body = OrderedJson::object();
         body.insert(QStringLiteral("fullName"), user.fullName);
         body.insert(QStringLiteral("role"), user.role.toUpper());
@@ -177,57 +179,58 @@ void AuthService::updateUser(User& user) {
         HttpRequest request = HttpRequest::put(QStringLiteral("users/") + user.userId, body);
         request.setBearer(*token);
         // A failure goes to the caller with nothing saved.
-        const HttpResponse response = m_session->send(request);
+        const HttpResponse response = m_auth.sessionClient().send(request);
         if (response.statusCode == 200) user.isSynced = true;
-        qDebug() << "AuthService: [PERSONAL PROFILE] [CLOUD AUTH_DB] ✓ Cloud answered" << response.statusCode;
+        qDebug() << "UserAdminService: [PERSONAL PROFILE] [CLOUD AUTH_DB] ✓ Cloud answered" << response.statusCode;
     } else {
         user.isSynced = false;
-        qDebug() << "AuthService: [PERSONAL PROFILE] [CLOUD AUTH_DB] No session token; saving offline";
+        qDebug() << "UserAdminService: [PERSONAL PROFILE] [CLOUD AUTH_DB] No session token; saving offline";
     }
 
     std::exception_ptr failure;
     try {
-        user.lastModifiedAt = m_deps.systemTime.now();
+        user.lastModifiedAt = m_systemTime.now();
         if (stored && user.passwordHash.isEmpty()) user.passwordHash = stored->passwordHash;
         users.upsertUser(UserMapper::toCompanion(user));
-        qDebug() << "AuthService: [PERSONAL PROFILE] [LOCAL DB] ✓ Saved";
-        if (user.userId == currentUserId()) {
-            setCurrentUser(user);
-            qDebug() << "AuthService: [PERSONAL PROFILE] [SESSION] ✓ Session user refreshed";
+        qDebug() << "UserAdminService: [PERSONAL PROFILE] [LOCAL DB] ✓ Saved";
+        if (user.userId == m_auth.currentUserId()) {
+            m_auth.setCurrentUser(user);
+            qDebug() << "UserAdminService: [PERSONAL PROFILE] [SESSION] ✓ Session user refreshed";
         }
-        if (isLoggedIn() && getAuthToken()) pushUser(user.userId);
+        if (m_auth.isLoggedIn() && m_auth.getAuthToken()) m_auth.pushUser(user.userId);
     } catch (...) {
         failure = std::current_exception();
     }
-    nudgePeers("[PERSONAL PROFILE]");
+    m_auth.nudgePeers("[PERSONAL PROFILE]");
     if (failure) std::rethrow_exception(failure);
 }
 
-void AuthService::deleteUser(const QString& userId) {
-    qDebug().noquote() << "AuthService: [ACCESS CONTROL] Removing user " + userId;
+void UserAdminService::deleteUser(const QString& userId) {
+    qDebug().noquote() << "UserAdminService: [ACCESS CONTROL] Removing user " + userId;
     requireAdministrator();
-    const QString vendorId = currentVendorId();
-    UserDao& users = m_deps.database.db().userDao();
+    const QString vendorId = m_auth.currentVendorId();
+    UserDao& users = m_database.db().userDao();
     const auto row = users.getUserById(userId);
     if (row) {
-        if (row->role == QLatin1String("admin")) throw AppException(kAdministratorNotDeletable);
+        if (row->role.toLower() == QLatin1String("admin")) throw AppException(kAdministratorNotDeletable);
         if (row->vendorId != vendorId) throw AppException(kManageUsersDenied);
     }
-    if (const auto token = getAuthToken()) {
+    if (const auto token = m_auth.getAuthToken()) {
         try {
             HttpRequest request = HttpRequest::del(QStringLiteral("users/") + userId);
             request.setBearer(*token);
-            m_session->send(request);
-            qDebug() << "AuthService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✓ Removed in the cloud";
+            m_auth.sessionClient().send(request);
+            qDebug() << "UserAdminService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✓ Removed in the cloud";
         } catch (const std::exception& e) {
-            qDebug().noquote() << "AuthService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✗ Cloud removal failed (ignored): " +
-                                      errorText(e);
+            qDebug().noquote()
+                << "UserAdminService: [ACCESS CONTROL] [CLOUD AUTH_DB] ✗ Cloud removal failed (ignored): " +
+                       errorText(e);
         }
     }
     users.softDeleteUser(userId, vendorId);
-    qDebug() << "AuthService: [ACCESS CONTROL] [LOCAL DB] ✓ Soft-deleted";
-    if (row && isLoggedIn() && getAuthToken()) pushUser(userId);
-    nudgePeers("[ACCESS CONTROL]");
+    qDebug() << "UserAdminService: [ACCESS CONTROL] [LOCAL DB] ✓ Soft-deleted";
+    if (row && m_auth.isLoggedIn() && m_auth.getAuthToken()) m_auth.pushUser(userId);
+    m_auth.nudgePeers("[ACCESS CONTROL]");
 }
 
-int AuthService::getUsersCount() { return m_deps.database.db().userDao().getUserCount(); }
+int UserAdminService::getUsersCount() { return m_database.db().userDao().getUserCount(); }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+#include "models/user.h"
+
+// The outcome of a sign-in, an unlock sign-in or a registration.
+struct LoginResult {
+    bool success = false;
+    bool needsVerification = false;
+    // The cloud answered (with any status): the offline check must not run.
+    bool serverResponded = false;
+    // The cloud answered 409: the account is signed in on another device.
+    bool sessionConflict = false;
+    std::optional<QDateTime> lastCloudSyncedAt;
+    std::optional<QDateTime> sessionLastSeenAt;
+    std::optional<QString> role;
+    std::optional<QString> conflictDeviceName;
+    std::optional<QString> conflictDeviceModel;
+    std::optional<QString> conflictDeviceOs;
+    // Unlock sign-in only: the unlock code was refused.
+    bool otpFailed = false;
+    QString message;
+    std::optional<User> user;
+    // Registration only: the whole answer.
+    std::optional<QJsonObject> data;
+    // Set with needsVerification: the name that was typed.
+    std::optional<QString> username;
+};
