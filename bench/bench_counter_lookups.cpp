@@ -2,7 +2,8 @@
 // look-up, the first-expiry batch, the total-stock recompute and the look-ups of a 10-line bill, on a
 // file with the tables' secondary indexes against a copy of the same file without them, in the same
 // run. Also a catalogue batch of 2,000 product upserts written by upsertProducts (one transaction)
-// against the same records upserted one by one (one commit each). Prints each figure and its ratio.
+// against the same records upserted one by one (one commit each). Prints each figure (wall-clock
+// time: commits wait for the disk) and its ratio.
 //
 //   bench_counter_lookups [--products=N] [google benchmark flags]
 
@@ -173,25 +174,38 @@ void registerAll() {
     for (const bool indexed : {false, true}) {
         const std::string suffix = indexed ? "Indexed" : "Plain";
         benchmark::RegisterBenchmark(("BM_Barcode" + suffix).c_str(), BM_Barcode, indexed)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("BM_FirstExpiry" + suffix).c_str(), BM_FirstExpiry, indexed)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("BM_TotalStock" + suffix).c_str(), BM_TotalStock, indexed)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_Bill10" + suffix).c_str(), BM_Bill10, indexed)->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_Bill10" + suffix).c_str(), BM_Bill10, indexed)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::RegisterBenchmark("BM_UpsertProducts2000OneCommitEach", BM_UpsertProducts2000OneCommitEach)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(2);
     benchmark::RegisterBenchmark("BM_UpsertProducts2000", BM_UpsertProducts2000)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(5);
+}
+
+// The upserts' debug lines would drown the figures.
+void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone(); // as the application does at start-up
+    qInstallMessageHandler(quietDebug);
     QCoreApplication app(argc, argv);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
