@@ -22,9 +22,13 @@
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "database/daos/product_search_index.h"
 #include "database/schema_migration.h"
+#include "utils/system_time.h"
 
-AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase)
-    : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)) {}
+AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase, DatabaseClock clock)
+    : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)),
+      m_clock(std::move(clock)) {}
+
+QDateTime AppDatabase::now() const { return m_clock ? m_clock() : SystemTime::currentNow(); }
 
 AppDatabase::~AppDatabase() { close(); }
 
@@ -107,6 +111,7 @@ Database& AppDatabase::connection() {
                                     QStringLiteral(". The master key is likely invalid or corrupted."));
     }
     SchemaMigration::run(*db, m_vendorId);
+    SchemaMigration::createIndexes(*db);
     m_connection = std::move(db);
     return *m_connection;
 }

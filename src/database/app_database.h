@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -92,6 +93,8 @@ class UnreconciledTransactionDao;
 
 // Gives the passphrase of a vendor's database on this device (throws with a readable message).
 using PassphraseProvider = std::function<QString(const QString& vendorId)>;
+// Gives the time the data-access objects stamp on what they write.
+using DatabaseClock = std::function<QDateTime()>;
 
 // The handle of one vendor's encrypted database. Nothing is opened until the first statement: then
 // the passphrase is fetched, the file opened and keyed, the key proven by a probe, and the schema
@@ -100,13 +103,17 @@ class AppDatabase {
 public:
     static constexpr int schemaVersion = 15;
 
-    AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase);
+    // Without a clock, writes are stamped by the server-corrected clock of the application context
+    // (SystemTime::currentNow()).
+    AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase, DatabaseClock clock = {});
     ~AppDatabase();
 
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
 
     const QString& vendorId() const { return m_vendorId; }
+    // The one "now" of every data-access object of this database.
+    QDateTime now() const;
     // "quarno_" + the vendor id with every character but A-Z a-z 0-9 _ - made "_" + ".sqlite".
     static QString fileNameFor(const QString& vendorId);
     QString filePath() const;
@@ -155,6 +162,7 @@ private:
     QString m_vendorId;
     QString m_folder;
     PassphraseProvider m_passphrase;
+    DatabaseClock m_clock;
     mutable std::mutex m_openMutex;
     std::unique_ptr<Database> m_connection;
     std::mutex m_daoMutex;

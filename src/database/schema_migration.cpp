@@ -59,6 +59,13 @@ void SchemaMigration::createAll(Database& db) {
     });
 }
 
+void SchemaMigration::createIndexes(Database& db) {
+    db.transaction([&] {
+        for (const TableSchema* table : AppDatabase::allTables())
+            for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
+    });
+}
+
 void SchemaMigration::upgrade(Database& db, int from) {
     if (from < 2) {
         for (const char* table :

@@ -76,9 +76,7 @@ std::vector<JournalEntryLine> JournalEntry::linesForSaving() const {
     std::vector<JournalEntryLine> saved;
     saved.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        JournalEntryLine line = lines[i].copyWith(entryId, vendorId, qint64(i));
-        if (line.lineId.isEmpty()) line.lineId = JournalEntryLine::makeLineId(entryId, line.sortOrder);
-        saved.push_back(std::move(line));
+        saved.push_back(lines[i].copyWith(entryId, vendorId, qint64(i)));
     }
     return saved;
 }

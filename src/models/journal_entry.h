@@ -13,7 +13,7 @@ struct JournalEntryLine {
     explicit JournalEntryLine(const QDateTime& now) : createdAt(now) {}
 
     qint64 id = 0;
-    QString lineId; // empty until the entry is saved, see JournalEntry::linesForSaving
+    QString lineId; // empty until the entry is saved: the journal's data-access object gives it one
     QString entryId;
     QString vendorId;
     QString accountId;
@@ -69,8 +69,9 @@ struct JournalEntry {
     JournalEntry copyWith(const Changes& changes) const;
 
     // The lines as they are stored: each under this entry and vendor, numbered by its place in the
-    // list, and given "<entryId>-L<n>" as its id when it has none, so that no two lines of an entry
-    // share an id.
+    // list. A line without an id keeps none here: the save gives it one, the same way for every
+    // path, so that no two lines of an entry share an id (an edited entry keeps the ids of its old
+    // lines, and a new line's place may be one an old line's id already names).
     std::vector<JournalEntryLine> linesForSaving() const;
 
     // "<vendorId>-JE-<terminal key or UNK>-<epoch ms>", the time through the process's unique

@@ -109,6 +109,31 @@ void buildOldShape(Database& db, int version) {
     db.setUserVersion(version);
 }
 
+// "table: index (columns)" of every index that is not an automatic one.
+QStringList secondaryIndexes(Database& db) {
+    QStringList out;
+    for (const ResultRow& r : db.query(QStringLiteral("SELECT tbl_name, name FROM sqlite_master WHERE type = 'index' "
+                                                      "AND name NOT LIKE 'sqlite_autoindex_%'"))) {
+        QStringList columns;
+        for (const ResultRow& c : db.query(QStringLiteral("PRAGMA index_info(\"%1\")").arg(r.at(1).toText())))
+            columns << c.find(QStringLiteral("name"))->toText();
+        out << r.at(0).toText() + QStringLiteral(": ") + r.at(1).toText() + QStringLiteral(" (") +
+                   columns.join(QStringLiteral(", ")) + u')';
+    }
+    out.sort();
+    return out;
+}
+
+QStringList declaredIndexes() {
+    QStringList out;
+    for (const TableSchema* s : AppDatabase::allTables())
+        for (const SecondaryIndex& index : s->indexes)
+            out << s->sqlName + QStringLiteral(": ") + index.name + QStringLiteral(" (") +
+                       index.columns.join(QStringLiteral(", ")) + u')';
+    out.sort();
+    return out;
+}
+
 class AppDatabaseTest : public ::testing::Test {
 protected:
     TempFolder folder;
@@ -123,10 +148,11 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableW
     for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
     EXPECT_EQ(expected.size(), 45);
     EXPECT_EQ(tableNames(c), expected);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger') OR "
-                                           "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')"))
-                  .integer(),
-              0);
+    EXPECT_EQ(
+        c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')")).integer(),
+        0);
+    // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
+    EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();
 
     sqlite3* plain = nullptr;
@@ -166,6 +192,7 @@ TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
     Database& c = upgraded.connection();
     EXPECT_EQ(c.userVersion(), 15);
     for (const auto& [table, columns] : newFileShape()) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
+    EXPECT_EQ(secondaryIndexes(c), declaredIndexes()) << "made after the upgrade steps";
 
     const auto customer = c.query(QStringLiteral("SELECT name, district FROM customers WHERE customer_id = 'C1'"));
     ASSERT_EQ(customer.size(), 1u);
@@ -183,6 +210,66 @@ TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFromVersion, ::testing::Range(1, 15));
+
+TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
+    // The look-ups a bill makes by columns that are not unique, each with an index that serves it.
+    const QStringList expected{
+        QStringLiteral("products: idx_products_barcode (barcode)"),
+        QStringLiteral("product_batches: idx_product_batches_product_id (product_id)"),
+        QStringLiteral("stock_ledgers: idx_stock_ledgers_transaction_id (transaction_id)"),
+        QStringLiteral("invoice_line_items: idx_invoice_line_items_invoice_id (invoice_id)"),
+        QStringLiteral("sales_return_line_items: idx_sales_return_line_items_return_id (return_id)"),
+        QStringLiteral("purchase_return_line_items: idx_purchase_return_line_items_return_id (return_id)"),
+        QStringLiteral("challan_items: idx_challan_items_challan_id (challan_id)"),
+        QStringLiteral("journal_entry_lines: idx_journal_entry_lines_entry_id (entry_id)"),
+        QStringLiteral("financial_transactions: idx_financial_transactions_entity_id (entity_id)"),
+    };
+    const QStringList declared = declaredIndexes();
+    for (const QString& index : expected) EXPECT_TRUE(declared.contains(index)) << index.toStdString();
+
+    AppDatabase db(kVendor, folder.path(), fixedPassphrase());
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* index;
+    } plans[] = {
+        {"barcode", "SELECT * FROM products WHERE vendor_id = 'V' AND barcode = 'X' AND is_active = 1",
+         "idx_products_barcode"},
+        {"first-expiry batch",
+         "SELECT * FROM product_batches WHERE vendor_id = 'V' AND product_id = 'P' AND status = 'active' "
+         "ORDER BY expiry_date IS NULL, expiry_date LIMIT 1",
+         "idx_product_batches_product_id"},
+        {"lines of an invoice", "SELECT * FROM invoice_line_items WHERE vendor_id = 'V' AND invoice_id = 'I'",
+         "idx_invoice_line_items_invoice_id"},
+    };
+    for (const auto& p : plans) {
+        QString plan;
+        for (const ResultRow& r :
+             db.connection().query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(p.sql)))
+            plan += r.at(r.size() - 1).toText() + u'\n';
+        EXPECT_TRUE(plan.contains(QString::fromLatin1(p.index))) << p.what << ": " << plan.toStdString();
+    }
+}
+
+TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningAndTheVersionStays15) {
+    {
+        // A version-15 file written before the indexes were declared.
+        auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(kVendor)), kTestPassphrase);
+        SchemaMigration::createAll(*old);
+        old->setUserVersion(15);
+        ASSERT_TRUE(secondaryIndexes(*old).isEmpty());
+    }
+    {
+        AppDatabase db(kVendor, folder.path(), fixedPassphrase());
+        EXPECT_EQ(secondaryIndexes(db.connection()), declaredIndexes());
+        EXPECT_EQ(db.connection().userVersion(), 15);
+        // One dropped by hand comes back at the next opening.
+        db.connection().executeScript(QStringLiteral("DROP INDEX \"idx_products_barcode\";"));
+    }
+    AppDatabase again(kVendor, folder.path(), fixedPassphrase());
+    EXPECT_EQ(secondaryIndexes(again.connection()), declaredIndexes());
+    EXPECT_EQ(again.connection().userVersion(), 15);
+}
 
 TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
     {

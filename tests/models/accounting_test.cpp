@@ -106,7 +106,7 @@ TEST(JournalEntry, CopyWithReplacesOnlyWhatIsGiven) {
     EXPECT_EQ(changed.entryId, "E1");
 }
 
-TEST(JournalEntry, LinesAreSavedNumberedUnderTheirEntry) {
+TEST(JournalEntry, LinesAreSavedNumberedUnderTheirEntryAndKeepOnlyTheIdsTheyHave) {
     JournalEntry e(kNow);
     e.entryId = "V1-JE-K7Q-100";
     e.vendorId = "V1";
@@ -117,7 +117,8 @@ TEST(JournalEntry, LinesAreSavedNumberedUnderTheirEntry) {
 
     const std::vector<JournalEntryLine> saved = e.linesForSaving();
     ASSERT_EQ(saved.size(), 3u);
-    const QStringList expectedIds{"V1-JE-K7Q-100-L0", "cloud-line", "V1-JE-K7Q-100-L2"};
+    // New lines get their ids where every save gives them, in the journal's store.
+    const QStringList expectedIds{"", "cloud-line", ""};
     for (std::size_t i = 0; i < saved.size(); ++i) {
         EXPECT_EQ(saved[i].sortOrder, qint64(i));
         EXPECT_EQ(saved[i].entryId, e.entryId);

@@ -145,7 +145,7 @@ void Database::removeRowChangeObserver(RowChangeObserver* observer) {
 void Database::applyKey(const QString& passphrase) {
     // The key statement is the only setup: the engine's default key derivation applies.
     const QByteArray keyStatement = (QStringLiteral("PRAGMA key = ") + quoteLiteral(passphrase) + u';').toUtf8();
-    execPlain(keyStatement.constData());
+    execPlain(keyStatement.constData(), false); // its text holds the passphrase
 }
 
 void Database::probe() { execPlain("SELECT count(*) FROM sqlite_master;"); }
@@ -175,13 +175,12 @@ void Database::close() {
     m_db = nullptr;
 }
 
-void Database::fail(int rc, const QString& context) {
+void Database::fail(int rc, const QString& sql) {
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is closed");
-    Q_UNUSED(context);
-    throw DatabaseException(rc, message);
+    throw DatabaseException(rc, message, sql);
 }
 
-void Database::execPlain(const char* sql) {
+void Database::execPlain(const char* sql, bool showSql) {
     std::lock_guard lock(m_mutex);
     if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
     char* error = nullptr;
@@ -189,7 +188,7 @@ void Database::execPlain(const char* sql) {
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DatabaseException(rc, message);
+        throw DatabaseException(rc, message, showSql ? QString::fromUtf8(sql) : QString());
     }
 }
 
@@ -199,7 +198,7 @@ void Database::executeScript(const QString& sql) {
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql) {
-    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"), sql);
     if (sqlite3_stmt* cached = m_statements.value(sql, nullptr)) return cached;
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -283,7 +282,7 @@ ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QStr
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) fail(rc, sql);
+        if (rc != SQLITE_DONE) fail(rc, sql.isEmpty() ? QString::fromUtf8(sqlite3_sql(stmt)) : sql);
         result.changes = sqlite3_changes(m_db);
         result.lastInsertRowId = sqlite3_last_insert_rowid(m_db);
     }

@@ -145,8 +145,8 @@ private:
     ExecResult run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
                    ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock);
     void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
-    [[noreturn]] void fail(int rc, const QString& context);
-    void execPlain(const char* sql);
+    [[noreturn]] void fail(int rc, const QString& sql);
+    void execPlain(const char* sql, bool showSql = true);
 
     void beginLevel();
     void commitLevel();

@@ -2,10 +2,14 @@
 
 #include "utils/app_exception.h"
 
-// A failure reported by the engine, with SQLite's result code and message.
+// A failure reported by the engine, with SQLite's result code and message, and the text of the
+// statement that failed (with its "?" marks: bound values never appear, nor does the key statement).
 class DatabaseException : public AppException {
 public:
-    DatabaseException(int code, const QString& message) : AppException(message), m_code(code) {}
+    DatabaseException(int code, const QString& message, QString sql = QString())
+        : AppException(message), m_code(code), m_sql(std::move(sql)) {}
+    // The failing statement's text; empty when there is none to tell (opening, the key statement).
+    const QString& sql() const { return m_sql; }
     // The primary result code (SQLITE_CONSTRAINT, SQLITE_NOTADB, ...).
     int code() const { return m_code & 0xFF; }
     int extendedCode() const { return m_code; }
@@ -17,6 +21,7 @@ public:
 
 private:
     int m_code;
+    QString m_sql;
 };
 
 // A write refused before any SQL ran because the record does not fit the table.

@@ -1,6 +1,7 @@
 #include "database/core/table.h"
 
 #include "database/core/table_impl.h"
+#include "utils/app_exception.h"
 
 QString TableSchema::createStatement() const {
     QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + sqlName + QStringLiteral("\" (");
@@ -22,13 +23,46 @@ const ColumnInfo* TableSchema::column(const QString& name) const {
     return nullptr;
 }
 
-const QString& TableSchema::selectList() const {
-    if (selectListCache.isEmpty()) {
-        QStringList names;
-        for (const ColumnInfo& c : columns) names << u'"' + c.sqlName + u'"';
-        selectListCache = names.join(QStringLiteral(", "));
+QStringList TableSchema::createIndexStatements() const {
+    QStringList statements;
+    for (const SecondaryIndex& index : indexes) {
+        QStringList quoted;
+        for (const QString& name : index.columns) quoted << u'"' + name + u'"';
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + index.name + QStringLiteral("\" ON \"") +
+                          sqlName + QStringLiteral("\" (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(");");
     }
-    return selectListCache;
+    return statements;
+}
+
+TableSchema makeTableSchema(QString sqlName, QString declarationName, QString rowTypeName, QString companionTypeName,
+                            std::vector<ColumnInfo> columns, TableTraits traits) {
+    TableSchema s;
+    s.sqlName = std::move(sqlName);
+    s.declarationName = std::move(declarationName);
+    s.rowTypeName = std::move(rowTypeName);
+    s.companionTypeName = std::move(companionTypeName);
+    s.columns = std::move(columns);
+    s.uniqueKeys = std::move(traits.uniqueKeys);
+    s.businessKey = std::move(traits.businessKey);
+    s.vendorScoped = traits.vendorScoped;
+
+    // A declaration that names a column it does not have is a programming error: fail at once.
+    const auto requireColumns = [&s](const QStringList& names) {
+        for (const QString& name : names)
+            if (!s.column(name))
+                throw AppException(QStringLiteral("Table %1 declares no column %2").arg(s.sqlName, name));
+    };
+    requireColumns(s.businessKey);
+    if (s.vendorScoped) requireColumns({kVendorColumn});
+    for (QStringList& columnSet : traits.indexes) {
+        requireColumns(columnSet);
+        s.indexes.push_back({QStringLiteral("idx_") + s.sqlName + u'_' + columnSet.join(u'_'), std::move(columnSet)});
+    }
+
+    QStringList names;
+    for (const ColumnInfo& c : s.columns) names << u'"' + c.sqlName + u'"';
+    s.selectListText = names.join(QStringLiteral(", "));
+    return s;
 }
 
 std::vector<IntegrityFailure> validateColumnMap(const TableSchema& schema, const ColumnMap& map, bool isInserting) {
@@ -89,11 +123,26 @@ bool isSecretColumn(const ColumnInfo& column) {
            n.contains(QLatin1String("password")) || n.endsWith(QLatin1String("_key")) || n == QLatin1String("key");
 }
 
+namespace {
+// By value, as the maps compare: 0.0 and -0.0 are equal, so they hash alike.
+std::size_t valueHash(const SqlValue& v) {
+    switch (v.type()) {
+    case SqlValue::Type::Null: return 0x9e3779b9u;
+    case SqlValue::Type::Integer: return column_kinds::hashInteger(v.integer());
+    case SqlValue::Type::Real: return column_kinds::hashDouble(v.real());
+    case SqlValue::Type::Text: return column_kinds::hashText(v.text());
+    case SqlValue::Type::Blob:
+        return std::hash<std::string_view>{}(std::string_view(v.bytes().constData(), std::size_t(v.bytes().size())));
+    }
+    return 0;
+}
+} // namespace
+
 std::size_t columnMapHash(const ColumnMap& map) {
     std::size_t seed = 0;
     for (const ColumnEntry& e : map) {
         seed = combineHash(seed, column_kinds::hashText(e.column->sqlName));
-        seed = combineHash(seed, column_kinds::hashText(e.value.toText()));
+        seed = combineHash(seed, valueHash(e.value));
     }
     return seed;
 }

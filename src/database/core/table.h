@@ -12,7 +12,31 @@
 
 class Database;
 
-// The declared schema of one table: names, ordered columns and table-level unique keys.
+// The column every shop-owned row names its shop by.
+inline const QString kVendorColumn = QStringLiteral("vendor_id");
+
+// A secondary index a table declares for the look-ups its data-access object makes by a column that
+// is not unique: idx_<table>_<columns>.
+struct SecondaryIndex {
+    QString name;
+    QStringList columns;
+};
+
+// What a table's declaration says beyond its columns.
+struct TableTraits {
+    // Sets of columns that must be unique together (table-level UNIQUE clauses).
+    std::vector<QStringList> uniqueKeys{};
+    // The columns that name one record of the table, without the vendor column (for most tables its
+    // one UNIQUE text column). Empty when the table has no such key.
+    QStringList businessKey{};
+    // The rows belong to one shop each, named in "vendor_id"; look-ups by key are scoped by it.
+    bool vendorScoped = false;
+    // The column sets of the secondary indexes, each named idx_<table>_<columns joined by _>.
+    std::vector<QStringList> indexes{};
+};
+
+// The declared schema of one table: names, ordered columns, table-level unique keys, the business
+// key, the vendor scope and the secondary indexes. Made once per table and never changed.
 struct TableSchema {
     QString sqlName;           // "product_suggestions"
     QString declarationName;   // "ProductSuggestions"
@@ -20,15 +44,34 @@ struct TableSchema {
     QString companionTypeName; // "ProductSuggestionsCompanion"
     std::vector<ColumnInfo> columns;
     std::vector<QStringList> uniqueKeys;
+    QStringList businessKey;
+    bool vendorScoped = false;
+    std::vector<SecondaryIndex> indexes;
 
     // CREATE TABLE IF NOT EXISTS "t" ("c" TYPE ..., ..., UNIQUE ("a", "b"));
     QString createStatement() const;
+    // CREATE INDEX IF NOT EXISTS "idx_t_c" ON "t" ("c"); one per secondary index.
+    QStringList createIndexStatements() const;
     const ColumnInfo* column(const QString& sqlName) const;
-    // Every column name, double-quoted and joined by ", " (the select list).
-    const QString& selectList() const;
+    // Every column name, double-quoted and joined by ", " (the select list). Made with the schema,
+    // so reading it from any thread needs no lock.
+    const QString& selectList() const { return selectListText; }
 
-    mutable QString selectListCache; // filled on first use
+    QString selectListText;
 };
+
+// Builds a table's schema from its declaration; checks that every column the traits name exists.
+TableSchema makeTableSchema(QString sqlName, QString declarationName, QString rowTypeName, QString companionTypeName,
+                            std::vector<ColumnInfo> columns, TableTraits traits = {});
+// The older form of a declaration that names only table-level unique keys.
+template <class... Keys>
+TableSchema makeTableSchema(QString sqlName, QString declarationName, QString rowTypeName, QString companionTypeName,
+                            std::vector<ColumnInfo> columns, QStringList firstKey, Keys... moreKeys) {
+    TableTraits traits;
+    traits.uniqueKeys = {std::move(firstKey), QStringList(std::move(moreKeys))...};
+    return makeTableSchema(std::move(sqlName), std::move(declarationName), std::move(rowTypeName),
+                           std::move(companionTypeName), std::move(columns), std::move(traits));
+}
 
 struct IntegrityFailure {
     QString fieldName;
@@ -130,18 +173,24 @@ public:
 //   QUARNO_DEFINE_TABLE(ProductSuggestionsTable, ProductSuggestionRow, ProductSuggestionsCompanion,
 //                       "ProductSuggestions", "product_suggestions", QUARNO_COLUMNS_PRODUCT_SUGGESTIONS)
 //
-// optionally followed by table-level unique keys as QStringList{...} arguments.
+// optionally followed by the table's traits (TableTraits{...}: unique keys, business key, vendor
+// scope, secondary indexes), or by table-level unique keys alone as QStringList{...} arguments.
 
 #define QUARNO_STRIP_PARENS(...) __VA_ARGS__
 #define QUARNO_ROW_FIELD(field, sql, Kind, def, cons) typename Kind::Type field{};
 #define QUARNO_COMPANION_FIELD(field, sql, Kind, def, cons) Value<typename Kind::Type> field;
 #define QUARNO_VISIT_FIELD(field, sql, Kind, def, cons) f(i_++, field, Kind{});
+#define QUARNO_COLUMN_NAME(field, sql, Kind, def, cons) static constexpr const char* field = sql;
 
 #define QUARNO_DECLARE_TABLE(TableName, RowName, CompanionName, COLUMNS, ROW_EXTRAS, COMPANION_EXTRAS)                 \
     struct RowName;                                                                                                    \
     struct CompanionName;                                                                                              \
     using TableName = TableDef<RowName, CompanionName>;                                                                \
     struct RowName {                                                                                                   \
+        /* The SQL name of each column, by field: RowName::Columns::field. */                                          \
+        struct Columns {                                                                                               \
+            COLUMNS(QUARNO_COLUMN_NAME)                                                                                \
+        };                                                                                                             \
         COLUMNS(QUARNO_ROW_FIELD)                                                                                      \
         static const TableSchema& schema();                                                                            \
         static RowName read(const ResultRow& row, const QString& tablePrefix = QString());                             \

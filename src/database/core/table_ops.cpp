@@ -121,4 +121,61 @@ std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, con
     return rows;
 }
 
+QString keyWhere(const TableSchema& schema, bool withVendor) {
+    QStringList terms;
+    if (withVendor && schema.vendorScoped) terms << quoted(kVendorColumn) + QStringLiteral(" = ?");
+    for (const QString& column : schema.businessKey) terms << quoted(column) + QStringLiteral(" = ?");
+    if (terms.isEmpty()) throw AppException(QStringLiteral("Table %1 declares no business key").arg(schema.sqlName));
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString changedSinceWhere(const TableSchema& schema) {
+    if (!schema.column(kVendorColumn) || !schema.column(QStringLiteral("last_modified_at")) ||
+        !schema.column(QStringLiteral("is_synced")))
+        throw AppException(QStringLiteral("Table %1 does not travel in change sets").arg(schema.sqlName));
+    return QStringLiteral("\"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+}
+
+qint64 count(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params) {
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quoted(schema.sqlName);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    return db.queryScalar(sql, params).integer();
+}
+
+std::optional<qint64> firstRowId(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params,
+                                 const QString& order) {
+    QString sql = QStringLiteral("SELECT \"id\" FROM ") + quoted(schema.sqlName) + QStringLiteral(" WHERE ") + where;
+    if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order;
+    const auto rows = db.query(sql + QStringLiteral(" LIMIT 1"), params);
+    if (rows.empty()) return std::nullopt;
+    return rows.front().at(0).integer();
+}
+
+std::optional<std::pair<QString, SqlParams>> recordKey(const TableSchema& schema, const ColumnMap& map,
+                                                       VendorScope scope) {
+    const auto valueOf = [&map](const QString& column) -> const SqlValue* {
+        for (const ColumnEntry& e : map)
+            if (e.column->sqlName == column) return &e.value;
+        return nullptr;
+    };
+    QStringList terms;
+    SqlParams params;
+    if (schema.vendorScoped) {
+        if (const SqlValue* vendor = valueOf(kVendorColumn)) {
+            terms << quoted(kVendorColumn) + QStringLiteral(" = ?");
+            params.push_back(*vendor);
+        } else if (scope == VendorScope::Required) {
+            return std::nullopt;
+        }
+    }
+    if (schema.businessKey.isEmpty()) return std::nullopt;
+    for (const QString& column : schema.businessKey) {
+        const SqlValue* value = valueOf(column);
+        if (!value) return std::nullopt;
+        terms << quoted(column) + QStringLiteral(" = ?");
+        params.push_back(*value);
+    }
+    return std::make_pair(terms.join(QStringLiteral(" AND ")), params);
+}
+
 } // namespace sql

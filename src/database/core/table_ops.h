@@ -105,6 +105,9 @@ qint64 upsertWhere(Database& db, const Record& record, const QString& where, con
 // and changes nothing.
 template <class Record>
 qint64 upsertByRowId(Database& db, const Record& record) {
+    // The write is an insert that may turn into an update of its row: it is checked as the insert,
+    // so a record without its business key never rewrites a stored row.
+    checkedColumns(record, true);
     return db.transaction([&]() -> qint64 {
         if (record.id.present()) {
             const qint64 id = record.id.value();
@@ -124,6 +127,7 @@ template <class Record>
 qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyWhere, const SqlParams& keyParams,
                           bool keyEvenWithRowId = true, const QString& scopeWhere = QString(),
                           const SqlParams& scopeParams = {}) {
+    checkedColumns(record, true); // checked as the insert it stands for, as upsertByRowId
     const auto scoped = [&](const QString& where, SqlParams params) {
         if (scopeWhere.isEmpty()) return std::make_pair(where, params);
         params.insert(params.end(), scopeParams.begin(), scopeParams.end());
@@ -150,6 +154,66 @@ qint64 upsertByRowIdOrKey(Database& db, Record record, const QString& keyWhere, 
             }
         }
         return insert(db, record);
+    });
+}
+
+// ---- The query families every data-access object shares -------------------------------------------
+
+// How an upsert by business key treats the record's vendor id.
+enum class VendorScope {
+    // A record without its vendor id is inserted as it is (most tables: a key of another shop is
+    // then refused by its unique column instead of being rewritten).
+    Required,
+    // The vendor id narrows the look-up when the record carries one; without it the key alone does.
+    WhenPresent,
+};
+
+// "vendor_id" = ? AND "<key>" = ?: the table's vendor column (when it is scoped) and its business key.
+QString keyWhere(const TableSchema& schema, bool withVendor = true);
+// "vendor_id" = ? AND ("last_modified_at" > ? OR "is_synced" = 0): what a change set carries.
+QString changedSinceWhere(const TableSchema& schema);
+// SELECT COUNT(*) FROM "table" [WHERE where].
+qint64 count(Database& db, const TableSchema& schema, const QString& where = QString(), const SqlParams& params = {});
+// The row id of the first row `where` selects (in `order` when given), or none.
+std::optional<qint64> firstRowId(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params,
+                                 const QString& order = QString());
+
+// The vendor's rows changed after `sinceMs`, or not yet synced; deleted rows included, so that
+// deletions travel.
+template <class Row>
+std::vector<Row> changedSince(Database& db, const QString& vendorId, qint64 sinceMs) {
+    return select<Row>(db, QStringLiteral("WHERE ") + changedSinceWhere(Row::schema()), {vendorId, sinceMs});
+}
+
+// The one row of the business key (the vendor's, for a scoped table): `values` are the vendor id
+// first (scoped tables) and then the key's values in its column order.
+template <class Row>
+std::optional<Row> getByKey(Database& db, const SqlParams& values) {
+    return selectSingle<Row>(db, QStringLiteral("WHERE ") + keyWhere(Row::schema()), values);
+}
+
+// The business-key condition of a record and its values; none when the record lacks a key field
+// (or, with VendorScope::Required, its vendor id).
+std::optional<std::pair<QString, SqlParams>> recordKey(const TableSchema& schema, const ColumnMap& map,
+                                                       VendorScope scope);
+
+// Upsert by business key: the stored row of the record's key is updated with the present fields and
+// its row id given back; without one the record is inserted. A record that lacks its key is inserted
+// as it is (and fails the insert check when the key is required). One transaction or savepoint.
+template <class Record>
+qint64 upsertByKey(Database& db, const Record& record, VendorScope scope = VendorScope::Required) {
+    const auto key = recordKey(Record::schema(), record.toColumns(), scope);
+    if (!key) return insert(db, record);
+    return upsertWhere(db, record, key->first, key->second);
+}
+
+// Runs `write` for each record in list order inside one transaction of its own (a savepoint inside
+// the caller's): a batch commits once, and a failure leaves none of it.
+template <class Record, class Write>
+void writeAll(Database& db, const std::vector<Record>& records, Write&& write) {
+    if (records.empty()) return;
+    db.transaction([&] {
+        for (const Record& record : records) write(record);
     });
 }
 

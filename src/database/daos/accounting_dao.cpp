@@ -7,7 +7,6 @@
 namespace {
 
 const QString kLiveAccounts = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
-const QString kChangedSince = QStringLiteral("\"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
 
 // The business-key condition of a record without a row id: the key, within the record's vendor
 // when it names one. Empty when the record carries no key.
@@ -44,8 +43,7 @@ std::optional<AccountRow> AccountingDao::getAccountByCode(const QString& vendorI
 }
 
 std::optional<AccountRow> AccountingDao::getAccountById(const QString& vendorId, const QString& accountId) {
-    return sql::selectSingle<AccountRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"account_id\" = ?"),
-                                         {vendorId, accountId});
+    return getByKey<AccountRow>({vendorId, accountId});
 }
 
 qint64 AccountingDao::upsertAccount(const AccountsCompanion& record) {
@@ -55,11 +53,11 @@ qint64 AccountingDao::upsertAccount(const AccountsCompanion& record) {
 }
 
 void AccountingDao::upsertAccountBatch(const std::vector<AccountsCompanion>& records) {
-    for (const AccountsCompanion& record : records) upsertAccount(record);
+    writeAll(records, [this](const AccountsCompanion& record) { upsertAccount(record); });
 }
 
 std::vector<AccountRow> AccountingDao::getAccountsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<AccountRow>(conn(), QStringLiteral("WHERE ") + kChangedSince, {vendorId, sinceMs});
+    return changedSince<AccountRow>(vendorId, sinceMs);
 }
 
 void AccountingDao::saveJournalEntryWithLines(const JournalEntriesCompanion& entry,
@@ -102,8 +100,7 @@ std::vector<JournalEntryLineRow> AccountingDao::getLinesForEntries(const QString
 }
 
 std::optional<JournalEntryRow> AccountingDao::getJournalEntryById(const QString& vendorId, const QString& entryId) {
-    return sql::selectSingle<JournalEntryRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"entry_id\" = ?"),
-                                              {vendorId, entryId});
+    return getByKey<JournalEntryRow>({vendorId, entryId});
 }
 
 std::vector<JournalEntryRow> AccountingDao::getJournalEntriesByReference(const QString& vendorId,
@@ -134,5 +131,5 @@ QSet<QString> AccountingDao::getJournaledReferenceKeys(const QString& vendorId) 
 }
 
 std::vector<JournalEntryRow> AccountingDao::getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<JournalEntryRow>(conn(), QStringLiteral("WHERE ") + kChangedSince, {vendorId, sinceMs});
+    return changedSince<JournalEntryRow>(vendorId, sinceMs);
 }

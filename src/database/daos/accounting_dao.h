@@ -22,8 +22,8 @@ public:
     // Writes onto the row of the record's row id or, without one, onto the stored account of its
     // vendor and account id; otherwise inserts. Gives the row id written.
     qint64 upsertAccount(const AccountsCompanion& record);
-    // One upsertAccount per record in list order, with no transaction of its own: the first failure
-    // stops the loop and leaves the records before it written.
+    // One upsertAccount per record in list order, all in one transaction of its own (a savepoint
+    // inside the caller's): the list is written whole or not at all.
     void upsertAccountBatch(const std::vector<AccountsCompanion>& records);
     std::vector<AccountRow> getAccountsModifiedSince(const QString& vendorId, qint64 sinceMs);
 

@@ -6,11 +6,7 @@ const QString kChallanKey = QStringLiteral("\"vendor_id\" = ? AND \"challan_id\"
 
 } // namespace
 
-qint64 ChallanDao::upsertChallan(const ProcurementChallansCompanion& record) {
-    if (record.challanId.present() && record.vendorId.present())
-        return sql::upsertWhere(conn(), record, kChallanKey, {record.vendorId.value(), record.challanId.value()});
-    return sql::insert(conn(), record);
-}
+qint64 ChallanDao::upsertChallan(const ProcurementChallansCompanion& record) { return upsertByKey(record); }
 
 qint64 ChallanDao::upsertChallanItem(const ChallanItemsCompanion& record) {
     if (!(record.vendorId.present() && record.challanId.present() && record.productId.present()))
@@ -30,7 +26,7 @@ qint64 ChallanDao::upsertChallanItem(const ChallanItemsCompanion& record) {
 }
 
 void ChallanDao::upsertChallanItems(const std::vector<ChallanItemsCompanion>& records) {
-    for (const ChallanItemsCompanion& record : records) sql::insert(conn(), record);
+    writeAll(records, [this](const ChallanItemsCompanion& record) { sql::insert(conn(), record); });
 }
 
 qint64 ChallanDao::deleteChallanItems(const QString& vendorId, const QString& challanId) {
@@ -38,8 +34,7 @@ qint64 ChallanDao::deleteChallanItems(const QString& vendorId, const QString& ch
 }
 
 std::optional<ProcurementChallanRow> ChallanDao::getChallanById(const QString& vendorId, const QString& challanId) {
-    return sql::selectSingle<ProcurementChallanRow>(conn(), QStringLiteral("WHERE ") + kChallanKey,
-                                                    {vendorId, challanId});
+    return getByKey<ProcurementChallanRow>({vendorId, challanId});
 }
 
 std::optional<ChallanItemRow> ChallanDao::getChallanItemByChallanAndProduct(const QString& vendorId,
@@ -61,14 +56,9 @@ std::vector<ChallanItemRow> ChallanDao::getChallanItemsByChallanIds(const QStrin
 }
 
 int ChallanDao::getChallanCount(const QString& vendorId) {
-    return int(
-        conn()
-            .query(QStringLiteral("SELECT \"id\" FROM \"procurement_challans\" WHERE \"vendor_id\" = ?"), {vendorId})
-            .size());
+    return int(countWhere<ProcurementChallanRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId}));
 }
 
 std::vector<ProcurementChallanRow> ChallanDao::getChallansModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<ProcurementChallanRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<ProcurementChallanRow>(vendorId, sinceMs);
 }

@@ -17,7 +17,8 @@ public:
     // Finds an item by vendor, challan and product.
     qint64 upsertChallanItem(const ChallanItemsCompanion& record);
     // Writes a challan's items after their delete: a challan may order one product on two items,
-    // so each record is inserted as a row of its own, in list order, with no transaction of its own.
+    // so each record is inserted as a row of its own, in list order, all in one transaction of its
+    // own (a savepoint inside the caller's).
     void upsertChallanItems(const std::vector<ChallanItemsCompanion>& records);
     qint64 deleteChallanItems(const QString& vendorId, const QString& challanId);
 

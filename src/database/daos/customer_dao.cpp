@@ -2,12 +2,7 @@
 
 namespace {
 
-const QString kByKey = QStringLiteral("\"vendor_id\" = ? AND \"customer_id\" = ?");
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
-
-int countRows(Database& db, const QString& where, const SqlParams& params) {
-    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"customers\" WHERE ") + where, params).size());
-}
 
 } // namespace
 
@@ -17,17 +12,16 @@ qint64 CustomerDao::upsertCustomer(const CustomersCompanion& record) {
         const QString& vendorId = record.vendorId.value();
         qDebug().noquote() << QStringLiteral("CustomerDao: [LOCAL DB] Upserting customer ") + id +
                                   QStringLiteral(" (Vendor: ") + vendorId + u')';
-        return sql::upsertWhere(conn(), record, kByKey, {vendorId, id});
     }
-    return sql::insert(conn(), record);
+    return upsertByKey(record);
 }
 
 void CustomerDao::upsertCustomers(const std::vector<CustomersCompanion>& records) {
-    for (const CustomersCompanion& record : records) upsertCustomer(record);
+    writeAll(records, [this](const CustomersCompanion& record) { upsertCustomer(record); });
 }
 
 std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId, const QString& customerId) {
-    return sql::selectSingle<CustomerRow>(conn(), QStringLiteral("WHERE ") + kByKey, {vendorId, customerId});
+    return getByKey<CustomerRow>({vendorId, customerId});
 }
 
 std::optional<CustomerRow> CustomerDao::getCustomerByRowId(qint64 rowId) {
@@ -65,25 +59,23 @@ std::vector<CustomerRow> CustomerDao::getOutstandingCustomers(const QString& ven
 }
 
 int CustomerDao::getCustomerCount(const QString& vendorId) {
-    return countRows(conn(), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+    return int(countWhere<CustomerRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId}));
 }
 
 int CustomerDao::getTotalCustomerCount(const QString& vendorId) { return getCustomerCount(vendorId); }
 
 int CustomerDao::countCustomersInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to) {
-    return countRows(conn(), QStringLiteral("\"vendor_id\" = ? AND \"created_at\" BETWEEN ? AND ?"),
-                     {vendorId, from, to});
+    return int(countWhere<CustomerRow>(QStringLiteral("\"vendor_id\" = ? AND \"created_at\" BETWEEN ? AND ?"),
+                                       {vendorId, from, to}));
 }
 
 int CustomerDao::countCustomersCreatedBy(const QString& vendorId, const QString& userId, const QDateTime& from,
                                          const QDateTime& to) {
-    return countRows(conn(),
-                     QStringLiteral("\"vendor_id\" = ? AND \"created_by\" = ? AND \"created_at\" BETWEEN ? AND ?"),
-                     {vendorId, userId, from, to});
+    return int(countWhere<CustomerRow>(
+        QStringLiteral("\"vendor_id\" = ? AND \"created_by\" = ? AND \"created_at\" BETWEEN ? AND ?"),
+        {vendorId, userId, from, to}));
 }
 
 std::vector<CustomerRow> CustomerDao::getCustomersModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<CustomerRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<CustomerRow>(vendorId, sinceMs);
 }

@@ -15,8 +15,8 @@ public:
     // Updates the stored customer of the record's vendor and id, else inserts; gives the row id.
     // Atomic on its own (a savepoint inside the caller's transaction).
     qint64 upsertCustomer(const CustomersCompanion& record);
-    // One upsert per record in list order, with no transaction of its own: the first failure stops
-    // the loop and leaves the records before it written.
+    // One upsert per record in list order, all in one transaction of its own (a savepoint inside the
+    // caller's): the list is written whole or not at all.
     void upsertCustomers(const std::vector<CustomersCompanion>& records);
 
     std::optional<CustomerRow> getCustomerById(const QString& vendorId, const QString& customerId);

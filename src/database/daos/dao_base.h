@@ -5,10 +5,11 @@
 
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
-#include "utils/system_time.h"
 
 // A data-access object is bound to one vendor database and holds nothing else. Its statements run
-// on that database's one connection; the first one opens it.
+// on that database's one connection; the first one opens it. The query families every object shares
+// (look-up and upsert by business key, the change set, counts, batch writes) are written once, here
+// and in the SQL layer, from what each table declares.
 class DaoBase {
 public:
     explicit DaoBase(AppDatabase& db) : m_db(db) {}
@@ -17,7 +18,34 @@ public:
 protected:
     Database& conn() const { return m_db.connection(); }
     // The server-corrected time that every write stamps.
-    static QDateTime now() { return SystemTime::currentNow(); }
+    QDateTime now() const { return m_db.now(); }
+
+    // The row of the business key: the vendor id first for a vendor-scoped table, then the key.
+    template <class Row>
+    std::optional<Row> getByKey(const SqlParams& values) const {
+        return sql::getByKey<Row>(conn(), values);
+    }
+    // The vendor's rows changed after `sinceMs`, or not yet synced; deleted rows included.
+    template <class Row>
+    std::vector<Row> changedSince(const QString& vendorId, qint64 sinceMs) const {
+        return sql::changedSince<Row>(conn(), vendorId, sinceMs);
+    }
+    // SELECT COUNT(*) of the rows `where` selects.
+    template <class Row>
+    qint64 countWhere(const QString& where, const SqlParams& params) const {
+        return sql::count(conn(), Row::schema(), where, params);
+    }
+    // Updates the stored row of the record's business key, else inserts; gives the row id.
+    template <class Record>
+    qint64 upsertByKey(const Record& record, sql::VendorScope scope = sql::VendorScope::Required) const {
+        return sql::upsertByKey(conn(), record, scope);
+    }
+    // Writes every record in list order in one transaction of its own (a savepoint inside the
+    // caller's): the batch commits once, or leaves nothing when one record fails.
+    template <class Record, class Write>
+    void writeAll(const std::vector<Record>& records, Write&& write) const {
+        sql::writeAll(conn(), records, std::forward<Write>(write));
+    }
 
     AppDatabase& m_db;
 };

@@ -19,8 +19,7 @@ qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
 }
 
 std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, const QString& expenseId) {
-    return sql::selectSingle<ExpenseRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"expense_id\" = ?"),
-                                         {vendorId, expenseId});
+    return getByKey<ExpenseRow>({vendorId, expenseId});
 }
 
 std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, int offset) {
@@ -38,7 +37,5 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId,
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<ExpenseRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<ExpenseRow>(vendorId, sinceMs);
 }

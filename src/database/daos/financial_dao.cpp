@@ -13,12 +13,7 @@ std::optional<FinancialTransactionRow> FinancialDao::getTransactionById(const QS
         conn(), QStringLiteral("WHERE ") + kTransactionByKey + QStringLiteral(" LIMIT 1"), {vendorId, transactionId});
 }
 
-qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) {
-    if (record.transactionId.present() && record.vendorId.present())
-        return sql::upsertWhere(conn(), record, kTransactionByKey,
-                                {record.vendorId.value(), record.transactionId.value()});
-    return sql::insert(conn(), record);
-}
+qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) { return upsertByKey(record); }
 
 std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAndType(const QString& vendorId,
                                                                                       const QString& referenceId,
@@ -43,9 +38,7 @@ std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QStr
 
 std::vector<FinancialTransactionRow> FinancialDao::getTransactionsModifiedSince(const QString& vendorId,
                                                                                 qint64 sinceMs) {
-    return sql::select<FinancialTransactionRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<FinancialTransactionRow>(vendorId, sinceMs);
 }
 
 std::optional<StockLedgerRow> FinancialDao::getLedgerEntry(const QString& vendorId, const QString& batchId,
@@ -56,7 +49,10 @@ std::optional<StockLedgerRow> FinancialDao::getLedgerEntry(const QString& vendor
 }
 
 qint64 FinancialDao::upsertLedgerEntry(const StockLedgersCompanion& record) {
-    return upsertStockLedger(conn(), record);
+    // An absent key field is looked up as the empty text the insert would store.
+    const SqlParams key{record.vendorId.valueOr(QString()), record.batchId.valueOr(QString()),
+                        record.transactionId.valueOr(QString())};
+    return sql::upsertWhere(conn(), record, kLedgerByKey, key);
 }
 
 qint64 FinancialDao::deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId) {

@@ -5,8 +5,6 @@ namespace {
 SqlValue statusValue(InvoiceStatus status) { return SqlValue(qint64(storedEnumIndex(status))); }
 
 const QString kInvoiceKey = QStringLiteral("\"vendor_id\" = ? AND \"invoice_id\" = ?");
-const QString kChangedSince =
-    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
 
 // The column a search orders by, from the fixed names the sales list offers.
 QString sortColumn(const QString& sortBy) {
@@ -15,12 +13,12 @@ QString sortColumn(const QString& sortBy) {
     return QStringLiteral("\"invoice_date\"");
 }
 
-int countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
-    return int(
-        db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params).size());
-}
-
 } // namespace
+
+template <class Row>
+int InvoiceDao::countOf(const QString& where, const SqlParams& params) {
+    return int(countWhere<Row>(where, params));
+}
 
 // ---- writes
 
@@ -30,9 +28,8 @@ qint64 InvoiceDao::upsertInvoice(const InvoicesCompanion& record) {
         const QString& vendorId = record.vendorId.value();
         qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting invoice ") + id +
                                   QStringLiteral(" (Vendor: ") + vendorId + u')';
-        return sql::upsertWhere(conn(), record, kInvoiceKey, {vendorId, id});
     }
-    return sql::insert(conn(), record);
+    return upsertByKey(record);
 }
 
 qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
@@ -42,14 +39,11 @@ qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
                               QStringLiteral(" for invoice ") + record.invoiceId.valueOr(QString());
     // A line of another vendor is never rewritten by this vendor's record: the insert that follows
     // then fails on the unique line item id instead.
-    if (record.vendorId.present())
-        return sql::upsertWhere(conn(), record, QStringLiteral("\"line_item_id\" = ? AND \"vendor_id\" = ?"),
-                                {id, record.vendorId.value()});
-    return sql::upsertWhere(conn(), record, QStringLiteral("\"line_item_id\" = ?"), {id});
+    return upsertByKey(record, sql::VendorScope::WhenPresent);
 }
 
 void InvoiceDao::upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records) {
-    for (const InvoiceLineItemsCompanion& record : records) upsertLineItem(record);
+    writeAll(records, [this](const InvoiceLineItemsCompanion& record) { upsertLineItem(record); });
 }
 
 qint64 InvoiceDao::upsertPayment(const PaymentsCompanion& record) {
@@ -57,10 +51,7 @@ qint64 InvoiceDao::upsertPayment(const PaymentsCompanion& record) {
     const QString& id = record.paymentId.value();
     qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting payment ") + id +
                               QStringLiteral(" for invoice ") + record.invoiceId.valueOr(QString());
-    if (record.vendorId.present())
-        return sql::upsertWhere(conn(), record, QStringLiteral("\"payment_id\" = ? AND \"vendor_id\" = ?"),
-                                {id, record.vendorId.value()});
-    return sql::upsertWhere(conn(), record, QStringLiteral("\"payment_id\" = ?"), {id});
+    return upsertByKey(record, sql::VendorScope::WhenPresent);
 }
 
 qint64 InvoiceDao::upsertStatusHistory(const InvoiceStatusHistoriesCompanion& record) {
@@ -107,7 +98,7 @@ qint64 InvoiceDao::deleteStatusHistoryByRowId(qint64 rowId) {
 // ---- single rows
 
 std::optional<InvoiceRow> InvoiceDao::getInvoiceById(const QString& vendorId, const QString& invoiceId) {
-    return sql::selectSingle<InvoiceRow>(conn(), QStringLiteral("WHERE ") + kInvoiceKey, {vendorId, invoiceId});
+    return getByKey<InvoiceRow>({vendorId, invoiceId});
 }
 
 std::optional<InvoiceLineItemRow> InvoiceDao::getLineItemByLineItemId(const QString& lineItemId) {
@@ -246,16 +237,16 @@ std::vector<InvoiceLineItemRow> InvoiceDao::getProductSales(const QString& vendo
 }
 
 std::vector<InvoiceRow> InvoiceDao::getInvoicesModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<InvoiceRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<InvoiceRow>(vendorId, sinceMs);
 }
 
 std::vector<PaymentRow> InvoiceDao::getPaymentsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<PaymentRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<PaymentRow>(vendorId, sinceMs);
 }
 
 std::vector<InvoiceStatusHistoryRow> InvoiceDao::getStatusHistoriesModifiedSince(const QString& vendorId,
                                                                                  qint64 sinceMs) {
-    return sql::select<InvoiceStatusHistoryRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<InvoiceStatusHistoryRow>(vendorId, sinceMs);
 }
 
 // ---- aggregates
@@ -267,24 +258,23 @@ double InvoiceDao::getTotalRevenue(const QString& vendorId, const QString& query
 }
 
 int InvoiceDao::getInvoiceCount(const QString& vendorId) {
-    return countRows(conn(), QStringLiteral("invoices"), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+    return countOf<InvoiceRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
 int InvoiceDao::getPaymentCount(const QString& vendorId) {
-    return countRows(conn(), QStringLiteral("payments"), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+    return countOf<PaymentRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
 int InvoiceDao::countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                        const QDateTime& to) {
-    return countRows(conn(), QStringLiteral("invoices"),
-                     QStringLiteral("\"vendor_id\" = ? AND \"delivery_person_id\" = ? AND \"status\" = ? AND "
-                                    "\"delivered_at\" BETWEEN ? AND ?"),
-                     {vendorId, userId, statusValue(InvoiceStatus::delivered), from, to});
+    return countOf<InvoiceRow>(QStringLiteral("\"vendor_id\" = ? AND \"delivery_person_id\" = ? AND \"status\" = ? AND "
+                                              "\"delivered_at\" BETWEEN ? AND ?"),
+                               {vendorId, userId, statusValue(InvoiceStatus::delivered), from, to});
 }
 
 int InvoiceDao::countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                     const QDateTime& to) {
-    return countRows(conn(), QStringLiteral("invoices"),
-                     QStringLiteral("\"vendor_id\" = ? AND \"picker_user_id\" = ? AND \"picked_at\" BETWEEN ? AND ?"),
-                     {vendorId, userId, from, to});
+    return countOf<InvoiceRow>(
+        QStringLiteral("\"vendor_id\" = ? AND \"picker_user_id\" = ? AND \"picked_at\" BETWEEN ? AND ?"),
+        {vendorId, userId, from, to});
 }

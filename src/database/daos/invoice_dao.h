@@ -39,7 +39,8 @@ public:
     qint64 upsertInvoice(const InvoicesCompanion& record);
     // By line item id, within the record's vendor when it carries one; gives the row id.
     qint64 upsertLineItem(const InvoiceLineItemsCompanion& record);
-    // One upsert per record in list order, with no transaction of its own.
+    // One upsert per record in list order, all in one transaction of its own (a savepoint inside the
+    // caller's): the list is written whole or not at all.
     void upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records);
     // By payment id, within the record's vendor when it carries one; gives the row id.
     qint64 upsertPayment(const PaymentsCompanion& record);
@@ -97,4 +98,8 @@ public:
     int countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                const QDateTime& to);
     int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from, const QDateTime& to);
+
+private:
+    template <class Row>
+    int countOf(const QString& where, const SqlParams& params);
 };

@@ -5,19 +5,51 @@
 namespace {
 
 const QString kByRemoteId = QStringLiteral("WHERE \"vendor_id\" = ? AND \"remote_id\" = ? LIMIT 1");
-const QString kChangedSince =
-    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+const QString kNodeKey = QStringLiteral("\"vendor_id\" = ? AND \"remote_id\" = ?");
 
-// A catalogue node is the vendor's node of its remote id: the key the writers keep unique.
+// The vendor's node of the record's remote id (an absent one counts as its column default, as the
+// insert would store it): the key the writers keep unique.
 template <class Record>
-qint64 writeNode(Database& db, const Record& node) {
-    return sql::upsertByRowIdOrKey(db, node, QStringLiteral("\"vendor_id\" = ? AND \"remote_id\" = ?"),
-                                   {node.vendorId.valueOr(QString()), node.remoteId.valueOr(0)});
+SqlParams nodeKey(const Record& node) {
+    return {node.vendorId.valueOr(QString()), node.remoteId.valueOr(0)};
 }
 
 template <class Record>
-void writeNodes(Database& db, const std::vector<Record>& nodes) {
-    for (const Record& node : nodes) writeNode(db, node);
+qint64 writeNode(Database& db, const Record& node) {
+    return sql::upsertByRowIdOrKey(db, node, kNodeKey, nodeKey(node));
+}
+
+// A node of a catalogue bundle: one that names a row id updates that row and is dropped when the row
+// is gone; one without a row id lands on the stored node of its remote id, or is inserted.
+template <class Record>
+void writeBundleNode(Database& db, const Record& node) {
+    if (node.id.present()) {
+        sql::update(db, node, QStringLiteral("\"id\" = ?"), {SqlValue(node.id.value())});
+        return;
+    }
+    writeNode(db, node);
+}
+
+// The stored row is looked up whether or not it is marked deleted: a node the cloud deleted and
+// later sends again must land on its own row, not beside it as a second copy.
+template <class Record>
+std::optional<qint64> writeIfNewer(Database& db, const Record& node) {
+    const QString table = Record::schema().sqlName;
+    return db.transaction([&]() -> std::optional<qint64> {
+        const auto found =
+            db.query(QStringLiteral("SELECT \"id\", \"last_modified_at\" FROM \"") + table +
+                         QStringLiteral("\" WHERE ") + kNodeKey + QStringLiteral(" ORDER BY \"id\" LIMIT 1"),
+                     nodeKey(node));
+        std::optional<QDateTime> storedAt;
+        if (!found.empty() && !found.front().at(1).isNull())
+            storedAt = QDateTime::fromMSecsSinceEpoch(found.front().at(1).integer());
+        const std::optional<QDateTime> incomingAt = node.lastModifiedAt.valueOr(std::nullopt);
+        if (!incomingTaxonomyVersionWins(!found.empty(), storedAt, incomingAt)) return std::nullopt;
+        if (found.empty()) return sql::insert(db, node);
+        const qint64 id = found.front().at(0).integer();
+        sql::update(db, node, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
+        return id;
+    });
 }
 
 // The condition of a record's text key, within the record's vendor when it names one; empty when
@@ -99,14 +131,33 @@ std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitionsByRemoteIds(
     return byRemoteIds<AttributeDefinitionRow>(vendorId, remoteIds, false);
 }
 
-void MiscDao::upsertCategories(const std::vector<CategoriesCompanion>& records) { writeNodes(conn(), records); }
+void MiscDao::upsertCategories(const std::vector<CategoriesCompanion>& records) {
+    writeAll(records, [this](const CategoriesCompanion& node) { writeNode(conn(), node); });
+}
 
-void MiscDao::upsertSubCategories(const std::vector<SubCategoriesCompanion>& records) { writeNodes(conn(), records); }
+void MiscDao::upsertSubCategories(const std::vector<SubCategoriesCompanion>& records) {
+    writeAll(records, [this](const SubCategoriesCompanion& node) { writeNode(conn(), node); });
+}
 
-void MiscDao::upsertProductTypes(const std::vector<ProductTypesCompanion>& records) { writeNodes(conn(), records); }
+void MiscDao::upsertProductTypes(const std::vector<ProductTypesCompanion>& records) {
+    writeAll(records, [this](const ProductTypesCompanion& node) { writeNode(conn(), node); });
+}
 
 void MiscDao::upsertAttributeDefinitions(const std::vector<AttributeDefinitionsCompanion>& records) {
-    writeNodes(conn(), records);
+    writeAll(records, [this](const AttributeDefinitionsCompanion& node) { writeNode(conn(), node); });
+}
+
+std::optional<qint64> MiscDao::writeTaxonomyNodeIfNewer(const CategoriesCompanion& node) {
+    return writeIfNewer(conn(), node);
+}
+std::optional<qint64> MiscDao::writeTaxonomyNodeIfNewer(const SubCategoriesCompanion& node) {
+    return writeIfNewer(conn(), node);
+}
+std::optional<qint64> MiscDao::writeTaxonomyNodeIfNewer(const ProductTypesCompanion& node) {
+    return writeIfNewer(conn(), node);
+}
+std::optional<qint64> MiscDao::writeTaxonomyNodeIfNewer(const AttributeDefinitionsCompanion& node) {
+    return writeIfNewer(conn(), node);
 }
 
 void MiscDao::batchUpsertTaxonomy(const std::vector<CategoriesCompanion>& categories,
@@ -115,10 +166,10 @@ void MiscDao::batchUpsertTaxonomy(const std::vector<CategoriesCompanion>& catego
                                   const std::vector<AttributeDefinitionsCompanion>& attributeDefinitions) {
     Database& db = conn();
     db.transaction([&]() {
-        writeNodes(db, categories);
-        writeNodes(db, subCategories);
-        writeNodes(db, productTypes);
-        writeNodes(db, attributeDefinitions);
+        for (const auto& node : categories) writeBundleNode(db, node);
+        for (const auto& node : subCategories) writeBundleNode(db, node);
+        for (const auto& node : productTypes) writeBundleNode(db, node);
+        for (const auto& node : attributeDefinitions) writeBundleNode(db, node);
     });
 }
 
@@ -156,8 +207,7 @@ std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitions(const QStri
 // ---- Attendance -----------------------------------------------------------------------------------
 
 std::optional<AttendanceRecordRow> MiscDao::getAttendanceRecord(const QString& vendorId, const QString& recordId) {
-    return sql::selectSingle<AttendanceRecordRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"record_id\" = ?"), {vendorId, recordId});
+    return getByKey<AttendanceRecordRow>({vendorId, recordId});
 }
 
 qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record) {
@@ -167,11 +217,11 @@ qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record)
 }
 
 void MiscDao::upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records) {
-    for (const AttendanceRecordsCompanion& record : records) upsertAttendanceRecord(record);
+    writeAll(records, [this](const AttendanceRecordsCompanion& record) { upsertAttendanceRecord(record); });
 }
 
 std::vector<AttendanceRecordRow> MiscDao::getAttendanceModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<AttendanceRecordRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<AttendanceRecordRow>(vendorId, sinceMs);
 }
 
 std::vector<AttendanceRecordRow> MiscDao::getDailyAttendanceForIds(const QString& vendorId, const QDateTime& date,
@@ -199,7 +249,7 @@ qint64 MiscDao::upsertDamageRecord(const DamageRecordsCompanion& record) {
 }
 
 std::vector<DamageRecordRow> MiscDao::getDamageRecordsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<DamageRecordRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<DamageRecordRow>(vendorId, sinceMs);
 }
 
 std::vector<DamageRecordRow> MiscDao::getDamagesByProductIds(const QString& vendorId, const QStringList& productIds) {
@@ -225,6 +275,42 @@ std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, 
 std::optional<ExpiryAlertRow> MiscDao::getExpiryAlertByBatchId(const QString& vendorId, const QString& batchId) {
     return sql::selectSingle<ExpiryAlertRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"batch_id\" = ? LIMIT 1"), {vendorId, batchId});
+}
+
+std::optional<qint64> MiscDao::writeExpiryAlert(const ProductBatchRow& batch, const QDateTime& at) {
+    if (!batch.expiryDate || batch.quantityAvailable <= 0) return std::nullopt;
+    const qint64 days = wholeDaysToExpiry(at, *batch.expiryDate);
+    const auto level = expiryAlertLevel(days);
+    if (!level) return std::nullopt;
+
+    Database& db = conn();
+    return db.transaction([&]() -> qint64 {
+        const auto found =
+            sql::firstRowId(db, ExpiryAlertRow::schema(), QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ?"),
+                            {batch.vendorId, batch.batchId}, QStringLiteral("\"id\""));
+        ExpiryAlertsCompanion alert;
+        alert.daysToExpiry = days;
+        alert.quantityAvailable = batch.quantityAvailable;
+        alert.alertLevel = *level;
+        alert.isSynced = false;
+        alert.lastModifiedAt = at;
+        if (found) {
+            sql::update(db, alert, QStringLiteral("\"id\" = ?"), {SqlValue(*found)});
+            return *found;
+        }
+        alert.productId = batch.productId;
+        alert.batchId = batch.batchId;
+        alert.vendorId = batch.vendorId;
+        alert.batchNumber = batch.batchNumber;
+        alert.expiryDate = *batch.expiryDate;
+        alert.isAcknowledged = false;
+        alert.acknowledgedAt = std::optional<QDateTime>();
+        alert.acknowledgedBy = std::optional<QString>();
+        alert.createdAt = at;
+        alert.createdBy = QStringLiteral("system");
+        alert.isDeleted = false;
+        return sql::insert(db, alert);
+    });
 }
 
 qint64 MiscDao::upsertExpiryAlert(const ExpiryAlertsCompanion& record) {
@@ -253,8 +339,7 @@ std::optional<ChatMessageRow> MiscDao::getChatMessageById(const QString& message
 
 qint64 MiscDao::upsertChatMessage(const ChatMessagesCompanion& record) {
     ChatMessagesCompanion message = record;
-    // Chat keeps the device's own time: messages are ordered as this terminal saw them.
-    if (!message.lastModifiedAt.present()) message.lastModifiedAt = QDateTime::currentDateTime();
+    if (!message.lastModifiedAt.present()) message.lastModifiedAt = now();
     if (!message.isSynced.present()) message.isSynced = false;
     if (!message.messageId.present()) return sql::insert(conn(), message); // fails: the id is required
 

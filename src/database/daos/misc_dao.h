@@ -35,18 +35,28 @@ public:
     // ---- Catalogue cache: writes ----
     // Each record, in list order, is written onto the row of its row id or, without one, onto the
     // stored node of its vendor and remote id (an absent one counts as the column default, as the
-    // insert would store it); otherwise inserted. No transaction around the list: the first
-    // failure stops it and leaves the records before it written.
+    // insert would store it); otherwise inserted. The list is written in one transaction of its own
+    // (a savepoint inside the caller's), whole or not at all.
     void upsertCategories(const std::vector<CategoriesCompanion>& records);
     void upsertSubCategories(const std::vector<SubCategoriesCompanion>& records);
     void upsertProductTypes(const std::vector<ProductTypesCompanion>& records);
     void upsertAttributeDefinitions(const std::vector<AttributeDefinitionsCompanion>& records);
     // A whole catalogue bundle in one transaction: categories, then sub-categories, product types
-    // and attributes, each written as by the upserts above. All of it is stored or none.
+    // and attributes. A record with a row id updates that row and is dropped when no row has that
+    // id; one without lands on the stored node of its remote id, or is inserted. All of it is
+    // stored or none.
     void batchUpsertTaxonomy(const std::vector<CategoriesCompanion>& categories,
                              const std::vector<SubCategoriesCompanion>& subCategories,
                              const std::vector<ProductTypesCompanion>& productTypes,
                              const std::vector<AttributeDefinitionsCompanion>& attributeDefinitions);
+    // Writes one node of the cloud's catalogue when its version wins over the stored row of its
+    // vendor and remote id, deleted or not (incomingTaxonomyVersionWins): onto that row by its id,
+    // else as a new row. Gives the row id written, or nothing when the stored version was kept. An
+    // absent vendor id or remote id counts as its column default.
+    std::optional<qint64> writeTaxonomyNodeIfNewer(const CategoriesCompanion& node);
+    std::optional<qint64> writeTaxonomyNodeIfNewer(const SubCategoriesCompanion& node);
+    std::optional<qint64> writeTaxonomyNodeIfNewer(const ProductTypesCompanion& node);
+    std::optional<qint64> writeTaxonomyNodeIfNewer(const AttributeDefinitionsCompanion& node);
 
     // ---- Catalogue cache: live nodes by name (byte order) ----
     std::vector<CategoryRow> getCategories(const QString& vendorId);
@@ -62,7 +72,8 @@ public:
     // Onto the row of the record's row id or, without one, onto the vendor's stored record of its
     // record id (so marking a day again updates it); otherwise inserted. Gives the row id written.
     qint64 upsertAttendanceRecord(const AttendanceRecordsCompanion& record);
-    // upsertAttendanceRecord per record in list order, with no transaction around the list.
+    // upsertAttendanceRecord per record in list order, in one transaction of its own (a savepoint
+    // inside the caller's): the list is written whole or not at all.
     void upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records);
     std::vector<AttendanceRecordRow> getAttendanceModifiedSince(const QString& vendorId, qint64 sinceMs);
     // The users' records of exactly that day (the writers store the day at local midnight).
@@ -83,6 +94,12 @@ public:
     std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit, int offset);
 
     // ---- Expiry alerts ----
+    // The expiry check of one batch as of `at`. A batch with an expiry date, available stock and
+    // fewer than 180 days left gets its alert: the alert of (vendor id, batch id) is refreshed in
+    // its days, quantity and level (and made unsynced as of `at`), or a new unacknowledged alert is
+    // inserted. Any other batch gets nothing written, and its existing alert stays as it was. Gives
+    // the alert's row id when one was written.
+    std::optional<qint64> writeExpiryAlert(const ProductBatchRow& batch, const QDateTime& at);
     // Acknowledged and deleted alerts are found too.
     std::optional<ExpiryAlertRow> getExpiryAlertByBatchId(const QString& vendorId, const QString& batchId);
     // Onto the row of the record's row id when it names one; otherwise inserted (an alert has no
@@ -97,7 +114,7 @@ public:
     // ---- Chat ----
     // Whatever the vendor; deleted messages are found too.
     std::optional<ChatMessageRow> getChatMessageById(const QString& messageId);
-    // An absent last-modified time becomes the device clock's now, an absent synced flag false.
+    // An absent last-modified time becomes now, an absent synced flag false.
     // Then the vendor's stored message of the record's message id is updated (its row id given
     // back), else the record inserted. A message of that id held under another vendor is not taken
     // over: the insert then fails on the unique message id.

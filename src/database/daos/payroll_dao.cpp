@@ -4,66 +4,58 @@
 
 namespace {
 
-const QString kChangedSince =
-    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
-
-// WHERE "vendor_id" = ? AND "<key>" = ?, for the lookups by business key.
-QString byKey(const char* keyColumn) {
-    return QStringLiteral("WHERE \"vendor_id\" = ? AND \"") + QLatin1String(keyColumn) + QStringLiteral("\" = ?");
-}
-
 const QString kLiveOfStaff = QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"is_deleted\" = 0");
 
 } // namespace
 
 std::vector<SalaryStructureRow> PayrollDao::getSalaryStructuresModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<SalaryStructureRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<SalaryStructureRow>(vendorId, sinceMs);
 }
 
 std::vector<PayrollRunRow> PayrollDao::getPayrollRunsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<PayrollRunRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<PayrollRunRow>(vendorId, sinceMs);
 }
 
 std::vector<PaySlipRow> PayrollDao::getPaySlipsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<PaySlipRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<PaySlipRow>(vendorId, sinceMs);
 }
 
 std::vector<StaffLeaveRow> PayrollDao::getStaffLeavesModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<StaffLeaveRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<StaffLeaveRow>(vendorId, sinceMs);
 }
 
 std::vector<StaffLeaveBalanceRow> PayrollDao::getStaffLeaveBalancesModifiedSince(const QString& vendorId,
                                                                                  qint64 sinceMs) {
-    return sql::select<StaffLeaveBalanceRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<StaffLeaveBalanceRow>(vendorId, sinceMs);
 }
 
 std::vector<SalaryAdvanceRow> PayrollDao::getSalaryAdvancesModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<SalaryAdvanceRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<SalaryAdvanceRow>(vendorId, sinceMs);
 }
 
 std::optional<SalaryStructureRow> PayrollDao::getSalaryStructureById(const QString& vendorId,
                                                                      const QString& structureId) {
-    return sql::selectSingle<SalaryStructureRow>(conn(), byKey("structure_id"), {vendorId, structureId});
+    return getByKey<SalaryStructureRow>({vendorId, structureId});
 }
 
 std::optional<PayrollRunRow> PayrollDao::getPayrollRunById(const QString& vendorId, const QString& runId) {
-    return sql::selectSingle<PayrollRunRow>(conn(), byKey("run_id"), {vendorId, runId});
+    return getByKey<PayrollRunRow>({vendorId, runId});
 }
 
 std::optional<PaySlipRow> PayrollDao::getPaySlipById(const QString& vendorId, const QString& slipId) {
-    return sql::selectSingle<PaySlipRow>(conn(), byKey("slip_id"), {vendorId, slipId});
+    return getByKey<PaySlipRow>({vendorId, slipId});
 }
 
 std::optional<StaffLeaveRow> PayrollDao::getStaffLeaveById(const QString& vendorId, const QString& leaveId) {
-    return sql::selectSingle<StaffLeaveRow>(conn(), byKey("leave_id"), {vendorId, leaveId});
+    return getByKey<StaffLeaveRow>({vendorId, leaveId});
 }
 
 std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalanceById(const QString& vendorId, const QString& balanceId) {
-    return sql::selectSingle<StaffLeaveBalanceRow>(conn(), byKey("balance_id"), {vendorId, balanceId});
+    return getByKey<StaffLeaveBalanceRow>({vendorId, balanceId});
 }
 
 std::optional<SalaryAdvanceRow> PayrollDao::getSalaryAdvanceById(const QString& vendorId, const QString& advanceId) {
-    return sql::selectSingle<SalaryAdvanceRow>(conn(), byKey("advance_id"), {vendorId, advanceId});
+    return getByKey<SalaryAdvanceRow>({vendorId, advanceId});
 }
 
 std::optional<SalaryStructureRow> PayrollDao::getActiveStructure(const QString& vendorId, const QString& staffId) {
@@ -168,13 +160,15 @@ qint64 PayrollDao::upsertSalaryAdvance(const SalaryAdvancesCompanion& record) {
 }
 
 void PayrollDao::upsertStaffLeaveBatch(const std::vector<StaffLeavesCompanion>& records) {
-    for (const StaffLeavesCompanion& record : records)
+    writeAll(records, [this](const StaffLeavesCompanion& record) {
         staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("leave_id"), record.leaveId,
                                        staff_rows::KeyFallback::WhenRowIdAbsent);
+    });
 }
 
 void PayrollDao::upsertLeaveBalanceBatch(const std::vector<StaffLeaveBalancesCompanion>& records) {
-    for (const StaffLeaveBalancesCompanion& record : records)
+    writeAll(records, [this](const StaffLeaveBalancesCompanion& record) {
         staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("balance_id"), record.balanceId,
                                        staff_rows::KeyFallback::WhenRowIdAbsent);
+    });
 }

@@ -61,9 +61,9 @@ public:
     qint64 upsertLeaveBalance(const StaffLeaveBalancesCompanion& record);
     qint64 upsertSalaryAdvance(const SalaryAdvancesCompanion& record);
 
-    // One write per record in list order, with no transaction around the list: a record without a
-    // row id takes the stored row id of its business key; the first failure stops the loop and
-    // leaves the records before it written.
+    // One write per record in list order, all in one transaction of its own (a savepoint inside the
+    // caller's): a record without a row id takes the stored row id of its business key; the list is
+    // written whole or not at all.
     void upsertStaffLeaveBatch(const std::vector<StaffLeavesCompanion>& records);
     void upsertLeaveBalanceBatch(const std::vector<StaffLeaveBalancesCompanion>& records);
 };

@@ -1,8 +1,7 @@
 #include "database/daos/pending_ai_usage_dao.h"
 
 qint64 PendingAiUsageDao::insertPending(const QString& vendorId) {
-    // The report is about when the scan happened on this device, not the server's idea of it.
-    return sql::insert(conn(), PendingAiUsagesCompanion::insert(vendorId, QDateTime::currentDateTime()));
+    return sql::insert(conn(), PendingAiUsagesCompanion::insert(vendorId, now()));
 }
 
 std::vector<PendingAiUsageRow> PendingAiUsageDao::getPendingForVendor(const QString& vendorId) {

@@ -10,7 +10,7 @@ class PendingAiUsageDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
 
-    // Queues one report stamped with the device's own clock; gives its row id.
+    // Queues one report stamped with now; gives its row id.
     qint64 insertPending(const QString& vendorId);
     // The vendor's queue, oldest first; reports of the same second in the order they were queued.
     std::vector<PendingAiUsageRow> getPendingForVendor(const QString& vendorId);

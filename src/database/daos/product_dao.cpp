@@ -8,27 +8,19 @@
 
 namespace {
 
-const QString kProducts = QStringLiteral("products");
-const QString kBatches = QStringLiteral("product_batches");
-
 const QString kProductKey = QStringLiteral("\"vendor_id\" = ? AND \"product_id\" = ?");
 const QString kBatchKey = QStringLiteral("\"vendor_id\" = ? AND \"batch_id\" = ?");
 const QString kLiveProducts = QStringLiteral("\"vendor_id\" = ? AND \"is_active\" = 1 AND \"is_deleted\" = 0");
 const QString kActiveBatches = QStringLiteral("\"vendor_id\" = ? AND \"status\" = 'active' AND \"is_deleted\" = 0");
-const QString kChangedSince =
-    QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
 
 // Undated batches come after every dated one, in either direction of the list.
 const QString kExpiryAscending = QStringLiteral("\"expiry_date\" IS NULL, \"expiry_date\" ASC");
 
-// The columns a product search looks in. The statement is fixed text: the query is bound once per column.
+// The statement is fixed text: the query is bound once per searched column.
 const QString& searchProductsSql() {
     static const QString text = [] {
-        const char* columns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
-                                 "category",     "sub_category", "product_type", "brand",       "hsn_code",
-                                 "manufacturer", "composition",  "strength",     "search_terms"};
         QString any;
-        for (const char* column : columns) {
+        for (const char* column : kProductSearchColumns) {
             if (!any.isEmpty()) any += QStringLiteral(" OR ");
             any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ?");
         }
@@ -37,20 +29,7 @@ const QString& searchProductsSql() {
     }();
     return text;
 }
-constexpr int kSearchedColumns = 14;
-
-qint64 countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
-    return qint64(
-        db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where, params).size());
-}
-
-std::optional<qint64> firstRowId(Database& db, const QString& table, const QString& where, const SqlParams& params) {
-    const auto rows = db.query(QStringLiteral("SELECT \"id\" FROM \"") + table + QStringLiteral("\" WHERE ") + where +
-                                   QStringLiteral(" LIMIT 1"),
-                               params);
-    if (rows.empty()) return std::nullopt;
-    return rows.front().at(0).integer();
-}
+constexpr auto kSearchedColumns = kProductSearchColumns.size();
 
 // Puts the shop taxonomy links of a product write in line with the names it leaves on the row: each
 // level's name is the record's where it names that level, else the stored row's. A name matches a
@@ -70,19 +49,19 @@ ProductsCompanion resolveTaxonomyIds(Database& db, ProductsCompanion record, con
 
     std::optional<qint64> categoryId;
     if (category)
-        categoryId = firstRowId(db, QStringLiteral("vendor_categories"),
-                                QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"is_deleted\" = 0"),
-                                {vendorId, *category});
+        categoryId = sql::firstRowId(db, VendorCategoryRow::schema(),
+                                     QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"is_deleted\" = 0"),
+                                     {vendorId, *category});
     std::optional<qint64> subcategoryId;
     if (subCategory)
-        subcategoryId = firstRowId(
-            db, QStringLiteral("vendor_subcategories"),
+        subcategoryId = sql::firstRowId(
+            db, VendorSubcategoryRow::schema(),
             QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"category_id\" = ? AND \"is_deleted\" = 0"),
             {vendorId, *subCategory, categoryId.value_or(0)});
     std::optional<qint64> productTypeId;
     if (productType)
-        productTypeId = firstRowId(
-            db, QStringLiteral("vendor_product_types"),
+        productTypeId = sql::firstRowId(
+            db, VendorProductTypeRow::schema(),
             QStringLiteral("\"vendor_id\" = ? AND \"name\" = ? AND \"subcategory_id\" = ? AND \"is_deleted\" = 0"),
             {vendorId, *productType, subcategoryId.value_or(0)});
 
@@ -95,11 +74,22 @@ ProductsCompanion resolveTaxonomyIds(Database& db, ProductsCompanion record, con
 // Inserts the batch, or updates the vendor's stored batch of its id; gives the row id.
 qint64 writeBatch(Database& db, const ProductBatchesCompanion& record) {
     const SqlParams key{record.vendorId.value(), record.batchId.value()};
-    if (const auto id = firstRowId(db, kBatches, kBatchKey, key)) {
+    if (const auto id = sql::firstRowId(db, ProductBatchRow::schema(), kBatchKey, key)) {
         sql::update(db, record, kBatchKey, key);
         return *id;
     }
     return sql::insert(db, record);
+}
+
+// Sets the product's total stock to the available units of its active, live batches (0 with none).
+// The total is derived on each terminal, so neither `last_modified_at` nor `is_synced` changes: a
+// sale must not make this copy of the product win over another terminal's edit of it.
+void recomputeTotalStock(Database& db, const QString& vendorId, const QString& productId) {
+    db.execute(
+        QStringLiteral("UPDATE \"products\" SET \"total_stock\" = (SELECT COALESCE(SUM(\"quantity_available\"), 0) "
+                       "FROM \"product_batches\" WHERE \"vendor_id\" = ? AND \"product_id\" = ? AND "
+                       "\"status\" = 'active' AND \"is_deleted\" = 0) WHERE \"vendor_id\" = ? AND \"product_id\" = ?"),
+        {vendorId, productId, vendorId, productId}, ProductRow::schema().sqlName, ChangeKind::Update);
 }
 
 } // namespace
@@ -107,16 +97,27 @@ qint64 writeBatch(Database& db, const ProductBatchesCompanion& record) {
 // ---- Single rows -------------------------------------------------------------------------------
 
 std::optional<ProductRow> ProductDao::getProductById(const QString& vendorId, const QString& productId) {
-    return sql::selectSingle<ProductRow>(conn(), QStringLiteral("WHERE ") + kProductKey, {vendorId, productId});
+    return getByKey<ProductRow>({vendorId, productId});
 }
 
 std::optional<ProductBatchRow> ProductDao::getBatchById(const QString& vendorId, const QString& batchId) {
-    return sql::selectSingle<ProductBatchRow>(conn(), QStringLiteral("WHERE ") + kBatchKey, {vendorId, batchId});
+    return getByKey<ProductBatchRow>({vendorId, batchId});
 }
 
 std::optional<ProductRow> ProductDao::getProductByBarcode(const QString& vendorId, const QString& barcode) {
-    return sql::selectSingle<ProductRow>(
-        conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND \"barcode\" = ?"), {vendorId, barcode});
+    // A barcode is not unique: two live products can carry one (a relabelled pack, a typing slip).
+    // The counter then gets the one edited last, rather than a failure at the till.
+    const auto rows = sql::select<ProductRow>(
+        conn(),
+        QStringLiteral("WHERE ") + kLiveProducts +
+            QStringLiteral(" AND \"barcode\" = ? ORDER BY \"last_modified_at\" DESC, \"id\" DESC LIMIT 2"),
+        {vendorId, barcode});
+    if (rows.empty()) return std::nullopt;
+    if (rows.size() > 1)
+        qDebug().noquote() << QStringLiteral("ProductDao: barcode ") + barcode +
+                                  QStringLiteral(" is shared by more than one live product; using ") +
+                                  rows.front().productId;
+    return rows.front();
 }
 
 std::optional<ProductBatchRow> ProductDao::findFirstBatchByProduct(const QString& vendorId, const QString& productId) {
@@ -302,21 +303,21 @@ QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
 // ---- Counts ------------------------------------------------------------------------------------
 
 qint64 ProductDao::getProductCount(const QString& vendorId) {
-    return countRows(conn(), kProducts, kLiveProducts, {vendorId});
+    return countWhere<ProductRow>(kLiveProducts, {vendorId});
 }
 
 qint64 ProductDao::getBatchCount(const QString& vendorId) {
-    return countRows(conn(), kBatches, QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+    return countWhere<ProductBatchRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
 // ---- Sync reads --------------------------------------------------------------------------------
 
 std::vector<ProductRow> ProductDao::getProductsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<ProductRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<ProductRow>(vendorId, sinceMs);
 }
 
 std::vector<ProductBatchRow> ProductDao::getBatchesModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<ProductBatchRow>(conn(), kChangedSince, {vendorId, sinceMs});
+    return changedSince<ProductBatchRow>(vendorId, sinceMs);
 }
 
 std::vector<ProductRow> ProductDao::getProductsByIds(const QString& vendorId, const QStringList& productIds) {
@@ -350,7 +351,7 @@ qint64 ProductDao::upsertProduct(const ProductsCompanion& record) {
 }
 
 void ProductDao::upsertProducts(const std::vector<ProductsCompanion>& records) {
-    for (const ProductsCompanion& record : records) upsertProduct(record);
+    writeAll(records, [this](const ProductsCompanion& record) { upsertProduct(record); });
 }
 
 void ProductDao::updateProductById(const QString& productId, const ProductsCompanion& record) {
@@ -382,7 +383,7 @@ qint64 ProductDao::upsertBatch(const ProductBatchesCompanion& record) {
     Database& db = conn();
     return db.transaction([&]() -> qint64 {
         const qint64 id = writeBatch(db, record);
-        if (record.productId.present()) recomputeProductTotalStock(db, vendorId, record.productId.value());
+        if (record.productId.present()) recomputeTotalStock(db, vendorId, record.productId.value());
         return id;
     });
 }
@@ -400,12 +401,12 @@ void ProductDao::upsertBatches(const std::vector<ProductBatchesCompanion>& recor
             if (std::find(touched.begin(), touched.end(), product) == touched.end())
                 touched.push_back(std::move(product));
         }
-        for (const auto& [vendorId, productId] : touched) recomputeProductTotalStock(db, vendorId, productId);
+        for (const auto& [vendorId, productId] : touched) recomputeTotalStock(db, vendorId, productId);
     });
 }
 
 void ProductDao::updateProductTotalStock(const QString& vendorId, const QString& productId) {
-    recomputeProductTotalStock(conn(), vendorId, productId);
+    recomputeTotalStock(conn(), vendorId, productId);
 }
 
 qint64 ProductDao::setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity) {

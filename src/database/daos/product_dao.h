@@ -32,7 +32,8 @@ public:
     // ---- Single rows ----
     std::optional<ProductRow> getProductById(const QString& vendorId, const QString& productId);
     std::optional<ProductBatchRow> getBatchById(const QString& vendorId, const QString& batchId);
-    // An active, live product with exactly this barcode; two such products fail the read.
+    // An active, live product with exactly this barcode. When two or more carry it, the one modified
+    // last (then the one stored last) is given, and a log line says the barcode is shared.
     std::optional<ProductRow> getProductByBarcode(const QString& vendorId, const QString& barcode);
     std::optional<ProductBatchRow> findFirstBatchByProduct(const QString& vendorId, const QString& productId);
     // The batch number compares without regard to case.
@@ -82,7 +83,8 @@ public:
     // Updates the vendor's product of the record's id, or inserts it; gives the row id. The shop
     // taxonomy links follow the category, sub-category and product type names the write leaves.
     qint64 upsertProduct(const ProductsCompanion& record);
-    // One upsert after another, with no transaction of their own.
+    // One upsert after another, all in one transaction of its own (a savepoint inside the caller's):
+    // the list is written whole or not at all, and commits once.
     void upsertProducts(const std::vector<ProductsCompanion>& records);
     void updateProductById(const QString& productId, const ProductsCompanion& record);
     // Updates or inserts one batch and recomputes its product's total, all or nothing; gives the row id.
@@ -90,6 +92,8 @@ public:
     // Writes every batch that carries its keys (others are skipped), then recomputes each touched
     // product's total once, all in one transaction.
     void upsertBatches(const std::vector<ProductBatchesCompanion>& records);
+    // Sets the product's total to the available units of its active, live batches (0 with none),
+    // leaving its time and synced mark as they are.
     void updateProductTotalStock(const QString& vendorId, const QString& productId);
     qint64 setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity);
     // Clears the batch's reservation.

@@ -4,14 +4,14 @@
 
 #include "database/daos/dao_base.h"
 
-// Items customers asked for that the shop does not stock. Local to the terminal and stamped with the
-// device clock.
+// Items customers asked for that the shop does not stock. Local to the terminal, never synced.
 class ProductSuggestionDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
 
-    // Counts one request: the open suggestion of the same name (lower-cased, trimmed) is counted up,
-    // or a new one is opened with the name, quantity and unit as asked.
+    // Counts one request: the open suggestion of the same name (lower-cased, trimmed) is counted up
+    // and its last-seen time set to now, or a new one is opened with the name, quantity and unit as
+    // asked. Two open rows of the name fail the request ("Too many elements") and write nothing.
     void upsertSuggestion(const QString& name, double quantity, const QString& unit, const QString& vendorId);
     // The vendor's open suggestions, most asked for first, then most recently asked for.
     std::vector<ProductSuggestionRow> getActiveSuggestions(const QString& vendorId);

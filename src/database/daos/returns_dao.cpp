@@ -10,13 +10,6 @@ const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0")
 // The sales and purchase twins differ only in their tables and the party column.
 
 template <class Companion>
-qint64 upsertHeader(Database& db, const Companion& record) {
-    if (record.returnId.present() && record.vendorId.present())
-        return sql::upsertWhere(db, record, kReturnKey, {record.vendorId.value(), record.returnId.value()});
-    return sql::insert(db, record);
-}
-
-template <class Companion>
 qint64 upsertLine(Database& db, const Companion& record) {
     if (!(record.vendorId.present() && record.returnId.present() && record.productId.present() &&
           record.batchId.present()))
@@ -35,19 +28,9 @@ qint64 upsertLine(Database& db, const Companion& record) {
     });
 }
 
-template <class Companion>
-void insertLines(Database& db, const std::vector<Companion>& records) {
-    for (const Companion& record : records) sql::insert(db, record);
-}
-
 template <class Row>
 qint64 deleteLines(Database& db, const QString& vendorId, const QString& returnId) {
     return sql::deleteRows(db, Row::schema(), kReturnKey, {vendorId, returnId});
-}
-
-template <class Row>
-std::optional<Row> headerById(Database& db, const QString& vendorId, const QString& returnId) {
-    return sql::selectSingle<Row>(db, QStringLiteral("WHERE ") + kReturnKey, {vendorId, returnId});
 }
 
 template <class Row>
@@ -92,25 +75,10 @@ std::optional<Row> lastForParty(Database& db, const QString& partyColumn, const 
                                   {vendorId, partyId});
 }
 
-template <class Row>
-int liveCount(Database& db, const QString& vendorId) {
-    return int(
-        db.query(QStringLiteral("SELECT \"id\" FROM \"") + Row::schema().sqlName + QStringLiteral("\" WHERE ") + kLive,
-                 {vendorId})
-            .size());
-}
-
-template <class Row>
-std::vector<Row> changedSince(Database& db, const QString& vendorId, qint64 sinceMs) {
-    return sql::select<Row>(
-        db, QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
-}
-
 } // namespace
 
-qint64 ReturnsDao::upsertSalesReturn(const SalesReturnsCompanion& record) { return upsertHeader(conn(), record); }
-qint64 ReturnsDao::upsertPurchaseReturn(const PurchaseReturnsCompanion& record) { return upsertHeader(conn(), record); }
+qint64 ReturnsDao::upsertSalesReturn(const SalesReturnsCompanion& record) { return upsertByKey(record); }
+qint64 ReturnsDao::upsertPurchaseReturn(const PurchaseReturnsCompanion& record) { return upsertByKey(record); }
 
 qint64 ReturnsDao::upsertSalesReturnLineItem(const SalesReturnLineItemsCompanion& record) {
     return upsertLine(conn(), record);
@@ -120,10 +88,10 @@ qint64 ReturnsDao::upsertPurchaseReturnLineItem(const PurchaseReturnLineItemsCom
 }
 
 void ReturnsDao::upsertSalesReturnLineItems(const std::vector<SalesReturnLineItemsCompanion>& records) {
-    insertLines(conn(), records);
+    writeAll(records, [this](const SalesReturnLineItemsCompanion& record) { sql::insert(conn(), record); });
 }
 void ReturnsDao::upsertPurchaseReturnLineItems(const std::vector<PurchaseReturnLineItemsCompanion>& records) {
-    insertLines(conn(), records);
+    writeAll(records, [this](const PurchaseReturnLineItemsCompanion& record) { sql::insert(conn(), record); });
 }
 
 qint64 ReturnsDao::deleteSalesReturnItems(const QString& vendorId, const QString& returnId) {
@@ -134,10 +102,10 @@ qint64 ReturnsDao::deletePurchaseReturnItems(const QString& vendorId, const QStr
 }
 
 std::optional<SalesReturnRow> ReturnsDao::getSalesReturnById(const QString& vendorId, const QString& returnId) {
-    return headerById<SalesReturnRow>(conn(), vendorId, returnId);
+    return getByKey<SalesReturnRow>({vendorId, returnId});
 }
 std::optional<PurchaseReturnRow> ReturnsDao::getPurchaseReturnById(const QString& vendorId, const QString& returnId) {
-    return headerById<PurchaseReturnRow>(conn(), vendorId, returnId);
+    return getByKey<PurchaseReturnRow>({vendorId, returnId});
 }
 
 std::optional<SalesReturnLineItemRow> ReturnsDao::getSalesReturnLineItemByReturnAndProduct(const QString& vendorId,
@@ -194,16 +162,18 @@ std::optional<PurchaseReturnRow> ReturnsDao::getLastPurchaseReturnForSupplier(co
     return lastForParty<PurchaseReturnRow>(conn(), QStringLiteral("supplier_id"), vendorId, supplierId);
 }
 
-int ReturnsDao::getSalesReturnCount(const QString& vendorId) { return liveCount<SalesReturnRow>(conn(), vendorId); }
+int ReturnsDao::getSalesReturnCount(const QString& vendorId) {
+    return int(countWhere<SalesReturnRow>(kLive, {vendorId}));
+}
 int ReturnsDao::getPurchaseReturnCount(const QString& vendorId) {
-    return liveCount<PurchaseReturnRow>(conn(), vendorId);
+    return int(countWhere<PurchaseReturnRow>(kLive, {vendorId}));
 }
 
 std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return changedSince<SalesReturnRow>(conn(), vendorId, sinceMs);
+    return changedSince<SalesReturnRow>(vendorId, sinceMs);
 }
 std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return changedSince<PurchaseReturnRow>(conn(), vendorId, sinceMs);
+    return changedSince<PurchaseReturnRow>(vendorId, sinceMs);
 }
 
 double ReturnsDao::getReturnedQtyForBatch(const QString& vendorId, const QString& batchId,

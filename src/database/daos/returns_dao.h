@@ -19,7 +19,8 @@ public:
 
     // ---- lines. The single upsert finds a line by vendor, return, product and batch. A document
     // may hold two lines of one product and batch, so writing a document's lines (after its delete)
-    // inserts each record as a row of its own, in list order, with no transaction of its own.
+    // inserts each record as a row of its own, in list order, all in one transaction of its own (a
+    // savepoint inside the caller's).
     qint64 upsertSalesReturnLineItem(const SalesReturnLineItemsCompanion& record);
     qint64 upsertPurchaseReturnLineItem(const PurchaseReturnLineItemsCompanion& record);
     void upsertSalesReturnLineItems(const std::vector<SalesReturnLineItemsCompanion>& records);

@@ -2,15 +2,12 @@
 
 namespace {
 
-const QString kByKey = QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ?");
 const QString kLive = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
 
 } // namespace
 
 std::vector<StaffRow> StaffDao::getStaffModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<StaffRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<StaffRow>(vendorId, sinceMs);
 }
 
 std::vector<StaffRow> StaffDao::getAllStaff(const QString& vendorId) {
@@ -29,7 +26,7 @@ std::vector<StaffRow> StaffDao::getNonAppStaff(const QString& vendorId) {
 }
 
 std::optional<StaffRow> StaffDao::getStaffById(const QString& vendorId, const QString& staffId) {
-    return sql::selectSingle<StaffRow>(conn(), kByKey, {vendorId, staffId});
+    return getByKey<StaffRow>({vendorId, staffId});
 }
 
 std::optional<StaffRow> StaffDao::getStaffByUserId(const QString& vendorId, const QString& userId) {
@@ -49,7 +46,8 @@ qint64 StaffDao::upsertStaff(const StaffTableCompanion& record) {
 }
 
 void StaffDao::upsertStaffBatch(const std::vector<StaffTableCompanion>& records) {
-    for (const StaffTableCompanion& record : records)
+    writeAll(records, [this](const StaffTableCompanion& record) {
         staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("staff_id"), record.staffId,
                                        staff_rows::KeyFallback::WhenRowIdAbsent);
+    });
 }

@@ -63,8 +63,8 @@ public:
 
     // Updates the row with the record's row id, else the one with its staff id, else inserts.
     qint64 upsertStaff(const StaffTableCompanion& record);
-    // One write per record in list order, with no transaction around the list: a record without a
-    // row id takes the stored row id of its staff id; the first failure stops the loop and leaves
-    // the records before it written.
+    // One write per record in list order, all in one transaction of its own (a savepoint inside the
+    // caller's): a record without a row id takes the stored row id of its staff id; the list is
+    // written whole or not at all.
     void upsertStaffBatch(const std::vector<StaffTableCompanion>& records);
 };

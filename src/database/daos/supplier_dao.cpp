@@ -2,12 +2,7 @@
 
 namespace {
 
-const QString kByKey = QStringLiteral("\"vendor_id\" = ? AND \"supplier_id\" = ?");
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
-
-int countRows(Database& db, const QString& where, const SqlParams& params) {
-    return int(db.query(QStringLiteral("SELECT \"id\" FROM \"suppliers\" WHERE ") + where, params).size());
-}
 
 } // namespace
 
@@ -17,17 +12,16 @@ qint64 SupplierDao::upsertSupplier(const SuppliersCompanion& record) {
         const QString& vendorId = record.vendorId.value();
         qDebug().noquote() << QStringLiteral("SupplierDao: [LOCAL DB] Upserting supplier ") + id +
                                   QStringLiteral(" (Vendor: ") + vendorId + u')';
-        return sql::upsertWhere(conn(), record, kByKey, {vendorId, id});
     }
-    return sql::insert(conn(), record);
+    return upsertByKey(record);
 }
 
 void SupplierDao::upsertSuppliers(const std::vector<SuppliersCompanion>& records) {
-    for (const SuppliersCompanion& record : records) upsertSupplier(record);
+    writeAll(records, [this](const SuppliersCompanion& record) { upsertSupplier(record); });
 }
 
 std::optional<SupplierRow> SupplierDao::getSupplierById(const QString& vendorId, const QString& supplierId) {
-    return sql::selectSingle<SupplierRow>(conn(), QStringLiteral("WHERE ") + kByKey, {vendorId, supplierId});
+    return getByKey<SupplierRow>({vendorId, supplierId});
 }
 
 std::optional<SupplierRow> SupplierDao::getSupplierByRowId(qint64 rowId) {
@@ -50,8 +44,9 @@ std::vector<SupplierRow> SupplierDao::searchSuppliers(const QString& vendorId, c
     const QString pattern = u'%' + text + u'%';
     return sql::select<SupplierRow>(
         conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"gst_number\" LIKE ?)"
-                       " ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+        QStringLiteral("WHERE ") + kLive +
+            QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"gst_number\" LIKE ?)"
+                           " ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
         {vendorId, pattern, pattern, pattern, limit, offset});
 }
 
@@ -64,11 +59,9 @@ std::vector<SupplierRow> SupplierDao::getOutstandingSuppliers(const QString& ven
 }
 
 int SupplierDao::getSupplierCount(const QString& vendorId) {
-    return countRows(conn(), QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+    return int(countWhere<SupplierRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId}));
 }
 
 std::vector<SupplierRow> SupplierDao::getSuppliersModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<SupplierRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<SupplierRow>(vendorId, sinceMs);
 }

@@ -15,7 +15,8 @@ public:
     // Updates the stored supplier of the record's vendor and id, else inserts; gives the row id.
     // Atomic on its own (a savepoint inside the caller's transaction).
     qint64 upsertSupplier(const SuppliersCompanion& record);
-    // One upsert per record in list order, with no transaction of its own.
+    // One upsert per record in list order, all in one transaction of its own (a savepoint inside the
+    // caller's): the list is written whole or not at all.
     void upsertSuppliers(const std::vector<SuppliersCompanion>& records);
 
     std::optional<SupplierRow> getSupplierById(const QString& vendorId, const QString& supplierId);
@@ -24,8 +25,8 @@ public:
     std::vector<SupplierRow> getSuppliersByIds(const QString& vendorId, const QStringList& supplierIds);
 
     std::vector<SupplierRow> getAllSuppliers(const QString& vendorId, int limit, int offset = 0);
-    // A contains-pattern over name, phone and GST number (not e-mail); unlike the other lists it
-    // finds deleted suppliers too.
+    // Live suppliers whose name, phone or GST number (not e-mail) contains the text, by name; "%"
+    // and "_" in it act as wildcards.
     std::vector<SupplierRow> searchSuppliers(const QString& vendorId, const QString& text, int limit, int offset = 0);
     // Suppliers the shop owes, 50 to a page by name.
     std::vector<SupplierRow> getOutstandingSuppliers(const QString& vendorId, int offset);

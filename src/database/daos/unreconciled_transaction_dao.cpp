@@ -7,7 +7,7 @@ const QString kMarker = QStringLiteral("\"transaction_id\" = ? AND \"entity_type
 qint64 UnreconciledTransactionDao::addUnreconciled(const QString& transactionId, const QString& entityType,
                                                    const QString& vendorId, const QDateTime& lastModifiedAt) {
     const auto marker = UnreconciledTransactionsCompanion::insert(transactionId, entityType, vendorId, lastModifiedAt);
-    return sql::upsertWhere(conn(), marker, kMarker, {transactionId, entityType, vendorId});
+    return upsertByKey(marker);
 }
 
 qint64 UnreconciledTransactionDao::removeUnreconciled(const QString& transactionId, const QString& entityType,

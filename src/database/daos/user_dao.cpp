@@ -37,16 +37,11 @@ std::optional<UserRow> UserDao::getUserById(const QString& userId) {
 }
 
 qint64 UserDao::upsertUser(const UsersCompanion& input) {
-    const UsersCompanion record = withLowerCaseRole(input);
-    if (!record.userId.present()) return sql::insert(conn(), record);
-    if (record.vendorId.present())
-        return sql::upsertWhere(conn(), record, QStringLiteral("\"user_id\" = ? AND \"vendor_id\" = ?"),
-                                {record.userId.value(), record.vendorId.value()});
-    return sql::upsertWhere(conn(), record, QStringLiteral("\"user_id\" = ?"), {record.userId.value()});
+    return upsertByKey(withLowerCaseRole(input), sql::VendorScope::WhenPresent);
 }
 
 void UserDao::upsertUsers(const std::vector<UsersCompanion>& records) {
-    for (const UsersCompanion& record : records) upsertUser(record);
+    writeAll(records, [this](const UsersCompanion& record) { upsertUser(record); });
 }
 
 std::vector<UserRow> UserDao::getUsersByIds(const QStringList& userIds) {
@@ -75,10 +70,8 @@ void UserDao::softDeleteUser(const QString& userId, const QString& vendorId) {
                 {userId, vendorId});
 }
 
-int UserDao::getUserCount() { return int(conn().query(QStringLiteral("SELECT \"id\" FROM \"users\"")).size()); }
+int UserDao::getUserCount() { return int(countWhere<UserRow>(QString(), {})); }
 
 std::vector<UserRow> UserDao::getUsersModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return sql::select<UserRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)"),
-        {vendorId, sinceMs});
+    return changedSince<UserRow>(vendorId, sinceMs);
 }

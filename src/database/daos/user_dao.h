@@ -35,8 +35,8 @@ public:
     // carries a vendor id only updates that vendor's user: a user id of another shop fails on
     // uniqueness instead of being taken over. Atomic on its own.
     qint64 upsertUser(const UsersCompanion& record);
-    // One upsert per record in list order, with no transaction around the list: the first failure
-    // stops the loop and leaves the records before it written.
+    // One upsert per record in list order, all in one transaction of its own (a savepoint inside the
+    // caller's): the list is written whole or not at all.
     void upsertUsers(const std::vector<UsersCompanion>& records);
     // Whatever the vendor; ids are de-duplicated and sent 500 to a query, rows in slice order.
     std::vector<UserRow> getUsersByIds(const QStringList& userIds);

@@ -131,11 +131,11 @@ void updateNode(Database& db, const Level& level, const Row& row, const QString&
 }
 
 template <class Companion>
-void softDeleteNode(Database& db, qint64 id, const QString& member, const QString& noun) {
+void softDeleteNode(Database& db, qint64 id, const QDateTime& at, const QString& member, const QString& noun) {
     qDebug().noquote() << QStringLiteral("[VendorTaxonomyDao.") + member + QStringLiteral("] Soft deleting ") + noun +
                               u' ' + QString::number(id);
     Companion change;
-    change.updatedAt = QDateTime::currentDateTime();
+    change.updatedAt = at;
     change.isDeleted = true;
     change.isSynced = false;
     sql::update(db, change, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
@@ -272,15 +272,15 @@ void VendorTaxonomyDao::updateProductType(const VendorProductTypeRow& row) {
 }
 
 void VendorTaxonomyDao::softDeleteCategory(qint64 id) {
-    softDeleteNode<VendorCategoriesCompanion>(conn(), id, QStringLiteral("softDeleteCategory"),
+    softDeleteNode<VendorCategoriesCompanion>(conn(), id, now(), QStringLiteral("softDeleteCategory"),
                                               QStringLiteral("category"));
 }
 void VendorTaxonomyDao::softDeleteSubcategory(qint64 id) {
-    softDeleteNode<VendorSubcategoriesCompanion>(conn(), id, QStringLiteral("softDeleteSubcategory"),
+    softDeleteNode<VendorSubcategoriesCompanion>(conn(), id, now(), QStringLiteral("softDeleteSubcategory"),
                                                  QStringLiteral("subcategory"));
 }
 void VendorTaxonomyDao::softDeleteProductType(qint64 id) {
-    softDeleteNode<VendorProductTypesCompanion>(conn(), id, QStringLiteral("softDeleteProductType"),
+    softDeleteNode<VendorProductTypesCompanion>(conn(), id, now(), QStringLiteral("softDeleteProductType"),
                                                 QStringLiteral("product type"));
 }
 
@@ -299,14 +299,16 @@ VendorTaxonomyDao::getSoftDeletedProductTypeByName(const QString& vendorId, qint
 }
 
 qint64 VendorTaxonomyDao::countProductsUsingProductType(const QString& vendorId, qint64 productTypeId) {
-    return qint64(
-        conn()
-            .query(QStringLiteral("SELECT \"id\" FROM \"products\" WHERE \"vendor_id\" = ? AND "
-                                  "\"vendor_product_type_id\" = ? AND \"is_deleted\" = 0 AND \"is_active\" = 1"),
-                   {vendorId, productTypeId})
-            .size());
+    return countWhere<ProductRow>(QStringLiteral("\"vendor_id\" = ? AND \"vendor_product_type_id\" = ? AND "
+                                                 "\"is_deleted\" = 0 AND \"is_active\" = 1"),
+                                  {vendorId, productTypeId});
 }
 
 QSet<qint64> VendorTaxonomyDao::getProductTypeIdsWithProductsForVendor(const QString& vendorId) {
-    return productTypeIdsInUse(conn(), vendorId);
+    QSet<qint64> ids;
+    for (const VendorTaxonomyUsageRow& row :
+         sql::select<VendorTaxonomyUsageRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ?"), {vendorId})) {
+        if (row.productTypeId) ids.insert(*row.productTypeId);
+    }
+    return ids;
 }

@@ -3,7 +3,7 @@
 #include "database/core/table_impl.h"
 
 QUARNO_DEFINE_TABLE(PendingAiUsagesTable, PendingAiUsageRow, PendingAiUsagesCompanion, "PendingAiUsages",
-                    "pending_ai_usages", QUARNO_COLUMNS_PENDING_AI_USAGES)
+                    "pending_ai_usages", QUARNO_COLUMNS_PENDING_AI_USAGES, TableTraits{.vendorScoped = true})
 
 PendingAiUsagesCompanion PendingAiUsagesCompanion::insert(QString vendorId, QDateTime scannedAt) {
     PendingAiUsagesCompanion c;

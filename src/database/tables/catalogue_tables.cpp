@@ -1,11 +1,18 @@
 #include "database/tables/catalogue_tables.h"
 
-#include "database/core/database.h"
 #include "database/core/table_impl.h"
 
-QUARNO_DEFINE_TABLE(ProductsTable, ProductRow, ProductsCompanion, "Products", "products", QUARNO_COLUMNS_PRODUCTS)
+QUARNO_DEFINE_TABLE(ProductsTable, ProductRow, ProductsCompanion, "Products", "products", QUARNO_COLUMNS_PRODUCTS,
+                    TableTraits{.businessKey = {ProductRow::Columns::productId},
+                                .vendorScoped = true,
+                                .indexes = {{ProductRow::Columns::barcode}}})
 QUARNO_DEFINE_TABLE(ProductBatchesTable, ProductBatchRow, ProductBatchesCompanion, "ProductBatches", "product_batches",
-                    QUARNO_COLUMNS_PRODUCT_BATCHES)
+                    QUARNO_COLUMNS_PRODUCT_BATCHES,
+                    TableTraits{.businessKey = {ProductBatchRow::Columns::batchId},
+                                .vendorScoped = true,
+                                .indexes = {{ProductBatchRow::Columns::productId},
+                                            {ProductBatchRow::Columns::supplierId},
+                                            {ProductBatchRow::Columns::expiryDate}}})
 
 bool isBatchUntouched(const ProductBatchRow& batch) {
     return batch.quantitySold == 0 && batch.quantityReserved == 0 && batch.quantityAvailable == batch.quantityReceived;
@@ -48,19 +55,4 @@ ProductBatchesCompanion batchSalesReturn(const ProductBatchRow& batch, qint64 un
     change.lastModifiedAt = now;
     change.isSynced = false;
     return change;
-}
-
-qint64 recomputeProductTotalStock(Database& db, const QString& vendorId, const QString& productId) {
-    return db.transaction([&]() -> qint64 {
-        const qint64 total =
-            db.queryScalar(QStringLiteral("SELECT COALESCE(SUM(\"quantity_available\"), 0) FROM \"product_batches\" "
-                                          "WHERE \"vendor_id\" = ? AND \"product_id\" = ? AND \"status\" = ? "
-                                          "AND \"is_deleted\" = 0"),
-                           {vendorId, productId, batch_status::kActive})
-                .integer();
-        db.execute(QStringLiteral("UPDATE \"products\" SET \"total_stock\" = ? WHERE \"vendor_id\" = ? AND "
-                                  "\"product_id\" = ?"),
-                   {total, vendorId, productId}, QStringLiteral("products"), ChangeKind::Update);
-        return total;
-    });
 }

@@ -2,11 +2,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <optional>
 
 #include "database/core/table.h"
-
-class Database;
 
 // The shop's catalogue: one row per product. `product_id` is unique across the whole file, whatever
 // the vendor. The three vendor_*_id columns are this terminal's own links into the shop taxonomy and
@@ -75,6 +74,15 @@ class Database;
 
 QUARNO_DECLARE_TABLE(ProductsTable, ProductRow, ProductsCompanion, QUARNO_COLUMNS_PRODUCTS, (), ())
 
+// The columns a catalogue search looks in, in one place: the search statement of the data-access
+// object and the in-memory search index both take their list from here.
+inline constexpr std::array<const char*, 14> kProductSearchColumns = {
+    ProductRow::Columns::name,        ProductRow::Columns::genericName,  ProductRow::Columns::shortName,
+    ProductRow::Columns::sku,         ProductRow::Columns::barcode,      ProductRow::Columns::category,
+    ProductRow::Columns::subCategory, ProductRow::Columns::productType,  ProductRow::Columns::brand,
+    ProductRow::Columns::hsnCode,     ProductRow::Columns::manufacturer, ProductRow::Columns::composition,
+    ProductRow::Columns::strength,    ProductRow::Columns::searchTerms};
+
 // The shop's stock, one row per received batch. `batch_id` is unique across the whole file.
 #define QUARNO_COLUMNS_PRODUCT_BATCHES(X)                                                                              \
     X(id, "id", RowIdCol, nullptr, nullptr)                                                                            \
@@ -139,11 +147,3 @@ std::optional<ProductBatchesCompanion> batchPurchaseCancellation(const ProductBa
 // A sales return of `units` into the batch: available up, sold down. A soft-deleted batch whose
 // expiry date has not passed comes back to life (and to "active").
 ProductBatchesCompanion batchSalesReturn(const ProductBatchRow& batch, qint64 units, const QDateTime& now);
-
-// ---- Total stock ---------------------------------------------------------------------------------
-
-// Sets the product's `total_stock` to the available units of its active, live batches (0 with none)
-// and gives that total. The total is derived on each terminal, so neither `last_modified_at` nor
-// `is_synced` changes: a sale must not make this copy of the product win over another terminal's
-// edit of it.
-qint64 recomputeProductTotalStock(Database& db, const QString& vendorId, const QString& productId);

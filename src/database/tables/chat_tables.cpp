@@ -3,4 +3,5 @@
 #include "database/core/table_impl.h"
 
 QUARNO_DEFINE_TABLE(ChatMessagesTable, ChatMessageRow, ChatMessagesCompanion, "ChatMessages", "chat_messages",
-                    QUARNO_COLUMNS_CHAT_MESSAGES)
+                    QUARNO_COLUMNS_CHAT_MESSAGES,
+                    TableTraits{.businessKey = {ChatMessageRow::Columns::messageId}, .vendorScoped = true})

@@ -2,12 +2,23 @@
 
 #include "database/core/table_impl.h"
 
-QUARNO_DEFINE_TABLE(InvoicesTable, InvoiceRow, InvoicesCompanion, "Invoices", "invoices", QUARNO_COLUMNS_INVOICES)
+QUARNO_DEFINE_TABLE(InvoicesTable, InvoiceRow, InvoicesCompanion, "Invoices", "invoices", QUARNO_COLUMNS_INVOICES,
+                    TableTraits{.businessKey = {InvoiceRow::Columns::invoiceId},
+                                .vendorScoped = true,
+                                .indexes = {{InvoiceRow::Columns::customerId}, {InvoiceRow::Columns::invoiceDate}}})
 
 QUARNO_DEFINE_TABLE(InvoiceLineItemsTable, InvoiceLineItemRow, InvoiceLineItemsCompanion, "InvoiceLineItems",
-                    "invoice_line_items", QUARNO_COLUMNS_INVOICE_LINE_ITEMS)
+                    "invoice_line_items", QUARNO_COLUMNS_INVOICE_LINE_ITEMS,
+                    TableTraits{.businessKey = {InvoiceLineItemRow::Columns::lineItemId},
+                                .vendorScoped = true,
+                                .indexes = {{InvoiceLineItemRow::Columns::invoiceId},
+                                            {InvoiceLineItemRow::Columns::productId}}})
 
-QUARNO_DEFINE_TABLE(PaymentsTable, PaymentRow, PaymentsCompanion, "Payments", "payments", QUARNO_COLUMNS_PAYMENTS)
+QUARNO_DEFINE_TABLE(PaymentsTable, PaymentRow, PaymentsCompanion, "Payments", "payments", QUARNO_COLUMNS_PAYMENTS,
+                    TableTraits{.businessKey = {PaymentRow::Columns::paymentId},
+                                .vendorScoped = true,
+                                .indexes = {{PaymentRow::Columns::invoiceId}}})
 
 QUARNO_DEFINE_TABLE(InvoiceStatusHistoriesTable, InvoiceStatusHistoryRow, InvoiceStatusHistoriesCompanion,
-                    "InvoiceStatusHistories", "invoice_status_histories", QUARNO_COLUMNS_INVOICE_STATUS_HISTORIES)
+                    "InvoiceStatusHistories", "invoice_status_histories", QUARNO_COLUMNS_INVOICE_STATUS_HISTORIES,
+                    TableTraits{.vendorScoped = true, .indexes = {{InvoiceStatusHistoryRow::Columns::invoiceId}}})

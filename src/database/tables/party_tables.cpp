@@ -2,6 +2,8 @@
 
 #include "database/core/table_impl.h"
 
-QUARNO_DEFINE_TABLE(CustomersTable, CustomerRow, CustomersCompanion, "Customers", "customers", QUARNO_COLUMNS_CUSTOMERS)
+QUARNO_DEFINE_TABLE(CustomersTable, CustomerRow, CustomersCompanion, "Customers", "customers", QUARNO_COLUMNS_CUSTOMERS,
+                    TableTraits{.businessKey = {CustomerRow::Columns::customerId}, .vendorScoped = true})
 
-QUARNO_DEFINE_TABLE(SuppliersTable, SupplierRow, SuppliersCompanion, "Suppliers", "suppliers", QUARNO_COLUMNS_SUPPLIERS)
+QUARNO_DEFINE_TABLE(SuppliersTable, SupplierRow, SuppliersCompanion, "Suppliers", "suppliers", QUARNO_COLUMNS_SUPPLIERS,
+                    TableTraits{.businessKey = {SupplierRow::Columns::supplierId}, .vendorScoped = true})

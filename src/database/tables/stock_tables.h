@@ -6,9 +6,6 @@
 
 #include "database/core/table.h"
 
-class Database;
-struct ProductBatchRow;
-
 // This terminal's ledger of applied effects: one row per (batch or party, business transaction).
 // Local to the terminal; it never travels.
 #define QUARNO_COLUMNS_STOCK_LEDGERS(X)                                                                                \
@@ -74,11 +71,6 @@ QUARNO_DECLARE_TABLE(ExpiryAlertsTable, ExpiryAlertRow, ExpiryAlertsCompanion, Q
 
 // ---- Stock ledger --------------------------------------------------------------------------------
 
-// Writes the ledger row of (vendor id, batch id, transaction id): onto the stored row by its id when
-// there is one, else as a new row. Gives the row id. An absent key field counts as the empty text,
-// as the insert would store it.
-qint64 upsertStockLedger(Database& db, const StockLedgersCompanion& entry);
-
 // The ledger key of a damage write-off: "DMG_" and the decimal of a stable hash over the vendor id,
 // product id, batch id and recording time in whole milliseconds, written one after the other. A
 // write-off recorded here and the same record arriving later from the cloud meet in one row.
@@ -103,10 +95,3 @@ inline const QString kInfo = QStringLiteral("info");
 qint64 wholeDaysToExpiry(const QDateTime& now, const QDateTime& expiry);
 // "critical" below 30 days, "warning" below 90, "info" below 180; nothing from 180 days on.
 std::optional<QString> expiryAlertLevel(qint64 daysToExpiry);
-
-// The expiry check of one batch. A batch with an expiry date, available stock and fewer than 180
-// days left gets its alert: the alert of (vendor id, batch id) is refreshed in its days, quantity
-// and level (and made unsynced as of `now`), or a new unacknowledged alert is inserted. Any other
-// batch gets nothing written, and its existing alert stays as it was. Gives the alert's row id
-// when one was written.
-std::optional<qint64> writeExpiryAlert(Database& db, const ProductBatchRow& batch, const QDateTime& now);

@@ -7,8 +7,6 @@
 
 #include "database/core/table.h"
 
-class Database;
-
 // ---- Global taxonomy (a cache of the cloud's catalogue tree) --------------------------------------
 //
 // A node is identified within a vendor by the cloud's integer remote id, and a child names its parent
@@ -71,14 +69,6 @@ QUARNO_DECLARE_TABLE(AttributeDefinitionsTable, AttributeDefinitionRow, Attribut
 // time or an earlier one (an equal time keeps the stored row).
 bool incomingTaxonomyVersionWins(bool storedExists, const std::optional<QDateTime>& storedAt,
                                  const std::optional<QDateTime>& incomingAt);
-
-// Writes one global node when its version wins over the stored row of (vendor id, remote id),
-// deleted or not: onto that row by its id, else as a new row. Gives the row id written, or nothing
-// when the stored version was kept. An absent vendor id or remote id counts as its column default.
-std::optional<qint64> writeTaxonomyNodeIfNewer(Database& db, const CategoriesCompanion& node);
-std::optional<qint64> writeTaxonomyNodeIfNewer(Database& db, const SubCategoriesCompanion& node);
-std::optional<qint64> writeTaxonomyNodeIfNewer(Database& db, const ProductTypesCompanion& node);
-std::optional<qint64> writeTaxonomyNodeIfNewer(Database& db, const AttributeDefinitionsCompanion& node);
 
 // ---- Shop taxonomy (the shop's own tree) ---------------------------------------------------------
 //
@@ -152,6 +142,3 @@ QUARNO_DECLARE_TABLE(VendorProductTypesTable, VendorProductTypeRow, VendorProduc
 
 QUARNO_DECLARE_TABLE(VendorTaxonomyUsagesTable, VendorTaxonomyUsageRow, VendorTaxonomyUsagesCompanion,
                      QUARNO_COLUMNS_VENDOR_TAXONOMY_USAGES, (), ())
-
-// The shop product types that products use: the non-null product_type_id of the vendor's usage rows.
-QSet<qint64> productTypeIdsInUse(Database& db, const QString& vendorId);

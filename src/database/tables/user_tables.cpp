@@ -2,7 +2,8 @@
 
 #include "database/core/table_impl.h"
 
-QUARNO_DEFINE_TABLE(UsersTable, UserRow, UsersCompanion, "Users", "users", QUARNO_COLUMNS_USERS)
+QUARNO_DEFINE_TABLE(UsersTable, UserRow, UsersCompanion, "Users", "users", QUARNO_COLUMNS_USERS,
+                    TableTraits{.businessKey = {UserRow::Columns::userId}, .vendorScoped = true})
 
 UsersCompanion UsersCompanion::softDelete(const QDateTime& at) {
     UsersCompanion c;

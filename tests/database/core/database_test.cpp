@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -186,6 +187,7 @@ TEST_F(SqlLayerTest, UpsertByRowIdUpdatesPresentColumnsAndKeepsTheRow) {
 
     GadgetsCompanion change;
     change.id = id;
+    change.gadgetId = QStringLiteral("G1");
     change.quantity = qint64(9);
     EXPECT_EQ(sql::upsertByRowId(*db, change), id);
     auto row = find(QStringLiteral("G1"));
@@ -211,6 +213,55 @@ TEST_F(SqlLayerTest, UpsertByRowIdUpdatesPresentColumnsAndKeepsTheRow) {
     GadgetsCompanion fresh = gadget(QStringLiteral("G2"));
     fresh.id = qint64(500);
     EXPECT_EQ(sql::upsertByRowId(*db, fresh), 500) << "an unknown row id inserts with that id";
+
+    // The write is checked as the insert it stands for: without its business key it is refused
+    // before any SQL runs, though its row id names a stored row.
+    for (const auto& write : std::vector<std::function<qint64(const GadgetsCompanion&)>>{
+             [&](const GadgetsCompanion& r) { return sql::upsertByRowId(*db, r); },
+             [&](const GadgetsCompanion& r) {
+                 return sql::upsertByRowIdOrKey(*db, r, QStringLiteral("\"gadget_id\" = ?"), {QStringLiteral("G1")});
+             }}) {
+        GadgetsCompanion keyless;
+        keyless.id = id;
+        keyless.quantity = qint64(77);
+        EXPECT_THROW(write(keyless), InvalidDataException);
+        EXPECT_EQ(find(QStringLiteral("G1"))->quantity, 9);
+    }
+}
+
+TEST_F(SqlLayerTest, AFailingStatementCarriesItsTextButNeverItsValues) {
+    db->executeScript(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON gadgets WHEN NEW.name = "
+                                     "'secret-value' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    GadgetsCompanion record = gadget(QStringLiteral("G9"));
+    record.name = QStringLiteral("secret-value");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* sqlPart;
+    };
+    const std::vector<Case> cases{
+        {"an insert (a statement prepared once per shape)", [&] { sql::insert(*db, record); },
+         "INSERT INTO \"gadgets\""},
+        {"a plain statement",
+         [&] {
+             db->execute(QStringLiteral("INSERT INTO gadgets (gadget_id, name) VALUES (?, ?)"), {"G8", "secret-value"});
+         },
+         "INSERT INTO gadgets (gadget_id, name) VALUES (?, ?)"},
+        {"a query that does not prepare",
+         [&] { db->query(QStringLiteral("SELECT nope FROM gadgets WHERE name = ?"), {"secret-value"}); },
+         "SELECT nope FROM gadgets WHERE name = ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run();
+            ADD_FAILURE() << "the statement ran";
+        } catch (const DatabaseException& e) {
+            EXPECT_TRUE(e.sql().contains(QString::fromLatin1(c.sqlPart))) << e.sql().toStdString();
+            EXPECT_FALSE(e.sql().contains(QStringLiteral("secret-value")));
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret-value")));
+        }
+    }
 }
 
 TEST_F(SqlLayerTest, UpsertWhereFindsTheRowByItsKey) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "database/core/table_ops.h"
 #include "support/fixtures.h"
 #include "database/core/sample_tables.h"
@@ -215,6 +217,31 @@ TEST(TableDeclaration, EqualityAndHash) {
     GadgetRow nanCopy = nan;
     EXPECT_TRUE(nan == nan);
     EXPECT_FALSE(nan == nanCopy) << "a decimal that is not a number equals nothing else";
+
+    // Partial-write records compare and hash by value as rows do: 0.0 and -0.0 are one number.
+    struct Case {
+        const char* what;
+        std::function<void(GadgetsCompanion&)> left, right;
+    };
+    const std::vector<Case> equalCases{
+        {"zero and negative zero", [](auto& c) { c.price = 0.0; }, [](auto& c) { c.price = -0.0; }},
+        {"nullable zero and negative zero", [](auto& c) { c.weight = std::optional<double>(0.0); },
+         [](auto& c) { c.weight = std::optional<double>(-0.0); }},
+        {"one text", [](auto& c) { c.name = std::optional<QString>(QStringLiteral("x")); },
+         [](auto& c) { c.name = std::optional<QString>(QStringLiteral("x")); }},
+    };
+    for (const Case& c : equalCases) {
+        GadgetsCompanion l, r;
+        c.left(l);
+        c.right(r);
+        EXPECT_TRUE(l == r) << c.what;
+        EXPECT_EQ(l.hash(), r.hash()) << c.what;
+    }
+    GadgetRow zero = a, negativeZero = a;
+    zero.price = 0.0;
+    negativeZero.price = -0.0;
+    EXPECT_TRUE(zero == negativeZero);
+    EXPECT_EQ(zero.hash(), negativeZero.hash());
 
     const GadgetsTable table;
     EXPECT_TRUE(table == GadgetsTable());

@@ -4,9 +4,14 @@
 #include <sqlite3.h>
 
 #include <QSet>
+#include <functional>
 
 #include "database/app_database.h"
 #include "database/daos/accounting_dao.h"
+#include "database/daos/expenses_dao.h"
+#include "database/daos/staff_dao.h"
+#include "database/mappers/journal_entry_mapper.h"
+#include "models/journal_entry.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -99,9 +104,11 @@ TEST_F(AccountingDaoTest, UpsertAccountWritesOntoTheStoredAccountAndNeverCopiesI
     rename.accountName = QStringLiteral("Cash in hand");
     EXPECT_EQ(dao().upsertAccount(rename), rowId);
 
-    // By row id: the present fields are overwritten.
+    // By row id: the present fields are overwritten. The record is the insert it stands for, so it
+    // carries its account id.
     AccountsCompanion byRow;
     byRow.id = rowId;
+    byRow.accountId = QStringLiteral("A-cash");
     byRow.openingBalance = 500.0;
     EXPECT_EQ(dao().upsertAccount(byRow), rowId);
 
@@ -121,6 +128,67 @@ TEST_F(AccountingDaoTest, UpsertAccountWritesOntoTheStoredAccountAndNeverCopiesI
         EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
     }
     EXPECT_EQ(dao().getAccountById(kVendor, QStringLiteral("A-cash"))->accountCode, QStringLiteral("1000"));
+}
+
+// An insert-or-update by row id is checked as the insert it is: a record without its business key is
+// refused before any SQL runs, even when its row id names a stored row, which stays as it was.
+TEST_F(AccountingDaoTest, RowIdUpsertWithoutItsBusinessKeyIsRefusedAndRewritesNothing) {
+    const qint64 accountRow = dao().upsertAccount(account(QStringLiteral("A-cash"), QStringLiteral("1000")));
+    ExpensesCompanion expense;
+    expense.expenseId = QStringLiteral("E1");
+    expense.vendorId = kVendor;
+    expense.amount = 10.0;
+    const qint64 expenseRow = app->expensesDao().upsertExpense(expense);
+    StaffTableCompanion staff;
+    staff.staffId = QStringLiteral("ST1");
+    staff.vendorId = kVendor;
+    staff.name = QStringLiteral("Ravi");
+    const qint64 staffRow = app->staffDao().upsertStaff(staff);
+
+    struct Case {
+        const char* what;
+        const char* missingField;
+        std::function<void()> write;
+        std::function<bool()> unchanged;
+    };
+    const std::vector<Case> cases{
+        {"account", "accountId",
+         [&] {
+             AccountsCompanion c;
+             c.id = accountRow;
+             c.accountName = QStringLiteral("overwritten");
+             dao().upsertAccount(c);
+         },
+         [&] { return dao().getAccountById(kVendor, QStringLiteral("A-cash"))->accountName == "Account 1000"; }},
+        {"expense", "expenseId",
+         [&] {
+             ExpensesCompanion c;
+             c.id = expenseRow;
+             c.amount = 99.0;
+             app->expensesDao().upsertExpense(c);
+         },
+         [&] { return app->expensesDao().getExpenseById(kVendor, QStringLiteral("E1"))->amount == 10.0; }},
+        {"staff", "staffId",
+         [&] {
+             StaffTableCompanion c;
+             c.id = staffRow;
+             c.name = QStringLiteral("overwritten");
+             app->staffDao().upsertStaffBatch({c});
+         },
+         [&] { return app->staffDao().getStaffById(kVendor, QStringLiteral("ST1"))->name == "Ravi"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.write();
+            ADD_FAILURE() << "the stored row was rewritten by a record without its key";
+        } catch (const InvalidDataException& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\u2022 ") + QString::fromLatin1(c.missingField) +
+                                             QStringLiteral(": This value was required")))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(c.unchanged());
+    }
 }
 
 TEST_F(AccountingDaoTest, SavingAnEntryReplacesItsLinesWithExactlyTheGivenOnes) {
@@ -194,6 +262,47 @@ TEST_F(AccountingDaoTest, AFailedSaveLeavesTheEntryAndItsLinesAsTheyWere) {
         EXPECT_EQ(lineIdsOf(QStringLiteral("JE-2")), (QStringList{"JE-2-L0", "JE-2-L1"})) << c.name;
     }
     EXPECT_EQ(app->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries")).integer(), 2);
+}
+
+// An entry edited on screen keeps the ids of the lines it still has; a line added where an old one
+// was removed must not take an id that a kept line holds (before, "E-L1" came twice and the posting
+// was lost). The entry saves, whichever way its lines reach the store.
+TEST_F(AccountingDaoTest, AnEditedEntryWithARemovedAndAnAddedLineSavesWithUniqueLineIds) {
+    const auto lineOf = [](const char* account, double debit, double credit) {
+        JournalEntryLine line(kBase);
+        line.accountId = QString::fromLatin1(account);
+        line.debitAmount = debit;
+        line.creditAmount = credit;
+        return line;
+    };
+    const auto save = [&](const JournalEntry& e) {
+        std::vector<JournalEntryLinesCompanion> companions;
+        for (const JournalEntryLine& line : e.linesForSaving())
+            companions.push_back(JournalEntryLineMapper::toCompanion(line));
+        dao().saveJournalEntryWithLines(JournalEntryMapper::toCompanion(e), companions);
+    };
+    JournalEntry e(kBase);
+    e.entryId = QStringLiteral("E");
+    e.vendorId = kVendor;
+    e.lines = {lineOf("cash", 100, 0), lineOf("sales", 0, 100)};
+    save(e);
+    EXPECT_EQ(lineIdsOf(QStringLiteral("E")), (QStringList{"E-L0", "E-L1"}));
+
+    // The screen edits the stored entry: "E-L0" goes, a new line comes after "E-L1".
+    JournalEntry edited = e;
+    edited.lines.clear();
+    for (const JournalEntryLineRow& row : dao().getLinesForEntry(QStringLiteral("E")))
+        edited.lines.push_back(JournalEntryLineRowMapper::toModel(row));
+    edited.lines.erase(edited.lines.begin());
+    edited.lines.push_back(lineOf("bank", 100, 0));
+    ASSERT_NO_THROW(save(edited));
+
+    const QStringList ids = lineIdsOf(QStringLiteral("E"));
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids[0], QStringLiteral("E-L1")) << "the kept line keeps its id";
+    EXPECT_NE(ids[1], ids[0]);
+    const auto stored = dao().getLinesForEntry(QStringLiteral("E"));
+    EXPECT_EQ(stored[1].accountId, QStringLiteral("bank"));
 }
 
 TEST_F(AccountingDaoTest, LinesOfManyEntriesComeInSortOrderAlone) {

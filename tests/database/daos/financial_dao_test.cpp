@@ -15,6 +15,7 @@ namespace {
 const QString kVendor = QStringLiteral("V1");
 const QString kOther = QStringLiteral("V2");
 const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
+QDateTime atMs(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
 class FinancialDaoTest : public ::testing::Test {
 protected:
@@ -212,6 +213,34 @@ TEST_F(FinancialDaoTest, LedgerEntryIsRewrittenInPlaceAndDeletedByItsKey) {
     EXPECT_EQ(dao().deleteLedgerEntry(kVendor, QStringLiteral("B1"), QStringLiteral("INV-1")), 1);
     EXPECT_EQ(dao().deleteLedgerEntry(kVendor, QStringLiteral("B1"), QStringLiteral("INV-1")), 0);
     EXPECT_FALSE(dao().getLedgerEntry(kVendor, QStringLiteral("B1"), QStringLiteral("INV-1")));
+}
+
+TEST_F(FinancialDaoTest, LedgerUpsertRewritesTheRowOfItsKeyInPlace) {
+    StockLedgersCompanion sale;
+    sale.vendorId = QStringLiteral("V1");
+    sale.batchId = QStringLiteral("B1");
+    sale.transactionId = QStringLiteral("INV-1");
+    sale.appliedAt = atMs(1000);
+    sale.lastModifiedAt = atMs(1000);
+    sale.appliedDelta = qint64(-2);
+    sale.appliedAmount = 2.0;
+    const qint64 id = dao().upsertLedgerEntry(sale);
+
+    StockLedgersCompanion newer = sale;
+    newer.appliedAt = atMs(5000);
+    newer.lastModifiedAt = atMs(4000);
+    newer.appliedDelta = qint64(-3);
+    newer.appliedAmount = 3.0;
+    EXPECT_EQ(dao().upsertLedgerEntry(newer), id);
+
+    StockLedgerRow expected{
+        id, QStringLiteral("B1"), QStringLiteral("INV-1"), QStringLiteral("V1"), atMs(5000), atMs(4000), -3, 3.0};
+    EXPECT_EQ(sql::select<StockLedgerRow>(app->connection()), std::vector<StockLedgerRow>{expected});
+
+    StockLedgersCompanion otherBatch = sale;
+    otherBatch.batchId = QStringLiteral("B2");
+    EXPECT_NE(dao().upsertLedgerEntry(otherBatch), id);
+    EXPECT_EQ(rowCount("stock_ledgers"), 2);
 }
 
 TEST_F(FinancialDaoTest, QueueKeepsOneMarkerPerDocumentAndKindOldestFirst) {

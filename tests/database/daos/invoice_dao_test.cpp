@@ -157,13 +157,15 @@ TEST_F(InvoiceDaoTest, RecordsOfOneVendorNeverRewriteAnothersRows) {
     EXPECT_TRUE(dao().getLineItemByLineItemId("L1")->refillAlertDismissed);
 }
 
-TEST_F(InvoiceDaoTest, PluralLineUpsertStopsAtTheFirstFailure) {
+TEST_F(InvoiceDaoTest, PluralLineUpsertIsWrittenWholeOrNotAtAll) {
     InvoiceLineItemsCompanion keyless;
     keyless.invoiceId = QStringLiteral("I1");
     keyless.vendorId = kVendor;
     EXPECT_THROW(dao().upsertLineItems({line("L1", "I1"), keyless, line("L3", "I1")}), std::exception);
-    EXPECT_TRUE(dao().getLineItemByLineItemId("L1"));
+    EXPECT_FALSE(dao().getLineItemByLineItemId("L1"));
     EXPECT_FALSE(dao().getLineItemByLineItemId("L3"));
+    dao().upsertLineItems({line("L1", "I1"), line("L3", "I1")});
+    EXPECT_EQ(dao().getLineItemsForInvoice(kVendor, QStringLiteral("I1")).size(), 2u);
 }
 
 TEST_F(InvoiceDaoTest, StatusChangesAreKnownByInvoiceTimeAndStatuses) {

@@ -16,6 +16,7 @@ const QString kVendor = QStringLiteral("V1");
 const QString kOther = QStringLiteral("V2");
 const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 constexpr qint64 kDay = 86400000;
+QDateTime atMs(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
 CategoriesCompanion category(qint64 remoteId, const QString& name, bool deleted = false,
                              const QString& vendor = kVendor) {
@@ -66,7 +67,8 @@ QStringList namesOf(const std::vector<Row>& rows) {
 class MiscDaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app = std::make_unique<AppDatabase>(kVendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+        app = std::make_unique<AppDatabase>(
+            kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }, [this] { return clock.now(); });
     }
     MiscDao& dao() { return app->miscDao(); }
     qint64 count(const char* table) {
@@ -83,6 +85,7 @@ protected:
     }
 
     TempFolder folder;
+    FixedClock clock{kBase};
     std::unique_ptr<AppDatabase> app;
 };
 
@@ -192,12 +195,13 @@ TEST_F(MiscDaoTest, UpsertsWriteOntoTheVendorsStoredNodeInsteadOfCopyingIt) {
     dao().upsertCategories({byRow});
     EXPECT_TRUE(dao().getCategoryByRemoteId(kVendor, 1)->isDeleted);
 
-    // A failure stops the list and keeps what was written before it.
+    // A failure takes the whole list back.
     refuseInsert("categories", "name", "bad");
     EXPECT_THROW(dao().upsertCategories({category(2, "Bakery"), category(3, "bad"), category(4, "Snacks")}),
                  DatabaseException);
-    EXPECT_TRUE(dao().getCategoryByRemoteId(kVendor, 2));
+    EXPECT_FALSE(dao().getCategoryByRemoteId(kVendor, 2));
     EXPECT_FALSE(dao().getCategoryByRemoteId(kVendor, 4));
+    EXPECT_EQ(count("categories"), 2);
 }
 
 TEST_F(MiscDaoTest, NodeListsFilterByParentAndSortNamesByBytes) {
@@ -266,8 +270,8 @@ TEST_F(MiscDaoTest, ATaxonomyBatchAnnouncesItsTablesOnceAfterCommit) {
     EXPECT_EQ(tables, (QSet<QString>{"categories", "product_types"}));
 
     EXPECT_EQ(dao().getCategoryByRemoteId(kVendor, 1)->name, QStringLiteral("Dairy and eggs"));
-    EXPECT_EQ(count("categories"), 2);
-    EXPECT_TRUE(dao().getCategoryByRemoteId(kVendor, 7)) << "the node is kept, not dropped";
+    EXPECT_EQ(count("categories"), 1);
+    EXPECT_FALSE(dao().getCategoryByRemoteId(kVendor, 7)) << "a record whose row is gone is dropped";
 }
 
 // ---- Attendance -----------------------------------------------------------------------------------
@@ -474,14 +478,11 @@ TEST_F(MiscDaoTest, ChatMessageCompletesItsSyncFieldsAndUpdatesByMessageId) {
     fresh.messageId = QStringLiteral("M1");
     fresh.vendorId = kVendor;
     fresh.content = QStringLiteral("hello");
-    const QDateTime before = QDateTime::currentDateTime();
     const qint64 rowId = dao().upsertChatMessage(fresh);
-    const QDateTime after = QDateTime::currentDateTime();
     auto stored = dao().getChatMessageById("M1");
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->isSynced);
-    EXPECT_GE(stored->lastModifiedAt, before.addMSecs(-1));
-    EXPECT_LE(stored->lastModifiedAt, after);
+    EXPECT_EQ(stored->lastModifiedAt, kBase) << "stamped by the database's clock";
 
     ChatMessagesCompanion synced;
     synced.messageId = QStringLiteral("M1");
@@ -500,11 +501,11 @@ TEST_F(MiscDaoTest, ChatMessageCompletesItsSyncFieldsAndUpdatesByMessageId) {
     edit.messageId = QStringLiteral("M1");
     edit.vendorId = kVendor;
     edit.content = QStringLiteral("hello again");
-    const QDateTime beforeEdit = QDateTime::currentDateTime();
+    clock.advanceMs(2500);
     EXPECT_EQ(dao().upsertChatMessage(edit), rowId);
     stored = dao().getChatMessageById("M1");
     EXPECT_FALSE(stored->isSynced);
-    EXPECT_GE(stored->lastModifiedAt, beforeEdit.addMSecs(-1));
+    EXPECT_EQ(stored->lastModifiedAt, kBase.addMSecs(2500));
 
     ChatMessagesCompanion noId;
     noId.vendorId = kVendor;
@@ -536,6 +537,139 @@ TEST_F(MiscDaoTest, ActiveChatIsEveryLiveMessageOldestFirst) {
             EXPECT_LE(messages[i - 1].timestamp, messages[i].timestamp);
         }
     }
+}
+
+TEST_F(MiscDaoTest, ExpiryCheckInsertsOneAlertPerBatchAndRefreshesOnlyItsCounts) {
+    ProductBatchRow batch;
+    batch.batchId = QStringLiteral("B1");
+    batch.productId = QStringLiteral("P1");
+    batch.vendorId = QStringLiteral("V1");
+    batch.batchNumber = QStringLiteral("LOT-9");
+    batch.expiryDate = kBase.addMSecs(20 * kDay);
+    batch.quantityAvailable = 12;
+
+    const auto id = dao().writeExpiryAlert(batch, kBase);
+    ASSERT_TRUE(id);
+    ExpiryAlertRow expected{*id,
+                            QStringLiteral("P1"),
+                            QStringLiteral("B1"),
+                            QStringLiteral("V1"),
+                            QStringLiteral("LOT-9"),
+                            *batch.expiryDate,
+                            20,
+                            12,
+                            alert_level::kCritical,
+                            false,
+                            std::nullopt,
+                            std::nullopt,
+                            kBase,
+                            QStringLiteral("system"),
+                            false,
+                            kBase,
+                            false};
+    ASSERT_EQ(sql::select<ExpiryAlertRow>(app->connection(), QStringLiteral("ORDER BY \"id\"")),
+              std::vector<ExpiryAlertRow>{expected});
+
+    // The cloud acknowledged it and marked it synced; a later check changes only the counts.
+    app->connection().execute(
+        QStringLiteral("UPDATE \"expiry_alerts\" SET \"is_acknowledged\" = 1, \"acknowledged_by\" = 'U2', "
+                       "\"is_synced\" = 1"));
+    const QDateTime later = kBase.addMSecs(-50 * kDay); // the batch now seems 70 days away
+    batch.quantityAvailable = 4;
+    EXPECT_EQ(dao().writeExpiryAlert(batch, later), id);
+    expected.isAcknowledged = true;
+    expected.acknowledgedBy = QStringLiteral("U2");
+    expected.daysToExpiry = 70;
+    expected.quantityAvailable = 4;
+    expected.alertLevel = alert_level::kWarning;
+    expected.lastModifiedAt = later;
+    EXPECT_EQ(sql::select<ExpiryAlertRow>(app->connection(), QStringLiteral("ORDER BY \"id\"")),
+              std::vector<ExpiryAlertRow>{expected});
+
+    // Batches that get no alert leave the stored one as it was.
+    struct Case {
+        const char* what;
+        std::optional<QDateTime> expiry;
+        qint64 available;
+    };
+    const std::vector<Case> none{
+        {"no stock", kBase.addMSecs(10 * kDay), 0},
+        {"180 days away", kBase.addMSecs(180 * kDay), 4},
+        {"no expiry date", std::nullopt, 4},
+    };
+    for (const Case& c : none) {
+        SCOPED_TRACE(c.what);
+        ProductBatchRow b = batch;
+        b.expiryDate = c.expiry;
+        b.quantityAvailable = c.available;
+        EXPECT_FALSE(dao().writeExpiryAlert(b, kBase));
+        EXPECT_EQ(sql::select<ExpiryAlertRow>(app->connection(), QStringLiteral("ORDER BY \"id\"")),
+                  std::vector<ExpiryAlertRow>{expected});
+    }
+
+    // The same batch number under another vendor is another alert.
+    ProductBatchRow other = batch;
+    other.vendorId = QStringLiteral("V2");
+    EXPECT_NE(dao().writeExpiryAlert(other, kBase), id);
+    EXPECT_EQ(count("expiry_alerts"), 2);
+}
+
+TEST_F(MiscDaoTest, GlobalNodeWriterKeepsOneRowPerRemoteIdAndTheNewestVersion) {
+    const auto version = [](const char* name, std::optional<QDateTime> when, bool deleted = false) {
+        CategoriesCompanion c;
+        c.vendorId = QStringLiteral("V1");
+        c.remoteId = qint64(11);
+        c.name = QString::fromUtf8(name);
+        c.lastModifiedAt = when;
+        c.isDeleted = deleted;
+        return c;
+    };
+    const auto first = dao().writeTaxonomyNodeIfNewer(version("Dairy", atMs(2000)));
+    ASSERT_TRUE(first);
+
+    struct Step {
+        CategoriesCompanion incoming;
+        bool written;
+        const char* nameAfter;
+    };
+    const std::vector<Step> steps{
+        {version("Same time", atMs(2000)), false, "Dairy"},
+        {version("Older", atMs(1000)), false, "Dairy"},
+        {version("No time", std::nullopt), false, "Dairy"},
+        {version("Deleted upstream", atMs(3000), true), true, "Deleted upstream"},
+        {version("Back again", atMs(4000)), true, "Back again"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.nameAfter);
+        const auto written = dao().writeTaxonomyNodeIfNewer(s.incoming);
+        EXPECT_EQ(written.has_value(), s.written);
+        if (written) {
+            EXPECT_EQ(*written, *first);
+        }
+        const auto all = sql::select<CategoryRow>(app->connection());
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].name, QString::fromUtf8(s.nameAfter));
+    }
+
+    // Another vendor's node of the same remote id is its own row.
+    CategoriesCompanion otherShop = version("Dairy", atMs(1000));
+    otherShop.vendorId = QStringLiteral("V2");
+    EXPECT_NE(dao().writeTaxonomyNodeIfNewer(otherShop), first);
+
+    // A stored definition written without a time gives way to any timed version.
+    AttributeDefinitionsCompanion attr;
+    attr.vendorId = QStringLiteral("V1");
+    attr.remoteId = qint64(5);
+    attr.label = QStringLiteral("Colour");
+    const qint64 attrId = sql::insert(app->connection(), attr);
+    attr.label = QStringLiteral("Shade");
+    attr.optionsJson = std::optional<QString>(QStringLiteral("[]"));
+    attr.lastModifiedAt = std::optional<QDateTime>(atMs(1));
+    EXPECT_EQ(dao().writeTaxonomyNodeIfNewer(attr), attrId);
+    const auto stored = sql::select<AttributeDefinitionRow>(app->connection());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].label, QStringLiteral("Shade"));
+    EXPECT_EQ(stored[0].optionsJson, std::optional<QString>(QStringLiteral("[]")));
 }
 
 } // namespace

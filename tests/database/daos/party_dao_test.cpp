@@ -132,21 +132,31 @@ TEST_F(PartyDaoTest, UpsertWithoutBothKeysInsertsSilentlyAndAClashingIdFails) {
     EXPECT_EQ(lines, QStringList(QStringLiteral("CustomerDao: [LOCAL DB] Upserting customer C1 (Vendor: VEND-2)")));
 }
 
-TEST_F(PartyDaoTest, PluralUpsertStopsAtTheFirstFailureKeepingWhatCameBefore) {
+TEST_F(PartyDaoTest, PluralUpsertWritesTheWholeListInOneCommitOrNothing) {
     CustomersCompanion broken;
     broken.vendorId = kVendor;
     broken.name = QStringLiteral("no id");
     EXPECT_THROW(customers().upsertCustomers({customer({"C1", "one"}), broken, customer({"C3", "three"})}),
                  std::exception);
-    EXPECT_TRUE(customers().getCustomerById(kVendor, QStringLiteral("C1")));
+    EXPECT_FALSE(customers().getCustomerById(kVendor, QStringLiteral("C1")));
     EXPECT_FALSE(customers().getCustomerById(kVendor, QStringLiteral("C3")));
 
     SuppliersCompanion brokenSupplier;
     brokenSupplier.vendorId = kVendor;
     EXPECT_THROW(suppliers().upsertSuppliers({supplier({"S1", "one"}), brokenSupplier, supplier({"S3", "three"})}),
                  std::exception);
-    EXPECT_TRUE(suppliers().getSupplierById(kVendor, QStringLiteral("S1")));
+    EXPECT_FALSE(suppliers().getSupplierById(kVendor, QStringLiteral("S1")));
     EXPECT_FALSE(suppliers().getSupplierById(kVendor, QStringLiteral("S3")));
+
+    // Each commit is announced once: a list of three is one commit, not three.
+    int commits = 0;
+    const int listener = conn().addChangeListener([&](const TableChangeSet&) { ++commits; });
+    customers().upsertCustomers({customer({"C1", "one"}), customer({"C2", "two"}), customer({"C3", "three"})});
+    suppliers().upsertSuppliers({supplier({"S1", "one"}), supplier({"S2", "two"})});
+    conn().removeChangeListener(listener);
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(customers().getCustomerCount(kVendor), 3);
+    EXPECT_EQ(suppliers().getSupplierCount(kVendor), 2);
 }
 
 TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
@@ -181,9 +191,9 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
         {"customer search: a percent sign matches everything",
          [&] { return namesOf(customers().searchCustomers(kVendor, "%", 10, 0)); },
          {"Bob", "alice", "carol", "frank 100%"}},
-        {"supplier search finds deleted suppliers",
+        {"supplier search leaves deleted suppliers out",
          [&] { return namesOf(suppliers().searchSuppliers(kVendor, "98450", 10)); },
-         {"Bob", "Dave", "alice"}},
+         {"Bob", "alice"}},
         {"supplier search does not look at e-mail",
          [&] { return namesOf(suppliers().searchSuppliers(kVendor, "carol_k", 10)); },
          {}},

@@ -340,7 +340,7 @@ TEST_F(PayrollDaoTest, SlipAndAdvanceListsOfAStaffMemberOrRun) {
     EXPECT_EQ(ids(payroll().getActiveAdvances(kVendor)), QStringList({"a-late", "a-early"}));
 }
 
-TEST_F(PayrollDaoTest, LeaveBatchesTakeStoredRowIdsAndStopAtTheFirstFailure) {
+TEST_F(PayrollDaoTest, LeaveBatchesTakeStoredRowIdsAndAreWrittenWholeOrNotAtAll) {
     StaffLeavesCompanion pending;
     pending.leaveId = QStringLiteral("L1");
     pending.vendorId = kVendor;
@@ -361,14 +361,19 @@ TEST_F(PayrollDaoTest, LeaveBatchesTakeStoredRowIdsAndStopAtTheFirstFailure) {
     after.leaveId = QStringLiteral("L3");
     after.vendorId = kVendor;
     EXPECT_ANY_THROW(payroll().upsertStaffLeaveBatch({approve, fresh, clash, after}));
+    // The failure takes the whole list back.
+    EXPECT_NE(payroll().getStaffLeaveById(kVendor, "L1")->status, QStringLiteral("approved"));
+    EXPECT_FALSE(payroll().getStaffLeaveById(kVendor, "L2"));
+    EXPECT_FALSE(payroll().getStaffLeaveById(kVendor, "L3"));
 
+    payroll().upsertStaffLeaveBatch({approve, fresh, after});
     const auto stored = payroll().getStaffLeaveById(kVendor, "L1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->id, l1);
     EXPECT_EQ(stored->status, QStringLiteral("approved"));
     EXPECT_EQ(stored->reason, QStringLiteral("wedding"));
     EXPECT_TRUE(payroll().getStaffLeaveById(kVendor, "L2"));
-    EXPECT_FALSE(payroll().getStaffLeaveById(kVendor, "L3"));
+    EXPECT_TRUE(payroll().getStaffLeaveById(kVendor, "L3"));
 
     StaffLeaveBalancesCompanion balance;
     balance.balanceId = QStringLiteral("B1");

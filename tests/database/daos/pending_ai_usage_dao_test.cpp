@@ -1,9 +1,10 @@
-// The queue of undelivered AI-scan usage reports: stamped by the device clock, read back oldest
-// first per shop, removed one by one.
+// The queue of undelivered AI-scan usage reports: stamped by the server-corrected clock, read back
+// oldest first per shop, removed one by one.
 
 #include "database/daos/pending_ai_usage_dao.h"
 #include "support/document_dao_fixture.h"
 #include "utils/preferences.h"
+#include "utils/system_time.h"
 
 namespace {
 
@@ -22,16 +23,14 @@ protected:
     }
 };
 
-TEST_F(PendingAiUsageDaoTest, ReportIsStampedByTheDeviceClockNotTheServerCorrectedOne) {
-    // A server-corrected clock far from the device's: the stamp must not follow it.
-    FixedClock farClock(local(2001, 1, 1));
+TEST_F(PendingAiUsageDaoTest, ReportIsStampedByTheServerCorrectedClockNotTheDevicesOwn) {
+    // A server-corrected clock far from the device's: the stamp follows it, as every stamp does.
+    FixedClock farClock(local(2001, 1, 1, 9, 30, 15));
     Preferences preferences(folder.path());
     SystemTime serverTime(preferences, farClock);
     SystemTime* previous = SystemTime::setCurrent(&serverTime);
 
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
     const qint64 row = queue().insertPending(kVendor);
-    const qint64 after = QDateTime::currentSecsSinceEpoch();
     SystemTime::setCurrent(previous);
 
     const auto rows = queue().getPendingForVendor(kVendor);
@@ -39,9 +38,7 @@ TEST_F(PendingAiUsageDaoTest, ReportIsStampedByTheDeviceClockNotTheServerCorrect
     EXPECT_EQ(rows.front().id, row);
     EXPECT_EQ(rows.front().vendorId, kVendor);
     EXPECT_EQ(rows.front().retryCount, 0);
-    const qint64 stamped = rows.front().scannedAt.toSecsSinceEpoch();
-    EXPECT_GE(stamped, before);
-    EXPECT_LE(stamped, after);
+    EXPECT_EQ(rows.front().scannedAt, local(2001, 1, 1, 9, 30, 15));
 }
 
 TEST_F(PendingAiUsageDaoTest, QueueComesOldestFirstPerShopAndDeletesOneRowAtATime) {

@@ -8,6 +8,7 @@
 #include "database/app_database.h"
 #include "database/daos/product_dao.h"
 #include "support/fixtures.h"
+#include "support/log_capture.h"
 #include "utils/preferences.h"
 #include "utils/system_time.h"
 
@@ -108,7 +109,7 @@ TEST_F(ProductDaoTest, LookupsAreScopedByVendorAndKeepInactiveAndDeletedRows) {
     EXPECT_FALSE(dao.getBatchById(kOther, QStringLiteral("B1")).has_value());
 }
 
-TEST_F(ProductDaoTest, BarcodeFindsOnlyLiveProductsAndRefusesTwoMatches) {
+TEST_F(ProductDaoTest, BarcodeFindsOnlyLiveProductsAndTheLastModifiedOfTwo) {
     addProduct(QStringLiteral("P1"), [](ProductsCompanion& p) { p.barcode = QStringLiteral("890100"); });
     addProduct(QStringLiteral("P2"), [](ProductsCompanion& p) {
         p.barcode = QStringLiteral("890200");
@@ -123,8 +124,28 @@ TEST_F(ProductDaoTest, BarcodeFindsOnlyLiveProductsAndRefusesTwoMatches) {
     EXPECT_FALSE(dao.getProductByBarcode(kVendor, QStringLiteral("8901")).has_value());
     EXPECT_FALSE(dao.getProductByBarcode(kOther, QStringLiteral("890100")).has_value());
 
-    addProduct(QStringLiteral("P4"), [](ProductsCompanion& p) { p.barcode = QStringLiteral("890100"); });
-    EXPECT_THROW(dao.getProductByBarcode(kVendor, QStringLiteral("890100")), AppException);
+    // A second live product with the barcode: the counter gets the one modified last, and the
+    // shared barcode is logged once.
+    addProduct(QStringLiteral("P4"), [](ProductsCompanion& p) {
+        p.barcode = QStringLiteral("890100");
+        p.lastModifiedAt = at(5000);
+    });
+    addProduct(QStringLiteral("P5"), [](ProductsCompanion& p) {
+        p.barcode = QStringLiteral("890100");
+        p.lastModifiedAt = at(3000);
+    });
+    {
+        LogCapture log;
+        EXPECT_EQ(dao.getProductByBarcode(kVendor, QStringLiteral("890100"))->productId, QStringLiteral("P4"));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("890100")).size(), 1) << log.joined().toStdString();
+    }
+    ProductsCompanion touched;
+    touched.lastModifiedAt = at(9000);
+    dao.updateProductById(QStringLiteral("P1"), touched);
+    EXPECT_EQ(dao.getProductByBarcode(kVendor, QStringLiteral("890100"))->productId, QStringLiteral("P1"));
+    LogCapture quiet;
+    EXPECT_EQ(dao.getProductByBarcode(kVendor, QStringLiteral("890200")), std::nullopt);
+    EXPECT_TRUE(quiet.lines().isEmpty()) << "nothing to say without a shared barcode";
 }
 
 TEST_F(ProductDaoTest, BatchLookupsByProductNumberAndSupplier) {
@@ -524,6 +545,42 @@ TEST_F(ProductDaoTest, UpsertProductUpdatesTheVendorsRowOrInsertsOne) {
     EXPECT_THROW(dao.upsertProduct(keyless), InvalidDataException);
 }
 
+// A batch of products is one write: without a caller's transaction it commits once (not once per
+// record, which made 2,000 records take seconds), and a record that fails leaves none of the list.
+TEST_F(ProductDaoTest, UpsertProductsCommitsTheListOnceAndWholeOrNotAtAll) {
+    addProduct(QStringLiteral("P1"));
+    std::vector<ProductsCompanion> list;
+    for (int i = 1; i <= 50; ++i) {
+        ProductsCompanion p;
+        p.productId = QStringLiteral("P%1").arg(i);
+        p.vendorId = kVendor;
+        p.name = QStringLiteral("Product %1").arg(i);
+        list.push_back(p);
+    }
+    int commits = 0;
+    const int listener = db().addChangeListener([&](const TableChangeSet&) { ++commits; });
+    dao.upsertProducts(list);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(dao.getProductCount(kVendor), 50);
+    EXPECT_EQ(product(QStringLiteral("P1")).name, QStringLiteral("Product 1"));
+
+    // The last record's product id belongs to another vendor: its insert fails and takes the rest back.
+    addProduct(QStringLiteral("THEIRS"), {}, kOther);
+    std::vector<ProductsCompanion> failing{list[0], list[1]};
+    failing[0].name = QStringLiteral("changed");
+    ProductsCompanion clash;
+    clash.productId = QStringLiteral("THEIRS");
+    clash.vendorId = kVendor;
+    failing.push_back(clash);
+    commits = 0;
+    EXPECT_THROW(dao.upsertProducts(failing), DatabaseException);
+    db().removeChangeListener(listener);
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(product(QStringLiteral("P1")).name, QStringLiteral("Product 1"));
+
+    EXPECT_NO_THROW(dao.upsertProducts({}));
+}
+
 TEST_F(ProductDaoTest, ProductWritesResolveShopTaxonomyExactlyAndLiveOnly) {
     const qint64 medicines = addNode(QStringLiteral("vendor_categories"), QStringLiteral("Medicines"));
     addNode(QStringLiteral("vendor_categories"), QStringLiteral("Grocery"), {}, 0, true);
@@ -671,6 +728,32 @@ TEST_F(ProductDaoTest, TotalStockCountsOnlyActiveLiveBatchesOfTheVendor) {
     dao.updateProductTotalStock(kVendor, QStringLiteral("P1"));
     EXPECT_EQ(product(QStringLiteral("P1")).totalStock, 6);
     EXPECT_NO_THROW(dao.updateProductTotalStock(kVendor, QStringLiteral("NO-SUCH")));
+}
+
+TEST_F(ProductDaoTest, TotalStockCountsActiveLiveBatchesOfTheProductAndLeavesTheVersionAlone) {
+    addProduct(QStringLiteral("P1"), [](ProductsCompanion& p) { p.totalStock = qint64(999); });
+    dao.updateProductTotalStock(kVendor, QStringLiteral("P1"));
+    EXPECT_EQ(product(QStringLiteral("P1")).totalStock, 0) << "no batches";
+
+    addBatch(QStringLiteral("A1"), QStringLiteral("P1"), [](auto& b) { b.quantityAvailable = qint64(5); });
+    addBatch(QStringLiteral("A2"), QStringLiteral("P1"), [](auto& b) { b.quantityAvailable = qint64(3); });
+    addBatch(QStringLiteral("X1"), QStringLiteral("P1"), [](auto& b) {
+        b.quantityAvailable = qint64(7);
+        b.status = batch_status::kExpired;
+    });
+    addBatch(QStringLiteral("D1"), QStringLiteral("P1"), [](auto& b) {
+        b.quantityAvailable = qint64(4);
+        b.isDeleted = true;
+    });
+    addBatch(
+        QStringLiteral("O1"), QStringLiteral("P1"), [](auto& b) { b.quantityAvailable = qint64(100); }, kOther);
+    addBatch(QStringLiteral("O2"), QStringLiteral("P2"), [](auto& b) { b.quantityAvailable = qint64(50); });
+
+    dao.updateProductTotalStock(kVendor, QStringLiteral("P1"));
+    const ProductRow stored = product(QStringLiteral("P1"));
+    EXPECT_EQ(stored.totalStock, 8);
+    EXPECT_EQ(stored.lastModifiedAt, at(1000));
+    EXPECT_TRUE(stored.isSynced);
 }
 
 TEST_F(ProductDaoTest, UpsertBatchesWritesAllOrNothingAndSkipsKeylessRecords) {

@@ -156,7 +156,7 @@ TEST_F(StaffDaoTest, UpsertFindsTheRowByRowIdThenByStaffIdWithinTheShop) {
     EXPECT_EQ(idsOf(staff().getAllStaff(kVendor)), QStringList({"S1", "S2", "S3"}));
 }
 
-TEST_F(StaffDaoTest, BatchTakesStoredRowIdsAndStopsAtTheFirstFailure) {
+TEST_F(StaffDaoTest, BatchTakesStoredRowIdsAndIsWrittenWholeOrNotAtAll) {
     const qint64 asha = add({"S1", "Asha", QStringLiteral("U1")});
     staff().upsertStaffBatch({});
 
@@ -171,14 +171,18 @@ TEST_F(StaffDaoTest, BatchTakesStoredRowIdsAndStopsAtTheFirstFailure) {
     StaffTableCompanion after = staffRecord({"S3", "Chitra"});
 
     EXPECT_ANY_THROW(staff().upsertStaffBatch({rename, fresh, clash, after}));
+    EXPECT_EQ(stored("S1")->name, QStringLiteral("Asha")) << "the failure takes the whole list back";
+    EXPECT_FALSE(stored("S2"));
+    EXPECT_FALSE(stored("S3"));
 
+    staff().upsertStaffBatch({rename, fresh, after});
     const auto s1 = stored("S1");
     ASSERT_TRUE(s1);
     EXPECT_EQ(s1->id, asha);
     EXPECT_EQ(s1->name, QStringLiteral("Asha K"));
     EXPECT_EQ(s1->userId, QStringLiteral("U1"));
     EXPECT_TRUE(stored("S2"));
-    EXPECT_FALSE(stored("S3")) << "the loop stops at the failing record";
+    EXPECT_TRUE(stored("S3"));
 }
 
 TEST_F(StaffDaoTest, ChangeSetCarriesNewerAndUnsyncedRowsDeletedOnesIncluded) {

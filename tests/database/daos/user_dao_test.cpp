@@ -5,6 +5,7 @@
 #include "database/daos/user_dao.h"
 #include "support/document_dao_fixture.h"
 #include "utils/preferences.h"
+#include "utils/system_time.h"
 
 namespace {
 
@@ -219,10 +220,13 @@ TEST_F(UserDaoTest, UpsertUpdatesTheShopsUserAndNeverTakesOverAnotherShopsUser) 
     EXPECT_EQ(ravi->role, QStringLiteral("cashier"));
     EXPECT_NE(ravi->passwordHash, takeover.passwordHash.value());
 
-    // The plural form stops at the first failure and keeps what it wrote before it.
+    // The plural form is one write: a failure leaves none of the list.
     EXPECT_ANY_THROW(users().upsertUsers({userRecord({"new1"}), takeover, userRecord({"new2"})}));
-    EXPECT_TRUE(users().getUserById("new1"));
+    EXPECT_FALSE(users().getUserById("new1"));
     EXPECT_FALSE(users().getUserById("new2"));
+    users().upsertUsers({userRecord({"new1"}), userRecord({"new2"})});
+    EXPECT_TRUE(users().getUserById("new1"));
+    EXPECT_TRUE(users().getUserById("new2"));
 }
 
 } // namespace

@@ -71,7 +71,9 @@ protected:
     }
 
     TempFolder folder;
-    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
+    FixedClock clock{at(1000)};
+    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
+                    [this] { return clock.now(); }};
     VendorTaxonomyDao& dao = app.vendorTaxonomyDao();
 };
 
@@ -274,12 +276,12 @@ TEST_F(VendorTaxonomyDaoTest, SoftDeleteMarksTheNodeAndLeavesItsProducts) {
     addProduct(QStringLiteral("P1"), [](ProductsCompanion& p) { p.category = QStringLiteral("Medicines"); });
     const qint64 id = dao.insertCategory(category(QStringLiteral("Medicines")));
     dao.markCategorySynced(*category(QStringLiteral("Medicines")).remoteId);
-    const QDateTime before = QDateTime::currentDateTime();
+    clock.set(at(777000));
     dao.softDeleteCategory(id);
     const VendorCategoryRow row = *dao.getCategoryById(id);
     EXPECT_TRUE(row.isDeleted);
     EXPECT_FALSE(row.isSynced);
-    EXPECT_GE(row.updatedAt, before.addMSecs(-1));
+    EXPECT_EQ(row.updatedAt, at(777000)) << "stamped by the database's clock";
     EXPECT_EQ(categoryOf(QStringLiteral("P1")), Link("Medicines", id));
     EXPECT_TRUE(dao.getCategoriesForVendor(kVendor).empty());
     EXPECT_TRUE(dao.getCategoryByRemoteIdAny(kVendor, *row.remoteId).has_value());
@@ -377,6 +379,26 @@ TEST_F(VendorTaxonomyDaoTest, ListsByParentInNameOrderAndProductTypesInUse) {
                                     "\"product_id\") VALUES (?, ?, 1)"),
                      {kVendor, type});
     EXPECT_EQ(dao.getProductTypeIdsWithProductsForVendor(kVendor), (QSet<qint64>{4, 9}));
+}
+
+TEST_F(VendorTaxonomyDaoTest, ProductTypesInUseAreTheVendorsNonNullTypeIds) {
+    EXPECT_TRUE(dao.getProductTypeIdsWithProductsForVendor(QStringLiteral("V1")).isEmpty());
+    struct Usage {
+        const char* vendor;
+        std::optional<qint64> typeId;
+        qint64 productId;
+    };
+    for (const Usage& u :
+         std::vector<Usage>{{"V1", 5, 1}, {"V1", 5, 2}, {"V1", std::nullopt, 3}, {"V1", 7, 4}, {"V2", 9, 5}}) {
+        VendorTaxonomyUsagesCompanion c;
+        c.vendorId = QString::fromUtf8(u.vendor);
+        c.productTypeId = u.typeId;
+        c.productId = u.productId;
+        sql::insert(db(), c);
+    }
+    EXPECT_EQ(dao.getProductTypeIdsWithProductsForVendor(QStringLiteral("V1")), (QSet<qint64>{5, 7}));
+    EXPECT_EQ(dao.getProductTypeIdsWithProductsForVendor(QStringLiteral("V2")), (QSet<qint64>{9}));
+    EXPECT_TRUE(dao.getProductTypeIdsWithProductsForVendor(QString()).isEmpty());
 }
 
 } // namespace

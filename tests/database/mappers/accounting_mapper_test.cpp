@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/daos/accounting_dao.h"
 #include "database/mappers/account_mapper.h"
 #include "database/mappers/expense_mapper.h"
 #include "database/mappers/financial_transaction_mapper.h"
@@ -55,9 +56,11 @@ TEST_F(AccountingMapperTest, JournalEntryTravelsWithoutItsLines) {
         line.sortOrder = i;
         entry.lines.push_back(line);
     }
-    sql::insert(db, JournalEntryMapper::toCompanion(entry));
+    // Saved the way the books save an entry: its lines go with it, and the save names the new ones.
+    std::vector<JournalEntryLinesCompanion> lines;
     for (const JournalEntryLine& line : entry.linesForSaving())
-        sql::insert(db, JournalEntryLineMapper::toCompanion(line));
+        lines.push_back(JournalEntryLineMapper::toCompanion(line));
+    app.accountingDao().saveJournalEntryWithLines(JournalEntryMapper::toCompanion(entry), lines);
 
     EXPECT_EQ(db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entry_lines")).integer(), 3);
     const auto row =

@@ -1,5 +1,5 @@
 // The products and product batches tables: their stored shape, what an insert of the key alone
-// stores, their unique business keys, and the batch's status life cycle and total stock.
+// stores, their unique business keys, and the batch's status life cycle.
 
 #include <gtest/gtest.h>
 
@@ -323,44 +323,6 @@ TEST_F(CatalogueTables, SalesReturnRevivesADeletedBatchOnlyWhileItsDateHasNotPas
         EXPECT_FALSE(after.isSynced);
         EXPECT_EQ(after.lastModifiedAt, kNow);
     }
-}
-
-TEST_F(CatalogueTables, TotalStockCountsActiveLiveBatchesOfTheProductAndLeavesTheVersionAlone) {
-    ProductsCompanion product;
-    product.productId = QStringLiteral("P1");
-    product.vendorId = QStringLiteral("V1");
-    product.totalStock = qint64(999);
-    product.lastModifiedAt = at(1000);
-    product.isSynced = true;
-    sql::insert(*db, product);
-
-    EXPECT_EQ(recomputeProductTotalStock(*db, QStringLiteral("V1"), QStringLiteral("P1")), 0) << "no batches";
-
-    insertBatch(QStringLiteral("A1"), [](auto& b) { b.quantityAvailable = qint64(5); });
-    insertBatch(QStringLiteral("A2"), [](auto& b) { b.quantityAvailable = qint64(3); });
-    insertBatch(QStringLiteral("X1"), [](auto& b) {
-        b.quantityAvailable = qint64(7);
-        b.status = batch_status::kExpired;
-    });
-    insertBatch(QStringLiteral("D1"), [](auto& b) {
-        b.quantityAvailable = qint64(4);
-        b.isDeleted = true;
-    });
-    insertBatch(QStringLiteral("O1"), [](auto& b) {
-        b.quantityAvailable = qint64(100);
-        b.vendorId = QStringLiteral("V2");
-    });
-    insertBatch(QStringLiteral("O2"), [](auto& b) {
-        b.quantityAvailable = qint64(50);
-        b.productId = QStringLiteral("P2");
-    });
-
-    EXPECT_EQ(recomputeProductTotalStock(*db, QStringLiteral("V1"), QStringLiteral("P1")), 8);
-    const auto stored = sql::selectSingle<ProductRow>(*db, QString());
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->totalStock, 8);
-    EXPECT_EQ(stored->lastModifiedAt, at(1000));
-    EXPECT_TRUE(stored->isSynced);
 }
 
 TEST_F(CatalogueTables, FirstExpiryFirstOutPutsUndatedBatchesLast) {

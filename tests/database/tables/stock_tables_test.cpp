@@ -1,5 +1,5 @@
 // The stock ledger, damage records and expiry alerts tables: their stored shape and defaults, the
-// ledger's unique key and upsert, the stable damage key, and the expiry check's alert writer.
+// ledger's unique key, the stable damage key, and the expiry check's days and levels.
 
 #include <gtest/gtest.h>
 
@@ -123,34 +123,6 @@ TEST_F(StockTables, LedgerKeyIsTheBatchAndTransactionWhateverTheVendor) {
     EXPECT_NE(sql::insert(*db, damage), first);
 }
 
-TEST_F(StockTables, LedgerUpsertRewritesTheRowOfItsKeyInPlace) {
-    StockLedgersCompanion sale;
-    sale.vendorId = QStringLiteral("V1");
-    sale.batchId = QStringLiteral("B1");
-    sale.transactionId = QStringLiteral("INV-1");
-    sale.appliedAt = at(1000);
-    sale.lastModifiedAt = at(1000);
-    sale.appliedDelta = qint64(-2);
-    sale.appliedAmount = 2.0;
-    const qint64 id = upsertStockLedger(*db, sale);
-
-    StockLedgersCompanion newer = sale;
-    newer.appliedAt = at(5000);
-    newer.lastModifiedAt = at(4000);
-    newer.appliedDelta = qint64(-3);
-    newer.appliedAmount = 3.0;
-    EXPECT_EQ(upsertStockLedger(*db, newer), id);
-
-    StockLedgerRow expected{
-        id, QStringLiteral("B1"), QStringLiteral("INV-1"), QStringLiteral("V1"), at(5000), at(4000), -3, 3.0};
-    EXPECT_EQ(sql::select<StockLedgerRow>(*db), std::vector<StockLedgerRow>{expected});
-
-    StockLedgersCompanion otherBatch = sale;
-    otherBatch.batchId = QStringLiteral("B2");
-    EXPECT_NE(upsertStockLedger(*db, otherBatch), id);
-    EXPECT_EQ(rows("stock_ledgers"), 2);
-}
-
 TEST(StableHash, IsSixtyFourBitFnv1aOverUtf8) {
     struct Case {
         QString text;
@@ -209,77 +181,6 @@ TEST(ExpiryAlertLevels, DaysTruncateTowardZeroAndSetTheLevel) {
         EXPECT_EQ(days, c.days);
         EXPECT_EQ(expiryAlertLevel(days), c.level);
     }
-}
-
-TEST_F(StockTables, ExpiryCheckInsertsOneAlertPerBatchAndRefreshesOnlyItsCounts) {
-    ProductBatchRow batch;
-    batch.batchId = QStringLiteral("B1");
-    batch.productId = QStringLiteral("P1");
-    batch.vendorId = QStringLiteral("V1");
-    batch.batchNumber = QStringLiteral("LOT-9");
-    batch.expiryDate = kNow.addMSecs(20 * kDay);
-    batch.quantityAvailable = 12;
-
-    const auto id = writeExpiryAlert(*db, batch, kNow);
-    ASSERT_TRUE(id);
-    ExpiryAlertRow expected{*id,
-                            QStringLiteral("P1"),
-                            QStringLiteral("B1"),
-                            QStringLiteral("V1"),
-                            QStringLiteral("LOT-9"),
-                            *batch.expiryDate,
-                            20,
-                            12,
-                            alert_level::kCritical,
-                            false,
-                            std::nullopt,
-                            std::nullopt,
-                            kNow,
-                            QStringLiteral("system"),
-                            false,
-                            kNow,
-                            false};
-    ASSERT_EQ(alerts(), std::vector<ExpiryAlertRow>{expected});
-
-    // The cloud acknowledged it and marked it synced; a later check changes only the counts.
-    db->execute(QStringLiteral("UPDATE \"expiry_alerts\" SET \"is_acknowledged\" = 1, \"acknowledged_by\" = 'U2', "
-                               "\"is_synced\" = 1"));
-    const QDateTime later = kNow.addMSecs(-50 * kDay); // the batch now seems 70 days away
-    batch.quantityAvailable = 4;
-    EXPECT_EQ(writeExpiryAlert(*db, batch, later), id);
-    expected.isAcknowledged = true;
-    expected.acknowledgedBy = QStringLiteral("U2");
-    expected.daysToExpiry = 70;
-    expected.quantityAvailable = 4;
-    expected.alertLevel = alert_level::kWarning;
-    expected.lastModifiedAt = later;
-    EXPECT_EQ(alerts(), std::vector<ExpiryAlertRow>{expected});
-
-    // Batches that get no alert leave the stored one as it was.
-    struct Case {
-        const char* what;
-        std::optional<QDateTime> expiry;
-        qint64 available;
-    };
-    const std::vector<Case> none{
-        {"no stock", kNow.addMSecs(10 * kDay), 0},
-        {"180 days away", kNow.addMSecs(180 * kDay), 4},
-        {"no expiry date", std::nullopt, 4},
-    };
-    for (const Case& c : none) {
-        SCOPED_TRACE(c.what);
-        ProductBatchRow b = batch;
-        b.expiryDate = c.expiry;
-        b.quantityAvailable = c.available;
-        EXPECT_FALSE(writeExpiryAlert(*db, b, kNow));
-        EXPECT_EQ(alerts(), std::vector<ExpiryAlertRow>{expected});
-    }
-
-    // The same batch number under another vendor is another alert.
-    ProductBatchRow other = batch;
-    other.vendorId = QStringLiteral("V2");
-    EXPECT_NE(writeExpiryAlert(*db, other, kNow), id);
-    EXPECT_EQ(rows("expiry_alerts"), 2);
 }
 
 } // namespace

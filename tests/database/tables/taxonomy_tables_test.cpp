@@ -1,5 +1,5 @@
 // The global and shop taxonomy tables and the taxonomy usage table: stored shape and defaults, the
-// shop tables' unique keys, the newer-version-wins writer of global nodes and the product types in use.
+// shop tables' unique keys and the rule of which version of a global node wins.
 
 #include <gtest/gtest.h>
 
@@ -201,84 +201,6 @@ TEST(TaxonomyVersions, NewerIncomingVersionWins) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(incomingTaxonomyVersionWins(c.stored, c.storedAt, c.incomingAt), c.wins) << c.what;
-}
-
-TEST_F(TaxonomyTables, GlobalNodeWriterKeepsOneRowPerRemoteIdAndTheNewestVersion) {
-    const auto version = [](const char* name, std::optional<QDateTime> when, bool deleted = false) {
-        CategoriesCompanion c;
-        c.vendorId = QStringLiteral("V1");
-        c.remoteId = qint64(11);
-        c.name = QString::fromUtf8(name);
-        c.lastModifiedAt = when;
-        c.isDeleted = deleted;
-        return c;
-    };
-    const auto first = writeTaxonomyNodeIfNewer(*db, version("Dairy", at(2000)));
-    ASSERT_TRUE(first);
-
-    struct Step {
-        CategoriesCompanion incoming;
-        bool written;
-        const char* nameAfter;
-    };
-    const std::vector<Step> steps{
-        {version("Same time", at(2000)), false, "Dairy"},
-        {version("Older", at(1000)), false, "Dairy"},
-        {version("No time", std::nullopt), false, "Dairy"},
-        {version("Deleted upstream", at(3000), true), true, "Deleted upstream"},
-        {version("Back again", at(4000)), true, "Back again"},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.nameAfter);
-        const auto written = writeTaxonomyNodeIfNewer(*db, s.incoming);
-        EXPECT_EQ(written.has_value(), s.written);
-        if (written) {
-            EXPECT_EQ(*written, *first);
-        }
-        const auto all = sql::select<CategoryRow>(*db);
-        ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(all[0].name, QString::fromUtf8(s.nameAfter));
-    }
-
-    // Another vendor's node of the same remote id is its own row.
-    CategoriesCompanion otherShop = version("Dairy", at(1000));
-    otherShop.vendorId = QStringLiteral("V2");
-    EXPECT_NE(writeTaxonomyNodeIfNewer(*db, otherShop), first);
-
-    // A stored definition written without a time gives way to any timed version.
-    AttributeDefinitionsCompanion attr;
-    attr.vendorId = QStringLiteral("V1");
-    attr.remoteId = qint64(5);
-    attr.label = QStringLiteral("Colour");
-    const qint64 attrId = sql::insert(*db, attr);
-    attr.label = QStringLiteral("Shade");
-    attr.optionsJson = std::optional<QString>(QStringLiteral("[]"));
-    attr.lastModifiedAt = std::optional<QDateTime>(at(1));
-    EXPECT_EQ(writeTaxonomyNodeIfNewer(*db, attr), attrId);
-    const auto stored = sql::select<AttributeDefinitionRow>(*db);
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].label, QStringLiteral("Shade"));
-    EXPECT_EQ(stored[0].optionsJson, std::optional<QString>(QStringLiteral("[]")));
-}
-
-TEST_F(TaxonomyTables, ProductTypesInUseAreTheVendorsNonNullTypeIds) {
-    EXPECT_TRUE(productTypeIdsInUse(*db, QStringLiteral("V1")).isEmpty());
-    struct Usage {
-        const char* vendor;
-        std::optional<qint64> typeId;
-        qint64 productId;
-    };
-    for (const Usage& u :
-         std::vector<Usage>{{"V1", 5, 1}, {"V1", 5, 2}, {"V1", std::nullopt, 3}, {"V1", 7, 4}, {"V2", 9, 5}}) {
-        VendorTaxonomyUsagesCompanion c;
-        c.vendorId = QString::fromUtf8(u.vendor);
-        c.productTypeId = u.typeId;
-        c.productId = u.productId;
-        sql::insert(*db, c);
-    }
-    EXPECT_EQ(productTypeIdsInUse(*db, QStringLiteral("V1")), (QSet<qint64>{5, 7}));
-    EXPECT_EQ(productTypeIdsInUse(*db, QStringLiteral("V2")), (QSet<qint64>{9}));
-    EXPECT_TRUE(productTypeIdsInUse(*db, QString()).isEmpty());
 }
 
 } // namespace
