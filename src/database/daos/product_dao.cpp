@@ -21,14 +21,11 @@ const QString kChangedSince =
 // Undated batches come after every dated one, in either direction of the list.
 const QString kExpiryAscending = QStringLiteral("\"expiry_date\" IS NULL, \"expiry_date\" ASC");
 
-// The columns a product search looks in. The statement is fixed text: the query is bound once per column.
+// The statement of the product search. Fixed text: the query is bound once per column.
 const QString& searchProductsSql() {
     static const QString text = [] {
-        const char* columns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
-                                 "category",     "sub_category", "product_type", "brand",       "hsn_code",
-                                 "manufacturer", "composition",  "strength",     "search_terms"};
         QString any;
-        for (const char* column : columns) {
+        for (const char* column : ProductDao::kSearchedColumns) {
             if (!any.isEmpty()) any += QStringLiteral(" OR ");
             any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ?");
         }
@@ -37,7 +34,6 @@ const QString& searchProductsSql() {
     }();
     return text;
 }
-constexpr int kSearchedColumns = 14;
 
 qint64 countRows(Database& db, const QString& table, const QString& where, const SqlParams& params) {
     return qint64(
@@ -260,23 +256,29 @@ std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int 
 
 std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,
                                                    int offset) {
-    // The in-memory index answers the same question without reading every row; it declines texts
-    // with LIKE's own wildcards, which the statement below answers.
-    if (const auto ids = m_db.productSearchIndex().search(vendorId, query, limit, offset)) {
-        if (ids->empty()) return {};
+    // The in-memory index answers the same question without reading every row, once it has loaded;
+    // until then, and for texts with LIKE's own wildcards, the statement below answers. The ids and
+    // their rows are read under one hold of the connection, so no write lands between them.
+    ProductSearchIndex& index = m_db.productSearchIndex();
+    std::optional<std::vector<ProductRow>> found = conn().transaction([&]() -> std::optional<std::vector<ProductRow>> {
+        const auto ids = index.search(vendorId, query, limit, offset);
+        if (!ids) return std::nullopt;
+        std::vector<ProductRow> rows;
+        if (ids->empty()) return rows;
         std::vector<SqlValue> keys(ids->begin(), ids->end());
-        std::vector<ProductRow> rows = sql::selectIn<ProductRow>(conn(), QStringLiteral("id"), keys);
+        rows = sql::selectIn<ProductRow>(conn(), QStringLiteral("id"), keys);
         QHash<qint64, int> place;
         for (int i = 0; i < int(ids->size()); ++i) place.insert((*ids)[std::size_t(i)], i);
         std::sort(rows.begin(), rows.end(),
                   [&](const ProductRow& a, const ProductRow& b) { return place.value(a.id) < place.value(b.id); });
         return rows;
-    }
+    });
+    if (found) return std::move(*found);
     const SqlValue pattern(u'%' + query + u'%');
     SqlParams params;
-    params.reserve(kSearchedColumns + 3);
+    params.reserve(kSearchedColumns.size() + 3);
     params.emplace_back(vendorId);
-    params.insert(params.end(), kSearchedColumns, pattern);
+    params.insert(params.end(), kSearchedColumns.size(), pattern);
     params.emplace_back(limit);
     params.emplace_back(offset);
     return sql::select<ProductRow>(conn(), searchProductsSql(), params);

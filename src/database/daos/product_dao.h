@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct BatchSearchFilter {
 class ProductDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // The columns the catalogue search looks in: the statement and the in-memory index both take
+    // them from here.
+    static constexpr std::array<const char*, 14> kSearchedColumns = {
+        "name",         "generic_name", "short_name", "sku",          "barcode",     "category", "sub_category",
+        "product_type", "brand",        "hsn_code",   "manufacturer", "composition", "strength", "search_terms"};
 
     static constexpr int kBatchSearchLimit = 100;
     static constexpr int kExpiredPageSize = 50;
