@@ -86,11 +86,14 @@ ProductSearchIndex& AppDatabase::productSearchIndex() {
 
 void AppDatabase::close() {
     std::lock_guard lock(m_openMutex);
+    std::unique_ptr<ProductSearchIndex> index;
     {
-        // The index watches the connection: it goes first.
         std::lock_guard daoLock(m_daoMutex);
-        m_searchIndex.reset();
+        index = std::move(m_searchIndex);
     }
+    // The index watches the connection: it goes first. It waits for its loader, which may be waiting
+    // for the connection, so no lock a statement needs is held here but the opening's.
+    index.reset();
     if (m_connection) m_connection->close();
     m_connection.reset();
 }
@@ -113,6 +116,12 @@ Database& AppDatabase::connection() {
     SchemaMigration::run(*db, m_vendorId);
     SchemaMigration::createIndexes(*db);
     m_connection = std::move(db);
+    {
+        // The catalogue search's index starts loading now, in the background, so that the first
+        // search at the counter need not load it inside the caller's transaction.
+        std::lock_guard daoLock(m_daoMutex);
+        m_searchIndex = std::make_unique<ProductSearchIndex>(*m_connection);
+    }
     return *m_connection;
 }
 

@@ -1,6 +1,8 @@
 #include "database/core/database.h"
 
 #include <QDebug>
+#include <QRegularExpression>
+#include <cstring>
 #include <sqlite3.h>
 
 #include "utils/ordered_json.h"
@@ -113,11 +115,13 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path) {
     }
     sqlite3_extended_result_codes(db->m_db, 1);
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
+    sqlite3_set_authorizer(db->m_db, &Database::onAuthorize, db.get());
     return db;
 }
 
 void Database::onRowChange(void* self, int, const char*, const char* table, long long rowId) {
     auto* db = static_cast<Database*>(self);
+    ++db->m_reportedRows; // under the connection: the hook runs inside a statement
     std::lock_guard lock(db->m_observerMutex);
     for (RowChangeObserver* o : db->m_observers) o->rowChanged(table, rowId);
 }
@@ -130,6 +134,51 @@ void Database::notifyObservers(bool committed) {
         else
             o->rolledBack();
     }
+}
+
+// Only watches: every action is allowed. Statements the engine prepares again by itself arrive with
+// nothing being collected and are ignored (what they write was learnt the first time).
+int Database::onAuthorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+    auto* db = static_cast<Database*>(self);
+    StatementWrites* writes = db->m_collecting;
+    if (!writes || !a) return SQLITE_OK;
+    if (action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) return SQLITE_OK;
+    if (std::strncmp(a, "sqlite_", 7) == 0) return SQLITE_OK; // the engine's own schema tables
+    const QString table = QString::fromUtf8(a);
+    if (!writes->tables.contains(table)) writes->tables.append(table);
+    if (action == SQLITE_UPDATE && b) writes->updatedColumns.emplace_back(table, QString::fromUtf8(b));
+    return SQLITE_OK;
+}
+
+void Database::settleWrites(StatementWrites& writes, const QByteArray& sql) {
+    for (const auto& [table, column] : writes.updatedColumns) {
+        const char* type = nullptr;
+        int primaryKey = 0;
+        // "rowid" and the INTEGER PRIMARY KEY both come back as an INTEGER key column.
+        if (sqlite3_table_column_metadata(m_db, nullptr, table.toUtf8().constData(), column.toUtf8().constData(), &type,
+                                          nullptr, nullptr, &primaryKey, nullptr) == SQLITE_OK &&
+            primaryKey && type && qstricmp(type, "INTEGER") == 0)
+            writes.assignsRowIds = true;
+    }
+    writes.updatedColumns = {};
+    // Conflict resolution is not shown to the authorizer; the text says it. A REPLACE that only
+    // looks like one (in a literal) costs the observers a needless refresh, nothing more.
+    static const QRegularExpression replace(QStringLiteral("\\bOR\\s+REPLACE\\b|(^|;)\\s*REPLACE\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    writes.replaces = replace.match(QString::fromUtf8(sql)).hasMatch();
+}
+
+Database::ChangeMark Database::changeMark() const { return {unsigned(sqlite3_total_changes(m_db)), m_reportedRows}; }
+
+void Database::checkUnreported(const StatementWrites* writes, const ChangeMark& before) {
+    if (!writes || !m_db) return;
+    const ChangeMark now = changeMark();
+    const unsigned changed = now.total - before.total;
+    if (changed == 0) return;
+    if (quint64(changed) <= now.reported - before.reported && !writes->assignsRowIds && !writes->replaces) return;
+    std::lock_guard lock(m_observerMutex);
+    for (const QString& table : writes->tables)
+        for (RowChangeObserver* o : m_observers) o->unreportedChanges(table);
 }
 
 void Database::addRowChangeObserver(RowChangeObserver* observer) {
@@ -167,9 +216,9 @@ bool Database::isOpen() const {
 void Database::close() {
     std::lock_guard lock(m_mutex);
     if (!m_db) return;
-    for (sqlite3_stmt* stmt : std::as_const(m_statements)) sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : std::as_const(m_statements)) finalize(stmt);
     m_statements.clear();
-    for (auto& [key, stmt] : m_keyed) sqlite3_finalize(stmt);
+    for (auto& [key, stmt] : m_keyed) finalize(stmt);
     m_keyed.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -184,7 +233,16 @@ void Database::execPlain(const char* sql, bool showSql) {
     std::lock_guard lock(m_mutex);
     if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
     char* error = nullptr;
+    StatementWrites writes;
+    const ChangeMark before = changeMark();
+    m_collecting = &writes;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    m_collecting = nullptr;
+    // Statements of a script that ran before a failing one stay done: check them either way.
+    if (!writes.tables.isEmpty()) {
+        settleWrites(writes, QByteArray(sql));
+        checkUnreported(&writes, before);
+    }
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
@@ -200,17 +258,33 @@ void Database::executeScript(const QString& sql) {
 sqlite3_stmt* Database::prepare(const QString& sql) {
     if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"), sql);
     if (sqlite3_stmt* cached = m_statements.value(sql, nullptr)) return cached;
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) fail(rc, sql);
+    sqlite3_stmt* stmt = compile(sql.toUtf8());
     // Statements are cached by text; texts built for IN lists of many sizes must not pile up.
     if (m_statements.size() >= 512) {
-        for (sqlite3_stmt* old : std::as_const(m_statements)) sqlite3_finalize(old);
+        for (sqlite3_stmt* old : std::as_const(m_statements)) finalize(old);
         m_statements.clear();
     }
     m_statements.insert(sql, stmt);
     return stmt;
+}
+
+sqlite3_stmt* Database::compile(const QByteArray& utf8) {
+    StatementWrites writes;
+    m_collecting = &writes;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    m_collecting = nullptr;
+    if (rc != SQLITE_OK) fail(rc, QString::fromUtf8(utf8));
+    if (!writes.tables.isEmpty()) {
+        settleWrites(writes, utf8);
+        m_writes.emplace(stmt, std::move(writes));
+    }
+    return stmt;
+}
+
+void Database::finalize(sqlite3_stmt* stmt) {
+    m_writes.erase(stmt);
+    sqlite3_finalize(stmt);
 }
 
 void Database::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
@@ -265,9 +339,7 @@ ExecResult Database::executeCached(const StatementKey& key, const std::function<
     if (it != m_keyed.end()) {
         stmt = it->second;
     } else {
-        const QByteArray utf8 = buildSql().toUtf8();
-        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK) fail(rc, QString::fromUtf8(utf8));
+        stmt = compile(buildSql().toUtf8());
         m_keyed.emplace(key, stmt);
     }
     return run(stmt, params, QString(), writtenTable, kind, lock);
@@ -279,12 +351,14 @@ ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QStr
     {
         StatementReset reset{stmt};
         bindAll(stmt, params, sql);
+        const ChangeMark before = changeMark();
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) fail(rc, sql.isEmpty() ? QString::fromUtf8(sqlite3_sql(stmt)) : sql);
         result.changes = sqlite3_changes(m_db);
         result.lastInsertRowId = sqlite3_last_insert_rowid(m_db);
+        checkUnreported(writesOf(stmt), before);
     }
     if (!writtenTable.isEmpty() && result.changes > 0) recordChange(writtenTable, kind);
     flushOutsideTransaction(lock);
@@ -304,6 +378,7 @@ std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& para
         if (!columns->index.contains(label)) columns->index.insert(label, i);
     }
     std::vector<ResultRow> rows;
+    const ChangeMark before = changeMark();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<SqlValue> values;
@@ -312,6 +387,7 @@ std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& para
         rows.emplace_back(columns, std::move(values));
     }
     if (rc != SQLITE_DONE) fail(rc, sql);
+    checkUnreported(writesOf(stmt), before);
     return rows;
 }
 

@@ -31,10 +31,15 @@ using ChangeListener = std::function<void(const TableChangeSet&)>;
 
 // Told of every row a statement inserts, updates or deletes, while the statement runs (under the
 // connection), and of every rollback, after which rows read during the transaction may be stale.
+// Some writes change rows the engine's row-change hook does not name: a DELETE without WHERE
+// empties the table at once, an UPDATE that assigns row ids names only the new id, and a REPLACE
+// deletes the row it conflicts with silently. After such a statement, still under the connection,
+// `unreportedChanges` names each table it wrote: anything read of those tables may be stale.
 class RowChangeObserver {
 public:
     virtual ~RowChangeObserver() = default;
     virtual void rowChanged(const char* table, qint64 rowId) = 0;
+    virtual void unreportedChanges(const QString& table) = 0;
     virtual void rolledBack() = 0;
     virtual void committed() = 0;
 };
@@ -142,6 +147,8 @@ private:
     };
 
     sqlite3_stmt* prepare(const QString& sql);
+    sqlite3_stmt* compile(const QByteArray& utf8);
+    void finalize(sqlite3_stmt* stmt);
     ExecResult run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
                    ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock);
     void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
@@ -171,6 +178,33 @@ private:
 
     static void onRowChange(void* self, int op, const char* database, const char* table, long long rowId);
     void notifyObservers(bool committed);
+
+    // What a statement writes, learnt from the engine's authorizer while it is prepared.
+    struct StatementWrites {
+        QStringList tables;
+        bool assignsRowIds = false; // sets a table's INTEGER PRIMARY KEY (its row id)
+        bool replaces = false;      // OR REPLACE / REPLACE INTO
+        std::vector<std::pair<QString, QString>> updatedColumns;
+    };
+    static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database,
+                           const char* trigger);
+    void settleWrites(StatementWrites& writes, const QByteArray& sql);
+    // Where rows counted as changed outnumber the rows the hook named, or the statement is of a kind
+    // whose changes the hook misreports, the observers hear of each table it wrote.
+    struct ChangeMark {
+        unsigned total = 0;
+        quint64 reported = 0;
+    };
+    ChangeMark changeMark() const;
+    void checkUnreported(const StatementWrites* writes, const ChangeMark& before);
+    const StatementWrites* writesOf(sqlite3_stmt* stmt) const {
+        const auto it = m_writes.find(stmt);
+        return it == m_writes.end() ? nullptr : &it->second;
+    }
+
+    StatementWrites* m_collecting = nullptr; // the statement being prepared
+    std::unordered_map<sqlite3_stmt*, StatementWrites> m_writes;
+    quint64 m_reportedRows = 0; // rows named by the row-change hook, ever
 
     std::mutex m_observerMutex;
     std::vector<RowChangeObserver*> m_observers;

@@ -29,7 +29,6 @@ const QString& searchProductsSql() {
     }();
     return text;
 }
-constexpr auto kSearchedColumns = kProductSearchColumns.size();
 
 // Puts the shop taxonomy links of a product write in line with the names it leaves on the row: each
 // level's name is the record's where it names that level, else the stored row's. A name matches a
@@ -261,23 +260,29 @@ std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int 
 
 std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,
                                                    int offset) {
-    // The in-memory index answers the same question without reading every row; it declines texts
-    // with LIKE's own wildcards, which the statement below answers.
-    if (const auto ids = m_db.productSearchIndex().search(vendorId, query, limit, offset)) {
-        if (ids->empty()) return {};
+    // The in-memory index answers the same question without reading every row, once it has loaded;
+    // until then, and for texts with LIKE's own wildcards, the statement below answers. The ids and
+    // their rows are read under one hold of the connection, so no write lands between them.
+    ProductSearchIndex& index = m_db.productSearchIndex();
+    std::optional<std::vector<ProductRow>> found = conn().transaction([&]() -> std::optional<std::vector<ProductRow>> {
+        const auto ids = index.search(vendorId, query, limit, offset);
+        if (!ids) return std::nullopt;
+        std::vector<ProductRow> rows;
+        if (ids->empty()) return rows;
         std::vector<SqlValue> keys(ids->begin(), ids->end());
-        std::vector<ProductRow> rows = sql::selectIn<ProductRow>(conn(), QStringLiteral("id"), keys);
+        rows = sql::selectIn<ProductRow>(conn(), QStringLiteral("id"), keys);
         QHash<qint64, int> place;
         for (int i = 0; i < int(ids->size()); ++i) place.insert((*ids)[std::size_t(i)], i);
         std::sort(rows.begin(), rows.end(),
                   [&](const ProductRow& a, const ProductRow& b) { return place.value(a.id) < place.value(b.id); });
         return rows;
-    }
+    });
+    if (found) return std::move(*found);
     const SqlValue pattern(u'%' + query + u'%');
     SqlParams params;
-    params.reserve(kSearchedColumns + 3);
+    params.reserve(kSearchedColumns.size() + 3);
     params.emplace_back(vendorId);
-    params.insert(params.end(), kSearchedColumns, pattern);
+    params.insert(params.end(), kSearchedColumns.size(), pattern);
     params.emplace_back(limit);
     params.emplace_back(offset);
     return sql::select<ProductRow>(conn(), searchProductsSql(), params);

@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "database/daos/dao_base.h"
+#include "database/tables/catalogue_tables.h"
 
 // The inputs of the purchase history's batch search. Empty text and absent bounds filter nothing.
 struct BatchSearchFilter {
@@ -25,6 +27,10 @@ struct BatchSearchFilter {
 class ProductDao : public DaoBase {
 public:
     using DaoBase::DaoBase;
+
+    // The columns the catalogue search looks in (declared with the products table): the statement
+    // and the in-memory index both take them from here.
+    static constexpr const auto& kSearchedColumns = kProductSearchColumns;
 
     static constexpr int kBatchSearchLimit = 100;
     static constexpr int kExpiredPageSize = 50;

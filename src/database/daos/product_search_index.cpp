@@ -1,168 +1,479 @@
 #include "database/daos/product_search_index.h"
 
+#include <QDebug>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "database/core/table_ops.h"
+#include "database/daos/product_dao.h"
 
 namespace {
 
-// The columns the counter's search looks in, the same as the SQL search.
-const char* const kSearchedColumns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
-                                        "category",     "sub_category", "product_type", "brand",       "hsn_code",
-                                        "manufacturer", "composition",  "strength",     "search_terms"};
 constexpr char kSeparator = '\x01';
-// Past this many changed rows a full reload is cheaper than reading them one chunk at a time.
-constexpr int kReloadThreshold = 5000;
+// Rows per statement of a load: the longest any other statement waits for the loader.
+constexpr int kLoadSlice = 2000;
+// Past this many changed rows (and an eighth of the catalogue), reading them one by one costs more
+// than the search statement; the index then loads again in the background instead.
+constexpr int kMinBulkChange = 2000;
 
-void asciiLower(QByteArray& bytes) {
-    for (char& c : bytes)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+constexpr quint8 kLive = 1;
+constexpr quint8 kAnyText = 2;
+constexpr quint8 kNameNull = 4;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+int nameColumn() {
+    static const int index = [] {
+        const auto& columns = ProductDao::kSearchedColumns;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (std::strcmp(columns[i], "name") == 0) return int(i);
+        return -1;
+    }();
+    return index;
 }
 
 const QString& selectSql() {
     static const QString sql = [] {
         QString s = QStringLiteral("SELECT \"id\", \"vendor_id\", \"is_active\", \"is_deleted\"");
-        for (const char* c : kSearchedColumns) s += QStringLiteral(", \"") + QLatin1String(c) + u'"';
+        for (const char* c : ProductDao::kSearchedColumns) s += QStringLiteral(", \"") + QLatin1String(c) + u'"';
         return s + QStringLiteral(" FROM \"products\"");
     }();
     return sql;
 }
 
+// The bytes LIKE compares: a text's UTF-8, a blob as it is.
+QByteArray likeBytes(const SqlValue& v) {
+    switch (v.type()) {
+    case SqlValue::Type::Text: return v.text().toUtf8();
+    case SqlValue::Type::Blob: return v.bytes();
+    default: return v.toText().toUtf8();
+    }
+}
+
+bool isOne(const SqlValue& v) { return v.type() == SqlValue::Type::Integer && v.integer() == 1; }
+bool isZero(const SqlValue& v) { return v.type() == SqlValue::Type::Integer && v.integer() == 0; }
+
 } // namespace
 
-ProductSearchIndex::ProductSearchIndex(Database& db) : m_db(db) { m_db.addRowChangeObserver(this); }
+// ---- Shelf ----
 
-ProductSearchIndex::~ProductSearchIndex() { m_db.removeRowChangeObserver(this); }
+quint32 ProductSearchIndex::Shelf::store(const Product& product) {
+    quint32 slot;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = quint32(m_entries.size());
+        m_entries.emplace_back();
+    }
+    Entry& e = m_entries[slot];
+    e.rowId = product.rowId;
+    e.text = m_text.size();
+    e.nameLength = quint32(product.name.size());
+    e.textLength = quint32(product.name.size() + product.others.size());
+    e.flags =
+        quint8((product.live ? kLive : 0) | (product.anyText ? kAnyText : 0) | (product.nameNull ? kNameNull : 0));
+    const auto found = m_vendorIndex.constFind(product.vendorId);
+    if (found != m_vendorIndex.constEnd()) {
+        e.vendor = found.value();
+    } else {
+        e.vendor = quint32(m_vendors.size());
+        m_vendors.push_back(product.vendorId);
+        m_vendorIndex.insert(product.vendorId, e.vendor);
+    }
+    // The texts lowered as LIKE folds them, then one bit per byte of the name that was an upper-case
+    // letter: the name in its own case is needed only to keep the engine's order.
+    const std::size_t bitBytes = (product.name.size() + 7) / 8;
+    m_text.reserve(m_text.size() + e.textLength + bitBytes);
+    for (char c : product.name) m_text.push_back(asciiLower(c));
+    for (char c : product.others) m_text.push_back(asciiLower(c));
+    const std::size_t bits = m_text.size();
+    m_text.resize(bits + bitBytes, 0);
+    for (qsizetype i = 0; i < product.name.size(); ++i) {
+        const char c = product.name[i];
+        if (c >= 'A' && c <= 'Z') m_text[bits + std::size_t(i) / 8] |= char(1 << (i % 8));
+    }
+    return slot;
+}
+
+void ProductSearchIndex::Shelf::release(quint32 slot) {
+    const Entry& e = m_entries[slot];
+    m_deadText += e.textLength + (e.nameLength + 7) / 8;
+    m_freeSlots.push_back(slot);
+}
+
+bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
+    const Entry& x = m_entries[a];
+    const Entry& y = m_entries[b];
+    const bool xNull = x.flags & kNameNull;
+    const bool yNull = y.flags & kNameNull;
+    if (xNull != yNull) return xNull; // NULL first, as the engine orders
+    if (!xNull) {
+        const char* xt = m_text.data() + x.text;
+        const char* yt = m_text.data() + y.text;
+        const char* xb = xt + x.textLength;
+        const char* yb = yt + y.textLength;
+        const quint32 n = std::min(x.nameLength, y.nameLength);
+        for (quint32 i = 0; i < n; ++i) {
+            const auto xc = uchar(xt[i] - (((xb[i / 8] >> (i % 8)) & 1) ? 32 : 0));
+            const auto yc = uchar(yt[i] - (((yb[i / 8] >> (i % 8)) & 1) ? 32 : 0));
+            if (xc != yc) return xc < yc;
+        }
+        if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
+    }
+    return x.rowId < y.rowId;
+}
+
+std::size_t ProductSearchIndex::Shelf::blockFor(quint32 slot) const {
+    // The first block whose last entry does not come before this one; past the end, the last block.
+    const auto it = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                         [&](const std::vector<quint32>& block) { return less(block.back(), slot); });
+    return it == m_blocks.end() ? m_blocks.size() - 1 : std::size_t(it - m_blocks.begin());
+}
+
+quint32 ProductSearchIndex::Shelf::slotOf(qint64 rowId) const {
+    if (rowId >= 0 && quint64(rowId) < m_slotByRow.size() && m_slotByRow[std::size_t(rowId)] != kNoSlot)
+        return m_slotByRow[std::size_t(rowId)];
+    if (m_slotBySparseRow.isEmpty()) return kNoSlot;
+    return m_slotBySparseRow.value(rowId, kNoSlot);
+}
+
+void ProductSearchIndex::Shelf::setSlot(qint64 rowId, quint32 slot) {
+    // Row ids are mostly dense from 1 up; a few far-off ones (assigned by hand) go to the hash.
+    const bool dense =
+        rowId >= 0 && (quint64(rowId) < m_slotByRow.size() || quint64(rowId) < 2 * quint64(m_count) + 65536);
+    if (!m_slotBySparseRow.isEmpty()) m_slotBySparseRow.remove(rowId);
+    if (dense) {
+        if (quint64(rowId) >= m_slotByRow.size()) {
+            if (slot == kNoSlot) return;
+            m_slotByRow.resize(std::max(std::size_t(rowId) + 1, m_slotByRow.size() + m_slotByRow.size() / 2), kNoSlot);
+        }
+        m_slotByRow[std::size_t(rowId)] = slot;
+    } else if (slot != kNoSlot) {
+        m_slotBySparseRow.insert(rowId, slot);
+    }
+}
+
+void ProductSearchIndex::Shelf::remove(qint64 rowId) {
+    const quint32 slot = slotOf(rowId);
+    if (slot == kNoSlot) return;
+    const std::size_t b = blockFor(slot);
+    std::vector<quint32>& block = m_blocks[b];
+    const auto it =
+        std::lower_bound(block.begin(), block.end(), slot, [&](quint32 a, quint32 key) { return less(a, key); });
+    if (it != block.end() && *it == slot) block.erase(it);
+    if (block.empty()) m_blocks.erase(m_blocks.begin() + qsizetype(b));
+    setSlot(rowId, kNoSlot);
+    release(slot);
+    --m_count;
+}
+
+void ProductSearchIndex::Shelf::put(const Product& product) {
+    remove(product.rowId);
+    const quint32 slot = store(product);
+    setSlot(product.rowId, slot);
+    ++m_count;
+    if (m_blocks.empty()) {
+        m_blocks.push_back({slot});
+    } else {
+        const std::size_t b = blockFor(slot);
+        std::vector<quint32>& block = m_blocks[b];
+        block.insert(
+            std::lower_bound(block.begin(), block.end(), slot, [&](quint32 a, quint32 key) { return less(a, key); }),
+            slot);
+        if (block.size() > 2 * kBlock) {
+            std::vector<quint32> upper(block.begin() + qsizetype(kBlock), block.end());
+            block.resize(kBlock);
+            m_blocks.insert(m_blocks.begin() + qsizetype(b) + 1, std::move(upper));
+        }
+    }
+    // Replaced texts stay behind in the store until they outweigh the live ones.
+    if (m_deadText > (std::size_t(4) << 20) && m_deadText > m_text.size() / 2) repack();
+}
+
+void ProductSearchIndex::Shelf::append(const Product& product) {
+    const quint32 slot = store(product);
+    setSlot(product.rowId, slot);
+    ++m_count;
+    if (m_blocks.empty()) m_blocks.emplace_back();
+    m_blocks.back().push_back(slot);
+}
+
+void ProductSearchIndex::Shelf::sortAppended() {
+    std::vector<quint32> order;
+    order.reserve(m_count);
+    for (const auto& block : m_blocks) order.insert(order.end(), block.begin(), block.end());
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return less(a, b); });
+    m_blocks.assign(1, std::move(order));
+    repack();
+}
+
+// Lays the entries and their texts out again in name order, so a search reads memory front to back.
+void ProductSearchIndex::Shelf::repack() {
+    std::vector<char> text;
+    text.reserve(m_text.size() - m_deadText);
+    std::vector<Entry> entries;
+    entries.reserve(m_count);
+    for (const auto& block : m_blocks) {
+        for (quint32 slot : block) {
+            Entry e = m_entries[slot];
+            const std::size_t length = e.textLength + (e.nameLength + 7) / 8;
+            const char* from = m_text.data() + e.text;
+            e.text = text.size();
+            text.insert(text.end(), from, from + length);
+            entries.push_back(e);
+        }
+    }
+    m_text = std::move(text);
+    m_entries = std::move(entries);
+    m_deadText = 0;
+    m_freeSlots = {};
+    m_blocks.clear();
+    m_slotByRow.clear();
+    m_slotBySparseRow.clear();
+    for (quint32 slot = 0; slot < quint32(m_entries.size()); ++slot) {
+        if (slot % kBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
+        m_blocks.back().push_back(slot);
+        setSlot(m_entries[slot].rowId, slot);
+    }
+}
+
+int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
+    const auto found = m_vendorIndex.constFind(vendorId);
+    return found == m_vendorIndex.constEnd() ? -1 : int(found.value());
+}
+
+std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
+    std::size_t bytes = m_text.capacity() + m_entries.capacity() * sizeof(Entry) +
+                        m_freeSlots.capacity() * sizeof(quint32) + m_slotByRow.capacity() * sizeof(quint32) +
+                        m_blocks.capacity() * sizeof(std::vector<quint32>) +
+                        std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8);
+    for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
+    for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
+    return bytes;
+}
+
+template <class F>
+void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& visit) const {
+    const char* text = m_text.data();
+    for (const auto& block : m_blocks) {
+        for (quint32 slot : block) {
+            const Entry& e = m_entries[slot];
+            if (e.vendor != quint32(vendor) || (e.flags & (kLive | kAnyText)) != (kLive | kAnyText)) continue;
+            if (!needle.empty() && std::string_view(text + e.text, e.textLength).find(needle) == std::string_view::npos)
+                continue;
+            if (!visit(e.rowId)) return;
+        }
+    }
+}
+
+// ---- The index ----
+
+ProductSearchIndex::ProductSearchIndex(Database& db) : m_db(db) {
+    m_db.addRowChangeObserver(this);
+    m_loadPending = true;
+    m_loadWanted = true;
+    m_loader = std::thread([this] { loaderLoop(); });
+}
+
+ProductSearchIndex::~ProductSearchIndex() {
+    {
+        std::lock_guard lock(m_loaderMutex);
+        m_stop = true;
+    }
+    m_loaderWake.notify_all();
+    m_readyWake.notify_all();
+    m_loader.join();
+    m_db.removeRowChangeObserver(this);
+}
 
 void ProductSearchIndex::rowChanged(const char* table, qint64 rowId) {
-    if (std::strcmp(table, "products") != 0) return;
-    std::lock_guard lock(m_changeMutex);
-    m_changed.insert(rowId);
+    if (std::strcmp(table, "products") == 0) m_changed.insert(rowId);
+}
+
+void ProductSearchIndex::unreportedChanges(const QString& table) {
+    if (table != u"products") return;
+    // Which rows changed is unknown: nothing held can be trusted. A load under way started too early.
+    m_ready = false;
+    m_stale = true;
+    m_shelf = Shelf();
+    requestLoad();
 }
 
 void ProductSearchIndex::rolledBack() {
     // What was read while the transaction was open may have been undone: read it again.
-    std::lock_guard lock(m_changeMutex);
     m_changed.unite(m_readInTransaction);
     m_readInTransaction.clear();
-    if (m_loadedInTransaction) m_reloadNeeded = true;
-    m_loadedInTransaction = false;
 }
 
-void ProductSearchIndex::committed() {
-    std::lock_guard lock(m_changeMutex);
-    m_readInTransaction.clear();
-    m_loadedInTransaction = false;
+void ProductSearchIndex::committed() { m_readInTransaction.clear(); }
+
+void ProductSearchIndex::requestLoad() {
+    if (m_loadPending.exchange(true)) return;
+    {
+        std::lock_guard lock(m_loaderMutex);
+        m_loadWanted = true;
+    }
+    m_loaderWake.notify_one();
 }
 
-std::vector<ProductSearchIndex::Entry> ProductSearchIndex::readRows(const QString& where, const SqlParams& params) {
-    std::vector<Entry> entries;
-    const auto rows =
-        m_db.query(where.isEmpty() ? selectSql() : selectSql() + QStringLiteral(" WHERE ") + where, params);
-    entries.reserve(rows.size());
-    for (const ResultRow& row : rows) {
-        Entry e;
-        e.id = row.at(0).integer();
-        e.vendorId = row.at(1).toText().toUtf8();
-        e.live = !row.at(2).isNull() && row.at(2).integer() == 1 && !row.at(3).isNull() && row.at(3).integer() == 0;
-        const int n = int(std::size(kSearchedColumns));
-        e.name = row.at(4).isNull() ? QByteArray() : row.at(4).toText().toUtf8();
-        for (int i = 0; i < n; ++i) {
-            const SqlValue& v = row.at(4 + i);
-            if (i > 0) e.haystack += kSeparator;
-            if (v.isNull()) continue;
-            e.anyText = true;
-            e.haystack += v.toText().toUtf8();
+void ProductSearchIndex::loaderLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_loaderMutex);
+            m_loaderWake.wait(lock, [&] { return m_stop || m_loadWanted; });
+            if (m_stop) return;
+            m_loadWanted = false;
         }
-        asciiLower(e.haystack);
-        entries.push_back(std::move(e));
+        try {
+            load();
+        } catch (const std::exception& e) {
+            // The statement answers meanwhile; the next search asks for a load again.
+            qDebug() << "ProductSearchIndex: loading failed:" << e.what();
+            m_loadPending = false;
+        }
+        { std::lock_guard lock(m_loaderMutex); }
+        m_readyWake.notify_all();
     }
-    return entries;
 }
 
-void ProductSearchIndex::loadAll() {
-    {
-        std::lock_guard lock(m_changeMutex);
+std::vector<ProductSearchIndex::Shelf::Product> ProductSearchIndex::readProducts(const QString& tail,
+                                                                                 const SqlParams& params) {
+    const auto rows = m_db.query(selectSql() + u' ' + tail, params);
+    std::vector<Shelf::Product> products;
+    products.reserve(rows.size());
+    const int name = nameColumn();
+    for (const ResultRow& row : rows) {
+        Shelf::Product p;
+        p.rowId = row.at(0).integer();
+        p.vendorId = likeBytes(row.at(1));
+        p.live = isOne(row.at(2)) && isZero(row.at(3));
+        for (int i = 0; i < int(ProductDao::kSearchedColumns.size()); ++i) {
+            const SqlValue& v = row.at(4 + i);
+            if (i == name) {
+                p.nameNull = v.isNull();
+                if (!v.isNull()) p.name = likeBytes(v);
+            } else {
+                p.others += kSeparator;
+                if (!v.isNull()) p.others += likeBytes(v);
+            }
+            if (!v.isNull()) p.anyText = true;
+        }
+        products.push_back(std::move(p));
+    }
+    return products;
+}
+
+void ProductSearchIndex::load() {
+    // From here on the hook notes what changes; those rows are read again after the load is in.
+    m_db.transaction([&] {
+        m_ready = false;
+        m_stale = false;
         m_changed.clear();
-        m_readInTransaction.clear();
-        m_reloadNeeded = false;
-        // Rows a caller's open transaction deleted are missing from this load; if it rolls back,
-        // load again.
-        m_loadedInTransaction = m_db.inTransaction();
+        m_shelf = Shelf();
+    });
+    Shelf shelf;
+    qint64 after = 0;
+    for (bool first = true;; first = false) {
+        if (m_stop) return;
+        // One slice per statement, each on its own: other statements run between them.
+        const auto slice =
+            first ? readProducts(QStringLiteral("ORDER BY \"id\" LIMIT ?"), {kLoadSlice})
+                  : readProducts(QStringLiteral("WHERE \"id\" > ? ORDER BY \"id\" LIMIT ?"), {after, kLoadSlice});
+        for (const Shelf::Product& p : slice) shelf.append(p);
+        if (int(slice.size()) < kLoadSlice) break;
+        after = slice.back().rowId;
     }
-    m_entries = readRows(QString(), {});
-    std::sort(m_entries.begin(), m_entries.end());
-    m_loaded = true;
+    shelf.sortAppended();
+    const bool installed = m_db.transaction([&] {
+        if (m_stale) return false; // a statement the hook misreports came in between: again
+        std::swap(m_shelf, shelf);
+        m_ready = true;
+        m_loadPending = false;
+        return true;
+    });
+    if (!installed) {
+        std::lock_guard lock(m_loaderMutex);
+        m_loadWanted = true;
+    }
 }
 
-void ProductSearchIndex::refreshChanged() {
-    QSet<qint64> changed;
-    {
-        std::lock_guard lock(m_changeMutex);
-        changed.swap(m_changed);
-    }
-    if (changed.isEmpty()) return;
-    if (changed.size() > kReloadThreshold) {
-        loadAll();
-        return;
+bool ProductSearchIndex::refresh() {
+    if (m_changed.isEmpty()) return true;
+    if (qsizetype(m_changed.size()) > std::max<qsizetype>(kMinBulkChange, qsizetype(m_shelf.size() / 8))) {
+        m_ready = false;
+        requestLoad();
+        return false;
     }
     std::vector<SqlValue> ids;
-    ids.reserve(std::size_t(changed.size()));
-    for (qint64 id : changed) ids.emplace_back(id);
-    std::vector<Entry> fresh;
+    ids.reserve(std::size_t(m_changed.size()));
+    for (qint64 id : std::as_const(m_changed)) ids.emplace_back(id);
+    std::vector<Shelf::Product> fresh;
     for (std::size_t start = 0; start < ids.size(); start += sql::kInListChunk) {
         const std::size_t end = std::min(ids.size(), start + sql::kInListChunk);
         const SqlParams params(ids.begin() + qsizetype(start), ids.begin() + qsizetype(end));
-        auto chunk = readRows(QStringLiteral("\"id\" IN (") + sql::placeholders(end - start) + u')', params);
+        auto chunk = readProducts(QStringLiteral("WHERE \"id\" IN (") + sql::placeholders(end - start) + u')', params);
         fresh.insert(fresh.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
     }
-    std::erase_if(m_entries, [&](const Entry& e) { return changed.contains(e.id); });
-    for (Entry& e : fresh) m_entries.insert(std::upper_bound(m_entries.begin(), m_entries.end(), e), std::move(e));
-    if (m_db.inTransaction()) {
-        std::lock_guard lock(m_changeMutex);
-        m_readInTransaction.unite(changed);
-    }
+    // Everything is read: only now is the shelf changed, so a failed read leaves the rows to do.
+    for (const SqlValue& id : ids) m_shelf.remove(id.integer());
+    for (const Shelf::Product& p : fresh) m_shelf.put(p);
+    // Always inside a transaction here (the search's own, or the caller's): its commit forgets these,
+    // a rollback has them read again.
+    m_readInTransaction.unite(m_changed);
+    m_changed.clear();
+    return true;
 }
 
 std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& vendorId, const QString& query, int limit,
                                                               int offset) {
     if (query.contains(u'%') || query.contains(u'_') || query.contains(QChar(kSeparator))) return std::nullopt;
     QByteArray needle = query.toUtf8();
-    asciiLower(needle);
+    for (char& c : needle) c = asciiLower(c);
     const QByteArray vendor = vendorId.toUtf8();
     const std::string_view needleView(needle.constData(), std::size_t(needle.size()));
 
-    std::lock_guard lock(m_mutex);
     // The whole look-up holds the connection, so no write lands between the refresh and the scan.
-    return m_db.transaction([&]() -> std::vector<qint64> {
-        bool reload;
-        {
-            std::lock_guard changeLock(m_changeMutex);
-            reload = m_reloadNeeded;
+    return m_db.transaction([&]() -> std::optional<std::vector<qint64>> {
+        if (!m_ready) {
+            requestLoad();
+            return std::nullopt;
         }
-        if (!m_loaded || reload)
-            loadAll();
-        else
-            refreshChanged();
-
+        if (!refresh()) return std::nullopt;
         std::vector<qint64> ids;
-        if (limit <= 0) return ids;
-        int skipped = 0;
-        for (const Entry& e : m_entries) {
-            if (!e.live || !e.anyText || e.vendorId != vendor) continue;
-            if (!needle.isEmpty() &&
-                std::string_view(e.haystack.constData(), std::size_t(e.haystack.size())).find(needleView) ==
-                    std::string_view::npos)
-                continue;
-            if (skipped < offset) {
+        const int vendorSlot = m_shelf.vendorIndex(vendor);
+        if (limit == 0 || vendorSlot < 0) return ids;
+        // As in SQL: a negative offset skips nothing, a negative limit takes everything.
+        const qint64 skip = std::max(offset, 0);
+        qint64 skipped = 0;
+        m_shelf.scan(vendorSlot, needleView, [&](qint64 id) {
+            if (skipped < skip) {
                 ++skipped;
-                continue;
+                return true;
             }
-            ids.push_back(e.id);
-            if (int(ids.size()) >= limit) break;
-        }
+            ids.push_back(id);
+            return limit < 0 || qint64(ids.size()) < qint64(limit);
+        });
         return ids;
+    });
+}
+
+bool ProductSearchIndex::waitUntilReady(std::chrono::milliseconds timeout) {
+    if (m_ready) return true;
+    if (m_db.inTransaction()) return false;
+    requestLoad();
+    std::unique_lock lock(m_loaderMutex);
+    m_readyWake.wait_for(lock, timeout, [&] { return m_ready.load() || m_stop.load(); });
+    return m_ready;
+}
+
+std::size_t ProductSearchIndex::memoryBytes() {
+    return m_db.transaction([&] {
+        return m_shelf.memoryBytes() + std::size_t(m_changed.capacity() + m_readInTransaction.capacity()) * 16;
     });
 }

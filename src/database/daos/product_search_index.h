@@ -1,63 +1,150 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "database/core/database.h"
 
 // The catalogue search at the counter must answer while the cashier types, over catalogues of
-// 100,000 products, and the engine can only answer "name, brand, barcode ... contains this text" by
-// reading and decrypting every product row. This keeps the searched texts of every product in
-// memory, in name order, and is kept true by the engine's row-change hook: a changed row is read
-// again before the next search, and rows read inside a transaction that then rolls back are read
-// again too. It answers exactly what the LIKE '%text%' search answers (ASCII letters fold, nothing
-// else), and says "ask the engine" for texts with LIKE's own wildcards.
+// 100,000 products and more, and the engine can only answer "name, brand, barcode ... contains this
+// text" by reading and decrypting every product row. This keeps the searched texts of every product
+// in memory, in name order, and answers exactly what the LIKE '%text%' search answers (ASCII letters
+// fold, nothing else); texts with LIKE's own wildcards are left to the engine.
+//
+// It loads on a thread of its own as soon as it is made, a slice of rows at a time, so no caller's
+// statement waits for more than one slice and no load ever runs inside a caller's transaction; until
+// the load is in, search() says "ask the engine". Afterwards the engine's row-change hook keeps it
+// true: a changed row is read again before the next search (its place found by halving, never by
+// moving the whole list), rows read inside a transaction that then rolls back are read again, and a
+// statement whose changes the hook does not name one by one makes it load again in the background.
+//
+// Locks: the index has no lock of its own over its contents. Everything it holds is read and written
+// only while the thread holds the connection (in a statement's hook, in the connection's commit and
+// rollback notices, inside a transaction of the connection), so it adds nothing to the lock order.
+// The loader's wake-up mutex is a leaf: nothing is locked while it is held.
 class ProductSearchIndex : public RowChangeObserver {
 public:
     explicit ProductSearchIndex(Database& db);
+    // Waits for the loader, which may be waiting for the connection: never destroy the index while
+    // holding what a transaction on another thread needs to finish.
     ~ProductSearchIndex() override;
 
     ProductSearchIndex(const ProductSearchIndex&) = delete;
     ProductSearchIndex& operator=(const ProductSearchIndex&) = delete;
 
     // Row ids of the vendor's active, undeleted products whose searched texts contain `query`, in
-    // name order (then row id), after skipping `offset`, at most `limit`. None when only the
-    // engine can answer (the text holds % or _).
+    // name order (then row id), after skipping `offset`, at most `limit` (a negative limit is none,
+    // as in SQL). None when only the engine can answer: the text holds % or _, the index is still
+    // loading, or so many rows changed that loading again beats reading them one by one.
     std::optional<std::vector<qint64>> search(const QString& vendorId, const QString& query, int limit, int offset);
+
+    // Waits until searches are answered from memory, at most `timeout`. Inside a transaction of the
+    // connection it cannot wait (the loader needs the connection) and only says whether it is ready.
+    bool waitUntilReady(std::chrono::milliseconds timeout);
+    bool isReady() const { return m_ready.load(); }
+
+    // What the index holds in memory, in bytes (texts, entries, order and row-id look-up).
+    std::size_t memoryBytes();
 
     Database& database() const { return m_db; }
 
     void rowChanged(const char* table, qint64 rowId) override;
+    void unreportedChanges(const QString& table) override;
     void rolledBack() override;
     void committed() override;
 
-private:
-    struct Entry {
-        qint64 id = 0;
-        QByteArray name; // the engine's order: bytes of the UTF-8 text
-        QByteArray vendorId;
-        QByteArray haystack;  // the searched columns, ASCII-lowered, joined by \x01
-        bool anyText = false; // at least one searched column is not NULL
-        bool live = false;    // active and not deleted
-        bool operator<(const Entry& o) const { return name != o.name ? name < o.name : id < o.id; }
+    // The searched texts of the products, in name order, changed one row at a time.
+    class Shelf {
+    public:
+        struct Product {
+            qint64 rowId = 0;
+            QByteArray vendorId;
+            bool live = false;     // active and not deleted
+            bool anyText = false;  // at least one searched column is not NULL
+            bool nameNull = false; // NULL names sort before every text
+            QByteArray name;       // as stored: the engine orders by these bytes
+            QByteArray others;     // the other searched columns, each after a \x01
+        };
+
+        // Puts the product in, in its place by name (then row id), in place of what the row id held.
+        void put(const Product& product);
+        void remove(qint64 rowId);
+        // For a whole load: every product appended, then one sort.
+        void append(const Product& product);
+        void sortAppended();
+
+        std::size_t size() const { return m_count; }
+        std::size_t memoryBytes() const;
+        // The slot of the vendor's texts, or -1 when the vendor has no product.
+        int vendorIndex(const QByteArray& vendorId) const;
+        // Calls `visit(rowId)` for each live product of the vendor whose texts contain `needle`
+        // (ASCII-lowered), in order, until it returns false.
+        template <class F>
+        void scan(int vendor, std::string_view needle, F&& visit) const;
+
+    private:
+        struct Entry {
+            qint64 rowId = 0;
+            quint64 text = 0;       // offset of the texts in m_text
+            quint32 textLength = 0; // name and other columns, ASCII-lowered, then the name's case bits
+            quint32 nameLength = 0; // the name is the first nameLength bytes of the texts
+            quint32 vendor = 0;     // index in m_vendors
+            quint8 flags = 0;
+        };
+        static constexpr quint32 kNoSlot = 0xFFFFFFFFu;
+        static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
+
+        quint32 store(const Product& product);
+        void release(quint32 slot);
+        bool less(quint32 a, quint32 b) const;
+        std::size_t blockFor(quint32 slot) const;
+        quint32 slotOf(qint64 rowId) const;
+        void setSlot(qint64 rowId, quint32 slot);
+        void repack();
+
+        std::vector<char> m_text;
+        std::size_t m_deadText = 0;
+        std::vector<Entry> m_entries; // by slot
+        std::vector<quint32> m_freeSlots;
+        std::vector<std::vector<quint32>> m_blocks; // slots in name order, block after block
+        std::vector<quint32> m_slotByRow;           // row ids that are small enough to index directly
+        QHash<qint64, quint32> m_slotBySparseRow;   // the others
+        std::vector<QByteArray> m_vendors;
+        QHash<QByteArray, quint32> m_vendorIndex;
+        std::size_t m_count = 0;
     };
 
-    void loadAll();
-    void refreshChanged();
-    std::vector<Entry> readRows(const QString& where, const SqlParams& params);
+private:
+    void loaderLoop();
+    void load();
+    void requestLoad();
+    bool refresh();
+    std::vector<Shelf::Product> readProducts(const QString& where, const SqlParams& params);
 
     Database& m_db;
-    std::mutex m_mutex; // the entries
-    bool m_loaded = false;
-    std::vector<Entry> m_entries; // sorted
 
-    std::mutex m_changeMutex; // taken inside statements: never query while holding it
-    QSet<qint64> m_changed;
-    QSet<qint64> m_readInTransaction;
-    bool m_loadedInTransaction = false; // a rollback then makes the whole load doubtful
-    bool m_reloadNeeded = false;
+    // Guarded by the connection (see above).
+    Shelf m_shelf;
+    QSet<qint64> m_changed;           // rows to read again before the next search
+    QSet<qint64> m_readInTransaction; // rows read while a transaction was open
+    bool m_stale = false;             // the load under way missed a statement's changes
+
+    std::atomic<bool> m_ready{false};       // searches are answered from m_shelf
+    std::atomic<bool> m_loadPending{false}; // a load has been asked for and has not ended
+    std::atomic<bool> m_stop{false};
+
+    std::mutex m_loaderMutex; // a leaf: guards m_loadWanted, wakes the loader and the waiters
+    std::condition_variable m_loaderWake;
+    std::condition_variable m_readyWake;
+    bool m_loadWanted = false;
+    std::thread m_loader;
 };

@@ -1,10 +1,8 @@
 #include "database/mappers/list_decoder.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <algorithm>
+#include <QHash>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "utils/ordered_json.h"
@@ -12,97 +10,231 @@
 namespace mappers {
 namespace {
 
-// The element texts are built from the JSON text itself rather than from the parsed values: the
-// parser turns 5.0 into the integer 5 and sorts object members, and both the kind a number was
-// written with and the order of members show in the result. The parser has already accepted the
-// text when these run, so they only need to find the structure.
+// The lists this system writes are flat arrays of strings; nested elements come only from other
+// writers, and never deep. A deeper text is refused at the first bracket past the limit, before
+// the rest of it is read.
+constexpr int kMaxDepth = 8;
 
-bool isJsonBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+constexpr char16_t kByteOrderMark = 0xFEFF;
 
-QStringView trimmedJson(QStringView text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isJsonBlank(text[from])) ++from;
-    while (to > from && isJsonBlank(text[to - 1])) --to;
-    return text.mid(from, to - from);
-}
+// One pass over the text that checks the JSON grammar strictly and builds the element texts as
+// it goes. The element texts come from the text itself, not from parsed values, because the kind
+// a number was written with (5 against 5.0) and the order of object members show in the result.
+class ListReader {
+public:
+    explicit ListReader(QStringView text) : m_text(text) {}
 
-// The parts of `inner` separated by `separator` outside strings and nested brackets; at most
-// `maxParts` parts (the last takes the rest).
-std::vector<QStringView> splitTopLevel(QStringView inner, QChar separator, int maxParts = -1) {
-    std::vector<QStringView> parts;
-    if (trimmedJson(inner).isEmpty()) return parts;
-    int depth = 0;
-    bool inString = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        const QChar c = inner[i];
-        if (inString) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                inString = false;
-        } else if (c == u'"') {
-            inString = true;
-        } else if (c == u'[' || c == u'{') {
-            ++depth;
-        } else if (c == u']' || c == u'}') {
-            --depth;
-        } else if (c == separator && depth == 0 && (maxParts < 0 || int(parts.size()) < maxParts - 1)) {
-            parts.push_back(trimmedJson(inner.mid(start, i - start)));
-            start = i + 1;
+    bool readList(QStringList& out) {
+        if (!m_text.isEmpty() && m_text.front() == QChar(kByteOrderMark)) ++m_pos;
+        skipBlanks();
+        if (peek() != u'[') return false; // some other JSON value, or no JSON at all
+        if (!readArray(1, nullptr, &out)) return false;
+        skipBlanks();
+        return m_pos == m_text.size();
+    }
+
+private:
+    // A NUL stands for the end: outside strings it is never valid, inside them it is refused anyway.
+    char16_t peek() const { return m_pos < m_text.size() ? m_text[m_pos].unicode() : u'\0'; }
+
+    void skipBlanks() {
+        while (m_pos < m_text.size()) {
+            const char16_t c = m_text[m_pos].unicode();
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return;
+            ++m_pos;
         }
     }
-    parts.push_back(trimmedJson(inner.mid(start)));
-    return parts;
-}
 
-QString stringLiteral(QStringView literal) {
-    const QByteArray wrapped = QByteArrayLiteral("[") + literal.toUtf8() + QByteArrayLiteral("]");
-    return QJsonDocument::fromJson(wrapped).array().at(0).toString();
-}
+    bool readValue(int depth, QString& out) {
+        switch (peek()) {
+        case u'"': return readString(out);
+        case u'[': return readArray(depth + 1, &out, nullptr);
+        case u'{': return readObject(depth + 1, out);
+        case u't': return readWord(u"true", out);
+        case u'f': return readWord(u"false", out);
+        case u'n': return readWord(u"null", out);
+        default: return readNumber(out);
+        }
+    }
 
-QString numberText(QStringView literal) {
-    const bool whole = !literal.contains(u'.') && !literal.contains(u'e') && !literal.contains(u'E');
-    if (whole) {
+    bool readWord(QStringView word, QString& out) {
+        if (m_text.mid(m_pos, word.size()) != word) return false;
+        m_pos += word.size();
+        out = word.toString();
+        return true;
+    }
+
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+    bool readDigits() {
+        if (!isDigit(peek())) return false;
+        while (isDigit(peek())) ++m_pos;
+        return true;
+    }
+
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    bool readNumber(QString& out) {
+        const qsizetype start = m_pos;
+        if (peek() == u'-') ++m_pos;
+        if (peek() == u'0')
+            ++m_pos;
+        else if (!readDigits())
+            return false;
+        bool whole = true;
+        if (peek() == u'.') {
+            ++m_pos;
+            if (!readDigits()) return false;
+            whole = false;
+        }
+        if (peek() == u'e' || peek() == u'E') {
+            ++m_pos;
+            if (peek() == u'+' || peek() == u'-') ++m_pos;
+            if (!readDigits()) return false;
+            whole = false;
+        }
+        const QStringView literal = m_text.mid(start, m_pos - start);
         bool ok = false;
-        const qint64 n = literal.toLongLong(&ok);
-        if (ok) return QString::number(n);
+        if (whole) {
+            const qint64 n = literal.toLongLong(&ok);
+            if (ok) {
+                out = QString::number(n);
+                return true;
+            }
+        }
+        // A whole number beyond 64 bits is a double like any other; one beyond a double fails.
+        const double d = literal.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) return false;
+        out = OrderedJson::formatDouble(d);
+        return true;
     }
-    return OrderedJson::formatDouble(literal.toDouble());
-}
 
-QString elementText(QStringView element) {
-    if (element.isEmpty()) return QString();
-    const QChar first = element.front();
-    if (first == u'"') return stringLiteral(element);
-    if (first == u'[') {
-        QStringList texts;
-        for (QStringView item : splitTopLevel(element.mid(1, element.size() - 2), u','))
-            texts.append(elementText(item));
-        return u'[' + texts.join(QStringLiteral(", ")) + u']';
+    static int hexValue(char16_t c) {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
     }
-    if (first == u'{') {
+
+    bool readString(QString& out) {
+        ++m_pos; // the opening quote
+        out.clear();
+        qsizetype run = m_pos; // start of the characters not yet copied
+        while (m_pos < m_text.size()) {
+            const char16_t c = m_text[m_pos].unicode();
+            if (c == u'"') {
+                out += m_text.mid(run, m_pos - run);
+                ++m_pos;
+                return true;
+            }
+            if (c < 0x20) return false; // control characters must be escaped
+            if (c != u'\\') {
+                ++m_pos;
+                continue;
+            }
+            out += m_text.mid(run, m_pos - run);
+            ++m_pos;
+            const char16_t e = peek();
+            ++m_pos;
+            switch (e) {
+            case u'"': out += u'"'; break;
+            case u'\\': out += u'\\'; break;
+            case u'/': out += u'/'; break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                char16_t code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int h = hexValue(peek());
+                    if (h < 0) return false;
+                    code = char16_t(code * 16 + h);
+                    ++m_pos;
+                }
+                out += QChar(code);
+                break;
+            }
+            default: return false; // \x41, \', \a ... are not JSON
+            }
+            run = m_pos;
+        }
+        return false; // unfinished
+    }
+
+    // An array; its element texts go to `top` for the outermost list, else its text form to `out`.
+    bool readArray(int depth, QString* out, QStringList* top) {
+        if (depth > kMaxDepth) return false;
+        ++m_pos; // [
+        QStringList texts;
+        skipBlanks();
+        if (peek() == u']') {
+            ++m_pos;
+        } else {
+            for (;;) {
+                skipBlanks();
+                QString text;
+                if (!readValue(depth, text)) return false;
+                texts.append(std::move(text));
+                skipBlanks();
+                const char16_t c = peek();
+                ++m_pos;
+                if (c == u']') break;
+                if (c != u',') return false;
+            }
+        }
+        if (top)
+            *top = std::move(texts);
+        else
+            *out = u'[' + texts.join(QStringLiteral(", ")) + u']';
+        return true;
+    }
+
+    bool readObject(int depth, QString& out) {
+        if (depth > kMaxDepth) return false;
+        ++m_pos; // {
         // A key given twice keeps its first place and takes its last value.
         std::vector<std::pair<QString, QString>> members;
-        for (QStringView member : splitTopLevel(element.mid(1, element.size() - 2), u',')) {
-            const auto keyAndValue = splitTopLevel(member, u':', 2);
-            if (keyAndValue.size() != 2) return QString();
-            const QString key = stringLiteral(keyAndValue[0]);
-            const QString value = elementText(keyAndValue[1]);
-            auto found = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
-            if (found != members.end())
-                found->second = value;
-            else
-                members.emplace_back(key, value);
+        QHash<QString, std::size_t> place;
+        skipBlanks();
+        if (peek() == u'}') {
+            ++m_pos;
+        } else {
+            for (;;) {
+                skipBlanks();
+                if (peek() != u'"') return false;
+                QString key;
+                if (!readString(key)) return false;
+                skipBlanks();
+                if (peek() != u':') return false;
+                ++m_pos;
+                skipBlanks();
+                QString value;
+                if (!readValue(depth, value)) return false;
+                const auto found = place.constFind(key);
+                if (found != place.constEnd()) {
+                    members[found.value()].second = std::move(value);
+                } else {
+                    place.insert(key, members.size());
+                    members.emplace_back(std::move(key), std::move(value));
+                }
+                skipBlanks();
+                const char16_t c = peek();
+                ++m_pos;
+                if (c == u'}') break;
+                if (c != u',') return false;
+            }
         }
         QStringList texts;
+        texts.reserve(qsizetype(members.size()));
         for (const auto& [key, value] : members) texts.append(key + QStringLiteral(": ") + value);
-        return u'{' + texts.join(QStringLiteral(", ")) + u'}';
+        out = u'{' + texts.join(QStringLiteral(", ")) + u'}';
+        return true;
     }
-    if (element == u"true" || element == u"false" || element == u"null") return element.toString();
-    return numberText(element);
-}
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
@@ -118,13 +250,8 @@ std::optional<QString> encodeStringListOrNull(const std::optional<QStringList>& 
 }
 
 QStringList decodeStringList(const QString& text) {
-    if (text.isEmpty()) return {};
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) return {};
-    const QStringView array = trimmedJson(text);
     QStringList out;
-    for (QStringView item : splitTopLevel(array.mid(1, array.size() - 2), u',')) out.append(elementText(item));
+    if (!ListReader(text).readList(out)) return {};
     return out;
 }
 

@@ -1,9 +1,13 @@
 // The in-memory catalogue search must answer exactly what the statement over the products table
-// answers, after every kind of write — including writes another thread makes and transactions that
-// roll back after a search has read their rows.
+// answers, after every kind of write — including writes another thread makes, transactions that
+// roll back after a search has read their rows, and writes the engine's row-change hook does not
+// name one by one.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <random>
 #include <thread>
 
 #include "database/app_database.h"
@@ -13,11 +17,43 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString kVendor = QStringLiteral("V1");
+constexpr auto kLoadWait = 30s;
+
+// What the statement alone answers, as row ids, written here independently of the DAO.
+std::vector<qint64> sqlRowIds(Database& db, const QString& query, int limit, int offset) {
+    QString any;
+    for (const char* c :
+         {"name", "generic_name", "short_name", "sku", "barcode", "category", "sub_category", "product_type", "brand",
+          "hsn_code", "manufacturer", "composition", "strength", "search_terms"})
+        any += (any.isEmpty() ? QString() : QStringLiteral(" OR ")) + u'"' + QLatin1String(c) +
+               QStringLiteral("\" LIKE ?");
+    SqlParams params{kVendor};
+    for (int i = 0; i < 14; ++i) params.emplace_back(u'%' + query + u'%');
+    params.emplace_back(limit);
+    params.emplace_back(offset);
+    std::vector<qint64> ids;
+    for (const ResultRow& r : db.query(
+             QStringLiteral("SELECT id FROM products WHERE vendor_id = ? AND is_active = 1 AND is_deleted = 0 AND (") +
+                 any + QStringLiteral(") ORDER BY name, id LIMIT ? OFFSET ?"),
+             params))
+        ids.push_back(r.at(0).integer());
+    return ids;
+}
 
 class ProductSearchIndexTest : public ::testing::Test {
 protected:
-    Database& db() { return app.connection(); }
+    Database& db() { return app->connection(); }
+    ProductSearchIndex& index() { return app->productSearchIndex(); }
+
+    // A new, empty shop file in place of the last one.
+    void fresh() {
+        app.reset();
+        folder = std::make_unique<TempFolder>();
+        app = std::make_unique<AppDatabase>(kVendor, folder->path(), [](const QString&) { return kTestPassphrase; });
+    }
 
     void add(const QString& id, const QString& name, const QString& brand = QString(),
              const QString& vendor = kVendor) {
@@ -34,44 +70,60 @@ protected:
                      {value, id}, QStringLiteral("products"));
     }
 
-    // What the statement alone answers.
     QStringList bySql(const QString& query, int limit = 50, int offset = 0) {
-        QString any;
-        for (const char* c :
-             {"name", "generic_name", "short_name", "sku", "barcode", "category", "sub_category", "product_type",
-              "brand", "hsn_code", "manufacturer", "composition", "strength", "search_terms"})
-            any += (any.isEmpty() ? QString() : QStringLiteral(" OR ")) + u'"' + QLatin1String(c) +
-                   QStringLiteral("\" LIKE ?");
-        SqlParams params{kVendor};
-        for (int i = 0; i < 14; ++i) params.emplace_back(u'%' + query + u'%');
-        params.emplace_back(limit);
-        params.emplace_back(offset);
         QStringList ids;
-        for (const ResultRow& r : db().query(QStringLiteral("SELECT product_id FROM products WHERE vendor_id = ? AND "
-                                                            "is_active = 1 AND is_deleted = 0 AND (") +
-                                                 any + QStringLiteral(") ORDER BY name, id LIMIT ? OFFSET ?"),
-                                             params))
-            ids << r.at(0).toText();
+        for (qint64 rowId : sqlRowIds(db(), query, limit, offset))
+            ids << db().queryScalar(QStringLiteral("SELECT product_id FROM products WHERE id = ?"), {rowId}).toText();
         return ids;
     }
 
     QStringList byDao(const QString& query, int limit = 50, int offset = 0) {
         QStringList ids;
-        for (const ProductRow& r : app.productDao().searchProducts(kVendor, query, limit, offset)) ids << r.productId;
+        for (const ProductRow& r : app->productDao().searchProducts(kVendor, query, limit, offset)) ids << r.productId;
         return ids;
+    }
+
+    // An answer the index gives must be the statement's, loaded or not; once loaded it must give one.
+    void expectIndexAnswer(const QString& query, int limit, int offset, bool mustAnswer) {
+        const auto ids = index().search(kVendor, query, limit, offset);
+        if (mustAnswer) {
+            EXPECT_TRUE(ids.has_value()) << "the index should answer " << query.toStdString();
+        }
+        if (ids) {
+            EXPECT_EQ(*ids, sqlRowIds(db(), query, limit, offset)) << query.toStdString();
+        }
     }
 
     void expectSameAnswers(const char* when) {
         SCOPED_TRACE(when);
-        for (const QString& q : {QString(), QStringLiteral("dolo"), QStringLiteral("DOLO"), QStringLiteral("650"),
-                                 QStringLiteral("syrup"), QStringLiteral("cipla"), QStringLiteral("a"),
-                                 QStringLiteral("zzz"), QStringLiteral("%"), QStringLiteral("cough")})
+        // Straight after the write, before any load it set off has finished: never a stale answer.
+        expectIndexAnswer(QStringLiteral("dolo"), 50, 0, false);
+        expectIndexAnswer(QStringLiteral("o"), -1, 0, false);
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        for (const QString& q :
+             {QString(), QStringLiteral("dolo"), QStringLiteral("DOLO"), QStringLiteral("650"), QStringLiteral("syrup"),
+              QStringLiteral("cipla"), QStringLiteral("a"), QStringLiteral("zzz"), QStringLiteral("cough")}) {
             EXPECT_EQ(byDao(q), bySql(q)) << q.toStdString();
+            expectIndexAnswer(q, 50, 0, true);
+        }
+        EXPECT_EQ(byDao(QStringLiteral("%")), bySql(QStringLiteral("%")));
         EXPECT_EQ(byDao(QStringLiteral("o"), 2, 1), bySql(QStringLiteral("o"), 2, 1));
+        // As in SQL, a negative limit is no limit and a negative offset skips nothing.
+        EXPECT_EQ(byDao(QStringLiteral("o"), -1, -3), bySql(QStringLiteral("o"), -1, -3));
+        expectIndexAnswer(QStringLiteral("o"), -1, 0, true);
     }
 
-    TempFolder folder;
-    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
+    void seed() {
+        add(QStringLiteral("P1"), QStringLiteral("Dolo 650 Tablet"), QStringLiteral("Micro"));
+        add(QStringLiteral("P2"), QStringLiteral("Benadryl Cough Syrup"), QStringLiteral("Cipla"));
+        add(QStringLiteral("P3"), QStringLiteral("Aashirvaad Atta 5kg"));
+        add(QStringLiteral("P4"), QStringLiteral("dolo drops"));
+        add(QStringLiteral("X1"), QStringLiteral("Dolo 650 Tablet"), QString(), QStringLiteral("V2"));
+    }
+
+    std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
+    std::unique_ptr<AppDatabase> app =
+        std::make_unique<AppDatabase>(kVendor, folder->path(), [](const QString&) { return kTestPassphrase; });
 };
 
 TEST_F(ProductSearchIndexTest, StaysTrueThroughEveryKindOfWrite) {
@@ -79,7 +131,7 @@ TEST_F(ProductSearchIndexTest, StaysTrueThroughEveryKindOfWrite) {
     add(QStringLiteral("P2"), QStringLiteral("Benadryl Syrup"), QStringLiteral("Cipla"));
     add(QStringLiteral("P3"), QStringLiteral("Aashirvaad Atta 5kg"));
     add(QStringLiteral("X1"), QStringLiteral("Dolo 650 Tablet"), QString(), QStringLiteral("V2"));
-    expectSameAnswers("first search loads the index");
+    expectSameAnswers("once loaded");
 
     add(QStringLiteral("P4"), QStringLiteral("Crocin Syrup"), QStringLiteral("GSK"));
     expectSameAnswers("after an insert");
@@ -93,6 +145,71 @@ TEST_F(ProductSearchIndexTest, StaysTrueThroughEveryKindOfWrite) {
     set(QStringLiteral("P4"), QStringLiteral("short_name"), SqlValue());
     db().execute(QStringLiteral("DELETE FROM products WHERE product_id = 'P4'"));
     expectSameAnswers("after clearing a column and deleting a row");
+}
+
+// The row-change hook says nothing of a DELETE without WHERE, names only the new id of a row whose
+// id changes, and is silent about the row a REPLACE throws out.
+TEST_F(ProductSearchIndexTest, WritesTheHookDoesNotNameMakeItLoadAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> write;
+    };
+    const auto run = [](const char* sql) { return [sql](Database& d) { d.execute(QString::fromUtf8(sql)); }; };
+    const std::vector<Case> cases = {
+        {"a DELETE without WHERE", run("DELETE FROM products")},
+        {"a DELETE without WHERE naming its table",
+         [](Database& d) { d.execute(QStringLiteral("DELETE FROM products"), {}, QStringLiteral("products")); }},
+        {"a script's DELETE without WHERE",
+         [](Database& d) { d.executeScript(QStringLiteral("DELETE FROM products;")); }},
+        {"a DELETE without WHERE, then new rows on the old ids",
+         [](Database& d) {
+             d.execute(QStringLiteral("DELETE FROM products"));
+             d.execute(
+                 QStringLiteral("INSERT INTO products (product_id, vendor_id, name) VALUES ('N1', 'V1', 'Zinc')"));
+         }},
+        {"a changed row id", run("UPDATE products SET id = 1000 WHERE product_id = 'P1'")},
+        {"a changed row id by the name rowid", run("UPDATE products SET rowid = rowid + 50")},
+        {"a changed row id, then that row deleted",
+         [](Database& d) {
+             d.execute(QStringLiteral("UPDATE products SET id = 2000 WHERE product_id = 'P4'"));
+             d.execute(QStringLiteral("DELETE FROM products WHERE id = 2000"));
+         }},
+        {"INSERT OR REPLACE over a product id",
+         run("INSERT OR REPLACE INTO products (product_id, vendor_id, name) VALUES ('P1', 'V1', 'Zandu Balm')")},
+        {"REPLACE INTO, then the new row deleted",
+         [](Database& d) {
+             d.execute(
+                 QStringLiteral("REPLACE INTO products (product_id, vendor_id, name) VALUES ('P4', 'V1', 'Eno')"));
+             d.execute(QStringLiteral("DELETE FROM products WHERE product_id = 'P4'"));
+         }},
+        {"UPDATE OR REPLACE of a row id onto another row's",
+         run("UPDATE OR REPLACE products SET id = (SELECT id FROM products WHERE product_id = 'P2') "
+             "WHERE product_id = 'P1'")},
+        {"a DELETE without WHERE inside a transaction",
+         [](Database& d) {
+             d.transaction([&] {
+                 d.execute(QStringLiteral("DELETE FROM products"));
+                 d.execute(QStringLiteral(
+                     "INSERT INTO products (product_id, vendor_id, name) VALUES ('N1', 'V1', 'Dolo SR')"));
+             });
+         }},
+        {"a DELETE without WHERE inside a transaction that rolls back",
+         [](Database& d) {
+             EXPECT_THROW(d.transaction([&] {
+                 d.execute(QStringLiteral("DELETE FROM products"));
+                 throw AppException(QStringLiteral("undo"));
+             }),
+                          AppException);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        seed();
+        expectSameAnswers("before");
+        c.write(db());
+        expectSameAnswers("after");
+    }
 }
 
 TEST_F(ProductSearchIndexTest, RowsReadInsideARolledBackTransactionAreReadAgain) {
@@ -138,9 +255,101 @@ TEST_F(ProductSearchIndexTest, WritesOfAnotherThreadAreSeen) {
 
 TEST_F(ProductSearchIndexTest, WildcardTextsAreLeftToTheEngine) {
     add(QStringLiteral("P1"), QStringLiteral("Dolo 650 Tablet"));
-    EXPECT_FALSE(app.productSearchIndex().search(kVendor, QStringLiteral("50%"), 10, 0).has_value());
-    EXPECT_FALSE(app.productSearchIndex().search(kVendor, QStringLiteral("D_lo"), 10, 0).has_value());
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    EXPECT_FALSE(index().search(kVendor, QStringLiteral("50%"), 10, 0).has_value());
+    EXPECT_FALSE(index().search(kVendor, QStringLiteral("D_lo"), 10, 0).has_value());
     EXPECT_EQ(byDao(QStringLiteral("D_lo")), (QStringList{"P1"})) << "the engine still answers, as LIKE would";
+}
+
+// Billing holds a transaction; a search in it must not make it wait for a whole load.
+TEST_F(ProductSearchIndexTest, ASearchInsideATransactionNeverLoadsTheIndex) {
+    db().transaction([&] {
+        for (int i = 0; i < 300; ++i) add(QStringLiteral("P%1").arg(i), QStringLiteral("Dolo %1").arg(i));
+    });
+    std::unique_ptr<ProductSearchIndex> own;
+    db().transaction([&] {
+        // Made while the connection is held here: its loader cannot read before this ends.
+        own = std::make_unique<ProductSearchIndex>(db());
+        EXPECT_FALSE(own->search(kVendor, QStringLiteral("dolo"), 10, 0).has_value());
+        EXPECT_FALSE(own->waitUntilReady(10ms));
+        EXPECT_FALSE(own->isReady());
+        EXPECT_EQ(byDao(QStringLiteral("dolo 1"), 20), bySql(QStringLiteral("dolo 1"), 20));
+    });
+    ASSERT_TRUE(own->waitUntilReady(kLoadWait)) << "it loads once the transaction is over";
+    const auto ids = own->search(kVendor, QStringLiteral("dolo 1"), 20, 0);
+    ASSERT_TRUE(ids.has_value());
+    EXPECT_EQ(*ids, sqlRowIds(db(), QStringLiteral("dolo 1"), 20, 0));
+}
+
+// Past a few thousand changed rows (and an eighth of the catalogue) the index loads again in the
+// background instead of reading each one; below that it reads them at once.
+TEST_F(ProductSearchIndexTest, ManyChangedRowsAreLoadedAgainAndFewAreReadAtOnce) {
+    db().transaction([&] {
+        for (int i = 0; i < 4000; ++i) add(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i));
+    });
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    db().execute(QStringLiteral("UPDATE products SET name = 'Dolo ' || name WHERE id % 2 = 0"), {},
+                 QStringLiteral("products"));
+    expectIndexAnswer(QStringLiteral("dolo item 1"), 30, 0, false);
+    EXPECT_EQ(byDao(QStringLiteral("dolo item 1"), 30), bySql(QStringLiteral("dolo item 1"), 30));
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    expectIndexAnswer(QStringLiteral("dolo item 1"), 30, 0, true);
+
+    db().execute(QStringLiteral("UPDATE products SET brand = 'Cipla' WHERE id <= 100"), {}, QStringLiteral("products"));
+    expectIndexAnswer(QStringLiteral("cipla"), -1, 0, true);
+}
+
+// The order kept in memory must stay the engine's byte order through many single-row changes:
+// names differing only in case, non-ASCII names, empty and equal names, and rows moving far.
+TEST_F(ProductSearchIndexTest, OrderStaysTheEnginesThroughManySingleRowChanges) {
+    std::mt19937 rng(15);
+    const QStringList stems = {"apple", "Apple", "APPLE",    "aPPle",    "Äpfel",
+                               "apfel", "",      "Zeta",     "zeta",     "_x",
+                               "dolo",  "Dolo",  "DOLO 650", "dolo 650", "\u0926\u0935\u093e",
+                               "b"};
+    auto name = [&] { return stems[int(rng() % unsigned(stems.size()))] + QString::number(rng() % 7); };
+    db().transaction([&] {
+        for (int i = 0; i < 1500; ++i) add(QStringLiteral("P%1").arg(i), name());
+    });
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    int next = 1500;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        db().transaction([&] {
+            for (int op = 0; op < 300; ++op) {
+                const QString id = QStringLiteral("P%1").arg(rng() % unsigned(next));
+                switch (rng() % 4) {
+                case 0: add(QStringLiteral("P%1").arg(next++), name()); break;
+                case 1: set(id, QStringLiteral("name"), name()); break;
+                case 2: db().execute(QStringLiteral("DELETE FROM products WHERE product_id = ?"), {id}); break;
+                default: set(id, QStringLiteral("is_active"), qint64(rng() % 2)); break;
+                }
+            }
+        });
+        for (const QString& q : {QString(), QStringLiteral("a"), QStringLiteral("APPLE"), QStringLiteral("3")})
+            expectIndexAnswer(q, -1, 0, true);
+    }
+}
+
+// Closing while the loader is half-way through a big catalogue must end, not wait for ever.
+TEST_F(ProductSearchIndexTest, ClosingWhileTheIndexLoadsFinishes) {
+    db().transaction([&] {
+        for (int i = 0; i < 20000; ++i) add(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i));
+    });
+    auto shared = std::shared_ptr<AppDatabase>(app.release());
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([shared, done] {
+        for (int i = 0; i < 5; ++i) {
+            shared->close();
+            shared->connection(); // opens again and starts another load
+            std::this_thread::sleep_for(std::chrono::milliseconds(i));
+        }
+        shared->close();
+        done->set_value();
+    }).detach();
+    // On a hang the thread and the handle are left behind, so the test fails instead of the run.
+    ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
 }
 
 } // namespace

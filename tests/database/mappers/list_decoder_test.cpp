@@ -56,6 +56,63 @@ TEST(ListDecoderTest, DecodesOddInputsWithoutFailing) {
     }
 }
 
+// Texts a lenient parser takes but JSON does not allow: each is bad input like any other.
+TEST(ListDecoderTest, RefusesTextsThatAreNotStrictJson) {
+    const std::vector<DecodeCase> cases = {
+        {"fraction without a leading digit", QStringLiteral("[.5]"), {}},
+        {"negative fraction without a leading digit", QStringLiteral("[-.5]"), {}},
+        {"point without digits after it", QStringLiteral("[1.]"), {}},
+        {"exponent without digits", QStringLiteral("[1e]"), {}},
+        {"leading zero", QStringLiteral("[01]"), {}},
+        {"plus sign", QStringLiteral("[+1]"), {}},
+        {"number beyond a double", QStringLiteral("[1e400]"), {}},
+        {"raw tab in a string", QStringLiteral("[\"a\tb\"]"), {}},
+        {"raw line feed in a string", QStringLiteral("[\"a\nb\"]"), {}},
+        {"raw control character in a string", QStringLiteral("[\"a\x01\"]"), {}},
+        {"hexadecimal escape", QStringLiteral("[\"\\x41\"]"), {}},
+        {"apostrophe escape", QStringLiteral("[\"\\'\"]"), {}},
+        {"upper-case unicode escape", QStringLiteral("[\"\\U0041\"]"), {}},
+        {"short unicode escape", QStringLiteral("[\"\\u41\"]"), {}},
+        {"unfinished string", QStringLiteral("[\"a]"), {}},
+        {"trailing comma", QStringLiteral("[1,]"), {}},
+        {"missing comma", QStringLiteral("[1 2]"), {}},
+        {"object key not a string", QStringLiteral("[{1: 2}]"), {}},
+        {"form feed is no JSON blank", QStringLiteral("\f[1]"), {}},
+        {"byte-order mark alone", QString(QChar(0xFEFF)), {}},
+        {"two byte-order marks", QString(QChar(0xFEFF)) + QChar(0xFEFF) + QStringLiteral("[1]"), {}},
+        // What is JSON still reads.
+        {"every escape",
+         QStringLiteral("[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0041\"]"),
+         {QStringLiteral("\"\\/\b\f\n\r\tA")}},
+        {"exponent forms",
+         QStringLiteral("[1E+2, 1.5e-3, -0.0]"),
+         {QStringLiteral("100.0"), QStringLiteral("0.0015"), QStringLiteral("-0.0")}},
+        {"leading byte-order mark",
+         QString(QChar(0xFEFF)) + QStringLiteral("[\"a\", 5.0]"),
+         {QStringLiteral("a"), QStringLiteral("5.0")}},
+        {"byte-order mark then blanks", QString(QChar(0xFEFF)) + QStringLiteral(" \r\n[\"a\"]"), {QStringLiteral("a")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeStringList(c.text), c.expected);
+    }
+}
+
+QString nested(int depth, const QString& inner) { return QString(depth, u'[') + inner + QString(depth, u']'); }
+
+// The lists written here are flat; a text nested far deeper is refused rather than read.
+TEST(ListDecoderTest, RefusesNestingDeeperThanAFewLevels) {
+    EXPECT_EQ(decodeStringList(nested(8, QStringLiteral("1"))), QStringList{nested(7, QStringLiteral("1"))});
+    EXPECT_EQ(decodeStringList(QStringLiteral("[[[[[[[{\"k\": 1}]]]]]]]")),
+              QStringList{QStringLiteral("[[[[[[{k: 1}]]]]]]")});
+    EXPECT_EQ(decodeStringList(nested(9, QStringLiteral("1"))), QStringList());
+    EXPECT_EQ(decodeStringList(QStringLiteral("[[[[[[[[{\"k\": 1}]]]]]]]]")), QStringList());
+    // Deep enough to cost seconds when every level is read again; the parser takes it in one go.
+    QString wide;
+    for (int i = 0; i < 2000; ++i) wide += QStringLiteral("\"element\",");
+    EXPECT_EQ(decodeStringList(nested(1000, wide + QStringLiteral("1"))), QStringList());
+}
+
 struct EncodeCase {
     const char* name;
     QStringList list;
