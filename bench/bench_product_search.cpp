@@ -1,22 +1,30 @@
-// Latency of the catalogue search at the billing counter: ProductDao::searchProducts over 100,000
-// products (pharmacy and general-store items, with barcodes and batches) against the same statement
-// run through a raw prepared sqlite3 statement on the same file, in the same run. Prints the median
-// and 99th percentile of each and their ratio.
+// Latency of the catalogue search at the billing counter: ProductDao::searchProducts over catalogues
+// of 100,000 and 300,000 products (pharmacy and general-store items, with barcodes and batches)
+// against the same statement run through a raw prepared sqlite3 statement on the same file, in the
+// same run. Reported apart, each with its ratio to the statement:
+//   - the first search straight after the database opens (the index is still loading then);
+//   - the first search after 5,000 products changed;
+//   - steady searches, by kind of term: typed terms (most stop at a page of 50 hits), whole
+//     barcodes (one hit, every product looked at) and terms that match nothing;
+//   - how long the index takes to load, and the memory it holds.
 //
-//   bench_product_search [rounds] [products]
+//   bench_product_search [rounds] [products,products,...]
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
 
 #include "database/app_database.h"
+#include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
+#include "database/daos/product_search_index.h"
 #include "utils/local_time_zone.h"
 
 namespace {
@@ -29,11 +37,8 @@ constexpr int kLimit = 50;
 std::string searchSql() {
     std::string sql = "SELECT " + ProductRow::schema().selectList().toStdString() +
                       " FROM \"products\" WHERE \"vendor_id\" = ? AND \"is_active\" = 1 AND \"is_deleted\" = 0 AND (";
-    const char* columns[] = {"name",         "generic_name", "short_name",   "sku",         "barcode",
-                             "category",     "sub_category", "product_type", "brand",       "hsn_code",
-                             "manufacturer", "composition",  "strength",     "search_terms"};
     bool first = true;
-    for (const char* c : columns) {
+    for (const char* c : ProductDao::kSearchedColumns) {
         if (!first) sql += " OR ";
         first = false;
         sql += std::string("\"") + c + "\" LIKE ?";
@@ -165,7 +170,7 @@ std::size_t runRaw(sqlite3_stmt* stmt, const std::string& vendor, const std::str
     sqlite3_reset(stmt);
     int index = 1;
     sqlite3_bind_text(stmt, index++, vendor.c_str(), int(vendor.size()), SQLITE_TRANSIENT);
-    for (int i = 0; i < 14; ++i)
+    for (std::size_t i = 0; i < ProductDao::kSearchedColumns.size(); ++i)
         sqlite3_bind_text(stmt, index++, pattern.c_str(), int(pattern.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(stmt, index++, kLimit);
     sqlite3_bind_int(stmt, index++, 0);
@@ -189,6 +194,38 @@ std::size_t runRaw(sqlite3_stmt* stmt, const std::string& vendor, const std::str
     return rows;
 }
 
+// The baseline: its own keyed connection to the same file, with the statement prepared.
+struct RawConnection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+
+    explicit RawConnection(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const std::string key = "PRAGMA key = '" + kPassphrase.toStdString() + "';";
+        sqlite3_exec(db, key.c_str(), nullptr, nullptr, nullptr);
+        // The key is derived at the first read: done here, as the application does it at opening.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        const std::string sql = searchSql();
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
+    }
+    ~RawConnection() {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    std::size_t run(const QString& term) const {
+        return runRaw(stmt, kVendor.toStdString(), ('%' + term + '%').toStdString());
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto index = std::size_t(p * double(values.size() - 1) + 0.5);
@@ -197,16 +234,24 @@ double percentile(std::vector<double> values, double p) {
 
 struct Figures {
     std::vector<double> dao, raw;
+    void add(const Figures& o) {
+        dao.insert(dao.end(), o.dao.begin(), o.dao.end());
+        raw.insert(raw.end(), o.raw.begin(), o.raw.end());
+    }
 };
 
-Figures measure(ProductDao& dao, sqlite3_stmt* stmt, const std::vector<QString>& terms, int rounds) {
-    using Clock = std::chrono::steady_clock;
+void checkSame(const QString& term, std::size_t daoRows, std::size_t rawRows) {
+    if (daoRows != rawRows) {
+        std::fprintf(stderr, "row counts differ for \"%s\": %zu vs %zu\n", qPrintable(term), daoRows, rawRows);
+        std::exit(1);
+    }
+}
+
+Figures measure(ProductDao& dao, const RawConnection& raw, const std::vector<QString>& terms, int rounds) {
     Figures f;
-    const std::string vendor = kVendor.toStdString();
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t t = 0; t < terms.size(); ++t) {
             const QString& term = terms[t];
-            const std::string pattern = ('%' + term + '%').toStdString();
             // Alternate which runs first, so neither always meets the other's warm cache.
             const bool daoFirst = (r + int(t)) % 2 == 0;
             std::size_t daoRows = 0, rawRows = 0;
@@ -215,14 +260,10 @@ Figures measure(ProductDao& dao, sqlite3_stmt* stmt, const std::vector<QString>&
                 if ((leg == 0) == daoFirst)
                     daoRows = dao.searchProducts(kVendor, term, kLimit).size();
                 else
-                    rawRows = runRaw(stmt, vendor, pattern);
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                ((leg == 0) == daoFirst ? f.dao : f.raw).push_back(ms);
+                    rawRows = raw.run(term);
+                ((leg == 0) == daoFirst ? f.dao : f.raw).push_back(msSince(start));
             }
-            if (daoRows != rawRows) {
-                std::fprintf(stderr, "row counts differ for \"%s\": %zu vs %zu\n", qPrintable(term), daoRows, rawRows);
-                std::exit(1);
-            }
+            checkSame(term, daoRows, rawRows);
         }
     }
     return f;
@@ -232,9 +273,135 @@ void report(const char* title, const Figures& f) {
     const double daoMedian = percentile(f.dao, 0.5), rawMedian = percentile(f.raw, 0.5);
     const double daoP99 = percentile(f.dao, 0.99), rawP99 = percentile(f.raw, 0.99);
     std::printf("%s (%zu queries each)\n", title, f.dao.size());
-    std::printf("  ProductDao::searchProducts  median %8.3f ms   p99 %8.3f ms\n", daoMedian, daoP99);
-    std::printf("  raw sqlite3 statement       median %8.3f ms   p99 %8.3f ms\n", rawMedian, rawP99);
-    std::printf("  ratio (dao / raw)           median %8.3f      p99 %8.3f\n", daoMedian / rawMedian, daoP99 / rawP99);
+    std::printf("  ProductDao::searchProducts  median %9.3f ms   p99 %9.3f ms\n", daoMedian, daoP99);
+    std::printf("  raw sqlite3 statement       median %9.3f ms   p99 %9.3f ms\n", rawMedian, rawP99);
+    std::printf("  ratio (dao / raw)           median %9.3f      p99 %9.3f\n", daoMedian / rawMedian, daoP99 / rawP99);
+}
+
+std::unique_ptr<AppDatabase> openDatabase(const QString& folder) {
+    return std::make_unique<AppDatabase>(kVendor, folder, [](const QString&) { return kPassphrase; });
+}
+
+void runCatalogue(int products, int rounds) {
+    std::printf("\n==== %d products ====\n", products);
+    QTemporaryDir dir;
+    Catalogue catalogue;
+    {
+        auto database = openDatabase(dir.path());
+        const auto fillStart = Clock::now();
+        catalogue = fill(*database, products);
+        std::printf("catalogue: %d products with batches, filled in %.1f s\n", products, msSince(fillStart) / 1000);
+    }
+    const QString path = AppDatabase(kVendor, dir.path(), {}).filePath();
+
+    // The first search straight after opening: a new handle, then at once one search. The statement
+    // gets the same: a new connection, then its first run. Five openings, five terms.
+    Figures first;
+    std::vector<double> openMs, loadMs;
+    const std::vector<QString> firstTerms = {"dolo 6", "ghee", catalogue.barcodes[catalogue.barcodes.size() / 3],
+                                             "amox", "zzq"};
+    std::unique_ptr<AppDatabase> database;
+    for (std::size_t i = 0; i < firstTerms.size(); ++i) {
+        const QString& term = firstTerms[i];
+        database.reset();
+        std::size_t rawRows = 0, daoRows = 0;
+        const auto timeRaw = [&] {
+            RawConnection raw(path);
+            const auto start = Clock::now();
+            rawRows = raw.run(term);
+            first.raw.push_back(msSince(start));
+        };
+        if (i % 2 == 1) timeRaw();
+        database = openDatabase(dir.path());
+        const auto opening = Clock::now();
+        database->connection();
+        openMs.push_back(msSince(opening));
+        const auto start = Clock::now();
+        daoRows = database->productDao().searchProducts(kVendor, term, kLimit).size();
+        first.dao.push_back(msSince(start));
+        database->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+        loadMs.push_back(msSince(opening));
+        if (i % 2 == 0) timeRaw();
+        checkSame(term, daoRows, rawRows);
+    }
+    // The load alone, with nothing else asking for the connection.
+    database.reset();
+    database = openDatabase(dir.path());
+    database->connection();
+    const auto loading = Clock::now();
+    database->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+    const double loadAlone = msSince(loading);
+
+    report("first search straight after opening", first);
+    std::printf("  opening (key, probe, schema check) median %.1f ms; index loaded %.1f ms after opening began\n",
+                percentile(openMs, 0.5), percentile(loadMs, 0.5));
+    std::printf("  the index's load alone, after opening: %.1f ms\n", loadAlone);
+
+    ProductDao& dao = database->productDao();
+    ProductSearchIndex& index = database->productSearchIndex();
+    const std::size_t bytes = index.memoryBytes();
+    std::printf("index memory: %.1f MiB (%.0f bytes per product)\n", double(bytes) / (1 << 20),
+                double(bytes) / products);
+
+    // Steady searches, by kind of term.
+    const std::vector<QString> typed = {// prefixes as typed at the counter
+                                        "dol", "Dolo 6", "para", "amox", "panto", "azi", "atta", "ghee", "tea", "Kisan",
+                                        // partial names and codes
+                                        "650", "syrup", "500mg", "capsule", "dal", "rice 1", "oil", "strip of 15",
+                                        "forte", "8901234"};
+    const std::vector<QString> barcodes = {catalogue.barcodes[3], catalogue.barcodes[catalogue.barcodes.size() / 2],
+                                           catalogue.barcodes.back()};
+    const std::vector<QString> nothing = {"insulin glargine", "zzq", "paracetamol 1000mg drops"};
+    {
+        RawConnection raw(path);
+        measure(dao, raw, typed, 1); // statements prepared, pages in the OS cache
+        const Figures t = measure(dao, raw, typed, rounds);
+        const Figures b = measure(dao, raw, barcodes, rounds * 3);
+        const Figures n = measure(dao, raw, nothing, rounds * 3);
+        report("steady: typed terms (pages of 50)", t);
+        report("steady: whole barcodes (one hit)", b);
+        report("steady: terms matching nothing", n);
+        Figures all = t;
+        all.add(b);
+        all.add(n);
+        report("steady: all terms", all);
+    }
+
+    // The first search after 5,000 products changed (a sync pull, a price list): five times.
+    Figures changed;
+    std::mt19937 rng(5000);
+    Database& db = database->connection();
+    for (int trial = 0; trial < 5; ++trial) {
+        std::vector<SqlValue> ids;
+        for (int i = 0; i < 5000; ++i) ids.emplace_back(qint64(1 + rng() % unsigned(products)));
+        db.transaction([&] {
+            for (std::size_t at = 0; at < ids.size(); at += sql::kInListChunk) {
+                const std::size_t end = std::min(ids.size(), at + sql::kInListChunk);
+                db.execute(QStringLiteral("UPDATE \"products\" SET \"search_terms\" = \"search_terms\" || ' r%1', "
+                                          "\"total_stock\" = \"total_stock\" + 1 WHERE \"id\" IN (")
+                                   .arg(trial) +
+                               sql::placeholders(end - at) + u')',
+                           SqlParams(ids.begin() + qsizetype(at), ids.begin() + qsizetype(end)),
+                           QStringLiteral("products"));
+            }
+        });
+        const QString term = trial == 1 ? QStringLiteral("amox") : QStringLiteral("dol");
+        RawConnection raw(path);
+        std::size_t daoRows = 0, rawRows = 0;
+        const auto timeRaw = [&] {
+            const auto start = Clock::now();
+            rawRows = raw.run(term);
+            changed.raw.push_back(msSince(start));
+        };
+        if (trial % 2 == 1) timeRaw();
+        const auto start = Clock::now();
+        daoRows = dao.searchProducts(kVendor, term, kLimit).size();
+        changed.dao.push_back(msSince(start));
+        if (trial % 2 == 0) timeRaw();
+        checkSame(term, daoRows, rawRows);
+        index.waitUntilReady(std::chrono::minutes(5));
+    }
+    report("first search after 5,000 changed products", changed);
 }
 
 } // namespace
@@ -243,47 +410,11 @@ int main(int argc, char** argv) {
     pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int products = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
-
-    QTemporaryDir dir;
-    AppDatabase database(kVendor, dir.path(), [](const QString&) { return kPassphrase; });
-    const auto fillStart = std::chrono::steady_clock::now();
-    const Catalogue catalogue = fill(database, products);
-    std::printf("catalogue: %d products with batches, filled in %.1f s\n", products,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - fillStart).count());
-
-    std::vector<QString> terms = {// prefixes as typed at the counter
-                                  "dol", "Dolo 6", "para", "amox", "panto", "azi", "atta", "ghee", "tea", "Kisan",
-                                  // partial names
-                                  "650", "syrup", "500mg", "capsule", "dal", "rice 1", "oil", "strip of 15", "forte",
-                                  // barcodes, whole and partial
-                                  catalogue.barcodes[3], catalogue.barcodes[101], catalogue.barcodes[517], "8901234",
-                                  // nothing matches
-                                  "insulin glargine"};
-
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(database.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string key = "PRAGMA key = '" + kPassphrase.toStdString() + "';";
-    sqlite3_exec(raw, key.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = searchSql();
-    if (sqlite3_prepare_v2(raw, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(raw));
-        return 1;
+    std::vector<int> sizes = {100000, 300000};
+    if (argc > 2) {
+        sizes.clear();
+        for (const QString& n : QString::fromLocal8Bit(argv[2]).split(u',')) sizes.push_back(std::max(1000, n.toInt()));
     }
-
-    ProductDao& dao = database.productDao();
-    measure(dao, stmt, terms, 1); // warm-up: statements prepared, file in the OS cache
-    report("search, default page cache", measure(dao, stmt, terms, rounds));
-
-    // The same with a page cache that holds the whole file on both connections: what the scan costs
-    // once no page has to be decrypted again.
-    database.connection().executeScript(QStringLiteral("PRAGMA cache_size = -400000;"));
-    sqlite3_exec(raw, "PRAGMA cache_size = -400000;", nullptr, nullptr, nullptr);
-    measure(dao, stmt, terms, 1);
-    report("search, page cache holding the file", measure(dao, stmt, terms, rounds));
-
-    sqlite3_finalize(stmt);
-    sqlite3_close(raw);
+    for (int products : sizes) runCatalogue(products, rounds);
     return 0;
 }

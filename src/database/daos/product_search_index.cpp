@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char kSeparator = '\x01';
 // Rows per statement of a load: the longest any other statement waits for the loader.
-constexpr int kLoadSlice = 2000;
+constexpr int kLoadSlice = 500;
 // Past this many changed rows (and an eighth of the catalogue), reading them one by one costs more
 // than the search statement; the index then loads again in the background instead.
 constexpr int kMinBulkChange = 2000;
@@ -42,18 +43,6 @@ const QString& selectSql() {
     }();
     return sql;
 }
-
-// The bytes LIKE compares: a text's UTF-8, a blob as it is.
-QByteArray likeBytes(const SqlValue& v) {
-    switch (v.type()) {
-    case SqlValue::Type::Text: return v.text().toUtf8();
-    case SqlValue::Type::Blob: return v.bytes();
-    default: return v.toText().toUtf8();
-    }
-}
-
-bool isOne(const SqlValue& v) { return v.type() == SqlValue::Type::Integer && v.integer() == 1; }
-bool isZero(const SqlValue& v) { return v.type() == SqlValue::Type::Integer && v.integer() == 0; }
 
 } // namespace
 
@@ -86,10 +75,11 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
     // The texts lowered as LIKE folds them, then one bit per byte of the name that was an upper-case
     // letter: the name in its own case is needed only to keep the engine's order.
     const std::size_t bitBytes = (product.name.size() + 7) / 8;
-    m_text.reserve(m_text.size() + e.textLength + bitBytes);
-    for (char c : product.name) m_text.push_back(asciiLower(c));
-    for (char c : product.others) m_text.push_back(asciiLower(c));
+    const std::size_t from = m_text.size();
+    m_text.insert(m_text.end(), product.name.begin(), product.name.end());
+    m_text.insert(m_text.end(), product.others.begin(), product.others.end());
     const std::size_t bits = m_text.size();
+    for (std::size_t i = from; i < bits; ++i) m_text[i] = asciiLower(m_text[i]);
     m_text.resize(bits + bitBytes, 0);
     for (qsizetype i = 0; i < product.name.size(); ++i) {
         const char c = product.name[i];
@@ -111,14 +101,25 @@ bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
     const bool yNull = y.flags & kNameNull;
     if (xNull != yNull) return xNull; // NULL first, as the engine orders
     if (!xNull) {
+        // The names in their own case differ first where either the lowered bytes or the case bits
+        // do: find both places with plain comparisons, then compare the bytes as stored there.
         const char* xt = m_text.data() + x.text;
         const char* yt = m_text.data() + y.text;
+        const quint32 n = std::min(x.nameLength, y.nameLength);
+        quint32 at = quint32(std::mismatch(xt, xt + n, yt).first - xt);
         const char* xb = xt + x.textLength;
         const char* yb = yt + y.textLength;
-        const quint32 n = std::min(x.nameLength, y.nameLength);
-        for (quint32 i = 0; i < n; ++i) {
-            const auto xc = uchar(xt[i] - (((xb[i / 8] >> (i % 8)) & 1) ? 32 : 0));
-            const auto yc = uchar(yt[i] - (((yb[i / 8] >> (i % 8)) & 1) ? 32 : 0));
+        const quint32 bitBytes = n == 0 ? 0 : std::min(at, n - 1) / 8 + 1; // the bits up to `at`
+        for (quint32 k = 0; k < bitBytes; ++k) {
+            if (xb[k] != yb[k]) {
+                const auto diff = uchar(xb[k] ^ yb[k]);
+                at = std::min(at, k * 8 + quint32(std::countr_zero(diff)));
+                break;
+            }
+        }
+        if (at < n) {
+            const auto xc = uchar(xt[at] - (((xb[at / 8] >> (at % 8)) & 1) ? 32 : 0));
+            const auto yc = uchar(yt[at] - (((yb[at / 8] >> (at % 8)) & 1) ? 32 : 0));
             if (xc != yc) return xc < yc;
         }
         if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
@@ -342,31 +343,33 @@ void ProductSearchIndex::loaderLoop() {
     }
 }
 
-std::vector<ProductSearchIndex::Shelf::Product> ProductSearchIndex::readProducts(const QString& tail,
-                                                                                 const SqlParams& params) {
-    const auto rows = m_db.query(selectSql() + u' ' + tail, params);
-    std::vector<Shelf::Product> products;
-    products.reserve(rows.size());
+void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& params,
+                                      const std::function<void(const Shelf::Product&)>& visit) {
+    // One product's buffers, used again for every row: a load makes no allocation per row here.
+    Shelf::Product p;
     const int name = nameColumn();
-    for (const ResultRow& row : rows) {
-        Shelf::Product p;
-        p.rowId = row.at(0).integer();
-        p.vendorId = likeBytes(row.at(1));
-        p.live = isOne(row.at(2)) && isZero(row.at(3));
+    m_db.queryEach(selectSql() + u' ' + tail, params, [&](const Database::RowView& row) {
+        p.rowId = row.integer(0);
+        p.vendorId.resize(0);
+        p.vendorId.append(row.bytes(1));
+        p.live = row.isInteger(2) && row.integer(2) == 1 && row.isInteger(3) && row.integer(3) == 0;
+        p.anyText = false;
+        p.name.resize(0);
+        p.others.resize(0);
         for (int i = 0; i < int(ProductDao::kSearchedColumns.size()); ++i) {
-            const SqlValue& v = row.at(4 + i);
+            const int column = 4 + i;
+            const bool null = row.isNull(column);
             if (i == name) {
-                p.nameNull = v.isNull();
-                if (!v.isNull()) p.name = likeBytes(v);
+                p.nameNull = null;
+                if (!null) p.name.append(row.bytes(column));
             } else {
                 p.others += kSeparator;
-                if (!v.isNull()) p.others += likeBytes(v);
+                if (!null) p.others.append(row.bytes(column));
             }
-            if (!v.isNull()) p.anyText = true;
+            if (!null) p.anyText = true;
         }
-        products.push_back(std::move(p));
-    }
-    return products;
+        visit(p);
+    });
 }
 
 void ProductSearchIndex::load() {
@@ -382,12 +385,20 @@ void ProductSearchIndex::load() {
     for (bool first = true;; first = false) {
         if (m_stop) return;
         // One slice per statement, each on its own: other statements run between them.
-        const auto slice =
-            first ? readProducts(QStringLiteral("ORDER BY \"id\" LIMIT ?"), {kLoadSlice})
-                  : readProducts(QStringLiteral("WHERE \"id\" > ? ORDER BY \"id\" LIMIT ?"), {after, kLoadSlice});
-        for (const Shelf::Product& p : slice) shelf.append(p);
-        if (int(slice.size()) < kLoadSlice) break;
-        after = slice.back().rowId;
+        int count = 0;
+        const auto take = [&](const Shelf::Product& p) {
+            shelf.append(p);
+            after = p.rowId;
+            ++count;
+        };
+        if (first)
+            readProducts(QStringLiteral("ORDER BY \"id\" LIMIT ?"), {kLoadSlice}, take);
+        else
+            readProducts(QStringLiteral("WHERE \"id\" > ? ORDER BY \"id\" LIMIT ?"), {after, kLoadSlice}, take);
+        if (count < kLoadSlice) break;
+        // The connection's lock is not fair: without a pause the next slice could take it straight
+        // back from a statement that has been waiting for it.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     shelf.sortAppended();
     const bool installed = m_db.transaction([&] {
@@ -417,8 +428,8 @@ bool ProductSearchIndex::refresh() {
     for (std::size_t start = 0; start < ids.size(); start += sql::kInListChunk) {
         const std::size_t end = std::min(ids.size(), start + sql::kInListChunk);
         const SqlParams params(ids.begin() + qsizetype(start), ids.begin() + qsizetype(end));
-        auto chunk = readProducts(QStringLiteral("WHERE \"id\" IN (") + sql::placeholders(end - start) + u')', params);
-        fresh.insert(fresh.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+        readProducts(QStringLiteral("WHERE \"id\" IN (") + sql::placeholders(end - start) + u')', params,
+                     [&](const Shelf::Product& p) { fresh.push_back(p); });
     }
     // Everything is read: only now is the shelf changed, so a failed read leaves the rows to do.
     for (const SqlValue& id : ids) m_shelf.remove(id.integer());

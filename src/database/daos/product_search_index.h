@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -128,7 +129,9 @@ private:
     void load();
     void requestLoad();
     bool refresh();
-    std::vector<Shelf::Product> readProducts(const QString& where, const SqlParams& params);
+    // Reads the searched texts of the products the statement's tail picks (bytes as LIKE sees them).
+    void readProducts(const QString& tail, const SqlParams& params,
+                      const std::function<void(const Shelf::Product&)>& visit);
 
     Database& m_db;
 
