@@ -100,6 +100,21 @@ qint64 upsertWhere(Database& db, const Record& record, const QString& where, con
     });
 }
 
+// Upsert onto the first row `where` selects, for keys that are not unique: that row alone (by its row
+// id) is updated and its row id given back; with no such row the record is inserted. One transaction.
+template <class Record>
+qint64 upsertFirst(Database& db, const Record& record, const QString& where, const SqlParams& params) {
+    return db.transaction([&]() -> qint64 {
+        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Record::schema().sqlName +
+                                        QStringLiteral("\" WHERE ") + where + QStringLiteral(" LIMIT 1"),
+                                    params);
+        if (found.empty()) return insert(db, record);
+        const qint64 id = found.front().at(0).integer();
+        update(db, record, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
+        return id;
+    });
+}
+
 // Upsert by row id: an UPDATE of the present fields where the record's id is present and stored,
 // otherwise an INSERT. A business key that clashes with another row fails with the engine's error
 // and changes nothing.

@@ -11,18 +11,9 @@ qint64 ChallanDao::upsertChallan(const ProcurementChallansCompanion& record) { r
 qint64 ChallanDao::upsertChallanItem(const ChallanItemsCompanion& record) {
     if (!(record.vendorId.present() && record.challanId.present() && record.productId.present()))
         return sql::insert(conn(), record);
-    Database& db = conn();
-    const SqlParams key{record.vendorId.value(), record.challanId.value(), record.productId.value()};
-    return db.transaction([&]() -> qint64 {
-        // The key is not unique: the first matching item is the one rewritten, as its lookup reads.
-        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"challan_items\" WHERE ") + kChallanKey +
-                                        QStringLiteral(" AND \"product_id\" = ? LIMIT 1"),
-                                    key);
-        if (found.empty()) return sql::insert(db, record);
-        const qint64 rowId = found.front().at(0).integer();
-        sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
-        return rowId;
-    });
+    // The key is not unique: the first matching item is the one rewritten, as its lookup reads.
+    return sql::upsertFirst(conn(), record, kChallanKey + QStringLiteral(" AND \"product_id\" = ?"),
+                            {record.vendorId.value(), record.challanId.value(), record.productId.value()});
 }
 
 void ChallanDao::upsertChallanItems(const std::vector<ChallanItemsCompanion>& records) {

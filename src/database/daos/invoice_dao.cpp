@@ -70,16 +70,7 @@ qint64 InvoiceDao::upsertStatusHistory(const InvoiceStatusHistoriesCompanion& re
         where += QStringLiteral(" AND \"to_status\" = ?");
         params.push_back(statusValue(record.toStatus.value()));
     }
-    Database& db = conn();
-    return db.transaction([&]() -> qint64 {
-        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"invoice_status_histories\" WHERE ") + where +
-                                        QStringLiteral(" LIMIT 1"),
-                                    params);
-        if (found.empty()) return sql::insert(db, record);
-        const qint64 rowId = found.front().at(0).integer();
-        sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
-        return rowId;
-    });
+    return sql::upsertFirst(conn(), record, where, params);
 }
 
 qint64 InvoiceDao::deleteLineItemsForInvoice(const QString& invoiceId) {

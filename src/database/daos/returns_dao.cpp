@@ -14,18 +14,10 @@ qint64 upsertLine(Database& db, const Companion& record) {
     if (!(record.vendorId.present() && record.returnId.present() && record.productId.present() &&
           record.batchId.present()))
         return sql::insert(db, record);
-    const SqlParams key{record.vendorId.value(), record.returnId.value(), record.productId.value(),
-                        record.batchId.value()};
-    return db.transaction([&]() -> qint64 {
-        // The key is not unique: the first matching line is the one rewritten, as its lookup reads.
-        const auto found = db.query(QStringLiteral("SELECT \"id\" FROM \"") + Companion::schema().sqlName +
-                                        QStringLiteral("\" WHERE ") + kLineKey + QStringLiteral(" LIMIT 1"),
-                                    key);
-        if (found.empty()) return sql::insert(db, record);
-        const qint64 rowId = found.front().at(0).integer();
-        sql::update(db, record, QStringLiteral("\"id\" = ?"), {rowId});
-        return rowId;
-    });
+    // The key is not unique: the first matching line is the one rewritten, as its lookup reads.
+    return sql::upsertFirst(
+        db, record, kLineKey,
+        {record.vendorId.value(), record.returnId.value(), record.productId.value(), record.batchId.value()});
 }
 
 template <class Row>

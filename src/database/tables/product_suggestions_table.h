@@ -5,8 +5,8 @@
 
 #include "database/core/table.h"
 
-// Items customers asked for at billing that the shop did not have. Local to the terminal, stamped
-// with the device clock, never synced. A row is active while neither flag is set; at most one
+// Items customers asked for at billing that the shop did not have. Local to the terminal, never
+// synced. A row is active while neither flag is set; at most one
 // active row per (vendor id, normalized name) is kept by the writer, not by the schema.
 #define QUARNO_COLUMNS_PRODUCT_SUGGESTIONS(X)                                                                          \
     X(id, "id", RowIdCol, nullptr, nullptr)                                                                            \
