@@ -4,6 +4,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFutureWatcher>
+#include <QHostAddress>
+#include <QLockFile>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,9 +14,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "widgets/next_frame_watch.h"
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/app_lifecycle.h"
+#include "providers/connectivity_notifier.h"
 #include "utils/app_exception.h"
 #include "utils/keychain_secure_store.h"
 #include "utils/local_time_zone.h"
@@ -29,6 +34,52 @@ const char* const kCloudBaseVariable = "QUARNO_CLOUD_BASE";
 
 struct StartupOutcome {
     QString failure;
+};
+
+// Held for the whole run in the data folder: a second copy there would bill into the same files.
+const char* const kInstanceLockName = "quarno-terminal.lock";
+// The exit code of a second copy started on a data folder already in use.
+constexpr int kAlreadyRunningExitCode = 3;
+
+// What --self-check prints, once the sign-in or first screen has been drawn and the window is
+// active (or after three seconds, whatever it is then).
+class SelfCheckReport : public QObject {
+public:
+    explicit SelfCheckReport(HalvaneApp& window) : QObject(&window), m_window(window) {}
+
+    // Once the first screen is in the window: waits for it to be drawn.
+    void start() {
+        m_window.installEventFilter(this);
+        NextFrameWatch::arm(&m_window, [this](std::chrono::steady_clock::time_point at) {
+            m_shownAt = at;
+            m_frameShown = true;
+            if (m_window.isActiveWindow()) report();
+        });
+        QTimer::singleShot(3000, this, [this] { report(); });
+    }
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && m_frameShown) QTimer::singleShot(0, this, [this] { report(); });
+        return false;
+    }
+
+    void report() {
+        if (m_reported) return;
+        m_reported = true;
+        std::printf("title=%s\nmaximized=%d\nvisible=%d\nactive=%d\nroute=%s\n", qPrintable(m_window.windowTitle()),
+                    int(m_window.isMaximized()), int(m_window.isVisible()), int(m_window.isActiveWindow()),
+                    m_window.router() ? qPrintable(m_window.router()->location()) : "");
+        if (m_frameShown)
+            std::printf("first-frame-ns=%lld\n", static_cast<long long>(NextFrameWatch::nanoseconds(m_shownAt)));
+        std::fflush(stdout);
+        QApplication::quit();
+    }
+
+    HalvaneApp& m_window;
+    std::chrono::steady_clock::time_point m_shownAt;
+    bool m_frameShown = false;
+    bool m_reported = false;
 };
 
 } // namespace
@@ -53,7 +104,8 @@ int main(int argc, char** argv) {
                                            QStringLiteral("folder"));
     const QCommandLineOption selfCheckOption(
         QStringLiteral("self-check"),
-        QStringLiteral("Start in a throw-away folder with an in-memory keyring, report the window, quit."));
+        QStringLiteral("Start with an in-memory keyring in a throw-away folder (or the --data-dir one), report the "
+                       "window once its first screen is drawn, quit."));
     parser.addOptions({cloudBaseOption, dataDirOption, selfCheckOption});
     parser.process(app);
     const bool selfCheck = parser.isSet(selfCheckOption);
@@ -73,17 +125,14 @@ int main(int argc, char** argv) {
 
     // Declared before the window so that the screens go before the services they use.
     std::unique_ptr<QTemporaryDir> scratch;
-    std::unique_ptr<AppContext> context;
-
-    // Steps 2 and 3: the window is prepared at once and shown as soon as the event loop runs, while
-    // the session is restored.
-    HalvaneApp window;
-    QTimer::singleShot(0, &window, [&window] { window.showAndFocus(); });
-
     if (selfCheck) {
-        // Never the user's keyring or folders: the check must leave nothing behind.
-        scratch = std::make_unique<QTemporaryDir>();
-        roots.dataFolder = scratch->path();
+        // Never the user's keyring, nor a folder not named: the check must leave nothing behind.
+        if (parser.isSet(dataDirOption)) {
+            roots.dataFolder = QDir(parser.value(dataDirOption)).absolutePath();
+        } else {
+            scratch = std::make_unique<QTemporaryDir>();
+            roots.dataFolder = scratch->path();
+        }
         roots.secureStore = std::make_unique<MemorySecureStore>();
     } else if (parser.isSet(dataDirOption)) {
         roots.dataFolder = QDir(parser.value(dataDirOption)).absolutePath();
@@ -94,6 +143,33 @@ int main(int argc, char** argv) {
             std::make_unique<Preferences>(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
         roots.secureStore = std::make_unique<KeychainSecureStore>();
     }
+
+    // One copy per data folder, before anything in it is read. The lock never goes stale by age,
+    // only when the copy that took it is no longer running.
+    QDir().mkpath(roots.dataFolder);
+    QLockFile instanceLock(QDir(roots.dataFolder).filePath(QString::fromLatin1(kInstanceLockName)));
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0)) {
+        const QString message =
+            instanceLock.error() == QLockFile::LockFailedError
+                ? QStringLiteral("Quarno Terminal is already running with this data folder (%1). Use the window "
+                                 "that is open; this copy will close.")
+                      .arg(QDir::toNativeSeparators(roots.dataFolder))
+                : QStringLiteral("Quarno Terminal cannot lock its data folder (%1), so it will not start.")
+                      .arg(QDir::toNativeSeparators(roots.dataFolder));
+        std::fprintf(stderr, "quarno: %s\n", qPrintable(message));
+        if (!selfCheck) QMessageBox::warning(nullptr, QStringLiteral("Quarno Terminal"), message);
+        return kAlreadyRunningExitCode;
+    }
+
+    std::unique_ptr<AppContext> context;
+
+    // Steps 2 and 3: the window is prepared at once and shown as soon as the event loop runs, while
+    // the session is restored.
+    HalvaneApp window;
+    QTimer::singleShot(0, &window, [&window] { window.showAndFocus(); });
+    SelfCheckReport* selfCheckReport = selfCheck ? new SelfCheckReport(window) : nullptr;
+
     context = std::make_unique<AppContext>(std::move(roots));
     // The session's timers live on this thread.
     context->auth();
@@ -107,21 +183,9 @@ int main(int argc, char** argv) {
         window.run(*context);
         if (!outcome.failure.isEmpty()) SnackBar::showError(&window, outcome.failure);
 
-        if (selfCheck) {
-            auto* poll = new QTimer(&app);
-            auto waited = std::make_shared<int>(0);
-            QObject::connect(poll, &QTimer::timeout, &app, [&window, poll, waited] {
-                *waited += 50;
-                if (!(window.isActiveWindow() && window.isVisible()) && *waited < 3000) return;
-                poll->stop();
-                std::printf("title=%s\nmaximized=%d\nvisible=%d\nactive=%d\nroute=%s\n",
-                            qPrintable(window.windowTitle()), int(window.isMaximized()), int(window.isVisible()),
-                            int(window.isActiveWindow()), qPrintable(window.router()->location()));
-                std::fflush(stdout);
-                QApplication::quit();
-            });
-            poll->start(50);
-        }
+        // What the first screen does not need waits until it is drawn.
+        NextFrameWatch::arm(&window, [ctx = context.get()](auto) { ctx->connectivity().followPlatform(); });
+        if (selfCheckReport) selfCheckReport->start();
     });
     AppContext* ctx = context.get();
     QFuture<StartupOutcome> restoring = QtConcurrent::run([ctx] {
@@ -138,7 +202,8 @@ int main(int argc, char** argv) {
     });
     startup->setFuture(restoring);
 
-    // Network changes reach the session from here on (a ping when the network returns).
+    // Network changes reach the session from here on (a ping when the network returns); the
+    // platform's own reports follow once the first screen is drawn.
     context->connectivity();
 
     const int code = app.exec();

@@ -1,6 +1,14 @@
 #include "database/app_database.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "database/daos/vendor_dao.h"
 #include "database/daos/user_dao.h"
@@ -23,6 +31,114 @@
 #include "database/daos/product_search_index.h"
 #include "database/schema_migration.h"
 #include "utils/system_time.h"
+
+namespace {
+
+const char* const kKeyCheckField = "key-check=";
+
+// Proves, without holding the passphrase, that a later opening is given the same one: a file that
+// then fails its probe is damaged, not locked with another key.
+QByteArray keyCheckOf(const QString& passphrase, const QString& vendorId) {
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("quarno database key check\n") + vendorId.toUtf8(),
+                                            passphrase.toUtf8(), QCryptographicHash::Sha256)
+        .toHex();
+}
+
+// What the marker beside the file says: that this terminal finished making the vendor's database,
+// and the key check of its passphrase.
+struct CreationMarker {
+    bool exists = false;
+    QByteArray keyCheck;
+
+    static CreationMarker read(const QString& path) {
+        CreationMarker marker;
+        QFile file(path);
+        if (!file.exists()) return marker;
+        marker.exists = true;
+        if (!file.open(QIODevice::ReadOnly)) return marker;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(kKeyCheckField)) marker.keyCheck = line.mid(qsizetype(qstrlen(kKeyCheckField)));
+        return marker;
+    }
+
+    bool provesKey(const QString& passphrase, const QString& vendorId) const {
+        return !keyCheck.isEmpty() && keyCheck == keyCheckOf(passphrase, vendorId);
+    }
+};
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Written once the file has been made and opened whole; synced with its folder so that it is
+// there whenever the file it vouches for is.
+void writeMarker(const QString& path, const QString& passphrase, const QString& vendorId) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug().noquote() << "AppDatabase: could not write " + path + ": " + file.errorString();
+        return;
+    }
+    file.write("created=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n');
+    file.write(kKeyCheckField + keyCheckOf(passphrase, vendorId) + '\n');
+    if (!file.commit()) {
+        qDebug().noquote() << "AppDatabase: could not write " + path + ": " + file.errorString();
+        return;
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+bool hasContent(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.size() > 0;
+}
+
+// A failure of the engine that says the bytes are wrong, as opposed to a lock, a full disk or a
+// missing permission.
+bool isDamage(const DatabaseException& e) {
+    return e.code() == DatabaseException::kCorrupt || e.code() == DatabaseException::kNotADatabase;
+}
+
+DamagedDatabaseException damaged(const QString& vendorId) {
+    return DamagedDatabaseException(DatabaseException::kCorrupt,
+                                    QStringLiteral("The shop's database file is damaged, so it was not opened and "
+                                                   "nothing was written into it (vendor ") +
+                                        vendorId + QStringLiteral(")."));
+}
+
+// The key statement, the probe and, unless told otherwise, the check of every page. Refuses a
+// damaged file with its own message and a key that does not fit with the decryption message.
+void unlockAndCheck(Database& db, const QString& passphrase, const QString& vendorId, const CreationMarker& marker,
+                    bool checkPages) {
+    db.applyKey(passphrase);
+    try {
+        db.probe();
+    } catch (const DatabaseException& e) {
+        if (!isDamage(e)) throw;
+        // The same key that opened this file before: the file, not the key, is at fault.
+        if (marker.provesKey(passphrase, vendorId)) throw damaged(vendorId);
+        throw DatabaseException(e.extendedCode(),
+                                QStringLiteral("Database decryption failed for vendor ") + vendorId +
+                                    QStringLiteral(". The master key is likely invalid or corrupted."));
+    }
+    if (!checkPages) return;
+    try {
+        const auto rows = db.query(QStringLiteral("PRAGMA quick_check;"));
+        if (rows.size() == 1 && rows.front().at(0).toText() == QStringLiteral("ok")) return;
+        // The check's first findings are enough to tell what happened; a damaged file has hundreds.
+        QStringList findings;
+        for (const ResultRow& row : rows) findings += row.at(0).toText().split(u'\n');
+        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + findings.mid(0, 4).join(u"; ");
+    } catch (const DatabaseException& e) {
+        if (!isDamage(e)) throw;
+        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + e.message();
+    }
+    throw damaged(vendorId);
+}
+
+} // namespace
 
 AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase, DatabaseClock clock)
     : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)),
@@ -72,6 +188,8 @@ QString AppDatabase::fileNameFor(const QString& vendorId) {
 
 QString AppDatabase::filePath() const { return QDir(m_folder).filePath(fileNameFor(m_vendorId)); }
 
+QString AppDatabase::markerPath() const { return filePath() + QStringLiteral(".created"); }
+
 bool AppDatabase::isOpened() const {
     std::lock_guard lock(m_openMutex);
     return m_connection != nullptr;
@@ -104,17 +222,28 @@ Database& AppDatabase::connection() {
 
     const QString passphrase = m_passphrase(m_vendorId);
     QDir().mkpath(m_folder);
-    std::unique_ptr<Database> db = Database::openUnkeyed(filePath());
-    db->applyKey(passphrase);
-    try {
-        db->probe();
-    } catch (const DatabaseException& e) {
-        throw DatabaseException(e.extendedCode(),
-                                QStringLiteral("Database decryption failed for vendor ") + m_vendorId +
-                                    QStringLiteral(". The master key is likely invalid or corrupted."));
-    }
+    const QString path = filePath();
+    const CreationMarker marker = CreationMarker::read(markerPath());
+    // Made here before: an empty or missing file is a lost one, never a new shop.
+    if (marker.exists && !hasContent(path)) throw damaged(m_vendorId);
+
+    // A log left by an unclean end would be folded into the file when a failed check closes the
+    // connection: that file is checked without the right to write first.
+    const bool logLeft = hasContent(path + QStringLiteral("-wal"));
+    if (logLeft) unlockAndCheck(*Database::openUnkeyed(path, true), passphrase, m_vendorId, marker, true);
+
+    std::unique_ptr<Database> db = Database::openUnkeyed(path);
+    unlockAndCheck(*db, passphrase, m_vendorId, marker, !logLeft);
+    // Each commit syncs the log before it is acknowledged, so a power cut cannot undo it. Where
+    // the log cannot be used (no shared memory), the rollback journal's removal is synced too.
+    if (db->queryScalar(QStringLiteral("PRAGMA journal_mode = WAL;")).toText().compare(u"wal", Qt::CaseInsensitive) ==
+        0)
+        db->executeScript(QStringLiteral("PRAGMA synchronous = FULL;"));
+    else
+        db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
     SchemaMigration::run(*db, m_vendorId);
     SchemaMigration::createIndexes(*db);
+    if (!marker.provesKey(passphrase, m_vendorId)) writeMarker(markerPath(), passphrase, m_vendorId);
     m_connection = std::move(db);
     {
         // The catalogue search's index starts loading now, in the background, so that the first
@@ -123,6 +252,23 @@ Database& AppDatabase::connection() {
         m_searchIndex = std::make_unique<ProductSearchIndex>(*m_connection);
     }
     return *m_connection;
+}
+
+QString AppDatabase::discardDamagedFile() {
+    std::lock_guard lock(m_openMutex);
+    if (m_connection) throw AppException(QStringLiteral("AppDatabase: an open database is not discarded"));
+    const QString path = filePath();
+    const QString kept = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    // The damaged file and its log are kept under another name, for whoever may still read them.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        if (QFile::exists(path + suffix) && !QFile::rename(path + suffix, kept + suffix))
+            throw AppException(QStringLiteral("The damaged database file could not be moved aside: ") + path + suffix);
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    QFile::remove(markerPath());
+    syncFolder(m_folder);
+    return kept;
 }
 
 const std::vector<const TableSchema*>& AppDatabase::allTables() {

@@ -118,9 +118,18 @@ public:
     static QString fileNameFor(const QString& vendorId);
     QString filePath() const;
 
+    // Beside the file once this terminal has made it: from then on a missing or empty file is
+    // refused as damaged instead of being made anew.
+    QString markerPath() const;
+
     // The open connection, opening it on first use. Throws what the opening threw; a failed
-    // opening is tried again on the next call.
+    // opening is tried again on the next call. A file that fails its check, or is missing or empty
+    // where this terminal had made it, is refused with DamagedDatabaseException and left as found.
     Database& connection();
+    // After the user has agreed to start afresh from a damaged file: moves the file and its log
+    // aside (kept, under the returned name) and forgets the marker, so the next opening makes a
+    // new file. Refused while the connection is open.
+    QString discardDamagedFile();
     bool isOpened() const;
     void close();
 

@@ -2,27 +2,36 @@
 
 #include <QNetworkInformation>
 
-ConnectivityNotifier::ConnectivityNotifier(QObject* parent) : QObject(parent) {
+ConnectivityNotifier::ConnectivityNotifier(QObject* parent) : QObject(parent) {}
+
+void ConnectivityNotifier::followPlatform() {
+    if (m_following) return;
+    m_following = true;
     if (!QNetworkInformation::loadDefaultBackend() || !QNetworkInformation::instance()) return;
     QNetworkInformation* info = QNetworkInformation::instance();
-    connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { readPlatform(); });
-    connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { readPlatform(); });
-    readPlatform();
+    connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { readPlatform(true); });
+    connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { readPlatform(true); });
+    readPlatform(false);
 }
 
-void ConnectivityNotifier::readPlatform() {
+void ConnectivityNotifier::readPlatform(bool announce) {
     const QNetworkInformation* info = QNetworkInformation::instance();
     if (!info) return;
+    ConnectivityKind kind = ConnectivityKind::Other;
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
-        report(ConnectivityKind::None);
-        return;
+        kind = ConnectivityKind::None;
+    } else {
+        switch (info->transportMedium()) {
+        case QNetworkInformation::TransportMedium::WiFi: kind = ConnectivityKind::Wifi; break;
+        case QNetworkInformation::TransportMedium::Ethernet: kind = ConnectivityKind::Ethernet; break;
+        case QNetworkInformation::TransportMedium::Cellular: kind = ConnectivityKind::Mobile; break;
+        default: break;
+        }
     }
-    switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::WiFi: report(ConnectivityKind::Wifi); break;
-    case QNetworkInformation::TransportMedium::Ethernet: report(ConnectivityKind::Ethernet); break;
-    case QNetworkInformation::TransportMedium::Cellular: report(ConnectivityKind::Mobile); break;
-    default: report(ConnectivityKind::Other); break;
-    }
+    if (announce)
+        report(kind);
+    else
+        m_current = kind;
 }
 
 void ConnectivityNotifier::report(ConnectivityKind kind) {

@@ -14,6 +14,13 @@
 #include "widgets/cert_mismatch_overlay.h"
 
 HalvaneApp::HalvaneApp(QWidget* parent) : QMainWindow(parent) {
+    // The light theme always: a dark system appearance must not change the look. Set before any
+    // widget is shown, so that nothing is drawn twice: once in the system's look, then in ours.
+    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    const Theme theme = AppTheme::lightTheme();
+    QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     auto* starting = new QWidget(this);
     starting->setObjectName(QStringLiteral("startingView"));
@@ -42,12 +49,6 @@ void HalvaneApp::showAndFocus() {
 
 void HalvaneApp::run(AppContext& context) {
     if (m_router) return;
-    // The light theme always: a dark system appearance must not change the look.
-    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
-    const Theme theme = AppTheme::lightTheme();
-    QApplication::setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
-
     m_router = createAppRouter(context);
     m_overlay = new CertMismatchOverlay(context.certificatePinner(), m_router->view());
     m_overlay->setObjectName(QStringLiteral("rootView"));

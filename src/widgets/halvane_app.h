@@ -7,8 +7,9 @@ class AppContext;
 class AppRouter;
 class CertMismatchOverlay;
 
-// The application's root window. Made first, it is sized and centred and shows a blank page while
-// the start-up restores the session; run() then puts the routed screens in it.
+// The application's root window. Made first, it sets the light theme, is sized and centred and
+// shows a blank page while the start-up restores the session; run() then puts the routed screens
+// in it.
 class HalvaneApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -20,7 +21,7 @@ public:
     // Maximises, shows and focuses the window.
     void showAndFocus();
 
-    // The root view: the light theme, the router (opened at "/", where its redirect decides the
+    // The root view: the router (opened at "/", where its redirect decides the
     // first screen), Escape closing the top screen, and the certificate banner above every screen.
     void run(AppContext& context);
 

@@ -1,6 +1,13 @@
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include "support/fixtures.h"
 
 #include "widgets/halvane_app.h"
 
@@ -14,12 +21,18 @@ struct ProcessRun {
     QString err;
 };
 
-ProcessRun runQuarno(const QStringList& arguments) {
-    QProcess process;
+QProcessEnvironment quarnoEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("QUARNO_CLOUD_BASE"));
-    process.setProcessEnvironment(env);
+    // No session bus: a copy started without --self-check finds no keyring instead of the user's.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return env;
+}
+
+ProcessRun runQuarno(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(quarnoEnvironment());
     process.start(quarnoBinary(), arguments);
     ProcessRun run;
     if (!process.waitForStarted(10000) || !process.waitForFinished(30000)) {
@@ -65,6 +78,39 @@ TEST(Startup, TheCloudIsReachedOverHttpsOrOnThisMachineOnly) {
             EXPECT_TRUE(run.err.contains(QStringLiteral("quarno:"))) << c.base;
         }
     }
+}
+
+TEST(Startup, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
+    TempFolder data;
+    const QStringList onData{QStringLiteral("--data-dir"), data.path()};
+    QProcess first;
+    first.setProcessEnvironment(quarnoEnvironment());
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(quarnoBinary(), onData);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first copy holds the folder once its lock file is there.
+    const QString lockFile = QDir(data.path()).filePath(QStringLiteral("quarno-terminal.lock"));
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(lockFile) && !deadline.hasExpired() && first.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(lockFile)) << first.readAll().toStdString();
+
+    const ProcessRun second = runQuarno(QStringList{QStringLiteral("--self-check")} + onData);
+    EXPECT_EQ(second.exitCode, 3) << second.out.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("already running with this data folder")))
+        << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("title="))) << "the second copy must not open a window";
+
+    // Another folder is another shop: a copy there starts.
+    TempFolder other;
+    EXPECT_EQ(runQuarno({QStringLiteral("--self-check"), QStringLiteral("--data-dir"), other.path()}).exitCode, 0);
+
+    // A copy that died without a word leaves no lock behind that keeps the next start out.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const ProcessRun after = runQuarno(QStringList{QStringLiteral("--self-check")} + onData);
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_TRUE(after.out.contains(QStringLiteral("route=/login\n"))) << after.out.toStdString();
 }
 
 } // namespace

@@ -104,16 +104,19 @@ void deleteScalar(void* p) { delete static_cast<ScalarFunction*>(p); }
 
 Database::Database(QString path) : m_path(std::move(path)) {}
 
-std::unique_ptr<Database> Database::openUnkeyed(const QString& path) {
+std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOnly) {
     std::unique_ptr<Database> db(new Database(path));
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(file.constData(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
             db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QStringLiteral("out of memory");
         throw DatabaseException(rc, message);
     }
     sqlite3_extended_result_codes(db->m_db, 1);
+    // Another connection's commit or checkpoint holds the file for a moment: wait rather than fail.
+    sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     sqlite3_set_authorizer(db->m_db, &Database::onAuthorize, db.get());
     return db;
@@ -453,7 +456,10 @@ bool Database::inTransaction() const {
 void Database::beginLevel() {
     std::unique_lock lock(m_mutex);
     if (m_levels.empty()) {
-        execPlain("BEGIN TRANSACTION");
+        // The write lock is taken at the start: a transaction that first reads and then writes
+        // could otherwise meet another connection's commit between the two and fail at once
+        // ("database is locked") instead of waiting its turn.
+        execPlain("BEGIN IMMEDIATE TRANSACTION");
         m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
     } else {
         const QByteArray sp = "SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size()));

@@ -61,7 +61,11 @@ public:
     // first and a probe proves the key fits; a probe failure throws the engine's error.
     static std::unique_ptr<Database> open(const QString& path, const QString& passphrase = QString());
     // Opens without the key statement and without the probe; the caller keys and probes itself.
-    static std::unique_ptr<Database> openUnkeyed(const QString& path);
+    // Read-write opening creates a missing file; a read-only one never writes the file, not even
+    // to fold a write-ahead log into it when it closes.
+    static std::unique_ptr<Database> openUnkeyed(const QString& path, bool readOnly = false);
+    // How long a statement waits for a lock another connection holds before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
     // Runs the key statement. Must come before any other statement on the connection.
     void applyKey(const QString& passphrase);
     // The probe: a read of the schema, which fails when the key does not fit the file.

@@ -16,12 +16,21 @@ public:
 
     // The engine's primary codes that callers above the database layer test for (the layers above
     // never see the engine's own header).
+    static constexpr int kBusy = 5;
+    static constexpr int kCorrupt = 11;
     static constexpr int kConstraint = 19;
     static constexpr int kNotADatabase = 26;
 
 private:
     int m_code;
     QString m_sql;
+};
+
+// The shop's file failed its check on opening, or is gone or empty where this terminal had made it.
+// Nothing was written into it; it stays as it was found until the user chooses to start afresh.
+class DamagedDatabaseException : public DatabaseException {
+public:
+    using DatabaseException::DatabaseException;
 };
 
 // A write refused before any SQL ran because the record does not fit the table.

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
 #include "widgets/run_async.h"
+#include "widgets/next_frame_watch.h"
 
 namespace {
 
@@ -60,7 +62,11 @@ void SystemHealthBar::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     if (m_started) return;
     m_started = true;
-    runChecks();
+    // The first request loads the network's TLS support, which the screen does not need in order
+    // to be drawn: the checks start once it is on the screen, showing "checking" until then.
+    NextFrameWatch::arm(window(), [bar = QPointer<SystemHealthBar>(this)](auto) {
+        if (bar) bar->runChecks();
+    });
 }
 
 void SystemHealthBar::runChecks() {
