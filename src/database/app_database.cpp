@@ -26,7 +26,13 @@
 AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase)
     : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)) {}
 
-AppDatabase::~AppDatabase() { close(); }
+AppDatabase::~AppDatabase() {
+    // The last holder is letting go: no other thread uses the handle any more.
+    close();
+    // Each index watches a connection: the indexes go first.
+    m_searchIndex.reset();
+    m_replacedIndexes.clear();
+}
 
 #define QUARNO_DAO_GETTER(getter, Type)                                                                                \
     Type& AppDatabase::getter() {                                                                                      \
@@ -76,19 +82,28 @@ bool AppDatabase::isOpened() const {
 ProductSearchIndex& AppDatabase::productSearchIndex() {
     Database& c = connection();
     std::lock_guard lock(m_daoMutex);
-    if (!m_searchIndex || &m_searchIndex->database() != &c) m_searchIndex = std::make_unique<ProductSearchIndex>(c);
+    if (!m_searchIndex || &m_searchIndex->database() != &c) {
+        // A search on another thread may still be running on the old one.
+        if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
+        m_searchIndex = std::make_unique<ProductSearchIndex>(c);
+    }
     return *m_searchIndex;
 }
 
 void AppDatabase::close() {
-    std::lock_guard lock(m_openMutex);
+    Database* open = nullptr;
     {
-        // The index watches the connection: it goes first.
-        std::lock_guard daoLock(m_daoMutex);
-        m_searchIndex.reset();
+        std::lock_guard lock(m_openMutex);
+        open = m_connection.get();
     }
-    if (m_connection) m_connection->close();
-    m_connection.reset();
+    if (!open) return;
+    // Waits for another thread's statement or transaction; m_openMutex is not held meanwhile, as
+    // that thread's next statement takes it on its way to this same connection. `open` stays
+    // valid: connections are freed only with the handle.
+    open->close();
+    std::lock_guard lock(m_openMutex);
+    if (m_connection.get() != open) return; // another close got here first
+    m_closedConnections.push_back(std::move(m_connection));
 }
 
 Database& AppDatabase::connection() {

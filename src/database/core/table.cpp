@@ -22,13 +22,10 @@ const ColumnInfo* TableSchema::column(const QString& name) const {
     return nullptr;
 }
 
-const QString& TableSchema::selectList() const {
-    if (selectListCache.isEmpty()) {
-        QStringList names;
-        for (const ColumnInfo& c : columns) names << u'"' + c.sqlName + u'"';
-        selectListCache = names.join(QStringLiteral(", "));
-    }
-    return selectListCache;
+QString TableSchema::quotedColumnList(const std::vector<ColumnInfo>& columns) {
+    QStringList names;
+    for (const ColumnInfo& c : columns) names << u'"' + c.sqlName + u'"';
+    return names.join(QStringLiteral(", "));
 }
 
 std::vector<IntegrityFailure> validateColumnMap(const TableSchema& schema, const ColumnMap& map, bool isInserting) {

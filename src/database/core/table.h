@@ -25,9 +25,12 @@ struct TableSchema {
     QString createStatement() const;
     const ColumnInfo* column(const QString& sqlName) const;
     // Every column name, double-quoted and joined by ", " (the select list).
-    const QString& selectList() const;
+    const QString& selectList() const { return selectListText; }
 
-    mutable QString selectListCache; // filled on first use
+    // Made with the schema, from its columns, so that threads reading it never write it.
+    QString selectListText = quotedColumnList(columns);
+
+    static QString quotedColumnList(const std::vector<ColumnInfo>& columns);
 };
 
 struct IntegrityFailure {

@@ -169,13 +169,10 @@ std::size_t columnMapHash(const ColumnMap& map);
 
 #define QUARNO_DEFINE_TABLE(TableName, RowName, CompanionName, DeclName, SqlName, COLUMNS, ...)                        \
     const TableSchema& RowName::schema() {                                                                             \
-        static const TableSchema s{QStringLiteral(SqlName),                                                            \
-                                   QStringLiteral(DeclName),                                                           \
-                                   QStringLiteral(#RowName),                                                           \
-                                   QStringLiteral(#CompanionName),                                                     \
-                                   {COLUMNS(QUARNO_COLUMN_INFO)},                                                      \
-                                   {__VA_ARGS__},                                                                      \
-                                   {}};                                                                                \
+        static const TableSchema s{                                                                                    \
+            QStringLiteral(SqlName),       QStringLiteral(DeclName),                                                   \
+            QStringLiteral(#RowName),      QStringLiteral(#CompanionName),                                             \
+            {COLUMNS(QUARNO_COLUMN_INFO)}, {__VA_ARGS__}}; /* the select list follows from the columns */              \
         return s;                                                                                                      \
     }                                                                                                                  \
     RowName RowName::read(const ResultRow& row, const QString& tablePrefix) {                                          \

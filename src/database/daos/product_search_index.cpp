@@ -83,6 +83,8 @@ std::vector<ProductSearchIndex::Entry> ProductSearchIndex::readRows(const QStrin
 }
 
 void ProductSearchIndex::loadAll() {
+    // Asked before the change lock is taken: the connection's lock comes first.
+    const bool inTransaction = m_db.inTransaction();
     {
         std::lock_guard lock(m_changeMutex);
         m_changed.clear();
@@ -90,7 +92,7 @@ void ProductSearchIndex::loadAll() {
         m_reloadNeeded = false;
         // Rows a caller's open transaction deleted are missing from this load; if it rolls back,
         // load again.
-        m_loadedInTransaction = m_db.inTransaction();
+        m_loadedInTransaction = inTransaction;
     }
     m_entries = readRows(QString(), {});
     std::sort(m_entries.begin(), m_entries.end());
@@ -134,9 +136,11 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
     const QByteArray vendor = vendorId.toUtf8();
     const std::string_view needleView(needle.constData(), std::size_t(needle.size()));
 
-    std::lock_guard lock(m_mutex);
     // The whole look-up holds the connection, so no write lands between the refresh and the scan.
+    // The connection is taken before the entries' lock, as a caller searching inside its own
+    // transaction already holds it.
     return m_db.transaction([&]() -> std::vector<qint64> {
+        std::lock_guard lock(m_mutex);
         bool reload;
         {
             std::lock_guard changeLock(m_changeMutex);

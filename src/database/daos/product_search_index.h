@@ -50,8 +50,9 @@ private:
     void refreshChanged();
     std::vector<Entry> readRows(const QString& where, const SqlParams& params);
 
+    // Locks, in this order: the connection's, m_mutex, m_changeMutex.
     Database& m_db;
-    std::mutex m_mutex; // the entries
+    std::mutex m_mutex; // the entries; taken only while the connection is held
     bool m_loaded = false;
     std::vector<Entry> m_entries; // sorted
 

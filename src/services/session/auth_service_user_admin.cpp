@@ -36,7 +36,8 @@ void AuthService::requireAdministrator() const {
 
 void AuthService::checkRoleSlots(const User& user, const std::optional<User>& stored) {
     if (stored && stored->role == user.role) return;
-    UserDao& users = m_deps.database.db().userDao();
+    const auto db = m_deps.database.db();
+    UserDao& users = db->userDao();
     if (user.role == QLatin1String("admin")) {
         const auto admin = users.getAdminForVendor(user.vendorId);
         if (admin && admin->userId != user.userId) throw AppException(kOneAdministrator);
@@ -63,9 +64,9 @@ User AuthService::createUser(const NewUserInput& in) {
     requireAdministrator();
     if (in.vendorId != currentVendorId()) throw AppException(kManageUsersDenied);
     if (in.role == QLatin1String("admin")) {
-        if (m_deps.database.db().userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
+        if (m_deps.database.db()->userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
     } else if (in.role == QLatin1String("manager")) {
-        if (m_deps.database.db().userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
+        if (m_deps.database.db()->userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
     }
     const auto token = getAuthToken();
     if (!token) throw AppException(kAuthRequiredForUsers);
@@ -134,7 +135,7 @@ User AuthService::createUser(const NewUserInput& in) {
     user.accountNo = in.accountNo;
     user.ifscCode = in.ifscCode;
     user.isSynced = true;
-    m_deps.database.db().userDao().upsertUser(UserMapper::toCompanion(user));
+    m_deps.database.db()->userDao().upsertUser(UserMapper::toCompanion(user));
     qDebug().noquote() << "AuthService: [ACCESS CONTROL] [LOCAL DB] ✓ Stored " + userId;
     nudgePeers("[ACCESS CONTROL]");
     return user;
@@ -142,7 +143,8 @@ User AuthService::createUser(const NewUserInput& in) {
 
 void AuthService::updateUser(User& user) {
     qDebug().noquote() << "AuthService: [PERSONAL PROFILE] Saving user " + user.userId;
-    UserDao& users = m_deps.database.db().userDao();
+    const auto db = m_deps.database.db();
+    UserDao& users = db->userDao();
     const auto row = users.getUserById(user.userId);
     const std::optional<User> stored = row ? std::optional<User>(UserRowMapper::toModel(*row)) : std::nullopt;
     if (isActiveAdministrator()) {
@@ -207,7 +209,8 @@ void AuthService::deleteUser(const QString& userId) {
     qDebug().noquote() << "AuthService: [ACCESS CONTROL] Removing user " + userId;
     requireAdministrator();
     const QString vendorId = currentVendorId();
-    UserDao& users = m_deps.database.db().userDao();
+    const auto db = m_deps.database.db();
+    UserDao& users = db->userDao();
     const auto row = users.getUserById(userId);
     if (row) {
         if (row->role == QLatin1String("admin")) throw AppException(kAdministratorNotDeletable);
@@ -230,4 +233,4 @@ void AuthService::deleteUser(const QString& userId) {
     nudgePeers("[ACCESS CONTROL]");
 }
 
-int AuthService::getUsersCount() { return m_deps.database.db().userDao().getUserCount(); }
+int AuthService::getUsersCount() { return m_deps.database.db()->userDao().getUserCount(); }

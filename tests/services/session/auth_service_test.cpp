@@ -46,7 +46,7 @@ TEST_F(SessionTest, CloudSignInStoresTheSessionAndOpensTheVendorsDatabase) {
     EXPECT_LE(*auth->scheduledLogoutInMs(), 3600 * 1000);
 
     // The shop profile was copied in, marked synced; the user was pushed.
-    const auto shop = database->db().vendorDao().getVendorById(demo.vendorId);
+    const auto shop = database->db()->vendorDao().getVendorById(demo.vendorId);
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->businessName, QStringLiteral("DEMO Store"));
     EXPECT_TRUE(shop->isSynced);
@@ -347,7 +347,7 @@ TEST_F(SessionTest, StartUpRestoresOnlyALiveSession) {
             wrapper->remove(AuthService::kAuthTokenKey);
         auto row = *storedUser(demo.userId);
         row.isActive = c.userActive;
-        database->db().userDao().upsertUser(UserMapper::toCompanion(row));
+        database->db()->userDao().upsertUser(UserMapper::toCompanion(row));
         build(server.baseUrl());
         auth->initialize();
         auth->waitForBackgroundWork();
