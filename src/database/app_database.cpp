@@ -146,7 +146,13 @@ AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider pa
 
 QDateTime AppDatabase::now() const { return m_clock ? m_clock() : SystemTime::currentNow(); }
 
-AppDatabase::~AppDatabase() { close(); }
+AppDatabase::~AppDatabase() {
+    // The last holder is letting go: no other thread uses the handle any more.
+    close();
+    // Each index watches a connection: the indexes go first.
+    m_searchIndex.reset();
+    m_replacedIndexes.clear();
+}
 
 #define QUARNO_DAO_GETTER(getter, Type)                                                                                \
     Type& AppDatabase::getter() {                                                                                      \
@@ -198,22 +204,34 @@ bool AppDatabase::isOpened() const {
 ProductSearchIndex& AppDatabase::productSearchIndex() {
     Database& c = connection();
     std::lock_guard lock(m_daoMutex);
-    if (!m_searchIndex || &m_searchIndex->database() != &c) m_searchIndex = std::make_unique<ProductSearchIndex>(c);
+    if (!m_searchIndex || &m_searchIndex->database() != &c) {
+        // A search on another thread may still be running on the old one.
+        if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
+        m_searchIndex = std::make_unique<ProductSearchIndex>(c);
+    }
     return *m_searchIndex;
 }
 
 void AppDatabase::close() {
-    std::lock_guard lock(m_openMutex);
-    std::unique_ptr<ProductSearchIndex> index;
+    Database* open = nullptr;
     {
-        std::lock_guard daoLock(m_daoMutex);
-        index = std::move(m_searchIndex);
+        std::lock_guard lock(m_openMutex);
+        open = m_connection.get();
     }
-    // The index watches the connection: it goes first. It waits for its loader, which may be waiting
-    // for the connection, so no lock a statement needs is held here but the opening's.
-    index.reset();
-    if (m_connection) m_connection->close();
-    m_connection.reset();
+    if (!open) return;
+    // Waits for another thread's statement or transaction; m_openMutex is not held meanwhile, as
+    // that thread's next statement takes it on its way to this same connection. `open` stays
+    // valid: connections are freed only with the handle.
+    open->close();
+    std::lock_guard lock(m_openMutex);
+    if (m_connection.get() != open) return; // another close got here first
+    {
+        // A search on another thread may still hold the index; its loader's next statement fails
+        // on the closed connection and it waits, idle, to be freed with the handle.
+        std::lock_guard daoLock(m_daoMutex);
+        if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
+    }
+    m_closedConnections.push_back(std::move(m_connection));
 }
 
 Database& AppDatabase::connection() {
@@ -249,6 +267,7 @@ Database& AppDatabase::connection() {
         // The catalogue search's index starts loading now, in the background, so that the first
         // search at the counter need not load it inside the caller's transaction.
         std::lock_guard daoLock(m_daoMutex);
+        if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
         m_searchIndex = std::make_unique<ProductSearchIndex>(*m_connection);
     }
     return *m_connection;

@@ -125,12 +125,17 @@ public:
     // The open connection, opening it on first use. Throws what the opening threw; a failed
     // opening is tried again on the next call. A file that fails its check, or is missing or empty
     // where this terminal had made it, is refused with DamagedDatabaseException and left as found.
+    // The object stays valid while the handle lives, also after close(): a statement that races a
+    // close fails with "database is closed".
     Database& connection();
     // After the user has agreed to start afresh from a damaged file: moves the file and its log
     // aside (kept, under the returned name) and forgets the marker, so the next opening makes a
     // new file. Refused while the connection is open.
     QString discardDamagedFile();
     bool isOpened() const;
+    // Closes the connection once no other thread runs a statement or a transaction on it; that
+    // thread's further statements reach the same connection meanwhile, so it finishes its work
+    // there. The next statement after the close opens the file again.
     void close();
 
 #define QUARNO_TABLE_ACCESSOR(name, Type)                                                                              \
@@ -172,10 +177,15 @@ private:
     QString m_folder;
     PassphraseProvider m_passphrase;
     DatabaseClock m_clock;
+    // Lock order: m_openMutex, then m_daoMutex; neither is held while waiting for a connection.
     mutable std::mutex m_openMutex;
     std::unique_ptr<Database> m_connection;
+    // Connections closed while the handle lives, and indexes replaced: another thread may still
+    // hold a reference taken before, so they are freed with the handle.
+    std::vector<std::unique_ptr<Database>> m_closedConnections;
     std::mutex m_daoMutex;
     std::unique_ptr<ProductSearchIndex> m_searchIndex;
+    std::vector<std::unique_ptr<ProductSearchIndex>> m_replacedIndexes;
     std::unique_ptr<VendorDao> m_vendorDao;
     std::unique_ptr<UserDao> m_userDao;
     std::unique_ptr<CustomerDao> m_customerDao;

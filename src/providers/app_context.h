@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -20,6 +19,7 @@ class Clock;
 class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
+class FoundationServices;
 class NavigationIndex;
 class NotificationService;
 class Preferences;
@@ -27,6 +27,11 @@ class RouterNotifier;
 class SecureStorageWrapper;
 class SecureStore;
 class SecurityUtils;
+class ServiceRegistry;
+class SessionServices;
+class ShellServices;
+class ShopCategoryService;
+class StateHolders;
 class SyncGateway;
 class SyncLifecycle;
 class SystemTime;
@@ -39,6 +44,10 @@ class VersionNotifier;
 // first use and then shared, as the system's singletons are; all of them come from a few roots given
 // at construction, so a test builds its own context over a temporary folder, an in-memory secure
 // store, a fixed clock and a stand-in cloud, and never shares state with another.
+//
+// The services are grouped by domain (foundation(), session(), shell(), holders()); a new service
+// joins its domain's group, a new domain brings its own group. Teardown destroys everything in the
+// reverse order of making, so a service goes before the services it was made from.
 //
 // Made on the GUI thread. Services may be reached from any thread; the ones that are objects with
 // timers or signals (the session, the state holders) always live on the context's thread, whichever
@@ -79,7 +88,14 @@ public:
     const Clock& clock() const { return *m_clock; }
     const CloudSettings& cloudSettings() const { return m_cloud; }
 
-    // ---- services ----
+    // ---- services, by domain ----
+    FoundationServices& foundation() { return *m_foundation; }
+    SessionServices& session() { return *m_session; }
+    ShellServices& shell() { return *m_shell; }
+    // The state holders (GUI thread).
+    StateHolders& holders() { return *m_holders; }
+
+    // The groups' services under the names the callers know.
     SecureStorageWrapper& secureStorage();
     SecurityUtils& security();
     SystemTime& systemTime();
@@ -93,10 +109,7 @@ public:
     TerminologyService& terminology();
     NotificationService& notifications();
     CertificatePinner& certificatePinner();
-
-    // ---- state holders (GUI thread) ----
     AuthNotifier& authState();
-    // The network state; made on first use, when it starts passing changes to the session.
     ConnectivityNotifier& connectivity();
     VersionNotifier& versionState();
     RouterNotifier& routerNotifier();
@@ -110,6 +123,9 @@ public:
     void setSyncEngine(SyncGateway* gateway, SyncLifecycle* lifecycle);
     // The team chat's lifecycle operations.
     void setChat(ChatLifecycle* chat);
+    SyncGateway* syncGateway();
+    SyncLifecycle* syncLifecycle();
+    ChatLifecycle* chat();
 
     // The start-up steps that restore the last session, in their order: terminal key, cached
     // version policy, the last vendor's database, the signed-in user, the server clock offset,
@@ -117,42 +133,20 @@ public:
     void restoreSession();
 
 private:
-    template <class T, class Make>
-    T& lazy(std::unique_ptr<T>& slot, Make make);
-    void adopt(QObject* object);
-
     QString m_dataFolder;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<SecureStore> m_secureStore;
     std::shared_ptr<const Clock> m_clock;
     CloudSettings m_cloud;
-    std::optional<QString> m_signingKey;
-    QString m_installedVersion;
-    bool m_allowLoopbackDownloads = false;
 
-    QRecursiveMutex m_mutex;
-    std::unique_ptr<SystemTime> m_systemTime;
-    std::unique_ptr<TerminalId> m_terminalId;
-    SystemTime* m_previousSystemTime = nullptr;
-    TerminalId* m_previousTerminalId = nullptr;
-    std::unique_ptr<SecureStorageWrapper> m_secureStorage;
-    std::unique_ptr<SecurityUtils> m_security;
-    std::unique_ptr<DeviceIdService> m_deviceId;
-    std::unique_ptr<DatabaseService> m_database;
-    std::unique_ptr<AuthService> m_auth;
-    std::unique_ptr<AppVersionService> m_appVersion;
-    std::unique_ptr<CloudHttpClient> m_directiveClient;
-    std::unique_ptr<DirectiveService> m_directives;
-    std::unique_ptr<VendorService> m_vendors;
-    std::unique_ptr<TerminologyService> m_terminology;
-    std::unique_ptr<NotificationService> m_notifications;
-    std::unique_ptr<CertificatePinner> m_certificatePinner;
-    std::unique_ptr<AuthNotifier> m_authState;
-    std::unique_ptr<ConnectivityNotifier> m_connectivity;
-    std::unique_ptr<VersionNotifier> m_versionState;
-    std::unique_ptr<RouterNotifier> m_routerNotifier;
-    std::unique_ptr<NavigationIndex> m_navigationIndex;
-    std::unique_ptr<AppLifecycleListener> m_lifecycle;
+    // Owns what the groups make. Torn down first thing in the destructor, while the groups (whose
+    // slots it clears) and the roots (which everything was made from) are still there.
+    std::unique_ptr<ServiceRegistry> m_registry;
+    std::unique_ptr<FoundationServices> m_foundation;
+    std::unique_ptr<SessionServices> m_session;
+    std::unique_ptr<ShellServices> m_shell;
+    std::unique_ptr<StateHolders> m_holders;
+
     SyncGateway* m_syncGateway = nullptr;
     SyncLifecycle* m_syncLifecycle = nullptr;
     ChatLifecycle* m_chat = nullptr;

@@ -334,21 +334,22 @@ TEST_F(DatabaseServiceTest, WithoutAVendorOpeningWaitsAndDbSaysWhy) {
 TEST_F(DatabaseServiceTest, OneHandlePerVendorAndSwitchingClosesTheOldOne) {
     DatabaseService service = makeService();
     std::vector<AppDatabase*> hooked;
-    service.setDatabaseInitializedHook([&](AppDatabase& db) { hooked.push_back(&db); });
+    service.setDatabaseInitializedHook([&](const std::shared_ptr<AppDatabase>& db) { hooked.push_back(db.get()); });
 
     service.initialize(QStringLiteral("A"));
-    AppDatabase* first = &service.db();
-    first->connection();
+    std::weak_ptr<AppDatabase> first = service.db();
+    first.lock()->connection();
     service.initialize(QStringLiteral("A"));
-    EXPECT_EQ(&service.db(), first);
+    EXPECT_EQ(service.db(), first.lock());
     EXPECT_EQ(hooked.size(), 1u) << "the same vendor is not reopened";
     EXPECT_EQ(store.read(DatabaseService::kLastActiveVendorKey), std::optional<QString>(QStringLiteral("A")));
 
     service.initialize(QStringLiteral("B"));
+    EXPECT_TRUE(first.expired()) << "held by nobody else, the old handle is gone with the switch";
     ASSERT_EQ(hooked.size(), 2u);
-    EXPECT_EQ(hooked.back(), &service.db());
+    EXPECT_EQ(hooked.back(), service.db().get());
     EXPECT_EQ(service.currentVendorId(), std::optional<QString>(QStringLiteral("B")));
-    EXPECT_TRUE(service.db().filePath().endsWith(QStringLiteral("/quarno_B.sqlite")));
+    EXPECT_TRUE(service.db()->filePath().endsWith(QStringLiteral("/quarno_B.sqlite")));
     EXPECT_EQ(store.read(DatabaseService::kLastActiveVendorKey), std::optional<QString>(QStringLiteral("B")));
 
     // The next start-up reopens the last vendor without being told.
@@ -362,7 +363,7 @@ TEST_F(DatabaseServiceTest, StatsCountTheVendorsRecordsInTheirFixedOrder) {
     EXPECT_TRUE(service.getDatabaseStats(QStringLiteral("V1")).empty()) << "no database open: nothing is counted";
 
     service.initialize(QStringLiteral("V1"));
-    Database& c = service.db().connection();
+    Database& c = service.db()->connection();
     c.executeScript(QStringLiteral(
         "INSERT INTO customers (customer_id, vendor_id) VALUES ('C1', 'V1'), ('C2', 'V1'), ('C3', 'OTHER');"
         "INSERT INTO invoices (invoice_id, vendor_id) VALUES ('I1', 'V1');"

@@ -7,10 +7,13 @@
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/connectivity_notifier.h"
+#include "providers/navigation_provider.h"
+#include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "utils/certificate_pinning.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
@@ -31,9 +34,9 @@ TEST(AppContext, RunsOnItsOwnRootsAndHandsTheProcessClockBackWhenDestroyed) {
 
     // The vendor's key material goes to the context's store and the file to its folder.
     (*ctx)->database().initialize(QStringLiteral("V1"));
-    (*ctx)->database().db().connection();
-    EXPECT_TRUE(QFile::exists((*ctx)->database().db().filePath()));
-    EXPECT_TRUE((*ctx)->database().db().filePath().startsWith(ctx->folder.path()));
+    (*ctx)->database().db()->connection();
+    EXPECT_TRUE(QFile::exists((*ctx)->database().db()->filePath()));
+    EXPECT_TRUE((*ctx)->database().db()->filePath().startsWith(ctx->folder.path()));
     const auto stored = ctx->store->contents();
     EXPECT_TRUE(stored.contains(SecurityUtils::kVendorKeyPrefix + QStringLiteral("V1")));
     EXPECT_EQ(stored.value(DatabaseService::kLastActiveVendorKey), QStringLiteral("V1"));
@@ -67,6 +70,30 @@ TEST(AppContext, ServicesFirstReachedFromAWorkerAreSharedAndLiveOnTheContextsThr
     EXPECT_EQ(fromWorker->thread(), QThread::currentThread());
     EXPECT_EQ(holderFromWorker->thread(), QThread::currentThread());
     EXPECT_EQ(&ctx->database(), &ctx->database());
+}
+
+TEST(AppContext, TearsDownInTheReverseOrderOfMaking) {
+    // Made in an order of the test's choosing; each service made first by the one that needs it.
+    auto ctx = std::make_unique<TestAppContext>();
+    std::vector<std::pair<QObject*, QString>> made;
+    const auto note = [&](QObject& o, const char* name) { made.emplace_back(&o, QString::fromLatin1(name)); };
+    note((*ctx)->certificatePinner(), "pinner");
+    note((*ctx)->navigationIndex(), "navigation");
+    note((*ctx)->connectivity(), "connectivity"); // makes the session first
+    made.insert(made.end() - 1, {&(*ctx)->auth(), QStringLiteral("session")});
+    note((*ctx)->versionState(), "version");
+    note((*ctx)->authState(), "authState");
+    note((*ctx)->routerNotifier(), "router");
+    note((*ctx)->lifecycle(), "lifecycle");
+
+    QStringList destroyed;
+    for (const auto& [object, name] : made)
+        QObject::connect(object, &QObject::destroyed, [&destroyed, name = name] { destroyed << name; });
+    ctx.reset();
+
+    QStringList expected;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) expected << it->second;
+    EXPECT_EQ(destroyed, expected);
 }
 
 TEST(AuthNotifier, ASessionChangedOnAWorkerReachesTheHolderOnItsThread) {

@@ -113,7 +113,7 @@ protected:
     }
 
     std::optional<User> storedUser(const QString& userId) {
-        const auto row = database->db().userDao().getUserById(userId);
+        const auto row = database->db()->userDao().getUserById(userId);
         if (!row) return std::nullopt;
         return UserRowMapper::toModel(*row);
     }
@@ -131,7 +131,7 @@ protected:
         args.email = userId.toLower() + QStringLiteral("@shop.test");
         User u = User::create(args, clock.now());
         u.isBlocked = blocked;
-        database->db().userDao().upsertUser(UserMapper::toCompanion(u));
+        database->db()->userDao().upsertUser(UserMapper::toCompanion(u));
     }
 
     int requests(const QByteArray& method, const QString& authPath) const {

@@ -428,7 +428,8 @@ bool ServerTimeInterceptor::plausible(const QDateTime& serverTime) {
 void ServerTimeInterceptor::onResponse(const HttpRequest&, const HttpResponse& response) {
     const auto date = response.header("date");
     if (!date) return;
-    const auto parsed = parseHttpDate(QString::fromLatin1(*date));
+    // A two-digit year is placed by this system's own year, not the bare device clock's.
+    const auto parsed = parseHttpDate(QString::fromLatin1(*date), m_systemTime.now().date().year());
     if (!parsed) {
         qDebug().noquote() << QStringLiteral("Error parsing server date header: not an HTTP date: ") +
                                   QString::fromLatin1(*date);

@@ -159,7 +159,7 @@ void AuthService::initialize() {
             qDebug() << "AuthService: [LOCAL DB] Database not ready; session not restored";
             return;
         }
-        const auto row = m_deps.database.db().userDao().getUserById(*userId);
+        const auto row = m_deps.database.db()->userDao().getUserById(*userId);
         if (!row) {
             logout();
             return;

@@ -159,7 +159,8 @@ LoginResult AuthService::offlineLogin(const QString& username, const QString& pa
         r.message = kFirstLoginNeedsServer;
         return r;
     }
-    UserDao& users = m_deps.database.db().userDao();
+    const auto db = m_deps.database.db();
+    UserDao& users = db->userDao();
     const auto row = users.findByCredential(username);
     if (!row) {
         qDebug() << "AuthService: [LOCAL AUTH] ✗ No stored user for the name typed";
@@ -293,7 +294,8 @@ User AuthService::saveAuthData(const QString& password, const std::optional<QStr
     const QString vendorId = u.value(QStringLiteral("vendorId")).toVariant().toString();
     if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
     if (!m_deps.database.hasDatabase()) throw AppException(DatabaseService::kNotInitialized);
-    UserDao& users = m_deps.database.db().userDao();
+    const auto db = m_deps.database.db();
+    UserDao& users = db->userDao();
 
     const QString userId = u.value(QStringLiteral("userId")).toString();
     if (userId.isEmpty()) throw AppException(QStringLiteral("the server's answer names no user"));
@@ -382,7 +384,9 @@ void AuthService::fetchShopProfile(const QString& accessToken) {
             return;
         }
 
-        VendorDao& vendors = m_deps.database.db().vendorDao();
+        const auto db = m_deps.database.db();
+
+        VendorDao& vendors = db->vendorDao();
         const auto row = vendors.getVendorById(vendorId);
         Vendor vendor = row ? VendorRowMapper::toModel(*row) : Vendor(m_deps.systemTime.now());
         vendor.vendorId = vendorId;

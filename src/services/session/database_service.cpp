@@ -23,37 +23,66 @@ void DatabaseService::initialize(std::optional<QString> vendorId) {
         qDebug() << "DatabaseService: No vendor ID available. Initialization deferred.";
         return;
     }
-    if (m_db && m_currentVendorId == vendorId) return;
-    if (m_db) {
-        m_db->close();
-        m_db.reset();
+    std::shared_ptr<AppDatabase> previous;
+    std::shared_ptr<AppDatabase> installed;
+    InitializedHook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_db && m_currentVendorId == vendorId) return;
+        previous = std::move(m_db);
+        installed = std::make_shared<AppDatabase>(*vendorId, m_folder, m_passphrase);
+        m_db = installed;
+        m_currentVendorId = vendorId;
+        hook = m_hook;
     }
-    m_currentVendorId = vendorId;
-    m_db = std::make_unique<AppDatabase>(*vendorId, m_folder, m_passphrase);
-    if (m_hook) m_hook(*m_db);
+    // Outside the lock: when nobody else holds the old handle, its file is closed right here.
+    previous.reset();
+    if (hook) hook(installed);
     m_secureStorage.write(kLastActiveVendorKey, *vendorId);
     qDebug().noquote() << "DatabaseService: Initialized and referenced isolated database for vendor: " + *vendorId;
 }
 
-AppDatabase& DatabaseService::db() const {
+std::shared_ptr<AppDatabase> DatabaseService::db() const {
+    std::lock_guard lock(m_mutex);
     if (!m_db) throw AppException(kNotInitialized);
-    return *m_db;
+    return m_db;
+}
+
+bool DatabaseService::hasDatabase() const {
+    std::lock_guard lock(m_mutex);
+    return m_db != nullptr;
+}
+
+std::optional<QString> DatabaseService::currentVendorId() const {
+    std::lock_guard lock(m_mutex);
+    return m_currentVendorId;
+}
+
+void DatabaseService::setDatabaseInitializedHook(InitializedHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_hook = std::move(hook);
 }
 
 std::vector<std::pair<QString, qint64>> DatabaseService::getDatabaseStats(const QString& signedInVendorId) const {
-    const QString vendorId = m_currentVendorId ? *m_currentVendorId : signedInVendorId;
-    if (vendorId.isEmpty() || !m_db) return {};
-    // One after another, each through db() so that a database closed meanwhile fails the whole call.
+    std::shared_ptr<AppDatabase> db;
+    QString vendorId;
+    {
+        std::lock_guard lock(m_mutex);
+        db = m_db;
+        vendorId = m_currentVendorId ? *m_currentVendorId : signedInVendorId;
+    }
+    if (vendorId.isEmpty() || !db) return {};
+    // Every count from the one file taken above, even when the vendor is switched meanwhile.
     std::vector<std::pair<QString, qint64>> stats;
-    stats.emplace_back(QStringLiteral("users"), qint64(db().userDao().getAllUsersForVendor(vendorId).size()));
-    stats.emplace_back(QStringLiteral("products"), db().productDao().getProductCount(vendorId));
-    stats.emplace_back(QStringLiteral("batches"), db().productDao().getBatchCount(vendorId));
-    stats.emplace_back(QStringLiteral("invoices"), db().invoiceDao().getInvoiceCount(vendorId));
-    stats.emplace_back(QStringLiteral("customers"), db().customerDao().getCustomerCount(vendorId));
-    stats.emplace_back(QStringLiteral("suppliers"), db().supplierDao().getSupplierCount(vendorId));
-    stats.emplace_back(QStringLiteral("salesReturns"), db().returnsDao().getSalesReturnCount(vendorId));
-    stats.emplace_back(QStringLiteral("purchaseReturns"), db().returnsDao().getPurchaseReturnCount(vendorId));
-    stats.emplace_back(QStringLiteral("challans"), db().challanDao().getChallanCount(vendorId));
-    stats.emplace_back(QStringLiteral("payments"), db().invoiceDao().getPaymentCount(vendorId));
+    stats.emplace_back(QStringLiteral("users"), qint64(db->userDao().getAllUsersForVendor(vendorId).size()));
+    stats.emplace_back(QStringLiteral("products"), db->productDao().getProductCount(vendorId));
+    stats.emplace_back(QStringLiteral("batches"), db->productDao().getBatchCount(vendorId));
+    stats.emplace_back(QStringLiteral("invoices"), db->invoiceDao().getInvoiceCount(vendorId));
+    stats.emplace_back(QStringLiteral("customers"), db->customerDao().getCustomerCount(vendorId));
+    stats.emplace_back(QStringLiteral("suppliers"), db->supplierDao().getSupplierCount(vendorId));
+    stats.emplace_back(QStringLiteral("salesReturns"), db->returnsDao().getSalesReturnCount(vendorId));
+    stats.emplace_back(QStringLiteral("purchaseReturns"), db->returnsDao().getPurchaseReturnCount(vendorId));
+    stats.emplace_back(QStringLiteral("challans"), db->challanDao().getChallanCount(vendorId));
+    stats.emplace_back(QStringLiteral("payments"), db->invoiceDao().getPaymentCount(vendorId));
     return stats;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,36 +14,46 @@ class SecureStorageWrapper;
 
 // Holds the one vendor database open in the process and the id of its vendor. Every service reaches
 // the data through db(). Opening itself is lazy: initialize() only records the vendor.
+//
+// db() hands out a shared handle. A job that runs several statements keeps the handle it took for
+// its whole length: a vendor switch meanwhile installs the new database at once, and the old file
+// is closed when its last holder lets go, so the job finishes on the file it began on.
 class DatabaseService {
 public:
     static inline const QString kLastActiveVendorKey = QStringLiteral("last_active_vendor_id");
     static inline const QString kNotInitialized =
         QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first.");
 
+    using InitializedHook = std::function<void(const std::shared_ptr<AppDatabase>&)>;
+
     DatabaseService(SecureStorageWrapper& secureStorage, PassphraseProvider passphrase, QString folder);
     ~DatabaseService();
 
     // Opens the database of `vendorId`, or of the last active vendor when none is given. The same
-    // vendor is never reopened; another vendor's database is closed first.
+    // vendor is never reopened; another vendor's database is let go first (closed at once unless a
+    // job still holds it). Never waits for another thread's job. Calls are made one at a time.
     void initialize(std::optional<QString> vendorId = std::nullopt);
 
     // The open vendor database; throws AppException(kNotInitialized) when there is none.
-    AppDatabase& db() const;
-    bool hasDatabase() const { return m_db != nullptr; }
-    const std::optional<QString>& currentVendorId() const { return m_currentVendorId; }
+    std::shared_ptr<AppDatabase> db() const;
+    bool hasDatabase() const;
+    std::optional<QString> currentVendorId() const;
 
     // The record counts of the open vendor database for the dashboard, in a fixed key order, for the
     // current vendor or else `signedInVendorId`. Empty when there is no vendor or no database.
     std::vector<std::pair<QString, qint64>> getDatabaseStats(const QString& signedInVendorId = QString()) const;
 
-    // Called with each newly installed database (the sync engine moves its table watch there).
-    void setDatabaseInitializedHook(std::function<void(AppDatabase&)> hook) { m_hook = std::move(hook); }
+    // Called with each newly installed database (the sync engine moves its table watch there). A
+    // hook that keeps the handle keeps the file open: it lets go of it at the next call.
+    void setDatabaseInitializedHook(InitializedHook hook);
 
 private:
     SecureStorageWrapper& m_secureStorage;
     PassphraseProvider m_passphrase;
     QString m_folder;
-    std::unique_ptr<AppDatabase> m_db;
+    // Guards the three below; held only to read or swap them, never while a database is used.
+    mutable std::mutex m_mutex;
+    std::shared_ptr<AppDatabase> m_db;
     std::optional<QString> m_currentVendorId;
-    std::function<void(AppDatabase&)> m_hook;
+    InitializedHook m_hook;
 };

@@ -35,7 +35,8 @@ void UserAdminService::requireAdministrator() const {
 
 void UserAdminService::checkRoleSlots(const User& user, const std::optional<User>& stored) {
     if (stored && stored->role.toLower() == user.role) return;
-    UserDao& users = m_database.db().userDao();
+    const auto db = m_database.db();
+    UserDao& users = db->userDao();
     if (user.role == QLatin1String("admin")) {
         const auto admin = users.getAdminForVendor(user.vendorId);
         if (admin && admin->userId != user.userId) throw AppException(kOneAdministrator);
@@ -64,9 +65,9 @@ User UserAdminService::createUser(const NewUserInput& in) {
     // Roles are kept and compared in lower case, so "ADMIN" is the administrator too.
     const QString role = in.role.toLower();
     if (role == QLatin1String("admin")) {
-        if (m_database.db().userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
+        if (m_database.db()->userDao().getAdminForVendor(in.vendorId)) throw AppException(kOneAdministrator);
     } else if (role == QLatin1String("manager")) {
-        if (m_database.db().userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
+        if (m_database.db()->userDao().getManagerForVendor(in.vendorId)) throw AppException(kOneManager);
     }
     const auto token = m_auth.getAuthToken();
     if (!token) throw AppException(kAuthRequiredForUsers);
@@ -135,7 +136,7 @@ User UserAdminService::createUser(const NewUserInput& in) {
     user.accountNo = in.accountNo;
     user.ifscCode = in.ifscCode;
     user.isSynced = true;
-    m_database.db().userDao().upsertUser(UserMapper::toCompanion(user));
+    m_database.db()->userDao().upsertUser(UserMapper::toCompanion(user));
     qDebug().noquote() << "UserAdminService: [ACCESS CONTROL] [LOCAL DB] ✓ Stored " + userId;
     m_auth.nudgePeers("[ACCESS CONTROL]");
     return user;
@@ -144,7 +145,8 @@ User UserAdminService::createUser(const NewUserInput& in) {
 void UserAdminService::updateUser(User& user) {
     qDebug().noquote() << "UserAdminService: [PERSONAL PROFILE] Saving user " + user.userId;
     user.role = user.role.toLower();
-    UserDao& users = m_database.db().userDao();
+    const auto db = m_database.db();
+    UserDao& users = db->userDao();
     const auto row = users.getUserById(user.userId);
     const std::optional<User> stored = row ? std::optional<User>(UserRowMapper::toModel(*row)) : std::nullopt;
     if (m_auth.isActiveAdministrator()) {
@@ -209,7 +211,8 @@ void UserAdminService::deleteUser(const QString& userId) {
     qDebug().noquote() << "UserAdminService: [ACCESS CONTROL] Removing user " + userId;
     requireAdministrator();
     const QString vendorId = m_auth.currentVendorId();
-    UserDao& users = m_database.db().userDao();
+    const auto db = m_database.db();
+    UserDao& users = db->userDao();
     const auto row = users.getUserById(userId);
     if (row) {
         if (row->role.toLower() == QLatin1String("admin")) throw AppException(kAdministratorNotDeletable);
@@ -233,4 +236,4 @@ void UserAdminService::deleteUser(const QString& userId) {
     m_auth.nudgePeers("[ACCESS CONTROL]");
 }
 
-int UserAdminService::getUsersCount() { return m_database.db().userDao().getUserCount(); }
+int UserAdminService::getUsersCount() { return m_database.db()->userDao().getUserCount(); }

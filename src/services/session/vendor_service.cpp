@@ -32,13 +32,14 @@ VendorService::~VendorService() = default;
 std::optional<Vendor> VendorService::getCurrentVendor() {
     const QString vendorId = m_auth.currentVendorId();
     if (vendorId.isEmpty()) return std::nullopt;
-    const auto row = m_database.db().vendorDao().getVendorById(vendorId);
+    const auto row = m_database.db()->vendorDao().getVendorById(vendorId);
     if (!row) return std::nullopt;
     return VendorRowMapper::toModel(*row);
 }
 
 std::vector<BankAccount> VendorService::getBankAccounts() {
-    VendorDao& dao = m_database.db().vendorDao();
+    const auto db = m_database.db();
+    VendorDao& dao = db->vendorDao();
     std::vector<BankAccount> accounts;
     for (const auto& row : dao.getBankAccounts(m_auth.currentVendorId()))
         accounts.push_back(BankAccountRowMapper::toModel(row));
@@ -60,7 +61,7 @@ void VendorService::addBankAccount(BankAccount& account) {
     account.vendorId = m_auth.currentVendorId();
     account.lastModifiedAt = m_systemTime.now();
     account.isSynced = false;
-    m_database.db().vendorDao().upsertBankAccount(BankAccountMapper::toCompanion(account));
+    m_database.db()->vendorDao().upsertBankAccount(BankAccountMapper::toCompanion(account));
     qDebug().noquote() << "VendorService: [BANK ACCOUNT] [LOCAL DB] ✓ Stored " + account.accountId;
     if (SyncGateway* sync = m_auth.syncGateway()) {
         try {
@@ -90,7 +91,9 @@ void VendorService::updateVendor(Vendor& vendor) {
     }
     vendor.lastModifiedAt = m_systemTime.now();
     vendor.isSynced = false;
-    VendorDao& dao = m_database.db().vendorDao();
+    // Held until the cloud's answer is stored: a vendor switch meanwhile lets this finish on its file.
+    const auto db = m_database.db();
+    VendorDao& dao = db->vendorDao();
     dao.upsertVendor(VendorMapper::toCompanion(vendor));
     qDebug() << "VendorService: [BUSINESS PROFILE] [LOCAL DB] ✓ Saved";
 

@@ -60,7 +60,7 @@ TEST_F(SessionTest, CloudSignInStoresTheSessionAndOpensTheVendorsDatabase) {
     EXPECT_LE(*auth->scheduledLogoutInMs(), 3600 * 1000);
 
     // The shop profile was copied in, marked synced; the user was pushed.
-    const auto shop = database->db().vendorDao().getVendorById(demo.vendorId);
+    const auto shop = database->db()->vendorDao().getVendorById(demo.vendorId);
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->businessName, QStringLiteral("DEMO Store"));
     EXPECT_TRUE(shop->isSynced);
@@ -406,7 +406,7 @@ TEST_F(SessionTest, StartUpRestoresOnlyALiveSession) {
             wrapper->remove(AuthService::kAuthTokenKey);
         auto row = *storedUser(demo.userId);
         row.isActive = c.userActive;
-        database->db().userDao().upsertUser(UserMapper::toCompanion(row));
+        database->db()->userDao().upsertUser(UserMapper::toCompanion(row));
         build(server.baseUrl());
         auth->initialize();
         auth->waitForBackgroundWork();
@@ -489,8 +489,8 @@ TEST_F(SessionTest, AShopProfileOfAnotherShopIsRefused) {
     server.setOverride("GET", QStringLiteral("/api/v1/auth/shop"), other);
     LogCapture logs;
     signInAdmin();
-    EXPECT_FALSE(database->db().vendorDao().getVendorById(QStringLiteral("VND-OTHER")));
-    EXPECT_FALSE(database->db().vendorDao().getVendorById(demo.vendorId));
+    EXPECT_FALSE(database->db()->vendorDao().getVendorById(QStringLiteral("VND-OTHER")));
+    EXPECT_FALSE(database->db()->vendorDao().getVendorById(demo.vendorId));
     EXPECT_TRUE(logs.contains(QStringLiteral("another shop")));
     EXPECT_TRUE(auth->isLoggedIn());
 }

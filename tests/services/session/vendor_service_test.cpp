@@ -117,7 +117,7 @@ TEST_F(VendorServiceTest, NobodySignedInReadsNoShopAndSavesNothing) {
     shop.vendorId = demo.vendorId;
     shop.businessName = QStringLiteral("Nobody's");
     vendors->updateVendor(shop);
-    EXPECT_EQ(VendorRowMapper::toModel(*database->db().vendorDao().getVendorById(demo.vendorId)).businessName,
+    EXPECT_EQ(VendorRowMapper::toModel(*database->db()->vendorDao().getVendorById(demo.vendorId)).businessName,
               QStringLiteral("DEMO Store"));
 }
 

@@ -64,7 +64,7 @@ class TerminologyOfAShop : public ::testing::Test {
 protected:
     void SetUp() override {
         ctx->database().initialize(QStringLiteral("V1"));
-        db = &ctx->database().db();
+        db = ctx->database().db();
     }
 
     void cacheCategory(qint64 remoteId, const QString& name, bool deleted = false) {
@@ -96,7 +96,7 @@ protected:
     void signIn() { ctx->auth().setCurrentUser(testUser(QStringLiteral("V1"))); }
 
     TestAppContext ctx;
-    AppDatabase* db = nullptr;
+    std::shared_ptr<AppDatabase> db;
     int selected = 0;
 };
 

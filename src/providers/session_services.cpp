@@ -1,0 +1,94 @@
+#include "providers/session_services.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "providers/app_context.h"
+#include "providers/foundation_services.h"
+#include "providers/service_registry.h"
+#include "providers/shell_services.h"
+#include "services/session/app_version_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/session/directive_service.h"
+#include "services/session/vendor_service.h"
+#include "services/shell/notification_service.h"
+#include "utils/security_utils.h"
+
+namespace {
+
+// A folder only this user may enter, for downloaded installers.
+QString privateFolder(const QString& parent, const QString& name) {
+    const QString path = QDir(parent).filePath(name);
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+SessionServices::SessionServices(ServiceRegistry& registry, AppContext& context, Options options)
+    : m_registry(registry), m_context(context), m_options(std::move(options)) {}
+
+DatabaseService& SessionServices::database() {
+    return m_registry.lazy(m_database, [this] {
+        SecurityUtils* security = &m_context.foundation().security();
+        return std::make_unique<DatabaseService>(
+            m_context.foundation().secureStorage(),
+            [security](const QString& vendorId) { return security->getDatabasePassphrase(vendorId); },
+            m_context.dataFolder());
+    });
+}
+
+AuthService& SessionServices::auth() {
+    return m_registry.lazy(m_auth, [this] {
+        FoundationServices& foundation = m_context.foundation();
+        AuthService::Dependencies deps{database(),
+                                       foundation.secureStorage(),
+                                       m_context.preferences(),
+                                       foundation.security(),
+                                       foundation.deviceId(),
+                                       foundation.systemTime(),
+                                       m_context.clock(),
+                                       m_context.cloudSettings(),
+                                       m_context.syncGateway()};
+        return std::make_unique<AuthService>(deps);
+    });
+}
+
+AuthService* SessionServices::authIfMade() { return m_registry.ifMade(m_auth); }
+
+AppVersionService& SessionServices::appVersion() {
+    return m_registry.lazy(m_appVersion, [this] {
+        AppVersionService::Options options;
+        options.downloadBase = m_context.cloudSettings().downloadBase;
+        options.installerFolder = privateFolder(m_context.dataFolder(), QStringLiteral("updates"));
+        options.installedVersion = m_options.installedVersion;
+        options.allowLoopbackHttpForTests = m_options.allowLoopbackDownloads;
+        return std::make_unique<AppVersionService>(m_context.preferences(), options);
+    });
+}
+
+CloudHttpClient& SessionServices::directiveClient() {
+    return m_registry.lazy(m_directiveClient, [this] {
+        return CloudClients::directive(m_context.cloudSettings(), m_context.foundation().security(),
+                                       auth().sessionTokens());
+    });
+}
+
+DirectiveService& SessionServices::directives() {
+    return m_registry.lazy(m_directives, [this] {
+        CloudHttpClient& client = directiveClient();
+        NotificationService* notifications = &m_context.shell().notifications();
+        return std::make_unique<DirectiveService>(
+            client, auth().sessionTokens(), m_context.preferences(),
+            [notifications](const QString& title, const QString&) { notifications->showAdminMessage(title); });
+    });
+}
+
+VendorService& SessionServices::vendors() {
+    return m_registry.lazy(m_vendors, [this] {
+        return std::make_unique<VendorService>(auth(), database(), m_context.foundation().security(),
+                                               m_context.foundation().systemTime());
+    });
+}

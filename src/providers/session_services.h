@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class AppContext;
+class AppVersionService;
+class AuthService;
+class CloudHttpClient;
+class DatabaseService;
+class DirectiveService;
+class ServiceRegistry;
+class VendorService;
+
+// Sign-in and the session, the vendor's database, the shop profile, the version policy and the
+// server's directives.
+class SessionServices {
+public:
+    struct Options {
+        // The running version; the application's own when empty.
+        QString installedVersion;
+        // Lets the version policy and installer come over plain http from 127.0.0.1.
+        bool allowLoopbackDownloads = false;
+    };
+
+    SessionServices(ServiceRegistry& registry, AppContext& context, Options options);
+
+    DatabaseService& database();
+    AuthService& auth();
+    // The session service when it has been made; makes nothing.
+    AuthService* authIfMade();
+    AppVersionService& appVersion();
+    DirectiveService& directives();
+    VendorService& vendors();
+
+private:
+    CloudHttpClient& directiveClient();
+
+    ServiceRegistry& m_registry;
+    AppContext& m_context;
+    Options m_options;
+
+    DatabaseService* m_database = nullptr;
+    AuthService* m_auth = nullptr;
+    AppVersionService* m_appVersion = nullptr;
+    CloudHttpClient* m_directiveClient = nullptr;
+    DirectiveService* m_directives = nullptr;
+    VendorService* m_vendors = nullptr;
+};

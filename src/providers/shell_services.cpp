@@ -1,0 +1,28 @@
+#include "providers/shell_services.h"
+
+#include "providers/app_context.h"
+#include "providers/service_registry.h"
+#include "providers/session_services.h"
+#include "services/session/auth_service.h"
+#include "services/shell/notification_service.h"
+#include "services/shell/shop_category_service.h"
+#include "services/shell/terminology_service.h"
+
+NotificationService& ShellServices::notifications() {
+    return m_registry.lazy(m_notifications, [] { return std::make_unique<NotificationService>(); });
+}
+
+ShopCategoryService& ShellServices::shopCategories() {
+    return m_registry.lazy(m_shopCategories,
+                           [this] { return std::make_unique<ShopCategoryService>(m_context.session().database()); });
+}
+
+TerminologyService& ShellServices::terminology() {
+    return m_registry.lazy(m_terminology, [this] {
+        AuthService* auth = &m_context.session().auth();
+        ShopCategoryService* categories = &shopCategories();
+        return std::make_unique<TerminologyService>(
+            [auth] { return auth->currentVendorId(); },
+            [categories](const QString& vendorId) { return categories->selectedCategories(vendorId); });
+    });
+}

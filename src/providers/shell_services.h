@@ -1,0 +1,25 @@
+#pragma once
+
+class AppContext;
+class NotificationService;
+class ServiceRegistry;
+class ShopCategoryService;
+class TerminologyService;
+
+// The application's frame: notifications, the trade's wording and the categories it is read from.
+class ShellServices {
+public:
+    ShellServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {}
+
+    NotificationService& notifications();
+    TerminologyService& terminology();
+    ShopCategoryService& shopCategories();
+
+private:
+    ServiceRegistry& m_registry;
+    AppContext& m_context;
+
+    NotificationService* m_notifications = nullptr;
+    TerminologyService* m_terminology = nullptr;
+    ShopCategoryService* m_shopCategories = nullptr;
+};
