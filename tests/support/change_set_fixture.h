@@ -17,6 +17,12 @@
 #include "utils/app_exception.h"
 #include "utils/ordered_json.h"
 
+// Readable failure messages for texts and lists of texts.
+static inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+static inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
 namespace change_sets {
 
 inline const QString kVendor = QStringLiteral("VEND-1");

@@ -2,6 +2,7 @@
 // reader gets, documents with all their lines however many there are, the global taxonomy that goes
 // with the shop's own, and rows that cannot be converted.
 
+#include <QRandomGenerator>
 #include <QSet>
 
 #include "database/core/table_ops.h"
@@ -62,7 +63,7 @@ const std::vector<Table>& tables() {
 }
 
 // A row with its vendor, key, time and synced flag, every other column at its default (columns
-// without one get an empty text or 0).
+// without one get the key or 0).
 void insertRow(Database& db, const Table& t, const QString& vendor, const QString& key, qint64 timeMs, bool synced) {
     QStringList columns{QStringLiteral("vendor_id"), QString::fromLatin1(t.timeColumn), QStringLiteral("is_synced")};
     SqlParams params{vendor, timeMs, qint64(synced ? 1 : 0)};
@@ -73,7 +74,7 @@ void insertRow(Database& db, const Table& t, const QString& vendor, const QStrin
     for (const ColumnInfo& c : t.schema->columns) {
         if (!c.requiredOnInsert || columns.contains(c.sqlName)) continue;
         columns << c.sqlName;
-        params.push_back(c.sqlType == QLatin1String("TEXT") ? SqlValue(QStringLiteral("x")) : SqlValue(qint64(0)));
+        params.push_back(c.sqlType == QLatin1String("TEXT") ? SqlValue(key) : SqlValue(qint64(0)));
     }
     db.execute(QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
                    .arg(t.schema->sqlName, columns.join(QStringLiteral("\", \"")), sql::placeholders(columns.size())),
@@ -164,7 +165,7 @@ struct Gate {
 
 TEST_F(ChangeSetTest, RoleGatedCategoriesGoOnlyToTheReadersAllowedThem) {
     for (const QString& vendor : {kVendor, kOtherVendor, QString()})
-        for (const Table& t : tables()) insertRow(conn(), t, vendor, vendor + u'-' + t.category, kCursor, false);
+        for (const Table& t : tables()) insertRow(conn(), t, vendor, vendor + u'-' + t.category, kCursor + 1, false);
 
     const std::vector<Gate> gates = {
         {"restricted administrator", true, QStringLiteral("admin"), kVendor, 15},
@@ -249,7 +250,8 @@ TEST_F(ChangeSetTest, EveryDocumentCarriesAllItsLinesWhateverTheirNumber) {
             lines.insert(line.find("lineItemId")->toString());
         }
         const QString n = id.mid(4);
-        ASSERT_EQ(lines, (QSet<QString>{QStringLiteral("LI-%1-0").arg(n), QStringLiteral("LI-%1-1").arg(n)})) << id;
+        ASSERT_EQ(lines, (QSet<QString>{QStringLiteral("LI-%1-0").arg(n), QStringLiteral("LI-%1-1").arg(n)}))
+            << id.toStdString();
     }
     const auto& entries = out.find("journalEntries")->items();
     ASSERT_EQ(entries.size(), std::size_t(kEntries));
@@ -411,6 +413,117 @@ TEST_F(ChangeSetTest, ARowThatCannotBeConvertedIsLeftOutAndNamedAlone) {
     EXPECT_TRUE(leftOut[2].contains(QStringLiteral("invoices record INV-3"))) << leftOut[2].toStdString();
     // What the row holds is never written out.
     EXPECT_FALSE(log.joined().contains(QStringLiteral("colour")));
+}
+
+// ---- The busiest forms, straight from their rows ----
+
+// A stored value for a column: mostly what the writers store, sometimes what only another version,
+// a damaged file or a hand edit would (a fraction in a whole-number column, a blob in a text column,
+// bytes that are no UTF-8, times far from today or out of range, an unknown enumeration value).
+SqlValue storedValue(const ColumnInfo& c, QRandomGenerator& rng, const QString& key) {
+    const int odd = int(rng.bounded(40));
+    if (c.nullable && rng.bounded(4) == 0) return SqlValue();
+    switch (c.kind) {
+    case ColumnKind::Text: {
+        if (c.sqlName == QLatin1String("custom_attributes_json")) {
+            static const char* lists[] = {"[]",
+                                          "",
+                                          R"([{"key":"k","value":"v","label":null}])",
+                                          R"([{"key":"pack","value":"10 × 1","label":"Pack"},{"key":"x"}])",
+                                          R"({"key":"k"})",
+                                          "[1]",
+                                          "not a list"};
+            return SqlValue(QString::fromUtf8(lists[rng.bounded(int(std::size(lists)))]));
+        }
+        if (odd == 0) return SqlValue::blob(QByteArray("\x41\xff\x42", 3));
+        if (odd == 1) return SqlValue(qint64(rng.bounded(1000)));
+        static const char16_t* texts[] = {
+            u"Dolo 650",        u"",     u"say \"hi\"\\ \n\t", u"\u20B9 \u0926\u0935\u093E", u"\U0001F600 ok",
+            u"ctl\u0001\u001F", u"plain"};
+        return SqlValue(key + QString::fromUtf16(texts[rng.bounded(int(std::size(texts)))]));
+    }
+    case ColumnKind::Integer:
+    case ColumnKind::RowId:
+        if (odd == 0) return SqlValue(2.75);
+        if (odd == 1) return SqlValue(QStringLiteral("seven"));
+        if (odd == 2) return SqlValue(qint64(5000000000LL)); // beyond what an int field holds
+        return SqlValue(qint64(rng.bounded(2000)) - 1000);
+    case ColumnKind::Boolean: return SqlValue(qint64(rng.bounded(2)));
+    case ColumnKind::Real:
+        if (odd == 0) return SqlValue(QStringLiteral("much"));
+        if (odd == 1) return SqlValue(qint64(rng.bounded(100)));
+        return SqlValue(double(qint64(rng.bounded(2000000)) - 1000000) / 100.0);
+    case ColumnKind::DateTime:
+        if (odd == 0) return SqlValue(qint64(9000000000000000LL));
+        if (odd == 1) return SqlValue(qint64(-62198755200000LL)); // before the year 1
+        if (odd == 2) return SqlValue(1711949400000.5);
+        return SqlValue(qint64(rng.bounded(quint64(4102444800000ULL))) - 100000000000LL);
+    case ColumnKind::Enumeration: return SqlValue(qint64(odd == 0 ? 99 : rng.bounded(3)));
+    case ColumnKind::SecondsDate: break;
+    }
+    return SqlValue(qint64(0));
+}
+
+void insertStored(Database& db, const TableSchema& schema, QRandomGenerator& rng,
+                  const std::vector<std::pair<QString, SqlValue>>& fixed) {
+    QStringList columns;
+    SqlParams params;
+    for (const auto& [name, value] : fixed) {
+        columns << name;
+        params.push_back(value);
+    }
+    const QString key = fixed.front().second.toText();
+    for (const ColumnInfo& c : schema.columns) {
+        if (c.isRowId || columns.contains(c.sqlName)) continue;
+        columns << c.sqlName;
+        params.push_back(storedValue(c, rng, key));
+    }
+    db.execute(QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
+                   .arg(schema.sqlName, columns.join(QStringLiteral("\", \"")), sql::placeholders(columns.size())),
+               params);
+}
+
+TEST_F(ChangeSetTest, TheBusiestFormsStraightFromTheirRowsAreTheirRecordsForms) {
+    QRandomGenerator rng(2024);
+    const std::vector<std::pair<QString, SqlValue>> mine = {{QStringLiteral("is_synced"), qint64(0)},
+                                                            {QStringLiteral("vendor_id"), kVendor}};
+    const auto keyed = [&](const char* column, const QString& key) {
+        std::vector<std::pair<QString, SqlValue>> fixed{{QString::fromLatin1(column), key}};
+        fixed.insert(fixed.end(), mine.begin(), mine.end());
+        return fixed;
+    };
+    conn().transaction([&] {
+        for (int i = 0; i < 400; ++i) {
+            insertStored(conn(), ProductRow::schema(), rng, keyed("product_id", QStringLiteral("PRD-%1").arg(i)));
+            insertStored(conn(), ProductBatchRow::schema(), rng, keyed("batch_id", QStringLiteral("BAT-%1").arg(i)));
+            insertStored(conn(), CustomerRow::schema(), rng, keyed("customer_id", QStringLiteral("CUST-%1").arg(i)));
+            const QString invoiceId = QStringLiteral("INV-%1").arg(i);
+            insertStored(conn(), InvoiceRow::schema(), rng, keyed("invoice_id", invoiceId));
+            for (int l = int(rng.bounded(4)); l > 0; --l) {
+                auto fixed = keyed("line_item_id", QStringLiteral("LI-%1-%2").arg(i).arg(l));
+                fixed.push_back({QStringLiteral("invoice_id"), invoiceId});
+                insertStored(conn(), InvoiceLineItemRow::schema(), rng, fixed);
+            }
+        }
+    });
+
+    const ChangeSetBuilder throughRecords([this]() -> AppDatabase& { return app; }, [this] { return session; },
+                                          ChangeSetBuilder::Options{false});
+    LogCapture directLog;
+    const ChangeSet direct = build();
+    const QStringList directLines = directLog.lines();
+    LogCapture recordLog;
+    const ChangeSet records = throughRecords.build(QDateTime::fromMSecsSinceEpoch(0));
+    ASSERT_EQ(direct.json, records.json);
+    EXPECT_EQ(directLines, recordLog.lines());
+    // Both the rows that travel and the ones left out are many.
+    for (const char* category : {"products", "batches", "customers", "invoices"}) {
+        const auto it = std::find_if(direct.categories.begin(), direct.categories.end(),
+                                     [&](const ChangeSet::Category& c) { return c.key == QLatin1String(category); });
+        ASSERT_NE(it, direct.categories.end()) << category;
+        EXPECT_GT(it->records, 20) << category;
+        EXPECT_LT(it->records, 380) << category;
+    }
 }
 
 } // namespace

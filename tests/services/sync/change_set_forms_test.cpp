@@ -169,7 +169,9 @@ TEST(ChangeSetForms, EveryFormHasItsKeysAndOneSpelling) {
         ASSERT_FALSE(keys.isEmpty());
         EXPECT_EQ(keys.first(), QLatin1String(f.first));
         EXPECT_EQ(keys.last(), QLatin1String(f.last));
-        if (!f.bytes.isEmpty()) EXPECT_EQ(f.bytes, f.tree.toJson());
+        if (!f.bytes.isEmpty()) {
+            EXPECT_EQ(f.bytes, f.tree.toJson());
+        }
     }
 }
 
@@ -203,8 +205,8 @@ TEST(ChangeSetForms, DocumentsCarryTheirLinesLast) {
         lines.push_back(line);
     }
     QStringList order;
-    for (const OrderedJson& line : E::journalEntryWithLinesToJson(entry, lines).find("lines")->items())
-        order << line.find("lineId")->toString();
+    const OrderedJson form = E::journalEntryWithLinesToJson(entry, lines);
+    for (const OrderedJson& line : form.find("lines")->items()) order << line.find("lineId")->toString();
     EXPECT_EQ(order, (QStringList{"L0", "L1", "L2"}));
     EXPECT_EQ(E::journalEntryWithLinesToJson(entry, {}).find("lines")->kind(), OrderedJson::Kind::Array);
 }
