@@ -68,6 +68,21 @@ TEST(JsonWriter, WritesTheTreesOwnBytes) {
     }
 }
 
+TEST(JsonWriter, UtfEightBytesAreWrittenAsTheirText) {
+    QRandomGenerator rng(5);
+    static const char pool[] = {'a',    '"',    '\\',   '\n',   '\x01', '\x7f', '\x80', '\xbf', '\xc3', '\xa9', '\xe2',
+                                '\x82', '\xb9', '\xf0', '\x9f', '\x98', '\x80', '\xff', '\xed', '\xa0', '\0'};
+    for (int i = 0; i < 50000; ++i) {
+        QByteArray bytes;
+        for (int n = int(rng.bounded(10)); n > 0; --n) bytes += pool[rng.bounded(int(sizeof pool))];
+        JsonWriter direct;
+        direct.stringUtf8(bytes);
+        JsonWriter viaText;
+        viaText.string(QString::fromUtf8(bytes));
+        ASSERT_EQ(direct.take(), viaText.take()) << bytes.toHex().toStdString();
+    }
+}
+
 TEST(JsonWriter, NumbersAreTheTreesNumbers) {
     std::vector<double> values = {0.0,
                                   -0.0,
