@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "database/app_database.h"
+#include "database/core/table_ops.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/mappers/account_mapper.h"
@@ -262,73 +263,79 @@ inline qsizetype startPiece(JsonWriter& scratch) {
     return scratch.size();
 }
 
-// Invoices and their lines, written straight from the rows: each invoice's members and each line
-// are written aside first, then put together once the lines of every invoice are known.
-// With room for about what the last one took.
-qsizetype roomFor(const std::atomic<qsizetype>& last) { return last.load() + last.load() / 8; }
-
-void directInvoices(Members& out, Database& db, const QString& vendorId, qint64 sinceMs,
-                    std::atomic<qsizetype>& headRoom, std::atomic<qsizetype>& lineRoom) {
+// Invoices and their lines, written straight from the rows. The invoices come in pieces of 500: each
+// piece's members and lines are written aside (in buffers used again for the next piece), then put
+// together, so what is moved stays small.
+void directInvoices(Members& out, Database& db, const QString& vendorId, qint64 sinceMs) {
     struct Head {
         QString key;
         Span bytes;
     };
-    JsonWriter heads(roomFor(headRoom));
-    std::vector<Head> documents;
+    JsonWriter heads;
+    JsonWriter lines;
+    std::vector<Head> pending;
+    QHash<QString, std::vector<Span>> linesOf;
+    QSet<QString> broken;
     const int keyAt = columnIndex(InvoiceRow::schema(), "invoice_id");
+    const int parentAt = columnIndex(InvoiceLineItemRow::schema(), "invoice_id");
+    static const std::vector<Span> none;
+    CategoryOut category(out, "invoices");
+
+    const auto flush = [&] {
+        if (pending.empty()) return;
+        QStringList keys;
+        keys.reserve(qsizetype(pending.size()));
+        for (const Head& d : pending) keys.append(d.key);
+        change_set_rows::eachByKeys(db, InvoiceLineItemRow::schema(), QStringLiteral("invoice_id"), keys, vendorId,
+                                    [&](const RowView& view) {
+                                        const QString parent = keyText(view, parentAt);
+                                        if (broken.contains(parent)) return;
+                                        const qsizetype from = startPiece(lines);
+                                        try {
+                                            change_set_direct::invoiceLine(lines, view);
+                                            linesOf[parent].push_back({from, lines.size()});
+                                        } catch (const std::exception&) {
+                                            lines.rewind(JsonWriter::Mark{from, false});
+                                            broken.insert(parent);
+                                            linesOf.remove(parent);
+                                        }
+                                    });
+        for (const Head& d : pending) {
+            category.add([&] { return d.key; },
+                         [&](JsonWriter& w) {
+                             if (broken.contains(d.key))
+                                 throw AppException(QStringLiteral("a line cannot be converted"));
+                             w.rawValue(heads.written(d.bytes.from, d.bytes.to));
+                             w.key("items");
+                             w.beginArray();
+                             const auto it = linesOf.constFind(d.key);
+                             for (const Span& line : it == linesOf.constEnd() ? none : *it)
+                                 w.rawValue(lines.written(line.from, line.to));
+                             w.endArray();
+                             w.endObject();
+                         });
+        }
+        pending.clear();
+        linesOf.clear();
+        broken.clear();
+        heads.rewind(JsonWriter::Mark{0, false});
+        lines.rewind(JsonWriter::Mark{0, false});
+    };
+
     change_set_rows::each(db, change_set_rows::changedSince(InvoiceRow::schema()), vendorId, sinceMs,
                           [&](const RowView& view) {
                               const qsizetype from = startPiece(heads);
                               try {
                                   change_set_direct::invoiceWithoutItems(heads, view);
-                                  documents.push_back({keyText(view, keyAt), {from, heads.size()}});
+                                  pending.push_back({keyText(view, keyAt), {from, heads.size()}});
                               } catch (const std::exception&) {
                                   heads.rewind(JsonWriter::Mark{from, false});
                                   logLeftOut("invoices", keyText(view, keyAt));
                               }
+                              // The lines are looked up while the invoices' statement stands on its row.
+                              if (qsizetype(pending.size()) == sql::kInListChunk) flush();
                           });
-    if (documents.empty()) return;
-
-    QStringList keys;
-    keys.reserve(qsizetype(documents.size()));
-    for (const Head& d : documents) keys.append(d.key);
-    JsonWriter lines(roomFor(lineRoom));
-    QHash<QString, std::vector<Span>> linesOf;
-    QSet<QString> broken;
-    const int parentAt = columnIndex(InvoiceLineItemRow::schema(), "invoice_id");
-    change_set_rows::eachByKeys(db, InvoiceLineItemRow::schema(), QStringLiteral("invoice_id"), keys, vendorId,
-                                [&](const RowView& view) {
-                                    const QString parent = keyText(view, parentAt);
-                                    if (broken.contains(parent)) return;
-                                    const qsizetype from = startPiece(lines);
-                                    try {
-                                        change_set_direct::invoiceLine(lines, view);
-                                        linesOf[parent].push_back({from, lines.size()});
-                                    } catch (const std::exception&) {
-                                        lines.rewind(JsonWriter::Mark{from, false});
-                                        broken.insert(parent);
-                                        linesOf.remove(parent);
-                                    }
-                                });
-
-    headRoom.store(heads.size());
-    lineRoom.store(lines.size());
-    static const std::vector<Span> none;
-    CategoryOut category(out, "invoices");
-    for (const Head& d : documents) {
-        category.add([&] { return d.key; },
-                     [&](JsonWriter& w) {
-                         if (broken.contains(d.key)) throw AppException(QStringLiteral("a line cannot be converted"));
-                         w.rawValue(heads.written(d.bytes.from, d.bytes.to));
-                         w.key("items");
-                         w.beginArray();
-                         const auto it = linesOf.constFind(d.key);
-                         for (const Span& line : it == linesOf.constEnd() ? none : *it)
-                             w.rawValue(lines.written(line.from, line.to));
-                         w.endArray();
-                         w.endObject();
-                     });
-    }
+    flush();
 }
 
 // Challans have no row conversion of their own: the record is built from the row field by field.
@@ -450,13 +457,13 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted) const
     AppDatabase& app = m_database();
     Database& db = app.connection();
     // Room for about what the last change set took, so the bytes are not moved as they grow.
-    Members out(roomFor(m_lastSizes.whole));
+    Members out(m_lastSize.load() + m_lastSize.load() / 8);
     const bool direct = m_options.directForms;
 
     if (direct) {
         directCategory<ProductRow>(out, db, "products", "product_id", change_set_direct::product, v, t);
         directCategory<ProductBatchRow>(out, db, "batches", "batch_id", change_set_direct::batch, v, t);
-        directInvoices(out, db, v, t, m_lastSizes.invoiceHeads, m_lastSizes.invoiceLines);
+        directInvoices(out, db, v, t);
     } else {
         simpleCategory<ProductRow>(out, db, "products", changedSince(ProductRow::schema()), v, t,
                                    ProductRowMapper::toModel, "product_id");
@@ -569,6 +576,6 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted) const
         out.has("vendorProductTypes"))
         attachSelectedTaxonomy(out, app, v);
     ChangeSet built = out.finish();
-    m_lastSizes.whole.store(built.json.size());
+    m_lastSize.store(built.json.size());
     return built;
 }

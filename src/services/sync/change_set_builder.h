@@ -64,12 +64,7 @@ private:
     std::function<AppDatabase&()> m_database;
     std::function<ChangeSetSession()> m_session;
     Options m_options;
-    // The sizes the last change set took (whole, and the invoices' parts written aside), to make
-    // room for the next at once rather than moving the bytes as they grow.
-    struct Sizes {
-        std::atomic<qsizetype> whole{0};
-        std::atomic<qsizetype> invoiceHeads{0};
-        std::atomic<qsizetype> invoiceLines{0};
-    };
-    mutable Sizes m_lastSizes;
+    // The size of the last change set, to make room for the next at once rather than moving the
+    // bytes as they grow.
+    mutable std::atomic<qsizetype> m_lastSize{0};
 };

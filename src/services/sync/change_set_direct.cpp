@@ -1,5 +1,6 @@
 #include "services/sync/change_set_direct.h"
 
+#include <array>
 #include <stdexcept>
 #include <type_traits>
 
@@ -25,6 +26,21 @@ Col col(const TableSchema& schema, const char* sqlName) {
     return Col{int(info - schema.columns.data()), info, &schema.sqlName};
 }
 
+// The stored kind of every column of the row, asked of the engine once.
+class Types {
+public:
+    explicit Types(const RowView& v) : m_count(v.size()) {
+        if (m_count > kMax) throw std::logic_error("a row wider than the change set's direct forms know");
+        for (int i = 0; i < m_count; ++i) m_types[std::size_t(i)] = v.type(i);
+    }
+    SqlValue::Type operator[](int i) const { return m_types[std::size_t(i)]; }
+
+private:
+    static constexpr int kMax = 64;
+    int m_count;
+    std::array<SqlValue::Type, kMax> m_types{};
+};
+
 // A column kind without its nullability.
 template <class K, class = void>
 struct BaseKind {
@@ -38,14 +54,14 @@ struct BaseKind<K, std::void_t<typename K::Inner>> {
 // Fails as the row's record read fails, for every column, written to the form or not: a NULL where
 // none may be, a value its column's reader refuses, a time out of range, an unknown enumeration.
 template <class Row>
-void check(const RowView& v) {
+void check(const RowView& v, const Types& types) {
     static const Row shape{};
     const TableSchema& schema = Row::schema();
     shape.forEachField([&](int i, const auto&, auto kind) {
         using K = decltype(kind);
         using B = typename BaseKind<K>::type;
         const ColumnInfo& column = schema.columns[std::size_t(i)];
-        const SqlValue::Type type = v.type(i);
+        const SqlValue::Type type = types[i];
         if (type == SqlValue::Type::Null) {
             if constexpr (!K::nullable)
                 throw RowReadException(QStringLiteral("Null check operator used on a null value: %1.%2 is NULL")
@@ -81,11 +97,11 @@ void check(const RowView& v) {
 // been checked, so every value here reads.
 class FromRow {
 public:
-    FromRow(JsonWriter& w, const RowView& v) : m_w(w), m_v(v) {}
+    FromRow(JsonWriter& w, const RowView& v, const Types& types) : m_w(w), m_v(v), m_types(types) {}
 
     void text(std::string_view key, const Col& c) {
         m_w.key(key);
-        switch (m_v.type(c.at)) {
+        switch (m_types[c.at]) {
         case SqlValue::Type::Text: m_w.stringUtf8(m_v.utf8(c.at)); break;
         case SqlValue::Type::Null: m_w.null(); break;
         default: m_w.string(m_v.value(c.at).toText());
@@ -93,7 +109,7 @@ public:
     }
     void integer(std::string_view key, const Col& c) {
         m_w.key(key);
-        if (m_v.isNull(c.at))
+        if ((m_types[c.at] == SqlValue::Type::Null))
             m_w.null();
         else
             m_w.integer(whole(c));
@@ -109,7 +125,7 @@ public:
     }
     void real(std::string_view key, const Col& c) {
         m_w.key(key);
-        switch (m_v.type(c.at)) {
+        switch (m_types[c.at]) {
         case SqlValue::Type::Real: m_w.real(m_v.real(c.at)); break;
         case SqlValue::Type::Integer: m_w.real(double(m_v.integer(c.at))); break;
         default: m_w.null();
@@ -117,7 +133,7 @@ public:
     }
     void time(std::string_view key, const Col& c) {
         m_w.key(key);
-        if (m_v.isNull(c.at)) {
+        if ((m_types[c.at] == SqlValue::Type::Null)) {
             m_w.null();
             return;
         }
@@ -136,12 +152,12 @@ public:
     // The product's attribute list, as its record holds it.
     void attributes(std::string_view key, const Col& c) {
         m_w.key(key);
-        if (m_v.type(c.at) == SqlValue::Type::Text && m_v.utf8(c.at) == QByteArrayView("[]")) {
+        if (m_types[c.at] == SqlValue::Type::Text && m_v.utf8(c.at) == QByteArrayView("[]")) {
             m_w.beginArray();
             m_w.endArray();
             return;
         }
-        const QString stored = m_v.type(c.at) == SqlValue::Type::Text
+        const QString stored = m_types[c.at] == SqlValue::Type::Text
                                    ? QString::fromUtf8(m_v.utf8(c.at).data(), m_v.utf8(c.at).size())
                                    : m_v.value(c.at).toText();
         const std::vector<ProductAttribute> list = Product::attributesFromJson(stored);
@@ -153,18 +169,20 @@ public:
 
 private:
     qint64 whole(const Col& c) const {
-        if (m_v.type(c.at) == SqlValue::Type::Integer) return m_v.integer(c.at);
+        if (m_types[c.at] == SqlValue::Type::Integer) return m_v.integer(c.at);
         return column_kinds::readInteger(m_v.value(c.at), *c.info, *c.table);
     }
 
     JsonWriter& m_w;
     const RowView& m_v;
+    const Types& m_types;
 };
 
 } // namespace
 
 void product(JsonWriter& w, const RowView& v) {
-    check<ProductRow>(v);
+    const Types types(v);
+    check<ProductRow>(v, types);
     const TableSchema& s = ProductRow::schema();
     static const struct {
         Col productId, name, genericName, shortName, sku, barcode, hsnCode, gstRate, hsnApplicable, category,
@@ -230,7 +248,7 @@ void product(JsonWriter& w, const RowView& v) {
         col(s, "is_active"),
         col(s, "created_at"),
         col(s, "created_by")};
-    FromRow f(w, v);
+    FromRow f(w, v, types);
     w.beginObject();
     f.text("productId", c.productId);
     f.text("name", c.name);
@@ -300,7 +318,8 @@ void product(JsonWriter& w, const RowView& v) {
 }
 
 void batch(JsonWriter& w, const RowView& v) {
-    check<ProductBatchRow>(v);
+    const Types types(v);
+    check<ProductBatchRow>(v, types);
     const TableSchema& s = ProductBatchRow::schema();
     static const struct {
         Col batchId, productId, batchNumber, expiryDate, manufacturingDate, receivedDate, quantityReceived,
@@ -337,7 +356,7 @@ void batch(JsonWriter& w, const RowView& v) {
         col(s, "is_deleted"),
         col(s, "deleted_at"),
         col(s, "deleted_by")};
-    FromRow f(w, v);
+    FromRow f(w, v, types);
     w.beginObject();
     f.text("batchId", c.batchId);
     f.text("productId", c.productId);
@@ -374,7 +393,8 @@ void batch(JsonWriter& w, const RowView& v) {
 }
 
 void customer(JsonWriter& w, const RowView& v) {
-    check<CustomerRow>(v);
+    const Types types(v);
+    check<CustomerRow>(v, types);
     const TableSchema& s = CustomerRow::schema();
     static const struct {
         Col customerId, name, phone, email, gstNumber, address, city, state, pincode, creditLimit, outstandingBalance,
@@ -402,7 +422,7 @@ void customer(JsonWriter& w, const RowView& v) {
         col(s, "is_deleted"),
         col(s, "deleted_at"),
         col(s, "deleted_by")};
-    FromRow f(w, v);
+    FromRow f(w, v, types);
     w.beginObject();
     f.text("customerId", c.customerId);
     f.text("name", c.name);
@@ -430,7 +450,8 @@ void customer(JsonWriter& w, const RowView& v) {
 }
 
 void invoiceWithoutItems(JsonWriter& w, const RowView& v) {
-    check<InvoiceRow>(v);
+    const Types types(v);
+    check<InvoiceRow>(v, types);
     const TableSchema& s = InvoiceRow::schema();
     static const struct {
         Col invoiceId, vendorId, invoiceNo, userId, invoiceDate, invoiceType, status, paymentStatus, customerId,
@@ -500,7 +521,7 @@ void invoiceWithoutItems(JsonWriter& w, const RowView& v) {
         col(s, "deleted_by"),
         col(s, "sync_version"),
         col(s, "created_by")};
-    FromRow f(w, v);
+    FromRow f(w, v, types);
     w.beginObject();
     f.text("invoiceId", c.invoiceId);
     f.text("vendorId", c.vendorId);
@@ -564,7 +585,8 @@ void invoiceWithoutItems(JsonWriter& w, const RowView& v) {
 }
 
 void invoiceLine(JsonWriter& w, const RowView& v) {
-    check<InvoiceLineItemRow>(v);
+    const Types types(v);
+    check<InvoiceLineItemRow>(v, types);
     const TableSchema& s = InvoiceLineItemRow::schema();
     static const struct {
         Col lineItemId, invoiceId, vendorId, productId, productName, genericName, hsnCode, batchId, batchNumber,
@@ -616,7 +638,7 @@ void invoiceLine(JsonWriter& w, const RowView& v) {
         col(s, "created_at"),
         col(s, "last_modified_at"),
         col(s, "is_synced")};
-    FromRow f(w, v);
+    FromRow f(w, v, types);
     w.beginObject();
     f.text("lineItemId", c.lineItemId);
     f.text("invoiceId", c.invoiceId);

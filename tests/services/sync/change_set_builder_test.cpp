@@ -493,7 +493,8 @@ TEST_F(ChangeSetTest, TheBusiestFormsStraightFromTheirRowsAreTheirRecordsForms) 
         return fixed;
     };
     conn().transaction([&] {
-        for (int i = 0; i < 400; ++i) {
+        // More invoices than one look-up of lines takes.
+        for (int i = 0; i < 600; ++i) {
             insertStored(conn(), ProductRow::schema(), rng, keyed("product_id", QStringLiteral("PRD-%1").arg(i)));
             insertStored(conn(), ProductBatchRow::schema(), rng, keyed("batch_id", QStringLiteral("BAT-%1").arg(i)));
             insertStored(conn(), CustomerRow::schema(), rng, keyed("customer_id", QStringLiteral("CUST-%1").arg(i)));
@@ -522,7 +523,7 @@ TEST_F(ChangeSetTest, TheBusiestFormsStraightFromTheirRowsAreTheirRecordsForms) 
                                      [&](const ChangeSet::Category& c) { return c.key == QLatin1String(category); });
         ASSERT_NE(it, direct.categories.end()) << category;
         EXPECT_GT(it->records, 20) << category;
-        EXPECT_LT(it->records, 380) << category;
+        EXPECT_LT(it->records, 580) << category;
     }
 }
 
