@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class RowView;
 
 // What a write did to a table, for the change notifications.
 enum class ChangeKind { Insert = 1, Update = 2, Delete = 4 };
@@ -102,6 +103,9 @@ public:
 
     // Runs one query and returns all of its rows.
     std::vector<ResultRow> query(const QString& sql, const SqlParams& params = {});
+    // Runs one query and hands each row to `onRow` in place, as it is stepped (see RowView); an
+    // exception from `onRow` ends the query and goes on. The connection is held meanwhile.
+    void queryEach(const QString& sql, const SqlParams& params, const std::function<void(const RowView&)>& onRow);
     // Runs a query that yields one value in its first column (NULL when there is no row).
     SqlValue queryScalar(const QString& sql, const SqlParams& params = {});
 

@@ -1,0 +1,27 @@
+#include "database/mappers/chat_message_mapper.h"
+
+#include "database/mappers/list_decoder.h"
+
+ChatMessage ChatMessageRowMapper::toModel(const ChatMessageRow& row) {
+    ChatMessage m(row.timestamp);
+    m.messageId = row.messageId;
+    m.vendorId = row.vendorId;
+    m.senderId = row.senderId;
+    m.senderName = row.senderName;
+    m.content = row.content;
+    m.type = row.type;
+    m.attachmentJson = row.attachmentJson;
+    m.localImagePath = row.localImagePath;
+    m.replyToMessageId = row.replyToMessageId;
+    m.replyToContent = row.replyToContent;
+    m.replyToSenderName = row.replyToSenderName;
+    m.mentionedUserIds = mappers::decodeStringList(row.mentionedUserIdsJson);
+    m.seenByUserIds = mappers::decodeStringList(row.seenByUserIdsJson);
+    m.timestamp = row.timestamp;
+    m.isDeleted = row.isDeleted;
+    m.isSynced = row.isSynced;
+    m.lastModifiedAt = row.lastModifiedAt;
+    m.imageSourceHost = row.imageSourceHost;
+    m.imageSourcePort = row.imageSourcePort;
+    return m;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class AppDatabase;
+
+// Who is signed in on this terminal, as the change set needs it: the vendor whose rows travel (empty
+// with nobody signed in) and the user's role (empty when none).
+struct ChangeSetSession {
+    QString vendorId;
+    QString role;
+};
+
+// One change set, serialised once: `json` is the exact text to sign and send, "{}" when nothing
+// qualified. `categories` names the members it holds, in order, with their record counts.
+struct ChangeSet {
+    struct Category {
+        QString key;
+        int records = 0;
+    };
+
+    QByteArray json = QByteArrayLiteral("{}");
+    std::vector<Category> categories;
+
+    bool isEmpty() const { return categories.empty(); }
+    bool contains(const QString& key) const;
+    int recordCount() const;
+};
+
+// Builds the change set of the open vendor database: every row of the signed-in vendor changed after
+// a point in time or never acknowledged, in the fixed order of categories, each document with all
+// its lines, the role-gated categories only for the readers allowed them, and the shop's selected
+// part of the global taxonomy when the shop profile or the shop's own taxonomy travels. Reads only.
+//
+// A row that cannot be converted or encoded is left out with a log line naming its category and
+// business key (a document with such a line is left out whole); it stays unsynced and travels once
+// it can. A failing query fails the whole build.
+class ChangeSetBuilder {
+public:
+    struct Options {
+        // Products, batches, customers and invoices are written straight from their rows (the same
+        // bytes as through their records, much faster); false takes every row through its record.
+        bool directForms = true;
+    };
+
+    // `database` gives the open vendor database or throws (the not-initialized failure).
+    ChangeSetBuilder(std::function<AppDatabase&()> database, std::function<ChangeSetSession()> session);
+    ChangeSetBuilder(std::function<AppDatabase&()> database, std::function<ChangeSetSession()> session,
+                     Options options);
+
+    // `restricted` withholds the money, books, users, shop, bank and payroll categories (a reader
+    // that is no administrator or manager). Blocking; never on the GUI thread.
+    ChangeSet build(const QDateTime& since, bool restricted = false) const;
+
+    // The administrative categories need one of these roles signed in here (compared in lower case).
+    static bool isAdminOrManager(const QString& role);
+
+private:
+    std::function<AppDatabase&()> m_database;
+    std::function<ChangeSetSession()> m_session;
+    Options m_options;
+    // The size of the last change set, to make room for the next at once rather than moving the
+    // bytes as they grow.
+    mutable std::atomic<qsizetype> m_lastSize{0};
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include "models/invoice.h"
+
+// The merge of change sets that arrive from the cloud or from other terminals into this terminal's
+// database. The sync engine holds at most one and hands it every change set it receives; while none
+// is registered, applying a change set fails, so no caller moves a cursor over changes that nobody
+// merged.
+class SyncMerge {
+public:
+    virtual ~SyncMerge() = default;
+
+    // Merges `changes` category by category; a record of another vendor is dropped. A failing
+    // category's merge reaches the caller. `fromCloud` is true for the cloud restores; `skipDelta`
+    // is handed on to the stock reconciliation of incoming documents (true on the first pull from a
+    // peer). Blocking; never on the GUI thread.
+    virtual void applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta) = 0;
+
+    // One "invoices" record of a change set as an invoice.
+    virtual Invoice jsonToInvoice(const QJsonObject& invoice) const = 0;
+};
