@@ -299,7 +299,7 @@ void BM_RawRead(benchmark::State& state) {
 
 void BM_ChangeSet(benchmark::State& state) {
     Shop& s = shop();
-    const ChangeSetBuilder builder([&s]() -> AppDatabase& { return *s.app; },
+    const ChangeSetBuilder builder([&s] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), s.app.get()); },
                                    [] {
                                        return ChangeSetSession{kVendor, QStringLiteral("admin")};
                                    });

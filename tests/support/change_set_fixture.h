@@ -215,9 +215,11 @@ protected:
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
     ChangeSetSession session{kVendor, QStringLiteral("admin")};
     bool databaseOpen = true;
-    ChangeSetBuilder builder{[this]() -> AppDatabase& {
+    // The fixture owns the database; the builder is only lent it.
+    std::shared_ptr<AppDatabase> lent() { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &app); }
+    ChangeSetBuilder builder{[this] {
                                  if (!databaseOpen) throw AppException(DatabaseService::kNotInitialized);
-                                 return app;
+                                 return lent();
                              },
                              [this] { return session; }};
 };

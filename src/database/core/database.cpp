@@ -1,4 +1,5 @@
 #include "database/core/database.h"
+#include "database/core/row_view.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -395,7 +396,7 @@ std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& para
 }
 
 void Database::queryEach(const QString& sql, const SqlParams& params,
-                         const std::function<void(const RowView&)>& visit) {
+                         const std::function<void(const RowView&)>& onRow) {
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* stmt = prepare(sql);
     StatementReset reset{stmt};
@@ -403,25 +404,11 @@ void Database::queryEach(const QString& sql, const SqlParams& params,
     const ChangeMark before = changeMark();
     const RowView row(stmt);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) visit(row);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(row);
     if (rc != SQLITE_DONE) fail(rc, sql);
     checkUnreported(writesOf(stmt), before);
 }
 
-bool Database::RowView::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-
-bool Database::RowView::isInteger(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER; }
-
-qint64 Database::RowView::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-QByteArrayView Database::RowView::bytes(int column) const {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_BLOB) {
-        const void* data = sqlite3_column_blob(m_stmt, column);
-        return QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
-    }
-    const unsigned char* text = sqlite3_column_text(m_stmt, column);
-    return QByteArrayView(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_stmt, column));
-}
 
 SqlValue Database::queryScalar(const QString& sql, const SqlParams& params) {
     const auto rows = query(sql, params);

@@ -103,28 +103,12 @@ public:
 
     // Runs one query and returns all of its rows.
     std::vector<ResultRow> query(const QString& sql, const SqlParams& params = {});
-    // Runs one query and hands each row to `onRow` in place, as it is stepped (see RowView); an
-    // exception from `onRow` ends the query and goes on. The connection is held meanwhile.
+    // Runs one query and hands each row to `onRow` in place, as it is stepped, without copying it
+    // (see RowView): for readers of many rows that keep only a little of each. An exception from
+    // `onRow` ends the query and goes on. The connection is held meanwhile.
     void queryEach(const QString& sql, const SqlParams& params, const std::function<void(const RowView&)>& onRow);
     // Runs a query that yields one value in its first column (NULL when there is no row).
     SqlValue queryScalar(const QString& sql, const SqlParams& params = {});
-
-    // One row of a query as the engine holds it; good only during the call that gives it.
-    class RowView {
-    public:
-        explicit RowView(sqlite3_stmt* stmt) : m_stmt(stmt) {}
-        bool isNull(int column) const;
-        qint64 integer(int column) const;
-        bool isInteger(int column) const;
-        // A text's UTF-8 bytes, a blob's bytes, a number in the engine's own text form.
-        QByteArrayView bytes(int column) const;
-
-    private:
-        sqlite3_stmt* m_stmt;
-    };
-    // Runs one query and hands each row to `visit` as it is stepped to, without copying it: for
-    // readers of many rows that keep only a little of each.
-    void queryEach(const QString& sql, const SqlParams& params, const std::function<void(const RowView&)>& visit);
 
     int userVersion();
     void setUserVersion(int version);

@@ -42,21 +42,3 @@ SqlValue RowView::value(int column) const {
     return SqlValue();
 }
 
-void Database::queryEach(const QString& sql, const SqlParams& params,
-                         const std::function<void(const RowView&)>& onRow) {
-    std::lock_guard lock(m_mutex);
-    sqlite3_stmt* stmt = prepare(sql);
-    // The cached statement is reset however the run ends, so it can be used again.
-    struct Reset {
-        sqlite3_stmt* stmt;
-        ~Reset() {
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-        }
-    } reset{stmt};
-    bindAll(stmt, params, sql);
-    const RowView row(stmt);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(row);
-    if (rc != SQLITE_DONE) fail(rc, sql);
-}

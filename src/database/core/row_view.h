@@ -16,6 +16,7 @@ public:
     int size() const;
     SqlValue::Type type(int column) const;
     bool isNull(int column) const { return type(column) == SqlValue::Type::Null; }
+    bool isInteger(int column) const { return type(column) == SqlValue::Type::Integer; }
     qint64 integer(int column) const;
     double real(int column) const;
     // The stored text as UTF-8 bytes, as the engine holds it (valid until the next column is read

@@ -1,5 +1,7 @@
 #include "database/daos/product_search_index.h"
 
+#include "database/core/row_view.h"
+
 #include <QDebug>
 #include <algorithm>
 #include <bit>
@@ -348,10 +350,10 @@ void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& para
     // One product's buffers, used again for every row: a load makes no allocation per row here.
     Shelf::Product p;
     const int name = nameColumn();
-    m_db.queryEach(selectSql() + u' ' + tail, params, [&](const Database::RowView& row) {
+    m_db.queryEach(selectSql() + u' ' + tail, params, [&](const RowView& row) {
         p.rowId = row.integer(0);
         p.vendorId.resize(0);
-        p.vendorId.append(row.bytes(1));
+        p.vendorId.append(row.utf8(1));
         p.live = row.isInteger(2) && row.integer(2) == 1 && row.isInteger(3) && row.integer(3) == 0;
         p.anyText = false;
         p.name.resize(0);
@@ -361,10 +363,10 @@ void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& para
             const bool null = row.isNull(column);
             if (i == name) {
                 p.nameNull = null;
-                if (!null) p.name.append(row.bytes(column));
+                if (!null) p.name.append(row.utf8(column));
             } else {
                 p.others += kSeparator;
-                if (!null) p.others.append(row.bytes(column));
+                if (!null) p.others.append(row.utf8(column));
             }
             if (!null) p.anyText = true;
         }

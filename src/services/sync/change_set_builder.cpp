@@ -436,10 +436,10 @@ void attachSelectedTaxonomy(Members& out, AppDatabase& db, const QString& vendor
 
 } // namespace
 
-ChangeSetBuilder::ChangeSetBuilder(std::function<AppDatabase&()> database, std::function<ChangeSetSession()> session)
+ChangeSetBuilder::ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session)
     : ChangeSetBuilder(std::move(database), std::move(session), Options{}) {}
 
-ChangeSetBuilder::ChangeSetBuilder(std::function<AppDatabase&()> database, std::function<ChangeSetSession()> session,
+ChangeSetBuilder::ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session,
                                    Options options)
     : m_database(std::move(database)), m_session(std::move(session)), m_options(options) {}
 
@@ -454,7 +454,8 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted) const
     const QString& v = session.vendorId;
     const qint64 t = since.toMSecsSinceEpoch();
     // Fails before any query when no database is open.
-    AppDatabase& app = m_database();
+    const std::shared_ptr<AppDatabase> handle = m_database();
+    AppDatabase& app = *handle;
     Database& db = app.connection();
     // Room for about what the last change set took, so the bytes are not moved as they grow.
     Members out(m_lastSize.load() + m_lastSize.load() / 8);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -40,6 +42,8 @@ struct ChangeSet {
 // A row that cannot be converted or encoded is left out with a log line naming its category and
 // business key (a document with such a line is left out whole); it stays unsynced and travels once
 // it can. A failing query fails the whole build.
+using DatabaseSource = std::function<std::shared_ptr<AppDatabase>()>;
+
 class ChangeSetBuilder {
 public:
     struct Options {
@@ -48,9 +52,10 @@ public:
         bool directForms = true;
     };
 
-    // `database` gives the open vendor database or throws (the not-initialized failure).
-    ChangeSetBuilder(std::function<AppDatabase&()> database, std::function<ChangeSetSession()> session);
-    ChangeSetBuilder(std::function<AppDatabase&()> database, std::function<ChangeSetSession()> session,
+    // `database` gives the open vendor database, held for the whole build, or throws (the
+    // not-initialized failure).
+    ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session);
+    ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session,
                      Options options);
 
     // `restricted` withholds the money, books, users, shop, bank and payroll categories (a reader
@@ -61,7 +66,7 @@ public:
     static bool isAdminOrManager(const QString& role);
 
 private:
-    std::function<AppDatabase&()> m_database;
+    DatabaseSource m_database;
     std::function<ChangeSetSession()> m_session;
     Options m_options;
     // The size of the last change set, to make room for the next at once rather than moving the

@@ -12,7 +12,7 @@ SyncService::SyncService(Dependencies dependencies)
 
 SyncService::Dependencies SyncService::dependenciesOf(DatabaseService& database, const AuthService& auth) {
     return Dependencies{
-        [&database]() -> AppDatabase& { return database.db(); },
+        [&database] { return database.db(); },
         [&auth] {
             return ChangeSetSession{auth.currentVendorId(), auth.currentUserRole()};
         },

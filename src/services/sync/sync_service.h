@@ -19,7 +19,7 @@ class SyncService {
 public:
     struct Dependencies {
         // The open vendor database; throws the not-initialized failure when none is open.
-        std::function<AppDatabase&()> database;
+        DatabaseSource database;
         // Who is signed in here.
         std::function<ChangeSetSession()> session;
     };

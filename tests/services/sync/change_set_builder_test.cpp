@@ -508,7 +508,7 @@ TEST_F(ChangeSetTest, TheBusiestFormsStraightFromTheirRowsAreTheirRecordsForms) 
         }
     });
 
-    const ChangeSetBuilder throughRecords([this]() -> AppDatabase& { return app; }, [this] { return session; },
+    const ChangeSetBuilder throughRecords([this] { return lent(); }, [this] { return session; },
                                           ChangeSetBuilder::Options{false});
     LogCapture directLog;
     const ChangeSet direct = build();

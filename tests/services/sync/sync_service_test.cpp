@@ -33,7 +33,7 @@ public:
 
 class SyncServiceTest : public ChangeSetTest {
 protected:
-    SyncService sync{{[this]() -> AppDatabase& { return app; }, [this] { return session; }}};
+    SyncService sync{{[this] { return lent(); }, [this] { return session; }}};
 };
 
 TEST_F(SyncServiceTest, WithoutAMergeNothingIsApplied) {
