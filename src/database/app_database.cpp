@@ -75,13 +75,13 @@ void syncFolder(const QString& folder) {
 
 // Written once the file has been made and opened whole; synced with its folder so that it is
 // there whenever the file it vouches for is.
-void writeMarker(const QString& path, const QString& passphrase, const QString& vendorId) {
+void writeMarker(const QString& path, const QString& passphrase, const QString& vendorId, const QDateTime& now) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug().noquote() << "AppDatabase: could not write " + path + ": " + file.errorString();
         return;
     }
-    file.write("created=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n');
+    file.write("created=" + now.toUTC().toString(Qt::ISODate).toUtf8() + '\n');
     file.write(kKeyCheckField + keyCheckOf(passphrase, vendorId) + '\n');
     if (!file.commit()) {
         qDebug().noquote() << "AppDatabase: could not write " + path + ": " + file.errorString();
@@ -261,7 +261,7 @@ Database& AppDatabase::connection() {
         db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
     SchemaMigration::run(*db, m_vendorId);
     SchemaMigration::createIndexes(*db);
-    if (!marker.provesKey(passphrase, m_vendorId)) writeMarker(markerPath(), passphrase, m_vendorId);
+    if (!marker.provesKey(passphrase, m_vendorId)) writeMarker(markerPath(), passphrase, m_vendorId, now());
     m_connection = std::move(db);
     {
         // The catalogue search's index starts loading now, in the background, so that the first
@@ -278,7 +278,7 @@ QString AppDatabase::discardDamagedFile() {
     if (m_connection) throw AppException(QStringLiteral("AppDatabase: an open database is not discarded"));
     const QString path = filePath();
     const QString kept = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+                         now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     // The damaged file and its log are kept under another name, for whoever may still read them.
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
         if (QFile::exists(path + suffix) && !QFile::rename(path + suffix, kept + suffix))

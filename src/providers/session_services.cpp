@@ -7,10 +7,12 @@
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/shell_services.h"
+#include "services/session/account_service.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/session/directive_service.h"
+#include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/notification_service.h"
 #include "utils/security_utils.h"
@@ -57,6 +59,16 @@ AuthService& SessionServices::auth() {
 }
 
 AuthService* SessionServices::authIfMade() { return m_registry.ifMade(m_auth); }
+
+AccountService& SessionServices::accounts() {
+    return m_registry.lazy(m_accounts, [this] { return std::make_unique<AccountService>(auth()); });
+}
+
+UserAdminService& SessionServices::userAdmin() {
+    return m_registry.lazy(m_userAdmin, [this] {
+        return std::make_unique<UserAdminService>(auth(), database(), m_context.foundation().systemTime());
+    });
+}
 
 AppVersionService& SessionServices::appVersion() {
     return m_registry.lazy(m_appVersion, [this] {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class AccountService;
 class AppContext;
 class AppVersionService;
 class AuthService;
@@ -10,6 +11,7 @@ class CloudHttpClient;
 class DatabaseService;
 class DirectiveService;
 class ServiceRegistry;
+class UserAdminService;
 class VendorService;
 
 // Sign-in and the session, the vendor's database, the shop profile, the version policy and the
@@ -29,6 +31,10 @@ public:
     AuthService& auth();
     // The session service when it has been made; makes nothing.
     AuthService* authIfMade();
+    // One-time codes, registration and password reset.
+    AccountService& accounts();
+    // The shop's users, for its administrator.
+    UserAdminService& userAdmin();
     AppVersionService& appVersion();
     DirectiveService& directives();
     VendorService& vendors();
@@ -42,6 +48,8 @@ private:
 
     DatabaseService* m_database = nullptr;
     AuthService* m_auth = nullptr;
+    AccountService* m_accounts = nullptr;
+    UserAdminService* m_userAdmin = nullptr;
     AppVersionService* m_appVersion = nullptr;
     CloudHttpClient* m_directiveClient = nullptr;
     DirectiveService* m_directives = nullptr;

@@ -10,9 +10,13 @@
 #include "providers/navigation_provider.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
+#include "providers/session_services.h"
+#include "services/session/account_service.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/session/user_admin_service.h"
+#include "utils/app_exception.h"
 #include "utils/certificate_pinning.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
@@ -70,6 +74,23 @@ TEST(AppContext, ServicesFirstReachedFromAWorkerAreSharedAndLiveOnTheContextsThr
     EXPECT_EQ(fromWorker->thread(), QThread::currentThread());
     EXPECT_EQ(holderFromWorker->thread(), QThread::currentThread());
     EXPECT_EQ(&ctx->database(), &ctx->database());
+}
+
+TEST(AppContext, UserAdministrationIsReachedThroughTheSessionAndRefusesWithoutAnAdministrator) {
+    TestAppContext ctx;
+    ctx->restoreSession();
+    EXPECT_EQ(&ctx->session().accounts(), &ctx->session().accounts());
+    UserAdminService& admin = ctx->session().userAdmin();
+    EXPECT_EQ(&admin, &ctx->session().userAdmin());
+    NewUserInput input;
+    input.vendorId = QStringLiteral("V1");
+    input.role = QStringLiteral("cashier");
+    try {
+        admin.createUser(input);
+        ADD_FAILURE() << "a user was made with nobody signed in";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), UserAdminService::kManageUsersDenied);
+    }
 }
 
 TEST(AppContext, TearsDownInTheReverseOrderOfMaking) {
