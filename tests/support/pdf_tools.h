@@ -36,7 +36,9 @@ inline QString text(const QString& file) {
     return run(QStringLiteral("pdftotext"),
                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")})
         .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "))
-        .trimmed();
+        .trimmed()
+        // Ligatures ("ﬁ") come back as their letters.
+        .normalized(QString::NormalizationForm_KC);
 }
 
 inline QString fonts(const QString& file) { return run(QStringLiteral("pdffonts"), {file}); }
