@@ -17,6 +17,7 @@
 #include "widgets/next_frame_watch.h"
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
 #include "providers/connectivity_notifier.h"
 #include "utils/app_exception.h"
@@ -171,6 +172,9 @@ int main(int argc, char** argv) {
     SelfCheckReport* selfCheckReport = selfCheck ? new SelfCheckReport(window) : nullptr;
 
     context = std::make_unique<AppContext>(std::move(roots));
+    // Prints from any screen reach the chosen printer or the system dialog.
+    QtPrintingService printing;
+    context->setPrintingService(&printing);
     // The session's timers live on this thread.
     context->auth();
 

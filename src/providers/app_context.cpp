@@ -68,6 +68,7 @@ VendorService& AppContext::vendors() { return m_session->vendors(); }
 
 TerminologyService& AppContext::terminology() { return m_shell->terminology(); }
 NotificationService& AppContext::notifications() { return m_shell->notifications(); }
+PrintSettingsService& AppContext::printSettings() { return m_shell->printSettings(); }
 
 AuthNotifier& AppContext::authState() { return m_holders->authState(); }
 ConnectivityNotifier& AppContext::connectivity() { return m_holders->connectivity(); }
@@ -96,6 +97,16 @@ SyncGateway* AppContext::syncGateway() {
 SyncLifecycle* AppContext::syncLifecycle() {
     QMutexLocker lock(&m_registry->mutex());
     return m_syncLifecycle;
+}
+
+void AppContext::setPrintingService(PrintingService* printing) {
+    QMutexLocker lock(&m_registry->mutex());
+    m_printing = printing;
+}
+
+PrintingService* AppContext::printingService() {
+    QMutexLocker lock(&m_registry->mutex());
+    return m_printing;
 }
 
 ChatLifecycle* AppContext::chat() {

@@ -23,6 +23,8 @@ class FoundationServices;
 class NavigationIndex;
 class NotificationService;
 class Preferences;
+class PrintSettingsService;
+class PrintingService;
 class RouterNotifier;
 class SecureStorageWrapper;
 class SecureStore;
@@ -108,6 +110,7 @@ public:
     VendorService& vendors();
     TerminologyService& terminology();
     NotificationService& notifications();
+    PrintSettingsService& printSettings();
     CertificatePinner& certificatePinner();
     AuthNotifier& authState();
     ConnectivityNotifier& connectivity();
@@ -126,6 +129,10 @@ public:
     SyncGateway* syncGateway();
     SyncLifecycle* syncLifecycle();
     ChatLifecycle* chat();
+    // The system's printers (the UI registers its Qt form at start-up). Until one is registered,
+    // every print fails with a message saying so.
+    void setPrintingService(PrintingService* printing);
+    PrintingService* printingService();
 
     // The start-up steps that restore the last session, in their order: terminal key, cached
     // version policy, the last vendor's database, the signed-in user, the server clock offset,
@@ -150,4 +157,5 @@ private:
     SyncGateway* m_syncGateway = nullptr;
     SyncLifecycle* m_syncLifecycle = nullptr;
     ChatLifecycle* m_chat = nullptr;
+    PrintingService* m_printing = nullptr;
 };

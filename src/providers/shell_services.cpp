@@ -3,6 +3,7 @@
 #include "providers/app_context.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
+#include "services/documents/print_settings_service.h"
 #include "services/session/auth_service.h"
 #include "services/shell/notification_service.h"
 #include "services/shell/shop_category_service.h"
@@ -24,5 +25,13 @@ TerminologyService& ShellServices::terminology() {
         return std::make_unique<TerminologyService>(
             [auth] { return auth->currentVendorId(); },
             [categories](const QString& vendorId) { return categories->selectedCategories(vendorId); });
+    });
+}
+
+PrintSettingsService& ShellServices::printSettings() {
+    return m_registry.lazy(m_printSettings, [this] {
+        AppContext* context = &m_context;
+        return std::make_unique<PrintSettingsService>(m_context.preferences(),
+                                                      [context] { return context->printingService(); });
     });
 }

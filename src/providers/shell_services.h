@@ -2,6 +2,7 @@
 
 class AppContext;
 class NotificationService;
+class PrintSettingsService;
 class ServiceRegistry;
 class ShopCategoryService;
 class TerminologyService;
@@ -14,6 +15,7 @@ public:
     NotificationService& notifications();
     TerminologyService& terminology();
     ShopCategoryService& shopCategories();
+    PrintSettingsService& printSettings();
 
 private:
     ServiceRegistry& m_registry;
@@ -22,4 +24,5 @@ private:
     NotificationService* m_notifications = nullptr;
     TerminologyService* m_terminology = nullptr;
     ShopCategoryService* m_shopCategories = nullptr;
+    PrintSettingsService* m_printSettings = nullptr;
 };

@@ -1,0 +1,149 @@
+#include "services/documents/engine/laid_out_document.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <algorithm>
+
+#include "utils/app_exception.h"
+
+namespace doc {
+
+std::vector<TextRun> Page::texts() const {
+    std::vector<TextRun> out;
+    for (const Item& item : items)
+        if (const auto* text = std::get_if<TextRun>(&item)) out.push_back(*text);
+    return out;
+}
+
+QStringList Page::textLines() const {
+    std::vector<TextRun> runs = texts();
+    std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
+        if (std::abs(a.origin.y() - b.origin.y()) > 0.5) return a.origin.y() < b.origin.y();
+        return a.origin.x() < b.origin.x();
+    });
+    QStringList lines;
+    for (const TextRun& run : runs) lines << run.text;
+    return lines;
+}
+
+namespace {
+
+// Draws in points on a device of any resolution: geometry is scaled by hand, fonts keep their point
+// sizes (a painter transform would scale them a second time on a printer).
+class PointPainter {
+public:
+    PointPainter(QPainter& painter, double scale) : m_painter(painter), m_scale(scale) {}
+
+    QPointF at(QPointF p) const { return p * m_scale; }
+    QRectF at(const QRectF& r) const { return {r.topLeft() * m_scale, r.size() * m_scale}; }
+
+    void rect(const RectItem& r) {
+        const QRectF box = at(r.rect);
+        if (r.fill) {
+            m_painter.setPen(Qt::NoPen);
+            m_painter.setBrush(*r.fill);
+            if (r.radius > 0)
+                m_painter.drawRoundedRect(box, r.radius * m_scale, r.radius * m_scale);
+            else
+                m_painter.drawRect(box);
+        }
+        const bool allSame = r.top.width > 0 && r.top.width == r.right.width && r.top.width == r.bottom.width &&
+                             r.top.width == r.left.width && r.top.color == r.right.color &&
+                             r.top.color == r.bottom.color && r.top.color == r.left.color;
+        if (allSame && r.radius > 0) {
+            m_painter.setBrush(Qt::NoBrush);
+            m_painter.setPen(QPen(r.top.color, r.top.width * m_scale));
+            m_painter.drawRoundedRect(box, r.radius * m_scale, r.radius * m_scale);
+            return;
+        }
+        const QRectF p = r.rect;
+        edge(r.top, {p.left(), p.top() + r.top.width / 2}, {p.right(), p.top() + r.top.width / 2});
+        edge(r.bottom, {p.left(), p.bottom() - r.bottom.width / 2}, {p.right(), p.bottom() - r.bottom.width / 2});
+        edge(r.left, {p.left() + r.left.width / 2, p.top()}, {p.left() + r.left.width / 2, p.bottom()});
+        edge(r.right, {p.right() - r.right.width / 2, p.top()}, {p.right() - r.right.width / 2, p.bottom()});
+    }
+
+    void line(const LineItem& l) {
+        QPen pen(l.color, l.width * m_scale);
+        if (l.dashed) pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        m_painter.setPen(pen);
+        m_painter.drawLine(at(l.line.p1()), at(l.line.p2()));
+    }
+
+    void text(const TextRun& t) {
+        m_painter.setFont(DocumentFonts::font(t.style));
+        m_painter.setPen(t.style.color);
+        m_painter.drawText(at(t.origin), t.text);
+    }
+
+private:
+    void edge(const Edge& e, QPointF from, QPointF to) {
+        if (e.width <= 0) return;
+        QPen pen(e.color, e.width * m_scale);
+        pen.setCapStyle(Qt::FlatCap);
+        m_painter.setPen(pen);
+        m_painter.drawLine(at(from), at(to));
+    }
+
+    QPainter& m_painter;
+    double m_scale;
+};
+
+void setPage(QPagedPaintDevice& device, QSizeF size) {
+    const QPageSize pageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    // Landscape sizes are given as they are printed; a portrait layout keeps width and height as given.
+    if (!device.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+        throw AppException(QStringLiteral("Printing failed: the page size was refused."));
+}
+
+} // namespace
+
+void LaidOutDocument::paint(QPagedPaintDevice& device) const {
+    if (pages.empty()) throw AppException(QStringLiteral("Printing failed: the document has no pages."));
+    setPage(device, pages.front().size);
+    QPainter painter;
+    if (!painter.begin(&device)) throw AppException(QStringLiteral("Printing failed: the printer refused the job."));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = device.logicalDpiX() / 72.0;
+    PointPainter draw(painter, scale);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            setPage(device, pages[i].size);
+            if (!device.newPage()) {
+                painter.end();
+                throw AppException(QStringLiteral("Printing failed: the printer refused a new page."));
+            }
+        }
+        for (const Item& item : pages[i].items) {
+            if (const auto* r = std::get_if<RectItem>(&item))
+                draw.rect(*r);
+            else if (const auto* l = std::get_if<LineItem>(&item))
+                draw.line(*l);
+            else
+                draw.text(std::get<TextRun>(item));
+        }
+    }
+    if (!painter.end()) throw AppException(QStringLiteral("Printing failed: the job could not be finished."));
+}
+
+QByteArray LaidOutDocument::toPdf() const {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Quarno Terminal"));
+        paint(writer);
+    }
+    return bytes;
+}
+
+} // namespace doc

@@ -1,0 +1,514 @@
+#include "services/documents/engine/layout.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace doc {
+
+// The device documents are measured on: a 72-dpi PDF writer, the same kind of device they are
+// painted on, so a width measured here is the width drawn. (Metrics taken without a device are those
+// of the screen and come out about a third wider than on the PDF.)
+class Measure {
+public:
+    Measure() : m_writer(&m_buffer) {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_writer.setResolution(72);
+    }
+
+    struct Line {
+        QString text;
+        double width = 0;
+        double ascent = 0;
+        double height = 0;
+    };
+
+    std::vector<Line> lines(const QString& raw, const TextStyle& style, double width, int maxLines) {
+        const QString text = DocumentFonts::printable(raw, &replaced);
+        const QFont font = DocumentFonts::font(style);
+        std::vector<Line> out;
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        for (const QString& paragraph : paragraphs) {
+            QTextLayout layout(paragraph, font, &m_writer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(std::max(1.0, width));
+                QString part = paragraph.mid(line.textStart(), line.textLength());
+                while (part.endsWith(QLatin1Char(' '))) part.chop(1);
+                out.push_back({part, line.naturalTextWidth(), line.ascent(), line.height()});
+            }
+            layout.endLayout();
+            if (paragraph.isEmpty() && out.empty()) {
+                const QFontMetricsF metrics(font, &m_writer);
+                out.push_back({QString(), 0, metrics.ascent(), metrics.height()});
+            }
+            if (maxLines > 0 && int(out.size()) >= maxLines) break;
+        }
+        if (maxLines > 0 && int(out.size()) > maxLines) out.resize(size_t(maxLines));
+        return out;
+    }
+
+    double naturalWidth(const QString& text, const TextStyle& style) {
+        double widest = 0;
+        for (const Line& line : lines(text, style, 1e6, 0)) widest = std::max(widest, line.width);
+        return std::ceil(widest * 100) / 100;
+    }
+
+    bool replaced = false;
+
+private:
+    QBuffer m_buffer;
+    QPdfWriter m_writer;
+};
+
+namespace {
+
+class TextNode : public Node {
+public:
+    TextNode(QString text, TextStyle style, Align align, int maxLines)
+        : m_text(std::move(text)), m_style(std::move(style)), m_align(align), m_maxLines(maxLines) {}
+
+    double height(Measure& m, double width) const override {
+        double h = 0;
+        for (const auto& line : m.lines(m_text, m_style, width, m_maxLines)) h += line.height;
+        return h;
+    }
+    double naturalWidth(Measure& m) const override { return m.naturalWidth(m_text, m_style); }
+    void place(Measure& m, const QRectF& area, Page& page) const override {
+        double y = area.top();
+        for (const auto& line : m.lines(m_text, m_style, area.width(), m_maxLines)) {
+            double x = area.left();
+            if (m_align == Align::Center) x += (area.width() - line.width) / 2;
+            if (m_align == Align::Right) x += area.width() - line.width;
+            if (!line.text.isEmpty())
+                page.items.push_back(
+                    TextRun{line.text, m_style, {x, y + line.ascent}, {x, y, line.width, line.height}});
+            y += line.height;
+        }
+    }
+
+private:
+    QString m_text;
+    TextStyle m_style;
+    Align m_align;
+    int m_maxLines;
+};
+
+class ColumnNode : public Node {
+public:
+    ColumnNode(std::vector<NodePtr> children, double spacing) : children(std::move(children)), spacing(spacing) {}
+
+    double height(Measure& m, double width) const override {
+        double h = 0;
+        for (size_t i = 0; i < children.size(); ++i) h += children[i]->height(m, width) + (i ? spacing : 0);
+        return h;
+    }
+    double naturalWidth(Measure& m) const override {
+        double w = 0;
+        for (const auto& child : children) w = std::max(w, child->naturalWidth(m));
+        return w;
+    }
+    void place(Measure& m, const QRectF& area, Page& page) const override {
+        double y = area.top();
+        for (const auto& child : children) {
+            const double h = child->height(m, area.width());
+            child->place(m, {area.left(), y, area.width(), h}, page);
+            y += h + spacing;
+        }
+    }
+
+    std::vector<NodePtr> children;
+    double spacing;
+};
+
+class RowNode : public Node {
+public:
+    RowNode(std::vector<NodePtr> children, double spacing, bool centred)
+        : m_children(std::move(children)), m_spacing(spacing), m_centred(centred) {}
+
+    double height(Measure& m, double width) const override {
+        const std::vector<double> widths = this->widths(m, width);
+        double h = 0;
+        for (size_t i = 0; i < m_children.size(); ++i) h = std::max(h, m_children[i]->height(m, widths[i]));
+        return h;
+    }
+    double naturalWidth(Measure& m) const override {
+        double w = m_spacing * std::max<double>(0, double(m_children.size()) - 1);
+        for (const auto& child : m_children) w += child->naturalWidth(m);
+        return w;
+    }
+    void place(Measure& m, const QRectF& area, Page& page) const override {
+        const std::vector<double> widths = this->widths(m, area.width());
+        const double rowHeight = height(m, area.width());
+        double x = area.left();
+        for (size_t i = 0; i < m_children.size(); ++i) {
+            const double h = m_children[i]->height(m, widths[i]);
+            const double y = m_centred ? area.top() + (rowHeight - h) / 2 : area.top();
+            m_children[i]->place(m, {x, y, widths[i], h}, page);
+            x += widths[i] + m_spacing;
+        }
+    }
+
+private:
+    // Fixed children take their natural width (as much as is left), flexible ones share the rest.
+    std::vector<double> widths(Measure& m, double width) const {
+        std::vector<double> out(m_children.size(), 0);
+        double left = width - m_spacing * std::max<double>(0, double(m_children.size()) - 1);
+        int flexTotal = 0;
+        for (size_t i = 0; i < m_children.size(); ++i) {
+            if (m_children[i]->flex > 0) {
+                flexTotal += m_children[i]->flex;
+                continue;
+            }
+            out[i] = std::clamp(m_children[i]->naturalWidth(m), 0.0, std::max(0.0, left));
+            left -= out[i];
+        }
+        for (size_t i = 0; i < m_children.size(); ++i)
+            if (m_children[i]->flex > 0) out[i] = std::max(0.0, left) * m_children[i]->flex / flexTotal;
+        return out;
+    }
+
+    std::vector<NodePtr> m_children;
+    double m_spacing;
+    bool m_centred;
+};
+
+class BoxNode : public Node {
+public:
+    BoxNode(NodePtr child, std::optional<QColor> fill, Sides borders, QMarginsF padding, double radius)
+        : m_child(std::move(child)), m_fill(fill), m_borders(borders), m_padding(padding), m_radius(radius) {}
+
+    double height(Measure& m, double width) const override {
+        return vertical() + (m_child ? m_child->height(m, width - horizontal()) : 0);
+    }
+    double naturalWidth(Measure& m) const override { return horizontal() + (m_child ? m_child->naturalWidth(m) : 0); }
+    void place(Measure& m, const QRectF& area, Page& page) const override {
+        page.items.push_back(
+            RectItem{area, m_fill, m_borders.top, m_borders.right, m_borders.bottom, m_borders.left, m_radius});
+        if (!m_child) return;
+        const QRectF inner(area.left() + m_borders.left.width + m_padding.left(),
+                           area.top() + m_borders.top.width + m_padding.top(), area.width() - horizontal(),
+                           area.height() - vertical());
+        m_child->place(m, inner, page);
+    }
+
+private:
+    double horizontal() const {
+        return m_borders.left.width + m_borders.right.width + m_padding.left() + m_padding.right();
+    }
+    double vertical() const {
+        return m_borders.top.width + m_borders.bottom.width + m_padding.top() + m_padding.bottom();
+    }
+
+    NodePtr m_child;
+    std::optional<QColor> m_fill;
+    Sides m_borders;
+    QMarginsF m_padding;
+    double m_radius;
+};
+
+class RuleNode : public Node {
+public:
+    RuleNode(double thickness, QColor color, bool dashed, double space)
+        : m_thickness(thickness), m_color(color), m_dashed(dashed), m_space(space) {}
+    double height(Measure&, double) const override { return m_thickness + 2 * m_space; }
+    double naturalWidth(Measure&) const override { return 0; }
+    void place(Measure&, const QRectF& area, Page& page) const override {
+        const double y = area.top() + m_space + m_thickness / 2;
+        page.items.push_back(LineItem{{area.left(), y, area.right(), y}, m_thickness, m_color, m_dashed});
+    }
+
+private:
+    double m_thickness;
+    QColor m_color;
+    bool m_dashed;
+    double m_space;
+};
+
+class GapNode : public Node {
+public:
+    explicit GapNode(double size) : m_size(size) {}
+    double height(Measure&, double) const override { return m_size; }
+    double naturalWidth(Measure&) const override { return m_size; }
+    void place(Measure&, const QRectF&, Page&) const override {}
+
+private:
+    double m_size;
+};
+
+class SizedNode : public Node {
+public:
+    SizedNode(NodePtr child, double width, Align align) : m_child(std::move(child)), m_width(width), m_align(align) {}
+    double height(Measure& m, double width) const override { return m_child->height(m, std::min(width, m_width)); }
+    double naturalWidth(Measure&) const override { return m_width; }
+    void place(Measure& m, const QRectF& area, Page& page) const override {
+        const double w = std::min(area.width(), m_width);
+        double x = area.left();
+        if (m_align == Align::Center) x += (area.width() - w) / 2;
+        if (m_align == Align::Right) x += area.width() - w;
+        m_child->place(m, {x, area.top(), w, area.height()}, page);
+    }
+
+private:
+    NodePtr m_child;
+    double m_width;
+    Align m_align;
+};
+
+// Lays out a table's rows one at a time, so that a flow can break between them.
+class TableRows {
+public:
+    TableRows(Measure& m, const Table& table, double width) : m_measure(m), m_table(table) {
+        double fixed = 0, flex = 0;
+        for (const TableColumn& c : table.columns) {
+            fixed += c.fixedWidth;
+            flex += c.flex;
+        }
+        const double spare = std::max(0.0, width - fixed);
+        for (const TableColumn& c : table.columns)
+            m_widths.push_back(c.fixedWidth + (flex > 0 ? spare * c.flex / flex : 0));
+    }
+
+    double headerHeight() const {
+        return m_table.header.isEmpty() ? 0 : rowHeight(m_table.header, m_table.headerStyle);
+    }
+    double bodyHeight(size_t row) const { return rowHeight(m_table.rows[row], m_table.bodyStyle); }
+
+    // Places the header row at `y`; gives its height.
+    double placeHeader(Page& page, double x, double y) const {
+        if (m_table.header.isEmpty()) return 0;
+        const double h = headerHeight();
+        placeRow(page, x, y, h, m_table.header, m_table.headerStyle, m_table.headerFill, true);
+        return h;
+    }
+    double placeBody(Page& page, double x, double y, size_t row) const {
+        const double h = bodyHeight(row);
+        const std::optional<QColor> fill = row % 2 == 1 ? m_table.alternateFill : std::nullopt;
+        placeRow(page, x, y, h, m_table.rows[row], m_table.bodyStyle, fill, false);
+        return h;
+    }
+    // The line under the last row placed on a page.
+    void close(Page& page, double x, double y) const {
+        if (m_table.borderWidth <= 0) return;
+        page.items.push_back(LineItem{{x, y, x + totalWidth(), y}, m_table.borderWidth, m_table.borderColor, false});
+    }
+
+private:
+    double totalWidth() const {
+        double w = 0;
+        for (double c : m_widths) w += c;
+        return w;
+    }
+    double rowHeight(const QStringList& cells, const TextStyle& style) const {
+        double h = m_table.minRowHeight;
+        for (size_t c = 0; c < m_widths.size(); ++c) {
+            const QString cell = c < size_t(cells.size()) ? cells[qsizetype(c)] : QString();
+            const double inner = std::max(1.0, m_widths[c] - 2 * m_table.cellPadding);
+            h = std::max(h, TextNode(cell, style, Align::Left, 0).height(m_measure, inner) + 2 * m_table.cellPadding);
+        }
+        return h;
+    }
+    void placeRow(Page& page, double x, double y, double h, const QStringList& cells, const TextStyle& style,
+                  const std::optional<QColor>& fill, bool header) const {
+        if (fill) page.items.push_back(RectItem{{x, y, totalWidth(), h}, fill, {}, {}, {}, {}, 0});
+        const double bw = m_table.borderWidth;
+        if (bw > 0) page.items.push_back(LineItem{{x, y, x + totalWidth(), y}, bw, m_table.borderColor, false});
+        double cx = x;
+        for (size_t c = 0; c < m_widths.size(); ++c) {
+            if (bw > 0) page.items.push_back(LineItem{{cx, y, cx, y + h}, bw, m_table.borderColor, false});
+            const QString cell = c < size_t(cells.size()) ? cells[qsizetype(c)] : QString();
+            const Align align = header && m_table.headerCentred ? Align::Center : m_table.columns[c].align;
+            const double pad = m_table.cellPadding;
+            TextNode(cell, style, align, 0)
+                .place(m_measure, {cx + pad, y + pad, m_widths[c] - 2 * pad, h - 2 * pad}, page);
+            cx += m_widths[c];
+        }
+        if (bw > 0) page.items.push_back(LineItem{{cx, y, cx, y + h}, bw, m_table.borderColor, false});
+    }
+
+    Measure& m_measure;
+    const Table& m_table;
+    std::vector<double> m_widths;
+};
+
+class TableNode : public Node {
+public:
+    explicit TableNode(std::shared_ptr<Table> table) : m_table(std::move(table)) {}
+    double height(Measure& m, double width) const override {
+        TableRows rows(m, *m_table, width);
+        double h = rows.headerHeight();
+        for (size_t i = 0; i < m_table->rows.size(); ++i) h += rows.bodyHeight(i);
+        return h;
+    }
+    double naturalWidth(Measure&) const override { return 0; }
+    void place(Measure& m, const QRectF& area, Page& page) const override {
+        TableRows rows(m, *m_table, area.width());
+        double y = area.top() + rows.placeHeader(page, area.left(), area.top());
+        for (size_t i = 0; i < m_table->rows.size(); ++i) y += rows.placeBody(page, area.left(), y, i);
+        rows.close(page, area.left(), y);
+    }
+
+private:
+    std::shared_ptr<Table> m_table;
+};
+
+// A flow being laid out: the current page and where its content may go.
+class Flow {
+public:
+    Flow(Measure& m, const PageSpec& spec, std::vector<Page>& pages) : m_measure(m), m_spec(spec), m_pages(pages) {
+        const double width = spec.size.width() - spec.margins.left() - spec.margins.right();
+        m_left = spec.margins.left();
+        m_width = width;
+        m_headerHeight = spec.header ? spec.header(1, 1)->height(m, width) + spec.headerGap : 0;
+        m_footerHeight = spec.footer ? spec.footer(1, 1)->height(m, width) + spec.footerGap : 0;
+        m_top = spec.margins.top() + m_headerHeight;
+        const double pageHeight = spec.fitHeightToContent ? kMaxPageHeight : spec.size.height();
+        m_bottom = pageHeight - spec.margins.bottom() - m_footerHeight;
+        m_first = m_pages.size();
+        newPage();
+    }
+
+    void add(const FlowBlock& block) {
+        if (block.table) return addTable(*block.table);
+        const double h = block.node->height(m_measure, m_width);
+        if (m_y + h > m_bottom + 1e-6 && m_y > m_top) newPage();
+        block.node->place(m_measure, {m_left, m_y, m_width, h}, current());
+        m_y += h;
+        m_used = std::max(m_used, m_y);
+    }
+
+    // Sizes fitted pages and adds the running header and footer, now that the page count is known.
+    void finish() {
+        endPage();
+        const int count = int(m_pages.size() - m_first);
+        for (int k = 0; k < count; ++k) {
+            Page& page = m_pages[m_first + size_t(k)];
+            const double bottom = page.size.height() - m_spec.margins.bottom();
+            if (m_spec.header) {
+                const NodePtr header = m_spec.header(k + 1, count);
+                header->place(m_measure, {m_left, m_spec.margins.top(), m_width, m_headerHeight - m_spec.headerGap},
+                              page);
+            }
+            if (m_spec.footer) {
+                const NodePtr footer = m_spec.footer(k + 1, count);
+                const double h = m_footerHeight - m_spec.footerGap;
+                footer->place(m_measure, {m_left, bottom - h, m_width, h}, page);
+            }
+        }
+    }
+
+private:
+    Page& current() { return m_pages.back(); }
+
+    void endPage() {
+        if (m_spec.fitHeightToContent)
+            current().size.setHeight(std::ceil(m_used + m_footerHeight + m_spec.margins.bottom()));
+    }
+    void newPage() {
+        if (m_pages.size() > m_first) endPage();
+        m_pages.push_back(Page{m_spec.size, {}});
+        m_y = m_top;
+        m_used = m_top;
+    }
+
+    void addTable(const Table& table) {
+        TableRows rows(m_measure, table, m_width);
+        const double header = rows.headerHeight();
+        // The header row never stands alone at the foot of a page.
+        if (!table.rows.empty() && m_y + header + rows.bodyHeight(0) > m_bottom + 1e-6 && m_y > m_top) newPage();
+        m_y += rows.placeHeader(current(), m_left, m_y);
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            const double h = rows.bodyHeight(i);
+            if (m_y + h > m_bottom + 1e-6 && m_y > m_top + header) {
+                rows.close(current(), m_left, m_y);
+                m_used = std::max(m_used, m_y);
+                newPage();
+                m_y += rows.placeHeader(current(), m_left, m_y);
+            }
+            m_y += rows.placeBody(current(), m_left, m_y, i);
+        }
+        rows.close(current(), m_left, m_y);
+        m_used = std::max(m_used, m_y);
+    }
+
+    Measure& m_measure;
+    const PageSpec& m_spec;
+    std::vector<Page>& m_pages;
+    size_t m_first = 0;
+    double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0, m_y = 0, m_used = 0;
+    double m_headerHeight = 0, m_footerHeight = 0;
+};
+
+} // namespace
+
+NodePtr text(const QString& text, TextStyle style, Align align, int maxLines) {
+    return std::make_shared<TextNode>(text, std::move(style), align, maxLines);
+}
+NodePtr column(std::vector<NodePtr> children, double spacing) {
+    return std::make_shared<ColumnNode>(std::move(children), spacing);
+}
+NodePtr row(std::vector<NodePtr> children, double spacing, bool centred) {
+    return std::make_shared<RowNode>(std::move(children), spacing, centred);
+}
+NodePtr box(NodePtr child, std::optional<QColor> fill, Sides borders, QMarginsF padding, double radius) {
+    return std::make_shared<BoxNode>(std::move(child), fill, borders, padding, radius);
+}
+NodePtr rule(double thickness, QColor color, bool dashed, double spaceAround) {
+    return std::make_shared<RuleNode>(thickness, color, dashed, spaceAround);
+}
+NodePtr gap(double height) { return std::make_shared<GapNode>(height); }
+NodePtr flexGap() {
+    auto node = std::make_shared<GapNode>(0);
+    node->flex = 1;
+    return node;
+}
+NodePtr sized(NodePtr child, double width, Align align) {
+    return std::make_shared<SizedNode>(std::move(child), width, align);
+}
+NodePtr table(Table t) { return std::make_shared<TableNode>(std::make_shared<Table>(std::move(t))); }
+
+DocumentBuilder::DocumentBuilder() : m_measure(std::make_unique<Measure>()) {}
+DocumentBuilder::~DocumentBuilder() = default;
+
+void DocumentBuilder::addPage(const PageSpec& spec, NodePtr node) {
+    if (spec.fitHeightToContent) {
+        // A receipt taller than the largest page goes on as further pages, broken between its lines.
+        std::vector<FlowBlock> blocks;
+        if (const auto* col = dynamic_cast<const ColumnNode*>(node.get()); col && col->spacing == 0)
+            for (const NodePtr& child : col->children) blocks.push_back(FlowBlock::of(child));
+        else
+            blocks.push_back(FlowBlock::of(node));
+        return addFlow(spec, std::move(blocks));
+    }
+    Page page{spec.size, {}};
+    const QRectF area(spec.margins.left(), spec.margins.top(),
+                      spec.size.width() - spec.margins.left() - spec.margins.right(),
+                      spec.size.height() - spec.margins.top() - spec.margins.bottom());
+    node->place(*m_measure, {area.left(), area.top(), area.width(), node->height(*m_measure, area.width())}, page);
+    m_document.pages.push_back(std::move(page));
+}
+
+void DocumentBuilder::addFlow(const PageSpec& spec, std::vector<FlowBlock> blocks) {
+    Flow flow(*m_measure, spec, m_document.pages);
+    for (const FlowBlock& block : blocks) flow.add(block);
+    flow.finish();
+}
+
+LaidOutDocument DocumentBuilder::finish(const QString& title) {
+    if (m_measure->replaced)
+        qWarning().noquote() << "DocumentBuilder: characters no installed face can draw are printed as \uFFFD in"
+                             << (title.isEmpty() ? QStringLiteral("a document") : title);
+    m_measure->replaced = false;
+    LaidOutDocument done = std::move(m_document);
+    done.title = title;
+    m_document = {};
+    return done;
+}
+
+} // namespace doc

@@ -1,0 +1,35 @@
+#include "utils/number_forms.h"
+
+#include <QLocale>
+#include <cmath>
+
+#include "utils/ordered_json.h"
+#include "utils/round.h"
+
+namespace {
+// round2 gives -0.0 for a small negative value; printed it would read "-0.00".
+double rounded(double value) {
+    const double r = round2(value);
+    return r == 0.0 ? 0.0 : r;
+}
+} // namespace
+
+namespace NumberForms {
+
+QString twoDecimals(double value) { return QString::number(rounded(value), 'f', 2); }
+
+QString whole(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    return QString::number(qint64(std::trunc(value)));
+}
+
+QString shortestDecimal(double value) { return OrderedJson::formatDouble(value); }
+
+QString indianMoney(double value) {
+    static const QLocale india(QStringLiteral("en_IN"));
+    const double r = rounded(value);
+    const QString digits = india.toString(std::fabs(r), 'f', 2);
+    return (r < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
+}
+
+} // namespace NumberForms

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The number forms of printed documents and shared texts.
+namespace NumberForms {
+// Two decimals, halves away from zero (as round2), no grouping; a value that rounds to zero has no sign.
+QString twoDecimals(double value);
+// Truncated towards zero (2.9 gives "2").
+QString whole(double value);
+// The shortest text that reads back as the value, always with a point (18 gives "18.0").
+QString shortestDecimal(double value);
+// "₹" and Indian digit grouping with two decimals: 100000 gives "₹1,00,000.00".
+QString indianMoney(double value);
+} // namespace NumberForms

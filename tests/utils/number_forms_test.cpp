@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "utils/number_forms.h"
+
+namespace {
+struct Case {
+    double input;
+    const char* expected;
+};
+} // namespace
+
+TEST(NumberForms, TwoDecimalsRoundTheStoredValueAndDropTheSignOfZero) {
+    const std::vector<Case> cases{
+        {0.125, "0.13"},     {2.675, "2.67"}, {-12.5, "-12.50"}, {-0.004, "0.00"},
+        {1234.5, "1234.50"}, {0.0, "0.00"},   {-0.005, "-0.01"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberForms::twoDecimals(c.input), QString::fromUtf8(c.expected)) << c.input;
+}
+
+TEST(NumberForms, WholeAndShortestDecimal) {
+    EXPECT_EQ(NumberForms::whole(2.9), "2");
+    EXPECT_EQ(NumberForms::whole(-2.9), "-2");
+    EXPECT_EQ(NumberForms::shortestDecimal(18), "18.0");
+    EXPECT_EQ(NumberForms::shortestDecimal(2.5), "2.5");
+    EXPECT_EQ(NumberForms::shortestDecimal(12.5), "12.5");
+    EXPECT_EQ(NumberForms::shortestDecimal(0.1), "0.1");
+}
+
+TEST(NumberForms, IndianMoneyGroupsLakhsAndCrores) {
+    const std::vector<Case> cases{
+        {0, "₹0.00"},
+        {1, "₹1.00"},
+        {19, "₹19.00"},
+        {100, "₹100.00"},
+        {100000, "₹1,00,000.00"},
+        {1234567.89, "₹12,34,567.89"},
+        {12345678.5, "₹1,23,45,678.50"},
+        {-0.004, "₹0.00"},
+        {-1500, "-₹1,500.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberForms::indianMoney(c.input), QString::fromUtf8(c.expected)) << c.input;
+}
