@@ -11,6 +11,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "utils/preferences.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
 
@@ -46,7 +47,16 @@ JournalBridgeService& BooksServices::journalBridge() {
 }
 
 FinancialReconciler& BooksServices::reconciler() {
-    return m_registry.lazy(m_reconciler, [this] { return std::make_unique<FinancialReconciler>(session()); });
+    return m_registry.lazy(m_reconciler, [this] {
+        // The cut the sync engine's pruning recorded, in epoch milliseconds.
+        Preferences* preferences = &m_context.preferences();
+        AuthService* auth = &m_context.session().auth();
+        return std::make_unique<FinancialReconciler>(session(), [preferences, auth]() -> std::optional<QDateTime> {
+            const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
+            if (!ms) return std::nullopt;
+            return QDateTime::fromMSecsSinceEpoch(*ms);
+        });
+    });
 }
 
 FinancialService& BooksServices::financial() {

@@ -3,6 +3,8 @@
 
 #include "providers/books_services.h"
 #include "services/books/accounting_service.h"
+#include "services/books/financial_reconciler.h"
+#include "utils/preferences.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/session/auth_service.h"
@@ -33,6 +35,24 @@ TEST(BooksContext, OneOfEachPerContextOverTheSignedInShop) {
         const auto entries = a->books().accounting().getJournalEntriesBetween(t.date.addDays(-1), t.date.addDays(1));
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.front().entryId, QStringLiteral("V1-JE-paymentReceived-") + t.transactionId);
+    });
+}
+
+TEST(BooksContext, TheReconcilerKeepsToThePrunesRecordedCut) {
+    TestAppContext a;
+    a->auth().setCurrentUser(testUser());
+    a->preferences().setInt(QStringLiteral("V1_pruned_before"), 1765000000000LL);
+    onWorker([&] {
+        a->database().initialize(QStringLiteral("V1"));
+        FinancialTransaction old(QDateTime::fromMSecsSinceEpoch(1764000000000LL));
+        old.transactionId = QStringLiteral("V1-TXN-M2X-1-100");
+        old.vendorId = QStringLiteral("V1");
+        old.entityId = QStringLiteral("C-NOT-HERE");
+        old.debitAmount = 500;
+        // Applied before its row was pruned: nothing to do, nothing deferred.
+        EXPECT_TRUE(a->books().reconciler().reconcileTransaction(old));
+        old.lastModifiedAt = QDateTime::fromMSecsSinceEpoch(1765000000001LL);
+        EXPECT_FALSE(a->books().reconciler().reconcileTransaction(old));
     });
 }
 
