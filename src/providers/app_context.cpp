@@ -5,6 +5,7 @@
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
+#include "providers/books_services.h"
 #include "providers/shell_services.h"
 #include "providers/state_holders.h"
 #include "services/session/auth_service.h"
@@ -34,6 +35,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_session = std::make_unique<SessionServices>(
         *m_registry, *this, SessionServices::Options{std::move(roots.installedVersion), roots.allowLoopbackDownloads});
     m_shell = std::make_unique<ShellServices>(*m_registry, *this);
+    m_books = std::make_unique<BooksServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
     // Record defaults and ids read these from the first record on, so they are installed now, and

@@ -13,6 +13,7 @@ class AppVersionService;
 class AuthNotifier;
 class ConnectivityNotifier;
 class AuthService;
+class BooksServices;
 class CertificatePinner;
 class ChatLifecycle;
 class Clock;
@@ -94,6 +95,7 @@ public:
     FoundationServices& foundation() { return *m_foundation; }
     SessionServices& session() { return *m_session; }
     ShellServices& shell() { return *m_shell; }
+    BooksServices& books() { return *m_books; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<FoundationServices> m_foundation;
     std::unique_ptr<SessionServices> m_session;
     std::unique_ptr<ShellServices> m_shell;
+    std::unique_ptr<BooksServices> m_books;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;

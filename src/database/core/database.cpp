@@ -409,7 +409,6 @@ void Database::queryEach(const QString& sql, const SqlParams& params,
     checkUnreported(writesOf(stmt), before);
 }
 
-
 SqlValue Database::queryScalar(const QString& sql, const SqlParams& params) {
     const auto rows = query(sql, params);
     if (rows.empty() || rows.front().size() == 0) return SqlValue();
@@ -455,15 +454,43 @@ void Database::beginLevel() {
     m_levels.emplace_back();
 }
 
+void Database::afterCommit(std::function<void()> work) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_levels.empty()) {
+            m_levels.back().afterCommit.push_back(std::move(work));
+            return;
+        }
+    }
+    std::vector<std::function<void()>> now;
+    now.push_back(std::move(work));
+    runAfterCommit(now);
+}
+
+void Database::runAfterCommit(std::vector<std::function<void()>>& work) {
+    for (auto& piece : work) {
+        try {
+            piece();
+        } catch (const std::exception& e) {
+            qDebug() << "Database: ✗ after-commit work failed:" << e.what();
+        } catch (...) {
+            qDebug() << "Database: ✗ after-commit work failed";
+        }
+    }
+}
+
 void Database::commitLevel() {
     TableChangeSet committed;
+    std::vector<std::function<void()>> afterwards;
     {
         std::lock_guard lock(m_mutex);
         if (m_levels.size() > 1) {
             const QByteArray sp = "RELEASE sp_" + QByteArray::number(qsizetype(m_levels.size() - 1));
             execPlain(sp.constData());
             TableChangeSet inner = std::move(m_levels.back().changes);
+            std::vector<std::function<void()>> innerWork = std::move(m_levels.back().afterCommit);
             m_levels.pop_back();
+            for (auto& w : innerWork) m_levels.back().afterCommit.push_back(std::move(w));
             for (const TableChange& c : inner)
                 for (ChangeKind k : {ChangeKind::Insert, ChangeKind::Update, ChangeKind::Delete})
                     if (c.has(k)) recordChange(c.table, k);
@@ -473,11 +500,13 @@ void Database::commitLevel() {
         execPlain("COMMIT TRANSACTION");
         notifyObservers(true);
         committed = std::move(m_levels.back().changes);
+        afterwards = std::move(m_levels.back().afterCommit);
         m_levels.clear();
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
     }
     // Listeners run without the connection held, so they may query it.
     if (!committed.empty()) fire(committed);
+    runAfterCommit(afterwards);
 }
 
 void Database::rollbackLevel() {

@@ -138,6 +138,12 @@ public:
 
     bool inTransaction() const;
 
+    // Runs `work` once the outermost transaction open on this connection commits, or at once when
+    // none is open. Work registered inside a level that rolls back is dropped with it. Work runs in
+    // the order it was registered, without the connection held, on the committing thread; a failure
+    // of one piece is logged and the rest still run.
+    void afterCommit(std::function<void()> work);
+
     int addChangeListener(ChangeListener listener);
     void removeChangeListener(int id);
 
@@ -154,7 +160,9 @@ private:
 
     struct Level {
         TableChangeSet changes;
+        std::vector<std::function<void()>> afterCommit;
     };
+    static void runAfterCommit(std::vector<std::function<void()>>& work);
 
     sqlite3_stmt* prepare(const QString& sql);
     sqlite3_stmt* compile(const QByteArray& utf8);

@@ -145,6 +145,42 @@ TEST_F(SqlLayerTest, ThrowingBodyRollsBackEverythingAndRethrows) {
     EXPECT_TRUE(notifications.empty());
 }
 
+TEST_F(SqlLayerTest, AfterCommitWorkRunsOnceAfterTheOutermostCommitAndIsDroppedOnRollback) {
+    QStringList ran;
+    // Outside a transaction it runs at once.
+    db->afterCommit([&] { ran << QStringLiteral("now"); });
+    EXPECT_EQ(ran, QStringList{QStringLiteral("now")});
+    ran.clear();
+
+    db->transaction([&] {
+        db->afterCommit([&] {
+            // The connection is free again and the write is visible.
+            EXPECT_FALSE(db->inTransaction());
+            ran << QStringLiteral("outer:") + QString::number(count(QStringLiteral("gadgets")));
+        });
+        db->transaction([&] { db->afterCommit([&] { ran << QStringLiteral("kept savepoint"); }); });
+        EXPECT_THROW(db->transaction([&] {
+            db->afterCommit([&] { ran << QStringLiteral("rolled-back savepoint"); });
+            throw AppException(QStringLiteral("stop"));
+        }),
+                     AppException);
+        db->afterCommit([] { throw std::runtime_error("a failing piece"); });
+        db->afterCommit([&] { ran << QStringLiteral("last"); });
+        sql::insert(*db, gadget(QStringLiteral("G1")));
+        EXPECT_TRUE(ran.isEmpty());
+    });
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("outer:1"), QStringLiteral("kept savepoint"), QStringLiteral("last")}));
+
+    ran.clear();
+    EXPECT_THROW(db->transaction([&] {
+        db->afterCommit([&] { ran << QStringLiteral("never"); });
+        throw AppException(QStringLiteral("stop"));
+    }),
+                 AppException);
+    db->transaction([] {});
+    EXPECT_TRUE(ran.isEmpty());
+}
+
 TEST_F(SqlLayerTest, NotificationsFireOncePerCommitNamingEachTableOnce) {
     db->transaction([&] {
         sql::insert(*db, gadget(QStringLiteral("G1")));

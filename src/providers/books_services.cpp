@@ -1,0 +1,65 @@
+#include "providers/books_services.h"
+
+#include "providers/app_context.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/service_registry.h"
+#include "providers/session_services.h"
+#include "providers/state_holders.h"
+#include "services/books/accounting_service.h"
+#include "services/books/financial_reconciler.h"
+#include "services/books/financial_service.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "utils/preferences.h"
+#include "utils/system_time.h"
+#include "utils/terminal_id.h"
+
+BooksSession BooksServices::session() {
+    AppContext* context = &m_context;
+    DatabaseService* database = &m_context.session().database();
+    AuthService* auth = &m_context.session().auth();
+    SystemTime* time = &m_context.systemTime();
+    TerminalId* terminal = &m_context.terminalId();
+    BooksSession s;
+    s.database = [database] { return database->db(); };
+    s.vendorId = [auth] { return auth->currentVendorId(); };
+    s.userId = [auth] { return auth->currentUserId(); };
+    s.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
+    s.now = [time] { return time->now(); };
+    s.terminalKey = [terminal] { return terminal->keyOrUnknown(); };
+    s.sync = [context] { return context->syncGateway(); };
+    return s;
+}
+
+AccountingService& BooksServices::accounting() {
+    return m_registry.lazy(m_accounting, [this] {
+        ConnectivityNotifier* connectivity = &m_context.connectivity();
+        AccountingService::Options options;
+        options.isOnline = [connectivity] { return connectivity->current() != ConnectivityKind::None; };
+        options.history = [this] { return m_history.load(); };
+        return std::make_unique<AccountingService>(session(), std::move(options));
+    });
+}
+
+JournalBridgeService& BooksServices::journalBridge() {
+    return m_registry.lazy(m_bridge, [this] { return std::make_unique<JournalBridgeService>(accounting()); });
+}
+
+FinancialReconciler& BooksServices::reconciler() {
+    return m_registry.lazy(m_reconciler, [this] {
+        // The cut the sync engine's pruning recorded, in epoch milliseconds.
+        Preferences* preferences = &m_context.preferences();
+        AuthService* auth = &m_context.session().auth();
+        return std::make_unique<FinancialReconciler>(session(), [preferences, auth]() -> std::optional<QDateTime> {
+            const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
+            if (!ms) return std::nullopt;
+            return QDateTime::fromMSecsSinceEpoch(*ms);
+        });
+    });
+}
+
+FinancialService& BooksServices::financial() {
+    return m_registry.lazy(
+        m_financial, [this] { return std::make_unique<FinancialService>(session(), reconciler(), journalBridge()); });
+}

@@ -1,0 +1,343 @@
+#include "services/books/accounting_service.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+#include "database/app_database.h"
+#include "database/daos/accounting_dao.h"
+#include "database/mappers/account_mapper.h"
+#include "database/mappers/journal_entry_mapper.h"
+#include "services/books/historical_journal_source.h"
+#include "services/session/sync_gateway.h"
+#include "utils/app_exception.h"
+#include "utils/error_handler.h"
+
+void BooksSession::nudgePeers() const {
+    SyncGateway* gateway = sync ? sync() : nullptr;
+    if (!gateway) return;
+    try {
+        gateway->broadcastPeerSyncRequest();
+    } catch (const std::exception& e) {
+        qDebug() << "BooksSession: ✗ peer nudge failed:" << e.what();
+    }
+}
+
+namespace {
+
+Account systemAccountRecord(const AccountingService::SystemAccount& spec, const QString& vendorId,
+                            const QDateTime& now) {
+    Account a(now);
+    a.accountId = Account::systemAccountId(vendorId, QString::fromLatin1(spec.code));
+    a.vendorId = vendorId;
+    a.accountCode = QString::fromLatin1(spec.code);
+    a.accountName = QString::fromUtf8(spec.name);
+    a.accountType = QString::fromLatin1(spec.type);
+    if (spec.subType) a.accountSubType = QString::fromLatin1(spec.subType);
+    a.normalBalance = QString::fromLatin1(spec.normalBalance);
+    a.isSystem = true;
+    a.isActive = true;
+    a.openingBalance = 0;
+    a.createdBy = QStringLiteral("system");
+    return a;
+}
+
+std::vector<Account> toAccounts(const std::vector<AccountRow>& rows) {
+    std::vector<Account> out;
+    out.reserve(rows.size());
+    for (const AccountRow& r : rows) out.push_back(AccountRowMapper::toModel(r));
+    return out;
+}
+
+} // namespace
+
+AccountingService::AccountingService(BooksSession session) : AccountingService(std::move(session), Options()) {}
+
+AccountingService::AccountingService(BooksSession session, Options options)
+    : m_session(std::move(session)), m_options(std::move(options)) {}
+
+const std::vector<AccountingService::SystemAccount>& AccountingService::systemAccounts() {
+    static const std::vector<SystemAccount> table = {
+        {"1001", "Cash in Hand", "Asset", "Current Asset", "Debit"},
+        {"1002", "Bank Account", "Asset", "Current Asset", "Debit"},
+        {"1101", "Accounts Receivable", "Asset", "Current Asset", "Debit"},
+        {"1103", "Staff Advances", "Asset", "Current Asset", "Debit"},
+        {"1201", "Inventory / Stock", "Asset", "Current Asset", "Debit"},
+        {"2001", "Accounts Payable", "Liability", "Current Liability", "Credit"},
+        {"2101", "Salary Payable", "Liability", "Current Liability", "Credit"},
+        {"2102", "EPF Payable", "Liability", "Current Liability", "Credit"},
+        {"2103", "ESI Payable", "Liability", "Current Liability", "Credit"},
+        {"2104", "TDS Payable", "Liability", "Current Liability", "Credit"},
+        {"2105", "GST Payable", "Liability", "Current Liability", "Credit"},
+        {"3001", "Owner's Capital", "Equity", nullptr, "Credit"},
+        {"3002", "Retained Earnings", "Equity", nullptr, "Credit"},
+        {"4001", "Sales Revenue", "Income", "Operating Income", "Credit"},
+        {"4002", "Other Income", "Income", "Other Income", "Credit"},
+        {"5001", "Cost of Goods Sold", "Expense", "COGS", "Debit"},
+        {"5101", "Salary Expense", "Expense", "Staff Cost", "Debit"},
+        {"5102", "EPF Employer Contribution", "Expense", "Staff Cost", "Debit"},
+        {"5103", "ESI Employer Contribution", "Expense", "Staff Cost", "Debit"},
+        {"5201", "Rent Expense", "Expense", "Operating Expense", "Debit"},
+        {"5202", "Electricity Expense", "Expense", "Operating Expense", "Debit"},
+        {"5203", "Miscellaneous Expense", "Expense", "Operating Expense", "Debit"},
+        {"5204", "Inventory Write-off / Damage", "Expense", "Operating Expense", "Debit"},
+    };
+    return table;
+}
+
+int AccountingService::seedDefaultAccounts() {
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    const QDateTime now = m_session.now();
+    AccountingDao& dao = db->accountingDao();
+    // Every terminal names a system account alike, so what is already held (received from another
+    // terminal, or left by a seeding that stopped) is kept and only the rest is added.
+    return db->connection().transaction([&] {
+        int added = 0;
+        for (const SystemAccount& spec : systemAccounts()) {
+            const QString id = Account::systemAccountId(vendorId, QString::fromLatin1(spec.code));
+            if (dao.getAccountById(vendorId, id)) continue;
+            dao.upsertAccount(AccountMapper::toCompanion(systemAccountRecord(spec, vendorId, now)));
+            ++added;
+        }
+        return added;
+    });
+}
+
+std::optional<Account> AccountingService::getAccountByCode(const QString& code) {
+    const auto db = database();
+    const auto row = db->accountingDao().getAccountByCode(m_session.vendorId(), code);
+    if (!row) return std::nullopt;
+    return AccountRowMapper::toModel(*row);
+}
+
+Account AccountingService::ensureSystemAccount(const QString& code, const QString& name, const QString& subType,
+                                               const QString& type) {
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    Account made = db->connection().transaction([&]() -> Account {
+        if (const auto row = db->accountingDao().getAccountByCode(vendorId, code))
+            return AccountRowMapper::toModel(*row);
+        Account a(m_session.now());
+        const auto& table = systemAccounts();
+        const auto listed = std::find_if(table.begin(), table.end(),
+                                         [&](const SystemAccount& s) { return code == QLatin1String(s.code); });
+        if (listed != table.end()) {
+            a = systemAccountRecord(*listed, vendorId, m_session.now());
+        } else {
+            a.accountId = Account::systemAccountId(vendorId, code);
+            a.vendorId = vendorId;
+            a.accountCode = code;
+            a.accountName = name;
+            a.accountType = type;
+            a.accountSubType = subType;
+            a.normalBalance = QStringLiteral("Debit");
+            a.isSystem = true;
+        }
+        db->accountingDao().upsertAccount(AccountMapper::toCompanion(a));
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+        return a;
+    });
+    return made;
+}
+
+Account AccountingService::createAccount(const QString& code, const QString& name,
+                                         const std::optional<QString>& subType, const QString& type,
+                                         const QString& normalBalance, double openingBalance) {
+    if (!m_session.hasPermission(QStringLiteral("accounting_manage"))) throw AppException(AppErrorHandler::kForbidden);
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    const QDateTime now = m_session.now();
+    Account a(now);
+    a.accountId = Account::makeId(vendorId, m_session.terminalKey(), now);
+    a.vendorId = vendorId;
+    a.accountCode = code;
+    a.accountName = name;
+    a.accountType = type;
+    a.accountSubType = subType;
+    a.normalBalance = normalBalance;
+    a.openingBalance = openingBalance;
+    a.isSystem = false;
+    a.createdBy = m_session.userId();
+    db->connection().transaction([&] {
+        db->accountingDao().upsertAccount(AccountMapper::toCompanion(a));
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+    });
+    return a;
+}
+
+std::vector<Account> AccountingService::getAllAccounts() {
+    const auto db = database();
+    return toAccounts(db->accountingDao().getAllAccounts(m_session.vendorId()));
+}
+
+std::vector<Account> AccountingService::getActiveAccounts() {
+    const auto db = database();
+    return toAccounts(db->accountingDao().getActiveAccounts(m_session.vendorId()));
+}
+
+const Account* AccountingService::findByCode(const std::vector<Account>& accounts, const QString& vendorId,
+                                             const QString& code) {
+    const QString systemId = Account::systemAccountId(vendorId, code);
+    const Account* best = nullptr;
+    for (const Account& a : accounts) {
+        if (a.isDeleted || a.accountCode != code) continue;
+        if (a.accountId == systemId) return &a;
+        if (!best || a.accountId < best->accountId) best = &a;
+    }
+    return best;
+}
+
+QString AccountingService::shortestDecimal(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+JournalEntry AccountingService::createJournalEntry(const QDateTime& entryDate,
+                                                   const std::vector<JournalEntryLine>& lines, const QString& narration,
+                                                   const QString& referenceType,
+                                                   const std::optional<QString>& referenceId,
+                                                   const std::optional<QString>& entryId) {
+    double debits = 0;
+    double credits = 0;
+    for (const JournalEntryLine& l : lines) {
+        debits += l.debitAmount;
+        credits += l.creditAmount;
+    }
+    if (std::fabs(debits - credits) > 0.001)
+        throw ValidationException(QStringLiteral("Journal entry is unbalanced: debits ") + shortestDecimal(debits) +
+                                  QStringLiteral(" ≠ credits ") + shortestDecimal(credits));
+    if (debits == 0) throw ValidationException(QStringLiteral("Journal entry must have at least one non-zero line"));
+
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    const QString userId = m_session.userId();
+    const QDateTime now = m_session.now();
+    JournalEntry entry(now);
+    entry.entryId = entryId ? *entryId : JournalEntry::makeId(vendorId, m_session.terminalKey(), now);
+    entry.vendorId = vendorId;
+    entry.entryDate = entryDate;
+    entry.narration = narration;
+    entry.referenceType = referenceType;
+    entry.referenceId = referenceId;
+    entry.isPosted = true;
+    entry.createdBy = userId;
+    entry.lastModifiedBy = userId;
+    entry.lines = lines;
+
+    std::vector<JournalEntryLinesCompanion> lineRecords;
+    lineRecords.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        JournalEntryLine stored = lines[i].copyWith(entry.entryId, vendorId, qint64(i));
+        stored.lineId = JournalEntryLine::makeLineId(entry.entryId, qint64(i));
+        lineRecords.push_back(JournalEntryLineMapper::toCompanion(stored));
+    }
+    db->connection().transaction([&] {
+        if (entryId) {
+            // A rule's entry is written over the one its record already has, keeping when it was made.
+            if (const auto stored = db->accountingDao().getJournalEntryById(vendorId, *entryId)) {
+                entry.createdAt = stored->createdAt;
+                entry.createdBy = stored->createdBy;
+            }
+        }
+        db->accountingDao().saveJournalEntryWithLines(JournalEntryMapper::toCompanion(entry), lineRecords);
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+    });
+    return entry;
+}
+
+int AccountingService::softDeleteJournalEntriesByReference(const QString& referenceType, const QString& referenceId) {
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    return db->connection().transaction([&] {
+        const auto rows = db->accountingDao().getJournalEntriesByReference(vendorId, referenceType, referenceId);
+        if (rows.empty()) return 0;
+        const QDateTime now = m_session.now();
+        const QString userId = m_session.userId();
+        for (const JournalEntryRow& row : rows) {
+            JournalEntry e = JournalEntryRowMapper::toModel(row);
+            e.isDeleted = true;
+            e.isSynced = false;
+            e.lastModifiedAt = now;
+            e.lastModifiedBy = userId;
+            JournalEntriesCompanion c = JournalEntryMapper::toCompanion(e);
+            c.id = row.id;
+            db->accountingDao().saveJournalEntryWithLines(c, [&] {
+                std::vector<JournalEntryLinesCompanion> keep;
+                for (const JournalEntryLineRow& l : db->accountingDao().getLinesForEntry(row.entryId))
+                    keep.push_back(JournalEntryLineMapper::toCompanion(JournalEntryLineRowMapper::toModel(l)));
+                return keep;
+            }());
+        }
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+        return int(rows.size());
+    });
+}
+
+QHash<QString, JournalEntry> AccountingService::entriesForRange(const QDateTime& from, const QDateTime& to) {
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    QHash<QString, JournalEntry> map;
+    AccountingDao& dao = db->accountingDao();
+    const auto rows = dao.getJournalEntriesBetween(vendorId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch());
+    QStringList ids;
+    for (const JournalEntryRow& r : rows) ids << r.entryId;
+    QHash<QString, std::vector<JournalEntryLine>> lines;
+    for (const JournalEntryLineRow& l : dao.getLinesForEntries(ids))
+        lines[l.entryId].push_back(JournalEntryLineRowMapper::toModel(l));
+    for (const JournalEntryRow& r : rows) {
+        JournalEntry e = JournalEntryRowMapper::toModel(r);
+        e.lines = lines.value(r.entryId);
+        std::sort(e.lines.begin(), e.lines.end(),
+                  [](const JournalEntryLine& a, const JournalEntryLine& b) { return a.sortOrder < b.sortOrder; });
+        map.insert(e.entryId, std::move(e));
+    }
+
+    const QDateTime deviceNow = m_session.now();
+    if (from.toMSecsSinceEpoch() >= deviceNow.toMSecsSinceEpoch() - kLocalHistoryMs) return map;
+    HistoricalJournalSource* source = m_options.history ? m_options.history() : nullptr;
+    if (!source || !m_options.isOnline || !m_options.isOnline()) return map;
+    try {
+        const auto reply = source->fetchHistoricalData(from, to, {QStringLiteral("journalEntries")});
+        if (!reply) return map;
+        const auto list = reply->find(QStringLiteral("journalEntries"));
+        if (list == reply->end()) return map;
+        for (const QJsonObject& json : list->second) {
+            JournalEntry e = JournalEntry::fromJson(json, deviceNow);
+            // The cloud's history is of every shop and keeps withdrawn entries: only this shop's
+            // live entries of the range count, and a copy held here wins.
+            if (e.vendorId != vendorId || e.isDeleted) continue;
+            if (e.entryDate < from || e.entryDate > to) continue;
+            if (map.contains(e.entryId)) continue;
+            map.insert(e.entryId, std::move(e));
+        }
+    } catch (const std::exception& e) {
+        qDebug() << "AccountingService: historical journal supplement failed (using local):" << e.what();
+    }
+    return map;
+}
+
+std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDateTime& from, const QDateTime& to) {
+    const auto map = entriesForRange(from, to);
+    std::vector<JournalEntry> out(map.begin(), map.end());
+    std::sort(out.begin(), out.end(),
+              [](const JournalEntry& a, const JournalEntry& b) { return a.entryDate < b.entryDate; });
+    return out;
+}
+
+std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,
+                                                                                const QDateTime& to) {
+    std::map<QString, std::pair<double, double>> totals;
+    const auto map = entriesForRange(from, to);
+    for (const JournalEntry& e : map)
+        for (const JournalEntryLine& l : e.lines) {
+            auto& pair = totals[l.accountId];
+            pair.first += l.debitAmount;
+            pair.second += l.creditAmount;
+        }
+    return totals;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "models/account.h"
+#include "models/journal_entry.h"
+#include "services/books/books_session.h"
+
+class AppDatabase;
+class HistoricalJournalSource;
+
+// The chart of accounts and the journal of the signed-in vendor. Holds no state: every operation
+// reads the open database. Safe to call from any thread but the GUI thread.
+class AccountingService {
+public:
+    // One system account of the chart: the rules find it by its code.
+    struct SystemAccount {
+        const char* code;
+        const char* name;
+        const char* type;
+        const char* subType; // nullptr: none
+        const char* normalBalance;
+    };
+    // The 23 system accounts in seeding order.
+    static const std::vector<SystemAccount>& systemAccounts();
+
+    // Connectivity is asked only for ranges older than the device keeps.
+    struct Options {
+        std::function<bool()> isOnline = [] { return false; };
+        // The cloud's history of old ranges; none while the sync engine has registered none.
+        std::function<HistoricalJournalSource*()> history = [] { return nullptr; };
+    };
+
+    explicit AccountingService(BooksSession session);
+    AccountingService(BooksSession session, Options options);
+
+    // ---- Chart of accounts ----
+    // Adds, in one transaction, every system account whose system id the vendor does not hold
+    // (deleted or not), whatever other accounts exist. Gives how many were added.
+    int seedDefaultAccounts();
+    // The vendor's first account with that code, deleted and inactive ones included.
+    std::optional<Account> getAccountByCode(const QString& code);
+    // The account with that code, made as a system account when there is none.
+    Account ensureSystemAccount(const QString& code, const QString& name, const QString& subType, const QString& type);
+    // An account of the shop's own; needs "accounting_manage".
+    Account createAccount(const QString& code, const QString& name, const std::optional<QString>& subType,
+                          const QString& type, const QString& normalBalance, double openingBalance);
+    // Live accounts by code.
+    std::vector<Account> getAllAccounts();
+    std::vector<Account> getActiveAccounts();
+    // Among live accounts sharing a code: the one with the system id, else the lowest account id.
+    static const Account* findByCode(const std::vector<Account>& accounts, const QString& vendorId,
+                                     const QString& code);
+
+    // ---- Journal ----
+    // Validates and saves one entry with its lines (a savepoint inside the caller's transaction).
+    // Throws ValidationException for unbalanced lines (beyond 0.001) or no debit at all. Without an
+    // entry id the time-based one is made.
+    JournalEntry createJournalEntry(const QDateTime& entryDate, const std::vector<JournalEntryLine>& lines,
+                                    const QString& narration, const QString& referenceType,
+                                    const std::optional<QString>& referenceId = std::nullopt,
+                                    const std::optional<QString>& entryId = std::nullopt);
+    // Marks every live entry of the reference deleted, in one transaction; gives how many.
+    int softDeleteJournalEntriesByReference(const QString& referenceType, const QString& referenceId);
+    // Live entries of the range with their lines, oldest first; old ranges also from the cloud.
+    std::vector<JournalEntry> getJournalEntriesBetween(const QDateTime& from, const QDateTime& to);
+    // Per account id: (total debit, total credit) over the range.
+    std::map<QString, std::pair<double, double>> getLedgerTotals(const QDateTime& from, const QDateTime& to);
+
+    // The shortest text that reads back as the same number, with a decimal point ("100.0").
+    static QString shortestDecimal(double value);
+    // Ranges that begin further back than this are also asked of the cloud.
+    static constexpr qint64 kLocalHistoryMs = 46656000LL * 1000;
+
+    const BooksSession& session() const { return m_session; }
+
+private:
+    std::shared_ptr<AppDatabase> database() const { return m_session.database(); }
+    QHash<QString, JournalEntry> entriesForRange(const QDateTime& from, const QDateTime& to);
+
+    BooksSession m_session;
+    Options m_options;
+};

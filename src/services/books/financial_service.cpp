@@ -1,0 +1,148 @@
+#include "services/books/financial_service.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+
+#include "database/app_database.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/financial_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "database/mappers/financial_transaction_mapper.h"
+#include "database/mappers/party_mapper.h"
+#include "services/books/financial_reconciler.h"
+#include "services/books/journal_bridge_service.h"
+#include "utils/round.h"
+#include "utils/unique_time.h"
+
+FinancialService::FinancialService(BooksSession session, FinancialReconciler& reconciler, JournalBridgeService& bridge)
+    : m_session(std::move(session)), m_reconciler(reconciler), m_bridge(bridge) {}
+
+FinancialTransaction FinancialService::recordTransaction(const Record& r) {
+    const auto db = m_session.database();
+    const QString vendorId = m_session.vendorId();
+    const QString userId = m_session.userId();
+    const QDateTime now = m_session.now();
+    FinancialTransaction::CreateArgs args;
+    args.transactionId = vendorId + QStringLiteral("-TXN-") + m_session.terminalKey() + QLatin1Char('-') +
+                         QString::number(UniqueMillis::process().next(now)) + QLatin1Char('-') +
+                         QString::number(100 + QRandomGenerator::global()->bounded(900));
+    args.date = now;
+    args.type = r.type;
+    args.entityType = r.entityType;
+    args.entityId = r.entityId;
+    args.entityName = r.entityName;
+    args.debitAmount = round2(r.debitAmount);
+    args.creditAmount = round2(r.creditAmount);
+    args.referenceId = r.referenceId;
+    args.referenceNo = r.referenceNo;
+    args.description = r.description;
+    args.paymentMode = r.paymentMode;
+    args.bankAccountId = r.bankAccountId;
+    args.bankAccountName = r.bankAccountName;
+    args.vendorId = vendorId;
+    args.createdBy = userId;
+    const FinancialTransaction t = FinancialTransaction::create(args, now);
+    const double amount = FinancialReconciler::signedAmount(t);
+
+    db->connection().transaction([&] {
+        db->financialDao().upsertTransaction(FinancialTransactionMapper::toCompanion(t));
+        if (t.entityType == EntityType::customer) {
+            if (const auto row = db->customerDao().getCustomerById(vendorId, t.entityId)) {
+                Customer c = CustomerRowMapper::toModel(*row);
+                c.outstandingBalance = round2(c.outstandingBalance + amount);
+                c.lastModifiedAt = m_session.now();
+                db->customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+            }
+        } else if (t.entityType == EntityType::supplier) {
+            if (const auto row = db->supplierDao().getSupplierById(vendorId, t.entityId)) {
+                Supplier s = SupplierRowMapper::toModel(*row);
+                s.outstandingBalance = round2(s.outstandingBalance + amount);
+                s.lastModifiedAt = m_session.now();
+                db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+            }
+        }
+        m_reconciler.seedLocalTransactionInTxn(*db, t.transactionId, t.entityId, vendorId, amount);
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+        switch (t.type) {
+        case FinancialTransactionType::paymentReceived:
+            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgePaymentReceived(t); });
+            break;
+        case FinancialTransactionType::paymentMade:
+            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgePaymentMade(t); });
+            break;
+        case FinancialTransactionType::purchase:
+            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgePurchase(t); });
+            break;
+        case FinancialTransactionType::refundGiven:
+            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgeRefundGiven(t); });
+            break;
+        case FinancialTransactionType::refundReceived:
+            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgeRefundReceived(t); });
+            break;
+        default: break; // invoices and returns are posted by their own services; adjustments not at all
+        }
+    });
+    return t;
+}
+
+double FinancialService::partyTotal(bool customers, bool positive) {
+    const auto db = m_session.database();
+    const QString vendorId = m_session.vendorId();
+    double sum = 0.0;
+    const auto take = [&](double balance) {
+        if (positive ? balance > 0 : balance < 0) sum += balance;
+    };
+    if (customers)
+        for (const CustomerRow& c : db->customerDao().getAllCustomers(vendorId, 100000)) take(c.outstandingBalance);
+    else
+        for (const SupplierRow& s : db->supplierDao().getAllSuppliers(vendorId, 100000)) take(s.outstandingBalance);
+    if (positive) return sum;
+    return sum == 0 ? 0.0 : -sum;
+}
+
+double FinancialService::getTotalCustomerReceivables() { return partyTotal(true, true); }
+double FinancialService::getTotalCustomerPayables() { return partyTotal(true, false); }
+double FinancialService::getTotalSupplierPayables() { return partyTotal(false, true); }
+double FinancialService::getTotalSupplierReceivables() { return partyTotal(false, false); }
+
+std::vector<FinancialTransaction> FinancialService::searchTransactions(const Search& s) {
+    const auto db = m_session.database();
+    std::vector<FinancialTransaction> all;
+    for (const FinancialTransactionRow& row : db->financialDao().getAllTransactions(m_session.vendorId(), 100000, 0))
+        all.push_back(FinancialTransactionRowMapper::toModel(row));
+    const QString q = s.query.toLower().trimmed();
+    QDateTime lower, upper;
+    if (s.dateRange) {
+        lower = s.dateRange->first.startOfDay();
+        upper = QDateTime(s.dateRange->second, QTime(23, 59, 59, 999));
+    }
+    std::vector<FinancialTransaction> kept;
+    for (FinancialTransaction& t : all) {
+        if (!s.query.isEmpty() && !t.entityName.toLower().contains(q) &&
+            !(t.referenceNo && t.referenceNo->toLower().contains(q)) && !t.description.toLower().contains(q))
+            continue;
+        if (s.dateRange && (t.date < lower || t.date > upper)) continue;
+        if (s.minAmount && !(t.debitAmount >= *s.minAmount || t.creditAmount >= *s.minAmount)) continue;
+        if (s.maxAmount && std::max(t.debitAmount, t.creditAmount) > *s.maxAmount) continue;
+        if (s.type && t.type != *s.type) continue;
+        if (s.entityType && t.entityType != *s.entityType) continue;
+        if (s.paymentMode != QLatin1String("All") && t.paymentMode != s.paymentMode) continue;
+        kept.push_back(std::move(t));
+    }
+    const auto order = [&](auto key) {
+        std::stable_sort(kept.begin(), kept.end(), [&](const FinancialTransaction& a, const FinancialTransaction& b) {
+            return s.ascending ? key(a) < key(b) : key(b) < key(a);
+        });
+    };
+    if (s.sortBy == QLatin1String("date"))
+        order([](const FinancialTransaction& t) { return t.date; });
+    else if (s.sortBy == QLatin1String("amount"))
+        order([](const FinancialTransaction& t) { return t.debitAmount; });
+    else if (s.sortBy == QLatin1String("entityName"))
+        order([](const FinancialTransaction& t) { return t.entityName; });
+    const int size = int(kept.size());
+    const int from = std::clamp(s.offset, 0, size);
+    const int to = std::clamp(s.offset + kPageSize, 0, size);
+    return std::vector<FinancialTransaction>(kept.begin() + from, kept.begin() + to);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "models/financial_transaction.h"
+#include "services/books/books_session.h"
+
+class FinancialReconciler;
+class JournalBridgeService;
+
+// The shop's money ledger: every sale, purchase, return, payment, refund and adjustment of a
+// customer, a supplier or the shop itself, with the party balances it moves.
+class FinancialService {
+public:
+    FinancialService(BooksSession session, FinancialReconciler& reconciler, JournalBridgeService& bridge);
+
+    struct Record {
+        QString description;
+        QString entityId;
+        QString entityName;
+        EntityType entityType = EntityType::customer;
+        QString referenceNo;
+        FinancialTransactionType type = FinancialTransactionType::adjustment;
+        double creditAmount = 0;
+        double debitAmount = 0;
+        QString paymentMode{};
+        std::optional<QString> referenceId{};
+        std::optional<QString> bankAccountId{};
+        std::optional<QString> bankAccountName{};
+    };
+    // Stores the transaction, moves its party's balance and seeds its applied-ledger row in one
+    // transaction (a savepoint inside the caller's). The peer nudge and the posting of payments,
+    // refunds and purchases follow the outermost commit; a rollback drops them. Gives the record.
+    FinancialTransaction recordTransaction(const Record& record);
+
+    double getTotalCustomerReceivables();
+    double getTotalCustomerPayables();
+    double getTotalSupplierPayables();
+    double getTotalSupplierReceivables();
+
+    struct Search {
+        QString query{};
+        std::optional<std::pair<QDate, QDate>> dateRange{};
+        std::optional<EntityType> entityType{};
+        std::optional<double> minAmount{};
+        // Keeps a transaction whose larger amount is at most this.
+        std::optional<double> maxAmount{};
+        std::optional<FinancialTransactionType> type{};
+        QString paymentMode = QStringLiteral("All");
+        QString sortBy = QStringLiteral("date");
+        bool ascending = false;
+        int offset = 0;
+    };
+    static constexpr int kPageSize = 50;
+    std::vector<FinancialTransaction> searchTransactions(const Search& search);
+
+private:
+    double partyTotal(bool customers, bool positive);
+
+    BooksSession m_session;
+    FinancialReconciler& m_reconciler;
+    JournalBridgeService& m_bridge;
+};

@@ -1,0 +1,284 @@
+// The chart of accounts and the journal: seeding, accounts of the shop's own, saving entries with
+// their balance checks, withdrawals, and ranges with the cloud's history.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <thread>
+
+#include "services/books/historical_journal_source.h"
+#include "support/log_capture.h"
+#include "services/books/books_fixture.h"
+#include "utils/app_exception.h"
+
+namespace books_test {
+namespace {
+
+QStringList accountIds(Terminal& t) {
+    QStringList ids;
+    for (const AccountRow& r : t.app.accountingDao().getAllAccounts(kVendor)) ids << r.accountId;
+    return ids;
+}
+
+QStringList systemIdsInTableOrder() {
+    QStringList ids;
+    for (const auto& s : AccountingService::systemAccounts())
+        ids << QStringLiteral("V1-ACC-SYS-") + QString::fromLatin1(s.code);
+    return ids;
+}
+
+TEST(AccountSeeding, EmptyChartGetsTheTwentyThreeSystemAccountsInTableOrder) {
+    Terminal t(QStringLiteral("K7Q"));
+    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 23);
+    // Written in table order: the row ids follow it.
+    QStringList byRowId;
+    for (const ResultRow& r : t.conn().query(QStringLiteral("SELECT account_id FROM accounts ORDER BY id")))
+        byRowId << r.at(0).toText();
+    EXPECT_EQ(byRowId, systemIdsInTableOrder());
+    const auto gst = t.accounting.getAccountByCode(QStringLiteral("2105"));
+    ASSERT_TRUE(gst);
+    EXPECT_EQ(gst->accountName, QStringLiteral("GST Payable"));
+    EXPECT_EQ(gst->normalBalance, QStringLiteral("Credit"));
+    EXPECT_TRUE(gst->isSystem);
+    EXPECT_FALSE(t.accounting.getAccountByCode(QStringLiteral("3001"))->accountSubType.has_value());
+    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 0);
+}
+
+TEST(AccountSeeding, CompletesWhatIsMissingWhateverElseIsThere) {
+    struct Case {
+        const char* name;
+        int presentBefore; // system accounts already held
+        bool shopAccountFirst;
+    };
+    for (const Case& c : {Case{"ten present", 10, false}, Case{"a shop account first", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t(QStringLiteral("K7Q"));
+        if (c.shopAccountFirst)
+            t.accounting.createAccount(QStringLiteral("6001"), QStringLiteral("Shop fund"), std::nullopt,
+                                       QStringLiteral("Asset"), QStringLiteral("Debit"), 0);
+        // A seeding that stopped half-way, one of them since deleted.
+        t.conn().transaction([&] {
+            int n = 0;
+            for (const auto& s : AccountingService::systemAccounts()) {
+                if (n++ == c.presentBefore) break;
+                AccountsCompanion a;
+                a.accountId = QStringLiteral("V1-ACC-SYS-") + QString::fromLatin1(s.code);
+                a.vendorId = kVendor;
+                a.accountCode = QString::fromLatin1(s.code);
+                a.isDeleted = n == 1;
+                sql::insert(t.conn(), a);
+            }
+        });
+        EXPECT_EQ(t.accounting.seedDefaultAccounts(), 23 - c.presentBefore);
+        EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 23 + (c.shopAccountFirst ? 1 : 0));
+    }
+}
+
+TEST(AccountSeeding, TwoThreadsAtOnceMakeTwentyThree) {
+    Terminal t(QStringLiteral("K7Q"));
+    std::atomic<int> added{0};
+    std::thread a([&] { added += t.accounting.seedDefaultAccounts(); });
+    std::thread b([&] { added += t.accounting.seedDefaultAccounts(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(added.load(), 23);
+    EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 23);
+}
+
+TEST(AccountSeeding, TwoTerminalsNameTheirSystemAccountsAlike) {
+    Terminal k7q(QStringLiteral("K7Q")), m2x(QStringLiteral("M2X"));
+    k7q.accounting.seedDefaultAccounts();
+    m2x.accounting.seedDefaultAccounts();
+    EXPECT_EQ(accountIds(k7q), accountIds(m2x));
+}
+
+TEST_F(BooksTest, CreatingAnAccountNeedsAccountingManage) {
+    k7q.permissions.clear();
+    const int nudges = k7q.gateway.nudges();
+    try {
+        k7q.accounting.createAccount(QStringLiteral("6001"), QStringLiteral("Shop fund"), std::nullopt,
+                                     QStringLiteral("Asset"), QStringLiteral("Debit"), 0);
+        FAIL() << "created without the permission";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("You do not have permission to perform this action."));
+    }
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(k7q.gateway.nudges(), nudges);
+
+    k7q.permissions << QStringLiteral("accounting_manage");
+    const Account a =
+        k7q.accounting.createAccount(QStringLiteral("6001"), QStringLiteral("Shop fund"), QStringLiteral("Reserve"),
+                                     QStringLiteral("Equity"), QStringLiteral("Credit"), 250);
+    EXPECT_TRUE(a.accountId.startsWith(QStringLiteral("V1-ACC-K7Q-")));
+    EXPECT_FALSE(a.isSystem);
+    EXPECT_EQ(a.createdBy, QStringLiteral("U1"));
+    EXPECT_EQ(k7q.accounting.getAccountByCode(QStringLiteral("6001"))->openingBalance, 250);
+    EXPECT_EQ(k7q.gateway.nudges(), nudges + 1);
+}
+
+TEST_F(BooksTest, EnsuringAMissingSystemAccountTakesTheTablesForm) {
+    k7q.conn().execute(QStringLiteral("DELETE FROM accounts WHERE account_code = '5204'"));
+    const Account a =
+        k7q.accounting.ensureSystemAccount(QStringLiteral("5204"), QStringLiteral("Inventory Write-off / Damage"),
+                                           QStringLiteral("Operating Expense"), QStringLiteral("Expense"));
+    EXPECT_EQ(a.accountId, QStringLiteral("V1-ACC-SYS-5204"));
+    EXPECT_EQ(a.normalBalance, QStringLiteral("Debit"));
+    EXPECT_EQ(a.accountSubType, QStringLiteral("Operating Expense"));
+    // A present one, even inactive, comes back unchanged.
+    k7q.conn().execute(QStringLiteral("UPDATE accounts SET is_active = 0 WHERE account_code = '1103'"));
+    EXPECT_FALSE(k7q.accounting
+                     .ensureSystemAccount(QStringLiteral("1103"), QStringLiteral("x"), QStringLiteral("y"),
+                                          QStringLiteral("Asset"))
+                     .isActive);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 23);
+}
+
+JournalEntryLine line(const Account& a, double debit, double credit) {
+    JournalEntryLine l(QDateTime::fromMSecsSinceEpoch(1765800000000LL));
+    l.accountId = a.accountId;
+    l.accountName = a.accountName;
+    l.debitAmount = debit;
+    l.creditAmount = credit;
+    return l;
+}
+
+TEST_F(BooksTest, EntriesAreRefusedUnbalancedOrAllZeroAndNothingIsWritten) {
+    const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
+    const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));
+    struct Case {
+        std::vector<JournalEntryLine> lines;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{line(cash, 100.002, 0), line(capital, 0, 100.0)},
+         "Journal entry is unbalanced: debits 100.002 ≠ credits 100.0"},
+        {{}, "Journal entry must have at least one non-zero line"},
+        {{line(cash, 0, 0), line(capital, 0, 0)}, "Journal entry must have at least one non-zero line"},
+        {{line(capital, 0, 0.0005)}, "Journal entry must have at least one non-zero line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            k7q.accounting.createJournalEntry(k7q.clock.now(), c.lines, QStringLiteral("Opening"),
+                                              QStringLiteral("manual"));
+            ADD_FAILURE() << "saved";
+        } catch (const ValidationException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entry_lines")), 0);
+}
+
+TEST_F(BooksTest, AnEntryWithinAThousandthIsSavedWithItsLinesInOrder) {
+    const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
+    const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));
+    const Account other = *k7q.accounting.getAccountByCode(QStringLiteral("4002"));
+    const JournalEntry e = k7q.accounting.createJournalEntry(
+        k7q.clock.now(), {line(cash, 100.0005, 0), line(capital, 0, 60), line(other, 0, 40)}, QStringLiteral("Opening"),
+        QStringLiteral("manual"));
+    EXPECT_TRUE(e.entryId.startsWith(QStringLiteral("V1-JE-K7Q-")));
+    const auto lines = k7q.app.accountingDao().getLinesForEntry(e.entryId);
+    ASSERT_EQ(lines.size(), 3u);
+    QSet<QString> ids;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].sortOrder, qint64(i));
+        ids << lines[i].lineId;
+    }
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(lines[0].debitAmount, 100.0005);
+    // Two entries in one millisecond still get two ids.
+    const JournalEntry second = k7q.accounting.createJournalEntry(
+        k7q.clock.now(), {line(cash, 5, 0), line(capital, 0, 5)}, QStringLiteral("Again"), QStringLiteral("manual"));
+    EXPECT_NE(second.entryId, e.entryId);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 2);
+}
+
+TEST_F(BooksTest, WithdrawingAReferenceMarksEachLiveEntryOnce) {
+    const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
+    const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));
+    EXPECT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("contra"), QStringLiteral("R1")), 0);
+    const int nudges = k7q.gateway.nudges();
+    EXPECT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("contra"), QStringLiteral("R1")), 0);
+    EXPECT_EQ(k7q.gateway.nudges(), nudges);
+    for (int i = 0; i < 2; ++i)
+        k7q.accounting.createJournalEntry(k7q.clock.now(), {line(cash, 5, 0), line(capital, 0, 5)},
+                                          QStringLiteral("Contra"), QStringLiteral("contra"), QStringLiteral("R1"));
+    EXPECT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("contra"), QStringLiteral("R1")), 2);
+    EXPECT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("contra"), QStringLiteral("R1")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entry_lines")), 4); // lines stay with their entries
+}
+
+class FakeHistory : public HistoricalJournalSource {
+public:
+    std::optional<std::map<QString, std::vector<QJsonObject>>>
+    fetchHistoricalData(const QDateTime&, const QDateTime&, const QStringList& entities) override {
+        ++calls;
+        lastEntities = entities;
+        return std::map<QString, std::vector<QJsonObject>>{{QStringLiteral("journalEntries"), reply}};
+    }
+    std::vector<QJsonObject> reply;
+    int calls = 0;
+    QStringList lastEntities;
+};
+
+QJsonObject cloudEntry(const QString& id, const QString& vendor, const QDateTime& date, bool deleted, double amount) {
+    JournalEntry e(date);
+    e.entryId = id;
+    e.vendorId = vendor;
+    e.entryDate = date;
+    e.isDeleted = deleted;
+    for (int i = 0; i < 2; ++i) {
+        JournalEntryLine l(date);
+        l.lineId = id + QStringLiteral("-L") + QString::number(i);
+        l.entryId = id;
+        l.vendorId = vendor;
+        l.accountId = i == 0 ? QStringLiteral("V1-ACC-SYS-1001") : QStringLiteral("V1-ACC-SYS-3001");
+        (i == 0 ? l.debitAmount : l.creditAmount) = amount;
+        l.sortOrder = i;
+        e.lines.push_back(l);
+    }
+    return QJsonDocument::fromJson(e.toJson().toJson()).object();
+}
+
+TEST_F(BooksTest, OldRangesTakeOnlyTheShopsLiveCloudEntriesOfTheRangeAndOnlyOnline) {
+    const QDateTime from = k7q.clock.now().addDays(-541);
+    const QDateTime to = k7q.clock.now().addDays(-500);
+    const QDateTime inside = from.addDays(3);
+    const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
+    const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));
+    const JournalEntry local = k7q.accounting.createJournalEntry(inside, {line(cash, 10, 0), line(capital, 0, 10)},
+                                                                 QStringLiteral("Local"), QStringLiteral("manual"));
+    FakeHistory history;
+    history.reply = {cloudEntry(QStringLiteral("C-NEW"), kVendor, inside, false, 7),
+                     cloudEntry(QStringLiteral("C-DELETED"), kVendor, inside, true, 1000),
+                     cloudEntry(QStringLiteral("C-OTHER-SHOP"), QStringLiteral("V2"), inside, false, 1000),
+                     cloudEntry(QStringLiteral("C-OUTSIDE"), kVendor, to.addDays(1), false, 1000),
+                     cloudEntry(local.entryId, kVendor, inside, false, 1000)};
+    k7q.history = &history;
+
+    k7q.online = false;
+    EXPECT_EQ(k7q.accounting.getJournalEntriesBetween(from, to).size(), 1u);
+    EXPECT_EQ(history.calls, 0);
+
+    k7q.online = true;
+    const auto entries = k7q.accounting.getJournalEntriesBetween(from, to);
+    EXPECT_EQ(history.lastEntities, QStringList{QStringLiteral("journalEntries")});
+    QStringList ids;
+    for (const JournalEntry& e : entries) ids << e.entryId;
+    ids.sort();
+    QStringList expected{QStringLiteral("C-NEW"), local.entryId};
+    expected.sort();
+    EXPECT_EQ(ids, expected);
+    const auto totals = k7q.accounting.getLedgerTotals(from, to);
+    // The local copy wins over the cloud's 1000.
+    EXPECT_DOUBLE_EQ(totals.at(cash.accountId).first, 17);
+    EXPECT_DOUBLE_EQ(totals.at(capital.accountId).second, 17);
+
+    // A recent range never asks the cloud.
+    history.calls = 0;
+    k7q.accounting.getJournalEntriesBetween(k7q.clock.now().addDays(-30), k7q.clock.now());
+    EXPECT_EQ(history.calls, 0);
+}
+
+} // namespace
+} // namespace books_test

@@ -1,0 +1,209 @@
+// The money ledger and its reconciler: balances moved once per transaction, whatever order and
+// number of copies arrive, and nothing left behind by a rolled-back caller.
+
+#include "database/daos/unreconciled_transaction_dao.h"
+#include "services/books/books_fixture.h"
+#include "utils/app_exception.h"
+
+namespace books_test {
+namespace {
+
+FinancialService::Record sale(const QString& customer, double amount) {
+    FinancialService::Record r;
+    r.description = QStringLiteral("Sale");
+    r.entityId = customer;
+    r.entityName = QStringLiteral("Meena");
+    r.entityType = EntityType::customer;
+    r.referenceNo = QStringLiteral("INV/1");
+    r.type = FinancialTransactionType::sale;
+    r.debitAmount = amount;
+    return r;
+}
+
+double ledgerAmount(Terminal& t, const QString& party, const QString& key) {
+    const auto row = t.app.financialDao().getLedgerEntry(kVendor, party, key);
+    return row ? row->appliedAmount : std::nan("");
+}
+
+TEST_F(BooksTest, RecordingMovesTheBalanceAndSeedsTheAppliedLedger) {
+    k7q.customer(QStringLiteral("C1"), 200);
+    const FinancialTransaction s = k7q.financial.recordTransaction(sale(QStringLiteral("C1"), 500));
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 700);
+    FinancialService::Record pay = sale(QStringLiteral("C1"), 0);
+    pay.type = FinancialTransactionType::paymentReceived;
+    pay.creditAmount = 300.004; // stored to the paisa
+    const FinancialTransaction p = k7q.financial.recordTransaction(pay);
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 400);
+    EXPECT_EQ(ledgerAmount(k7q, QStringLiteral("C1"), s.transactionId), 500);
+    EXPECT_EQ(ledgerAmount(k7q, QStringLiteral("C1"), p.transactionId), -300);
+    EXPECT_EQ(k7q.app.financialDao().getTransactionById(kVendor, p.transactionId)->creditAmount, 300);
+    EXPECT_TRUE(s.transactionId.startsWith(QStringLiteral("V1-TXN-K7Q-")));
+    EXPECT_NE(s.transactionId.section(QLatin1Char('-'), 3, 3), p.transactionId.section(QLatin1Char('-'), 3, 3));
+
+    // The payment is posted after the commit; the sale is billing's to post.
+    k7q.bridge.waitForPostings();
+    EXPECT_EQ(k7q.entries(QStringLiteral("paymentReceived"), p.transactionId).size(), 1u);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 1);
+    EXPECT_EQ(k7q.gateway.nudges(), 3); // two recordings and the posting
+
+    // A party that is not stored moves nothing but keeps its ledger row.
+    const FinancialTransaction walkIn = k7q.financial.recordTransaction(sale(QStringLiteral("CUST000"), 50));
+    EXPECT_EQ(ledgerAmount(k7q, QStringLiteral("CUST000"), walkIn.transactionId), 50);
+}
+
+TEST_F(BooksTest, AnOuterTransactionThatRollsBackLeavesNothingOfARecordedPurchase) {
+    k7q.supplier(QStringLiteral("S1"), 0);
+    const int nudges = k7q.gateway.nudges();
+    FinancialService::Record purchase;
+    purchase.entityId = QStringLiteral("S1");
+    purchase.entityName = QStringLiteral("Sharma Traders");
+    purchase.entityType = EntityType::supplier;
+    purchase.type = FinancialTransactionType::purchase;
+    purchase.creditAmount = 1000;
+    EXPECT_THROW(k7q.conn().transaction([&] {
+        k7q.financial.recordTransaction(purchase);
+        throw AppException(QStringLiteral("the receipt failed"));
+    }),
+                 AppException);
+    k7q.bridge.waitForPostings();
+    EXPECT_EQ(k7q.countRows(QStringLiteral("financial_transactions")), 0);
+    EXPECT_EQ(k7q.supplierBalance(QStringLiteral("S1")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("stock_ledgers")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 0);
+    EXPECT_EQ(k7q.gateway.nudges(), nudges);
+
+    // Committed, the same purchase is posted once the caller's transaction ends.
+    const FinancialTransaction t = k7q.conn().transaction([&] { return k7q.financial.recordTransaction(purchase); });
+    k7q.bridge.waitForPostings();
+    EXPECT_EQ(k7q.supplierBalance(QStringLiteral("S1")), 1000);
+    EXPECT_EQ(k7q.entries(QStringLiteral("purchase"), t.transactionId).size(), 1u);
+}
+
+TEST_F(BooksTest, TotalsAndTheSearchsBounds) {
+    int n = 0;
+    for (double b : {100.0, -40.0, 0.0, 60.0}) k7q.customer(QStringLiteral("C") + QString::number(++n), b);
+    EXPECT_EQ(k7q.financial.getTotalCustomerReceivables(), 160);
+    EXPECT_EQ(k7q.financial.getTotalCustomerPayables(), 40);
+    EXPECT_EQ(k7q.financial.getTotalSupplierPayables(), 0.0);
+
+    for (double amount : {100.0, 250.0, 400.0}) {
+        FinancialService::Record r = sale(QStringLiteral("C1"), amount);
+        r.creditAmount = amount / 2;
+        k7q.financial.recordTransaction(r);
+        k7q.clock.advanceMs(1000);
+    }
+    FinancialService::Search s;
+    s.maxAmount = 250; // the larger amount decides
+    s.sortBy = QStringLiteral("amount");
+    s.ascending = true;
+    const auto kept = k7q.financial.searchTransactions(s);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].debitAmount, 100);
+    EXPECT_EQ(kept[1].debitAmount, 250);
+    s.maxAmount.reset();
+    s.offset = 3;
+    EXPECT_TRUE(k7q.financial.searchTransactions(s).empty());
+}
+
+class ReconcilerTest : public BooksTest {
+protected:
+    FinancialTransaction version(qint64 atMs, double debit, bool deleted = false,
+                                 EntityType type = EntityType::customer, const QString& party = QStringLiteral("C1")) {
+        FinancialTransaction t(QDateTime::fromMSecsSinceEpoch(atMs));
+        t.transactionId = QStringLiteral("V1-TXN-M2X-1-100");
+        t.vendorId = kVendor;
+        t.entityType = type;
+        t.entityId = party;
+        t.debitAmount = type == EntityType::supplier ? 0 : debit;
+        t.creditAmount = type == EntityType::supplier ? debit : 0;
+        t.lastModifiedAt = QDateTime::fromMSecsSinceEpoch(atMs);
+        t.isDeleted = deleted;
+        return t;
+    }
+    std::vector<UnreconciledTransactionRow> markers() {
+        return k7q.app.unreconciledTransactionDao().getUnreconciled(kVendor);
+    }
+    static constexpr qint64 t1 = 1765000000000LL;
+};
+
+TEST_F(ReconcilerTest, TheWorkedSequenceThenANewerDeletionTakesNothingTwice) {
+    k7q.customer(QStringLiteral("C1"), 1000);
+    struct Step {
+        const char* what;
+        FinancialTransaction t;
+        double balance;
+    };
+    const std::vector<Step> steps = {
+        {"first arrival", version(t1, 500), 1500},
+        {"the same copy again", version(t1, 500), 1500},
+        {"an edit to 800", version(t1 + 10, 800), 1800},
+        {"a deletion", version(t1 + 20, 800, true), 1000},
+        {"the edit arriving late", version(t1 + 10, 800), 1000},
+        {"a newer deletion", version(t1 + 30, 800, true), 1000},
+        {"an older live copy after it", version(t1, 500), 1000},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_TRUE(k7q.reconciler.reconcileTransaction(s.t));
+        EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), s.balance);
+    }
+    EXPECT_EQ(ledgerAmount(k7q, QStringLiteral("C1"), QStringLiteral("V1-TXN-M2X-1-100")), 0);
+    EXPECT_EQ(ledgerAmount(k7q, QStringLiteral("C1"), QStringLiteral("DEL_V1-TXN-M2X-1-100")), 0);
+    // A live version newer than the deletion applies in full.
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(version(t1 + 40, 300)));
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 1300);
+}
+
+TEST_F(ReconcilerTest, ADeletionBeforeTheFirstArrivalKeepsTheOlderCopyOut) {
+    // No party is needed for a deletion of what was never applied here.
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(version(t1 + 20, 500, true)));
+    k7q.customer(QStringLiteral("C1"), 1000);
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(version(t1, 500)));
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 1000);
+    EXPECT_TRUE(markers().empty());
+}
+
+TEST_F(ReconcilerTest, AMissingCustomerDefersUntilItArrives) {
+    EXPECT_FALSE(k7q.reconciler.reconcileTransaction(version(t1, 500)));
+    ASSERT_EQ(markers().size(), 1u);
+    EXPECT_EQ(markers().front().entityType, QStringLiteral("transaction"));
+    EXPECT_FALSE(k7q.reconciler.reconcileTransaction(version(t1, 500)));
+    EXPECT_EQ(markers().size(), 1u);
+    k7q.customer(QStringLiteral("C1"), 0);
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(version(t1, 500)));
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 500);
+    EXPECT_TRUE(markers().empty());
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(version(t1, 500)));
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 500);
+}
+
+TEST_F(ReconcilerTest, SkipDeltaRecordsTheAmountWithoutTouchingABalance) {
+    EXPECT_TRUE(k7q.reconciler.reconcileTransactionInTxn(
+        version(t1, 1000, false, EntityType::supplier, QStringLiteral("S1")), true));
+    EXPECT_EQ(ledgerAmount(k7q, QStringLiteral("S1"), QStringLiteral("V1-TXN-M2X-1-100")), 1000);
+    k7q.supplier(QStringLiteral("S1"), 200);
+    // A later edit moves the balance by the difference from what was recorded.
+    EXPECT_TRUE(
+        k7q.reconciler.reconcileTransaction(version(t1 + 10, 1300, false, EntityType::supplier, QStringLiteral("S1"))));
+    EXPECT_EQ(k7q.supplierBalance(QStringLiteral("S1")), 500);
+}
+
+TEST_F(ReconcilerTest, ALocallyRecordedTransactionComingBackChangesNothing) {
+    k7q.customer(QStringLiteral("C1"), 0);
+    const FinancialTransaction t = k7q.financial.recordTransaction(sale(QStringLiteral("C1"), 500));
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(t));
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 500);
+}
+
+TEST_F(ReconcilerTest, AVersionOlderThanThePrunesCutWithoutARowIsTakenAsApplied) {
+    Terminal t(QStringLiteral("K7Q"));
+    FinancialReconciler pruned(t.session(), [] { return std::optional(QDateTime::fromMSecsSinceEpoch(t1 + 5)); });
+    t.customer(QStringLiteral("C1"), 700);
+    EXPECT_TRUE(pruned.reconcileTransaction(version(t1, 500)));
+    EXPECT_EQ(t.customerBalance(QStringLiteral("C1")), 700);
+    EXPECT_TRUE(pruned.reconcileTransaction(version(t1 + 10, 500)));
+    EXPECT_EQ(t.customerBalance(QStringLiteral("C1")), 1200);
+}
+
+} // namespace
+} // namespace books_test
