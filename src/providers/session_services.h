@@ -10,6 +10,8 @@ class CloudHttpClient;
 class DatabaseService;
 class DirectiveService;
 class ServiceRegistry;
+class SyncScheduler;
+class SyncService;
 class VendorService;
 
 // Sign-in and the session, the vendor's database, the shop profile, the version policy and the
@@ -32,6 +34,10 @@ public:
     AppVersionService& appVersion();
     DirectiveService& directives();
     VendorService& vendors();
+    // The sync engine's cloud side, and its timers and table watch (which follow every database the
+    // database service opens).
+    SyncService& sync();
+    SyncScheduler& syncScheduler();
 
 private:
     CloudHttpClient& directiveClient();
@@ -46,4 +52,7 @@ private:
     CloudHttpClient* m_directiveClient = nullptr;
     DirectiveService* m_directives = nullptr;
     VendorService* m_vendors = nullptr;
+    CloudHttpClient* m_syncClient = nullptr;
+    SyncService* m_sync = nullptr;
+    SyncScheduler* m_syncScheduler = nullptr;
 };
