@@ -123,4 +123,6 @@ void AppContext::restoreSession() {
     auth().initialize();
     systemTime().init();
     notifications().init();
+    // The table watch follows the open database from here on.
+    session().syncScheduler();
 }

@@ -1,5 +1,9 @@
 #include "providers/session_services.h"
 
+#include "services/sync/cloud_sync_client.h"
+#include "services/sync/sync_scheduler.h"
+#include "services/sync/sync_service.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -102,5 +106,41 @@ VendorService& SessionServices::vendors() {
     return m_registry.lazy(m_vendors, [this] {
         return std::make_unique<VendorService>(auth(), database(), m_context.foundation().security(),
                                                m_context.foundation().systemTime());
+    });
+}
+
+SyncService& SessionServices::sync() {
+    return m_registry.lazy(m_sync, [this] {
+        FoundationServices& foundation = m_context.foundation();
+        AuthService* session = &auth();
+        CloudHttpClient& client = m_registry.lazy(m_syncClient, [&] {
+            return CloudSyncClient::make(m_context.cloudSettings(), foundation.security(), foundation.systemTime(),
+                                         session->sessionTokens());
+        });
+        SyncService::Cloud cloud;
+        cloud.client = &client;
+        cloud.preferences = &m_context.preferences();
+        cloud.systemTime = &foundation.systemTime();
+        cloud.userId = [session] { return session->currentUserId(); };
+        cloud.accessToken = [session] { return session->getAuthToken(); };
+        cloud.stampCloudSync = [session] { session->stampCloudSync(); };
+        cloud.fetchDirectives = [this] { directives().fetchAndProcess(); };
+        cloud.isUpdateRequired = [this] { return appVersion().isUpdateRequired(); };
+        auto engine =
+            std::make_unique<SyncService>(SyncService::dependenciesOf(database(), *session), std::move(cloud));
+        // Its change signal comes on the context's thread, whichever thread first asked for it.
+        engine->moveToThread(m_context.thread());
+        return engine;
+    });
+}
+
+SyncScheduler& SessionServices::syncScheduler() {
+    return m_registry.lazy(m_syncScheduler, [this] {
+        auto scheduler = std::make_unique<SyncScheduler>(sync());
+        SyncScheduler* watch = scheduler.get();
+        database().setDatabaseInitializedHook(
+            [watch](const std::shared_ptr<AppDatabase>& db) { watch->onDatabaseInitialized(db); });
+        if (database().hasDatabase()) watch->onDatabaseInitialized(database().db());
+        return scheduler;
     });
 }

@@ -11,6 +11,8 @@ class CloudHttpClient;
 class DatabaseService;
 class DirectiveService;
 class ServiceRegistry;
+class SyncScheduler;
+class SyncService;
 class UserAdminService;
 class VendorService;
 
@@ -38,6 +40,10 @@ public:
     AppVersionService& appVersion();
     DirectiveService& directives();
     VendorService& vendors();
+    // The sync engine's cloud side, and its timers and table watch (which follow every database the
+    // database service opens).
+    SyncService& sync();
+    SyncScheduler& syncScheduler();
 
 private:
     CloudHttpClient& directiveClient();
@@ -54,4 +60,7 @@ private:
     CloudHttpClient* m_directiveClient = nullptr;
     DirectiveService* m_directives = nullptr;
     VendorService* m_vendors = nullptr;
+    CloudHttpClient* m_syncClient = nullptr;
+    SyncService* m_sync = nullptr;
+    SyncScheduler* m_syncScheduler = nullptr;
 };

@@ -566,3 +566,169 @@ void JsonWriter::stringUtf8(QByteArrayView utf8) {
     m_size += o - start;
     m_needComma = true;
 }
+
+// ---- reading ----
+
+namespace {
+
+class OrderedJsonReader {
+public:
+    explicit OrderedJsonReader(QByteArrayView text) : m_text(text) {}
+
+    std::optional<OrderedJson> document() {
+        auto result = value(0);
+        blank();
+        if (!result || m_at != m_text.size()) return std::nullopt;
+        return result;
+    }
+
+private:
+    // Deeper nesting than any change set or answer has is refused rather than recursed into.
+    static constexpr int kMaxDepth = 256;
+
+    void blank() {
+        while (m_at < m_text.size() &&
+               (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\t' || m_text[m_at] == '\r'))
+            ++m_at;
+    }
+    bool word(const char* w) {
+        const qsizetype n = qsizetype(std::strlen(w));
+        if (m_text.size() - m_at < n || std::memcmp(m_text.data() + m_at, w, size_t(n)) != 0) return false;
+        m_at += n;
+        return true;
+    }
+    std::optional<OrderedJson> value(int depth) {
+        blank();
+        if (m_at >= m_text.size() || depth > kMaxDepth) return std::nullopt;
+        const char c = m_text[m_at];
+        if (c == '{') return object(depth);
+        if (c == '[') return array(depth);
+        if (c == '"') {
+            auto s = string();
+            return s ? std::optional<OrderedJson>(OrderedJson(*s)) : std::nullopt;
+        }
+        if (word("true")) return OrderedJson(true);
+        if (word("false")) return OrderedJson(false);
+        if (word("null")) return OrderedJson();
+        return number();
+    }
+    std::optional<OrderedJson> object(int depth) {
+        ++m_at;
+        OrderedJson o = OrderedJson::object();
+        blank();
+        if (m_at < m_text.size() && m_text[m_at] == '}') {
+            ++m_at;
+            return o;
+        }
+        for (;;) {
+            blank();
+            if (m_at >= m_text.size() || m_text[m_at] != '"') return std::nullopt;
+            auto name = string();
+            blank();
+            if (!name || m_at >= m_text.size() || m_text[m_at] != ':') return std::nullopt;
+            ++m_at;
+            auto member = value(depth + 1);
+            if (!member) return std::nullopt;
+            o.insert(*name, std::move(*member));
+            blank();
+            if (m_at >= m_text.size()) return std::nullopt;
+            const char c = m_text[m_at++];
+            if (c == '}') return o;
+            if (c != ',') return std::nullopt;
+        }
+    }
+    std::optional<OrderedJson> array(int depth) {
+        ++m_at;
+        OrderedJson a = OrderedJson::array();
+        blank();
+        if (m_at < m_text.size() && m_text[m_at] == ']') {
+            ++m_at;
+            return a;
+        }
+        for (;;) {
+            auto item = value(depth + 1);
+            if (!item) return std::nullopt;
+            a.append(std::move(*item));
+            blank();
+            if (m_at >= m_text.size()) return std::nullopt;
+            const char c = m_text[m_at++];
+            if (c == ']') return a;
+            if (c != ',') return std::nullopt;
+        }
+    }
+    std::optional<QString> string() {
+        ++m_at;
+        const qsizetype start = m_at;
+        // The common case, a text without escapes, is taken in one piece.
+        while (m_at < m_text.size() && m_text[m_at] != '"' && m_text[m_at] != '\\') ++m_at;
+        if (m_at < m_text.size() && m_text[m_at] == '"') {
+            const QString out = QString::fromUtf8(m_text.data() + start, m_at - start);
+            ++m_at;
+            return out;
+        }
+        QString out = QString::fromUtf8(m_text.data() + start, m_at - start);
+        QByteArray utf8;
+        const auto flush = [&] {
+            out += QString::fromUtf8(utf8);
+            utf8.clear();
+        };
+        for (;;) {
+            if (m_at >= m_text.size()) return std::nullopt;
+            const char c = m_text[m_at++];
+            if (c == '"') break;
+            if (c != '\\') {
+                utf8 += c;
+                continue;
+            }
+            flush();
+            if (m_at >= m_text.size()) return std::nullopt;
+            const char e = m_text[m_at++];
+            switch (e) {
+            case '"': out += u'"'; break;
+            case '\\': out += u'\\'; break;
+            case '/': out += u'/'; break;
+            case 'n': out += u'\n'; break;
+            case 't': out += u'\t'; break;
+            case 'r': out += u'\r'; break;
+            case 'b': out += u'\b'; break;
+            case 'f': out += u'\f'; break;
+            case 'u': {
+                if (m_text.size() - m_at < 4) return std::nullopt;
+                bool ok = false;
+                const ushort code = QByteArray(m_text.data() + m_at, 4).toUShort(&ok, 16);
+                if (!ok) return std::nullopt;
+                m_at += 4;
+                out += QChar(char16_t(code));
+                break;
+            }
+            default: return std::nullopt;
+            }
+        }
+        flush();
+        return out;
+    }
+    std::optional<OrderedJson> number() {
+        const qsizetype start = m_at;
+        bool fraction = false;
+        while (m_at < m_text.size() && std::strchr("+-0123456789.eE", m_text[m_at]) && m_text[m_at] != '\0') {
+            if (std::strchr(".eE", m_text[m_at])) fraction = true;
+            ++m_at;
+        }
+        if (m_at == start) return std::nullopt;
+        const QByteArray text(m_text.data() + start, m_at - start);
+        bool ok = false;
+        if (!fraction) {
+            const qint64 i = text.toLongLong(&ok);
+            if (ok) return OrderedJson(i);
+        }
+        const double d = text.toDouble(&ok);
+        return ok ? std::optional<OrderedJson>(OrderedJson(d)) : std::nullopt;
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+std::optional<OrderedJson> OrderedJson::parse(QByteArrayView text) { return OrderedJsonReader(text).document(); }

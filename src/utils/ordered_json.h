@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -29,6 +31,9 @@ public:
     static OrderedJson object();
     // Converts a parsed value; object keys come in the order Qt gives them (sorted).
     static OrderedJson fromJsonValue(const QJsonValue& value);
+    // Reads JSON text keeping members in their written order and the kind of every number (one
+    // with a fraction or exponent is a double). None when the text is not one JSON value.
+    static std::optional<OrderedJson> parse(QByteArrayView text);
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }

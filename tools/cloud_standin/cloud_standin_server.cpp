@@ -412,6 +412,25 @@ void CloudStandinServer::setInstaller(const QByteArray& bytes, bool describeInPo
     }
 }
 
+void CloudStandinServer::rejectOnBackup(const QString& category, const QString& key) {
+    QMutexLocker lock(&m_mutex);
+    m_state->rejectOnBackup[category].insert(key);
+}
+
+std::optional<QJsonObject> CloudStandinServer::backedUpRecord(const QString& vendorId, const QString& category,
+                                                              const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_state->syncStore.constFind(vendorId + QChar(0x1f) + category + QChar(0x1f) + key);
+    return it == m_state->syncStore.cend() ? std::nullopt : std::optional<QJsonObject>(it->record);
+}
+
+int CloudStandinServer::backedUpCount(const QString& vendorId) const {
+    QMutexLocker lock(&m_mutex);
+    int n = 0;
+    for (const auto& r : m_state->syncStore) n += r.vendorId == vendorId ? 1 : 0;
+    return n;
+}
+
 QList<CloudStandinServer::RecordedRequest> CloudStandinServer::requests() const {
     QMutexLocker lock(&m_mutex);
     return m_state->requests;

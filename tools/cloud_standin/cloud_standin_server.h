@@ -164,6 +164,14 @@ public:
     // unless `describeInPolicy` is false.
     void setInstaller(const QByteArray& bytes, bool describeInPolicy = true);
 
+    // The sync store: "backup" answers `key` of `category` as rejected from now on.
+    void rejectOnBackup(const QString& category, const QString& key);
+    // The record of that vendor, category and key as last backed up, or none.
+    std::optional<QJsonObject> backedUpRecord(const QString& vendorId, const QString& category,
+                                              const QString& key) const;
+    // How many records of the vendor the store holds.
+    int backedUpCount(const QString& vendorId) const;
+
     // Observation.
     QList<RecordedRequest> requests() const;
     int requestCount(const QByteArray& method, const QString& path) const;

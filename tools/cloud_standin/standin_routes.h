@@ -99,6 +99,17 @@ struct State {
     QHash<QString, CloudStandinServer::Override> overrides;
     QList<CloudStandinServer::RecordedRequest> requests;
     QList<DirectiveEntry> directives;
+    // What the terminals backed up: each record per vendor, category and key, with the server time
+    // it arrived; and the keys of each category that "backup" is told to reject.
+    struct SyncRecord {
+        QString vendorId;
+        QString category;
+        QString key;
+        QJsonObject record;
+        QDateTime arrivedAt;
+    };
+    QHash<QString, SyncRecord> syncStore;
+    QHash<QString, QSet<QString>> rejectOnBackup;
     QJsonArray acknowledged;
     QJsonObject versionPolicy;
     std::optional<QByteArray> installer;

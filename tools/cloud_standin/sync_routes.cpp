@@ -1,10 +1,78 @@
 // The sync family: the directives that wait for a terminal and their acknowledgement.
+#include <QDebug>
 #include <QHttpServerRequest>
 #include <QUrlQuery>
 
 #include "standin_routes.h"
 
 namespace standin {
+
+namespace {
+
+// The business key of a change-set record: the key member of its category.
+QString recordKey(const QString& category, const QJsonObject& record) {
+    static const QHash<QString, QString> kKeys{
+        {QStringLiteral("products"), QStringLiteral("productId")},
+        {QStringLiteral("batches"), QStringLiteral("batchId")},
+        {QStringLiteral("invoices"), QStringLiteral("invoiceId")},
+        {QStringLiteral("customers"), QStringLiteral("customerId")},
+        {QStringLiteral("suppliers"), QStringLiteral("supplierId")},
+        {QStringLiteral("transactions"), QStringLiteral("transactionId")},
+        {QStringLiteral("salesReturns"), QStringLiteral("returnId")},
+        {QStringLiteral("purchaseReturns"), QStringLiteral("returnId")},
+        {QStringLiteral("challans"), QStringLiteral("challanId")},
+        {QStringLiteral("payments"), QStringLiteral("paymentId")},
+        {QStringLiteral("bankAccounts"), QStringLiteral("accountId")},
+        {QStringLiteral("damages"), QStringLiteral("damageId")},
+        {QStringLiteral("users"), QStringLiteral("userId")},
+        {QStringLiteral("vendors"), QStringLiteral("vendorId")},
+        {QStringLiteral("attendance"), QStringLiteral("recordId")},
+        {QStringLiteral("staff"), QStringLiteral("staffId")},
+        {QStringLiteral("salaryStructures"), QStringLiteral("structureId")},
+        {QStringLiteral("payrollRuns"), QStringLiteral("runId")},
+        {QStringLiteral("paySlips"), QStringLiteral("slipId")},
+        {QStringLiteral("staffLeaves"), QStringLiteral("leaveId")},
+        {QStringLiteral("staffLeaveBalances"), QStringLiteral("balanceId")},
+        {QStringLiteral("salaryAdvances"), QStringLiteral("advanceId")},
+        {QStringLiteral("accounts"), QStringLiteral("accountId")},
+        {QStringLiteral("journalEntries"), QStringLiteral("entryId")},
+        {QStringLiteral("expenses"), QStringLiteral("expenseId")},
+        {QStringLiteral("chatMessages"), QStringLiteral("messageId")},
+        {QStringLiteral("vendorCategories"), QStringLiteral("remoteId")},
+        {QStringLiteral("vendorSubcategories"), QStringLiteral("remoteId")},
+        {QStringLiteral("vendorProductTypes"), QStringLiteral("remoteId")},
+    };
+    if (category == QLatin1String("statusHistory"))
+        return record.value(QStringLiteral("invoiceId")).toString() + u'@' +
+               record.value(QStringLiteral("changedAt")).toString();
+    const QJsonValue key = record.value(kKeys.value(category, QStringLiteral("id")));
+    return key.isString() ? key.toString() : QString::number(key.toDouble(), 'f', 0);
+}
+
+QString storeKey(const QString& vendorId, const QString& category, const QString& key) {
+    return vendorId + QChar(0x1f) + category + QChar(0x1f) + key;
+}
+
+// The records that arrived after `since` (all when it is not a date-time), by category.
+QJsonObject arrivedSince(const State& st, const QString& vendorId, const QString& since) {
+    const QDateTime from = QDateTime::fromString(since, Qt::ISODateWithMs);
+    QJsonObject data;
+    for (const auto& r : st.syncStore) {
+        if (r.vendorId != vendorId || (from.isValid() && r.arrivedAt <= from)) continue;
+        QJsonArray list = data.value(r.category).toArray();
+        list.append(r.record);
+        data.insert(r.category, list);
+    }
+    return data;
+}
+
+std::optional<QString> vendorOf(Exchange& x) {
+    const auto user = x.signedIn();
+    if (!user) return std::nullopt;
+    return x.st.users.value(*user).vendorId;
+}
+
+} // namespace
 
 std::optional<Answer> syncRoutes(Exchange& x) {
     if (!x.underSync) return std::nullopt;
@@ -37,6 +105,49 @@ std::optional<Answer> syncRoutes(Exchange& x) {
                     entry.acknowledgedBy.insert(terminalId);
         }
         return Answer::message(200, QStringLiteral("Acknowledged"));
+    }
+    if (x.method == "POST" && x.tail == QStringLiteral("backup")) {
+        const auto vendorId = vendorOf(x);
+        if (!vendorId) return Answer::message(401, QStringLiteral("Unauthorized"));
+        if (x.body.value(QStringLiteral("vendorId")).toString() != *vendorId)
+            return Answer::message(403, QStringLiteral("Vendor mismatch"));
+        const QJsonObject data = x.body.value(QStringLiteral("data")).toObject();
+        QJsonArray rejected;
+        int kept = 0;
+        for (auto c = data.begin(); c != data.end(); ++c) {
+            for (const QJsonValue& item : c.value().toArray()) {
+                const QJsonObject record = item.toObject();
+                const QString key = recordKey(c.key(), record);
+                if (st.rejectOnBackup.value(c.key()).contains(key)) {
+                    rejected.append(QJsonObject{{QStringLiteral("entity"), c.key()}, {QStringLiteral("uuid"), key}});
+                    continue;
+                }
+                st.syncStore.insert(storeKey(*vendorId, c.key(), key), {*vendorId, c.key(), key, record, x.now});
+                ++kept;
+            }
+        }
+        qInfo().noquote() << QStringLiteral("cloud_standin: POST backup vendor %1: %2 kept, %3 rejected")
+                                 .arg(*vendorId)
+                                 .arg(kept)
+                                 .arg(rejected.size());
+        QJsonObject answer{{QStringLiteral("success"), true}};
+        if (!rejected.isEmpty()) answer.insert(QStringLiteral("rejected"), rejected);
+        return Answer::json(200, answer);
+    }
+    if (x.method == "GET" && (x.tail == QStringLiteral("restore") || x.tail == QStringLiteral("status"))) {
+        const auto vendorId = vendorOf(x);
+        if (!vendorId) return Answer::message(401, QStringLiteral("Unauthorized"));
+        const QString since =
+            QUrlQuery(x.request.url()).queryItemValue(QStringLiteral("lastSyncTime"), QUrl::FullyDecoded);
+        const QJsonObject data = arrivedSince(st, *vendorId, since);
+        qInfo().noquote() << QStringLiteral("cloud_standin: GET %1 vendor %2 since %3: %4 categories")
+                                 .arg(x.tail, *vendorId, since)
+                                 .arg(data.size());
+        if (x.tail == QStringLiteral("status"))
+            return Answer::json(200,
+                                QJsonObject{{QStringLiteral("status"), data.isEmpty() ? QStringLiteral("NO_UPDATES")
+                                                                                      : QStringLiteral("SUCCESS")}});
+        return Answer::json(200, QJsonObject{{QStringLiteral("data"), data}});
     }
     return std::nullopt;
 }

@@ -439,8 +439,7 @@ void attachSelectedTaxonomy(Members& out, AppDatabase& db, const QString& vendor
 ChangeSetBuilder::ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session)
     : ChangeSetBuilder(std::move(database), std::move(session), Options{}) {}
 
-ChangeSetBuilder::ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session,
-                                   Options options)
+ChangeSetBuilder::ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session, Options options)
     : m_database(std::move(database)), m_session(std::move(session)), m_options(options) {}
 
 bool ChangeSetBuilder::isAdminOrManager(const QString& role) {

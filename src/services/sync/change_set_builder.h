@@ -55,8 +55,7 @@ public:
     // `database` gives the open vendor database, held for the whole build, or throws (the
     // not-initialized failure).
     ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session);
-    ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session,
-                     Options options);
+    ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session, Options options);
 
     // `restricted` withholds the money, books, users, shop, bank and payroll categories (a reader
     // that is no administrator or manager). Blocking; never on the GUI thread.

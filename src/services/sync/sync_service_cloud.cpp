@@ -1,0 +1,278 @@
+// The cloud side of the sync engine: the upload and its acknowledgement, the status counts and the
+// automatic backup's tick.
+#include <QDebug>
+#include <QTimeZone>
+
+#include "database/app_database.h"
+#include "database/core/database.h"
+#include "services/cloud/cloud_http_client.h"
+#include "services/sync/sync_acknowledgement.h"
+#include "services/sync/sync_service.h"
+#include "utils/error_handler.h"
+#include "utils/preferences.h"
+
+namespace {
+
+// Where the first upload of a user starts: everything the shop holds.
+QDateTime historyStart() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime); }
+
+// The upload reaches back this far before its cursor, for rows written in the cursor's own moments.
+constexpr qint64 kUploadOverlapSecs = 120;
+
+QString failureTypeName(HttpFailureKind kind) {
+    switch (kind) {
+    case HttpFailureKind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
+    case HttpFailureKind::SendTimeout: return QStringLiteral("sendTimeout");
+    case HttpFailureKind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
+    case HttpFailureKind::BadCertificate: return QStringLiteral("badCertificate");
+    case HttpFailureKind::BadResponse: return QStringLiteral("badResponse");
+    case HttpFailureKind::Cancelled: return QStringLiteral("cancel");
+    case HttpFailureKind::ConnectionError: return QStringLiteral("connectionError");
+    case HttpFailureKind::Unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+// A pending count: the rows of the vendor that `condition` selects, with the counting time bound.
+struct PendingCount {
+    const char* table;
+    enum class Rule { Changed, ModifiedAfter, Unsynced } rule;
+};
+
+constexpr PendingCount kEveryoneCounts[] = {
+    {"products", PendingCount::Rule::Changed},
+    {"product_batches", PendingCount::Rule::Changed},
+    {"invoices", PendingCount::Rule::Changed},
+    {"customers", PendingCount::Rule::Changed},
+    {"suppliers", PendingCount::Rule::Changed},
+    {"financial_transactions", PendingCount::Rule::Changed},
+    {"journal_entries", PendingCount::Rule::Changed},
+    {"expenses", PendingCount::Rule::Changed},
+    {"sales_returns", PendingCount::Rule::Changed},
+    {"purchase_returns", PendingCount::Rule::Changed},
+    {"procurement_challans", PendingCount::Rule::Changed},
+    {"payments", PendingCount::Rule::Changed},
+    {"damage_records", PendingCount::Rule::Changed},
+    {"attendance_records", PendingCount::Rule::Changed},
+    {"chat_messages", PendingCount::Rule::ModifiedAfter},
+    {"staff", PendingCount::Rule::Changed},
+    {"staff_leaves", PendingCount::Rule::Changed},
+    {"invoice_status_histories", PendingCount::Rule::Changed},
+    {"vendor_categories", PendingCount::Rule::Unsynced},
+    {"vendor_subcategories", PendingCount::Rule::Unsynced},
+    {"vendor_product_types", PendingCount::Rule::Unsynced},
+};
+
+constexpr PendingCount kAdministrativeCounts[] = {
+    {"users", PendingCount::Rule::Changed},
+    {"vendors", PendingCount::Rule::Changed},
+    {"bank_accounts", PendingCount::Rule::Changed},
+    {"salary_structures", PendingCount::Rule::Changed},
+    {"payroll_runs", PendingCount::Rule::Changed},
+    {"pay_slips", PendingCount::Rule::Changed},
+    {"staff_leave_balances", PendingCount::Rule::Changed},
+    {"salary_advances", PendingCount::Rule::Changed},
+    {"accounts", PendingCount::Rule::Changed},
+};
+
+qint64 countPending(Database& conn, const PendingCount& c, const QString& vendorId, qint64 sinceMs) {
+    const QString table = QLatin1String(c.table);
+    switch (c.rule) {
+    case PendingCount::Rule::Changed:
+        return conn
+            .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"vendor_id\" = ? AND "
+                                        "(\"last_modified_at\" > ? OR \"is_synced\" = 0)")
+                             .arg(table),
+                         {vendorId, sinceMs})
+            .integer();
+    case PendingCount::Rule::ModifiedAfter:
+        return conn
+            .queryScalar(
+                QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"vendor_id\" = ? AND \"last_modified_at\" > ?")
+                    .arg(table),
+                {vendorId, sinceMs})
+            .integer();
+    case PendingCount::Rule::Unsynced:
+        return conn
+            .queryScalar(
+                QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"vendor_id\" = ? AND \"is_synced\" = 0").arg(table),
+                {vendorId})
+            .integer();
+    }
+    return 0;
+}
+
+} // namespace
+
+SyncResult SyncService::backupToServer() {
+    if (m_isSyncing.exchange(true)) return {false, kAlreadySyncing};
+    notifyListeners();
+    const SyncResult result = upload();
+    m_isSyncing.store(false);
+    notifyListeners();
+    if (result.success && result.message == kBackupSuccessful) {
+        startInBackground([this] { postSyncHook(); });
+        if (m_cloud.stampCloudSync) startInBackground(m_cloud.stampCloudSync);
+    }
+    return result;
+}
+
+SyncResult SyncService::upload() {
+    try {
+        const std::optional<QString> token = m_cloud.accessToken ? m_cloud.accessToken() : std::nullopt;
+        if (!token || token->isEmpty()) return {false, kAuthRequired};
+
+        const std::optional<QDateTime> cursor = storedTime(lastBackupKey());
+        const QDateTime since = cursor ? cursor->addSecs(-kUploadOverlapSecs) : historyStart();
+        qDebug().noquote() << QStringLiteral("─── CLOUD UPLOAD: START (since ") + since.toString(Qt::ISODateWithMs) +
+                                  QStringLiteral(") ───");
+
+        const ChangeSet changes = getChangesSince(since, false);
+        if (changes.isEmpty()) {
+            qDebug() << "CLOUD UPLOAD: No local changes found";
+            m_hasPendingRecords.store(false);
+            return {true, kNothingToBackup};
+        }
+        qDebug().noquote() << QStringLiteral("CLOUD UPLOAD: Sending %1 records in %2 categories")
+                                  .arg(changes.recordCount())
+                                  .arg(changes.categories.size());
+
+        std::optional<OrderedJson> data = OrderedJson::parse(changes.json);
+        if (!data) throw AppException(QStringLiteral("the change set is not JSON"));
+        const QString vendorId = m_dependencies.session().vendorId;
+        OrderedJson body = OrderedJson::object();
+        body.insert(QStringLiteral("vendorId"), vendorId);
+        body.insert(QStringLiteral("data"), *data);
+
+        if (!m_cloud.client) throw HttpFailure(HttpFailureKind::ConnectionError, QStringLiteral("no cloud client"));
+        HttpRequest request = HttpRequest::post(QStringLiteral("backup"), std::move(body));
+        request.setBearer(*token);
+        const HttpResponse response = m_cloud.client->send(std::move(request));
+
+        if (response.statusCode != 200 && response.statusCode != 202) {
+            qDebug().noquote()
+                << QStringLiteral("SyncService: Backup failed with status %1: ").arg(response.statusCode) +
+                       response.bodyText();
+            return {false, kBackupFailedPrefix + response.bodyText()};
+        }
+        qDebug().noquote() << QStringLiteral("SyncService: Backup successful (Status %1)").arg(response.statusCode);
+        try {
+            const auto rejections = sync_acknowledgement::parseRejections(response.body);
+            if (!rejections.isEmpty())
+                qDebug().noquote() << QStringLiteral(
+                                          "SyncService: /backup rejected %1 record(s); left unsynced to retry: ")
+                                              .arg(sync_acknowledgement::rejectedCount(rejections)) +
+                                          sync_acknowledgement::describe(rejections);
+            const std::shared_ptr<AppDatabase> db = m_dependencies.database();
+            sync_acknowledgement::markVendorTaxonomySynced(*db, vendorId, *data, rejections);
+            sync_acknowledgement::markBackupRecordsAsSynced(*db, vendorId, *data, rejections);
+            if (m_cloud.preferences)
+                m_cloud.preferences->setString(lastBackupKey(), now().toUTC().toString(Qt::ISODateWithMs));
+        } catch (const std::exception& e) {
+            qDebug().noquote()
+                << QStringLiteral("SyncService: Failed to mark changes synced — cursor not advanced, will retry next "
+                                  "cycle: ") +
+                       QString::fromUtf8(e.what());
+        }
+        refreshSyncStatus(true);
+        return {true, kBackupSuccessful};
+    } catch (const HttpFailure& failure) {
+        qDebug().noquote() << QStringLiteral("SyncService: Backup ") + failureTypeName(failure.kind()) +
+                                  QStringLiteral(": ") + failure.message();
+        return {false, AppErrorHandler::toUserMessage(failure)};
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("SyncService: Backup unexpected error: ") + QString::fromUtf8(e.what());
+        return {false, AppErrorHandler::kUnexpected};
+    } catch (...) {
+        qDebug() << "SyncService: Backup unexpected error";
+        return {false, AppErrorHandler::kUnexpected};
+    }
+}
+
+void SyncService::refreshSyncStatus(bool localOnly) {
+    try {
+        const std::optional<QDateTime> cursor = storedTime(lastBackupKey());
+        const qint64 sinceMs = (cursor ? *cursor : historyStart()).toMSecsSinceEpoch();
+        const ChangeSetSession session = m_dependencies.session();
+        if (session.vendorId.isEmpty()) return;
+
+        const std::shared_ptr<AppDatabase> db = m_dependencies.database();
+        Database& conn = db->connection();
+        qint64 pending = 0;
+        for (const auto& c : kEveryoneCounts) pending += countPending(conn, c, session.vendorId, sinceMs);
+        if (ChangeSetBuilder::isAdminOrManager(session.role))
+            for (const auto& c : kAdministrativeCounts) pending += countPending(conn, c, session.vendorId, sinceMs);
+        m_pendingRecordCount.store(pending);
+        m_hasPendingRecords.store(pending > 0);
+
+        const QString restoreKey = lastRestoreKey();
+        const std::optional<QString> restoreCursor =
+            m_cloud.preferences ? m_cloud.preferences->getString(restoreKey) : std::nullopt;
+        if (!localOnly) {
+            if (!restoreCursor) {
+                m_hasCloudUpdates.store(true);
+            } else if (const auto token = m_cloud.accessToken ? m_cloud.accessToken() : std::nullopt) {
+                try {
+                    if (!m_cloud.client)
+                        throw HttpFailure(HttpFailureKind::ConnectionError, QStringLiteral("no cloud client"));
+                    HttpRequest request = HttpRequest::get(QStringLiteral("status"));
+                    request.query = {{QStringLiteral("lastSyncTime"), *restoreCursor}};
+                    request.setBearer(*token);
+                    const HttpResponse response = m_cloud.client->send(std::move(request));
+                    if (response.statusCode == 200 && response.body.isObject())
+                        m_hasCloudUpdates.store(response.body.toObject().value(QStringLiteral("status")).toString() ==
+                                                QLatin1String("SUCCESS"));
+                } catch (const std::exception&) {
+                    m_hasCloudUpdates.store(false);
+                }
+            }
+        }
+        // A LAN pull cursor counts as well once the LAN side keeps them.
+        m_hasEverSynced.store(cursor.has_value() || restoreCursor.has_value());
+        notifyListeners();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("Error refreshing sync status: ") + QString::fromUtf8(e.what());
+    }
+}
+
+void SyncService::performAutoBackup() {
+    if (!isCloudSyncEligible() || m_isSyncing.load() || m_isRestoringArchive.load()) return;
+    refreshSyncStatus(true);
+    const qint64 pending = m_pendingRecordCount.load();
+    qDebug().noquote()
+        << QStringLiteral("SyncService: [CLOUD SYNC] Auto-backup check: %1 records pending.").arg(pending);
+    const qint64 threshold = isAdminOrManager() ? 10 : 5;
+    if (pending < threshold) return;
+    try {
+        if (m_cloud.isOnline && !m_cloud.isOnline()) return;
+    } catch (...) {
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("Auto-backup: %1 records, uploading…").arg(pending);
+    const SyncResult result = backupToServer();
+    qDebug().noquote() << QStringLiteral("Auto-backup: ") + result.message;
+}
+
+void SyncService::onConnectivityRestored() {
+    if (!isCloudSyncEligible() || m_isSyncing.load() || m_isRestoringArchive.load()) return;
+    qDebug() << "SyncService: [CLOUD SYNC] Connectivity restored — triggering immediate sync.";
+    if (m_isSyncing.load()) return;
+    refreshSyncStatus(true);
+    if (m_pendingRecordCount.load() > 0) {
+        const SyncResult result = backupToServer();
+        qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Reconnect upload: ") + result.message;
+    }
+}
+
+void SyncService::postSyncHook() {
+    try {
+        if (m_cloud.fetchDirectives) m_cloud.fetchDirectives();
+        if (m_cloud.isUpdateRequired) {
+            const bool required = m_cloud.isUpdateRequired();
+            if (m_isUpdateRequired.exchange(required) != required) notifyListeners();
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("SyncService: Post-sync hook failed (non-fatal): ") +
+                                  QString::fromUtf8(e.what());
+    }
+}
