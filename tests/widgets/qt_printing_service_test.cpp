@@ -19,11 +19,11 @@ namespace {
 // Two pages of other sizes than the dialog's Letter: a thermal-roll width and A5 landscape.
 doc::LaidOutDocument twoPages() {
     doc::DocumentBuilder builder;
-    doc::PageSpec roll;
+    doc::PageSetup roll;
     roll.size = {226.77, 400};
     roll.margins = QMarginsF(6, 11, 6, 11);
     builder.addPage(roll, doc::text(QStringLiteral("Receipt page ₹19.00"), {10}));
-    doc::PageSpec a5;
+    doc::PageSetup a5;
     a5.size = {595.28, 419.53};
     a5.margins = QMarginsF(30, 30, 30, 30);
     builder.addPage(a5, doc::text(QStringLiteral("Second page"), {10}));

@@ -27,16 +27,16 @@ void BooksSession::nudgePeers() const {
 
 namespace {
 
-Account systemAccountRecord(const AccountingService::SystemAccount& spec, const QString& vendorId,
+Account systemAccountRecord(const AccountingService::SystemAccount& seed, const QString& vendorId,
                             const QDateTime& now) {
     Account a(now);
-    a.accountId = Account::systemAccountId(vendorId, QString::fromLatin1(spec.code));
+    a.accountId = Account::systemAccountId(vendorId, QString::fromLatin1(seed.code));
     a.vendorId = vendorId;
-    a.accountCode = QString::fromLatin1(spec.code);
-    a.accountName = QString::fromUtf8(spec.name);
-    a.accountType = QString::fromLatin1(spec.type);
-    if (spec.subType) a.accountSubType = QString::fromLatin1(spec.subType);
-    a.normalBalance = QString::fromLatin1(spec.normalBalance);
+    a.accountCode = QString::fromLatin1(seed.code);
+    a.accountName = QString::fromUtf8(seed.name);
+    a.accountType = QString::fromLatin1(seed.type);
+    if (seed.subType) a.accountSubType = QString::fromLatin1(seed.subType);
+    a.normalBalance = QString::fromLatin1(seed.normalBalance);
     a.isSystem = true;
     a.isActive = true;
     a.openingBalance = 0;
@@ -96,10 +96,10 @@ int AccountingService::seedDefaultAccounts() {
     // terminal, or left by a seeding that stopped) is kept and only the rest is added.
     return db->connection().transaction([&] {
         int added = 0;
-        for (const SystemAccount& spec : systemAccounts()) {
-            const QString id = Account::systemAccountId(vendorId, QString::fromLatin1(spec.code));
+        for (const SystemAccount& seed : systemAccounts()) {
+            const QString id = Account::systemAccountId(vendorId, QString::fromLatin1(seed.code));
             if (dao.getAccountById(vendorId, id)) continue;
-            dao.upsertAccount(AccountMapper::toCompanion(systemAccountRecord(spec, vendorId, now)));
+            dao.upsertAccount(AccountMapper::toCompanion(systemAccountRecord(seed, vendorId, now)));
             ++added;
         }
         return added;

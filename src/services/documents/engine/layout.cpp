@@ -361,15 +361,15 @@ private:
 // A flow being laid out: the current page and where its content may go.
 class Flow {
 public:
-    Flow(Measure& m, const PageSpec& spec, std::vector<Page>& pages) : m_measure(m), m_spec(spec), m_pages(pages) {
-        const double width = spec.size.width() - spec.margins.left() - spec.margins.right();
-        m_left = spec.margins.left();
+    Flow(Measure& m, const PageSetup& setup, std::vector<Page>& pages) : m_measure(m), m_setup(setup), m_pages(pages) {
+        const double width = setup.size.width() - setup.margins.left() - setup.margins.right();
+        m_left = setup.margins.left();
         m_width = width;
-        m_headerHeight = spec.header ? spec.header(1, 1)->height(m, width) + spec.headerGap : 0;
-        m_footerHeight = spec.footer ? spec.footer(1, 1)->height(m, width) + spec.footerGap : 0;
-        m_top = spec.margins.top() + m_headerHeight;
-        const double pageHeight = spec.fitHeightToContent ? kMaxPageHeight : spec.size.height();
-        m_bottom = pageHeight - spec.margins.bottom() - m_footerHeight;
+        m_headerHeight = setup.header ? setup.header(1, 1)->height(m, width) + setup.headerGap : 0;
+        m_footerHeight = setup.footer ? setup.footer(1, 1)->height(m, width) + setup.footerGap : 0;
+        m_top = setup.margins.top() + m_headerHeight;
+        const double pageHeight = setup.fitHeightToContent ? kMaxPageHeight : setup.size.height();
+        m_bottom = pageHeight - setup.margins.bottom() - m_footerHeight;
         m_first = m_pages.size();
         newPage();
     }
@@ -389,15 +389,15 @@ public:
         const int count = int(m_pages.size() - m_first);
         for (int k = 0; k < count; ++k) {
             Page& page = m_pages[m_first + size_t(k)];
-            const double bottom = page.size.height() - m_spec.margins.bottom();
-            if (m_spec.header) {
-                const NodePtr header = m_spec.header(k + 1, count);
-                header->place(m_measure, {m_left, m_spec.margins.top(), m_width, m_headerHeight - m_spec.headerGap},
+            const double bottom = page.size.height() - m_setup.margins.bottom();
+            if (m_setup.header) {
+                const NodePtr header = m_setup.header(k + 1, count);
+                header->place(m_measure, {m_left, m_setup.margins.top(), m_width, m_headerHeight - m_setup.headerGap},
                               page);
             }
-            if (m_spec.footer) {
-                const NodePtr footer = m_spec.footer(k + 1, count);
-                const double h = m_footerHeight - m_spec.footerGap;
+            if (m_setup.footer) {
+                const NodePtr footer = m_setup.footer(k + 1, count);
+                const double h = m_footerHeight - m_setup.footerGap;
                 footer->place(m_measure, {m_left, bottom - h, m_width, h}, page);
             }
         }
@@ -407,12 +407,12 @@ private:
     Page& current() { return m_pages.back(); }
 
     void endPage() {
-        if (m_spec.fitHeightToContent)
-            current().size.setHeight(std::ceil(m_used + m_footerHeight + m_spec.margins.bottom()));
+        if (m_setup.fitHeightToContent)
+            current().size.setHeight(std::ceil(m_used + m_footerHeight + m_setup.margins.bottom()));
     }
     void newPage() {
         if (m_pages.size() > m_first) endPage();
-        m_pages.push_back(Page{m_spec.size, {}});
+        m_pages.push_back(Page{m_setup.size, {}});
         m_y = m_top;
         m_used = m_top;
     }
@@ -438,7 +438,7 @@ private:
     }
 
     Measure& m_measure;
-    const PageSpec& m_spec;
+    const PageSetup& m_setup;
     std::vector<Page>& m_pages;
     size_t m_first = 0;
     double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0, m_y = 0, m_used = 0;
@@ -476,26 +476,26 @@ NodePtr table(Table t) { return std::make_shared<TableNode>(std::make_shared<Tab
 DocumentBuilder::DocumentBuilder() : m_measure(std::make_unique<Measure>()) {}
 DocumentBuilder::~DocumentBuilder() = default;
 
-void DocumentBuilder::addPage(const PageSpec& spec, NodePtr node) {
-    if (spec.fitHeightToContent) {
+void DocumentBuilder::addPage(const PageSetup& setup, NodePtr node) {
+    if (setup.fitHeightToContent) {
         // A receipt taller than the largest page goes on as further pages, broken between its lines.
         std::vector<FlowBlock> blocks;
         if (const auto* col = dynamic_cast<const ColumnNode*>(node.get()); col && col->spacing == 0)
             for (const NodePtr& child : col->children) blocks.push_back(FlowBlock::of(child));
         else
             blocks.push_back(FlowBlock::of(node));
-        return addFlow(spec, std::move(blocks));
+        return addFlow(setup, std::move(blocks));
     }
-    Page page{spec.size, {}};
-    const QRectF area(spec.margins.left(), spec.margins.top(),
-                      spec.size.width() - spec.margins.left() - spec.margins.right(),
-                      spec.size.height() - spec.margins.top() - spec.margins.bottom());
+    Page page{setup.size, {}};
+    const QRectF area(setup.margins.left(), setup.margins.top(),
+                      setup.size.width() - setup.margins.left() - setup.margins.right(),
+                      setup.size.height() - setup.margins.top() - setup.margins.bottom());
     node->place(*m_measure, {area.left(), area.top(), area.width(), node->height(*m_measure, area.width())}, page);
     m_document.pages.push_back(std::move(page));
 }
 
-void DocumentBuilder::addFlow(const PageSpec& spec, std::vector<FlowBlock> blocks) {
-    Flow flow(*m_measure, spec, m_document.pages);
+void DocumentBuilder::addFlow(const PageSetup& setup, std::vector<FlowBlock> blocks) {
+    Flow flow(*m_measure, setup, m_document.pages);
     for (const FlowBlock& block : blocks) flow.add(block);
     flow.finish();
 }

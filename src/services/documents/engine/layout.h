@@ -77,7 +77,7 @@ struct Table {
 };
 
 // A page format: size and margins in points.
-struct PageSpec {
+struct PageSetup {
     QSizeF size;
     QMarginsF margins;
     // The page is as high as its content plus the top and bottom margins (a receipt on a roll).
@@ -108,9 +108,9 @@ public:
 
     // One page holding the node (its content clipped to the page if taller), or, with
     // fitHeightToContent, pages as high as their content.
-    void addPage(const PageSpec& spec, NodePtr node);
+    void addPage(const PageSetup& setup, NodePtr node);
     // Blocks flowing over as many pages as they need.
-    void addFlow(const PageSpec& spec, std::vector<FlowBlock> blocks);
+    void addFlow(const PageSetup& setup, std::vector<FlowBlock> blocks);
 
     // The pages laid out so far. Logs once when a character had to be drawn as U+FFFD.
     LaidOutDocument finish(const QString& title = {});

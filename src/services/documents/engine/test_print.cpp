@@ -121,17 +121,17 @@ doc::LaidOutDocument build(const PrintSettings& s, const QDateTime& now) {
     const PdfPageFormat format = PrintSettingsService::toPdfPageFormat(s);
     const QString stamp = now.toString(QStringLiteral("dd MMM yyyy, HH:mm"));
     doc::DocumentBuilder builder;
-    doc::PageSpec spec;
-    spec.size = {format.width, format.height};
+    doc::PageSetup setup;
+    setup.size = {format.width, format.height};
     if (s.printerType == PrinterType::Thermal) {
         const double mm = PrintSettingsService::kPointsPerMm;
-        spec.margins = QMarginsF(2 * mm, 4 * mm, 2 * mm, 4 * mm);
+        setup.margins = QMarginsF(2 * mm, 4 * mm, 2 * mm, 4 * mm);
         // The roll feeds only as much paper as the test needs.
-        spec.fitHeightToContent = true;
-        builder.addPage(spec, receiptContent(s, stamp));
+        setup.fitHeightToContent = true;
+        builder.addPage(setup, receiptContent(s, stamp));
     } else {
-        spec.margins = QMarginsF(format.marginLeft, format.marginTop, format.marginRight, format.marginBottom);
-        builder.addPage(spec, pageContent(s, stamp));
+        setup.margins = QMarginsF(format.marginLeft, format.marginTop, format.marginRight, format.marginBottom);
+        builder.addPage(setup, pageContent(s, stamp));
     }
     return builder.finish(QString::fromLatin1(kJobName));
 }

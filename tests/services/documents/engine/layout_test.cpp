@@ -12,12 +12,12 @@ using namespace doc;
 
 namespace {
 
-PageSpec a4Flow() {
-    PageSpec spec;
-    spec.size = {595.28, 841.89};
-    spec.margins = QMarginsF(40, 40, 40, 40);
-    spec.footer = [](int k, int n) { return text(QStringLiteral("Page %1 of %2").arg(k).arg(n), {8}, Align::Right); };
-    return spec;
+PageSetup a4Flow() {
+    PageSetup setup;
+    setup.size = {595.28, 841.89};
+    setup.margins = QMarginsF(40, 40, 40, 40);
+    setup.footer = [](int k, int n) { return text(QStringLiteral("Page %1 of %2").arg(k).arg(n), {8}, Align::Right); };
+    return setup;
 }
 
 Table itemsTable(int rows) {
@@ -75,16 +75,16 @@ TEST(DocumentLayout, LongTableBreaksBetweenRowsAndRepeatsItsHeader) {
 }
 
 TEST(DocumentLayout, SectionThatDoesNotFitMovesWhole) {
-    PageSpec spec;
-    spec.size = {300, 300};
-    spec.margins = QMarginsF(10, 10, 10, 10);
+    PageSetup setup;
+    setup.size = {300, 300};
+    setup.margins = QMarginsF(10, 10, 10, 10);
     std::vector<FlowBlock> blocks;
     blocks.push_back(FlowBlock::of(gap(240)));
     std::vector<NodePtr> lines;
     for (int i = 0; i < 5; ++i) lines.push_back(text(QStringLiteral("Section line %1").arg(i), {10}));
     blocks.push_back(FlowBlock::of(column(std::move(lines))));
     DocumentBuilder builder;
-    builder.addFlow(spec, std::move(blocks));
+    builder.addFlow(setup, std::move(blocks));
     const LaidOutDocument document = builder.finish();
     ASSERT_EQ(document.pageCount(), 2);
     EXPECT_TRUE(document.pages[0].texts().empty());
@@ -93,9 +93,9 @@ TEST(DocumentLayout, SectionThatDoesNotFitMovesWhole) {
 }
 
 TEST(DocumentLayout, RowsShareSpareWidthAndTextAlignsAndWraps) {
-    PageSpec spec;
-    spec.size = {400, 400};
-    spec.margins = QMarginsF(20, 20, 20, 20);
+    PageSetup setup;
+    setup.size = {400, 400};
+    setup.margins = QMarginsF(20, 20, 20, 20);
     const NodePtr content = column({
         row({text(QStringLiteral("Left")), flexGap(), text(QStringLiteral("Right"))}),
         text(QStringLiteral("Centred"), {}, Align::Center),
@@ -105,7 +105,7 @@ TEST(DocumentLayout, RowsShareSpareWidthAndTextAlignsAndWraps) {
               80),
     });
     DocumentBuilder builder;
-    builder.addPage(spec, content);
+    builder.addPage(setup, content);
     const Page page = builder.finish().pages.at(0);
 
     const TextRun left = runsWithText(page, QStringLiteral("Left")).at(0);
@@ -129,13 +129,13 @@ TEST(DocumentLayout, RowsShareSpareWidthAndTextAlignsAndWraps) {
 }
 
 TEST(DocumentLayout, BoxesPadTheirContentAndDrawTheirSides) {
-    PageSpec spec;
-    spec.size = {200, 200};
-    spec.margins = QMarginsF(10, 10, 10, 10);
+    PageSetup setup;
+    setup.size = {200, 200};
+    setup.margins = QMarginsF(10, 10, 10, 10);
     const NodePtr content = box(text(QStringLiteral("Boxed"), {10}), QColor(Qt::yellow),
                                 Sides{{}, {}, {}, {3, Qt::green}}, QMarginsF(12, 12, 12, 12), 4);
     DocumentBuilder builder;
-    builder.addPage(spec, content);
+    builder.addPage(setup, content);
     const Page page = builder.finish().pages.at(0);
     ASSERT_FALSE(page.items.empty());
     const auto* rect = std::get_if<RectItem>(&page.items.front());
@@ -150,14 +150,14 @@ TEST(DocumentLayout, BoxesPadTheirContentAndDrawTheirSides) {
 }
 
 TEST(DocumentLayout, ReceiptPageIsAsTallAsItsContent) {
-    PageSpec spec;
-    spec.size = {164.41, 5669.29};
-    spec.margins = QMarginsF(5.67, 11.34, 5.67, 11.34);
-    spec.fitHeightToContent = true;
+    PageSetup setup;
+    setup.size = {164.41, 5669.29};
+    setup.margins = QMarginsF(5.67, 11.34, 5.67, 11.34);
+    setup.fitHeightToContent = true;
     std::vector<NodePtr> lines;
     for (int i = 0; i < 10; ++i) lines.push_back(text(QStringLiteral("Line %1").arg(i), {8}, Align::Center));
     DocumentBuilder builder;
-    builder.addPage(spec, column(lines));
+    builder.addPage(setup, column(lines));
     const LaidOutDocument shortReceipt = builder.finish();
     ASSERT_EQ(shortReceipt.pageCount(), 1);
     const double lastBottom = shortReceipt.pages[0].texts().back().box.bottom();
@@ -166,7 +166,7 @@ TEST(DocumentLayout, ReceiptPageIsAsTallAsItsContent) {
 
     std::vector<NodePtr> many;
     for (int i = 0; i < 1500; ++i) many.push_back(text(QStringLiteral("Row %1").arg(i), {8}));
-    builder.addPage(spec, column(many));
+    builder.addPage(setup, column(many));
     const LaidOutDocument longReceipt = builder.finish();
     ASSERT_GE(longReceipt.pageCount(), 2);
     int count = 0;
@@ -178,18 +178,18 @@ TEST(DocumentLayout, ReceiptPageIsAsTallAsItsContent) {
 }
 
 TEST(DocumentPdf, EmbedsTheInstalledFacesAndExtractsTheSigns) {
-    PageSpec spec;
-    spec.size = {595.28, 841.89};
-    spec.margins = QMarginsF(40, 40, 40, 40);
+    PageSetup setup;
+    setup.size = {595.28, 841.89};
+    setup.margins = QMarginsF(40, 40, 40, 40);
     const QString indic = QStringLiteral("पैरासिटामोल பாராசிட்டமால்");
     DocumentBuilder builder;
     LogCapture log;
-    builder.addPage(spec, column({
-                              text(QStringLiteral("Total ₹1,00,000.00"), {12}),
-                              text(QString(10, QChar(0x2500)), {10}),
-                              text(indic, {14}),
-                              text(QStringLiteral("Private") + QChar(0xE000) + QStringLiteral("use"), {10}),
-                          }));
+    builder.addPage(setup, column({
+                               text(QStringLiteral("Total ₹1,00,000.00"), {12}),
+                               text(QString(10, QChar(0x2500)), {10}),
+                               text(indic, {14}),
+                               text(QStringLiteral("Private") + QChar(0xE000) + QStringLiteral("use"), {10}),
+                           }));
     const LaidOutDocument document = builder.finish(QStringLiteral("Fonts"));
     EXPECT_TRUE(log.contains(QStringLiteral("printed as"))) << log.joined().toStdString();
     EXPECT_TRUE(document.pages[0].textLines().contains(indic)) << "the laid-out page holds the text as given";
