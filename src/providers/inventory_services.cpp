@@ -5,8 +5,10 @@
 #include "providers/session_services.h"
 #include "services/books/books_session.h"
 #include "services/inventory/product_service.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "utils/preferences.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
 
@@ -29,4 +31,17 @@ BooksSession InventoryServices::session() {
 
 ProductService& InventoryServices::products() {
     return m_registry.lazy(m_products, [this] { return std::make_unique<ProductService>(session()); });
+}
+
+StockReconciler& InventoryServices::stockReconciler() {
+    return m_registry.lazy(m_reconciler, [this] {
+        // The cut the sync engine's pruning recorded, in epoch milliseconds.
+        Preferences* preferences = &m_context.preferences();
+        AuthService* auth = &m_context.session().auth();
+        return std::make_unique<StockReconciler>(session(), [preferences, auth]() -> std::optional<QDateTime> {
+            const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
+            if (!ms) return std::nullopt;
+            return QDateTime::fromMSecsSinceEpoch(*ms);
+        });
+    });
 }

@@ -17,6 +17,7 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "services/inventory/product_service.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/session/sync_gateway.h"
 #include "support/fixtures.h"
 
@@ -95,12 +96,14 @@ struct Terminal {
     QString terminalKey;
     QStringList permissions{QStringLiteral("inventory_add"), QStringLiteral("inventory_edit"),
                             QStringLiteral("inventory_delete")};
+    std::optional<QDateTime> prunedBefore;
     TempFolder folder;
     FixedClock clock;
     CountingGateway gateway;
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
                     [this] { return clock.now(); }};
     ProductService products{session()};
+    StockReconciler reconciler{session(), [this] { return prunedBefore; }};
 };
 
 } // namespace inventory_test
