@@ -6,6 +6,7 @@
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
 #include "providers/books_services.h"
+#include "providers/inventory_services.h"
 #include "providers/shell_services.h"
 #include "providers/state_holders.h"
 #include "services/session/auth_service.h"
@@ -36,6 +37,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
         *m_registry, *this, SessionServices::Options{std::move(roots.installedVersion), roots.allowLoopbackDownloads});
     m_shell = std::make_unique<ShellServices>(*m_registry, *this);
     m_books = std::make_unique<BooksServices>(*m_registry, *this);
+    m_inventory = std::make_unique<InventoryServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
     // Record defaults and ids read these from the first record on, so they are installed now, and

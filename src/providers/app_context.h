@@ -21,6 +21,7 @@ class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
 class FoundationServices;
+class InventoryServices;
 class NavigationIndex;
 class NotificationService;
 class Preferences;
@@ -96,6 +97,7 @@ public:
     SessionServices& session() { return *m_session; }
     ShellServices& shell() { return *m_shell; }
     BooksServices& books() { return *m_books; }
+    InventoryServices& inventory() { return *m_inventory; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<SessionServices> m_session;
     std::unique_ptr<ShellServices> m_shell;
     std::unique_ptr<BooksServices> m_books;
+    std::unique_ptr<InventoryServices> m_inventory;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;

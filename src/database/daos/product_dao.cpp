@@ -295,6 +295,13 @@ std::vector<ProductRow> ProductDao::getLowStockProducts(const QString& vendorId,
                                    {vendorId, threshold});
 }
 
+std::vector<ProductRow> ProductDao::getProductsAtReorderLevel(const QString& vendorId) {
+    return sql::select<ProductRow>(conn(),
+                                   QStringLiteral("WHERE ") + kLiveProducts +
+                                       QStringLiteral(" AND \"total_stock\" <= \"reorder_trigger_qty\""),
+                                   {vendorId});
+}
+
 QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
     QStringList ids;
     for (const ResultRow& row :

@@ -73,6 +73,8 @@ public:
     std::vector<ProductRow> searchProducts(const QString& vendorId, const QString& query, int limit, int offset = 0);
     // Active, live products whose total stock is below the threshold, lowest first.
     std::vector<ProductRow> getLowStockProducts(const QString& vendorId, qint64 threshold);
+    // Active, live products at or below their own reorder trigger, in the engine's order.
+    std::vector<ProductRow> getProductsAtReorderLevel(const QString& vendorId);
     QStringList getNonGstProductIds(const QString& vendorId);
 
     // ---- Counts ----

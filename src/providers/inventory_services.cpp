@@ -1,0 +1,47 @@
+#include "providers/inventory_services.h"
+
+#include "providers/app_context.h"
+#include "providers/service_registry.h"
+#include "providers/session_services.h"
+#include "services/books/books_session.h"
+#include "services/inventory/product_service.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "utils/preferences.h"
+#include "utils/system_time.h"
+#include "utils/terminal_id.h"
+
+BooksSession InventoryServices::session() {
+    AppContext* context = &m_context;
+    DatabaseService* database = &m_context.session().database();
+    AuthService* auth = &m_context.session().auth();
+    SystemTime* time = &m_context.systemTime();
+    TerminalId* terminal = &m_context.terminalId();
+    BooksSession s;
+    s.database = [database] { return database->db(); };
+    s.vendorId = [auth] { return auth->currentVendorId(); };
+    s.userId = [auth] { return auth->currentUserId(); };
+    s.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
+    s.now = [time] { return time->now(); };
+    s.terminalKey = [terminal] { return terminal->keyOrUnknown(); };
+    s.sync = [context] { return context->syncGateway(); };
+    return s;
+}
+
+ProductService& InventoryServices::products() {
+    return m_registry.lazy(m_products, [this] { return std::make_unique<ProductService>(session()); });
+}
+
+StockReconciler& InventoryServices::stockReconciler() {
+    return m_registry.lazy(m_reconciler, [this] {
+        // The cut the sync engine's pruning recorded, in epoch milliseconds.
+        Preferences* preferences = &m_context.preferences();
+        AuthService* auth = &m_context.session().auth();
+        return std::make_unique<StockReconciler>(session(), [preferences, auth]() -> std::optional<QDateTime> {
+            const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
+            if (!ms) return std::nullopt;
+            return QDateTime::fromMSecsSinceEpoch(*ms);
+        });
+    });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+class AppContext;
+class ProductService;
+class ServiceRegistry;
+class StockReconciler;
+struct BooksSession;
+
+// The catalogue and its stock: the product catalogue and the reconciler through which documents
+// from elsewhere (and the edits of returns) move batches once, over the session's database and
+// signed-in user.
+class InventoryServices {
+public:
+    InventoryServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {}
+
+    ProductService& products();
+    StockReconciler& stockReconciler();
+
+private:
+    BooksSession session();
+
+    ServiceRegistry& m_registry;
+    AppContext& m_context;
+
+    ProductService* m_products = nullptr;
+    StockReconciler* m_reconciler = nullptr;
+};
