@@ -142,7 +142,8 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
     bare.sessionConflict = true;
     bare.role = QStringLiteral("cashier");
     LoginResult synced = conflict(QStringLiteral("manager"));
-    synced.lastCloudSyncedAt = QDateTime::currentDateTime().addSecs(-3 * 86400);
+    // Against the dialog's clock and an hour inside the day, so a slow run cannot make it "2d ago".
+    synced.lastCloudSyncedAt = context().systemTime().now().addSecs(-3 * 86400 - 3600);
     synced.conflictDeviceModel = QStringLiteral("ThinkCentre M70");
     const std::vector<Case> cases = {
         {"administrator never synced", conflict(), "Your account is active on FRONT-COUNTER", true, false,
@@ -229,7 +230,8 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     EXPECT_EQ(dialog->unlockSessionId(), sent->sessionId);
     EXPECT_EQ(dialog->otpHeaderLine()->text(), QStringLiteral("Code sent to ") + *dialog->maskedEmail());
     EXPECT_TRUE(dialog->maskedEmail()->contains(QLatin1String("***")));
-    EXPECT_TRUE(dialog->codeField()->hasFocus());
+    // The focus moves on the event loop's next turn after the stage changes.
+    EXPECT_TRUE(waitUntil([&] { return dialog->codeField()->hasFocus(); }));
 
     // Five digits: nothing is sent, every box turns red, and the sixth digit clears the error.
     const QString wrong = sent->code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
