@@ -10,6 +10,7 @@
 #include "services/documents/export_names.h"
 #include "services/documents/table_document.h"
 #include "services/documents/table_workbook.h"
+#include "services/documents/transaction_voucher.h"
 #include "services/session/vendor_service.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
@@ -138,3 +139,10 @@ void ExportHelper::exportExcel(QWidget* screen, AppContext& app, const QString& 
             if (done) done();
         });
 }
+
+QByteArray ExportHelper::transactionVoucherBytes(AppContext& app, const FinancialTransaction& transaction,
+                                                 const std::optional<Vendor>& vendor) {
+    return TransactionVoucher::build(transaction, ExportLetterhead::from(vendor), app.clock().now()).toPdf();
+}
+
+QString ExportHelper::txLabel(FinancialTransactionType type) { return TransactionVoucher::txLabel(type); }

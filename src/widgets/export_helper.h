@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "models/financial_transaction.h"
+#include "models/vendor.h"
 #include "services/documents/workbook.h"
 
 class AppContext;
@@ -32,4 +34,11 @@ public:
     static void exportExcel(QWidget* screen, AppContext& app, const QString& title, const QStringList& headers,
                             const std::vector<WorkbookRow>& rows,
                             const std::optional<QString>& summaryLine = std::nullopt, Done done = {});
+
+    // The one-page A5 voucher of a transaction as PDF bytes, stamped with the device's time. Blocking;
+    // failures of the document builder are thrown to the caller.
+    static QByteArray transactionVoucherBytes(AppContext& app, const FinancialTransaction& transaction,
+                                              const std::optional<Vendor>& vendor);
+    // The heading of a transaction type ("PAYMENT RECEIVED").
+    static QString txLabel(FinancialTransactionType type);
 };
