@@ -17,6 +17,7 @@
 #include "widgets/next_frame_watch.h"
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "widgets/qt_file_services.h"
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
 #include "providers/connectivity_notifier.h"
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
     // Prints from any screen reach the chosen printer or the system dialog.
     QtPrintingService printing;
     context->setPrintingService(&printing);
+    // Exports reach the documents folder, the system's programs and the save dialog.
+    QtFileServices files;
+    context->setFileServices(&files);
     // The session's timers live on this thread.
     context->auth();
 

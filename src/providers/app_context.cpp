@@ -113,6 +113,16 @@ PrintingService* AppContext::printingService() {
     return m_printing;
 }
 
+void AppContext::setFileServices(FileServices* files) {
+    QMutexLocker lock(&m_registry->mutex());
+    m_files = files;
+}
+
+FileServices* AppContext::fileServices() {
+    QMutexLocker lock(&m_registry->mutex());
+    return m_files;
+}
+
 ChatLifecycle* AppContext::chat() {
     QMutexLocker lock(&m_registry->mutex());
     return m_chat;

@@ -27,6 +27,7 @@ class NotificationService;
 class Preferences;
 class PrintSettingsService;
 class PrintingService;
+class FileServices;
 class RouterNotifier;
 class SecureStorageWrapper;
 class SecureStore;
@@ -137,6 +138,10 @@ public:
     // every print fails with a message saying so.
     void setPrintingService(PrintingService* printing);
     PrintingService* printingService();
+    // The user's files (the UI registers its Qt form at start-up). Until one is registered, every
+    // export fails with a message saying so.
+    void setFileServices(FileServices* files);
+    FileServices* fileServices();
 
     // The start-up steps that restore the last session, in their order: terminal key, cached
     // version policy, the last vendor's database, the signed-in user, the server clock offset,
@@ -164,4 +169,5 @@ private:
     SyncLifecycle* m_syncLifecycle = nullptr;
     ChatLifecycle* m_chat = nullptr;
     PrintingService* m_printing = nullptr;
+    FileServices* m_files = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "models/print_settings.h"
+#include "export_samples.h"
 #include "services/documents/engine/test_print.h"
 
 namespace {
@@ -58,5 +59,5 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
     }
-    return 0;
+    return writeExportSamples(dir) ? 0 : 1;
 }

@@ -289,7 +289,8 @@ public:
     }
     double placeBody(Page& page, double x, double y, size_t row) const {
         const double h = bodyHeight(row);
-        const std::optional<QColor> fill = row % 2 == 1 ? m_table.alternateFill : std::nullopt;
+        const std::optional<QColor> fill =
+            row % 2 == (m_table.alternateFromFirst ? 0 : 1) ? m_table.alternateFill : std::nullopt;
         placeRow(page, x, y, h, m_table.rows[row], m_table.bodyStyle, fill, false);
         return h;
     }

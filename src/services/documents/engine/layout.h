@@ -68,8 +68,10 @@ struct Table {
     std::optional<QColor> headerFill;
     // Header cells are centred when true, else aligned like their column.
     bool headerCentred = false;
-    // Every other body row (the second, fourth, …) on this fill.
+    // Every other body row (the second, fourth, …, or with alternateFromFirst the first, third, …) on
+    // this fill.
     std::optional<QColor> alternateFill;
+    bool alternateFromFirst = false;
     double borderWidth = 1;
     QColor borderColor = QColor(0xE0, 0xE0, 0xE0);
     double cellPadding = 5;

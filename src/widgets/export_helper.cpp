@@ -1,0 +1,148 @@
+#include "widgets/export_helper.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+
+#include "providers/app_context.h"
+#include "services/documents/export_letterhead.h"
+#include "services/documents/export_names.h"
+#include "services/documents/table_document.h"
+#include "services/documents/table_workbook.h"
+#include "services/documents/transaction_voucher.h"
+#include "services/session/vendor_service.h"
+#include "utils/app_exception.h"
+#include "utils/clock.h"
+#include "utils/file_services.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+// What a worker hands back: its value, or the text of its failure.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::optional<QString> error;
+};
+
+QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Runs `work` on the pool and `finish` with its outcome on the GUI thread, also when the screen is
+// gone by then (the guard tells which).
+template <class Work, class Finish>
+void runExport(QWidget* screen, Work work, Finish finish) {
+    using T = std::invoke_result_t<Work>;
+    auto* watcher = new QFutureWatcher<Outcome<T>>();
+    QObject::connect(watcher, &QFutureWatcher<Outcome<T>>::finished, watcher,
+                     [watcher, guard = QPointer<QWidget>(screen), finish = std::move(finish)]() mutable {
+                         Outcome<T> outcome = watcher->result();
+                         watcher->deleteLater();
+                         finish(guard, std::move(outcome));
+                     });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work)]() mutable {
+        Outcome<T> outcome;
+        try {
+            outcome.value.emplace(work());
+        } catch (...) {
+            outcome.error = failureText(std::current_exception());
+        }
+        return outcome;
+    }));
+}
+
+// The shop's profile, or none when there is none or it cannot be read.
+std::optional<Vendor> shopProfile(AppContext& app) {
+    try {
+        return app.vendors().getCurrentVendor();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+FileServices& files(AppContext& app) {
+    FileServices* files = app.fileServices();
+    if (!files) throw AppException(QStringLiteral("No file services are available on this terminal"));
+    return *files;
+}
+
+void showError(const QPointer<QWidget>& screen, const QString& message) {
+    if (screen) SnackBar::showError(screen, message);
+}
+
+struct PdfExport {
+    QByteArray bytes;
+    QString fileName;
+};
+
+} // namespace
+
+void ExportHelper::exportPdf(QWidget* screen, AppContext& app, const QString& title, const QStringList& headers,
+                             const std::vector<QStringList>& rows, const std::vector<double>& columnWidths,
+                             const QString& subtitle, const std::optional<QString>& footer, Done done) {
+    TableDocument::Content content{title, headers, rows, columnWidths, subtitle, footer};
+    AppContext* context = &app;
+    runExport(
+        screen,
+        [context, content = std::move(content)] {
+            const ExportLetterhead letterhead = ExportLetterhead::from(shopProfile(*context));
+            const QByteArray bytes = TableDocument::build(content, letterhead, context->clock().now()).toPdf();
+            if (bytes.isEmpty()) throw AppException(QStringLiteral("The PDF came out empty"));
+            return PdfExport{bytes, TableDocument::fileName(content.title, context->clock().now())};
+        },
+        [context, done = std::move(done)](const QPointer<QWidget>& guard, Outcome<PdfExport> outcome) {
+            if (outcome.error) {
+                showError(guard, kPdfFailed + *outcome.error);
+            } else if (guard) {
+                // The save dialog belongs to the screen: once it is gone, nothing is asked.
+                try {
+                    files(*context).sharePdf(outcome.value->bytes, outcome.value->fileName);
+                } catch (...) {
+                    showError(guard, kPdfFailed + failureText(std::current_exception()));
+                }
+            }
+            if (done) done();
+        });
+}
+
+void ExportHelper::exportExcel(QWidget* screen, AppContext& app, const QString& title, const QStringList& headers,
+                               const std::vector<WorkbookRow>& rows, const std::optional<QString>& summaryLine,
+                               Done done) {
+    TableWorkbook::Content content{title, headers, rows, summaryLine};
+    AppContext* context = &app;
+    runExport(
+        screen,
+        [context, content = std::move(content)] {
+            const ExportLetterhead letterhead = ExportLetterhead::from(shopProfile(*context));
+            const QByteArray bytes = TableWorkbook::bytes(content, letterhead, context->clock().now());
+            FileServices& fileServices = files(*context);
+            const QString folder = fileServices.documentsFolder();
+            const QString name = ExportNames::fileName(content.title, context->clock().now(), QStringLiteral(".xlsx"));
+            return fileServices.writeNewFile(folder, name, bytes);
+        },
+        [context, done = std::move(done)](const QPointer<QWidget>& guard, Outcome<QString> outcome) {
+            if (outcome.error) {
+                showError(guard, kExcelFailed + *outcome.error);
+            } else if (FileServices* fileServices = context->fileServices()) {
+                fileServices->openFile(*outcome.value);
+            }
+            if (done) done();
+        });
+}
+
+QByteArray ExportHelper::transactionVoucherBytes(AppContext& app, const FinancialTransaction& transaction,
+                                                 const std::optional<Vendor>& vendor) {
+    return TransactionVoucher::build(transaction, ExportLetterhead::from(vendor), app.clock().now()).toPdf();
+}
+
+QString ExportHelper::txLabel(FinancialTransactionType type) { return TransactionVoucher::txLabel(type); }
