@@ -159,7 +159,7 @@ doc::LaidOutDocument build(const Input& input, const QDateTime& now) {
         QStringLiteral("Supplier ID: ") + batch.supplierId,
         QStringLiteral("Vendor Invoice: ") + batch.invoiceNumber.value_or(QStringLiteral("N/A")),
         QStringLiteral("Purchase Order: ") + batch.purchaseOrderId.value_or(QStringLiteral("N/A"))};
-    const QStringList specification{
+    const QStringList coreFigures{
         QStringLiteral("MRP: ") + inr(batch.mrp), QStringLiteral("Cost Price: ") + inr(batch.costPrice),
         QStringLiteral("Expiry Date: ") + (expires ? day(*batch.expiryDate) : QStringLiteral("No expiry")),
         QStringLiteral("Days to Expiry: ") + (expires
@@ -171,7 +171,7 @@ doc::LaidOutDocument build(const Input& input, const QDateTime& now) {
         FlowBlock::of(titleBand(input)),
         FlowBlock::of(gap(20)),
         FlowBlock::of(row({infoBox(QStringLiteral("SUPPLY SOURCE"), source),
-                           infoBox(QStringLiteral("CORE SPECIFICATIONS"), specification)},
+                           infoBox(QStringLiteral("CORE SPECIFICATIONS"), coreFigures)},
                           20, false)),
         FlowBlock::of(gap(20)),
         FlowBlock::of(stockTable(batch)),
