@@ -23,6 +23,7 @@ class DirectiveService;
 class FoundationServices;
 class NavigationIndex;
 class NotificationService;
+class PdfService;
 class Preferences;
 class PrintSettingsService;
 class PrintingService;
@@ -113,6 +114,9 @@ public:
     TerminologyService& terminology();
     NotificationService& notifications();
     PrintSettingsService& printSettings();
+    // The bills on paper. Defined with the documents library (services/documents/pdf_service.cpp),
+    // which draws with Qt Gui: reachable from that library and the layers above it.
+    PdfService& pdf();
     CertificatePinner& certificatePinner();
     AuthNotifier& authState();
     ConnectivityNotifier& connectivity();
@@ -161,4 +165,5 @@ private:
     SyncLifecycle* m_syncLifecycle = nullptr;
     ChatLifecycle* m_chat = nullptr;
     PrintingService* m_printing = nullptr;
+    PdfService* m_pdf = nullptr;
 };
