@@ -167,3 +167,33 @@ TEST_F(PdfServiceTest, DamagedSettingsFailThePrintAndNothingIsPrinted) {
     EXPECT_THROW(service.generateInvoicePdfBytes(invoice(), {line()}, shop()), PrintSettingsFormatException);
     EXPECT_TRUE(printer.jobs.empty());
 }
+
+TEST(TaxInvoice, ALongBillContinuesItsTableUnderTheHeaderAndEndsWithOneSummary) {
+    std::vector<InvoiceLineItem> lines;
+    for (int i = 1; i <= 60; ++i) lines.push_back(line(QStringLiteral("Item %1").arg(i)));
+    const Printed p = taxInvoice(invoice(), lines, shop());
+    ASSERT_GE(p.document.pages.size(), 2u);
+    EXPECT_EQ(p.sizes.size(), p.document.pages.size());
+    const int last = int(p.document.pages.size()) - 1;
+    for (int page = 1; page <= last; ++page) {
+        // Each later page starts with the header row, at the top margin.
+        const QStringList texts = p.document.pages[size_t(page)].textLines();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.mid(0, 9),
+                  (QStringList{"S.No", "Description", "Batch", "Qty", "MRP", "Disc", "Rate", "GST%", "Total"}))
+            << "page " << page + 1;
+    }
+    for (int i = 1; i <= 60; ++i) EXPECT_EQ(p.runs(QStringLiteral("Item %1").arg(i)).size(), 1u) << i;
+    // The summary and the closing lines come once, whole, after the table.
+    EXPECT_EQ(p.runs("Grand Total").size(), 1u);
+    EXPECT_EQ(p.pageOf("Grand Total"), last);
+    EXPECT_EQ(p.pageOf("Subtotal (MRP)"), last);
+    EXPECT_EQ(p.pageOf("Item 60"), last);
+    EXPECT_EQ(p.runs("Thank you for your business!").size(), 1u);
+    EXPECT_EQ(p.runs("TAX INVOICE").size(), 1u);
+    // Nothing runs into the bottom margin.
+    const double bottom = 841.89 - 15 * PrintSettingsService::kPointsPerMm;
+    for (const doc::Page& page : p.document.pages)
+        for (const doc::TextRun& run : page.texts())
+            EXPECT_LE(run.box.bottom(), bottom + 0.5) << run.text.toStdString();
+}

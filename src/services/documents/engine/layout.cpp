@@ -34,6 +34,11 @@ public:
         std::vector<Line> out;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString& paragraph : paragraphs) {
+            if (!breakWords) {
+                wordLines(paragraph, font, width, out);
+                if (maxLines > 0 && int(out.size()) >= maxLines) break;
+                continue;
+            }
             QTextLayout layout(paragraph, font, &m_writer);
             QTextOption option;
             option.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
@@ -54,6 +59,33 @@ public:
         }
         if (maxLines > 0 && int(out.size()) > maxLines) out.resize(size_t(maxLines));
         return out;
+    }
+
+    // Lines broken at blanks only: a word wider than the line stands on a line of its own, whole (the
+    // line breaker would also break "5.0%" after its point).
+    void wordLines(const QString& paragraph, const QFont& font, double width, std::vector<Line>& out) {
+        const QFontMetricsF metrics(font, &m_writer);
+        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        qsizetype lead = 0;
+        while (lead < paragraph.size() && paragraph[lead] == QLatin1Char(' ')) ++lead;
+        QString current = QString(lead, QLatin1Char(' '));
+        bool empty = true;
+        const auto flush = [&] {
+            out.push_back({current, metrics.horizontalAdvance(current), metrics.ascent(), metrics.height()});
+            current.clear();
+            empty = true;
+        };
+        for (const QString& word : words) {
+            const QString candidate = empty ? current + word : current + QLatin1Char(' ') + word;
+            if (!empty && metrics.horizontalAdvance(candidate) > width) {
+                flush();
+                current = word;
+            } else {
+                current = candidate;
+            }
+            empty = false;
+        }
+        if (!empty || words.isEmpty()) flush();
     }
 
     double naturalWidth(const QString& text, const TextStyle& style) {
