@@ -41,7 +41,8 @@ public:
     void printPurchaseReturn(const std::vector<PurchaseReturnLineItem>& lines, const PurchaseReturn& ret,
                              const Shop& shop);
 
-    // The laid-out documents with the given settings, as the operations above build them.
+    // The laid-out documents with the given settings, as the operations above build them. A roll
+    // printer gets the receipt whatever the layout asked for.
     enum class InvoiceLayout { TaxInvoice, Challan };
     static doc::LaidOutDocument invoiceDocument(const Invoice& invoice, const Lines& lines, const Shop& shop,
                                                 const PrintSettings& settings, InvoiceLayout layout);
