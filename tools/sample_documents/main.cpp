@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "bill_samples.h"
 #include "models/print_settings.h"
 #include "services/documents/engine/test_print.h"
 
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
     }
+    if (!writeBillSamples(dir, now)) return 1;
     return 0;
 }
