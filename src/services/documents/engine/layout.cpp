@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace doc {
 
@@ -27,8 +28,39 @@ public:
     };
 
     // `breakWords`: a word wider than the line is broken; else it stands out of the line whole.
-    std::vector<Line> lines(const QString& raw, const TextStyle& style, double width, int maxLines,
-                            bool breakWords = true) {
+    // A text is measured for its height and again where it is placed (a table row several times):
+    // each text, style and width is shaped once per document.
+    const std::vector<Line>& lines(const QString& raw, const TextStyle& style, double width, int maxLines,
+                                   bool breakWords = true) {
+        const Key key{raw, style.size, style.bold, style.italic, qRound64(width * 100), maxLines, breakWords};
+        auto found = m_shaped.find(key);
+        if (found == m_shaped.end())
+            found = m_shaped.emplace(key, shape(raw, style, width, maxLines, breakWords)).first;
+        return found->second;
+    }
+
+    void reset() {
+        replaced = false;
+        m_shaped.clear();
+    }
+
+private:
+    struct Key {
+        QString text;
+        double size;
+        bool bold, italic;
+        qint64 width;
+        int maxLines;
+        bool breakWords;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return qHashMulti(0, k.text, k.size, k.bold, k.italic, k.width, k.maxLines, k.breakWords);
+        }
+    };
+
+    std::vector<Line> shape(const QString& raw, const TextStyle& style, double width, int maxLines, bool breakWords) {
         const QString text = DocumentFonts::printable(raw, &replaced);
         const QFont font = DocumentFonts::font(style);
         std::vector<Line> out;
@@ -88,17 +120,20 @@ public:
         if (!empty || words.isEmpty()) flush();
     }
 
+public:
     double naturalWidth(const QString& text, const TextStyle& style) {
         double widest = 0;
         for (const Line& line : lines(text, style, 1e6, 0)) widest = std::max(widest, line.width);
         return std::ceil(widest * 100) / 100;
     }
 
-    bool replaced = false;
-
 private:
     QBuffer m_buffer;
     QPdfWriter m_writer;
+    std::unordered_map<Key, std::vector<Line>, KeyHash> m_shaped;
+
+public:
+    bool replaced = false;
 };
 
 namespace {
@@ -563,7 +598,7 @@ LaidOutDocument DocumentBuilder::finish(const QString& title) {
     if (m_measure->replaced)
         qWarning().noquote() << "DocumentBuilder: characters no installed face can draw are printed as \uFFFD in"
                              << (title.isEmpty() ? QStringLiteral("a document") : title);
-    m_measure->replaced = false;
+    m_measure->reset();
     LaidOutDocument done = std::move(m_document);
     done.title = title;
     m_document = {};
