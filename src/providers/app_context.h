@@ -24,6 +24,7 @@ class FoundationServices;
 class InventoryServices;
 class NavigationIndex;
 class NotificationService;
+class PdfService;
 class Preferences;
 class PrintSettingsService;
 class PrintingService;
@@ -116,6 +117,9 @@ public:
     TerminologyService& terminology();
     NotificationService& notifications();
     PrintSettingsService& printSettings();
+    // The bills on paper. Defined with the documents library (services/documents/pdf_service.cpp),
+    // which draws with Qt Gui: reachable from that library and the layers above it.
+    PdfService& pdf();
     CertificatePinner& certificatePinner();
     AuthNotifier& authState();
     ConnectivityNotifier& connectivity();
@@ -170,4 +174,5 @@ private:
     ChatLifecycle* m_chat = nullptr;
     PrintingService* m_printing = nullptr;
     FileServices* m_files = nullptr;
+    PdfService* m_pdf = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "bill_samples.h"
 #include "models/print_settings.h"
 #include "export_samples.h"
 #include "services/documents/engine/test_print.h"
@@ -59,5 +60,6 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
     }
+    if (!writeBillSamples(dir, now)) return 1;
     return writeExportSamples(dir) ? 0 : 1;
 }

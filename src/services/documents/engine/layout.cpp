@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace doc {
 
@@ -26,15 +27,53 @@ public:
         double height = 0;
     };
 
-    std::vector<Line> lines(const QString& raw, const TextStyle& style, double width, int maxLines) {
+    // `breakWords`: a word wider than the line is broken; else it stands out of the line whole.
+    // A text is measured for its height and again where it is placed (a table row several times):
+    // each text, style and width is shaped once per document.
+    const std::vector<Line>& lines(const QString& raw, const TextStyle& style, double width, int maxLines,
+                                   bool breakWords = true) {
+        const Key key{raw, style.size, style.bold, style.italic, qRound64(width * 100), maxLines, breakWords};
+        auto found = m_shaped.find(key);
+        if (found == m_shaped.end())
+            found = m_shaped.emplace(key, shape(raw, style, width, maxLines, breakWords)).first;
+        return found->second;
+    }
+
+    void reset() {
+        replaced = false;
+        m_shaped.clear();
+    }
+
+private:
+    struct Key {
+        QString text;
+        double size;
+        bool bold, italic;
+        qint64 width;
+        int maxLines;
+        bool breakWords;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return qHashMulti(0, k.text, k.size, k.bold, k.italic, k.width, k.maxLines, k.breakWords);
+        }
+    };
+
+    std::vector<Line> shape(const QString& raw, const TextStyle& style, double width, int maxLines, bool breakWords) {
         const QString text = DocumentFonts::printable(raw, &replaced);
         const QFont font = DocumentFonts::font(style);
         std::vector<Line> out;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString& paragraph : paragraphs) {
+            if (!breakWords) {
+                wordLines(paragraph, font, width, out);
+                if (maxLines > 0 && int(out.size()) >= maxLines) break;
+                continue;
+            }
             QTextLayout layout(paragraph, font, &m_writer);
             QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
             layout.setTextOption(option);
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -54,35 +93,66 @@ public:
         return out;
     }
 
+    // Lines broken at blanks only: a word wider than the line stands on a line of its own, whole (the
+    // line breaker would also break "5.0%" after its point).
+    void wordLines(const QString& paragraph, const QFont& font, double width, std::vector<Line>& out) {
+        const QFontMetricsF metrics(font, &m_writer);
+        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        qsizetype lead = 0;
+        while (lead < paragraph.size() && paragraph[lead] == QLatin1Char(' ')) ++lead;
+        QString current = QString(lead, QLatin1Char(' '));
+        bool empty = true;
+        const auto flush = [&] {
+            out.push_back({current, metrics.horizontalAdvance(current), metrics.ascent(), metrics.height()});
+            current.clear();
+            empty = true;
+        };
+        for (const QString& word : words) {
+            const QString candidate = empty ? current + word : current + QLatin1Char(' ') + word;
+            if (!empty && metrics.horizontalAdvance(candidate) > width) {
+                flush();
+                current = word;
+            } else {
+                current = candidate;
+            }
+            empty = false;
+        }
+        if (!empty || words.isEmpty()) flush();
+    }
+
+public:
     double naturalWidth(const QString& text, const TextStyle& style) {
         double widest = 0;
         for (const Line& line : lines(text, style, 1e6, 0)) widest = std::max(widest, line.width);
         return std::ceil(widest * 100) / 100;
     }
 
-    bool replaced = false;
-
 private:
     QBuffer m_buffer;
     QPdfWriter m_writer;
+    std::unordered_map<Key, std::vector<Line>, KeyHash> m_shaped;
+
+public:
+    bool replaced = false;
 };
 
 namespace {
 
 class TextNode : public Node {
 public:
-    TextNode(QString text, TextStyle style, Align align, int maxLines)
-        : m_text(std::move(text)), m_style(std::move(style)), m_align(align), m_maxLines(maxLines) {}
+    TextNode(QString text, TextStyle style, Align align, int maxLines, bool breakWords = true)
+        : m_text(std::move(text)), m_style(std::move(style)), m_align(align), m_maxLines(maxLines),
+          m_breakWords(breakWords) {}
 
     double height(Measure& m, double width) const override {
         double h = 0;
-        for (const auto& line : m.lines(m_text, m_style, width, m_maxLines)) h += line.height;
+        for (const auto& line : m.lines(m_text, m_style, width, m_maxLines, m_breakWords)) h += line.height;
         return h;
     }
     double naturalWidth(Measure& m) const override { return m.naturalWidth(m_text, m_style); }
     void place(Measure& m, const QRectF& area, Page& page) const override {
         double y = area.top();
-        for (const auto& line : m.lines(m_text, m_style, area.width(), m_maxLines)) {
+        for (const auto& line : m.lines(m_text, m_style, area.width(), m_maxLines, m_breakWords)) {
             double x = area.left();
             if (m_align == Align::Center) x += (area.width() - line.width) / 2;
             if (m_align == Align::Right) x += area.width() - line.width;
@@ -98,6 +168,7 @@ private:
     TextStyle m_style;
     Align m_align;
     int m_maxLines;
+    bool m_breakWords;
 };
 
 class ColumnNode : public Node {
@@ -276,22 +347,22 @@ public:
     }
 
     double headerHeight() const {
-        return m_table.header.isEmpty() ? 0 : rowHeight(m_table.header, m_table.headerStyle);
+        return m_table.header.isEmpty() ? 0 : rowHeight(m_table.header, m_table.headerStyle, nullptr);
     }
-    double bodyHeight(size_t row) const { return rowHeight(m_table.rows[row], m_table.bodyStyle); }
+    double bodyHeight(size_t row) const { return rowHeight(m_table.rows[row], m_table.bodyStyle, nodes(row)); }
 
     // Places the header row at `y`; gives its height.
     double placeHeader(Page& page, double x, double y) const {
         if (m_table.header.isEmpty()) return 0;
         const double h = headerHeight();
-        placeRow(page, x, y, h, m_table.header, m_table.headerStyle, m_table.headerFill, true);
+        placeRow(page, x, y, h, m_table.header, m_table.headerStyle, m_table.headerFill, nullptr);
         return h;
     }
     double placeBody(Page& page, double x, double y, size_t row) const {
         const double h = bodyHeight(row);
         const std::optional<QColor> fill =
             row % 2 == (m_table.alternateFromFirst ? 0 : 1) ? m_table.alternateFill : std::nullopt;
-        placeRow(page, x, y, h, m_table.rows[row], m_table.bodyStyle, fill, false);
+        placeRow(page, x, y, h, m_table.rows[row], m_table.bodyStyle, fill, nodes(row));
         return h;
     }
     // The line under the last row placed on a page.
@@ -306,17 +377,28 @@ private:
         for (double c : m_widths) w += c;
         return w;
     }
-    double rowHeight(const QStringList& cells, const TextStyle& style) const {
+    const std::vector<NodePtr>* nodes(size_t row) const {
+        return row < m_table.cellNodes.size() ? &m_table.cellNodes[row] : nullptr;
+    }
+    static const Node* nodeAt(const std::vector<NodePtr>* nodes, size_t c) {
+        return nodes && c < nodes->size() ? (*nodes)[c].get() : nullptr;
+    }
+    double rowHeight(const QStringList& cells, const TextStyle& style, const std::vector<NodePtr>* nodes) const {
         double h = m_table.minRowHeight;
         for (size_t c = 0; c < m_widths.size(); ++c) {
             const QString cell = c < size_t(cells.size()) ? cells[qsizetype(c)] : QString();
             const double inner = std::max(1.0, m_widths[c] - 2 * m_table.cellPadding);
-            h = std::max(h, TextNode(cell, style, Align::Left, 0).height(m_measure, inner) + 2 * m_table.cellPadding);
+            const Node* node = nodeAt(nodes, c);
+            const double content =
+                node ? node->height(m_measure, inner)
+                     : TextNode(cell, style, Align::Left, 0, m_table.breakWords).height(m_measure, inner);
+            h = std::max(h, content + 2 * m_table.cellPadding);
         }
         return h;
     }
     void placeRow(Page& page, double x, double y, double h, const QStringList& cells, const TextStyle& style,
-                  const std::optional<QColor>& fill, bool header) const {
+                  const std::optional<QColor>& fill, const std::vector<NodePtr>* nodes) const {
+        const bool header = &cells == &m_table.header;
         if (fill) page.items.push_back(RectItem{{x, y, totalWidth(), h}, fill, {}, {}, {}, {}, 0});
         const double bw = m_table.borderWidth;
         if (bw > 0) page.items.push_back(LineItem{{x, y, x + totalWidth(), y}, bw, m_table.borderColor, false});
@@ -324,10 +406,22 @@ private:
         for (size_t c = 0; c < m_widths.size(); ++c) {
             if (bw > 0) page.items.push_back(LineItem{{cx, y, cx, y + h}, bw, m_table.borderColor, false});
             const QString cell = c < size_t(cells.size()) ? cells[qsizetype(c)] : QString();
-            const Align align = header && m_table.headerCentred ? Align::Center : m_table.columns[c].align;
+            const TableColumn& column = m_table.columns[c];
+            Align align = column.align;
+            if (header && m_table.headerCentred) align = Align::Center;
+            if (header && column.headerAlign) align = *column.headerAlign;
             const double pad = m_table.cellPadding;
-            TextNode(cell, style, align, 0)
-                .place(m_measure, {cx + pad, y + pad, m_widths[c] - 2 * pad, h - 2 * pad}, page);
+            const double inner = m_widths[c] - 2 * pad;
+            const Node* node = nodeAt(nodes, c);
+            const TextNode plain(cell, style, align, 0, m_table.breakWords);
+            const Node& content = node ? *node : plain;
+            double top = y + pad, height = h - 2 * pad;
+            if (m_table.centreCellsVertically) {
+                const double own = content.height(m_measure, std::max(1.0, inner));
+                top += (height - own) / 2;
+                height = own;
+            }
+            content.place(m_measure, {cx + pad, top, inner, height}, page);
             cx += m_widths[c];
         }
         if (bw > 0) page.items.push_back(LineItem{{cx, y, cx, y + h}, bw, m_table.borderColor, false});
@@ -505,7 +599,7 @@ LaidOutDocument DocumentBuilder::finish(const QString& title) {
     if (m_measure->replaced)
         qWarning().noquote() << "DocumentBuilder: characters no installed face can draw are printed as \uFFFD in"
                              << (title.isEmpty() ? QStringLiteral("a document") : title);
-    m_measure->replaced = false;
+    m_measure->reset();
     LaidOutDocument done = std::move(m_document);
     done.title = title;
     m_document = {};

@@ -57,6 +57,8 @@ struct TableColumn {
     double fixedWidth = 0; // points; 0 with flex > 0 for a flexible column
     double flex = 0;
     Align align = Align::Left;
+    // The header cell's alignment when it differs from the column's (and the table's headerCentred).
+    std::optional<Align> headerAlign{};
 };
 
 struct Table {
@@ -76,6 +78,14 @@ struct Table {
     QColor borderColor = QColor(0xE0, 0xE0, 0xE0);
     double cellPadding = 5;
     double minRowHeight = 0;
+    // Cells stand in the middle of their row's height, else at its top.
+    bool centreCellsVertically = false;
+    // A word wider than its cell is broken, else it keeps whole and may reach into the padding (a
+    // header such as "S.No" or an amount in a narrow column).
+    bool breakWords = true;
+    // Body cells drawn as blocks instead of their text (several styles in one cell): cellNodes[row][column],
+    // where present and not null.
+    std::vector<std::vector<NodePtr>> cellNodes;
 };
 
 // A page format: size and margins in points.

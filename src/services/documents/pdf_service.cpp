@@ -1,0 +1,97 @@
+#include "services/documents/pdf_service.h"
+
+#include "providers/app_context.h"
+#include "providers/service_registry.h"
+#include "services/documents/bill_layouts.h"
+#include "services/documents/print_settings_service.h"
+
+using namespace DocumentParts;
+
+namespace {
+
+const Vendor* shopOf(const PdfService::Shop& shop) { return shop ? &*shop : nullptr; }
+
+} // namespace
+
+doc::LaidOutDocument PdfService::invoiceDocument(const Invoice& invoice, const Lines& lines, const Shop& shop,
+                                                 const PrintSettings& settings, InvoiceLayout layout) {
+    const Theme theme = buildTheme(settings);
+    doc::DocumentBuilder builder;
+    if (settings.printerType == PrinterType::Thermal)
+        builder.addPage(thermalSetup(settings), BillLayouts::thermalReceipt(invoice, lines, shopOf(shop), settings));
+    else if (layout == InvoiceLayout::TaxInvoice)
+        builder.addFlow(pageSetup(settings), BillLayouts::taxInvoice(theme, invoice, lines, shopOf(shop), settings));
+    else
+        builder.addFlow(pageSetup(settings), BillLayouts::challan(theme, invoice, lines, shopOf(shop)));
+    return builder.finish(QStringLiteral("bill ") + invoice.invoiceNo);
+}
+
+void PdfService::printInvoice(const Invoice& invoice, const Lines& lines, const Shop& shop) {
+    const PrintSettings settings = m_settings.load();
+    const doc::LaidOutDocument document = invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::TaxInvoice);
+    m_settings.printPdfWith(QStringLiteral("Invoice_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
+                            settings);
+}
+
+QByteArray PdfService::generateInvoicePdfBytes(const Invoice& invoice, const Lines& lines, const Shop& shop) {
+    const PrintSettings settings = m_settings.load();
+    const InvoiceLayout layout =
+        invoice.status == InvoiceStatus::draft ? InvoiceLayout::Challan : InvoiceLayout::TaxInvoice;
+    return invoiceDocument(invoice, lines, shop, settings, layout).toPdf();
+}
+
+void PdfService::printChallan(const Invoice& invoice, const Lines& lines, const Shop& shop) {
+    const PrintSettings settings = m_settings.load();
+    const doc::LaidOutDocument document = invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::Challan);
+    m_settings.printPdfWith(QStringLiteral("Challan_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
+                            settings);
+}
+
+// Made here rather than with the context's other services: the documents library draws with Qt Gui,
+// which the services below it do not link, so only callers above it (the UI, tools, the document
+// tests) reach this.
+PdfService& AppContext::pdf() {
+    return m_registry->lazy(m_pdf, [this] { return std::make_unique<PdfService>(printSettings()); });
+}
+
+namespace {
+
+// The notes are A4 portrait with 32 pt margins on every printer.
+doc::PageSetup notePage() {
+    doc::PageSetup setup;
+    setup.size = {210.0 * PrintSettingsService::kPointsPerMm, 297.0 * PrintSettingsService::kPointsPerMm};
+    setup.margins = QMarginsF(32, 32, 32, 32);
+    return setup;
+}
+
+} // namespace
+
+doc::LaidOutDocument PdfService::salesReturnDocument(const std::vector<SalesReturnLineItem>& lines,
+                                                     const SalesReturn& ret, const Shop& shop,
+                                                     const PrintSettings& settings) {
+    doc::DocumentBuilder builder;
+    builder.addFlow(notePage(), BillLayouts::salesReturnNote(buildTheme(settings), ret, lines, shopOf(shop)));
+    return builder.finish(QStringLiteral("sales return ") + ret.returnNo);
+}
+
+doc::LaidOutDocument PdfService::purchaseReturnDocument(const std::vector<PurchaseReturnLineItem>& lines,
+                                                        const PurchaseReturn& ret, const Shop& shop,
+                                                        const PrintSettings& settings) {
+    doc::DocumentBuilder builder;
+    builder.addFlow(notePage(), BillLayouts::purchaseReturnNote(buildTheme(settings), ret, lines, shopOf(shop)));
+    return builder.finish(QStringLiteral("purchase return ") + ret.returnNo);
+}
+
+void PdfService::printSalesReturn(const std::vector<SalesReturnLineItem>& lines, const SalesReturn& ret,
+                                  const Shop& shop) {
+    const PrintSettings settings = m_settings.load();
+    m_settings.printPdfWith(QStringLiteral("SalesReturn_") + ret.returnNo + QStringLiteral(".pdf"),
+                            salesReturnDocument(lines, ret, shop, settings), settings);
+}
+
+void PdfService::printPurchaseReturn(const std::vector<PurchaseReturnLineItem>& lines, const PurchaseReturn& ret,
+                                     const Shop& shop) {
+    const PrintSettings settings = m_settings.load();
+    m_settings.printPdfWith(QStringLiteral("PurchaseReturn_") + ret.returnNo + QStringLiteral(".pdf"),
+                            purchaseReturnDocument(lines, ret, shop, settings), settings);
+}

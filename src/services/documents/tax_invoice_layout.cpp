@@ -1,0 +1,141 @@
+#include "services/documents/bill_layouts.h"
+#include "utils/number_forms.h"
+
+namespace BillLayouts {
+
+using namespace doc;
+using namespace DocumentParts;
+using NumberForms::twoDecimals;
+
+namespace {
+
+NodePtr header(const Theme& theme, const Invoice& invoice, const Vendor* shop) {
+    std::vector<NodePtr> right{text(QStringLiteral("TAX INVOICE"), theme.bold(10, Colors::kBlue), Align::Right)};
+    // A cancelled sale must not pass for a valid tax invoice.
+    if (invoice.status == InvoiceStatus::cancelled)
+        right.push_back(text(QStringLiteral("CANCELLED"), theme.bold(4, Colors::kRed), Align::Right));
+    right.push_back(gap(10));
+    right.push_back(text(QStringLiteral("Invoice No: ") + invoice.invoiceNo, Theme::fixed(Theme::kDefaultSize, true),
+                         Align::Right));
+    right.push_back(text(QStringLiteral("Date: ") + localDate(invoice.invoiceDate, QStringLiteral("dd/MM/yyyy")),
+                         Theme::fixed(Theme::kDefaultSize), Align::Right));
+    return row({letterhead(theme, shop, true), flexGap(), column(std::move(right))}, 0, true);
+}
+
+Table lineTable(const Theme& theme, const Lines& lines) {
+    Table t;
+    t.columns = {
+        {25, 0, Align::Left, Align::Center},
+        {0, 3, Align::Left, Align::Center},
+        {0, 1.5, Align::Left, Align::Center},
+        {25, 0, Align::Center},
+        {40, 0, Align::Right},
+        {40, 0, Align::Right},
+        {40, 0, Align::Right},
+        {30, 0, Align::Center},
+        {55, 0, Align::Right},
+    };
+    t.header = {QStringLiteral("S.No"), QStringLiteral("Description"), QStringLiteral("Batch"),
+                QStringLiteral("Qty"),  QStringLiteral("MRP"),         QStringLiteral("Disc"),
+                QStringLiteral("Rate"), QStringLiteral("GST%"),        QStringLiteral("Total")};
+    t.headerStyle = theme.bold();
+    t.bodyStyle = theme.plain(-1);
+    t.headerFill = Colors::kPaleGrey;
+    t.borderWidth = 1;
+    t.borderColor = Colors::kLightGrey;
+    t.cellPadding = 5;
+    t.minRowHeight = 25;
+    t.centreCellsVertically = true;
+    t.breakWords = false;
+    t.rows.reserve(lines.size());
+    t.cellNodes.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const InvoiceLineItem& line = lines[i];
+        t.rows.push_back({QString::number(i + 1), line.productName, line.batchNumber.value_or(QStringLiteral("-")),
+                          NumberForms::whole(line.orderedQuantity), twoDecimals(line.mrp), twoDecimals(line.discount),
+                          twoDecimals(line.rate), NumberForms::shortestDecimal(line.gstRate.value_or(0)) + u'%',
+                          twoDecimals(line.amount + line.cgst + line.sgst + line.igst)});
+        // The name keeps the default size; a warranty goes under it in small italics.
+        std::vector<NodePtr> description{text(line.productName, Theme::fixed(Theme::kDefaultSize))};
+        if (line.warrantyPeriodMonths > 0)
+            description.push_back(text(QStringLiteral("Warranty: %1 Months").arg(line.warrantyPeriodMonths),
+                                       {theme.base - 3, false, true, Colors::kDarkGrey}));
+        t.cellNodes.push_back({nullptr, column(std::move(description))});
+    }
+    return t;
+}
+
+NodePtr taxSummary(const Theme& theme, const Invoice& invoice, const Lines& lines) {
+    double mrpTotal = 0, discount = 0;
+    for (const InvoiceLineItem& line : lines) {
+        mrpTotal += line.mrp * line.orderedQuantity;
+        discount += line.discount;
+    }
+    std::vector<NodePtr> rows{
+        buildSummaryRow(theme, QStringLiteral("Subtotal (MRP)"), mrpTotal),
+        buildSummaryRow(theme, QStringLiteral("Gross Discount"), -discount),
+        buildSummaryRow(theme, QStringLiteral("Taxable Amount"), invoice.subtotal),
+        buildSummaryRow(theme, QStringLiteral("CGST"), invoice.cgst),
+        buildSummaryRow(theme, QStringLiteral("SGST"), invoice.sgst),
+    };
+    if (invoice.igst > 0) rows.push_back(buildSummaryRow(theme, QStringLiteral("IGST"), invoice.igst));
+    // A total rounded to whole rupees says by how much, so that the rows add up to it.
+    const double off = roundOff(invoice.totalAmount, invoice.subtotal + invoice.cgst + invoice.sgst + invoice.igst);
+    if (off != 0)
+        rows.push_back(box(
+            labelRow(QStringLiteral("Round Off"), theme.plain(0, Colors::kDarkGrey), signedAmount(off), theme.plain()),
+            {}, {}, QMarginsF(0, 2, 0, 2)));
+    rows.push_back(rule(1, Colors::kLightGrey));
+    rows.push_back(labelRow(QStringLiteral("Grand Total"), theme.bold(4),
+                            QStringLiteral("INR ") + twoDecimals(invoice.totalAmount), theme.bold(4)));
+    return sized(column(std::move(rows)), 220, Align::Right);
+}
+
+NodePtr simpleSummary(const Theme& theme, const Invoice& invoice) {
+    std::vector<NodePtr> lines{
+        rule(1, Colors::kLightGrey),
+        row({flexGap(), text(QStringLiteral("TOTAL AMOUNT :  "), theme.bold(4)),
+             text(QStringLiteral("₹") + twoDecimals(invoice.totalAmount), theme.bold(6, Colors::kBlue))}),
+    };
+    if (invoice.balanceAmount > 0)
+        lines.push_back(
+            row({flexGap(), text(QStringLiteral("Balance Due :  "), theme.plain(0, Colors::kRed)),
+                 text(QStringLiteral("₹") + twoDecimals(invoice.balanceAmount), theme.bold(0, Colors::kRed))}));
+    lines.push_back(gap(4));
+    lines.push_back(
+        text(QStringLiteral("Payment Mode: ") + invoice.paymentMode, theme.plain(-1, Colors::kDarkGrey), Align::Right));
+    return row({flexGap(), column(std::move(lines))});
+}
+
+} // namespace
+
+NodePtr customerInfo(const Theme& theme, const Invoice& invoice) {
+    std::vector<NodePtr> lines{
+        text(QStringLiteral("BILL TO:"), theme.bold(0, Colors::kDarkGrey)),
+        text(invoice.customerName, Theme::fixed(Theme::kDefaultSize, true)),
+    };
+    if (invoice.customerPhone) lines.push_back(text(QStringLiteral("Phone: ") + *invoice.customerPhone));
+    if (invoice.customerGst && !invoice.customerGst->isEmpty())
+        lines.push_back(text(QStringLiteral("Customer GST: ") + *invoice.customerGst));
+    return box(column(std::move(lines)), {}, Sides::all(1, Colors::kLightGrey), QMarginsF(10, 10, 10, 10), 4);
+}
+
+std::vector<FlowBlock> taxInvoice(const Theme& theme, const Invoice& invoice, const Lines& lines, const Vendor* shop,
+                                  const PrintSettings& settings) {
+    std::vector<FlowBlock> blocks{
+        FlowBlock::of(header(theme, invoice, shop)),
+        FlowBlock::of(gap(20)),
+        FlowBlock::of(customerInfo(theme, invoice)),
+        FlowBlock::of(gap(20)),
+        FlowBlock::of(lineTable(theme, lines)),
+        FlowBlock::of(gap(20)),
+        FlowBlock::of(settings.showTaxBreakdown ? taxSummary(theme, invoice, lines) : simpleSummary(theme, invoice)),
+    };
+    if (settings.showSignatureLine) {
+        blocks.push_back(FlowBlock::of(gap(40)));
+        blocks.push_back(FlowBlock::of(buildFooter(theme)));
+    }
+    return blocks;
+}
+
+} // namespace BillLayouts
