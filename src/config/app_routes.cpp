@@ -5,6 +5,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
+#include "screens/guide/guide_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
@@ -18,6 +19,7 @@ using DomainRoutes = void (*)(AppRouter&, AppContext&);
 constexpr DomainRoutes kDomainRoutes[] = {
     registerShellRoutes,
     registerSessionRoutes,
+    registerGuideRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
@@ -27,6 +29,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSyncPlaceholders,
     registerSettingsPlaceholders,
     registerChatPlaceholders,
+    registerSupportPlaceholders,
 };
 
 } // namespace

@@ -203,6 +203,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/users",
                             "/permissions",
                             "/chat",
+                            "/guide",
+                            "/support-tickets",
                             "/product-suggestions",
                             "/transaction-recording",
                             "/dues",

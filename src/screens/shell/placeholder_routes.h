@@ -15,3 +15,4 @@ void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
 void registerSyncPlaceholders(AppRouter& router, AppContext& context);
 void registerSettingsPlaceholders(AppRouter& router, AppContext& context);
 void registerChatPlaceholders(AppRouter& router, AppContext& context);
+void registerSupportPlaceholders(AppRouter& router, AppContext& context);

@@ -1,0 +1,250 @@
+#include "screens/guide/guide_module_card.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "screens/guide/guide_parts.h"
+
+namespace {
+
+const QColor kText{0x26, 0x32, 0x38};
+
+QFrame* tintedBox(const QString& name, const QColor& background, const QColor& border) {
+    auto* box = new QFrame;
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                           .arg(name, background.name(), border.name()));
+    return box;
+}
+
+QWidget* iconBox(const QString& objectName, const QString& glyph, const QColor& glyphColor, const QString& text,
+                 const QColor& background, const QColor& textColor) {
+    QFrame* box = tintedBox(objectName, background, guideTint(textColor, 0.6));
+    auto* row = new QHBoxLayout(box);
+    QLabel* icon = guideLabel(glyph, glyphColor);
+    icon->setWordWrap(false);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* label = guideLabel(text, textColor);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return box;
+}
+
+QLabel* badge(const QString& text, const QColor& color) {
+    QLabel* label = guideLabel(text, color, 8, true);
+    label->setWordWrap(false);
+    label->setAttribute(Qt::WA_StyledBackground, true);
+    label->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(guideTint(color, 0.85).name()));
+    return label;
+}
+
+} // namespace
+
+GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool bound,
+                                 std::function<void()> onPermissions, QWidget* parent)
+    : QFrame(parent), m_module(module), m_color(QColor::fromRgba(module.color)), m_bound(bound),
+      m_onPermissions(std::move(onPermissions)) {
+    setObjectName(QStringLiteral("guideModuleCard"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#guideModuleCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+                      .arg(guideTint(m_color, 0.6).name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_head = new GuideTapTarget(this);
+    m_head->setObjectName(QStringLiteral("guideModuleHead"));
+    m_head->setAccessibleName(module.title);
+    m_head->setStyleSheet(QStringLiteral("#guideModuleHead { border-radius: 12px; }"
+                                         "#guideModuleHead:focus { border: 2px solid %1; }")
+                              .arg(m_color.name()));
+    auto* headRow = new QHBoxLayout(m_head);
+    headRow->setContentsMargins(12, 10, 12, 10);
+    QLabel* icon = guideLabel(guideIconGlyph(module.icon), m_color, 16);
+    icon->setWordWrap(false);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(40, 40);
+    icon->setAttribute(Qt::WA_StyledBackground, true);
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(guideTint(m_color, 0.88).name()));
+    headRow->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    m_title = guideLabel(module.title, kText, 15, true);
+    m_title->setObjectName(QStringLiteral("guideModuleTitle"));
+    titles->addWidget(m_title);
+    titles->addWidget(guideLabel(module.summary, QColor(0x60, 0x7D, 0x8B), 9));
+    headRow->addLayout(titles, 1);
+    const QColor levelColor = QColor::fromRgba(guideLevelColor(module.level));
+    headRow->addWidget(badge(guideLevelBadge(module.level), levelColor));
+    headRow->addWidget(badge(QString::number(module.subsections.size()), m_color));
+    column->addWidget(m_head);
+    connect(m_head, &GuideTapTarget::activated, this, &GuideModuleCard::toggle);
+
+    m_body = new QWidget(this);
+    m_body->setVisible(false);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(12, 0, 12, 12);
+    column->addWidget(m_body);
+    if (startOpen) setOpen(true);
+}
+
+void GuideModuleCard::setOpen(bool open) {
+    if (open == m_open) return;
+    m_open = open;
+    if (open && m_blocks.isEmpty()) buildBody();
+    m_body->setVisible(open);
+    Q_EMIT openChanged(open);
+}
+
+void GuideModuleCard::setNarrow(bool narrow) {
+    QFont font = m_title->font();
+    font.setPointSize(narrow ? 14 : 15);
+    m_title->setFont(font);
+}
+
+QList<QWidget*> GuideModuleCard::focusChain() const {
+    QList<QWidget*> chain{m_head};
+    if (m_open) chain += m_buttons;
+    return chain;
+}
+
+void GuideModuleCard::buildBody() {
+    auto* divider = new QFrame(m_body);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(guideTint(m_color, 0.7).name()));
+    m_bodyLayout->addWidget(divider);
+    for (const GuideSubsection& topic : m_module.subsections) {
+        QWidget* block = buildSubsection(topic);
+        m_blocks.push_back(block);
+        m_bodyLayout->addWidget(block);
+    }
+}
+
+QWidget* GuideModuleCard::buildSubsection(const GuideSubsection& topic) {
+    QFrame* block = tintedBox(QStringLiteral("guideSubsection"), QColor(0xFA, 0xFC, 0xFF), QColor(0xE3, 0xF2, 0xFD));
+    block->setAccessibleName(topic.title);
+    auto* column = new QVBoxLayout(block);
+    auto* heading = new QHBoxLayout;
+    auto* bar = new QFrame(block);
+    bar->setFixedSize(4, 18);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(m_color.name()));
+    heading->addWidget(bar, 0, Qt::AlignTop);
+    QLabel* title = guideLabel(topic.title, m_color, 12, true);
+    title->setObjectName(QStringLiteral("guideSubsectionTitle"));
+    heading->addWidget(title, 1);
+    column->addLayout(heading);
+
+    QLabel* body = guideLabel(topic.body, kText);
+    body->setObjectName(QStringLiteral("guideSubsectionBody"));
+    column->addWidget(body);
+    if (!topic.steps.isEmpty()) column->addWidget(buildStepList(topic.steps));
+    if (!topic.shortcuts.empty()) column->addWidget(buildShortcutList(topic.shortcuts));
+    // A diagram stands in for the detail it explains; without a detail neither diagram shows.
+    if (topic.detail) {
+        if (topic.showInvoiceLifecycle)
+            column->addWidget(buildGuideInvoiceLifecycle());
+        else if (topic.showRoleMatrix)
+            column->addWidget(buildGuideRoleMatrix());
+        else
+            column->addWidget(buildContentBlock(*topic.detail));
+    }
+    for (const QString& tip : topic.tips) column->addWidget(buildTipBox(tip));
+    for (const QString& warning : topic.warnings) column->addWidget(buildWarningBox(warning));
+    if (!topic.constraints.isEmpty()) column->addWidget(buildConstraintBlock(topic.constraints));
+    if (topic.showPermissionButton) column->addWidget(buildPermissionButton());
+    return block;
+}
+
+QWidget* GuideModuleCard::buildStepList(const QStringList& steps) {
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("guideStepList"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(guideLabel(QStringLiteral("STEP-BY-STEP"), QColor(0x19, 0x76, 0xD2), 8, true));
+    for (int i = 0; i < steps.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        QLabel* number = badge(QString::number(i + 1), QColor(0x19, 0x76, 0xD2));
+        row->addWidget(number, 0, Qt::AlignTop);
+        QLabel* text = guideLabel(steps[i], kText);
+        text->setObjectName(QStringLiteral("guideStepText"));
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    return list;
+}
+
+QWidget* GuideModuleCard::buildShortcutList(const std::vector<GuideShortcut>& shortcuts) {
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("guideShortcutList"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(guideLabel(QStringLiteral("KEYBOARD SHORTCUTS"), QColor(0x37, 0x47, 0x4F), 8, true));
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const GuideShortcut& shortcut : shortcuts) {
+        auto* row = new QHBoxLayout;
+        QLabel* keys = guideLabel(shortcut.keys, Qt::white);
+        keys->setObjectName(QStringLiteral("guideShortcutKeys"));
+        keys->setWordWrap(false);
+        keys->setFont(mono);
+        keys->setAttribute(Qt::WA_StyledBackground, true);
+        keys->setStyleSheet(QStringLiteral("background: #263238; color: white; border-radius: 4px; padding: 2px 6px;"));
+        row->addWidget(keys, 0, Qt::AlignTop);
+        row->addWidget(guideLabel(shortcut.action, kText), 1);
+        column->addLayout(row);
+    }
+    return list;
+}
+
+QWidget* GuideModuleCard::buildContentBlock(const QString& detail) {
+    QFrame* box = tintedBox(QStringLiteral("guideDetailBlock"), Qt::white, QColor(0xE0, 0xE0, 0xE0));
+    auto* column = new QVBoxLayout(box);
+    QLabel* text = guideLabel(detail, kText);
+    text->setObjectName(QStringLiteral("guideDetailText"));
+    column->addWidget(text);
+    return box;
+}
+
+QWidget* GuideModuleCard::buildTipBox(const QString& tip) {
+    return iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), QColor(0x38, 0x8E, 0x3C), tip,
+                   QColor(0xE8, 0xF5, 0xE9), QColor(0x1B, 0x5E, 0x20));
+}
+
+QWidget* GuideModuleCard::buildWarningBox(const QString& warning) {
+    return iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), QColor(0xFF, 0x8F, 0x00), warning,
+                   QColor(0xFF, 0xF8, 0xE1), QColor(0xE6, 0x51, 0x00));
+}
+
+QWidget* GuideModuleCard::buildConstraintBlock(const QStringList& constraints) {
+    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), QColor(0xFC, 0xE4, 0xEC), QColor(0xF4, 0x8F, 0xB1));
+    auto* column = new QVBoxLayout(box);
+    column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), QColor(0xAD, 0x14, 0x57), 8, true));
+    for (const QString& constraint : constraints) {
+        QLabel* line = guideLabel(QStringLiteral("- ") + constraint, QColor(0x88, 0x0E, 0x4F));
+        line->setObjectName(QStringLiteral("guideConstraintText"));
+        column->addWidget(line);
+    }
+    return box;
+}
+
+QWidget* GuideModuleCard::buildPermissionButton() {
+    auto* button = new GuideTapTarget;
+    button->setObjectName(QStringLiteral("guidePermissionButton"));
+    button->setAccessibleName(QStringLiteral("AUTO-GRANT APP PERMISSIONS"));
+    button->setStyleSheet(QStringLiteral("#guidePermissionButton { background: #00695C; border-radius: 8px; }"
+                                         "#guidePermissionButton:focus { border: 2px solid #FFD54F; }"));
+    auto* row = new QHBoxLayout(button);
+    row->addStretch();
+    QLabel* text = guideLabel(QStringLiteral("🛡  AUTO-GRANT APP PERMISSIONS"), Qt::white, 0, true);
+    text->setWordWrap(false);
+    row->addWidget(text);
+    row->addStretch();
+    connect(button, &GuideTapTarget::activated, this, [this] {
+        if (m_onPermissions) m_onPermissions();
+    });
+    m_buttons.push_back(button);
+    return button;
+}

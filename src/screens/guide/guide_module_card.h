@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <functional>
+
+#include "services/guide/guide_models.h"
+
+class GuideTapTarget;
+class QLabel;
+class QVBoxLayout;
+
+// One module of the guide: a head with the module's icon, title, summary and badges, which opens
+// and closes the module's topics below it. The topics are built the first time the card opens.
+class GuideModuleCard : public QFrame {
+    Q_OBJECT
+public:
+    // `bound` says whether code may open the card (a card built while a search is active is not);
+    // `onPermissions` runs when the permission button of a topic is used.
+    GuideModuleCard(const GuideModule& module, bool startOpen, bool bound, std::function<void()> onPermissions,
+                    QWidget* parent = nullptr);
+
+    const GuideModule& module() const { return m_module; }
+    bool isOpen() const { return m_open; }
+    bool isBound() const { return m_bound; }
+    void setOpen(bool open);
+    void toggle() { setOpen(!m_open); }
+    void setNarrow(bool narrow);
+
+    GuideTapTarget* head() const { return m_head; }
+    QLabel* titleLabel() const { return m_title; }
+    // The topic blocks, in order; empty until the card has been opened once.
+    QList<QWidget*> subsectionBlocks() const { return m_blocks; }
+    // The focusable parts of the card, in order: its head, then the buttons inside while it is open.
+    QList<QWidget*> focusChain() const;
+
+Q_SIGNALS:
+    void openChanged(bool open);
+
+private:
+    void buildBody();
+    QWidget* buildSubsection(const GuideSubsection& topic);
+    QWidget* buildStepList(const QStringList& steps);
+    QWidget* buildShortcutList(const std::vector<GuideShortcut>& shortcuts);
+    QWidget* buildContentBlock(const QString& detail);
+    QWidget* buildTipBox(const QString& tip);
+    QWidget* buildWarningBox(const QString& warning);
+    QWidget* buildConstraintBlock(const QStringList& constraints);
+    QWidget* buildPermissionButton();
+
+    const GuideModule m_module;
+    const QColor m_color;
+    const bool m_bound;
+    std::function<void()> m_onPermissions;
+    bool m_open = false;
+    GuideTapTarget* m_head = nullptr;
+    QLabel* m_title = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QList<QWidget*> m_blocks;
+    QList<QWidget*> m_buttons;
+};

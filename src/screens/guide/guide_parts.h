@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLayout>
+#include <QList>
+#include <QString>
+
+class QLabel;
+
+// A box the user can tap, or reach with Tab and run with Enter or Space: the heads of the module
+// cards, the quick-start cards and the guide's banners and button.
+class GuideTapTarget : public QFrame {
+    Q_OBJECT
+public:
+    explicit GuideTapTarget(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_pressed = false;
+};
+
+// Lays its items out left to right and wraps onto as many lines as the width needs.
+class GuideFlowLayout : public QLayout {
+public:
+    explicit GuideFlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    ~GuideFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int place(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> m_items;
+    int m_gap;
+};
+
+// The 13 rows of the role matrix and the eleven tiles of the invoice lifecycle are fixed in the
+// guide, independent of the permission catalogue and of the invoice statuses the system stores.
+QWidget* buildGuideRoleMatrix(QWidget* parent = nullptr);
+QWidget* buildGuideInvoiceLifecycle(QWidget* parent = nullptr);
+
+// A word-wrapped label in `color` at `pointSize` (0 keeps the font's size).
+QLabel* guideLabel(const QString& text, const QColor& color, int pointSize = 0, bool bold = false,
+                   QWidget* parent = nullptr);
+// The glyph drawn for one of the guide's icon names.
+QString guideIconGlyph(const QString& iconName);
+// `color` mixed with white: 0 is the colour, 1 is white.
+QColor guideTint(const QColor& color, double towardsWhite);

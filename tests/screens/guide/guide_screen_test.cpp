@@ -1,0 +1,364 @@
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "config/app_router.h"
+#include "screens/guide/guide_module_card.h"
+#include "screens/guide/guide_parts.h"
+#include "screens/guide/guide_routes.h"
+#include "screens/guide/guide_screen.h"
+#include "screens/shell/placeholder_routes.h"
+#include "screens/shell/placeholder_screen.h"
+#include "support/app_context_fixture.h"
+#include "utils/permission_requester.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+// Keeps the request until the test answers it.
+class FakePermissions : public PermissionRequester {
+public:
+    void request(const std::vector<AppPermission>& permissions, Done done) override {
+        asked = permissions;
+        pending = std::move(done);
+    }
+    void answer(std::vector<PermissionStatus> statuses, bool failed = false) {
+        ASSERT_TRUE(pending);
+        PermissionAnswer answer;
+        answer.failed = failed;
+        answer.statuses = std::move(statuses);
+        auto done = std::exchange(pending, {});
+        done(answer);
+    }
+    std::vector<AppPermission> asked;
+    Done pending;
+};
+
+QStringList titles(const QList<GuideModuleCard*>& cards) {
+    QStringList out;
+    for (const GuideModuleCard* card : cards) out << card->module().title;
+    return out;
+}
+
+class GuidePage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        permissions = std::make_shared<FakePermissions>();
+        screen = std::make_unique<GuideScreen>(ctx->terminology(), permissions);
+        screen->resize(1000, 700);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        QApplication::processEvents();
+    }
+
+    // Types `query` over the text there, as a user does.
+    void search(const QString& query) {
+        screen->searchField()->selectAll();
+        QTest::keyClicks(screen->searchField(), query);
+    }
+
+    // Brings `widget` into the visible part of the page and taps it.
+    void tap(QWidget* widget) {
+        screen->scrollArea()->ensureWidgetVisible(widget);
+        QApplication::processEvents();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+
+    GuideModuleCard* open(int module) {
+        GuideModuleCard* card = screen->moduleCard(module - 1);
+        if (card && !card->isOpen()) card->toggle();
+        return card;
+    }
+
+    // The card's top relative to the visible part of the page.
+    int visibleTop(const GuideModuleCard* card) const {
+        return card->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
+    }
+
+    TestAppContext ctx;
+    std::shared_ptr<FakePermissions> permissions;
+    std::unique_ptr<GuideScreen> screen;
+};
+
+TEST_F(GuidePage, WithoutASearchShowsTheQuickStartAndSixteenClosedCards) {
+    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Quarno User Guide"));
+    EXPECT_TRUE(screen->quickStart()->isVisible());
+    EXPECT_EQ(screen->countLine()->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
+    const auto cards = screen->shownCards();
+    ASSERT_EQ(cards.size(), 16);
+    for (const GuideModuleCard* card : cards) {
+        EXPECT_FALSE(card->isOpen()) << qPrintable(card->module().title);
+        EXPECT_TRUE(card->isBound());
+    }
+    ASSERT_EQ(screen->headerChips().size(), 5);
+    EXPECT_EQ(screen->headerChips()[0]->property("chipText").toString(), QStringLiteral("16 Modules"));
+    EXPECT_EQ(screen->headerChips()[1]->property("chipText").toString(), QStringLiteral("62 Topics"));
+    EXPECT_FALSE(screen->clearAction()->isVisible());
+    EXPECT_TRUE(screen->supportBanner()->isVisible());
+}
+
+TEST_F(GuidePage, TheSearchChoosesModulesAndTheHeaderKeepsItsCounts) {
+    struct Case {
+        QString query;
+        QStringList shown;
+        QString count;
+    };
+    const QString inventory = QStringLiteral("Inventory Management");
+    const std::vector<Case> cases{
+        {QStringLiteral("FEFO"), {inventory}, QStringLiteral("1 of 16 modules  •  5 topics")},
+        {QStringLiteral("fefo"), {inventory}, QStringLiteral("1 of 16 modules  •  5 topics")},
+        {QStringLiteral("ctrl + m"), {}, QStringLiteral("0 of 16 modules  •  0 topics")},
+        {QStringLiteral("partially returned"),
+         {QStringLiteral("Sales & Billing")},
+         QStringLiteral("1 of 16 modules  •  4 topics")},
+        {QStringLiteral("update delivery status"),
+         {QStringLiteral("Security & Permissions Reference")},
+         QStringLiteral("1 of 16 modules  •  3 topics")},
+        {QStringLiteral("45450"),
+         {QStringLiteral("Data Backup & Multi-Terminal Sync")},
+         QStringLiteral("1 of 16 modules  •  4 topics")},
+    };
+    for (const Case& c : cases) {
+        search(c.query);
+        EXPECT_EQ(screen->searchQuery(), c.query);
+        EXPECT_EQ(titles(screen->shownCards()), c.shown) << qPrintable(c.query);
+        EXPECT_EQ(screen->countLine()->text(), c.count) << qPrintable(c.query);
+        EXPECT_FALSE(screen->quickStart()->isVisible()) << qPrintable(c.query);
+        EXPECT_TRUE(screen->clearAction()->isVisible());
+        EXPECT_TRUE(screen->supportBanner()->isVisible());
+        EXPECT_EQ(screen->headerChips()[0]->property("chipText").toString(), QStringLiteral("16 Modules"));
+        EXPECT_EQ(screen->headerChips()[1]->property("chipText").toString(), QStringLiteral("62 Topics"));
+    }
+    // One blank is a query like any other: it is not trimmed away.
+    search(QStringLiteral(" "));
+    EXPECT_EQ(screen->shownCards().size(), 16);
+    EXPECT_EQ(screen->countLine()->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
+    EXPECT_FALSE(screen->quickStart()->isVisible());
+
+    screen->clearAction()->trigger();
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_TRUE(screen->quickStart()->isVisible());
+    EXPECT_EQ(screen->shownCards().size(), 16);
+    EXPECT_EQ(screen->countLine()->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
+}
+
+TEST_F(GuidePage, ACardBuiltDuringASearchStartsOpen) {
+    search(QStringLiteral("ctrl + m")); // every card leaves the page
+    ASSERT_TRUE(screen->shownCards().isEmpty());
+    screen->searchField()->setText(QStringLiteral("FEFO"));
+    GuideModuleCard* inventory = screen->moduleCard(1);
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_TRUE(inventory->isOpen());
+    EXPECT_FALSE(inventory->isBound());
+    EXPECT_EQ(inventory->subsectionBlocks().size(), 5);
+
+    screen->clearAction()->trigger();
+    EXPECT_TRUE(screen->quickStart()->isVisible());
+    ASSERT_EQ(screen->shownCards().size(), 16);
+    // The card that stayed keeps its state; the ones built again start closed.
+    EXPECT_EQ(screen->moduleCard(1), inventory);
+    EXPECT_TRUE(inventory->isOpen());
+    EXPECT_FALSE(screen->moduleCard(0)->isOpen());
+    EXPECT_FALSE(screen->moduleCard(15)->isOpen());
+}
+
+TEST_F(GuidePage, DiagramsStandInForTheirDetails) {
+    GuideModuleCard* sales = open(3);
+    ASSERT_NE(sales, nullptr);
+    ASSERT_EQ(sales->subsectionBlocks().size(), 4);
+    QWidget* lifecycle = sales->subsectionBlocks()[1];
+    EXPECT_EQ(lifecycle->findChildren<QFrame*>(QStringLiteral("guideLifecycleTile")).size(), 11);
+    EXPECT_TRUE(lifecycle->findChildren<QLabel*>(QStringLiteral("guideDetailText")).isEmpty());
+    // The topic next to it shows its detail as text.
+    EXPECT_EQ(sales->subsectionBlocks()[2]->findChildren<QLabel*>(QStringLiteral("guideDetailText")).size(), 1);
+
+    GuideModuleCard* security = open(15);
+    ASSERT_NE(security, nullptr);
+    QWidget* matrix = security->subsectionBlocks().at(1);
+    EXPECT_EQ(matrix->findChildren<QFrame*>(QStringLiteral("guideRoleMatrixRow")).size(), 13);
+    EXPECT_TRUE(matrix->findChildren<QLabel*>(QStringLiteral("guideDetailText")).isEmpty());
+
+    GuideModuleCard* start = open(1);
+    const auto keys = start->subsectionBlocks().at(3)->findChildren<QLabel*>(QStringLiteral("guideShortcutKeys"));
+    ASSERT_EQ(keys.size(), 43);
+    EXPECT_EQ(keys[11]->text(), QStringLiteral("F1  (Billing)"));
+}
+
+TEST_F(GuidePage, QuickStartAndTroubleshootingOpenAndScrollToTheirModule) {
+    struct Case {
+        int button; // 0..2 quick-start cards, 3 the troubleshooting banner
+        int module; // index in the guide
+    };
+    for (const Case c : {Case{2, 1}, Case{3, 12}}) {
+        screen->scrollArea()->verticalScrollBar()->setValue(0);
+        GuideTapTarget* button =
+            c.button < 3 ? screen->quickStartCards().at(c.button) : screen->troubleshootingBanner();
+        QTest::mouseClick(button, Qt::LeftButton);
+        GuideModuleCard* card = screen->moduleCard(c.module);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isOpen()) << c.module;
+        const int expectedTop = int(screen->scrollArea()->viewport()->height() * 0.05);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(visibleTop(card) - expectedTop) <= 2; }, 2000))
+            << "module " << c.module << " top at " << visibleTop(card);
+        EXPECT_GT(screen->scrollArea()->verticalScrollBar()->value(), 0);
+    }
+    EXPECT_EQ(screen->quickStartCards().at(2)->property("targetModule").toString(),
+              QStringLiteral("Inventory Management"));
+    // A title that names no module does nothing.
+    QTest::qWait(600); // the last scroll settles
+    const int before = screen->scrollArea()->verticalScrollBar()->value();
+    screen->jumpToModule(QStringLiteral("No Such Module"));
+    QTest::qWait(50);
+    EXPECT_EQ(screen->scrollArea()->verticalScrollBar()->value(), before);
+}
+
+TEST_F(GuidePage, ThePermissionButtonSaysHowTheRequestWent) {
+    GuideModuleCard* sync = open(13);
+    ASSERT_NE(sync, nullptr);
+    auto* button = sync->findChild<GuideTapTarget*>(QStringLiteral("guidePermissionButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(sync->findChildren<GuideTapTarget*>(QStringLiteral("guidePermissionButton")).size(), 1);
+
+    struct Case {
+        std::vector<PermissionStatus> statuses;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {{PermissionStatus::granted, PermissionStatus::denied}, GuideScreen::kDeniedMessage},
+        {{PermissionStatus::permanentlyDenied, PermissionStatus::granted}, GuideScreen::kDeniedMessage},
+        {{PermissionStatus::granted}, GuideScreen::kDeniedMessage}, // one answer for two questions
+        {{PermissionStatus::granted, PermissionStatus::granted}, GuideScreen::kGrantedMessage},
+    };
+    for (const Case& c : cases) {
+        tap(button);
+        EXPECT_EQ(permissions->asked,
+                  (std::vector<AppPermission>{AppPermission::location, AppPermission::nearbyWifiDevices}));
+        permissions->answer(c.statuses);
+        SnackBar* bar = SnackBar::current(screen.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.expected);
+        bar->hide();
+    }
+}
+
+TEST_F(GuidePage, APermissionAnswerShowsNothingWhenThePageIsGoneOrTheRequestFailed) {
+    GuideModuleCard* sync = open(13);
+    auto* button = sync->findChild<GuideTapTarget*>(QStringLiteral("guidePermissionButton"));
+    ASSERT_NE(button, nullptr);
+    tap(button);
+    permissions->answer({}, true);
+    EXPECT_TRUE(SnackBar::current(screen.get()) == nullptr || !SnackBar::current(screen.get())->isVisible());
+
+    // Another page of the home screen took its place.
+    tap(button);
+    screen->hide();
+    permissions->answer({PermissionStatus::granted, PermissionStatus::granted});
+    EXPECT_TRUE(SnackBar::current(screen.get()) == nullptr || !SnackBar::current(screen.get())->isVisible());
+
+    screen->show();
+    tap(button);
+    screen.reset();
+    permissions->answer({PermissionStatus::granted, PermissionStatus::granted}); // must not crash
+}
+
+TEST(DesktopPermissionRequester, GrantsEveryPermissionAsked) {
+    DesktopPermissionRequester requester;
+    std::optional<PermissionAnswer> answer;
+    requester.request({AppPermission::location, AppPermission::nearbyWifiDevices},
+                      [&](const PermissionAnswer& a) { answer = a; });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->failed);
+    EXPECT_EQ(answer->statuses, (std::vector<PermissionStatus>{PermissionStatus::granted, PermissionStatus::granted}));
+}
+
+TEST_F(GuidePage, NarrowBelowSixHundred) {
+    struct Case {
+        int width;
+        bool narrow;
+        int margin;
+        int titlePoints;
+    };
+    for (const Case c : {Case{599, true, 16, 22}, Case{600, false, 32, 28}, Case{400, true, 16, 22}}) {
+        screen->resize(c.width, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(screen->isNarrow(), c.narrow) << c.width;
+        EXPECT_EQ(screen->sideMargin(), c.margin) << c.width;
+        EXPECT_EQ(screen->titleLabel()->font().pointSize(), c.titlePoints) << c.width;
+        EXPECT_EQ(screen->moduleCard(0)->titleLabel()->font().pointSize(), c.narrow ? 14 : 15) << c.width;
+    }
+}
+
+TEST_F(GuidePage, TheKeyboardReachesEveryCardAndRunsIt) {
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->searchField(); }, 1000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("FEFO"));
+    EXPECT_EQ(screen->shownCards().size(), 1);
+    screen->clearAction()->trigger();
+    screen->searchField()->setFocus();
+
+    const QList<GuideTapTarget*> quickStart = screen->quickStartCards();
+    QList<QWidget*> expected(quickStart.begin(), quickStart.end());
+    expected.push_back(screen->troubleshootingBanner());
+    for (GuideModuleCard* card : screen->shownCards()) expected.push_back(card->head());
+    expected.push_back(screen->supportBanner());
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, next) << "expected "
+                                 << qPrintable(next->objectName() + QLatin1Char(' ') + next->accessibleName())
+                                 << ", focus on " << (focused ? focused->metaObject()->className() : "nothing") << " "
+                                 << (focused ? qPrintable(focused->accessibleName()) : "");
+    }
+
+    GuideModuleCard* first = screen->moduleCard(0);
+    first->head()->setFocus();
+    QTest::keyClick(first->head(), Qt::Key_Space);
+    EXPECT_TRUE(first->isOpen());
+    QTest::keyClick(first->head(), Qt::Key_Return);
+    EXPECT_FALSE(first->isOpen());
+
+    // Inside an open card, Tab goes from its head to its button before the next card.
+    GuideModuleCard* sync = open(13);
+    auto* button = sync->findChild<GuideTapTarget*>(QStringLiteral("guidePermissionButton"));
+    sync->head()->setFocus();
+    QTest::keyClick(sync->head(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Enter);
+    EXPECT_TRUE(static_cast<bool>(permissions->pending));
+}
+
+TEST(GuideRoute, TheSupportBannerOpensTheTicketsAboveTheGuide) {
+    TestAppContext ctx;
+    AppRouter router([](const QString&) { return std::optional<QString>(); });
+    router.addRoute(QStringLiteral("/"),
+                    PlaceholderScreen::builder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
+    registerGuideRoutes(router, *ctx);
+    registerSupportPlaceholders(router, *ctx);
+    router.view()->resize(1000, 700);
+    router.view()->show();
+    router.go(QStringLiteral("/guide"));
+    auto* guide = qobject_cast<GuideScreen*>(router.currentScreen());
+    ASSERT_NE(guide, nullptr);
+    guide->searchField()->setText(QStringLiteral("FEFO"));
+
+    guide->supportBanner()->setFocus();
+    QTest::keyClick(guide->supportBanner(), Qt::Key_Return);
+    EXPECT_EQ(router.location(), QStringLiteral("/support-tickets"));
+    auto* tickets = qobject_cast<PlaceholderScreen*>(router.currentScreen());
+    ASSERT_NE(tickets, nullptr);
+    EXPECT_EQ(tickets->screenName(), QStringLiteral("SupportTicketsScreen"));
+
+    ASSERT_TRUE(router.maybePop());
+    EXPECT_EQ(router.currentScreen(), guide);
+    EXPECT_EQ(guide->searchQuery(), QStringLiteral("FEFO"));
+    router.view()->hide();
+}
+
+} // namespace
