@@ -18,6 +18,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "widgets/qt_file_services.h"
+#include "services/sync/lan_settings.h"
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
 #include "providers/connectivity_notifier.h"
@@ -108,7 +109,14 @@ int main(int argc, char** argv) {
         QStringLiteral("self-check"),
         QStringLiteral("Start with an in-memory keyring in a throw-away folder (or the --data-dir one), report the "
                        "window once its first screen is drawn, quit."));
-    parser.addOptions({cloudBaseOption, dataDirOption, selfCheckOption});
+    const QCommandLineOption lanAddressOption(
+        QStringLiteral("lan-address"),
+        QStringLiteral("The IPv4 address this terminal announces and serves the other counters on."),
+        QStringLiteral("address"));
+    const QCommandLineOption lanBroadcastOption(QStringLiteral("lan-broadcast"),
+                                                QStringLiteral("Where this terminal's presence datagrams go."),
+                                                QStringLiteral("address"));
+    parser.addOptions({cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption});
     parser.process(app);
     const bool selfCheck = parser.isSet(selfCheckOption);
 
@@ -123,6 +131,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         roots.allowLoopbackDownloads = roots.cloudBase->scheme() == QStringLiteral("http");
+    }
+
+    // The self-check never joins a real network.
+    roots.lanEnabled = !selfCheck;
+    for (const auto& [option, into] :
+         {std::pair{&lanAddressOption, &roots.lanAddress}, std::pair{&lanBroadcastOption, &roots.lanBroadcast}}) {
+        const QString text = parser.value(*option);
+        if (text.isEmpty()) continue;
+        if (!LanSettings::isIpv4(text)) {
+            std::fprintf(stderr, "quarno: --%s needs an IPv4 address, not %s\n", qPrintable(option->names().first()),
+                         qPrintable(text));
+            return 2;
+        }
+        *into = text;
     }
 
     // Declared before the window so that the screens go before the services they use.

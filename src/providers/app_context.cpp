@@ -27,6 +27,10 @@ AppContext::AppContext(Roots roots, QObject* parent)
     if (!m_preferences) m_preferences = std::make_unique<Preferences>(m_dataFolder);
     if (!m_clock) m_clock = std::make_shared<DeviceClock>();
     m_cloud = CloudSettings::fromPreferences(*m_preferences);
+    m_lan = LanSettings::fromPreferences(*m_preferences);
+    if (!roots.lanAddress.isEmpty()) m_lan.address = roots.lanAddress;
+    if (!roots.lanBroadcast.isEmpty()) m_lan.broadcast = roots.lanBroadcast;
+    m_lanEnabled = roots.lanEnabled;
     if (roots.cloudBase) {
         m_cloud.apiBase = *roots.cloudBase;
         m_cloud.downloadBase = *roots.cloudBase;
@@ -137,4 +141,6 @@ void AppContext::restoreSession() {
     notifications().init();
     // The table watch follows the open database from here on.
     session().syncScheduler();
+    // The LAN side follows the signed-in user from here on.
+    session().lanMesh();
 }

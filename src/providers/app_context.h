@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "services/cloud/cloud_http_client.h"
+#include "services/sync/lan_settings.h"
 
 class AppLifecycleListener;
 class AppVersionService;
@@ -80,6 +81,12 @@ public:
         // Lets the version policy and installer come over plain http from 127.0.0.1 (a stand-in
         // cloud on this machine); every other site must be https.
         bool allowLoopbackDownloads = false;
+        // This run's LAN address and broadcast target (start options); the settings' when empty.
+        QString lanAddress;
+        QString lanBroadcast;
+        // Whether the LAN side may come up at all. The application sets it; a context of a test
+        // leaves it off, so that no test opens a socket on a real network.
+        bool lanEnabled = false;
     };
 
     explicit AppContext(Roots roots, QObject* parent = nullptr);
@@ -93,6 +100,8 @@ public:
     SecureStore& secureStore() { return *m_secureStore; }
     const Clock& clock() const { return *m_clock; }
     const CloudSettings& cloudSettings() const { return m_cloud; }
+    const LanSettings& lanSettings() const { return m_lan; }
+    bool lanEnabled() const { return m_lanEnabled; }
 
     // ---- services, by domain ----
     FoundationServices& foundation() { return *m_foundation; }
@@ -158,6 +167,8 @@ private:
     std::unique_ptr<SecureStore> m_secureStore;
     std::shared_ptr<const Clock> m_clock;
     CloudSettings m_cloud;
+    LanSettings m_lan;
+    bool m_lanEnabled = false;
 
     // Owns what the groups make. Torn down first thing in the destructor, while the groups (whose
     // slots it clears) and the roots (which everything was made from) are still there.

@@ -1,6 +1,7 @@
 #include "providers/session_services.h"
 
 #include "services/sync/cloud_sync_client.h"
+#include "services/sync/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
 
@@ -19,7 +20,10 @@
 #include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/notification_service.h"
+#include "database/app_database.h"
+#include "database/daos/user_dao.h"
 #include "utils/security_utils.h"
+#include "utils/system_time.h"
 
 namespace {
 
@@ -142,5 +146,47 @@ SyncScheduler& SessionServices::syncScheduler() {
             [watch](const std::shared_ptr<AppDatabase>& db) { watch->onDatabaseInitialized(db); });
         if (database().hasDatabase()) watch->onDatabaseInitialized(database().db());
         return scheduler;
+    });
+}
+
+LanMesh& SessionServices::lanMesh() {
+    return m_registry.lazy(m_lanMesh, [this] {
+        FoundationServices& foundation = m_context.foundation();
+        AuthService* session = &auth();
+        DatabaseService* data = &database();
+        SecurityUtils* security = &foundation.security();
+        SystemTime* clock = &foundation.systemTime();
+        LanMesh::Dependencies d;
+        d.session = [session] {
+            const auto user = session->currentUser();
+            if (!user) return LanMesh::Session{};
+            return LanMesh::Session{user->userId, user->vendorId, user->fullName, user->role};
+        };
+        d.hmac = [security](const QByteArray& message) { return security->lanSyncHmac(message); };
+        d.now = [clock] { return clock->now(); };
+        d.preferences = &m_context.preferences();
+        d.sync = &sync();
+        d.peerUser = [data](const QString& userId) -> std::optional<LanMesh::PeerUser> {
+            const auto db = data->db();
+            const auto row = db->userDao().getUserById(userId);
+            if (!row) return std::nullopt;
+            return LanMesh::PeerUser{row->vendorId, row->role, row->isActive, row->isBlocked};
+        };
+        const LanSettings& settings = m_context.lanSettings();
+        LanMesh::Options o;
+        o.address = settings.address;
+        o.broadcast = settings.broadcast;
+        o.udpPort = settings.udpPort;
+        o.secondMs = settings.secondMs;
+        auto mesh = std::make_unique<LanMesh>(std::move(d), o);
+        if (!m_context.lanEnabled()) return mesh;
+        LanMesh* lan = mesh.get();
+        // Up for the shop of whoever signs in, down when that user is gone.
+        session->subscribe([lan](const std::optional<User>& user) {
+            lan->onSessionChanged();
+            if (user && !user->vendorId.isEmpty()) lan->start();
+        });
+        if (session->currentUser()) lan->start();
+        return mesh;
     });
 }

@@ -10,6 +10,7 @@ class AuthService;
 class CloudHttpClient;
 class DatabaseService;
 class DirectiveService;
+class LanMesh;
 class ServiceRegistry;
 class SyncScheduler;
 class SyncService;
@@ -44,6 +45,9 @@ public:
     // database service opens).
     SyncService& sync();
     SyncScheduler& syncScheduler();
+    // The engine's LAN half: it comes up when a user of a shop signs in (with the shop's key) and
+    // goes down when that user is no longer the one signed in.
+    LanMesh& lanMesh();
 
 private:
     CloudHttpClient& directiveClient();
@@ -63,4 +67,5 @@ private:
     CloudHttpClient* m_syncClient = nullptr;
     SyncService* m_sync = nullptr;
     SyncScheduler* m_syncScheduler = nullptr;
+    LanMesh* m_lanMesh = nullptr;
 };

@@ -172,6 +172,16 @@ std::optional<QString> SecurityUtils::calculateSyncFingerprint(const std::option
     return hmacSha256Hex(key, canonicalString(data, fallback));
 }
 
+std::optional<QByteArray> SecurityUtils::lanSyncHmac(const QByteArray& message) const {
+    QByteArray key;
+    {
+        QMutexLocker lock(&m_lanMutex);
+        key = m_lanSyncSecret.toUtf8();
+    }
+    if (key.isEmpty()) return std::nullopt;
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
 bool SecurityUtils::verifySyncFingerprint(const std::optional<OrderedJson>& data,
                                           const std::optional<QString>& fallback, const QString& signature) const {
     const auto expected = calculateSyncFingerprint(data, fallback);

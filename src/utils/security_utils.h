@@ -44,6 +44,9 @@ public:
     // The same signature keyed with the LAN sync key; none while there is no key.
     std::optional<QString> calculateSyncFingerprint(const std::optional<OrderedJson>& data,
                                                     const std::optional<QString>& fallback = std::nullopt) const;
+    // The raw HMAC-SHA256 of `message` keyed with the LAN sync key (the LAN mesh signs and derives
+    // its body key with it, so the key itself never leaves this object); none while there is no key.
+    std::optional<QByteArray> lanSyncHmac(const QByteArray& message) const;
     // Whether `signature` is the LAN signature of (data, fallback); false while there is no key.
     // Compared in constant time.
     bool verifySyncFingerprint(const std::optional<OrderedJson>& data, const std::optional<QString>& fallback,
