@@ -324,8 +324,9 @@ std::optional<CloudStandinServer::Session> CloudStandinServer::session(const QSt
 }
 
 CloudStandinServer::Demo CloudStandinServer::seedDemo() {
-    Demo demo{QStringLiteral("VND-DEMO01"), QStringLiteral("DEMO-ADMIN"), QStringLiteral("demo1234"),
-              QStringLiteral("owner@demo-store.test")};
+    Demo demo{QStringLiteral("VND-DEMO01"),   QStringLiteral("DEMO-ADMIN"),
+              QStringLiteral("demo1234"),     QStringLiteral("owner@demo-store.test"),
+              QStringLiteral("DEMO-CASHIER"), QStringLiteral("cash1234")};
     addShop(demo.vendorId,
             QJsonObject{{QStringLiteral("businessName"), QStringLiteral("DEMO Store")},
                         {QStringLiteral("gstNumber"), QStringLiteral("29ABCDE1234F1Z5")},
@@ -353,6 +354,15 @@ CloudStandinServer::Demo CloudStandinServer::seedDemo() {
     admin.phone = QStringLiteral("9876543210");
     admin.email = demo.email;
     addUser(admin);
+    User cashier;
+    cashier.userId = demo.cashierId;
+    cashier.password = demo.cashierPassword;
+    cashier.vendorId = demo.vendorId;
+    cashier.role = QStringLiteral("CASHIER");
+    cashier.fullName = QStringLiteral("Demo Cashier");
+    cashier.phone = QStringLiteral("9876500001");
+    cashier.email = QStringLiteral("cashier@demo-store.test");
+    addUser(cashier);
     return demo;
 }
 

@@ -122,6 +122,9 @@ public:
         QString userId;
         QString password;
         QString email;
+        // A second sign-in of the same shop, so two counters can be tried side by side.
+        QString cashierId;
+        QString cashierPassword;
     };
 
     explicit CloudStandinServer(Options options);

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     out << "port " << server.port() << "\n"
         << "base " << server.baseUrl().toString() << "\n"
-        << "sign-in " << demo.userId << " / " << demo.password << " (shop " << demo.vendorId << ")\n";
+        << "sign-in " << demo.userId << " / " << demo.password << " (shop " << demo.vendorId << ")\n"
+        << "sign-in " << demo.cashierId << " / " << demo.cashierPassword << " (cashier)\n";
     out.flush();
 
     // Nothing is kept: stopping the program (Ctrl+C) ends it.
