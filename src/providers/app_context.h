@@ -29,6 +29,7 @@ class PdfService;
 class Preferences;
 class PrintSettingsService;
 class PrintingService;
+class PurchasingServices;
 class FileServices;
 class RouterNotifier;
 class SecureStorageWrapper;
@@ -109,6 +110,7 @@ public:
     ShellServices& shell() { return *m_shell; }
     BooksServices& books() { return *m_books; }
     InventoryServices& inventory() { return *m_inventory; }
+    PurchasingServices& purchasing() { return *m_purchasing; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -178,6 +180,7 @@ private:
     std::unique_ptr<ShellServices> m_shell;
     std::unique_ptr<BooksServices> m_books;
     std::unique_ptr<InventoryServices> m_inventory;
+    std::unique_ptr<PurchasingServices> m_purchasing;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;

@@ -4,8 +4,11 @@
 #include <QSaveFile>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <vector>
 
 #include "services/documents/pdf_service.h"
+#include "services/purchasing/challan_service.h"
 
 namespace {
 
@@ -133,8 +136,26 @@ bool writeBillSamples(const QDir& dir, const QDateTime& now) {
     debit.cgst = debit.sgst = 28.80;
     debit.totalAmount = 537.60;
 
+    ProcurementChallan order(now);
+    order.challanNo = QStringLiteral("VND-DEMO01-K7Q-CHL/2503/00001");
+    order.supplierName = QStringLiteral("Medico Distributors");
+    std::vector<ChallanItem> ordered;
+    for (const auto& [name, generic, unit, quantity] : std::vector<std::tuple<QString, QString, QString, int>>{
+             {QStringLiteral("Paracetamol 500 mg"), QStringLiteral("Paracetamol"), QStringLiteral("strip"), 40},
+             {QStringLiteral("Cough Syrup 100 ml"), QStringLiteral("Dextromethorphan"), QStringLiteral("bottle"), 12},
+             {QStringLiteral("Cotton Roll 50 g"), QString(), QStringLiteral("piece"), 25}}) {
+        ChallanItem i(now);
+        i.productName = name;
+        i.genericName = generic;
+        i.unit = unit;
+        i.orderQuantity = quantity;
+        ordered.push_back(i);
+    }
+
     const PrintSettings page{};
-    return write(dir, "tax_invoice.pdf",
+    return write(dir, "purchase_challan.pdf",
+                 ChallanService::challanDocument(order, ordered, shop, now.date()).toPdf()) &&
+           write(dir, "tax_invoice.pdf",
                  PdfService::invoiceDocument(sale.invoice, sale.lines, shop, page, Layout::TaxInvoice).toPdf()) &&
            write(dir, "delivery_challan.pdf",
                  PdfService::invoiceDocument(draft.invoice, draft.lines, shop, page, Layout::Challan).toPdf()) &&

@@ -1,0 +1,63 @@
+#include "providers/purchasing_services.h"
+
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "providers/inventory_services.h"
+#include "providers/service_registry.h"
+#include "providers/session_services.h"
+#include "services/books/books_session.h"
+#include "services/purchasing/challan_service.h"
+#include "services/purchasing/purchase_return_service.h"
+#include "services/purchasing/supplier_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/session/vendor_service.h"
+#include "utils/clock.h"
+#include "utils/system_time.h"
+#include "utils/terminal_id.h"
+
+BooksSession PurchasingServices::session() {
+    AppContext* context = &m_context;
+    DatabaseService* database = &m_context.session().database();
+    AuthService* auth = &m_context.session().auth();
+    SystemTime* time = &m_context.systemTime();
+    TerminalId* terminal = &m_context.terminalId();
+    BooksSession s;
+    s.database = [database] { return database->db(); };
+    s.vendorId = [auth] { return auth->currentVendorId(); };
+    s.userId = [auth] { return auth->currentUserId(); };
+    s.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
+    s.now = [time] { return time->now(); };
+    s.terminalKey = [terminal] { return terminal->keyOrUnknown(); };
+    s.sync = [context] { return context->syncGateway(); };
+    return s;
+}
+
+SupplierService& PurchasingServices::suppliers() {
+    return m_registry.lazy(m_suppliers, [this] {
+        FinancialService& financial = m_context.books().financial();
+        return std::make_unique<SupplierService>(session(), financial);
+    });
+}
+
+PurchaseReturnService& PurchasingServices::purchaseReturns() {
+    return m_registry.lazy(m_returns, [this] {
+        BooksServices& books = m_context.books();
+        StockReconciler& stock = m_context.inventory().stockReconciler();
+        return std::make_unique<PurchaseReturnService>(session(), books.financial(), books.reconciler(), stock,
+                                                       books.journalBridge(), books.accounting());
+    });
+}
+
+ChallanService& PurchasingServices::challans() {
+    return m_registry.lazy(m_challans, [this] {
+        AppContext* context = &m_context;
+        VendorService* vendors = &m_context.vendors();
+        ChallanService::Options options;
+        options.shop = [vendors] { return vendors->getCurrentVendor(); };
+        options.printing = [context] { return context->printingService(); };
+        // The printed date is the device's, not the server-corrected one.
+        options.today = [context] { return context->clock().now().date(); };
+        return std::make_unique<ChallanService>(session(), std::move(options));
+    });
+}

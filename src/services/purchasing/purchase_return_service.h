@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "models/party.h"
+#include "models/product.h"
+#include "models/product_batch.h"
+#include "models/returns.h"
+#include "services/books/books_session.h"
+
+class AccountingService;
+class AppDatabase;
+class FinancialReconciler;
+class FinancialService;
+class JournalBridgeService;
+class StockReconciler;
+
+// Goods sent back to the supplier they came from (a debit note): the return with its lines, the
+// units taken out of their batches, the money the supplier owes back (a `purchaseReturn`
+// transaction that lowers the supplier's balance), its journal entry, and the reads of the return
+// screens.
+//
+// Creating, rewriting and cancelling each read, check and write in one database transaction, money
+// included, so a refusal or a failure leaves nothing behind; the posting and the peer nudge follow
+// the commit. A return never sends back more of a batch than was received less what the other live
+// returns already send back. All three need "settings_purchase_returns".
+//
+// Blocking (database); every operation fails with the database service's not-initialized message
+// when no vendor database is open.
+class PurchaseReturnService {
+public:
+    static inline const QString kRight = QStringLiteral("settings_purchase_returns");
+    static inline const QString kBatchMissingOnCreate =
+        QStringLiteral("Batch not found while creating purchase return.");
+    static inline const QString kBatchMissingOnUpdate =
+        QStringLiteral("Batch not found while updating purchase return.");
+    static constexpr int kPageSize = 50;
+    static constexpr int kSupplierSearchLimit = 20;
+
+    PurchaseReturnService(BooksSession session, FinancialService& financial, FinancialReconciler& money,
+                          StockReconciler& stock, JournalBridgeService& bridge, AccountingService& accounting);
+
+    // Stores a new return of these lines (stamped with its id and the vendor) and gives it back.
+    PurchaseReturn processPurchaseReturn(std::vector<PurchaseReturnLineItem> lines,
+                                         const std::optional<QString>& originalInvoiceNo, const QString& reason,
+                                         const QString& supplierId, const QString& supplierName);
+    // Replaces the stored return's lines and reason; its batches move by the difference and its
+    // money record and journal entry follow the new total. Another vendor's return, or one not
+    // stored, is left alone.
+    void updatePurchaseReturn(const PurchaseReturn& stored, std::vector<PurchaseReturnLineItem> newLines,
+                              const QString& newReason);
+    // Cancels the return: its units go back to their batches, its money and journal entry are
+    // withdrawn; the header and lines stay readable. An id the vendor has not does nothing.
+    void deletePurchaseReturn(const QString& returnId);
+
+    // ---- reads
+    std::optional<PurchaseReturn> getLastReturnForSupplier(const QString& supplierId);
+    // Live returns, newest first, kPageSize from the offset.
+    std::vector<PurchaseReturn> getAllReturns(int offset);
+    // The lines of the vendor's return (a cancelled one included); none for an unknown id.
+    std::vector<PurchaseReturnLineItem> getReturnItems(const QString& returnId);
+    // The supplier's live batches with stock left, of any status, latest received first.
+    std::vector<ProductBatch> getSupplierBatches(const QString& supplierId);
+    // The products of the batches, by product id, in one query; a product not found is absent.
+    std::map<QString, Product> getProductsForBatches(const std::vector<ProductBatch>& batches);
+    // Live suppliers by name, phone or GST number, kSupplierSearchLimit at most.
+    std::vector<Supplier> searchSuppliers(const QString& query);
+
+    // The form of the ids: "<vendor>-<terminal>-PRET-<ms>-<000..998>" and
+    // "<vendor>-PR-<terminal>-<user>-<ms>".
+    static QString makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms, int random);
+    static QString makeReturnNo(const QString& vendorId, const QString& terminalKey, const QString& userId, qint64 ms);
+
+private:
+    void requireRight() const;
+
+    BooksSession m_session;
+    FinancialService& m_financial;
+    FinancialReconciler& m_money;
+    StockReconciler& m_stock;
+    JournalBridgeService& m_bridge;
+    AccountingService& m_accounting;
+};
