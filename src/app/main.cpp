@@ -22,6 +22,7 @@
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
 #include "providers/connectivity_notifier.h"
+#include "providers/demo_shop_seeder.h"
 #include "utils/app_exception.h"
 #include "utils/keychain_secure_store.h"
 #include "utils/local_time_zone.h"
@@ -116,7 +117,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption lanBroadcastOption(QStringLiteral("lan-broadcast"),
                                                 QStringLiteral("Where this terminal's presence datagrams go."),
                                                 QStringLiteral("address"));
-    parser.addOptions({cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption});
+    const QCommandLineOption demoDataOption(
+        QStringLiteral("demo-data"),
+        QStringLiteral("Fill a shop whose catalogue is empty with demo products, batches and bills at sign-in."));
+    parser.addOptions(
+        {cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption, demoDataOption});
     parser.process(app);
     const bool selfCheck = parser.isSet(selfCheckOption);
 
@@ -203,6 +208,7 @@ int main(int argc, char** argv) {
     context->setFileServices(&files);
     // The session's timers live on this thread.
     context->auth();
+    if (parser.isSet(demoDataOption)) DemoShopSeeder::seedAtEachSignIn(*context);
 
     // Steps 4 to 9 block on the keyring, the database and the cloud, so they run off the GUI thread.
     auto* startup = new QFutureWatcher<StartupOutcome>(&app);

@@ -1,9 +1,11 @@
 #include "providers/inventory_services.h"
 
 #include "providers/app_context.h"
+#include "providers/books_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
 #include "services/books/books_session.h"
+#include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
@@ -43,5 +45,14 @@ StockReconciler& InventoryServices::stockReconciler() {
             if (!ms) return std::nullopt;
             return QDateTime::fromMSecsSinceEpoch(*ms);
         });
+    });
+}
+
+BatchExpiryService& InventoryServices::batchExpiry() {
+    return m_registry.lazy(m_batchExpiry, [this] {
+        BooksServices& books = m_context.books();
+        return std::make_unique<BatchExpiryService>(session(), books.financial(), books.reconciler(),
+                                                    books.journalBridge(), books.accounting(), stockReconciler(),
+                                                    m_context.preferences());
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class AppContext;
+class BatchExpiryService;
 class ProductService;
 class ServiceRegistry;
 class StockReconciler;
@@ -15,6 +16,7 @@ public:
 
     ProductService& products();
     StockReconciler& stockReconciler();
+    BatchExpiryService& batchExpiry();
 
 private:
     BooksSession session();
@@ -24,4 +26,5 @@ private:
 
     ProductService* m_products = nullptr;
     StockReconciler* m_reconciler = nullptr;
+    BatchExpiryService* m_batchExpiry = nullptr;
 };

@@ -23,6 +23,14 @@ std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAn
         {vendorId, referenceId, storedEnumIndex(type)});
 }
 
+std::vector<FinancialTransactionRow> FinancialDao::getTransactionsByReferenceAndType(const QString& vendorId,
+                                                                                     const QString& referenceId,
+                                                                                     FinancialTransactionType type) {
+    return sql::select<FinancialTransactionRow>(
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"reference_id\" = ? AND \"type\" = ? ORDER BY \"id\""),
+        {vendorId, referenceId, storedEnumIndex(type)});
+}
+
 std::vector<FinancialTransactionRow> FinancialDao::getTransactionsByIds(const QString& vendorId,
                                                                         const QStringList& transactionIds) {
     if (transactionIds.isEmpty()) return {};

@@ -22,6 +22,10 @@ public:
     std::optional<FinancialTransactionRow> getTransactionByReferenceAndType(const QString& vendorId,
                                                                             const QString& referenceId,
                                                                             FinancialTransactionType type);
+    // Every row of the document and kind, deleted ones included, in the order stored.
+    std::vector<FinancialTransactionRow> getTransactionsByReferenceAndType(const QString& vendorId,
+                                                                           const QString& referenceId,
+                                                                           FinancialTransactionType type);
     // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
     std::vector<FinancialTransactionRow> getTransactionsByIds(const QString& vendorId,
                                                               const QStringList& transactionIds);

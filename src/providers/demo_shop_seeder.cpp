@@ -1,0 +1,265 @@
+#include "providers/demo_shop_seeder.h"
+
+#include <QDebug>
+#include <QThreadPool>
+#include <atomic>
+
+#include "database/app_database.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "models/enums.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "providers/session_services.h"
+#include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/product_service.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "utils/round.h"
+#include "utils/system_time.h"
+
+namespace {
+
+struct DemoProduct {
+    const char* name;
+    const char* generic;
+    const char* category;
+    const char* unit;
+    double cost;
+    double mrp;
+    double selling;
+    double gst;
+    const char* hsn;
+    int refillDays;
+    int received;
+};
+
+// Medicines and daily needs of a neighbourhood chemist.
+const DemoProduct kProducts[DemoShopSeeder::kProductCount] = {
+    {"Paracetamol 500 mg Tablet", "Paracetamol", "Medicines", "strip", 18, 30, 28, 12, "30049099", 0, 120},
+    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Medicines", "bottle", 42, 68, 65, 12, "30041010", 0, 12},
+    {"Cetirizine 10 mg Tablet", "Cetirizine", "Medicines", "strip", 12, 22, 20, 12, "30049099", 0, 80},
+    {"Metformin 500 mg Tablet", "Metformin", "Medicines", "strip", 25, 40, 38, 12, "30049099", 30, 60},
+    {"Amlodipine 5 mg Tablet", "Amlodipine", "Medicines", "strip", 20, 34, 32, 12, "30049099", 30, 60},
+    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Medicines", "strip", 45, 75, 72, 12, "30049099", 30, 40},
+    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Medicines", "strip", 30, 52, 50, 12, "30049099", 15, 50},
+    {"Cough Syrup 100 ml", "Dextromethorphan", "Medicines", "bottle", 55, 95, 90, 12, "30049099", 0, 24},
+    {"Oral Rehydration Salts", "ORS", "Medicines", "sachet", 8, 21, 20, 12, "30049099", 0, 100},
+    {"Vitamin C 500 mg Tablet", "Ascorbic Acid", "Supplements", "strip", 15, 28, 26, 18, "21069099", 30, 70},
+    {"Calcium with Vitamin D3", "Calcium Carbonate", "Supplements", "strip", 60, 110, 105, 18, "21069099", 30, 10},
+    {"Multivitamin Capsule", "Multivitamin", "Supplements", "strip", 70, 125, 120, 18, "21069099", 30, 30},
+    {"Antiseptic Liquid 250 ml", "Chloroxylenol", "First Aid", "bottle", 65, 110, 105, 18, "38089400", 0, 20},
+    {"Adhesive Bandage Strips", "", "First Aid", "box", 35, 60, 58, 12, "30051090", 0, 40},
+    {"Cotton Roll 100 g", "", "First Aid", "piece", 28, 48, 45, 5, "30059040", 0, 30},
+    {"Digital Thermometer", "", "Devices", "piece", 120, 250, 230, 12, "90251990", 0, 18},
+    {"Hand Sanitizer 200 ml", "", "Personal Care", "bottle", 45, 90, 85, 18, "38089400", 0, 36},
+    {"Baby Diaper Medium", "", "Baby Care", "pack", 280, 450, 430, 12, "96190010", 0, 15},
+    {"Toothpaste 150 g", "", "Personal Care", "piece", 55, 95, 92, 18, "33061020", 0, 40},
+    {"Glucose Powder 500 g", "Dextrose", "Nutrition", "box", 90, 150, 145, 18, "17023020", 0, 25},
+};
+
+// Which receipt shows what: an expired batch, one close to expiry, one product at its reorder level.
+constexpr int kExpiredYesterday = 1;
+constexpr int kExpiresInTwentyDays = 7;
+constexpr int kAtReorderLevel = 10;
+
+} // namespace
+
+void DemoShopSeeder::seedAtEachSignIn(AppContext& context) {
+    static std::atomic<bool> running{false};
+    context.auth().subscribe([&context](const std::optional<User>& user) {
+        if (!user) return;
+        QThreadPool::globalInstance()->start([&context] {
+            if (running.exchange(true)) return;
+            try {
+                if (DemoShopSeeder(context).seedIfEmpty())
+                    qDebug() << "DemoShopSeeder: the demo catalogue, batches and bills are in place";
+            } catch (const std::exception& e) {
+                qDebug() << "DemoShopSeeder: seeding failed:" << e.what();
+            }
+            running = false;
+        });
+    });
+}
+
+bool DemoShopSeeder::seedIfEmpty() {
+    AuthService& auth = m_context.auth();
+    const QString vendorId = auth.currentVendorId();
+    if (vendorId.isEmpty()) return false;
+    const auto db = m_context.session().database().db();
+    if (db->productDao().getProductCount(vendorId) > 0) return false;
+
+    ProductService& products = m_context.inventory().products();
+    BatchExpiryService& batches = m_context.inventory().batchExpiry();
+    const QDateTime now = m_context.systemTime().now();
+    const QString userId = auth.currentUserId();
+
+    // Two suppliers: one from the shop's own state, one from another.
+    const QString suppliers[2] = {vendorId + QStringLiteral("-SUP-DEMO1"), vendorId + QStringLiteral("-SUP-DEMO2")};
+    const char* supplierNames[2] = {"Sri Ganesh Pharma Distributors", "Malabar Medical Agencies"};
+    const char* supplierStates[2] = {"Karnataka", "Kerala"};
+    db->connection().transaction([&] {
+        for (int i = 0; i < 2; ++i) {
+            SuppliersCompanion s;
+            s.supplierId = suppliers[i];
+            s.vendorId = vendorId;
+            s.name = QString::fromUtf8(supplierNames[i]);
+            s.phone = QStringLiteral("98450%1").arg(10001 + i);
+            s.state = std::optional<QString>(QString::fromUtf8(supplierStates[i]));
+            s.createdAt = now;
+            s.createdBy = userId;
+            s.lastModifiedAt = now;
+            s.lastModifiedBy = userId;
+            db->supplierDao().upsertSupplier(s);
+        }
+        CustomersCompanion c;
+        c.customerId = vendorId + QStringLiteral("-CUST-DEMO1");
+        c.vendorId = vendorId;
+        c.name = QStringLiteral("Lakshmi Narayan");
+        c.phone = QStringLiteral("9845012345");
+        c.createdAt = now;
+        c.createdBy = userId;
+        c.lastModifiedAt = now;
+        c.lastModifiedBy = userId;
+        db->customerDao().upsertCustomer(c);
+    });
+
+    QStringList productIds;
+    for (int i = 0; i < kProductCount; ++i) {
+        const DemoProduct& d = kProducts[i];
+        ProductService::NewProduct p;
+        p.name = QString::fromUtf8(d.name);
+        p.sku = products.generateSKU(p.name);
+        p.category = QString::fromUtf8(d.category);
+        p.subCategory = QStringLiteral("General");
+        p.productType = QStringLiteral("General");
+        p.unit = QString::fromUtf8(d.unit);
+        p.costPrice = d.cost;
+        p.mrp = d.mrp;
+        p.sellingPrice = d.selling;
+        p.gstRate = d.gst;
+        p.hsnCode = QString::fromUtf8(d.hsn);
+        if (*d.generic) p.genericName = QString::fromUtf8(d.generic);
+        p.defaultRefillDays = d.refillDays;
+        p.returnPeriodDays = 7;
+        p.refundPercentage = 100;
+        p.reorderPolicy = ReorderPolicy{10, 30};
+        const Product made = products.createProduct(p);
+        productIds << made.productId;
+
+        BatchExpiryService::Receipt r;
+        r.productId = made.productId;
+        r.batchNumber = QStringLiteral("DM%1").arg(2401 + i);
+        r.expiryDate = i == kExpiredYesterday      ? now.addDays(-1)
+                       : i == kExpiresInTwentyDays ? now.addDays(20)
+                                                   : now.addDays(180 + 30 * i);
+        r.invoiceNumber = QStringLiteral("SB-%1").arg(1001 + i / 5);
+        r.quantity = i == kAtReorderLevel ? 10 : d.received;
+        r.costPrice = d.cost;
+        r.mrp = d.mrp;
+        r.supplierId = suppliers[i % 2];
+        r.receivedDate = now.addDays(-40);
+        batches.addBatch(r);
+    }
+
+    writeBill(QStringLiteral("DEMO-0001"), 20, vendorId + QStringLiteral("-CUST-DEMO1"),
+              QStringLiteral("Lakshmi Narayan"), {productIds[3], productIds[4]}, 30);
+    writeBill(QStringLiteral("DEMO-0002"), 8, QStringLiteral("CUST000"), QStringLiteral("Walk-in Customer"),
+              {productIds[0], productIds[6]}, 10);
+    return true;
+}
+
+void DemoShopSeeder::writeBill(const QString& number, int daysAgo, const QString& customerId,
+                               const QString& customerName, const QStringList& productIds, int durationDays) {
+    AuthService& auth = m_context.auth();
+    const QString vendorId = auth.currentVendorId();
+    const QString userId = auth.currentUserId();
+    const QDateTime now = m_context.systemTime().now();
+    const QDateTime billed = now.addDays(-daysAgo);
+    const QString invoiceId = vendorId + QStringLiteral("-INV-") + number;
+    const auto db = m_context.session().database().db();
+    StockReconciler& stock = m_context.inventory().stockReconciler();
+    constexpr int kQuantity = 2;
+
+    db->connection().transaction([&] {
+        StockDocument document;
+        document.kind = StockDocumentKind::invoice;
+        document.id = invoiceId;
+        document.vendorId = vendorId;
+        document.lastModifiedAt = now;
+        double total = 0;
+        double tax = 0;
+        int line = 0;
+        for (const QString& productId : productIds) {
+            const auto product = db->productDao().getProductById(vendorId, productId);
+            const auto batch = db->productDao().getNearestExpiryBatch(vendorId, productId);
+            if (!product || !batch) continue;
+            const double amount = round2(product->sellingPrice * kQuantity);
+            const double lineTax = round2(amount * product->gstRate / (100 + product->gstRate));
+            total += amount;
+            tax += lineTax;
+
+            InvoiceLineItemsCompanion item;
+            item.lineItemId = invoiceId + QStringLiteral("-L%1").arg(++line);
+            item.invoiceId = invoiceId;
+            item.vendorId = vendorId;
+            item.productId = productId;
+            item.productName = product->name;
+            item.hsnCode = product->hsnCode;
+            item.batchId = std::optional<QString>(batch->batchId);
+            item.batchNumber = std::optional<QString>(batch->batchNumber);
+            item.expiryDate = batch->expiryDate;
+            item.orderedQuantity = double(kQuantity);
+            item.unit = product->unit;
+            item.mrp = product->mrp;
+            item.rate = product->sellingPrice;
+            item.amount = amount;
+            item.gstRate = product->gstRate;
+            item.cgst = round2(lineTax / 2);
+            item.sgst = lineTax - round2(lineTax / 2);
+            item.dosagePerDay = 1.0;
+            item.durationDays = qint64(durationDays);
+            item.createdAt = billed;
+            item.lastModifiedAt = now;
+            db->invoiceDao().upsertLineItem(item);
+
+            ProductBatchesCompanion sold;
+            sold.batchId = batch->batchId;
+            sold.vendorId = vendorId;
+            sold.productId = productId;
+            sold.quantityAvailable = batch->quantityAvailable - kQuantity;
+            sold.quantitySold = batch->quantitySold + kQuantity;
+            sold.lastModifiedAt = now;
+            db->productDao().upsertBatch(sold);
+            document.lines.push_back(StockLine{batch->batchId, productId, batch->batchNumber, double(kQuantity)});
+        }
+        stock.seedLocalDocumentInTxn(*db, document);
+
+        InvoicesCompanion invoice;
+        invoice.invoiceId = invoiceId;
+        invoice.vendorId = vendorId;
+        invoice.invoiceNo = number;
+        invoice.userId = userId;
+        invoice.invoiceDate = billed;
+        invoice.status = InvoiceStatus::completed;
+        invoice.paymentStatus = PaymentStatus::paid;
+        invoice.customerId = customerId;
+        invoice.customerName = customerName;
+        invoice.subtotal = round2(total - tax);
+        invoice.cgst = round2(tax / 2);
+        invoice.sgst = round2(tax - round2(tax / 2));
+        invoice.totalAmount = round2(total);
+        invoice.paymentMode = QStringLiteral("Cash");
+        invoice.paidAmount = round2(total);
+        invoice.balanceAmount = 0.0;
+        invoice.createdAt = billed;
+        invoice.completedAt = std::optional<QDateTime>(billed);
+        invoice.lastModifiedAt = now;
+        invoice.lastModifiedBy = userId;
+        invoice.createdBy = userId;
+        db->invoiceDao().upsertInvoice(invoice);
+    });
+}

@@ -1,0 +1,93 @@
+// The demo shop: an empty catalogue is filled once, through the services, with stock that adds up.
+
+#include "database/app_database.h"
+#include "database/daos/financial_dao.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "providers/books_services.h"
+#include "providers/demo_shop_seeder.h"
+#include "providers/inventory_services.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/product_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "support/app_context_fixture.h"
+
+namespace {
+
+TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
+    TestAppContext ctx;
+    ctx->auth().setCurrentUser(testUser());
+    onWorker([&] {
+        ctx->database().initialize(QStringLiteral("V1"));
+        ASSERT_TRUE(DemoShopSeeder(*ctx).seedIfEmpty());
+        ctx->books().journalBridge().waitForPostings();
+        const auto db = ctx->database().db();
+        const QDateTime now = ctx.clock->now();
+
+        const auto products = db->productDao().getAllActiveNonDeleted(QStringLiteral("V1"));
+        ASSERT_EQ(products.size(), size_t(DemoShopSeeder::kProductCount));
+        const auto batches = db->productDao().getAllActiveBatches(QStringLiteral("V1"));
+        ASSERT_EQ(batches.size(), products.size());
+        int expiredYesterday = 0, within20Days = 0;
+        for (const ProductBatchRow& b : batches) {
+            ASSERT_TRUE(b.expiryDate);
+            const qint64 days = now.daysTo(*b.expiryDate);
+            if (days == -1) ++expiredYesterday;
+            if (days >= 0 && days <= 20) ++within20Days;
+        }
+        EXPECT_EQ(expiredYesterday, 1);
+        EXPECT_EQ(within20Days, 1);
+        EXPECT_EQ(ctx->inventory().products().getReorderSuggestions().size(), 1u);
+
+        // Both suppliers are owed what was received from them.
+        QSet<QString> suppliers;
+        for (const ProductBatchRow& b : batches) suppliers.insert(b.supplierId);
+        ASSERT_EQ(suppliers.size(), 2);
+        for (const QString& s : suppliers)
+            EXPECT_GT(db->supplierDao().getSupplierById(QStringLiteral("V1"), s)->outstandingBalance, 0);
+
+        // Two completed bills whose lines carry refill durations and took their stock once.
+        const auto bills = db->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0);
+        ASSERT_EQ(bills.size(), 2u);
+        for (const InvoiceRow& bill : bills) {
+            EXPECT_EQ(bill.status, InvoiceStatus::completed);
+            const auto lines = db->invoiceDao().getLineItemsForInvoice(QStringLiteral("V1"), bill.invoiceId);
+            ASSERT_EQ(lines.size(), 2u);
+            double total = 0;
+            for (const InvoiceLineItemRow& line : lines) {
+                total += line.amount;
+                EXPECT_GT(line.durationDays, 0);
+                const ProductBatchRow batch = *db->productDao().getBatchById(QStringLiteral("V1"), *line.batchId);
+                EXPECT_EQ(batch.quantityAvailable, batch.quantityReceived - 2);
+                EXPECT_EQ(batch.quantitySold, 2);
+                EXPECT_EQ(db->financialDao()
+                              .getLedgerEntry(QStringLiteral("V1"), batch.batchId, bill.invoiceId)
+                              ->appliedDelta,
+                          -2);
+            }
+            EXPECT_DOUBLE_EQ(bill.totalAmount, total);
+        }
+        EXPECT_FALSE(db->invoiceDao().getRefillableLineItems(QStringLiteral("V1")).empty());
+
+        for (const ProductRow& p : products) {
+            qint64 sum = 0;
+            for (const ProductBatchRow& b : batches)
+                if (b.productId == p.productId) sum += b.quantityAvailable;
+            EXPECT_EQ(p.totalStock, sum) << p.name.toStdString();
+        }
+
+        // A shop that has a catalogue is left alone.
+        EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
+        EXPECT_EQ(db->productDao().getProductCount(QStringLiteral("V1")), DemoShopSeeder::kProductCount);
+    });
+}
+
+TEST(DemoShopSeeder, SeedsNothingWithoutASignedInShop) {
+    TestAppContext ctx;
+    EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// Goods receipts: batch numbers, merging into a batch or under a numbered variant, the tax split,
+// and the purchase with its money and journal effects, all or nothing.
+
+#include "services/inventory/batch_fixture.h"
+#include "utils/app_exception.h"
+
+namespace batch_test {
+namespace {
+
+class GoodsReceiptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        k7q.product(QStringLiteral("P1"));
+        k7q.supplier(QStringLiteral("S1"));
+    }
+    Counter k7q;
+};
+
+TEST_F(GoodsReceiptTest, ABlankNumberIsMadeFromExpiryThenManufactureThenCost) {
+    struct Case {
+        std::optional<QDateTime> expiry;
+        std::optional<QDateTime> made;
+        double cost;
+        const char* number;
+    };
+    const Case cases[] = {
+        {local(2026, 5, 31, 23, 30), local(2025, 1, 1), 12.5, "2026-05-31"},
+        {std::nullopt, local(2025, 1, 1, 0, 5), 12.5, "2025-01-01"},
+        {std::nullopt, std::nullopt, 12.5, "12.50"},
+    };
+    for (const Case& c : cases) {
+        auto r = k7q.receipt(QStringLiteral("   "), 1, c.cost);
+        r.expiryDate = c.expiry;
+        r.manufacturingDate = c.made;
+        const ProductBatch b = k7q.batches.addBatch(r);
+        EXPECT_EQ(b.batchNumber, QString::fromLatin1(c.number));
+        EXPECT_EQ(k7q.batch(b.batchId).batchNumber, QString::fromLatin1(c.number));
+    }
+}
+
+TEST_F(GoodsReceiptTest, AMatchingReceiptTopsUpTheBatchUnderItsOwnLedgerKey) {
+    auto first = k7q.receipt(QStringLiteral("AB12"));
+    first.invoiceNumber = QStringLiteral("INV-1");
+    const ProductBatch a = k7q.batches.addBatch(first);
+    EXPECT_TRUE(a.batchId.startsWith(QStringLiteral("V1-BATCH-K7Q-U1-")));
+    EXPECT_EQ(k7q.ledger(a.batchId, QStringLiteral("RCV_") + a.batchId)->appliedDelta, 10);
+
+    auto second = k7q.receipt(QStringLiteral(" ab12 "), 5);
+    second.mrp = 0;
+    second.invoiceNumber = QStringLiteral("  ");
+    const ProductBatch b = k7q.batches.addBatch(second);
+
+    EXPECT_EQ(b.batchId, a.batchId);
+    const ProductBatchRow row = k7q.batch(a.batchId);
+    EXPECT_EQ(row.batchNumber, QStringLiteral("AB12"));
+    EXPECT_EQ(row.quantityReceived, 15);
+    EXPECT_EQ(row.quantityAvailable, 15);
+    EXPECT_EQ(row.mrp, 80);
+    EXPECT_EQ(row.invoiceNumber, std::optional<QString>(QStringLiteral("INV-1")));
+    EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).totalStock, 15);
+
+    int mergeRows = 0;
+    for (const StockLedgerRow& l :
+         sql::select<StockLedgerRow>(k7q.conn(), QStringLiteral("WHERE \"batch_id\" = ?"), {a.batchId})) {
+        if (l.transactionId == QStringLiteral("RCV_") + a.batchId) continue;
+        ++mergeRows;
+        const QString prefix = QStringLiteral("RCV_") + a.batchId + u'_';
+        ASSERT_TRUE(l.transactionId.startsWith(prefix)) << l.transactionId.toStdString();
+        EXPECT_EQ(l.transactionId.size() - prefix.size(), 36);
+        EXPECT_EQ(l.appliedDelta, 5);
+    }
+    EXPECT_EQ(mergeRows, 1);
+
+    // Each receipt is its own purchase of the batch, the merge named after the stored number.
+    const auto purchases = k7q.purchases(a.batchId);
+    ASSERT_EQ(purchases.size(), 2u);
+    EXPECT_EQ(purchases[1].description, QStringLiteral("Stock Purchase (merge) - AB12"));
+}
+
+TEST_F(GoodsReceiptTest, OnlyTheSameCostAndExpiryDayMerge) {
+    struct Case {
+        const char* name;
+        double cost;
+        std::optional<QDateTime> firstExpiry;
+        std::optional<QDateTime> secondExpiry;
+        bool merges;
+    };
+    const QDateTime expiry = local(2026, 12, 31, 10);
+    const Case cases[] = {
+        {"cost 0.004 apart", 50.004, expiry, expiry, true},       {"cost 0.005 apart", 50.005, expiry, expiry, false},
+        {"another hour", 50, expiry, expiry.addSecs(3600), true}, {"next day", 50, expiry, expiry.addDays(1), false},
+        {"both undated", 50, std::nullopt, std::nullopt, true},   {"one undated", 50, expiry, std::nullopt, false},
+    };
+    int product = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("Q%1").arg(++product);
+        k7q.product(id);
+        auto first = k7q.receipt(QStringLiteral("AB12"));
+        first.productId = id;
+        first.expiryDate = c.firstExpiry;
+        const ProductBatch a = k7q.batches.addBatch(first);
+        auto second = k7q.receipt(QStringLiteral("AB12"), 3, c.cost);
+        second.productId = id;
+        second.expiryDate = c.secondExpiry;
+        const ProductBatch b = k7q.batches.addBatch(second);
+        EXPECT_EQ(b.batchId == a.batchId, c.merges);
+        EXPECT_EQ(b.batchNumber, c.merges ? QStringLiteral("AB12") : QStringLiteral("AB12-2"));
+        EXPECT_EQ(k7q.productRow(id).totalStock, 13);
+    }
+}
+
+TEST_F(GoodsReceiptTest, ABatchThatCannotAbsorbKeepsItsNumberTakenForTheNextSuffix) {
+    struct Case {
+        const char* name;
+        const char* status;
+        bool deleted;
+    };
+    const Case cases[] = {{"expired", "expired", false}, {"cancelled", "cancelled", true}, {"deleted", "active", true}};
+    int product = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("Q%1").arg(++product);
+        k7q.product(id);
+        auto r = k7q.receipt(QStringLiteral("AB12"));
+        r.productId = id;
+        const ProductBatch old = k7q.batches.addBatch(r);
+        ProductBatchesCompanion change;
+        change.batchId = old.batchId;
+        change.vendorId = kVendor;
+        change.status = QString::fromLatin1(c.status);
+        change.isDeleted = c.deleted;
+        k7q.app.productDao().upsertBatch(change);
+
+        EXPECT_EQ(k7q.batches.addBatch(r).batchNumber, QStringLiteral("AB12-2"));
+        // AB12 still cannot absorb, and AB12-2 is taken whatever becomes of it.
+        const ProductBatch third = k7q.batches.addBatch(r);
+        EXPECT_EQ(third.batchNumber, QStringLiteral("AB12-3"));
+        EXPECT_EQ(k7q.batch(third.batchId).quantityAvailable, 10);
+    }
+}
+
+TEST_F(GoodsReceiptTest, TheTaxIsSplitByTheSuppliersStateAndStoredWithTheBatch) {
+    struct Case {
+        const char* name;
+        std::optional<QString> supplierState;
+        double cgst, sgst, igst;
+    };
+    const Case cases[] = {
+        {"same state", QStringLiteral("Karnataka"), 30, 30, 0},
+        {"case and blanks only", QStringLiteral("  KARNATAKA "), 30, 30, 0},
+        {"no state", std::nullopt, 30, 30, 0},
+        {"another state", QStringLiteral("Kerala"), 0, 0, 60},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString supplier = QStringLiteral("T%1").arg(++n);
+        k7q.supplier(supplier, c.supplierState);
+        auto r = k7q.receipt(QStringLiteral("GST") + supplier);
+        r.supplierId = supplier;
+        const ProductBatch b = k7q.batches.addBatch(r);
+        const ProductBatchRow row = k7q.batch(b.batchId);
+        for (const auto& [given, stored] : {std::pair{b.cgst, row.cgst}, {b.sgst, row.sgst}, {b.igst, row.igst}})
+            EXPECT_DOUBLE_EQ(given, stored);
+        EXPECT_DOUBLE_EQ(row.cgst, c.cgst);
+        EXPECT_DOUBLE_EQ(row.sgst, c.sgst);
+        EXPECT_DOUBLE_EQ(row.igst, c.igst);
+        EXPECT_EQ(row.gstRate, std::optional<double>(12));
+        EXPECT_EQ(row.supplierState, c.supplierState);
+    }
+
+    // A merge adds its split to the stored one.
+    const ProductBatch merged = k7q.batches.addBatch(k7q.receipt(QStringLiteral("GSTT1"), 5));
+    EXPECT_DOUBLE_EQ(k7q.batch(merged.batchId).cgst, 45);
+}
+
+TEST_F(GoodsReceiptTest, TheReceiptOwesTheSupplierTheGoodsAndTheirTaxAndPostsThemAfterCommit) {
+    const ProductBatch b = k7q.batches.addBatch(k7q.receipt(QStringLiteral("AB12")));
+
+    const auto purchases = k7q.purchases(b.batchId);
+    ASSERT_EQ(purchases.size(), 1u);
+    EXPECT_DOUBLE_EQ(purchases[0].creditAmount, 560);
+    EXPECT_EQ(purchases[0].referenceId, std::optional<QString>(b.batchId));
+    EXPECT_EQ(purchases[0].referenceNo, QStringLiteral("AB12"));
+    EXPECT_EQ(purchases[0].description, QStringLiteral("Stock Purchase - AB12"));
+    EXPECT_EQ(purchases[0].transactionEntityName, QStringLiteral("Supplier S1"));
+    EXPECT_DOUBLE_EQ(k7q.supplierBalance(QStringLiteral("S1")), 560);
+    EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).preferredSupplierId, std::optional<QString>(QStringLiteral("S1")));
+
+    const auto entries = k7q.entries(QStringLiteral("purchase"), purchases[0].transactionId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(posted(entries[0]),
+              (std::vector<Posted>{{"1201", 'D', 50000}, {"2105", 'D', 6000}, {"2001", 'C', 56000}}));
+    EXPECT_GE(k7q.gateway.nudges(), 1);
+}
+
+TEST_F(GoodsReceiptTest, AReceiptWithoutSupplierKeepsThePreferredOneAndNamesAnUnknownSupplier) {
+    k7q.batches.addBatch(k7q.receipt(QStringLiteral("AB12")));
+    auto r = k7q.receipt(QStringLiteral("CD34"));
+    r.supplierId = QString();
+    const ProductBatch b = k7q.batches.addBatch(r);
+    EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).preferredSupplierId, std::optional<QString>(QStringLiteral("S1")));
+    EXPECT_EQ(k7q.purchases(b.batchId).at(0).transactionEntityName, QStringLiteral("Unknown Supplier"));
+}
+
+TEST_F(GoodsReceiptTest, AFailingLedgerSeedLeavesNothingBehind) {
+    k7q.conn().execute(
+        QStringLiteral("CREATE TRIGGER refuse_receipts BEFORE INSERT ON stock_ledgers "
+                       "WHEN NEW.transaction_id LIKE 'RCV%' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const int nudges = k7q.gateway.nudges();
+    EXPECT_ANY_THROW(k7q.batches.addBatch(k7q.receipt(QStringLiteral("AB12"))));
+    k7q.bridge.waitForPostings();
+
+    EXPECT_EQ(k7q.countRows(QStringLiteral("product_batches")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("financial_transactions")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("expiry_alerts")), 0);
+    EXPECT_DOUBLE_EQ(k7q.supplierBalance(QStringLiteral("S1")), 0);
+    EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).preferredSupplierId, std::nullopt);
+    EXPECT_EQ(k7q.gateway.nudges(), nudges);
+}
+
+TEST_F(GoodsReceiptTest, AReceiptSoonToExpireGetsItsAlert) {
+    auto r = k7q.receipt(QStringLiteral("AB12"));
+    r.expiryDate = k7q.clock.now().addDays(20);
+    const ProductBatch b = k7q.batches.addBatch(r);
+    const auto alert = k7q.app.miscDao().getExpiryAlertByBatchId(kVendor, b.batchId);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertLevel, QStringLiteral("critical"));
+    EXPECT_EQ(alert->quantityAvailable, 10);
+}
+
+TEST(GoodsReceiptWithoutDatabase, IsRefusedWithTheDatabaseMessage) {
+    Counter k7q;
+    BooksSession s = k7q.session();
+    s.database = []() -> std::shared_ptr<AppDatabase> {
+        throw AppException(
+            QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+    };
+    BatchExpiryService closed{s,         k7q.financial,  k7q.moneyReconciler, k7q.bridge, k7q.accounting,
+                              k7q.stock, k7q.preferences};
+    try {
+        closed.addBatch(k7q.receipt(QStringLiteral("AB12")));
+        FAIL() << "no failure";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+    }
+}
+
+} // namespace
+} // namespace batch_test
