@@ -14,6 +14,7 @@ class AppVersionService;
 class AuthNotifier;
 class ConnectivityNotifier;
 class AuthService;
+class BillingServices;
 class BooksServices;
 class CertificatePinner;
 class ChatLifecycle;
@@ -109,6 +110,7 @@ public:
     ShellServices& shell() { return *m_shell; }
     BooksServices& books() { return *m_books; }
     InventoryServices& inventory() { return *m_inventory; }
+    BillingServices& billing() { return *m_billing; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -178,6 +180,7 @@ private:
     std::unique_ptr<ShellServices> m_shell;
     std::unique_ptr<BooksServices> m_books;
     std::unique_ptr<InventoryServices> m_inventory;
+    std::unique_ptr<BillingServices> m_billing;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;
