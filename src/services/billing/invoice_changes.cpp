@@ -206,4 +206,6 @@ void InvoiceService::deleteInvoice(const QString& invoiceId) {
         db->invoiceDao().deleteInvoiceById(invoiceId);
         nudgeAfterCommit(*db);
     });
+    // The deleted draft's number lives on only in the mark: it is written before the call returns.
+    flushNumbers();
 }

@@ -30,7 +30,12 @@ qint64 wholeUnits(double quantity) { return std::isfinite(quantity) ? qint64(std
 
 } // namespace
 
-InvoiceService::InvoiceService(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+InvoiceService::InvoiceService(Dependencies dependencies)
+    : m_deps(std::move(dependencies)), m_marks(m_deps.preferences) {}
+
+InvoiceService::~InvoiceService() = default;
+
+void InvoiceService::flushNumbers() { m_marks.flush(); }
 
 void InvoiceService::Held::releaseAll() noexcept {
     if (!hub) return;
@@ -116,7 +121,7 @@ QString InvoiceService::takeInvoiceNumber(AppDatabase& db, const QString& vendor
     // The stored numbers are read once per vendor and run; the mark serves after that.
     const qint64 stored = known ? 0 : db.invoiceDao().getHighestInvoiceNumber(vendorId, prefix);
     const QString markKey = highWaterKey(vendorId, terminalKey);
-    const qint64 mark = m_deps.preferences.getInt(markKey).value_or(0);
+    const qint64 mark = m_marks.read(markKey);
     qint64 next = 0;
     {
         QMutexLocker lock(&m_numberMutex);
@@ -124,7 +129,7 @@ QString InvoiceService::takeInvoiceNumber(AppDatabase& db, const QString& vendor
         highest = std::max({highest, stored, mark});
         next = ++highest;
     }
-    m_deps.preferences.setInt(markKey, next);
+    m_marks.raise(markKey, next);
     return prefix + now.toString(QStringLiteral("yyMM")) + u'/' +
            QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
 }

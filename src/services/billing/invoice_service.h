@@ -12,6 +12,7 @@
 #include "database/daos/invoice_dao.h"
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
+#include "services/billing/high_water_marks.h"
 #include "services/billing/hub_reservation.h"
 #include "services/books/books_session.h"
 
@@ -51,6 +52,7 @@ public:
     };
 
     explicit InvoiceService(Dependencies dependencies);
+    ~InvoiceService(); // writes the numbering mark still pending
 
     static inline const QString kWalkInCustomerId = QStringLiteral("CUST000");
 
@@ -103,6 +105,8 @@ public:
     // ---- forms ----
     // "<vendor>-INV-<terminal>-<unique ms>-<000..998>".
     QString newInvoiceId();
+    // Returns once the numbering mark of every bill so far is in the preferences.
+    void flushNumbers();
     // The preference that keeps the terminal's highest running number for a vendor.
     static QString highWaterKey(const QString& vendorId, const QString& terminalKey) {
         return vendorId + u'_' + terminalKey + QStringLiteral("_invoice_no_high_water");
@@ -144,6 +148,7 @@ private:
     void nudgeAfterCommit(AppDatabase& db) const;
 
     Dependencies m_deps;
+    HighWaterMarks m_marks;
     // The highest running number seen per vendor and terminal in this run.
     QMutex m_numberMutex;
     QHash<QString, qint64> m_highest;
