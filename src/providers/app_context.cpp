@@ -5,6 +5,7 @@
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
+#include "providers/billing_services.h"
 #include "providers/books_services.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
@@ -44,6 +45,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_books = std::make_unique<BooksServices>(*m_registry, *this);
     m_inventory = std::make_unique<InventoryServices>(*m_registry, *this);
     m_purchasing = std::make_unique<PurchasingServices>(*m_registry, *this);
+    m_billing = std::make_unique<BillingServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
     // Record defaults and ids read these from the first record on, so they are installed now, and

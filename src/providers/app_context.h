@@ -14,6 +14,7 @@ class AppVersionService;
 class AuthNotifier;
 class ConnectivityNotifier;
 class AuthService;
+class BillingServices;
 class BooksServices;
 class CertificatePinner;
 class ChatLifecycle;
@@ -111,6 +112,7 @@ public:
     BooksServices& books() { return *m_books; }
     InventoryServices& inventory() { return *m_inventory; }
     PurchasingServices& purchasing() { return *m_purchasing; }
+    BillingServices& billing() { return *m_billing; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -181,6 +183,7 @@ private:
     std::unique_ptr<BooksServices> m_books;
     std::unique_ptr<InventoryServices> m_inventory;
     std::unique_ptr<PurchasingServices> m_purchasing;
+    std::unique_ptr<BillingServices> m_billing;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;

@@ -145,10 +145,10 @@ std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int 
         {vendorId, limit, offset});
 }
 
-std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& query, const QString& vendorId,
-                                                   const InvoiceSearchFilters& filters, const InvoiceSearchPage& page) {
+QString InvoiceDao::searchWhere(const QString& query, const QString& vendorId, const InvoiceSearchFilters& filters,
+                                SqlParams& params) {
     QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
-    SqlParams params{vendorId};
+    params.push_back(vendorId);
     if (!query.isEmpty()) {
         where +=
             QStringLiteral(" AND (\"customer_name\" LIKE ? OR \"customer_phone\" LIKE ? OR \"invoice_no\" LIKE ?)");
@@ -156,9 +156,11 @@ std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& que
         params.insert(params.end(), {pattern, pattern, pattern});
     }
     if (filters.dateRange) {
+        // Whole days: from the first day's midnight up to the midnight after the last day, so the
+        // last day's final second is inside.
         const QDateTime start(filters.dateRange->start.toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
-        const QDateTime end(filters.dateRange->end.toLocalTime().date(), QTime(23, 59, 59), Qt::LocalTime);
-        where += QStringLiteral(" AND \"invoice_date\" BETWEEN ? AND ?");
+        const QDateTime end(filters.dateRange->end.toLocalTime().date().addDays(1), QTime(0, 0), Qt::LocalTime);
+        where += QStringLiteral(" AND \"invoice_date\" >= ? AND \"invoice_date\" < ?");
         params.insert(params.end(), {start, end});
     }
     if (filters.minAmount) {
@@ -177,10 +179,26 @@ std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& que
         where += QStringLiteral(" AND \"status\" = ?");
         params.push_back(statusValue(*filters.status));
     }
+    return where;
+}
+
+std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& query, const QString& vendorId,
+                                                   const InvoiceSearchFilters& filters, const InvoiceSearchPage& page) {
+    SqlParams params;
+    QString where = searchWhere(query, vendorId, filters, params);
     where += QStringLiteral(" ORDER BY ") + sortColumn(page.sortBy) +
              (page.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + QStringLiteral(" LIMIT ? OFFSET ?");
     params.insert(params.end(), {limit, page.offset});
     return sql::select<InvoiceRow>(conn(), where, params);
+}
+
+std::vector<InvoiceRow> InvoiceDao::getInvoicesForCustomer(const QString& vendorId, const QString& customerId,
+                                                           int limit) {
+    return sql::select<InvoiceRow>(
+        conn(),
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"customer_id\" = ? AND \"is_deleted\" = 0"
+                       " ORDER BY \"invoice_date\" DESC LIMIT ?"),
+        {vendorId, customerId, limit});
 }
 
 std::vector<InvoiceRow> InvoiceDao::getInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
@@ -243,9 +261,37 @@ std::vector<InvoiceStatusHistoryRow> InvoiceDao::getStatusHistoriesModifiedSince
 // ---- aggregates
 
 double InvoiceDao::getTotalRevenue(const QString& vendorId, const QString& query, const InvoiceSearchFilters& filters) {
-    double total = 0.0;
-    for (const InvoiceRow& row : searchInvoices(1000000, query, vendorId, filters)) total += row.totalAmount;
-    return total;
+    SqlParams params;
+    QString where = searchWhere(query, vendorId, filters, params);
+    if (!filters.status) {
+        where += QStringLiteral(" AND \"status\" NOT IN (?, ?)");
+        params.insert(params.end(), {statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)});
+    }
+    // Whole paise each, so that the sum is exact.
+    const SqlValue paise = conn().queryScalar(
+        QStringLiteral("SELECT SUM(CAST(ROUND(\"total_amount\" * 100) AS INTEGER)) FROM (SELECT \"total_amount\" "
+                       "FROM \"invoices\" ") +
+            where + QStringLiteral(" LIMIT 1000000)"),
+        params);
+    return paise.isNull() ? 0.0 : double(paise.integer()) / 100.0;
+}
+
+qint64 InvoiceDao::getHighestInvoiceNumber(const QString& vendorId, const QString& prefix) {
+    // The running part follows the prefix and "YYMM/".
+    const SqlValue highest =
+        conn().queryScalar(QStringLiteral("SELECT MAX(CAST(substr(\"invoice_no\", ?) AS INTEGER)) FROM \"invoices\" "
+                                          "WHERE \"vendor_id\" = ? AND substr(\"invoice_no\", 1, ?) = ?"),
+                           {qint64(prefix.size() + 6), vendorId, qint64(prefix.size()), prefix});
+    return highest.isNull() ? 0 : highest.integer();
+}
+
+int InvoiceDao::countLiveSalesReturns(const QString& vendorId, const QString& invoiceId) {
+    return int(conn()
+                   .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sales_returns\" WHERE \"vendor_id\" = ? AND "
+                                               "\"original_invoice_id\" = ? AND \"is_deleted\" = 0 AND "
+                                               "\"status\" <> 'cancelled'"),
+                                {vendorId, invoiceId})
+                   .integer());
 }
 
 int InvoiceDao::getInvoiceCount(const QString& vendorId) {

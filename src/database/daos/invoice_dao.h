@@ -11,7 +11,7 @@
 struct InvoiceSearchFilters {
     struct DateRange {
         QDateTime start; // from local midnight of its day
-        QDateTime end;   // to 23:59:59.000 local time of its day
+        QDateTime end;   // up to, not including, local midnight of the day after its day
     };
     std::optional<InvoiceStatus> status{};
     std::optional<QString> paymentMode{}; // exact; "All" adds no condition
@@ -70,6 +70,9 @@ public:
     std::vector<InvoiceRow> getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     // Newest first, deleted invoices included.
     std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit, int offset);
+    // The customer's own invoices, newest first, deleted ones left out.
+    std::vector<InvoiceRow> getInvoicesForCustomer(const QString& vendorId, const QString& customerId,
+                                                   int limit = 1000);
     // Live invoices whose customer name, phone or number contains `query` ("%" and "_" act as
     // wildcards; an empty query adds no condition), filtered, ordered and paged.
     std::vector<InvoiceRow> searchInvoices(int limit, const QString& query, const QString& vendorId,
@@ -90,8 +93,14 @@ public:
     std::vector<InvoiceStatusHistoryRow> getStatusHistoriesModifiedSince(const QString& vendorId, qint64 sinceMs);
 
     // ---- aggregates
-    // The total of what searchInvoices finds for the same filters (up to 1,000,000 invoices).
+    // The total of what searchInvoices finds for the same filters (up to 1,000,000 invoices), added
+    // in paise. With no status filter, drafts and cancelled invoices are not revenue and are left out.
     double getTotalRevenue(const QString& vendorId, const QString& query, const InvoiceSearchFilters& filters = {});
+    // The largest running part (after "YYMM/") of the vendor's invoice numbers that begin with
+    // `prefix`, deleted and cancelled invoices included; 0 when there is none.
+    qint64 getHighestInvoiceNumber(const QString& vendorId, const QString& prefix);
+    // Sales returns against the invoice that are neither deleted nor cancelled.
+    int countLiveSalesReturns(const QString& vendorId, const QString& invoiceId);
     // Deleted rows are counted too: new invoice numbers follow the count.
     int getInvoiceCount(const QString& vendorId);
     int getPaymentCount(const QString& vendorId);
@@ -100,6 +109,9 @@ public:
     int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from, const QDateTime& to);
 
 private:
+    // The WHERE clause of a search and its values, without order or paging.
+    static QString searchWhere(const QString& query, const QString& vendorId, const InvoiceSearchFilters& filters,
+                               SqlParams& params);
     template <class Row>
     int countOf(const QString& where, const SqlParams& params);
 };

@@ -64,21 +64,27 @@ FinancialTransaction FinancialService::recordTransaction(const Record& r) {
         }
         m_reconciler.seedLocalTransactionInTxn(*db, t.transactionId, t.entityId, vendorId, amount);
         db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+        const auto post = [&](std::function<bool(JournalBridgeService&)> posting) {
+            if (r.postInCallersTransaction)
+                posting(m_bridge);
+            else
+                m_bridge.postLater(std::move(posting));
+        };
         switch (t.type) {
         case FinancialTransactionType::paymentReceived:
-            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgePaymentReceived(t); });
+            post([t](JournalBridgeService& b) { return b.bridgePaymentReceived(t); });
             break;
         case FinancialTransactionType::paymentMade:
-            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgePaymentMade(t); });
+            post([t](JournalBridgeService& b) { return b.bridgePaymentMade(t); });
             break;
         case FinancialTransactionType::purchase:
-            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgePurchase(t); });
+            post([t](JournalBridgeService& b) { return b.bridgePurchase(t); });
             break;
         case FinancialTransactionType::refundGiven:
-            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgeRefundGiven(t); });
+            post([t](JournalBridgeService& b) { return b.bridgeRefundGiven(t); });
             break;
         case FinancialTransactionType::refundReceived:
-            m_bridge.postLater([t](JournalBridgeService& b) { return b.bridgeRefundReceived(t); });
+            post([t](JournalBridgeService& b) { return b.bridgeRefundReceived(t); });
             break;
         default: break; // invoices and returns are posted by their own services; adjustments not at all
         }

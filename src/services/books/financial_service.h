@@ -31,6 +31,10 @@ public:
         std::optional<QString> referenceId{};
         std::optional<QString> bankAccountId{};
         std::optional<QString> bankAccountName{};
+        // Posts the payment, refund or purchase inside the caller's transaction (in a savepoint whose
+        // failure loses only the entry) instead of after the outermost commit: a bill writes its
+        // money and both entries in one commit.
+        bool postInCallersTransaction = false;
     };
     // Stores the transaction, moves its party's balance and seeds its applied-ledger row in one
     // transaction (a savepoint inside the caller's). The peer nudge and the posting of payments,

@@ -258,12 +258,12 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
         {"the name ignores ASCII case", "ASHA", {}, {}, 20, {"G", "A"}},
         {"the invoice number", "X_7", {}, {}, 20, {"D"}},
         {"the phone", "10007", {}, {}, 20, {"G"}},
-        {"the range runs from midnight of its first day to 23:59:59.000 of its last",
+        {"the range runs from midnight of its first day up to the midnight after its last",
          "",
          march,
          {},
          20,
-         {"B", "G", "A"}},
+         {"C", "B", "G", "A"}},
         {"payment mode All adds no condition",
          "",
          {.paymentMode = QStringLiteral("All")},
@@ -302,7 +302,7 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
     }
 }
 
-TEST_F(InvoiceDaoTest, RevenueSumsWhatTheSearchFinds) {
+TEST_F(InvoiceDaoTest, RevenueSumsWhatTheSearchFindsLeavingOutDraftsAndCancelledBills) {
     add({
         {"A", local(2025, 3, 1), InvoiceStatus::completed, 100.25},
         {"B", local(2025, 3, 2), InvoiceStatus::draft, 20.0},
@@ -310,8 +310,9 @@ TEST_F(InvoiceDaoTest, RevenueSumsWhatTheSearchFinds) {
         {"D", local(2025, 3, 4), InvoiceStatus::completed, 1000.0, "Walk-in", {}, {}, "Cash", true},
         {"E", local(2025, 3, 5), InvoiceStatus::completed, 7.0, "Walk-in", {}, {}, "Cash", false, kOtherVendor},
     });
-    EXPECT_DOUBLE_EQ(dao().getTotalRevenue(kVendor, ""), 123.75);
+    EXPECT_DOUBLE_EQ(dao().getTotalRevenue(kVendor, ""), 100.25);
     EXPECT_DOUBLE_EQ(dao().getTotalRevenue(kVendor, "", {.status = InvoiceStatus::completed}), 100.25);
+    EXPECT_DOUBLE_EQ(dao().getTotalRevenue(kVendor, "", {.status = InvoiceStatus::draft}), 20.0);
     EXPECT_DOUBLE_EQ(dao().getTotalRevenue(kVendor, "no such customer"), 0.0);
 }
 

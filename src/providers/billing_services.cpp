@@ -1,0 +1,63 @@
+#include "providers/billing_services.h"
+
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "providers/inventory_services.h"
+#include "providers/invoice_creation_notifier.h"
+#include "providers/service_registry.h"
+#include "providers/session_services.h"
+#include "services/billing/invoice_service.h"
+#include "services/books/books_session.h"
+#include "services/inventory/product_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "utils/security_utils.h"
+#include "utils/system_time.h"
+#include "utils/terminal_id.h"
+
+HubReservation* BillingServices::hubReservation() {
+    HubReservation* hub = m_hub.load();
+    if (!hub || !m_context.security().hasLanSyncSecret()) return nullptr;
+    return hub;
+}
+
+InvoiceService& BillingServices::invoices() {
+    return m_registry.lazy(m_invoices, [this] {
+        AppContext* context = &m_context;
+        DatabaseService* database = &m_context.session().database();
+        AuthService* auth = &m_context.session().auth();
+        SystemTime* time = &m_context.systemTime();
+        TerminalId* terminal = &m_context.terminalId();
+        BooksSession s;
+        s.database = [database] { return database->db(); };
+        s.vendorId = [auth] { return auth->currentVendorId(); };
+        s.userId = [auth] { return auth->currentUserId(); };
+        s.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
+        s.now = [time] { return time->now(); };
+        // A bill never carries "UNK": the key is loaded, or drawn and kept, before the first id.
+        s.terminalKey = [terminal] {
+            terminal->init();
+            return terminal->keyOrUnknown();
+        };
+        s.sync = [context] { return context->syncGateway(); };
+        BooksServices& books = m_context.books();
+        return std::make_unique<InvoiceService>(InvoiceService::Dependencies{
+            std::move(s), books.financial(), books.reconciler(), books.journalBridge(), books.accounting(),
+            m_context.inventory().stockReconciler(), m_context.preferences(), [this] { return hubReservation(); }});
+    });
+}
+
+InvoiceCreationNotifier* BillingServices::makeCart(const QString& shopState, const std::optional<Invoice>& existing,
+                                                   QObject* parent) {
+    ProductService* products = &m_context.inventory().products();
+    InvoiceService* service = &invoices();
+    AuthService* auth = &m_context.session().auth();
+    SystemTime* time = &m_context.systemTime();
+    InvoiceCreationNotifier::Dependencies d;
+    d.readProduct = [products](const QString& id) { return products->getProduct(id); };
+    d.readLines = [service](const QString& id) { return service->getInvoiceItems(id); };
+    d.vendorId = [auth] { return auth->currentVendorId(); };
+    d.now = [time] { return time->now(); };
+    d.shopState = shopState;
+    return new InvoiceCreationNotifier(std::move(d), existing, parent);
+}

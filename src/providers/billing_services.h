@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "models/invoice.h"
+
+class AppContext;
+class HubReservation;
+class InvoiceCreationNotifier;
+class InvoiceService;
+class QObject;
+class ServiceRegistry;
+
+// Billing: the invoice service over the session's database and signed-in user, holding the books'
+// money ledger and posting rules and the catalogue's stock reconciler; and the carts of the billing
+// screens.
+class BillingServices {
+public:
+    BillingServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {}
+
+    InvoiceService& invoices();
+
+    // The LAN side registers its hub reservation while it runs (none: bills are sold on this
+    // terminal's own stock check). It must outlive its registration.
+    void setHubReservation(HubReservation* hub) { m_hub.store(hub); }
+    // The registered hub, only while the shop's LAN key is held.
+    HubReservation* hubReservation();
+
+    // A cart for a billing screen, owned by `parent`: a new bill, or the invoice to edit.
+    InvoiceCreationNotifier* makeCart(const QString& shopState, const std::optional<Invoice>& existing,
+                                      QObject* parent);
+
+private:
+    ServiceRegistry& m_registry;
+    AppContext& m_context;
+    std::atomic<HubReservation*> m_hub{nullptr};
+
+    InvoiceService* m_invoices = nullptr;
+};

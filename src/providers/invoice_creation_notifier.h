@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/party.h"
+#include "models/product.h"
+#include "models/product_batch.h"
+#include "providers/invoice_creation_state.h"
+
+// One matched line of a scanned sale list or prescription, as the scan page hands it to the cart.
+struct AiMatchedItem {
+    std::optional<Product> product;
+    std::optional<ProductBatch> batch;
+    int quantity = 1;
+};
+
+// The cart of one billing screen: it prices lines from the shop's GST-inclusive prices, keeps one
+// line per product and batch, and re-prices a line when its quantity changes. It writes nothing;
+// the screen saves it through the invoice service. Lives on the GUI thread; the two reads it makes
+// (a product for a quantity change, the stored lines of an edited invoice) run on the global pool
+// and come back as a new state, dropped when the cart is gone.
+class InvoiceCreationNotifier : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        // Both are called off the GUI thread and may throw.
+        std::function<std::optional<Product>(const QString& productId)> readProduct;
+        std::function<std::vector<InvoiceLineItem>(const QString& invoiceId)> readLines;
+        // The signed-in user's vendor id ("" when none).
+        std::function<QString()> vendorId;
+        // The server-corrected time lines are stamped with.
+        std::function<QDateTime()> now;
+        // The shop's state, for the inter-state decision.
+        QString shopState;
+    };
+
+    static inline const QString kLoadFailedMessage = QStringLiteral("Could not load the lines of this invoice.");
+
+    // A new bill, or the invoice to edit (its lines are read at once; saving waits for them).
+    InvoiceCreationNotifier(Dependencies dependencies, std::optional<Invoice> existing = std::nullopt,
+                            QObject* parent = nullptr);
+
+    const InvoiceCreationState& state() const { return m_state; }
+
+    // Adds a priced line, or raises the line of the same product and batch. Gives the refusal shown
+    // to the cashier (and adds nothing) for an expired batch that may not be sold; empty otherwise.
+    QString addItem(const Product& product, const ProductBatch& batch, int quantity, int refillDays = 0);
+    // Lines without a product, without stock or without a batch are passed over.
+    void addMatchedItems(const std::vector<AiMatchedItem>& items);
+    // Re-prices the line for the new quantity once its product is read; 0 or less, or an id no line
+    // carries, does nothing.
+    void setItemQuantity(const QString& lineItemId, int quantity);
+    // The line's quantity plus the change (+1, −1), truncated; never below 1 this way.
+    void updateItemQuantity(const QString& lineItemId, int change);
+    void removeItem(const QString& lineItemId);
+    void setPaymentMode(const QString& mode);
+    void setCustomer(const Customer& customer);
+    void resetCustomer(const QString& walkInName);
+    // Marks a save running (or ended); the screen calls it around its save.
+    void setLoading(bool loading);
+
+    // "LI" + milliseconds + "_" + a process-wide running number that starts at a random value.
+    static QString newLineItemId(const QDateTime& now);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void setState(InvoiceCreationState next);
+    void loadExistingItems(const QString& invoiceId);
+    void applyQuantity(const QString& lineItemId, int quantity, const std::optional<Product>& product);
+    // Re-prices a line for a new quantity (the quantity discount from the product when given).
+    void recompute(InvoiceLineItem& line, double quantity, const std::optional<Product>& product) const;
+    void splitTaxes(InvoiceLineItem& line, bool interState) const;
+    void setInterState(std::vector<InvoiceLineItem>& items, bool interState) const;
+
+    Dependencies m_deps;
+    InvoiceCreationState m_state;
+};

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "database/daos/invoice_dao.h"
+#include "models/invoice.h"
+#include "models/invoice_line_item.h"
+#include "services/billing/high_water_marks.h"
+#include "services/billing/hub_reservation.h"
+#include "services/books/books_session.h"
+
+class AccountingService;
+class AppDatabase;
+class FinancialReconciler;
+class FinancialService;
+class JournalBridgeService;
+class Preferences;
+class StockReconciler;
+struct InvoiceRow;
+struct ProductBatchRow;
+
+// The shop's bills: a bill is stored with its stock, money and journal in one commit, under a number
+// no other bill of this terminal carries, and once however often the key is pressed. Each operation
+// re-reads the stored invoice inside its transaction and tests its status there. The hub's stock
+// reservation (while the LAN side runs) is made before the transaction and given back when anything
+// after it fails. The other terminals are nudged after the commit, and only then.
+//
+// Blocking; called from any thread but the GUI thread. Every operation checks the signed-in user's
+// permission first and fails with the database service's not-initialized message when no vendor
+// database is open.
+class InvoiceService {
+public:
+    struct Dependencies {
+        // Its terminal key loads or creates the key, so that no bill carries "UNK".
+        BooksSession session;
+        FinancialService& financial;
+        FinancialReconciler& moneyReconciler;
+        JournalBridgeService& bridge;
+        AccountingService& accounting;
+        StockReconciler& stock;
+        // Where the running number's high-water mark is kept.
+        Preferences& preferences;
+        // The hub while the LAN side may reserve on it, else none.
+        std::function<HubReservation*()> hub;
+    };
+
+    explicit InvoiceService(Dependencies dependencies);
+    ~InvoiceService(); // writes the numbering mark still pending
+
+    static inline const QString kWalkInCustomerId = QStringLiteral("CUST000");
+
+    struct NewInvoice {
+        QString customerId;
+        QString customerName;
+        std::optional<QString> customerPhone;
+        std::vector<InvoiceLineItem> items;
+        InvoiceStatus status = InvoiceStatus::draft;
+        InvoiceType invoiceType = InvoiceType::retail;
+        QString paymentMode;
+        double paidAmount = 0;
+        std::optional<QString> bankAccountId{};
+        std::optional<QString> bankAccountName{};
+    };
+    // Needs "sales_add_invoice". A draft writes the invoice and its lines only; a completed bill also
+    // takes its stock, records the sale and the payment and posts both. Gives the stored invoice.
+    Invoice createInvoice(const NewInvoice& bill);
+
+    // Needs "sales_finalize_draft". Completes a stored draft with its stored totals.
+    void finalizeInvoice(const QString& invoiceId, const QString& paymentMode, double paidAmount,
+                         const std::optional<QString>& bankAccountId = std::nullopt,
+                         const std::optional<QString>& bankAccountName = std::nullopt);
+    // Needs "sales_edit_invoice". Replaces a draft's lines and works its totals out again.
+    void updateInvoice(const Invoice& invoice, std::vector<InvoiceLineItem> items);
+    // Needs "sales_delete_invoice". Gives the stock back and withdraws the money and journal; an
+    // invoice not stored, cancelled or deleted is left as it is.
+    void cancelInvoice(const QString& invoiceId);
+    // Needs "sales_delete_invoice". Removes a draft and its lines outright.
+    void deleteInvoice(const QString& invoiceId);
+
+    // ---- reads ----
+    // Deleted invoices are found too.
+    std::optional<Invoice> getInvoice(const QString& invoiceId);
+    // Empty when the invoice is not stored, even where lines of its id remain.
+    std::vector<InvoiceLineItem> getInvoiceItems(const QString& invoiceId);
+    // The 1000 newest, deleted ones included.
+    std::vector<Invoice> getAllInvoices();
+    static constexpr int kSearchPageSize = 20;
+    std::vector<Invoice> searchInvoices(const QString& query, const InvoiceSearchFilters& filters = {},
+                                        const InvoiceSearchPage& page = {});
+    // With no status, drafts and cancelled invoices are left out.
+    double getTotalRevenue(const QString& query, const InvoiceSearchFilters& filters = {});
+    std::optional<Invoice> getLastInvoiceForCustomer(const QString& customerId);
+    // The customer's own invoices, newest first, at most 1000.
+    std::vector<Invoice> getCustomerInvoices(const QString& customerId);
+    // The product's ten newest lines, of any status.
+    std::vector<InvoiceLineItem> getProductSales(const QString& productId);
+
+    // ---- forms ----
+    // "<vendor>-INV-<terminal>-<unique ms>-<000..998>".
+    QString newInvoiceId();
+    // Returns once the numbering mark of every bill so far is in the preferences.
+    void flushNumbers();
+    // The preference that keeps the terminal's highest running number for a vendor.
+    static QString highWaterKey(const QString& vendorId, const QString& terminalKey) {
+        return vendorId + u'_' + terminalKey + QStringLiteral("_invoice_no_high_water");
+    }
+
+private:
+    struct Held {
+        std::vector<StockReservation> reservations;
+        HubReservation* hub = nullptr;
+        void releaseAll() noexcept;
+    };
+    struct BatchNeed {
+        QString batchId;
+        QString batchNumber;
+        QString productId;
+        QString productName;
+        qint64 units = 0;
+    };
+
+    void requirePermission(const QString& key) const;
+    // The batches a bill takes from, each with the summed whole units of its lines, in line order.
+    static std::vector<BatchNeed> needsOf(const std::vector<InvoiceLineItem>& items);
+    // Reserves every need on the hub when one runs and this terminal is not it; a refusal gives
+    // back what was taken and throws the hub's message.
+    Held reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId, const QString& vendorId);
+    // The next number of this terminal, taken inside the bill's transaction; raises the mark.
+    QString takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
+                              const QDateTime& now);
+    // The refusals of a walk-in bill not paid its exact total, and of a payment that is not an amount.
+    static void checkPayment(const QString& customerId, double paidAmount, double totalAmount);
+    void checkCreditLimit(AppDatabase& db, const Invoice& invoice) const;
+    // Takes the bill's stock: every batch tested before any is changed, then the batches, their
+    // ledger rows and the product totals. `shortMessage` words the refusal of a short batch.
+    void takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
+                   const std::function<QString(const BatchNeed&, qint64 available)>& shortMessage);
+    // The sale and the payment, with their journal entries, inside the bill's transaction.
+    void recordFinancials(const Invoice& invoice);
+    std::optional<Invoice> storedInvoice(AppDatabase& db, const QString& vendorId, const QString& invoiceId) const;
+    void nudgeAfterCommit(AppDatabase& db) const;
+
+    Dependencies m_deps;
+    HighWaterMarks m_marks;
+    // The highest running number seen per vendor and terminal in this run.
+    QMutex m_numberMutex;
+    QHash<QString, qint64> m_highest;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+struct Product;
+struct ProductBatch;
+
+// The rules a sale keeps wherever a line is made or stored: the cart and the invoice service alike.
+namespace SaleRules {
+
+// The GST-inclusive price a line starts from: the selling price, unless there is none or it lies
+// above the batch's MRP, when the MRP is charged.
+double unitPriceFor(const Product& product, const ProductBatch& batch);
+
+// The cashier's message for a batch that may not be sold, or none: an expired batch of a product
+// that needs a prescription or is not sold over the counter.
+std::optional<QString> expiredBatchRefusal(const QString& productName, bool prescriptionRequired,
+                                           const QString& scheduleType, const ProductBatch& batch,
+                                           const QDateTime& now);
+
+} // namespace SaleRules

@@ -1,0 +1,247 @@
+// A stored bill changed: drafts finalized, rewritten and deleted, bills cancelled, each tested
+// inside its own transaction; and the numbers bills are stored under.
+
+#include <QRegularExpression>
+#include <future>
+
+#include "database/tables/return_tables.h"
+#include "services/billing/billing_fixture.h"
+#include "utils/app_exception.h"
+
+namespace billing_test {
+namespace {
+
+QString failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+class InvoiceChangesTest : public BillingTest {
+protected:
+    Invoice draft(double quantity, const QString& batchId = QStringLiteral("B1")) {
+        return c.invoices->createInvoice(c.bill({c.line(batchId, quantity)}, InvoiceStatus::draft, 0));
+    }
+    Invoice completed(double quantity, double paid) {
+        return c.invoices->createInvoice(
+            c.bill({c.line(QStringLiteral("B1"), quantity)}, InvoiceStatus::completed, paid));
+    }
+};
+
+TEST_F(InvoiceChangesTest, FinalizingADraftTakesItsStockAndRecordsItsMoney) {
+    c.batch(QStringLiteral("B1"), 10);
+    const Invoice d = draft(3);
+    c.invoices->finalizeInvoice(d.invoiceId, QStringLiteral("UPI"), 200);
+    const Invoice f = *c.invoices->getInvoice(d.invoiceId);
+    EXPECT_EQ(f.status, InvoiceStatus::completed);
+    EXPECT_EQ(f.paymentStatus, PaymentStatus::partiallyPaid);
+    EXPECT_DOUBLE_EQ(f.balanceAmount, 136);
+    EXPECT_EQ(f.paymentMode, QStringLiteral("UPI"));
+    EXPECT_TRUE(f.completedAt.has_value());
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 7);
+    EXPECT_DOUBLE_EQ(c.balance(QStringLiteral("C1")), 136);
+    EXPECT_EQ(c.entries(QStringLiteral("invoice"), d.invoiceId).size(), 1u);
+    EXPECT_EQ(c.invoices->getInvoiceItems(d.invoiceId).at(0).itemStatus, QStringLiteral("delivered"));
+}
+
+TEST_F(InvoiceChangesTest, AFinalizeThatCannotBeMetChangesNothing) {
+    c.batch(QStringLiteral("B1"), 2);
+    const Invoice shortDraft = draft(3);
+    const Invoice missingDraft = draft(1, QStringLiteral("GONE"));
+    const QString before = c.footprint();
+    struct Case {
+        QString invoiceId;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {shortDraft.invoiceId, QStringLiteral("Only 2 unit(s) available in batch NO-B1 for Product P1. The order "
+                                              "requested 3.0. Please update the invoice before finalizing.")},
+        {missingDraft.invoiceId, QStringLiteral("Batch NO-GONE for product Product P1 not found.")},
+        {QStringLiteral("V1-INV-NOPE"), QStringLiteral("Invoice not found")},
+    };
+    for (const Case& kase : cases)
+        EXPECT_EQ(failureOf([&] { c.invoices->finalizeInvoice(kase.invoiceId, QStringLiteral("Cash"), 0); }),
+                  kase.message);
+    EXPECT_EQ(c.footprint(), before);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 2);
+    EXPECT_EQ(c.invoices->getInvoice(shortDraft.invoiceId)->status, InvoiceStatus::draft);
+    EXPECT_TRUE(c.hub.held().isEmpty());
+}
+
+TEST_F(InvoiceChangesTest, TwoFinalizesAtOnceTakeTheStockOnce) {
+    c.batch(QStringLiteral("B1"), 10);
+    const Invoice d = draft(3);
+    auto finalize = [&] {
+        return failureOf([&] { c.invoices->finalizeInvoice(d.invoiceId, QStringLiteral("Cash"), 100); });
+    };
+    auto first = std::async(std::launch::async, finalize);
+    auto second = std::async(std::launch::async, finalize);
+    const QStringList outcomes{first.get(), second.get()};
+    EXPECT_EQ(outcomes.count(QStringLiteral("(no failure)")), 1) << outcomes.join(u'|').toStdString();
+    EXPECT_EQ(outcomes.count(QStringLiteral("Invoice is already finalized")), 1);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 7);
+    EXPECT_EQ(c.countRows(QStringLiteral("financial_transactions")), 2); // one sale, one receipt
+    EXPECT_EQ(c.entries(QStringLiteral("invoice"), d.invoiceId).size(), 1u);
+    EXPECT_DOUBLE_EQ(c.balance(QStringLiteral("C1")), 236);
+    EXPECT_TRUE(c.hub.held().size() == 1) << c.hub.held().join(u' ').toStdString(); // the loser gave its back
+}
+
+TEST_F(InvoiceChangesTest, CancellingGivesEverythingBack) {
+    c.batch(QStringLiteral("B1"), 10);
+    const Invoice inv = completed(3, 200);
+    const QString paymentId =
+        c.app.financialDao()
+            .getTransactionByReferenceAndType(kVendor, inv.invoiceId, FinancialTransactionType::paymentReceived)
+            ->transactionId;
+    c.invoices->cancelInvoice(inv.invoiceId);
+
+    const ProductBatchRow b1 = c.batchRow(QStringLiteral("B1"));
+    EXPECT_EQ(b1.quantityAvailable, 10);
+    EXPECT_EQ(b1.quantitySold, 0);
+    EXPECT_EQ(c.app.financialDao().getLedgerEntry(kVendor, QStringLiteral("B1"), inv.invoiceId)->appliedDelta, 0);
+    for (const auto type : {FinancialTransactionType::sale, FinancialTransactionType::paymentReceived})
+        EXPECT_TRUE(c.app.financialDao().getTransactionByReferenceAndType(kVendor, inv.invoiceId, type)->isDeleted);
+    EXPECT_DOUBLE_EQ(c.balance(QStringLiteral("C1")), 0);
+    EXPECT_TRUE(c.entries(QStringLiteral("invoice"), inv.invoiceId).empty());
+    EXPECT_TRUE(c.entries(QStringLiteral("paymentReceived"), paymentId).empty());
+    const Invoice cancelled = *c.invoices->getInvoice(inv.invoiceId);
+    EXPECT_EQ(cancelled.status, InvoiceStatus::cancelled);
+    EXPECT_TRUE(cancelled.cancelledAt.has_value());
+
+    // Again: nothing moves.
+    const QString after = c.footprint();
+    c.invoices->cancelInvoice(inv.invoiceId);
+    c.invoices->cancelInvoice(QStringLiteral("V1-INV-NOPE"));
+    EXPECT_EQ(c.footprint(), after);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 10);
+}
+
+TEST_F(InvoiceChangesTest, RefusedChangesOfAStoredBill) {
+    c.batch(QStringLiteral("B1"), 10);
+    const Invoice sold = completed(1, 0);
+    const Invoice returned = completed(1, 0);
+    SalesReturnsCompanion sr;
+    sr.returnId = QStringLiteral("SR-1");
+    sr.vendorId = kVendor;
+    sr.originalInvoiceId = returned.invoiceId;
+    sql::insert(c.conn(), sr);
+    const Invoice d = draft(1);
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"delete a bill", [&] { c.invoices->deleteInvoice(sold.invoiceId); },
+         QStringLiteral("Only draft invoices can be deleted")},
+        {"edit a bill", [&] { c.invoices->updateInvoice(sold, {c.line(QStringLiteral("B1"), 2)}); },
+         QStringLiteral("Only draft invoices can be edited. This invoice is already completed")},
+        {"cancel a draft", [&] { c.invoices->cancelInvoice(d.invoiceId); },
+         QStringLiteral("Draft invoices cannot be cancelled — delete them instead.")},
+        {"cancel a returned bill", [&] { c.invoices->cancelInvoice(returned.invoiceId); },
+         QStringLiteral("This invoice has sales returns. Cancel them before cancelling the invoice.")},
+        {"a cashier cancels",
+         [&] {
+             c.permissions.removeAll(QStringLiteral("sales_delete_invoice"));
+             c.invoices->cancelInvoice(sold.invoiceId);
+         },
+         QStringLiteral("You do not have permission to perform this action.")},
+    };
+    const QString before = c.footprint();
+    for (const Case& kase : cases) EXPECT_EQ(failureOf(kase.call), kase.message) << kase.name;
+    EXPECT_EQ(c.footprint(), before);
+    EXPECT_EQ(c.invoices->getInvoice(sold.invoiceId)->status, InvoiceStatus::completed);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 8);
+}
+
+TEST_F(InvoiceChangesTest, UpdatingADraftReworksItsTotalsWithItsDeliveryCharge) {
+    Invoice d = draft(1);
+    d.deliveryCharges = 20;
+    c.invoices->updateInvoice(d, {c.line(QStringLiteral("B1"), 1, 99.50, 0)});
+    const Invoice stored = *c.invoices->getInvoice(d.invoiceId);
+    EXPECT_DOUBLE_EQ(stored.totalAmount, 120);
+    EXPECT_DOUBLE_EQ(stored.roundOff, 0.50);
+    EXPECT_DOUBLE_EQ(stored.balanceAmount, 120);
+    EXPECT_FALSE(stored.isSynced);
+    const auto lines = c.invoices->getInvoiceItems(d.invoiceId);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].amount, 99.50);
+
+    c.invoices->deleteInvoice(d.invoiceId);
+    EXPECT_FALSE(c.invoices->getInvoice(d.invoiceId).has_value());
+    EXPECT_EQ(c.countRows(QStringLiteral("invoice_line_items")), 0);
+}
+
+TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
+    c.batch(QStringLiteral("B1"), 100);
+    const QString month = QStringLiteral("V1-ABC-PH/2612/");
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0001"));
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0002"));
+    // The newest draft deleted: its number is not given again.
+    c.invoices->deleteInvoice(draft(1).invoiceId);
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0004"));
+    // Bills of other counters received by sync do not move this counter's numbers.
+    for (const char* number : {"V1-XYZ-PH/2612/0090", "V1-XYZ-PH/2612/0091"}) {
+        InvoicesCompanion other;
+        other.invoiceId = QString::fromLatin1(number) + QStringLiteral("-id");
+        other.vendorId = kVendor;
+        other.invoiceNo = QString::fromLatin1(number);
+        sql::insert(c.conn(), other);
+    }
+    // A failed bill leaves a gap, never a repeat.
+    EXPECT_THROW(c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 500)}, InvoiceStatus::completed, 0)),
+                 InsufficientStockException);
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0006"));
+
+    // A new service over the same preferences goes on, even with the stored bills gone.
+    c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1"));
+    c.invoices = c.makeService();
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0007"));
+    // A new month keeps counting.
+    c.clock.set(QDateTime(QDate(2027, 1, 2), QTime(9, 0)));
+    EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0008"));
+    // A file brought from elsewhere with higher numbers of this counter is read on the first bill.
+    InvoicesCompanion restored;
+    restored.invoiceId = QStringLiteral("restored");
+    restored.vendorId = kVendor;
+    restored.invoiceNo = QStringLiteral("V1-ABC-PH/2611/0120");
+    sql::insert(c.conn(), restored);
+    c.invoices = c.makeService();
+    EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0121"));
+}
+
+TEST_F(InvoiceChangesTest, QueriesReadWhatIsStored) {
+    c.batch(QStringLiteral("B1"), 10);
+    const Invoice bill = completed(1, 0); // 112
+    const Invoice d = draft(2);           // 224
+    const Invoice cancelled = completed(3, 0);
+    c.invoices->cancelInvoice(cancelled.invoiceId);
+
+    EXPECT_DOUBLE_EQ(c.invoices->getTotalRevenue(QString()), 112);
+    InvoiceSearchFilters drafts;
+    drafts.status = InvoiceStatus::draft;
+    EXPECT_DOUBLE_EQ(c.invoices->getTotalRevenue(QString(), drafts), 224);
+    // The whole last day is inside a range, its final second too.
+    c.conn().execute(QStringLiteral("UPDATE invoices SET invoice_date = ? WHERE invoice_id = ?"),
+                     {QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59, 500)), bill.invoiceId});
+    InvoiceSearchFilters today;
+    today.dateRange = InvoiceSearchFilters::DateRange{QDateTime(QDate(2026, 12, 15), QTime(8, 0)),
+                                                      QDateTime(QDate(2026, 12, 15), QTime(8, 0))};
+    EXPECT_DOUBLE_EQ(c.invoices->getTotalRevenue(QString(), today), 112);
+    EXPECT_EQ(c.invoices->searchInvoices(QString(), today).size(), 3u);
+
+    EXPECT_EQ(c.invoices->getCustomerInvoices(QStringLiteral("C1")).size(), 3u);
+    EXPECT_EQ(c.invoices->getProductSales(QStringLiteral("P1")).size(), 3u); // the draft's line included
+    EXPECT_EQ(c.invoices->getLastInvoiceForCustomer(QStringLiteral("C1"))->invoiceId, bill.invoiceId);
+    // Lines whose invoice row is gone are not an invoice's lines.
+    c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE invoice_id = ?"), {d.invoiceId});
+    EXPECT_TRUE(c.invoices->getInvoiceItems(d.invoiceId).empty());
+    EXPECT_EQ(c.invoices->getAllInvoices().size(), 2u);
+}
+
+} // namespace
+} // namespace billing_test
