@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 
 #include "database/app_database.h"
@@ -11,13 +12,18 @@
 #include "database/daos/supplier_dao.h"
 #include "models/enums.h"
 #include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/purchasing_services.h"
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
+#include "services/billing/invoice_service.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
+#include "services/purchasing/supplier_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "utils/money.h"
 #include "utils/round.h"
 #include "utils/system_time.h"
 
@@ -97,7 +103,9 @@ bool DemoShopSeeder::seedIfEmpty() {
     const QDateTime now = m_context.systemTime().now();
     const QString userId = auth.currentUserId();
 
-    // Two suppliers: one from the shop's own state, one from another.
+    // The walk-in supplier that counter purchases fall back on, then two suppliers: one from the
+    // shop's own state, one from another.
+    m_context.purchasing().suppliers().ensureWalkInSupplier();
     const QString suppliers[2] = {vendorId + QStringLiteral("-SUP-DEMO1"), vendorId + QStringLiteral("-SUP-DEMO2")};
     const char* supplierNames[2] = {"Sri Ganesh Pharma Distributors", "Malabar Medical Agencies"};
     const char* supplierStates[2] = {"Karnataka", "Kerala"};
@@ -165,101 +173,54 @@ bool DemoShopSeeder::seedIfEmpty() {
         batches.addBatch(r);
     }
 
-    writeBill(QStringLiteral("DEMO-0001"), 20, vendorId + QStringLiteral("-CUST-DEMO1"),
-              QStringLiteral("Lakshmi Narayan"), {productIds[3], productIds[4]}, 30);
-    writeBill(QStringLiteral("DEMO-0002"), 8, QStringLiteral("CUST000"), QStringLiteral("Walk-in Customer"),
-              {productIds[0], productIds[6]}, 10);
+    writeBill(vendorId + QStringLiteral("-CUST-DEMO1"), QStringLiteral("Lakshmi Narayan"),
+              {productIds[3], productIds[4]}, 30);
+    writeBill(InvoiceService::kWalkInCustomerId, QStringLiteral("Walk-in Customer"), {productIds[0], productIds[6]},
+              10);
     return true;
 }
 
-void DemoShopSeeder::writeBill(const QString& number, int daysAgo, const QString& customerId,
-                               const QString& customerName, const QStringList& productIds, int durationDays) {
-    AuthService& auth = m_context.auth();
-    const QString vendorId = auth.currentVendorId();
-    const QString userId = auth.currentUserId();
+void DemoShopSeeder::writeBill(const QString& customerId, const QString& customerName, const QStringList& productIds,
+                               int durationDays) {
+    const QString vendorId = m_context.auth().currentVendorId();
     const QDateTime now = m_context.systemTime().now();
-    const QDateTime billed = now.addDays(-daysAgo);
-    const QString invoiceId = vendorId + QStringLiteral("-INV-") + number;
     const auto db = m_context.session().database().db();
-    StockReconciler& stock = m_context.inventory().stockReconciler();
-    constexpr int kQuantity = 2;
+    constexpr double kQuantity = 2;
 
-    db->connection().transaction([&] {
-        StockDocument document;
-        document.kind = StockDocumentKind::invoice;
-        document.id = invoiceId;
-        document.vendorId = vendorId;
-        document.lastModifiedAt = now;
-        double total = 0;
-        double tax = 0;
-        int line = 0;
-        for (const QString& productId : productIds) {
-            const auto product = db->productDao().getProductById(vendorId, productId);
-            const auto batch = db->productDao().getNearestExpiryBatch(vendorId, productId);
-            if (!product || !batch) continue;
-            const double amount = round2(product->sellingPrice * kQuantity);
-            const double lineTax = round2(amount * product->gstRate / (100 + product->gstRate));
-            total += amount;
-            tax += lineTax;
-
-            InvoiceLineItemsCompanion item;
-            item.lineItemId = invoiceId + QStringLiteral("-L%1").arg(++line);
-            item.invoiceId = invoiceId;
-            item.vendorId = vendorId;
-            item.productId = productId;
-            item.productName = product->name;
-            item.hsnCode = product->hsnCode;
-            item.batchId = std::optional<QString>(batch->batchId);
-            item.batchNumber = std::optional<QString>(batch->batchNumber);
-            item.expiryDate = batch->expiryDate;
-            item.orderedQuantity = double(kQuantity);
-            item.unit = product->unit;
-            item.mrp = product->mrp;
-            item.rate = product->sellingPrice;
-            item.amount = amount;
-            item.gstRate = product->gstRate;
-            item.cgst = round2(lineTax / 2);
-            item.sgst = lineTax - round2(lineTax / 2);
-            item.dosagePerDay = 1.0;
-            item.durationDays = qint64(durationDays);
-            item.createdAt = billed;
-            item.lastModifiedAt = now;
-            db->invoiceDao().upsertLineItem(item);
-
-            ProductBatchesCompanion sold;
-            sold.batchId = batch->batchId;
-            sold.vendorId = vendorId;
-            sold.productId = productId;
-            sold.quantityAvailable = batch->quantityAvailable - kQuantity;
-            sold.quantitySold = batch->quantitySold + kQuantity;
-            sold.lastModifiedAt = now;
-            db->productDao().upsertBatch(sold);
-            document.lines.push_back(StockLine{batch->batchId, productId, batch->batchNumber, double(kQuantity)});
-        }
-        stock.seedLocalDocumentInTxn(*db, document);
-
-        InvoicesCompanion invoice;
-        invoice.invoiceId = invoiceId;
-        invoice.vendorId = vendorId;
-        invoice.invoiceNo = number;
-        invoice.userId = userId;
-        invoice.invoiceDate = billed;
-        invoice.status = InvoiceStatus::completed;
-        invoice.paymentStatus = PaymentStatus::paid;
-        invoice.customerId = customerId;
-        invoice.customerName = customerName;
-        invoice.subtotal = round2(total - tax);
-        invoice.cgst = round2(tax / 2);
-        invoice.sgst = round2(tax - round2(tax / 2));
-        invoice.totalAmount = round2(total);
-        invoice.paymentMode = QStringLiteral("Cash");
-        invoice.paidAmount = round2(total);
-        invoice.balanceAmount = 0.0;
-        invoice.createdAt = billed;
-        invoice.completedAt = std::optional<QDateTime>(billed);
-        invoice.lastModifiedAt = now;
-        invoice.lastModifiedBy = userId;
-        invoice.createdBy = userId;
-        db->invoiceDao().upsertInvoice(invoice);
-    });
+    InvoiceService::NewInvoice bill;
+    bill.customerId = customerId;
+    bill.customerName = customerName;
+    bill.status = InvoiceStatus::completed;
+    bill.paymentMode = QStringLiteral("Cash");
+    BillTotals totals;
+    int line = 0;
+    for (const QString& productId : productIds) {
+        const auto product = db->productDao().getProductById(vendorId, productId);
+        const auto batch = db->productDao().getNearestExpiryBatch(vendorId, productId);
+        // The demo holds an expired batch on purpose; billing would rightly refuse it.
+        if (!product || !batch || (batch->expiryDate && *batch->expiryDate <= now)) continue;
+        InvoiceLineItem::CreateArgs a;
+        a.lineItemId = QStringLiteral("DEMO-L%1-%2").arg(now.toMSecsSinceEpoch()).arg(++line);
+        a.productId = productId;
+        a.productName = product->name;
+        a.hsnCode = product->hsnCode.value_or(QString());
+        a.orderedQuantity = kQuantity;
+        a.unit = product->unit;
+        a.mrp = batch->mrp > 0 ? batch->mrp : product->mrp;
+        const double gst = product->gstRate.value_or(0);
+        // Shelf prices include the tax; the line's rate is before it.
+        a.rate = round2(std::min(product->sellingPrice, a.mrp) * 100 / (100 + gst));
+        a.gstRate = gst;
+        InvoiceLineItem item = InvoiceLineItem::create(a, now);
+        item.batchId = batch->batchId;
+        item.batchNumber = batch->batchNumber;
+        item.expiryDate = batch->expiryDate;
+        item.dosagePerDay = 1.0;
+        item.durationDays = qint64(durationDays);
+        totals.addLine(item.amount, item.cgst, item.sgst, item.igst, item.discount);
+        bill.items.push_back(std::move(item));
+    }
+    if (bill.items.empty()) return;
+    bill.paidAmount = totals.total().rupees();
+    m_context.billing().invoices().createInvoice(bill);
 }

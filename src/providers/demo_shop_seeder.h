@@ -23,8 +23,8 @@ public:
     static constexpr int kProductCount = 20;
 
 private:
-    void writeBill(const QString& number, int daysAgo, const QString& customerId, const QString& customerName,
-                   const QStringList& productIds, int durationDays);
+    void writeBill(const QString& customerId, const QString& customerName, const QStringList& productIds,
+                   int durationDays);
 
     AppContext& m_context;
 };

@@ -1,5 +1,7 @@
 // The demo shop: an empty catalogue is filled once, through the services, with stock that adds up.
 
+#include <cmath>
+
 #include "database/app_database.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
@@ -42,9 +44,12 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         EXPECT_EQ(within20Days, 1);
         EXPECT_EQ(ctx->inventory().products().getReorderSuggestions().size(), 1u);
 
+        EXPECT_TRUE(db->supplierDao().getSupplierById(QStringLiteral("V1"), QStringLiteral("SUPP000")));
+
         // Both suppliers are owed what was received from them.
         QSet<QString> suppliers;
         for (const ProductBatchRow& b : batches) suppliers.insert(b.supplierId);
+        suppliers.remove(QStringLiteral("SUPP000"));
         ASSERT_EQ(suppliers.size(), 2);
         for (const QString& s : suppliers)
             EXPECT_GT(db->supplierDao().getSupplierById(QStringLiteral("V1"), s)->outstandingBalance, 0);
@@ -52,13 +57,18 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         // Two completed bills whose lines carry refill durations and took their stock once.
         const auto bills = db->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0);
         ASSERT_EQ(bills.size(), 2u);
+        QStringList numbers;
+        for (const InvoiceRow& bill : bills) numbers << bill.invoiceNo;
+        numbers.sort();
+        EXPECT_TRUE(numbers[0].endsWith(QStringLiteral("/0001"))) << numbers[0].toStdString();
+        EXPECT_TRUE(numbers[1].endsWith(QStringLiteral("/0002"))) << numbers[1].toStdString();
         for (const InvoiceRow& bill : bills) {
             EXPECT_EQ(bill.status, InvoiceStatus::completed);
             const auto lines = db->invoiceDao().getLineItemsForInvoice(QStringLiteral("V1"), bill.invoiceId);
             ASSERT_EQ(lines.size(), 2u);
             double total = 0;
             for (const InvoiceLineItemRow& line : lines) {
-                total += line.amount;
+                total += line.amount + line.cgst + line.sgst + line.igst;
                 EXPECT_GT(line.durationDays, 0);
                 const ProductBatchRow batch = *db->productDao().getBatchById(QStringLiteral("V1"), *line.batchId);
                 EXPECT_EQ(batch.quantityAvailable, batch.quantityReceived - 2);
@@ -68,7 +78,9 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
                               ->appliedDelta,
                           -2);
             }
-            EXPECT_DOUBLE_EQ(bill.totalAmount, total);
+            // Bills are rounded to whole rupees.
+            EXPECT_NEAR(bill.totalAmount, total, 0.5);
+            EXPECT_DOUBLE_EQ(bill.totalAmount, std::round(bill.totalAmount));
         }
         EXPECT_FALSE(db->invoiceDao().getRefillableLineItems(QStringLiteral("V1")).empty());
 
