@@ -22,6 +22,7 @@ class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
 class FoundationServices;
+class HomeServices;
 class InventoryServices;
 class NavigationIndex;
 class NotificationService;
@@ -109,6 +110,8 @@ public:
     ShellServices& shell() { return *m_shell; }
     BooksServices& books() { return *m_books; }
     InventoryServices& inventory() { return *m_inventory; }
+    // The home screen: the dashboard's figures and the participants of its start-up.
+    HomeServices& home() { return *m_home; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -178,6 +181,7 @@ private:
     std::unique_ptr<ShellServices> m_shell;
     std::unique_ptr<BooksServices> m_books;
     std::unique_ptr<InventoryServices> m_inventory;
+    std::unique_ptr<HomeServices> m_home;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;
