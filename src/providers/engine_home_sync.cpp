@@ -38,6 +38,9 @@ void EngineHomeSync::uploadPending(const char* sequence) {
     }
     try {
         const SyncResult result = sync.backupToServer();
+        // The upload's follow-up (the sync stamp, directives, update check) belongs to this sequence:
+        // it ends before the sequence does, so nothing of it outlives the session's services.
+        sync.waitForBackgroundWork();
         qInfo().noquote()
             << QStringLiteral("SyncService: [CLOUD SYNC] %1: %2").arg(QLatin1String(sequence), result.message);
     } catch (const std::exception& e) {
