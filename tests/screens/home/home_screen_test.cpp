@@ -460,3 +460,46 @@ TEST_F(HomeScreenTest, SideItemsFollowThePermissionsAndTheBottomBarHighlightsHom
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeScreenTest, TheEndOfASyncReloadsThePagesOnlyOnceThisTerminalHasSynced) {
+    openHomeAsAdmin();
+    struct Case {
+        bool hasEverSynced;
+        int counterAfter;
+    };
+    int counter = home()->refreshCounter();
+    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+        HomeSync::Status syncing;
+        syncing.isSyncing = true;
+        syncing.hasEverSynced = c.hasEverSynced;
+        sync.setStatus(syncing);
+        HomeSync::Status ended;
+        ended.hasEverSynced = c.hasEverSynced;
+        sync.setStatus(ended);
+        EXPECT_EQ(home()->refreshCounter(), counter + c.counterAfter) << c.hasEverSynced;
+        counter = home()->refreshCounter();
+    }
+    // A notification without a transfer that ended raises nothing.
+    sync.setStatus(HomeSync::Status{false, false, QString(), 0, true});
+    EXPECT_EQ(home()->refreshCounter(), counter);
+}
+
+TEST_F(HomeScreenTest, ALongSyncStepCoversThePagesWithItsMessage) {
+    openHomeAsAdmin();
+    HomeSync::Status restoring;
+    restoring.isSyncing = true;
+    restoring.syncStatusMessage = QStringLiteral("Restoring the last 90 days…");
+    sync.setStatus(restoring);
+    EXPECT_TRUE(home()->setupOverlay()->isVisible());
+    auto* message = home()->setupOverlay()->findChild<QLabel*>(QStringLiteral("setupMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), restoring.syncStatusMessage);
+    // The banner says the same for an administrator.
+    EXPECT_EQ(home()->syncBannerText()->text(), restoring.syncStatusMessage);
+    sync.setStatus(HomeSync::Status{});
+    EXPECT_FALSE(home()->setupOverlay()->isVisible());
+}
+
+} // namespace
