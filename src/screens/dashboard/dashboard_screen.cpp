@@ -182,7 +182,7 @@ void DashboardScreen::setContent(QWidget* content) {
         m_content->deleteLater();
     }
     m_greeting = m_date = m_manage = m_errorText = m_alertChip = nullptr;
-    m_retry = m_newBill = nullptr;
+    m_retry = m_newBill = m_refresh = nullptr;
     m_aiConsole = nullptr;
     m_consoleCards.clear();
     m_moneyAmounts.clear();
@@ -313,10 +313,20 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     m_newBill->setObjectName(QStringLiteral("startNewBill"));
     m_newBill->setFocusPolicy(Qt::StrongFocus);
     connect(m_newBill, &QPushButton::clicked, this, [this] { push(QStringLiteral("/create-invoice")); });
-    if (mobile)
+    // The desktop's pull-to-refresh: the figures reload with the progress indicator in their place.
+    m_refresh = new QPushButton(QStringLiteral("⟳"), header);
+    m_refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh->setFocusPolicy(Qt::StrongFocus);
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
+    if (mobile) {
         outer->addWidget(m_newBill);
-    else
+        outer->addWidget(m_refresh);
+    } else {
         outer->addWidget(m_newBill, 0, Qt::AlignVCenter);
+        outer->addWidget(m_refresh, 0, Qt::AlignVCenter);
+    }
     return header;
 }
 

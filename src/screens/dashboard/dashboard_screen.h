@@ -69,6 +69,7 @@ public:
     QLabel* errorText() const { return m_errorText; }
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* newBillButton() const { return m_newBill; }
+    QPushButton* refreshButton() const { return m_refresh; }
     QList<AiConsoleCard*> consoleCards() const { return m_consoleCards; }
     CardGrid* aiConsole() const { return m_aiConsole; }
     QList<QLabel*> moneyAmounts() const { return m_moneyAmounts; }
@@ -114,6 +115,7 @@ private:
     QLabel* m_errorText = nullptr;
     QPushButton* m_retry = nullptr;
     QPushButton* m_newBill = nullptr;
+    QPushButton* m_refresh = nullptr;
     QList<AiConsoleCard*> m_consoleCards;
     CardGrid* m_aiConsole = nullptr;
     QList<QLabel*> m_moneyAmounts;

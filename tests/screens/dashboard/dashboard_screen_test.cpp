@@ -190,6 +190,13 @@ TEST_F(DashboardScreenTest, AnInvalidationKeepsTheShownPageUntilTheNewFiguresArr
     EXPECT_EQ(screen->moneyAmounts()[0], shownAmount);
     ASSERT_TRUE(processEventsUntil([&] { return notifier.phase() == DashboardNotifier::Phase::data; }));
     EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹10.00"));
+
+    // A refresh asked for on the page puts the progress indicator in its place until it ends.
+    addInvoice(QStringLiteral("I-3"), 5);
+    QTest::keyClick(screen->refreshButton(), Qt::Key_Space);
+    EXPECT_EQ(screen->view(), DashboardScreen::View::loading);
+    ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
+    EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹15.00"));
 }
 
 TEST_F(DashboardScreenTest, ConsolesArrangeByTheirWidth) {
