@@ -9,6 +9,7 @@
 #include "providers/books_services.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
+#include "providers/home_services.h"
 #include "providers/shell_services.h"
 #include "providers/state_holders.h"
 #include "services/session/auth_service.h"
@@ -46,6 +47,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_inventory = std::make_unique<InventoryServices>(*m_registry, *this);
     m_purchasing = std::make_unique<PurchasingServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
+    m_home = std::make_unique<HomeServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
     // Record defaults and ids read these from the first record on, so they are installed now, and
@@ -63,7 +65,11 @@ AppContext::AppContext(Roots roots, QObject* parent)
     });
 }
 
-AppContext::~AppContext() { m_registry->teardown(); }
+AppContext::~AppContext() {
+    // The home screen's jobs use the services; they end before the services go.
+    m_home->waitForJobs();
+    m_registry->teardown();
+}
 
 SecureStorageWrapper& AppContext::secureStorage() { return m_foundation->secureStorage(); }
 SecurityUtils& AppContext::security() { return m_foundation->security(); }

@@ -23,6 +23,7 @@ class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
 class FoundationServices;
+class HomeServices;
 class InventoryServices;
 class NavigationIndex;
 class NotificationService;
@@ -113,6 +114,8 @@ public:
     InventoryServices& inventory() { return *m_inventory; }
     PurchasingServices& purchasing() { return *m_purchasing; }
     BillingServices& billing() { return *m_billing; }
+    // The home screen: the dashboard's figures and the participants of its start-up.
+    HomeServices& home() { return *m_home; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -184,6 +187,7 @@ private:
     std::unique_ptr<InventoryServices> m_inventory;
     std::unique_ptr<PurchasingServices> m_purchasing;
     std::unique_ptr<BillingServices> m_billing;
+    std::unique_ptr<HomeServices> m_home;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;

@@ -192,6 +192,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/customers/detail",
                             "/suppliers",
                             "/products",
+                            "/add-product",
+                            "/vendor-taxonomy",
                             "/invoices",
                             "/invoices/detail",
                             "/purchases",

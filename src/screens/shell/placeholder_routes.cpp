@@ -4,6 +4,7 @@
 #include "models/invoice.h"
 #include "models/party.h"
 #include "screens/shell/placeholder_screen.h"
+#include "screens/shell/transaction_recording_extra.h"
 
 namespace {
 
@@ -36,11 +37,15 @@ void registerCustomersPlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/customers/detail"),
                     withArgument<Customer>("CustomerDetailScreen", "Customer Details", "CustomersScreen", "Customers"),
                     customers);
-    // Its argument type (the transaction type and party) comes with the money-transaction screens;
-    // without an argument it is a second home screen on top of the first.
+    // Without an argument it is a second home screen on top of the first. The stand-in names the
+    // kind of transaction it was opened for.
     router.addRoute(
         QStringLiteral("/transaction-recording"),
         [](const RouteRequest& r) -> QWidget* {
+            if (const auto extra = r.extraAs<TransactionRecordingExtra>())
+                return new PlaceholderScreen(QStringLiteral("TransactionRecordingScreen"),
+                                             QStringLiteral("Record Transaction: %1").arg(storedEnumName(extra->type)),
+                                             r.location);
             if (r.extra.has_value())
                 return new PlaceholderScreen(QStringLiteral("TransactionRecordingScreen"),
                                              QStringLiteral("Record Transaction"), r.location);
@@ -52,6 +57,9 @@ void registerCustomersPlaceholders(AppRouter& router, AppContext&) {
 
 void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/products"), placeholder("ProductsScreen", "Products"), kHome);
+    router.addRoute(QStringLiteral("/add-product"), placeholder("AddProductScreen", "Add Product"), kHome);
+    router.addRoute(QStringLiteral("/vendor-taxonomy"),
+                    placeholder("VendorTaxonomyManagerScreen", "Product Categories"), kHome);
     router.addRoute(QStringLiteral("/product-suggestions"),
                     placeholder("ProductSuggestionsScreen", "Product Suggestions"), kHome);
 }

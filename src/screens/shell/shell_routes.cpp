@@ -1,14 +1,18 @@
 #include "screens/shell/shell_routes.h"
 
 #include "config/app_router.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/shell/placeholder_screen.h"
 
-void registerShellRoutes(AppRouter& router, AppContext&) {
+void registerShellRoutes(AppRouter& router, AppContext& context) {
     const QString home = QStringLiteral("/");
-    router.addRoute(home, PlaceholderScreen::builder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
+    AppContext* ctx = &context;
+    router.addRoute(home, [ctx](const RouteRequest& r) -> QWidget* { return new HomeScreen(*ctx, r.router); });
     // Nested under "/": going back returns to the home screen.
-    router.addRoute(QStringLiteral("/dashboard"),
-                    PlaceholderScreen::builder(QStringLiteral("DashboardScreen"), QStringLiteral("Dashboard")), home);
+    router.addRoute(
+        QStringLiteral("/dashboard"),
+        [ctx](const RouteRequest& r) -> QWidget* { return new DashboardScreen(*ctx, r.router); }, home);
     // Top level: the only screen a terminal that must update may open.
     router.addRoute(QStringLiteral("/force-update"),
                     PlaceholderScreen::builder(QStringLiteral("ForceUpdateScreen"), QStringLiteral("Update Required")));

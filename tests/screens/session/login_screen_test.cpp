@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "screens/session/login_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/shell/terminology_service.h"
 #include "support/sign_in_fixture.h"
@@ -58,9 +59,7 @@ TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
     EXPECT_EQ(lastLoginBody().value(QStringLiteral("username")).toString(), demo.userId);
     ASSERT_TRUE(context().auth().currentUser().has_value());
     EXPECT_EQ(context().auth().currentUser()->userId, demo.userId);
-    auto* home = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-    ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->screenName(), QStringLiteral("HomeScreen"));
+    ASSERT_NE(qobject_cast<HomeScreen*>(router->currentScreen()), nullptr);
     EXPECT_EQ(router->depth(), 1);
 }
 

@@ -1,0 +1,191 @@
+#include "providers/dashboard_notifier.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
+
+#include "database/app_database.h"
+#include "database/daos/misc_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/mappers/product_mapper.h"
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "services/books/financial_service.h"
+#include "services/reports/sales_totals.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/session/vendor_service.h"
+#include "utils/clock.h"
+#include "utils/error_handler.h"
+#include "utils/system_time.h"
+
+namespace {
+
+// Runs every read at once on the global pool and waits for all of them; the first failure, in the
+// order given, is thrown once they have all ended, so nothing is left running against the figures.
+void runTogether(const std::vector<std::function<void()>>& reads) {
+    std::vector<std::exception_ptr> failures(reads.size());
+    std::vector<QFuture<void>> running;
+    running.reserve(reads.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        running.push_back(QtConcurrent::run([&reads, &failures, i] {
+            try {
+                reads[i]();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }));
+    }
+    for (QFuture<void>& read : running) read.waitForFinished();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+QString messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return AppErrorHandler::kUnexpected;
+    }
+}
+
+} // namespace
+
+DashboardState DashboardState::defaults(const QDateTime& now) {
+    DashboardState state;
+    state.startDate = now.addSecs(-kRangeSecs);
+    state.endDate = now;
+    return state;
+}
+
+DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
+    const QString vendorId = context.auth().currentVendorId();
+    DatabaseService& database = context.database();
+    const std::shared_ptr<AppDatabase> db = database.db();
+    FinancialService& financial = context.books().financial();
+    // Bills are dated by the server-corrected clock, so the day, the month and "now" are read from it.
+    const QDateTime now = context.systemTime().now();
+    const QDateTime dayStart(now.date(), QTime(0, 0));
+    const QDateTime monthStart(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+
+    Basic basic;
+    double customerReceivables = 0, supplierReceivables = 0, customerPayables = 0, supplierPayables = 0;
+    runTogether({
+        [&] {
+            for (const auto& [key, count] : database.getDatabaseStats(vendorId)) basic.stats.insert(key, count);
+        },
+        [&] {
+            const auto rows = db->miscDao().getUnacknowledgedAlerts(vendorId);
+            for (std::size_t i = 0; i < rows.size() && i < std::size_t(DashboardState::kAlertCount); ++i)
+                basic.alerts.push_back(ExpiryAlertRowMapper::toModel(rows[i]));
+        },
+        [&] { basic.todayRevenue = salesRevenueInRange(*db, vendorId, dayStart, now); },
+        [&] { basic.monthRevenue = salesRevenueInRange(*db, vendorId, monthStart, now); },
+        [&] {
+            for (const auto& product : db->productDao().getLowStockProducts(vendorId, DashboardState::kLowStockBelow))
+                if (product.totalStock > 0) ++basic.lowStockCount;
+        },
+        [&] {
+            basic.outOfStockCount =
+                qint64(db->productDao().getLowStockProducts(vendorId, DashboardState::kOutOfStockBelow).size());
+        },
+        [&] {
+            basic.expiredCount = qint64(db->productDao().getExpiredBatches(vendorId, now.toMSecsSinceEpoch()).size());
+        },
+        [&] { customerReceivables = financial.getTotalCustomerReceivables(); },
+        [&] { supplierReceivables = financial.getTotalSupplierReceivables(); },
+        [&] { customerPayables = financial.getTotalCustomerPayables(); },
+        [&] { supplierPayables = financial.getTotalSupplierPayables(); },
+    });
+    basic.totalReceivables = customerReceivables + supplierReceivables;
+    basic.totalPayables = customerPayables + supplierPayables;
+    return basic;
+}
+
+DashboardNotifier::Analytics DashboardNotifier::fetchAnalytics(AppContext& context, const QDateTime& from,
+                                                               const QDateTime& to) {
+    Analytics analytics;
+    SalesAnalytics* sales = context.home().salesAnalytics();
+    VendorService& vendors = context.vendors();
+    runTogether({
+        [&] {
+            if (sales) analytics.salesSummary = sales->getSalesSummary(from, to);
+        },
+        [&] { analytics.currentVendor = vendors.getCurrentVendor(); },
+    });
+    return analytics;
+}
+
+DashboardState DashboardNotifier::loadAll(AppContext& context, const DashboardState& base) {
+    const Basic basic = fetchBasic(context);
+    Analytics analytics = fetchAnalytics(context, base.startDate, base.endDate);
+    DashboardState state = base;
+    state.stats = basic.stats;
+    state.alerts = basic.alerts;
+    state.todayRevenue = basic.todayRevenue;
+    state.monthRevenue = basic.monthRevenue;
+    state.totalReceivables = basic.totalReceivables;
+    state.totalPayables = basic.totalPayables;
+    state.lowStockCount = basic.lowStockCount;
+    state.outOfStockCount = basic.outOfStockCount;
+    state.expiredCount = basic.expiredCount;
+    if (analytics.salesSummary) state.salesSummary = analytics.salesSummary;
+    if (analytics.currentVendor) state.currentVendor = std::move(analytics.currentVendor);
+    return state;
+}
+
+DashboardNotifier::DashboardNotifier(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+void DashboardNotifier::ensureLoaded() {
+    if (m_phase != Phase::notRead) return;
+    m_reloadingShown = false;
+    startLoad(DashboardState::defaults(m_context.clock().now()));
+}
+
+void DashboardNotifier::refresh() {
+    m_reloadingShown = false;
+    const DashboardState base = m_value ? *m_value : DashboardState::defaults(m_context.clock().now());
+    startLoad(base);
+}
+
+void DashboardNotifier::invalidate() {
+    if (m_phase == Phase::notRead) return; // nothing read yet: the first read loads
+    m_shownBefore = isReloadingShown() ? m_shownBefore : m_phase;
+    m_reloadingShown = m_shownBefore == Phase::data || m_shownBefore == Phase::error;
+    startLoad(DashboardState::defaults(m_context.clock().now()));
+}
+
+void DashboardNotifier::startLoad(DashboardState base) {
+    const quint64 generation = ++m_generation;
+    m_phase = Phase::loading;
+    Q_EMIT changed();
+    AppContext* context = &m_context;
+    QPointer<DashboardNotifier> self(this);
+    auto future = QtConcurrent::run(
+        [context, base = std::move(base)]() -> std::pair<std::optional<DashboardState>, std::exception_ptr> {
+            try {
+                return {loadAll(*context, base), nullptr};
+            } catch (...) {
+                return {std::nullopt, std::current_exception()};
+            }
+        });
+    future.then(this, [self, generation](std::pair<std::optional<DashboardState>, std::exception_ptr> outcome) {
+        if (!self || generation != self->m_generation) return;
+        if (outcome.first) {
+            self->m_value = std::move(outcome.first);
+            self->m_error.clear();
+            self->m_phase = Phase::data;
+        } else {
+            self->m_error = messageOf(outcome.second);
+            self->m_phase = Phase::error;
+        }
+        self->m_reloadingShown = false;
+        Q_EMIT self->changed();
+        Q_EMIT self->loaded();
+    });
+}

@@ -1,0 +1,74 @@
+#include "providers/engine_home_sync.h"
+
+#include <QDebug>
+
+#include "providers/app_context.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/session_services.h"
+#include "services/session/auth_service.h"
+#include "services/sync/lan_mesh.h"
+#include "services/sync/sync_scheduler.h"
+#include "services/sync/sync_service.h"
+
+EngineHomeSync::EngineHomeSync(AppContext& context) : m_context(context) {
+    connect(&context.session().sync(), &SyncService::changed, this, &HomeSync::changed);
+}
+
+void EngineHomeSync::start() {
+    SessionServices& session = m_context.session();
+    session.sync().refreshSyncStatus(true);
+    if (!m_context.lanEnabled()) return;
+    if (!session.lanMesh().start()) qInfo().noquote() << "SyncService: [LAN SYNC] the LAN side did not start";
+    session.syncScheduler().setStarted(true);
+}
+
+void EngineHomeSync::startAutoSync() { m_context.session().syncScheduler().startAutoSync(false); }
+
+void EngineHomeSync::stopAutoSync() { m_context.session().syncScheduler().stopAutoSync(); }
+
+bool EngineHomeSync::isOnline() const { return m_context.connectivity().current() != ConnectivityKind::None; }
+
+void EngineHomeSync::uploadPending(const char* sequence) {
+    SyncService& sync = m_context.session().sync();
+    if (!sync.isCloudSyncEligible()) return;
+    if (!isOnline()) {
+        qInfo().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] %1: offline, nothing uploaded").arg(QLatin1String(sequence));
+        return;
+    }
+    try {
+        const SyncResult result = sync.backupToServer();
+        // The upload's follow-up (the sync stamp, directives, update check) belongs to this sequence:
+        // it ends before the sequence does, so nothing of it outlives the session's services.
+        sync.waitForBackgroundWork();
+        qInfo().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] %1: %2").arg(QLatin1String(sequence), result.message);
+    } catch (const std::exception& e) {
+        qWarning().noquote()
+            << QStringLiteral("%1: unexpected error — %2").arg(QLatin1String(sequence), QString::fromUtf8(e.what()));
+    }
+}
+
+void EngineHomeSync::triggerLoginSync() {
+    qInfo().noquote() << "SyncService: [CLOUD SYNC] triggerLoginSync: no cloud restore on this terminal yet; "
+                         "uploading what is pending";
+    uploadPending("triggerLoginSync");
+}
+
+void EngineHomeSync::triggerLogoutSync() { uploadPending("triggerLogoutSync"); }
+
+HomeSync::Status EngineHomeSync::status() const {
+    const SyncService& sync = m_context.session().sync();
+    Status s;
+    s.isSyncing = sync.isSyncing();
+    s.isRestoringArchive = sync.isRestoringArchive();
+    s.pendingRecordCount = sync.pendingRecordCount();
+    s.hasEverSynced = sync.hasEverSynced();
+    return s;
+}
+
+QStringList EngineHomeSync::activePeerIds() const {
+    QStringList ids;
+    for (const auto& [userId, peer] : m_context.session().lanMesh().activePeers()) ids << userId;
+    return ids;
+}

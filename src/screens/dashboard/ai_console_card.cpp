@@ -1,0 +1,64 @@
+#include "screens/dashboard/ai_console_card.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : QFrame(parent), m_title(look.title) {
+    setObjectName(QStringLiteral("consoleCard"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(look.title);
+    setStyleSheet(
+        QStringLiteral("#consoleCard{border:1px solid %1;border-radius:16px;"
+                       "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}"
+                       "#consoleCard:focus{border:2px solid %4;}")
+            .arg(look.borderColor.name(), look.gradientFrom.name(), look.gradientTo.name(), look.accentColor.name()));
+    const int pad = compact ? 12 : 20;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(pad, pad, pad, pad);
+    auto* tagRow = new QHBoxLayout;
+    auto* tag = new QLabel(look.tag.toUpper(), this);
+    tag->setStyleSheet(QStringLiteral("color:%1;font-size:10px;font-weight:bold;").arg(look.accentColor.name()));
+    tagRow->addWidget(tag);
+    tagRow->addStretch(1);
+    tagRow->addWidget(new QLabel(QStringLiteral("✦"), this));
+    column->addLayout(tagRow);
+    auto* body = new QHBoxLayout;
+    auto* icon = new QLabel(look.icon, this);
+    icon->setFixedSize(44, 44);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(
+        QStringLiteral("color:%1;background:white;border-radius:12px;font-size:20px;").arg(look.accentColor.name()));
+    body->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* title = new QLabel(look.title, this);
+    title->setObjectName(QStringLiteral("consoleCardTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    texts->addWidget(title);
+    auto* description = new QLabel(look.description, this);
+    description->setWordWrap(true);
+    texts->addWidget(description);
+    body->addLayout(texts, 1);
+    column->addLayout(body);
+    auto* footer = new QLabel(QStringLiteral("LAUNCH SCANNER →"), this);
+    footer->setStyleSheet(QStringLiteral("color:%1;font-size:10px;font-weight:bold;").arg(look.accentColor.name()));
+    column->addWidget(footer, 0, Qt::AlignRight);
+}
+
+void AiConsoleCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT activated();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void AiConsoleCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        Q_EMIT activated();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}

@@ -1,0 +1,554 @@
+#include "screens/dashboard/dashboard_screen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/navigation_provider.h"
+#include "screens/dashboard/ai_console_card.h"
+#include "services/session/auth_service.h"
+#include "services/shell/terminology_service.h"
+#include "utils/clock.h"
+#include "utils/number_forms.h"
+#include "widgets/responsive.h"
+
+namespace {
+
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kOrange(0xEF, 0x6C, 0x00);
+const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kGrey(0xE0, 0xE0, 0xE0);
+
+QLabel* groupTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("role", QStringLiteral("navGroupTitle"));
+    label->setStyleSheet(QStringLiteral("color:#757575;font-size:11px;font-weight:900;letter-spacing:1.5px;"));
+    return label;
+}
+
+// A card of the money row or the inventory panel: tappable when it has an action.
+class MoneyCard : public QFrame {
+public:
+    MoneyCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("moneyCard"));
+        setFocusPolicy(Qt::StrongFocus);
+        setStyleSheet(QStringLiteral("#moneyCard{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
+                                     "#moneyCard:focus{border:2px solid #1565C0;}"));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_onTap && event->button() == Qt::LeftButton) m_onTap();
+        QFrame::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            if (m_onTap) m_onTap();
+            event->accept();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+// ---- CardGrid ----
+
+CardGrid::CardGrid(PerRow perRow, bool mobile, QWidget* parent) : QWidget(parent), m_perRow(perRow), m_mobile(mobile) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CardGrid::addCard(QWidget* card) {
+    card->setParent(this);
+    m_cards << card;
+    updateGeometry();
+}
+
+int CardGrid::arrange(int width, bool apply) const {
+    const int perRow = std::max(1, m_perRow(width, m_mobile));
+    int y = 0;
+    for (int start = 0; start < m_cards.size(); start += perRow) {
+        const int inRow = std::min(perRow, int(m_cards.size()) - start);
+        const int cardWidth = (width - (inRow - 1) * gap()) / inRow;
+        int rowHeight = 0;
+        for (int i = 0; i < inRow; ++i) {
+            QWidget* card = m_cards[start + i];
+            const int h = card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height();
+            rowHeight = std::max(rowHeight, h);
+        }
+        if (apply)
+            for (int i = 0; i < inRow; ++i)
+                m_cards[start + i]->setGeometry(i * (cardWidth + gap()), y, cardWidth, rowHeight);
+        y += rowHeight + gap();
+    }
+    return std::max(0, y - gap());
+}
+
+int CardGrid::heightForWidth(int width) const { return arrange(width, false); }
+QSize CardGrid::sizeHint() const { return {600, arrange(600, false)}; }
+QSize CardGrid::minimumSizeHint() const { return {200, 0}; }
+
+void CardGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(event->size().width(), true);
+}
+
+// ---- DashboardScreen ----
+
+DashboardScreen::DashboardScreen(AppContext& context, AppRouter* router, QWidget* parent)
+    : QWidget(parent), m_context(context), m_router(router) {
+    setObjectName(QStringLiteral("dashboardScreen"));
+    m_stack = new QStackedLayout(this);
+    render();
+}
+
+QString DashboardScreen::greetingFor(int hour) {
+    if (hour < 12) return QStringLiteral("Good Morning");
+    if (hour < 17) return QStringLiteral("Good Afternoon");
+    return QStringLiteral("Good Evening");
+}
+
+int DashboardScreen::consoleCardsPerRow(int width, bool) {
+    if (width < 650) return 1;
+    if (width < 950) return 2;
+    return 3;
+}
+
+int DashboardScreen::moneyCardsPerRow(int width, bool mobile) {
+    if (mobile) return 2;
+    return width >= 1200 ? 4 : 2;
+}
+
+bool DashboardScreen::isMobile() const {
+    const QWidget* top = window();
+    return Responsive::layoutFor(top ? top->width() : width(), true) == Responsive::Layout::mobile;
+}
+
+AppRouter* DashboardScreen::router() const { return m_router ? m_router.data() : AppRouter::of(this); }
+
+void DashboardScreen::push(const QString& route) {
+    if (AppRouter* r = router()) r->push(route);
+}
+
+void DashboardScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    render();
+}
+
+void DashboardScreen::render() {
+    if (!m_context.auth().hasPermission(QStringLiteral("dashboard_view"))) {
+        if (m_view != View::accessDenied || !m_content) showDenied();
+        return;
+    }
+    DashboardNotifier& notifier = m_context.home().dashboard();
+    if (!m_reading) {
+        m_reading = true;
+        connect(&notifier, &DashboardNotifier::changed, this, &DashboardScreen::render);
+        notifier.ensureLoaded();
+    }
+    // A reload after an invalidation keeps what is on screen until it ends.
+    if (notifier.isReloadingShown() && m_content && m_view != View::accessDenied && m_view != View::loading) return;
+    switch (notifier.phase()) {
+    case DashboardNotifier::Phase::notRead:
+    case DashboardNotifier::Phase::loading: showLoading(); break;
+    case DashboardNotifier::Phase::error: showError(notifier.errorMessage()); break;
+    case DashboardNotifier::Phase::data: showData(*notifier.value()); break;
+    }
+}
+
+void DashboardScreen::setContent(QWidget* content) {
+    if (m_content) {
+        m_stack->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_greeting = m_date = m_manage = m_errorText = m_alertChip = nullptr;
+    m_retry = m_newBill = m_refresh = nullptr;
+    m_aiConsole = nullptr;
+    m_consoleCards.clear();
+    m_moneyAmounts.clear();
+    m_moneyCards.clear();
+    m_ring = nullptr;
+    m_healthRows.clear();
+    m_expiryRows.clear();
+    m_content = content;
+    m_stack->addWidget(content);
+    m_stack->setCurrentWidget(content);
+}
+
+void DashboardScreen::showDenied() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* lock = new QLabel(QStringLiteral("🔒"), page);
+    lock->setAlignment(Qt::AlignCenter);
+    column->addWidget(lock);
+    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* message = new QLabel(kDeniedMessage, page);
+    message->setObjectName(QStringLiteral("deniedMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(message);
+    column->addStretch(1);
+    setContent(page);
+    m_view = View::accessDenied;
+}
+
+void DashboardScreen::showLoading() {
+    if (m_view == View::loading && m_content) return;
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    auto* spinner = new QLabel(QStringLiteral("Loading…"), page);
+    spinner->setObjectName(QStringLiteral("dashboardLoading"));
+    spinner->setAlignment(Qt::AlignCenter);
+    column->addWidget(spinner);
+    setContent(page);
+    m_view = View::loading;
+}
+
+void DashboardScreen::showError(const QString& message) {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* icon = new QLabel(QStringLiteral("⚠"), page);
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Failed to load dashboard"), page);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    setContent(page);
+    m_errorText = new QLabel(message, page);
+    m_errorText->setObjectName(QStringLiteral("dashboardError"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    column->addWidget(m_errorText);
+    m_retry = new QPushButton(QStringLiteral("⟳ RETRY"), page);
+    m_retry->setObjectName(QStringLiteral("dashboardRetry"));
+    m_retry->setFocusPolicy(Qt::StrongFocus);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
+    column->addWidget(m_retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    m_view = View::error;
+}
+
+void DashboardScreen::showData(const DashboardState& state) {
+    const bool mobile = isMobile();
+    const bool desktop =
+        !mobile && Responsive::layoutFor(window() ? window()->width() : width(), true) == Responsive::Layout::desktop;
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    setContent(scroll);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    const int margin = mobile ? 16 : 32;
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(mobile ? 16 : 28);
+    column->addWidget(buildHeader(mobile));
+    column->addWidget(buildAiConsole(mobile));
+    column->addWidget(buildSystemConsole(mobile));
+    column->addWidget(buildMoneyCards(state, mobile));
+    column->addWidget(buildInventoryPanel(state, desktop));
+    column->addStretch(1);
+    scroll->setWidget(page);
+    m_view = View::data;
+}
+
+QWidget* DashboardScreen::buildHeader(bool mobile) {
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    header->setStyleSheet(QStringLiteral("#dashboardHeader{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
+                                         "stop:0 #0D47A1,stop:1 #1976D2);border-radius:20px;}"
+                                         "#dashboardHeader QLabel{color:white;}"));
+    auto* outer = mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(header)) : new QHBoxLayout(header);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* lines = new QVBoxLayout;
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->addWidget(new QLabel(QStringLiteral("OFFICIAL TERMINAL"), header));
+    const QDateTime now = m_context.clock().now();
+    m_date =
+        new QLabel(QLocale(QLocale::English).toString(now.date(), QStringLiteral("MMMM dd, yyyy")).toUpper(), header);
+    m_date->setObjectName(QStringLiteral("dashboardDate"));
+    badgeRow->addWidget(m_date);
+    badgeRow->addStretch(1);
+    lines->addLayout(badgeRow);
+    const std::optional<User> user = m_context.auth().currentUser();
+    m_greeting =
+        new QLabel(greetingFor(now.time().hour()) + QStringLiteral(", ") + (user ? user->fullName : QString()), header);
+    m_greeting->setObjectName(QStringLiteral("dashboardGreeting"));
+    m_greeting->setTextFormat(Qt::PlainText);
+    m_greeting->setStyleSheet(QStringLiteral("font-size:26px;font-weight:bold;"));
+    lines->addWidget(m_greeting);
+    m_manage = new QLabel(QStringLiteral("Manage your ") +
+                              m_context.terminology().getString(TermKey::managePharmacy).toLower() +
+                              QStringLiteral(" and sales terminal with ease."),
+                          header);
+    m_manage->setObjectName(QStringLiteral("dashboardManage"));
+    lines->addWidget(m_manage);
+    outer->addLayout(lines, 1);
+    m_newBill = new QPushButton(QStringLiteral("🛒 START NEW BILL"), header);
+    m_newBill->setObjectName(QStringLiteral("startNewBill"));
+    m_newBill->setFocusPolicy(Qt::StrongFocus);
+    connect(m_newBill, &QPushButton::clicked, this, [this] { push(QStringLiteral("/create-invoice")); });
+    // The desktop's pull-to-refresh: the figures reload with the progress indicator in their place.
+    m_refresh = new QPushButton(QStringLiteral("⟳"), header);
+    m_refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh->setFocusPolicy(Qt::StrongFocus);
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
+    if (mobile) {
+        outer->addWidget(m_newBill);
+        outer->addWidget(m_refresh);
+    } else {
+        outer->addWidget(m_newBill, 0, Qt::AlignVCenter);
+        outer->addWidget(m_refresh, 0, Qt::AlignVCenter);
+    }
+    return header;
+}
+
+QWidget* DashboardScreen::buildAiConsole(bool mobile) {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(groupTitle(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), section));
+    m_aiConsole = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
+    struct Card {
+        AiConsoleCard::Look look;
+        QString route;
+    };
+    const Card cards[] = {
+        {{QStringLiteral("AI PRODUCT ENROLL"),
+          QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
+          QStringLiteral("CATALOG SCAN"), QColor(0xE3, 0xF2, 0xFD), QColor(0xBB, 0xDE, 0xFB), QColor(0x15, 0x65, 0xC0),
+          QColor(0x90, 0xCA, 0xF9)},
+         QStringLiteral("/add-product")},
+        {{QStringLiteral("AI PURCHASE IMPORT"),
+          QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
+          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), QColor(0xF3, 0xE5, 0xF5), QColor(0xE1, 0xBE, 0xE7),
+          QColor(0x6A, 0x1B, 0x9A), QColor(0xCE, 0x93, 0xD8)},
+         QStringLiteral("/purchase-entry")},
+        {{QStringLiteral("AI SALES SCAN"),
+          QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
+          QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), QColor(0xE8, 0xF5, 0xE9), QColor(0xC8, 0xE6, 0xC9),
+          QColor(0x2E, 0x7D, 0x32), QColor(0xA5, 0xD6, 0xA7)},
+         QStringLiteral("/create-invoice")},
+    };
+    for (const Card& c : cards) {
+        auto* card = new AiConsoleCard(c.look, mobile);
+        const QString route = c.route;
+        connect(card, &AiConsoleCard::activated, this, [this, route] { push(route); });
+        m_aiConsole->addCard(card);
+        m_consoleCards << card;
+    }
+    column->addWidget(m_aiConsole);
+    return section;
+}
+
+QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(groupTitle(QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), section));
+    auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
+    const AiConsoleCard::Look looks[] = {
+        {QStringLiteral("COLLABORATION HUB"),
+         QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
+         QStringLiteral("TEAM CHAT"), QColor(0xE0, 0xF7, 0xFA), QColor(0xB2, 0xEB, 0xF2), QColor(0x00, 0x83, 0x8F),
+         QColor(0x80, 0xDE, 0xEA)},
+        {QStringLiteral("PRODUCT CATEGORY"),
+         QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
+         QStringLiteral("CATEGORIES"), QColor(0xFF, 0xF3, 0xE0), QColor(0xFF, 0xE0, 0xB2), QColor(0xEF, 0x6C, 0x00),
+         QColor(0xFF, 0xCC, 0x80)},
+        {QStringLiteral("SYSTEM SETTINGS"),
+         QStringLiteral("Configure billing terminals, printers, access control & company profile."),
+         QStringLiteral("⚙"), QStringLiteral("SETTINGS"), QColor(0xEC, 0xEF, 0xF1), QColor(0xCF, 0xD8, 0xDC),
+         QColor(0x45, 0x5A, 0x64), QColor(0xB0, 0xBE, 0xC5)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* card = new AiConsoleCard(looks[i], mobile);
+        connect(card, &AiConsoleCard::activated, this, [this, i] {
+            if (i == 0)
+                push(QStringLiteral("/chat"));
+            else if (i == 1)
+                push(QStringLiteral("/vendor-taxonomy"));
+            else
+                m_context.navigationIndex().set(6); // the home shell's settings page; nothing is pushed
+        });
+        grid->addCard(card);
+        m_consoleCards << card;
+    }
+    column->addWidget(grid);
+    return section;
+}
+
+QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobile) {
+    auto* grid = new CardGrid(&DashboardScreen::moneyCardsPerRow, mobile, this);
+    grid->setObjectName(QStringLiteral("moneyCards"));
+    struct Card {
+        QString label;
+        double amount;
+        QString icon;
+        bool opensDues;
+    };
+    const Card cards[] = {{QStringLiteral("TODAY'S REVENUE"), state.todayRevenue, QStringLiteral("📊"), false},
+                          {QStringLiteral("MONTHLY SALES"), state.monthRevenue, QStringLiteral("📈"), false},
+                          {QStringLiteral("RECEIVABLES"), state.totalReceivables, QStringLiteral("↘"), true},
+                          {QStringLiteral("PAYABLES"), state.totalPayables, QStringLiteral("↗"), true}};
+    for (const Card& c : cards) {
+        auto* card = new MoneyCard(c.opensDues ? std::function<void()>([this] { push(QStringLiteral("/dues")); })
+                                               : std::function<void()>(),
+                                   grid);
+        card->setAccessibleName(c.label);
+        auto* column = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new QLabel(c.icon, card));
+        top->addStretch(1);
+        if (c.opensDues) top->addWidget(new QLabel(QStringLiteral("→"), card));
+        column->addLayout(top);
+        auto* amount = new QLabel(NumberForms::indianMoney(c.amount), card);
+        amount->setObjectName(QStringLiteral("moneyAmount"));
+        amount->setStyleSheet(QStringLiteral("font-size:22px;font-weight:bold;"));
+        amount->setMinimumWidth(0);
+        amount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(amount);
+        column->addWidget(new QLabel(c.label, card));
+        grid->addCard(card);
+        m_moneyAmounts << amount;
+        m_moneyCards << card;
+    }
+    return grid;
+}
+
+QWidget* DashboardScreen::buildInventoryPanel(const DashboardState& state, bool desktop) {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(groupTitle(QStringLiteral("CRITICAL INVENTORY SURVEILLANCE"), section));
+    auto* cards = desktop ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    cards->setSpacing(24);
+    cards->addWidget(buildStockHealth(state), 3);
+    cards->addWidget(buildExpiryWatch(state), 2);
+    column->addLayout(cards);
+    return section;
+}
+
+QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
+    auto* card = new MoneyCard({}, this);
+    card->setObjectName(QStringLiteral("moneyCard"));
+    auto* column = new QVBoxLayout(card);
+    const qint64 products = state.products();
+    const qint64 healthy = products - state.outOfStockCount - state.lowStockCount;
+    auto* title = new QHBoxLayout;
+    title->addWidget(new QLabel(QStringLiteral("Stock Health"), card));
+    title->addStretch(1);
+    title->addWidget(new QLabel(QStringLiteral("%1 SKUs").arg(products), card));
+    column->addLayout(title);
+    auto* row = new QHBoxLayout;
+
+    auto* series = new QPieSeries;
+    series->setHoleSize(0.6);
+    m_ringEmpty = products <= 0;
+    if (m_ringEmpty) {
+        QPieSlice* empty = series->append(QString(), 1);
+        empty->setColor(kGrey);
+        empty->setBorderColor(kGrey);
+    } else {
+        const std::pair<qint64, QColor> sections[] = {
+            {healthy, kGreen}, {state.lowStockCount, kOrange}, {state.outOfStockCount, kRed}};
+        for (const auto& [count, colour] : sections) {
+            if (count <= 0) continue;
+            QPieSlice* slice = series->append(QString(), double(count));
+            slice->setColor(colour);
+            slice->setBorderColor(colour);
+        }
+    }
+    m_ring = series;
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    auto* view = new QChartView(chart, card);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFixedSize(140, 140);
+    view->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(view);
+
+    auto* rows = new QVBoxLayout;
+    const std::tuple<QString, qint64, QColor> items[] = {
+        {QStringLiteral("Healthy"), healthy, kGreen},
+        {QStringLiteral("Low Stock"), state.lowStockCount, kOrange},
+        {QStringLiteral("Out/Expired"), state.outOfStockCount + state.expiredCount, kRed}};
+    for (const auto& [label, count, colour] : items) {
+        auto* item = new QLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card);
+        item->setStyleSheet(QStringLiteral("color:%1;").arg(colour.name()));
+        rows->addWidget(item);
+        m_healthRows << QStringLiteral("%1 %2").arg(label).arg(count);
+    }
+    row->addLayout(rows, 1);
+    column->addLayout(row);
+    return card;
+}
+
+QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
+    auto* card = new MoneyCard({}, this);
+    auto* column = new QVBoxLayout(card);
+    auto* title = new QHBoxLayout;
+    title->addWidget(new QLabel(QStringLiteral("⏱ Expiry Watch"), card));
+    title->addStretch(1);
+    if (!state.alerts.empty()) {
+        m_alertChip = new QLabel(QStringLiteral("%1 ALERTS").arg(state.alerts.size()), card);
+        m_alertChip->setObjectName(QStringLiteral("alertChip"));
+        title->addWidget(m_alertChip);
+    }
+    column->addLayout(title);
+    if (state.alerts.empty()) {
+        column->addWidget(new QLabel(QStringLiteral("No immediate threats"), card));
+        return card;
+    }
+    for (std::size_t i = 0; i < state.alerts.size() && i < 3; ++i) {
+        const ExpiryAlert& alert = state.alerts[i];
+        const QColor bar = alert.alertLevel == QLatin1String("critical") ? kRed : kOrange;
+        auto* row = new QHBoxLayout;
+        auto* mark = new QFrame(card);
+        mark->setFixedSize(4, 32);
+        mark->setStyleSheet(QStringLiteral("background:%1;").arg(bar.name()));
+        row->addWidget(mark);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(new QLabel(alert.batchNumber, card));
+        texts->addWidget(new QLabel(QStringLiteral("%1 days left").arg(alert.daysToExpiry), card));
+        row->addLayout(texts, 1);
+        row->addWidget(new QLabel(QString::number(alert.quantityAvailable), card));
+        column->addLayout(row);
+        m_expiryRows << QStringLiteral("%1|%2 days left|%3|%4")
+                            .arg(alert.batchNumber)
+                            .arg(alert.daysToExpiry)
+                            .arg(alert.quantityAvailable)
+                            .arg(bar == kRed ? QStringLiteral("red") : QStringLiteral("orange"));
+    }
+    return card;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "providers/dashboard_notifier.h"
+
+class AiConsoleCard;
+class AppContext;
+class AppRouter;
+class QLabel;
+class QPieSeries;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+
+// Lays out cards in rows whose length follows the width it is given: `perRow(width)` cards to a
+// row, with the last row's cards sharing the whole width.
+class CardGrid : public QWidget {
+    Q_OBJECT
+public:
+    using PerRow = int (*)(int width, bool mobile);
+    CardGrid(PerRow perRow, bool mobile, QWidget* parent = nullptr);
+    void addCard(QWidget* card);
+    int gap() const { return m_mobile ? 12 : 24; }
+    QList<QWidget*> cards() const { return m_cards; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int arrange(int width, bool apply) const;
+
+    PerRow m_perRow;
+    bool m_mobile;
+    QList<QWidget*> m_cards;
+};
+
+// The dashboard: a greeting with the start-new-bill action, the AI scanner and system consoles,
+// today's money and the critical-inventory panel. Every figure comes from the dashboard's notifier;
+// a user without "dashboard_view" sees only the refusal, and the figures are never read for them.
+class DashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { accessDenied, loading, error, data };
+
+    static inline const QString kDeniedMessage = QStringLiteral("You do not have permission to view the dashboard.");
+
+    DashboardScreen(AppContext& context, AppRouter* router = nullptr, QWidget* parent = nullptr);
+
+    // The greeting for an hour of the device clock.
+    static QString greetingFor(int hour);
+    // Console cards per row at a width: 1 below 650, 2 (the third below) below 950, else 3.
+    static int consoleCardsPerRow(int width, bool mobile);
+    // Money cards per row: 2 on mobile; otherwise 4 from 1200, else 2.
+    static int moneyCardsPerRow(int width, bool mobile);
+
+    View view() const { return m_view; }
+    QLabel* greetingLabel() const { return m_greeting; }
+    QLabel* dateLabel() const { return m_date; }
+    QLabel* manageLine() const { return m_manage; }
+    QLabel* errorText() const { return m_errorText; }
+    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* newBillButton() const { return m_newBill; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    QList<AiConsoleCard*> consoleCards() const { return m_consoleCards; }
+    CardGrid* aiConsole() const { return m_aiConsole; }
+    QList<QLabel*> moneyAmounts() const { return m_moneyAmounts; }
+    QList<QWidget*> moneyCards() const { return m_moneyCards; }
+    // The ring's sections (label and value); none when the ring is the empty grey one.
+    QPieSeries* ring() const { return m_ring; }
+    bool ringIsEmpty() const { return m_ringEmpty; }
+    QStringList healthRows() const { return m_healthRows; }
+    QLabel* alertChip() const { return m_alertChip; }
+    QStringList expiryRows() const { return m_expiryRows; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool isMobile() const;
+    void render();
+    void showDenied();
+    void showLoading();
+    void showError(const QString& message);
+    void showData(const DashboardState& state);
+    void setContent(QWidget* content);
+    QWidget* buildHeader(bool mobile);
+    QWidget* buildAiConsole(bool mobile);
+    QWidget* buildSystemConsole(bool mobile);
+    QWidget* buildMoneyCards(const DashboardState& state, bool mobile);
+    QWidget* buildInventoryPanel(const DashboardState& state, bool desktop);
+    QWidget* buildStockHealth(const DashboardState& state);
+    QWidget* buildExpiryWatch(const DashboardState& state);
+    AppRouter* router() const;
+    void push(const QString& route);
+
+    AppContext& m_context;
+    QPointer<AppRouter> m_router;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_content = nullptr;
+    View m_view = View::loading;
+    bool m_reading = false;
+
+    QLabel* m_greeting = nullptr;
+    QLabel* m_date = nullptr;
+    QLabel* m_manage = nullptr;
+    QLabel* m_errorText = nullptr;
+    QPushButton* m_retry = nullptr;
+    QPushButton* m_newBill = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QList<AiConsoleCard*> m_consoleCards;
+    CardGrid* m_aiConsole = nullptr;
+    QList<QLabel*> m_moneyAmounts;
+    QList<QWidget*> m_moneyCards;
+    QPieSeries* m_ring = nullptr;
+    bool m_ringEmpty = true;
+    QStringList m_healthRows;
+    QLabel* m_alertChip = nullptr;
+    QStringList m_expiryRows;
+};

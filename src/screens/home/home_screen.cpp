@@ -1,0 +1,727 @@
+#include "screens/home/home_screen.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/auth_notifier.h"
+#include "providers/books_services.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/dashboard_notifier.h"
+#include "providers/navigation_provider.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/guide/guide_screen.h"
+#include "screens/home/home_pages.h"
+#include "screens/home/key_button.h"
+#include "screens/home/user_panel.h"
+#include "screens/shell/transaction_recording_extra.h"
+#include "services/books/accounting_service.h"
+#include "services/session/auth_service.h"
+#include "services/shell/terminology_service.h"
+#include "utils/clock.h"
+#include "utils/permission_requester.h"
+#include "widgets/responsive.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+struct PageEntry {
+    const char* title;
+    const char* screenName;
+    // The side navigation's item and the permission that shows it ("" always shown); no label: none.
+    const char* navLabel;
+    const char* permission;
+};
+
+// Page 4's title is the trade's word for refill alerts.
+constexpr PageEntry kPages[HomeScreen::kPageCount] = {
+    {"DASHBOARD", "DashboardScreen", "Dashboard", "dashboard_view"},
+    {"INVENTORY", "ProductsScreen", "Inventory", "inventory_view"},
+    {"PROCUREMENT", "PurchasesScreen", "Procurement", "procurement_view"},
+    {"TERMINAL", "InvoicesScreen", "Terminal (Sales)", "sales_view"},
+    {"", "RefillAlertsScreen", nullptr, "reminders_view"},
+    {"FINANCIALS", "LedgerScreen", "Financials", "financials_view"},
+    {"SETTINGS", "SettingsScreen", "Settings", "settings_view"},
+    {"USER GUIDE", "GuideScreen", "User Guide", ""},
+    {"ATTENDANCE", "AttendanceManagementScreen", nullptr, ""},
+    {"STAFF DIRECTORY", "StaffListScreen", nullptr, "staff_view"},
+    {"PAYROLL", "PayrollRunScreen", nullptr, "payroll_view"},
+    {"EXPENSES", "ExpenseListScreen", nullptr, "expenses_view"},
+    {"JOURNAL", "JournalScreen", nullptr, "accounting_view"},
+    {"TRIAL BALANCE", "TrialBalanceScreen", nullptr, "accounting_view"},
+    {"BALANCE SHEET", "BalanceSheetScreen", nullptr, "accounting_view"},
+    {"P&L STATEMENT", "IncomeStatementScreen", nullptr, "accounting_view"},
+    {"CASHBOOK", "CashbookScreen", nullptr, "accounting_view"},
+    {"CHART OF ACCOUNTS", "ChartOfAccountsScreen", nullptr, "accounting_view"},
+    {"ACCOUNT LEDGER", "LedgerAccountScreen", nullptr, "accounting_view"},
+};
+
+// The pages that reload with the refresh counter.
+bool takesRefreshCounter(int index) { return index == 1 || index == 2 || index == 3 || index == 5; }
+
+bool isAdminOrManager(const std::optional<User>& user) {
+    if (!user) return false;
+    const QString role = user->role.toLower();
+    return role == QLatin1String("admin") || role == QLatin1String("manager");
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void logStepFailure(const QString& step, const std::exception_ptr& error) {
+    qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: %2").arg(step, errorText(error));
+}
+
+// Runs an awaited step; a failure is logged and the start-up goes on.
+template <class Step>
+void awaitStep(const QString& name, Step step) {
+    try {
+        step();
+    } catch (...) {
+        logStepFailure(name, std::current_exception());
+    }
+}
+
+// Starts a step on the home screen's pool without waiting for it; its failure is logged.
+void startStep(QThreadPool& pool, const QString& name, std::function<void()> step) {
+    pool.start([name, step = std::move(step)] { awaitStep(name, step); });
+}
+
+void skipped(const QString& step) {
+    qInfo().noquote() << QStringLiteral("HomeScreen: %1 is not available on this terminal; skipped").arg(step);
+}
+
+} // namespace
+
+HomeScreen::HomeScreen(AppContext& context, AppRouter* router, QWidget* parent)
+    : QWidget(parent), m_context(context), m_router(router) {
+    setObjectName(QStringLiteral("homeScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildTopBar());
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(buildSideNavigation());
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new QFrame(this);
+    m_banner->setObjectName(QStringLiteral("syncBanner"));
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setObjectName(QStringLiteral("syncBannerText"));
+    m_bannerText->setTextFormat(Qt::PlainText);
+    bannerRow->addWidget(m_bannerText, 1);
+    m_banner->hide();
+    column->addWidget(m_banner);
+    column->addWidget(buildPageArea(), 1);
+    body->addLayout(column, 1);
+    root->addLayout(body, 1);
+    root->addWidget(buildBottomNavigation());
+    installShortcuts();
+
+    NavigationIndex* index = &context.navigationIndex();
+    connect(index, &NavigationIndex::changed, this, [this](int page) { showPage(page); });
+    connect(&context.connectivity(), &ConnectivityNotifier::changed, this, [this] {
+        updateOnlinePill();
+        updateSyncBanner();
+    });
+    connect(&context.home().sync(), &HomeSync::changed, this, [this] {
+        updateSyncBanner();
+        updateOverlay();
+    });
+    if (HomeChat* chat = context.home().chat())
+        connect(chat, &HomeChat::unreadChanged, this, &HomeScreen::updateChatBadge);
+    connect(&context.authState(), &AuthNotifier::userChanged, this, [this] {
+        updateNavigation();
+        updateSyncBanner();
+        updateFloatingButton();
+    });
+
+    updateNavigation();
+    updateOnlinePill();
+    updateSyncBanner();
+    updateChatBadge();
+    showPage(index->value());
+}
+
+HomeScreen::~HomeScreen() = default;
+
+UserPanel* HomeScreen::userPanel() const { return m_panel.data(); }
+
+QString HomeScreen::titleOf(int index) const {
+    if (index == 4) return m_context.terminology().getString(TermKey::refillAlerts).toUpper();
+    if (index < 0 || index >= kPageCount)
+        return m_context.terminology().getString(TermKey::pharmacyManagement).toUpper();
+    return QString::fromUtf8(kPages[index].title);
+}
+
+int HomeScreen::currentPage() const { return m_context.navigationIndex().value(); }
+
+QWidget* HomeScreen::page(int index) const {
+    if (index < 0 || index >= kPageCount) return nullptr;
+    return m_pages[std::size_t(index)];
+}
+
+QPushButton* HomeScreen::navItem(int index) const {
+    if (index < 0 || index >= kPageCount) return nullptr;
+    return m_navItems[std::size_t(index)];
+}
+
+int HomeScreen::highlightedBottomItem() const {
+    const int index = currentPage();
+    if (index >= 0 && index <= 4) return index;
+    if (index == 5) return 4;
+    return 0;
+}
+
+// ---- layout ----
+
+QWidget* HomeScreen::buildTopBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("homeTopBar"));
+    bar->setFixedHeight(80);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 8, 16, 8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("homeTitle"));
+    m_title->setProperty("role", QStringLiteral("appBarTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_date = new QLabel(
+        QLocale(QLocale::English).toString(m_context.clock().now().date(), QStringLiteral("dddd, dd MMMM yyyy")), bar);
+    m_date->setObjectName(QStringLiteral("homeDate"));
+    titles->addWidget(m_title);
+    titles->addWidget(m_date);
+    row->addLayout(titles);
+    row->addStretch(1);
+    row->addWidget(buildSearchBox());
+
+    m_online = new QLabel(bar);
+    m_online->setObjectName(QStringLiteral("onlinePill"));
+    m_online->setTextFormat(Qt::PlainText);
+    row->addWidget(m_online);
+
+    m_chat = new QToolButton(bar);
+    m_chat->setObjectName(QStringLiteral("chatButton"));
+    m_chat->setText(QStringLiteral("💬"));
+    m_chat->setToolTip(QStringLiteral("Team Chat"));
+    m_chat->setAccessibleName(QStringLiteral("Team Chat"));
+    m_chat->setFocusPolicy(Qt::StrongFocus);
+    m_chat->setMinimumSize(40, 40);
+    m_chatBadge = new QLabel(m_chat);
+    m_chatBadge->setObjectName(QStringLiteral("chatBadge"));
+    m_chatBadge->setAlignment(Qt::AlignCenter);
+    m_chatBadge->setStyleSheet(QStringLiteral("background:#D32F2F;color:white;border-radius:8px;padding:0 3px;"
+                                              "font-size:10px;font-weight:bold;"));
+    m_chatBadge->move(22, 0);
+    m_chatBadge->hide();
+    connect(m_chat, &QToolButton::clicked, this, [this] {
+        if (m_router) m_router->push(QStringLiteral("/chat"));
+    });
+    row->addWidget(m_chat);
+
+    m_userButton = new QToolButton(bar);
+    m_userButton->setObjectName(QStringLiteral("userActionButton"));
+    m_userButton->setText(QStringLiteral("👥"));
+    m_userButton->setToolTip(QStringLiteral("Team & Account"));
+    m_userButton->setAccessibleName(QStringLiteral("Team & Account"));
+    m_userButton->setFocusPolicy(Qt::StrongFocus);
+    m_userButton->setMinimumSize(40, 40);
+    connect(m_userButton, &QToolButton::clicked, this, &HomeScreen::showUserPanel);
+    row->addWidget(m_userButton);
+    return bar;
+}
+
+QWidget* HomeScreen::buildSearchBox() {
+    m_searchFrame = new QWidget(this);
+    auto* row = new QHBoxLayout(m_searchFrame);
+    row->setContentsMargins(0, 0, 8, 0);
+    m_search = new QLineEdit(m_searchFrame);
+    m_search->setObjectName(QStringLiteral("globalSearch"));
+    m_search->setPlaceholderText(kSearchHint);
+    m_search->setFixedWidth(300);
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QString text = m_search->text().trimmed();
+        if (text.isEmpty()) return;
+        handleGlobalSearch(text);
+    });
+    row->addWidget(m_search);
+    return m_searchFrame;
+}
+
+QPushButton* HomeScreen::addNavItem(QWidget* parent, int index, const QString& label, const QString& permission) {
+    auto* item = new KeyButton(label, parent);
+    item->setObjectName(QStringLiteral("navItem%1").arg(index));
+    item->setCheckable(true);
+    item->setProperty("permission", permission);
+    item->setProperty("label", label);
+    item->setToolTip(label);
+    item->setAccessibleName(label);
+    connect(item, &QPushButton::clicked, this, [this, index] { navigateTo(index); });
+    m_navItems[std::size_t(index)] = item;
+    return item;
+}
+
+QWidget* HomeScreen::buildSideNavigation() {
+    m_sideNav = new QFrame(this);
+    m_sideNav->setObjectName(QStringLiteral("sideNavigation"));
+    m_sideNav->setFixedWidth(260);
+    auto* column = new QVBoxLayout(m_sideNav);
+    column->setContentsMargins(12, 16, 12, 16);
+    column->setSpacing(4);
+    auto* header = new QLabel(QStringLiteral("Quarno\nTERMINAL"), m_sideNav);
+    header->setObjectName(QStringLiteral("sideHeader"));
+    m_sideHeaderText = header;
+    column->addWidget(header);
+    auto* divider = new QFrame(m_sideNav);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    auto group = [&](const QString& title) {
+        auto* label = new QLabel(title, m_sideNav);
+        label->setProperty("role", QStringLiteral("navGroupTitle"));
+        m_navLabels << label;
+        column->addWidget(label);
+    };
+    auto item = [&](int index) {
+        const PageEntry& entry = kPages[index];
+        column->addWidget(
+            addNavItem(m_sideNav, index, QString::fromUtf8(entry.navLabel), QString::fromUtf8(entry.permission)));
+    };
+    group(QStringLiteral("MAIN MENU"));
+    item(0);
+    item(1);
+    column->addSpacing(12);
+    group(QStringLiteral("OPERATIONS"));
+    item(2);
+    item(3);
+    column->addSpacing(12);
+    group(QStringLiteral("ACCOUNTING"));
+    item(5);
+    column->addSpacing(12);
+    group(QStringLiteral("SYSTEM"));
+    item(6);
+    item(7);
+    column->addStretch(1);
+
+    auto* footer = new KeyButton(QStringLiteral("SUPPORT\nNeed assistance?\nOpen User Guide"), m_sideNav);
+    footer->setObjectName(QStringLiteral("supportCard"));
+    connect(footer, &QPushButton::clicked, this, [this] { navigateTo(7); });
+    m_sideFooter = footer;
+    column->addWidget(footer);
+    return m_sideNav;
+}
+
+QWidget* HomeScreen::buildBottomNavigation() {
+    m_bottomNav = new QFrame(this);
+    m_bottomNav->setObjectName(QStringLiteral("bottomNavigation"));
+    auto* row = new QHBoxLayout(m_bottomNav);
+    const QStringList labels = {QStringLiteral("Home"), QStringLiteral("Stock"), QStringLiteral("Buy"),
+                                QStringLiteral("Sell"), QStringLiteral("Ledger")};
+    for (int d = 0; d < labels.size(); ++d) {
+        auto* item = new KeyButton(labels[d], m_bottomNav);
+        item->setCheckable(true);
+        item->setObjectName(QStringLiteral("bottomItem%1").arg(d));
+        connect(item, &QPushButton::clicked, this, [this, d] { navigateTo(d == 4 ? 5 : d); });
+        m_bottomItems << item;
+        row->addWidget(item);
+    }
+    m_bottomNav->hide();
+    return m_bottomNav;
+}
+
+QWidget* HomeScreen::buildPageArea() {
+    m_pageArea = new QWidget(this);
+    m_areaLayout = new QStackedLayout(m_pageArea);
+    m_stack = new QStackedWidget(m_pageArea);
+    m_stack->setObjectName(QStringLiteral("homePages"));
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* slot = new QWidget(m_stack);
+        auto* layout = new QVBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_slots[std::size_t(i)] = slot;
+        m_stack->addWidget(slot);
+    }
+    m_areaLayout->addWidget(m_stack);
+    m_areaLayout->addWidget(buildOverlay());
+    m_areaLayout->setCurrentWidget(m_stack);
+
+    m_fab = new KeyButton(QString(), m_pageArea);
+    m_fab->setObjectName(QStringLiteral("floatingActionButton"));
+    m_fab->hide();
+    connect(m_fab, &QPushButton::clicked, this, [this] {
+        switch (currentPage()) {
+        case 1: openAddProduct(); break;
+        case 2: openNewPurchase(); break;
+        case 3: openNewInvoice(); break;
+        default: break;
+        }
+    });
+    return m_pageArea;
+}
+
+QWidget* HomeScreen::buildOverlay() {
+    m_overlay = new QWidget(m_pageArea);
+    m_overlay->setObjectName(QStringLiteral("setupOverlay"));
+    auto* column = new QVBoxLayout(m_overlay);
+    column->addStretch(1);
+    auto* spinner = new QLabel(QStringLiteral("⟳"), m_overlay);
+    spinner->setAlignment(Qt::AlignCenter);
+    column->addWidget(spinner);
+    m_overlayText = new QLabel(m_overlay);
+    m_overlayText->setObjectName(QStringLiteral("setupMessage"));
+    m_overlayText->setAlignment(Qt::AlignCenter);
+    m_overlayText->setTextFormat(Qt::PlainText);
+    column->addWidget(m_overlayText);
+    auto* note = new QLabel(kSetupNote, m_overlay);
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(note);
+    column->addStretch(1);
+    return m_overlay;
+}
+
+// ---- pages ----
+
+QWidget* HomeScreen::buildPage(int index) {
+    const PageEntry& entry = kPages[index];
+    if (index == 0) return new DashboardScreen(m_context, m_router);
+    if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
+    return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
+}
+
+void HomeScreen::navigateTo(int index) { m_context.navigationIndex().set(index); }
+
+void HomeScreen::showPage(int index) {
+    if (index >= 0 && index < kPageCount) {
+        auto& built = m_pages[std::size_t(index)];
+        if (!built) {
+            built = buildPage(index);
+            m_slots[std::size_t(index)]->layout()->addWidget(built);
+        }
+        m_stack->setCurrentIndex(index);
+    }
+    passArguments();
+    updateTitle();
+    updateNavigation();
+    updateFloatingButton();
+}
+
+void HomeScreen::passArguments() {
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* arguments = dynamic_cast<HomePageArguments*>(m_pages[std::size_t(i)]);
+        if (!arguments) continue;
+        if (takesRefreshCounter(i)) arguments->setRefreshCounter(m_refreshCounter);
+        if (i == 1) arguments->setGlobalSearch(m_globalSearchQuery);
+    }
+}
+
+void HomeScreen::updateTitle() { m_title->setText(titleOf(currentPage())); }
+
+void HomeScreen::updateNavigation() {
+    AuthService& auth = m_context.auth();
+    const int selected = currentPage();
+    for (int i = 0; i < kPageCount; ++i) {
+        QPushButton* item = m_navItems[std::size_t(i)];
+        if (!item) continue;
+        const QString permission = item->property("permission").toString();
+        item->setVisible(permission.isEmpty() || auth.hasPermission(permission));
+        item->setChecked(i == selected);
+        QFont font = item->font();
+        font.setBold(i == selected);
+        item->setFont(font);
+    }
+    const int highlighted = highlightedBottomItem();
+    for (int d = 0; d < m_bottomItems.size(); ++d) m_bottomItems[d]->setChecked(d == highlighted);
+}
+
+void HomeScreen::updateFloatingButton() {
+    struct Fab {
+        const char* permission;
+        const char* label;
+        const char* shortcut;
+    };
+    static const Fab fabs[] = {{"inventory_add", "Add Product", " (Ctrl+E)"},
+                               {"procurement_add", "New Purchase", " (Ctrl+P)"},
+                               {"sales_add_invoice", "New Invoice", " (Ctrl+I)"}};
+    const int index = currentPage();
+    if (index < 1 || index > 3 || !m_context.auth().hasPermission(QString::fromUtf8(fabs[index - 1].permission))) {
+        m_fab->hide();
+        return;
+    }
+    const Fab& fab = fabs[index - 1];
+    const bool desktop = Responsive::layoutFor(width(), true) == Responsive::Layout::desktop;
+    m_fab->setText(QString::fromUtf8(fab.label) + (desktop ? QString::fromUtf8(fab.shortcut) : QString()));
+    m_fab->adjustSize();
+    m_fab->show();
+    m_fab->raise();
+    placeFloatingButton();
+}
+
+void HomeScreen::placeFloatingButton() {
+    if (!m_fab) return;
+    m_fab->move(m_pageArea->width() - m_fab->width() - 24, m_pageArea->height() - m_fab->height() - 24);
+}
+
+void HomeScreen::updateLayoutMode() {
+    const Responsive::Layout layout = Responsive::layoutFor(width(), true);
+    const bool mobile = layout == Responsive::Layout::mobile;
+    const bool expanded = layout == Responsive::Layout::desktop;
+    m_mobile = mobile;
+    m_sideNav->setVisible(!mobile);
+    m_sideNav->setFixedWidth(expanded ? 260 : 80);
+    m_sideHeaderText->setVisible(expanded);
+    m_sideFooter->setVisible(expanded);
+    for (QWidget* label : m_navLabels) label->setVisible(expanded);
+    for (QPushButton* item : m_navItems) {
+        if (!item) continue;
+        const QString label = item->property("label").toString();
+        item->setText(expanded ? label : label.left(1));
+    }
+    m_searchFrame->setVisible(!mobile);
+    m_date->setVisible(!mobile);
+    m_bottomNav->setVisible(mobile);
+    updateFloatingButton();
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateLayoutMode();
+    placeFloatingButton();
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateLayoutMode();
+    if (m_startupRequested) return;
+    m_startupRequested = true;
+    // After the first frame has been drawn.
+    QTimer::singleShot(0, this, &HomeScreen::runStartup);
+}
+
+// ---- shortcuts ----
+
+void HomeScreen::addShortcut(const QKeySequence& keys, void (HomeScreen::*action)()) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcut->setAutoRepeat(true);
+    connect(shortcut, &QShortcut::activated, this, action);
+}
+
+void HomeScreen::installShortcuts() {
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), &HomeScreen::openNewInvoice);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &HomeScreen::openNewPurchase);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &HomeScreen::openAddProduct);
+    auto focusSearch = [this] {
+        if (m_searchFrame->isVisible()) m_search->setFocus(Qt::ShortcutFocusReason);
+    };
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_S)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, focusSearch);
+    }
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &HomeScreen::openRecordReceipt);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &HomeScreen::openRecordPayment);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HomeScreen::openRefundIn);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &HomeScreen::openRefundOut);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &HomeScreen::openDues);
+    const std::pair<QKeySequence, int> pages[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_1), 0}, {QKeySequence(Qt::CTRL | Qt::Key_2), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_3), 2}, {QKeySequence(Qt::CTRL | Qt::Key_4), 3},
+        {QKeySequence(Qt::CTRL | Qt::Key_5), 5}, {QKeySequence(Qt::CTRL | Qt::Key_Comma), 6},
+        {QKeySequence(Qt::Key_F1), 7},
+    };
+    for (const auto& [keys, index] : pages) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const int target = index;
+        connect(shortcut, &QShortcut::activated, this, [this, target] { navigateTo(target); });
+    }
+}
+
+// ---- search ----
+
+void HomeScreen::handleGlobalSearch(const QString& query) {
+    m_search->clear();
+    m_search->clearFocus();
+    m_globalSearchQuery = query;
+    navigateTo(1);
+    passArguments();
+    SnackBar::show(this, QStringLiteral("Searching for: ") + query, SnackBar::Kind::info, 2000);
+}
+
+// ---- quick-open actions ----
+
+void HomeScreen::raiseRefreshCounter() {
+    ++m_refreshCounter;
+    qDebug().noquote()
+        << QStringLiteral("HomeScreen: [UI REBUILD] State re-rendered. RefreshCounter: %1").arg(m_refreshCounter);
+    passArguments();
+}
+
+void HomeScreen::afterSavedQuickOpen(bool saved, bool nudge) {
+    if (!saved) return;
+    raiseRefreshCounter();
+    if (!nudge) return;
+    m_context.home().dashboard().refresh();
+    if (SyncGateway* gateway = m_context.syncGateway()) gateway->broadcastPeerSyncRequest();
+}
+
+void HomeScreen::pushQuickOpen(const QString& permission, const QString& route, bool nudge) {
+    if (!m_context.auth().hasPermission(permission) || !m_router) return;
+    QPointer<HomeScreen> self(this);
+    m_router->push(route, {}, [self, nudge](const std::any& result) {
+        if (!self) return;
+        const bool* flag = std::any_cast<bool>(&result);
+        // A screen closed without saving gives nothing; a save gives true or the saved record.
+        const bool saved = result.has_value() && !(flag && !*flag);
+        self->afterSavedQuickOpen(saved, nudge);
+    });
+}
+
+void HomeScreen::openNewInvoice() {
+    pushQuickOpen(QStringLiteral("sales_add_invoice"), QStringLiteral("/create-invoice"), true);
+}
+void HomeScreen::openNewPurchase() {
+    pushQuickOpen(QStringLiteral("procurement_add"), QStringLiteral("/purchase-entry"), true);
+}
+void HomeScreen::openAddProduct() {
+    pushQuickOpen(QStringLiteral("inventory_add"), QStringLiteral("/add-product"), true);
+}
+
+void HomeScreen::openTransaction(const QString& permission, FinancialTransactionType type) {
+    if (!m_context.auth().hasPermission(permission) || !m_router) return;
+    QPointer<HomeScreen> self(this);
+    m_router->push(QStringLiteral("/transaction-recording"), TransactionRecordingExtra{type, std::nullopt},
+                   [self](const std::any& result) {
+                       const bool* saved = std::any_cast<bool>(&result);
+                       if (self && saved && *saved) self->afterSavedQuickOpen(true, false);
+                   });
+}
+
+void HomeScreen::openRecordReceipt() {
+    openTransaction(QStringLiteral("financials_payment_receipt"), FinancialTransactionType::paymentReceived);
+}
+void HomeScreen::openRecordPayment() {
+    openTransaction(QStringLiteral("financials_payment_made"), FinancialTransactionType::paymentMade);
+}
+void HomeScreen::openRefundIn() {
+    openTransaction(QStringLiteral("financials_refund_received"), FinancialTransactionType::refundReceived);
+}
+void HomeScreen::openRefundOut() {
+    openTransaction(QStringLiteral("financials_refund_given"), FinancialTransactionType::refundGiven);
+}
+void HomeScreen::openDues() {
+    if (m_router) m_router->push(QStringLiteral("/dues"));
+}
+
+// ---- start-up ----
+
+void HomeScreen::runStartup() {
+    AppContext* context = &m_context;
+    HomeSync* sync = &context->home().sync();
+    QPointer<HomeScreen> self(this);
+    // One sequence on the pool: only the LAN side's start and the account seeding are waited for,
+    // and a failed step is logged and passed, so the steps after it still run.
+    context->home().jobs().start([context, sync, self] {
+        awaitStep(QStringLiteral("SyncService.start"), [sync] { sync->start(); });
+        QMetaObject::invokeMethod(
+            sync,
+            [self, sync] {
+                if (self) self->continueStartup(sync);
+            },
+            Qt::QueuedConnection);
+
+        HomeServices& home = context->home();
+        if (TaxonomyCheck* taxonomy = home.taxonomyCheck())
+            startStep(home.jobs(), QStringLiteral("TaxonomyService.checkLocalTaxonomy"),
+                      [taxonomy] { taxonomy->checkLocalTaxonomy(); });
+        else
+            skipped(QStringLiteral("TaxonomyService.checkLocalTaxonomy"));
+        if (HomeChat* chat = home.chat())
+            startStep(home.jobs(), QStringLiteral("ChatService.start"), [chat] { chat->start(); });
+        else
+            skipped(QStringLiteral("ChatService.start"));
+        startStep(home.jobs(), QStringLiteral("SyncService.startAutoSync"), [sync] { sync->startAutoSync(); });
+
+        const std::optional<User> user = context->auth().currentUser();
+        if (user)
+            startStep(home.jobs(), QStringLiteral("SyncService.triggerLoginSync"),
+                      [sync] { sync->triggerLoginSync(); });
+        if (isAdminOrManager(user)) {
+            awaitStep(QStringLiteral("AccountingService.seedDefaultAccounts"),
+                      [context] { context->books().accounting().seedDefaultAccounts(); });
+            if (AdminStartupJobs* jobs = home.adminStartupJobs()) {
+                startStep(home.jobs(), QStringLiteral("JournalBridgeService.backfillHistoricalTransactions"),
+                          [jobs] { jobs->backfillHistoricalTransactions(); });
+                startStep(home.jobs(), QStringLiteral("BatchExpiryService.runDailyExpiryCheckIfDue"),
+                          [jobs] { jobs->runDailyExpiryCheckIfDue(); });
+            } else {
+                skipped(QStringLiteral("the journal rebuild and the daily expiry check"));
+            }
+        }
+        QMetaObject::invokeMethod(
+            sync,
+            [self] {
+                if (self) Q_EMIT self->startupFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HomeScreen::continueStartup(HomeSync* sync) {
+    const HomeSync::Status status = sync->status();
+    m_wasSyncing = status.isSyncing || status.isRestoringArchive;
+    connect(sync, &HomeSync::changed, this, &HomeScreen::onSyncChanged);
+    m_followsSync = true;
+    updateOverlay();
+}
+
+void HomeScreen::onSyncChanged() {
+    if (!m_followsSync) return;
+    const HomeSync::Status status = m_context.home().sync().status();
+    const bool syncingNow = status.isSyncing || status.isRestoringArchive;
+    if (m_wasSyncing && !syncingNow && status.hasEverSynced && isVisible()) {
+        raiseRefreshCounter();
+        m_context.home().dashboard().invalidate();
+    }
+    m_wasSyncing = syncingNow;
+}
+
+void HomeScreen::updateOverlay() {
+    const QString message = m_followsSync ? m_context.home().sync().status().syncStatusMessage : QString();
+    m_overlayText->setText(message);
+    m_areaLayout->setCurrentWidget(message.isEmpty() ? static_cast<QWidget*>(m_stack) : m_overlay);
+    if (message.isEmpty())
+        updateFloatingButton();
+    else
+        m_fab->hide();
+}

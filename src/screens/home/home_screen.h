@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "models/enums.h"
+#include "providers/home_services.h"
+
+class AppContext;
+class AppRouter;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShortcut;
+class QStackedLayout;
+class QStackedWidget;
+class QToolButton;
+class UserPanel;
+
+// The shell a signed-in user works in: nineteen pages (each built when first selected and then kept
+// with its state), switched by the side navigation, the bottom bar on narrow windows, the keyboard
+// and the global search; quick actions that open the billing, purchase, product and money screens
+// over it; the sync banner, the online pill, the chat button and the user panel. Once its first
+// frame is drawn it starts the background work of a signed-in user.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPageCount = 19;
+    static constexpr int kPendingWarningAt = 100;
+    static inline const QString kSearchHint = QStringLiteral("Search terminal (Alt+S)...");
+    static inline const QString kSetupNote = QStringLiteral("This only happens once on a new device.");
+    static inline const QString kLogoutMessage =
+        QStringLiteral("Are you sure you want to logout? Any unsynced changes will be uploaded before you leave.");
+
+    HomeScreen(AppContext& context, AppRouter* router, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    // The title of page `index` ("DASHBOARD", "INVENTORY"…).
+    QString titleOf(int index) const;
+    int currentPage() const;
+    // The page at `index` once built, else none.
+    QWidget* page(int index) const;
+    // The side navigation's item of `index`, or none (pages without one).
+    QPushButton* navItem(int index) const;
+    QList<QPushButton*> bottomItems() const { return m_bottomItems; }
+    int highlightedBottomItem() const;
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* dateLabel() const { return m_date; }
+    QLineEdit* searchBox() const { return m_search; }
+    QFrame* syncBanner() const { return m_banner; }
+    QLabel* syncBannerText() const { return m_bannerText; }
+    QLabel* onlinePill() const { return m_online; }
+    QToolButton* chatButton() const { return m_chat; }
+    QLabel* chatBadge() const { return m_chatBadge; }
+    QToolButton* userButton() const { return m_userButton; }
+    UserPanel* userPanel() const;
+    QPushButton* floatingButton() const { return m_fab; }
+    QWidget* setupOverlay() const { return m_overlay; }
+    int refreshCounter() const { return m_refreshCounter; }
+    // The start-up has set the sync engine: the page area follows its status from now on.
+    bool followsSync() const { return m_followsSync; }
+    std::optional<QString> globalSearchQuery() const { return m_globalSearchQuery; }
+
+    void navigateTo(int index);
+    void handleGlobalSearch(const QString& query);
+    void showUserPanel();
+    // Asks, then uploads what is pending, stops the automatic backup and signs out.
+    void handleLogout();
+
+    void openNewInvoice();
+    void openNewPurchase();
+    void openAddProduct();
+    void openRecordReceipt();
+    void openRecordPayment();
+    void openRefundIn();
+    void openRefundOut();
+    void openDues();
+
+    // The text of the chat badge for `unread` messages ("99+" from 100); empty for none.
+    static QString badgeText(int unread);
+
+Q_SIGNALS:
+    // The first-frame start-up has started its last step.
+    void startupFinished();
+    // A sign-out has ended (signed out, or the session's failure logged).
+    void logoutFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildTopBar();
+    QWidget* buildSideNavigation();
+    QWidget* buildBottomNavigation();
+    QWidget* buildSearchBox();
+    QWidget* buildPageArea();
+    QWidget* buildOverlay();
+    QPushButton* addNavItem(QWidget* parent, int index, const QString& label, const QString& permission);
+    void installShortcuts();
+    void addShortcut(const QKeySequence& keys, void (HomeScreen::*action)());
+
+    QWidget* buildPage(int index);
+    void showPage(int index);
+    void passArguments();
+    void updateTitle();
+    void updateNavigation();
+    void updateFloatingButton();
+    void updateLayoutMode();
+    void updateOnlinePill();
+    void updateSyncBanner();
+    void updateChatBadge();
+    void updateOverlay();
+    void placeFloatingButton();
+
+    void runStartup();
+    void continueStartup(HomeSync* sync);
+    void onSyncChanged();
+    void raiseRefreshCounter();
+    void afterSavedQuickOpen(bool saved, bool nudge);
+    void openTransaction(const QString& permission, FinancialTransactionType type);
+    void pushQuickOpen(const QString& permission, const QString& route, bool nudge);
+
+    AppContext& m_context;
+    QPointer<AppRouter> m_router;
+    std::array<QWidget*, kPageCount> m_slots{};
+    std::array<QWidget*, kPageCount> m_pages{};
+    std::array<QPushButton*, kPageCount> m_navItems{};
+
+    QWidget* m_sideNav = nullptr;
+    QWidget* m_sideHeaderText = nullptr;
+    QWidget* m_sideFooter = nullptr;
+    QList<QWidget*> m_navLabels;
+    QWidget* m_bottomNav = nullptr;
+    QList<QPushButton*> m_bottomItems;
+    QLabel* m_title = nullptr;
+    QLabel* m_date = nullptr;
+    QWidget* m_searchFrame = nullptr;
+    QLineEdit* m_search = nullptr;
+    QLabel* m_online = nullptr;
+    QToolButton* m_chat = nullptr;
+    QLabel* m_chatBadge = nullptr;
+    QToolButton* m_userButton = nullptr;
+    QFrame* m_banner = nullptr;
+    QLabel* m_bannerText = nullptr;
+    QWidget* m_pageArea = nullptr;
+    QStackedLayout* m_areaLayout = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_overlay = nullptr;
+    QLabel* m_overlayText = nullptr;
+    QPushButton* m_fab = nullptr;
+    QPointer<UserPanel> m_panel;
+
+    int m_refreshCounter = 0;
+    std::optional<QString> m_globalSearchQuery;
+    bool m_startupRequested = false;
+    bool m_followsSync = false;
+    bool m_wasSyncing = false;
+    bool m_mobile = false;
+    bool m_loggingOut = false;
+};

@@ -1,0 +1,125 @@
+// The home screen's status and account elements: the online pill, the sync banner, the chat badge,
+// the user panel and sign-out.
+#include <QDebug>
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+#include "providers/app_context.h"
+#include "providers/auth_notifier.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/navigation_provider.h"
+#include "screens/home/home_screen.h"
+#include "screens/home/user_panel.h"
+#include "services/session/auth_service.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/run_async.h"
+
+QString HomeScreen::badgeText(int unread) {
+    if (unread <= 0) return {};
+    return unread >= 100 ? QStringLiteral("99+") : QString::number(unread);
+}
+
+void HomeScreen::updateOnlinePill() {
+    const bool online = m_context.connectivity().current() != ConnectivityKind::None;
+    m_online->setText(online ? QStringLiteral("● LIVE") : QStringLiteral("● OFFLINE"));
+    m_online->setStyleSheet(
+        online ? QStringLiteral("color:#2E7D32;background:#E8F5E9;border-radius:10px;padding:4px 10px;")
+               : QStringLiteral("color:#C62828;background:#FFEBEE;border-radius:10px;padding:4px 10px;"));
+}
+
+void HomeScreen::updateSyncBanner() {
+    const std::optional<User> user = m_context.auth().currentUser();
+    const QString role = user ? user->role.toLower() : QString();
+    if (role != QLatin1String("admin") && role != QLatin1String("manager")) {
+        m_banner->hide();
+        return;
+    }
+    const HomeSync::Status status = m_context.home().sync().status();
+    if (status.isSyncing || status.isRestoringArchive) {
+        QString text = status.syncStatusMessage;
+        if (text.isEmpty())
+            text = status.isRestoringArchive ? QStringLiteral("Loading historical records in background…")
+                                             : QStringLiteral("Syncing with cloud…");
+        m_bannerText->setText(text);
+        m_banner->setStyleSheet(QStringLiteral("#syncBanner{background:#E3F2FD;}"));
+        m_banner->setProperty("kind", QStringLiteral("syncing"));
+        m_banner->show();
+        return;
+    }
+    const bool offline = m_context.connectivity().current() == ConnectivityKind::None;
+    if (offline && status.pendingRecordCount >= kPendingWarningAt) {
+        m_bannerText->setText(
+            QString::number(status.pendingRecordCount) +
+            QStringLiteral(" records pending upload — connect to the internet to prevent data loss."));
+        m_banner->setStyleSheet(QStringLiteral("#syncBanner{background:#FFF3E0;}"));
+        m_banner->setProperty("kind", QStringLiteral("pending"));
+        m_banner->show();
+        return;
+    }
+    m_banner->hide();
+}
+
+void HomeScreen::updateChatBadge() {
+    HomeChat* chat = m_context.home().chat();
+    const QString text = badgeText(chat ? chat->unreadCount() : 0);
+    m_chatBadge->setText(text);
+    m_chatBadge->adjustSize();
+    m_chatBadge->setVisible(!text.isEmpty());
+}
+
+void HomeScreen::showUserPanel() {
+    if (m_panel) m_panel->deleteLater();
+    QPointer<HomeScreen> self(this);
+    auto close = [self] {
+        if (self && self->m_panel) self->m_panel->deleteLater();
+    };
+    UserPanel::Callbacks callbacks;
+    callbacks.onOpenGuide = [self, close] {
+        close();
+        if (self) self->navigateTo(7);
+    };
+    callbacks.onOpenSettings = [self, close] {
+        close();
+        if (self) self->navigateTo(6);
+    };
+    callbacks.onLogout = [self, close] {
+        close();
+        // After the panel's click has returned: the question waits in its own loop.
+        if (self) QMetaObject::invokeMethod(self.data(), &HomeScreen::handleLogout, Qt::QueuedConnection);
+    };
+    m_panel = new UserPanel(m_context, std::move(callbacks), this);
+    m_panel->show();
+    m_panel->setFocus(Qt::PopupFocusReason);
+}
+
+void HomeScreen::handleLogout() {
+    if (m_loggingOut) return;
+    ConfirmationDialog::Options ask;
+    ask.title = QStringLiteral("Logout");
+    ask.message = kLogoutMessage;
+    ask.confirmLabel = QStringLiteral("Logout");
+    ask.variant = ConfirmDialogVariant::neutral;
+    if (!ConfirmationDialog::show(this, ask)) return;
+    m_loggingOut = true;
+    HomeSync* sync = &m_context.home().sync();
+    AuthNotifier* auth = &m_context.authState();
+    // The upload first, then the timer, then the session: once nobody is signed in the router leads
+    // to the sign-in screen by itself.
+    runAsync(
+        this,
+        [sync, auth] {
+            sync->triggerLogoutSync();
+            sync->stopAutoSync();
+            try {
+                auth->logout();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << QStringLiteral("Logout error: ") + QString::fromUtf8(e.what());
+                throw;
+            }
+        },
+        [this](AsyncResult<void>) {
+            m_loggingOut = false;
+            Q_EMIT logoutFinished();
+        });
+}

@@ -1,0 +1,242 @@
+#include "screens/home/user_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/user_dao.h"
+#include "database/mappers/user_mapper.h"
+#include "providers/app_context.h"
+#include "providers/home_services.h"
+#include "screens/home/key_button.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+QString initialOf(const QString& text) { return text.isEmpty() ? QStringLiteral("?") : text.left(1).toUpper(); }
+
+} // namespace
+
+UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
+    : QFrame(parent), m_context(context), m_callbacks(std::move(callbacks)) {
+    setObjectName(QStringLiteral("userPanel"));
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::StyledPanel);
+    const std::optional<User> me = context.auth().currentUser();
+    m_myId = me ? me->userId : QString();
+    m_peerIds = context.home().sync().activePeerIds();
+
+    auto* column = new QVBoxLayout(this);
+    auto* handle = new QFrame(this);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background:#BDBDBD;border-radius:2px;"));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto* header = new QHBoxLayout;
+    const QString fullName = me ? me->fullName : QString();
+    auto* avatar = new QLabel(initialOf(fullName), this);
+    avatar->setObjectName(QStringLiteral("panelAvatar"));
+    avatar->setFixedSize(44, 44);
+    avatar->setAlignment(Qt::AlignCenter);
+    header->addWidget(avatar);
+    auto* who = new QVBoxLayout;
+    m_name = new QLabel(fullName, this);
+    m_name->setObjectName(QStringLiteral("panelName"));
+    m_name->setTextFormat(Qt::PlainText);
+    who->addWidget(m_name);
+    const QString role = me ? me->role : QString();
+    auto* roleText = new QLabel(roleLabel(role), this);
+    roleText->setObjectName(QStringLiteral("panelRole"));
+    roleText->setStyleSheet(QStringLiteral("color:%1;").arg(roleColor(role).name()));
+    who->addWidget(roleText);
+    header->addLayout(who, 1);
+    auto iconButton = [this, header](const QString& glyph, const QString& tip, const std::function<void()>& action) {
+        auto* button = new KeyButton(glyph, this);
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        connect(button, &QPushButton::clicked, this, [action] {
+            if (action) action();
+        });
+        header->addWidget(button);
+        return button;
+    };
+    m_guide = iconButton(QStringLiteral("?"), QStringLiteral("User Guide"), m_callbacks.onOpenGuide);
+    m_settings = iconButton(QStringLiteral("⚙"), QStringLiteral("System Settings"), m_callbacks.onOpenSettings);
+    m_signOut = iconButton(QStringLiteral("⎋"), QStringLiteral("Sign Out"), m_callbacks.onLogout);
+    column->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    auto* sectionRow = new QHBoxLayout;
+    sectionRow->addWidget(new QLabel(QStringLiteral("Team Members"), this));
+    sectionRow->addStretch(1);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("panelCount"));
+    m_count->hide();
+    sectionRow->addWidget(m_count);
+    column->addLayout(sectionRow);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* bodyHost = new QWidget(scroll);
+    m_body = new QVBoxLayout(bodyHost);
+    m_body->setAlignment(Qt::AlignTop);
+    scroll->setWidget(bodyHost);
+    column->addWidget(scroll, 1);
+
+    if (parent) parent->installEventFilter(this);
+    place();
+    loadUsers();
+}
+
+QString UserPanel::roleLabel(const QString& role) {
+    const QString r = role.toLower();
+    if (r == QLatin1String("admin")) return QStringLiteral("Admin");
+    if (r == QLatin1String("manager")) return QStringLiteral("Manager");
+    if (r == QLatin1String("cashier")) return QStringLiteral("Cashier");
+    if (r == QLatin1String("delivery_person")) return QStringLiteral("Delivery");
+    return role;
+}
+
+QColor UserPanel::roleColor(const QString& role) {
+    const QString r = role.toLower();
+    if (r == QLatin1String("admin")) return QColor(0x15, 0x65, 0xC0);
+    if (r == QLatin1String("manager")) return QColor(0x6A, 0x1B, 0x9A);
+    if (r == QLatin1String("cashier")) return QColor(0x00, 0x69, 0x5C);
+    return QColor(0x60, 0x7D, 0x8B);
+}
+
+void UserPanel::sortUsers(std::vector<User>& users) {
+    std::stable_sort(users.begin(), users.end(), [](const User& a, const User& b) {
+        return QString::compare(a.fullName, b.fullName, Qt::CaseSensitive) < 0;
+    });
+}
+
+bool UserPanel::isLive(const QString& userId) const { return userId == m_myId || m_peerIds.contains(userId); }
+
+void UserPanel::clearBody() {
+    while (QLayoutItem* item = m_body->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    m_message = nullptr;
+    m_retry = nullptr;
+    m_rowNames.clear();
+    m_rowLive.clear();
+}
+
+void UserPanel::loadUsers() {
+    clearBody();
+    m_loading = true;
+    m_count->hide();
+    m_message = new QLabel(QStringLiteral("Loading…"), this);
+    m_message->setObjectName(QStringLiteral("panelLoading"));
+    m_body->addWidget(m_message);
+    DatabaseService* database = &m_context.database();
+    const QString vendorId = m_context.auth().currentVendorId();
+    runAsync(
+        this,
+        [database, vendorId] {
+            const auto db = database->db();
+            std::vector<User> users;
+            for (const UserRow& row : db->userDao().getActiveUsersForVendor(vendorId))
+                users.push_back(UserRowMapper::toModel(row));
+            sortUsers(users);
+            return users;
+        },
+        [this](AsyncResult<std::vector<User>> result) {
+            if (result.ok())
+                showUsers(std::move(*result.value));
+            else
+                showFailure(result.message());
+            Q_EMIT loadedUsers();
+        });
+}
+
+void UserPanel::showFailure(const QString& text) {
+    clearBody();
+    m_loading = false;
+    m_message = new QLabel(text, this);
+    m_message->setObjectName(QStringLiteral("panelError"));
+    m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
+    m_body->addWidget(m_message);
+    m_retry = new KeyButton(QStringLiteral("Retry"), this);
+    connect(m_retry, &QPushButton::clicked, this, &UserPanel::loadUsers);
+    m_body->addWidget(m_retry, 0, Qt::AlignLeft);
+}
+
+void UserPanel::showUsers(std::vector<User> users) {
+    clearBody();
+    m_loading = false;
+    m_count->setText(QStringLiteral("%1 total").arg(users.size()));
+    m_count->show();
+    if (users.empty()) {
+        m_message = new QLabel(QStringLiteral("No team members found"), this);
+        m_body->addWidget(m_message);
+        return;
+    }
+    for (const User& user : users) {
+        const bool me = user.userId == m_myId;
+        const bool live = isLive(user.userId);
+        const QString name = user.fullName.isEmpty() ? user.userId : user.fullName;
+        auto* row = new QFrame(this);
+        row->setFocusPolicy(Qt::TabFocus);
+        row->setProperty("userId", user.userId);
+        auto* layout = new QHBoxLayout(row);
+        auto* avatar = new QLabel(initialOf(name), row);
+        avatar->setFixedSize(32, 32);
+        avatar->setAlignment(Qt::AlignCenter);
+        avatar->setStyleSheet(me ? QStringLiteral("background:#1565C0;color:white;border-radius:16px;")
+                                 : QStringLiteral("background:#E0E0E0;border-radius:16px;"));
+        layout->addWidget(avatar);
+        auto* texts = new QVBoxLayout;
+        auto* title = new QLabel(me ? name + QStringLiteral("  You") : name, row);
+        title->setTextFormat(Qt::PlainText);
+        QFont font = title->font();
+        font.setBold(me);
+        title->setFont(font);
+        texts->addWidget(title);
+        auto* subtitle =
+            new QLabel(QStringLiteral("%1 · %2").arg(roleLabel(user.role),
+                                                     live ? QStringLiteral("Live") : QStringLiteral("Offline")),
+                       row);
+        subtitle->setTextFormat(Qt::PlainText);
+        texts->addWidget(subtitle);
+        layout->addLayout(texts, 1);
+        m_body->addWidget(row);
+        m_rowNames << name;
+        m_rowLive << live;
+    }
+}
+
+void UserPanel::place() {
+    QWidget* host = parentWidget();
+    if (!host) return;
+    const int height = int(host->height() * 0.6);
+    setGeometry(0, host->height() - height, host->width(), height);
+    raise();
+}
+
+bool UserPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void UserPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        deleteLater();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}

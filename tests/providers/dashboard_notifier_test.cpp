@@ -1,0 +1,228 @@
+// The dashboard's figures over a keyed database of one shop, with settable device and server clocks.
+
+#include <gtest/gtest.h>
+
+#include "database/app_database.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "database/mappers/invoice_mapper.h"
+#include "database/mappers/party_mapper.h"
+#include "database/mappers/product_mapper.h"
+#include "providers/dashboard_notifier.h"
+#include "providers/home_services.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "support/app_context_fixture.h"
+#include "utils/system_time.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("V1");
+
+class RecordingAnalytics : public SalesAnalytics {
+public:
+    SalesSummary getSalesSummary(const QDateTime& from, const QDateTime& to) override {
+        ranges.push_back({from, to});
+        return SalesSummary{321.5, 40.0};
+    }
+    std::vector<std::pair<QDateTime, QDateTime>> ranges;
+};
+
+class DashboardNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        terminal.clock->set(deviceNow);
+        terminal->auth().setCurrentUser(testUser(kVendor));
+    }
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    void openDatabase() {
+        onWorker([&] { terminal->database().initialize(kVendor); });
+    }
+    std::shared_ptr<AppDatabase> db() { return terminal->database().db(); }
+
+    void addProduct(const QString& id, int stock, bool active = true, bool deleted = false) {
+        Product p(deviceNow);
+        p.productId = id;
+        p.vendorId = kVendor;
+        p.name = id;
+        p.totalStock = stock;
+        p.isActive = active;
+        p.isDeleted = deleted;
+        db()->productDao().upsertProduct(ProductMapper::toCompanion(p));
+    }
+    void addBatch(const QString& id, int quantity, const QDateTime& expiry, const QString& status = "active") {
+        ProductBatch b(deviceNow);
+        b.batchId = id;
+        b.productId = QStringLiteral("P-BATCHED");
+        b.batchNumber = id;
+        b.vendorId = kVendor;
+        b.quantityAvailable = quantity;
+        b.expiryDate = expiry;
+        b.status = status;
+        db()->productDao().upsertBatch(ProductBatchMapper::toCompanion(b));
+    }
+    void addInvoice(const QString& id, const QDateTime& date, double total, InvoiceStatus status,
+                    bool deleted = false) {
+        Invoice inv(deviceNow);
+        inv.invoiceId = id;
+        inv.vendorId = kVendor;
+        inv.invoiceDate = date;
+        inv.totalAmount = total;
+        inv.status = status;
+        inv.isDeleted = deleted;
+        db()->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(inv));
+    }
+    void addCustomer(const QString& id, double balance) {
+        Customer c(deviceNow);
+        c.customerId = id;
+        c.vendorId = kVendor;
+        c.name = id;
+        c.outstandingBalance = balance;
+        db()->customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+    }
+    void addSupplier(const QString& id, double balance) {
+        Supplier s(deviceNow);
+        s.supplierId = id;
+        s.vendorId = kVendor;
+        s.name = id;
+        s.outstandingBalance = balance;
+        db()->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+    }
+
+    DashboardState load() {
+        return onWorker(
+            [&] { return DashboardNotifier::loadAll(*terminal, DashboardState::defaults(terminal->clock().now())); });
+    }
+
+    // Waits for the notifier's load to end.
+    bool settled(DashboardNotifier& notifier) {
+        return processEventsUntil([&] {
+            return notifier.phase() == DashboardNotifier::Phase::data ||
+                   notifier.phase() == DashboardNotifier::Phase::error;
+        });
+    }
+
+    const QDateTime deviceNow{QDate(2026, 3, 15), QTime(10, 0)};
+    TestAppContext terminal;
+};
+
+TEST_F(DashboardNotifierTest, StockFiguresCountLowOutAndExpiredAsTheThresholdsSay) {
+    openDatabase();
+    addProduct(QStringLiteral("P10"), 10);
+    addProduct(QStringLiteral("P11"), 11);
+    addProduct(QStringLiteral("P0"), 0);
+    addProduct(QStringLiteral("PNEG"), -3);
+    addProduct(QStringLiteral("P-INACTIVE"), 0, false);
+    addProduct(QStringLiteral("P-DELETED"), 5, true, true);
+    for (int i = 0; i < 60; ++i) addBatch(QStringLiteral("B%1").arg(i), 4, deviceNow.addDays(-1 - i));
+    addBatch(QStringLiteral("B-EMPTY"), 0, deviceNow.addDays(-3));
+    addBatch(QStringLiteral("B-FRESH"), 9, deviceNow.addDays(200));
+
+    const DashboardState state = load();
+    EXPECT_EQ(state.lowStockCount, 1);
+    EXPECT_EQ(state.outOfStockCount, 2);
+    EXPECT_EQ(state.expiredCount, 50);
+    EXPECT_GT(state.products(), 0);
+    EXPECT_FALSE(state.salesSummary.has_value()); // no analytics registered
+}
+
+TEST_F(DashboardNotifierTest, SalesCountWhatIsSoldByTheClockThatDatesTheBills) {
+    openDatabase();
+    // The server's clock runs 120 s ahead of this device's; bills carry the server's time.
+    terminal->systemTime().syncWithServer(deviceNow.addSecs(120));
+    const QDateTime midnight(deviceNow.date(), QTime(0, 0));
+    addInvoice(QStringLiteral("I-MIDNIGHT"), midnight, 100, InvoiceStatus::confirmed);
+    addInvoice(QStringLiteral("I-SERVER-NOW"), deviceNow.addSecs(100), 7, InvoiceStatus::completed);
+    addInvoice(QStringLiteral("I-RETURNED"), deviceNow.addSecs(-60), 20, InvoiceStatus::returned);
+    addInvoice(QStringLiteral("I-MONTH"), QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 50, InvoiceStatus::delivered);
+    addInvoice(QStringLiteral("I-LAST-MONTH"), QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59, 999)), 9000,
+               InvoiceStatus::completed);
+    addInvoice(QStringLiteral("I-DRAFT"), deviceNow, 1000, InvoiceStatus::draft);
+    addInvoice(QStringLiteral("I-CANCELLED"), deviceNow, 2000, InvoiceStatus::cancelled);
+    addInvoice(QStringLiteral("I-DELETED"), deviceNow, 4000, InvoiceStatus::completed, true);
+    addInvoice(QStringLiteral("I-FUTURE"), deviceNow.addSecs(3600), 8000, InvoiceStatus::completed);
+
+    const DashboardState state = load();
+    EXPECT_DOUBLE_EQ(state.todayRevenue, 127);
+    EXPECT_DOUBLE_EQ(state.monthRevenue, 177);
+}
+
+TEST_F(DashboardNotifierTest, MoneyOwedAddsBothSidesOfCustomersAndSuppliers) {
+    openDatabase();
+    addCustomer(QStringLiteral("C-OWES"), 500);
+    addCustomer(QStringLiteral("C-IN-CREDIT"), -200);
+    addSupplier(QStringLiteral("S-OWED"), 700);
+    addSupplier(QStringLiteral("S-ADVANCE"), -300);
+    const DashboardState state = load();
+    EXPECT_DOUBLE_EQ(state.totalReceivables, 800);
+    EXPECT_DOUBLE_EQ(state.totalPayables, 900);
+}
+
+TEST_F(DashboardNotifierTest, AFailedLoadReportsTheFailureAndARefreshRecovers) {
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    notifier.ensureLoaded();
+    EXPECT_EQ(notifier.phase(), DashboardNotifier::Phase::loading);
+    ASSERT_TRUE(settled(notifier));
+    EXPECT_EQ(notifier.phase(), DashboardNotifier::Phase::error);
+    EXPECT_EQ(notifier.errorMessage(), DatabaseService::kNotInitialized);
+    EXPECT_FALSE(notifier.value().has_value());
+
+    openDatabase();
+    notifier.refresh();
+    ASSERT_TRUE(settled(notifier));
+    EXPECT_EQ(notifier.phase(), DashboardNotifier::Phase::data);
+    ASSERT_TRUE(notifier.value().has_value());
+    EXPECT_EQ(notifier.value()->endDate, deviceNow);
+}
+
+TEST_F(DashboardNotifierTest, ARefreshKeepsTheRangeAndAnInvalidationMovesIt) {
+    RecordingAnalytics analytics;
+    terminal->home().setSalesAnalytics(&analytics);
+    openDatabase();
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    notifier.ensureLoaded();
+    ASSERT_TRUE(settled(notifier));
+    ASSERT_EQ(notifier.phase(), DashboardNotifier::Phase::data);
+    EXPECT_EQ(notifier.value()->startDate, deviceNow.addDays(-30));
+    ASSERT_TRUE(notifier.value()->salesSummary.has_value());
+    EXPECT_DOUBLE_EQ(notifier.value()->salesSummary->totalRevenue, 321.5);
+
+    terminal.clock->set(deviceNow.addSecs(3600));
+    addInvoice(QStringLiteral("I-NEW"), deviceNow.addSecs(1800), 40, InvoiceStatus::completed);
+    notifier.refresh();
+    EXPECT_EQ(notifier.phase(), DashboardNotifier::Phase::loading);
+    EXPECT_FALSE(notifier.isReloadingShown());
+    ASSERT_TRUE(settled(notifier));
+    EXPECT_EQ(notifier.value()->endDate, deviceNow);
+    EXPECT_DOUBLE_EQ(notifier.value()->todayRevenue, 40);
+
+    notifier.invalidate();
+    // What was shown stays on screen until the new load ends.
+    EXPECT_TRUE(notifier.isReloadingShown());
+    EXPECT_EQ(notifier.shownPhase(), DashboardNotifier::Phase::data);
+    ASSERT_TRUE(settled(notifier));
+    EXPECT_EQ(notifier.value()->endDate, deviceNow.addSecs(3600));
+    ASSERT_EQ(analytics.ranges.size(), 3u);
+    EXPECT_EQ(analytics.ranges[1], analytics.ranges[0]);
+    EXPECT_EQ(analytics.ranges[2].second, deviceNow.addSecs(3600));
+}
+
+TEST_F(DashboardNotifierTest, OnlyTheLoadStartedLastPublishes) {
+    openDatabase();
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    notifier.ensureLoaded();
+    terminal.clock->set(deviceNow.addSecs(60));
+    notifier.invalidate();
+    int published = 0;
+    QObject::connect(&notifier, &DashboardNotifier::loaded, [&] { ++published; });
+    ASSERT_TRUE(settled(notifier));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(notifier.value()->endDate, deviceNow.addSecs(60));
+}
+
+} // namespace

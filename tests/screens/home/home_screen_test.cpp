@@ -1,0 +1,505 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "database/app_database.h"
+#include "database/daos/user_dao.h"
+#include "database/mappers/user_mapper.h"
+#include "providers/auth_notifier.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/navigation_provider.h"
+#include "screens/guide/guide_module_card.h"
+#include "screens/guide/guide_screen.h"
+#include "screens/home/home_pages.h"
+#include "screens/home/home_screen.h"
+#include "screens/home/user_panel.h"
+#include "screens/shell/placeholder_screen.h"
+#include "services/session/database_service.h"
+#include "support/home_fakes.h"
+#include "support/log_capture.h"
+#include "support/sign_in_fixture.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+class HomeScreenTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        context().home().setSync(&sync);
+        context().home().setChat(&chat);
+        context().home().setTaxonomyCheck(&taxonomy);
+        context().home().setAdminStartupJobs(&adminJobs);
+    }
+
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        window.reset();
+        router.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        SignInTest::TearDown();
+    }
+
+    // A user of the demo shop in the stand-in, with these permissions.
+    void addShopUser(const QString& userId, const QString& role, const QStringList& permissions) {
+        CloudStandinServer::User user;
+        user.userId = userId;
+        user.password = QStringLiteral("pass1234");
+        user.vendorId = demo.vendorId;
+        user.role = role.toUpper();
+        user.fullName = QStringLiteral("Ravi Kumar");
+        user.permissions = permissions;
+        server.addUser(user);
+    }
+
+    // Signs in, opens the application on the home screen and waits for its start-up.
+    void openHomeAs(const QString& userId, const QString& password, int width = 1280) {
+        const LoginResult result = onWorker([&] { return context().auth().login(userId, password); });
+        ASSERT_TRUE(result.success) << result.message.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return context().authState().isSignedIn(); }));
+        openApplication(width, 800);
+        ASSERT_TRUE(home() != nullptr);
+        ASSERT_TRUE(waitUntil([&] { return home()->followsSync(); }));
+        context().home().waitForJobs();
+        home()->setFocus(Qt::OtherFocusReason);
+    }
+    void openHomeAsAdmin(int width = 1280) { openHomeAs(demo.userId, demo.password, width); }
+
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(router->currentScreen()); }
+    int page() { return context().navigationIndex().value(); }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : router->currentScreen();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    void search(const QString& text) {
+        QLineEdit* box = home()->searchBox();
+        box->setFocus(Qt::OtherFocusReason);
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // Answers the next confirmation dialog with `confirm` once it is up.
+    void answerNextDialog(bool confirm) {
+        QTimer::singleShot(0, [confirm] {
+            QTimer* poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, [poll, confirm] {
+                auto* dialog = qobject_cast<ConfirmationDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                poll->stop();
+                poll->deleteLater();
+                QTest::mouseClick(confirm ? dialog->confirmButton() : dialog->cancelButton(), Qt::LeftButton);
+            });
+            poll->start(10);
+        });
+    }
+
+    CallLog log;
+    RecordingHomeSync sync{log};
+    RecordingChat chat{log};
+    RecordingTaxonomy taxonomy{log};
+    RecordingAdminJobs adminJobs{log};
+};
+
+TEST_F(HomeScreenTest, PageShortcutsSelectTheirPagesAndNoneReachesRefillAlerts) {
+    openHomeAsAdmin();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Case cases[] = {
+        {Qt::Key_3, Qt::ControlModifier, 2}, {Qt::Key_1, Qt::ControlModifier, 0},
+        {Qt::Key_2, Qt::ControlModifier, 1}, {Qt::Key_4, Qt::ControlModifier, 3},
+        {Qt::Key_5, Qt::ControlModifier, 5}, {Qt::Key_Comma, Qt::ControlModifier, 6},
+        {Qt::Key_F1, Qt::NoModifier, 7},
+    };
+    for (const Case& c : cases) {
+        press(c.key, c.modifiers);
+        EXPECT_EQ(page(), c.page) << "key " << c.key;
+        EXPECT_EQ(home()->titleLabel()->text(), home()->titleOf(c.page));
+    }
+    // Keys near the page shortcuts with other modifiers select nothing, page 4 least of all.
+    press(Qt::Key_1, Qt::ControlModifier);
+    const Case strays[] = {{Qt::Key_6, Qt::ControlModifier, 0},
+                           {Qt::Key_5, Qt::ControlModifier | Qt::ShiftModifier, 0},
+                           {Qt::Key_5, Qt::AltModifier, 0},
+                           {Qt::Key_F1, Qt::ControlModifier, 0}};
+    for (const Case& c : strays) {
+        press(c.key, c.modifiers);
+        EXPECT_EQ(page(), c.page) << "key " << c.key;
+    }
+}
+
+TEST_F(HomeScreenTest, F1ShowsTheUserGuideWhoseSearchFiltersItsModules) {
+    openHomeAsAdmin();
+    press(Qt::Key_F1);
+    ASSERT_EQ(page(), 7);
+    auto* guide = qobject_cast<GuideScreen*>(home()->page(7));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_EQ(guide->titleLabel()->text(), QStringLiteral("Quarno User Guide"));
+    EXPECT_EQ(home()->titleLabel()->text(), QStringLiteral("USER GUIDE"));
+    QTest::keyClicks(guide->searchField(), QStringLiteral("FEFO"));
+    ASSERT_TRUE(waitUntil([&] { return guide->shownCards().size() == 1; }));
+}
+
+TEST_F(HomeScreenTest, AVisitedPageKeepsItsTypedTextAcrossASwitch) {
+    openHomeAsAdmin();
+    press(Qt::Key_F1);
+    auto* guide = qobject_cast<GuideScreen*>(home()->page(7));
+    ASSERT_NE(guide, nullptr);
+    QTest::keyClicks(guide->searchField(), QStringLiteral("batch"));
+    home()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(page(), 0);
+    EXPECT_FALSE(guide->isVisible());
+    press(Qt::Key_F1);
+    EXPECT_EQ(home()->page(7), guide);
+    EXPECT_EQ(guide->searchField()->text(), QStringLiteral("batch"));
+}
+
+TEST_F(HomeScreenTest, MoneyShortcutsOpenTheirOwnTransactionKind) {
+    openHomeAsAdmin();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString kind;
+    };
+    const Case cases[] = {
+        {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("refundReceived")},
+        {Qt::Key_R, Qt::ControlModifier, QStringLiteral("paymentReceived")},
+        {Qt::Key_D, Qt::ControlModifier, QStringLiteral("paymentMade")},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("refundGiven")},
+    };
+    for (const Case& c : cases) {
+        press(c.key, c.modifiers);
+        ASSERT_EQ(router->location(), QStringLiteral("/transaction-recording")) << c.kind.toStdString();
+        auto* title = router->currentScreen()->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QStringLiteral("Record Transaction: ") + c.kind);
+        ASSERT_TRUE(router->maybePop());
+        home()->setFocus(Qt::OtherFocusReason);
+    }
+    press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(router->location(), QStringLiteral("/dues"));
+}
+
+TEST_F(HomeScreenTest, AScreenPushedOverTheHomeTakesItsShortcutsAway) {
+    openHomeAsAdmin();
+    press(Qt::Key_1, Qt::ControlModifier);
+    router->push(QStringLiteral("/dues"));
+    QCoreApplication::processEvents();
+    press(Qt::Key_2, Qt::ControlModifier);
+    press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(router->location(), QStringLiteral("/dues"));
+    EXPECT_EQ(router->depth(), 2);
+}
+
+TEST_F(HomeScreenTest, QuickActionsWithoutTheirPermissionOpenNothing) {
+    addShopUser(QStringLiteral("CASH-1"), QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
+    openHomeAs(QStringLiteral("CASH-1"), QStringLiteral("pass1234"));
+    const int depth = router->depth();
+    for (const auto& [key, modifiers] :
+         std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_I, Qt::ControlModifier},
+                                                            {Qt::Key_P, Qt::ControlModifier},
+                                                            {Qt::Key_E, Qt::ControlModifier},
+                                                            {Qt::Key_R, Qt::ControlModifier},
+                                                            {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier}}) {
+        press(key, modifiers);
+        EXPECT_EQ(router->depth(), depth) << "key " << key;
+    }
+    EXPECT_EQ(SnackBar::current(home()), nullptr);
+    // The same keys open their screens for the administrator, who holds every permission.
+}
+
+TEST_F(HomeScreenTest, NewInvoiceOpensTheBillForAnAdministrator) {
+    openHomeAsAdmin();
+    press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(router->location(), QStringLiteral("/create-invoice"));
+    // Closed without saving: nothing reloads.
+    ASSERT_TRUE(router->maybePop());
+    EXPECT_EQ(home()->refreshCounter(), 0);
+    press(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(router->maybePop(true));
+    EXPECT_EQ(home()->refreshCounter(), 1);
+}
+
+TEST_F(HomeScreenTest, GlobalSearchSelectsInventoryAndSearchesOnlyForNewText) {
+    openHomeAsAdmin();
+    search(QStringLiteral("   "));
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(SnackBar::current(home()), nullptr);
+
+    search(QStringLiteral(" X "));
+    EXPECT_EQ(page(), 1);
+    ASSERT_NE(SnackBar::current(home()), nullptr);
+    EXPECT_EQ(SnackBar::current(home())->text(), QStringLiteral("Searching for: X"));
+    EXPECT_TRUE(home()->searchBox()->text().isEmpty());
+    auto* inventory = dynamic_cast<HomePlaceholderPage*>(home()->page(1));
+    ASSERT_NE(inventory, nullptr);
+
+    press(Qt::Key_1, Qt::ControlModifier);
+    search(QStringLiteral("X"));
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(inventory->searches(), QStringList{QStringLiteral("X")});
+    search(QStringLiteral("Y"));
+    EXPECT_EQ(inventory->searches(), (QStringList{QStringLiteral("X"), QStringLiteral("Y")}));
+}
+
+TEST_F(HomeScreenTest, ACashiersStartUpStartsTheSignInSyncButNotTheAdministratorsJobs) {
+    addShopUser(QStringLiteral("CASH-1"), QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
+    openHomeAs(QStringLiteral("CASH-1"), QStringLiteral("pass1234"));
+    const QStringList calls = log.calls();
+    EXPECT_EQ(calls.first(), QStringLiteral("start"));
+    for (const char* call : {"checkLocalTaxonomy", "chat.start", "startAutoSync", "triggerLoginSync"})
+        EXPECT_TRUE(calls.contains(QString::fromLatin1(call))) << call;
+    EXPECT_FALSE(calls.contains(QStringLiteral("backfill")));
+    EXPECT_FALSE(calls.contains(QStringLiteral("expiryCheck")));
+}
+
+TEST_F(HomeScreenTest, AFailedStartStillStartsEveryLaterStep) {
+    sync.failStart = true;
+    LogCapture capture;
+    openHomeAsAdmin();
+    const QStringList calls = log.calls();
+    for (const char* call : {"startAutoSync", "triggerLoginSync", "chat.start", "backfill", "expiryCheck"})
+        EXPECT_TRUE(calls.contains(QString::fromLatin1(call))) << call;
+    EXPECT_TRUE(
+        capture.contains(QStringLiteral("HomeScreen: start-up step failed: SyncService.start: port 45450 is busy")));
+    // The engine is followed although its start failed.
+    EXPECT_TRUE(home()->followsSync());
+}
+
+TEST_F(HomeScreenTest, SyncBannerWarnsOnlyAnAdministratorOfAHundredPendingOffline) {
+    struct Case {
+        bool cashier;
+        qint64 pending;
+        bool online;
+        QString banner; // empty: none
+    };
+    const QString warning = QStringLiteral(" records pending upload — connect to the internet to prevent data loss.");
+    const Case cases[] = {
+        {false, 99, false, {}},
+        {false, 100, false, QStringLiteral("100") + warning},
+        {false, 100, true, {}},
+        {true, 5000, false, {}},
+    };
+    addShopUser(QStringLiteral("CASH-1"), QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
+    for (const Case& c : cases) {
+        window.reset();
+        router.reset();
+        if (context().authState().isSignedIn()) onWorker([&] { context().authState().logout(); });
+        ASSERT_TRUE(waitUntil([&] { return !context().authState().isSignedIn(); }));
+        if (c.cashier)
+            openHomeAs(QStringLiteral("CASH-1"), QStringLiteral("pass1234"));
+        else
+            openHomeAsAdmin();
+        context().connectivity().report(c.online ? ConnectivityKind::Wifi : ConnectivityKind::None);
+        HomeSync::Status status;
+        status.pendingRecordCount = c.pending;
+        sync.setStatus(status);
+        EXPECT_EQ(home()->syncBanner()->isVisible(), !c.banner.isEmpty()) << c.pending;
+        if (!c.banner.isEmpty()) {
+            EXPECT_EQ(home()->syncBannerText()->text(), c.banner);
+        }
+        EXPECT_EQ(home()->onlinePill()->text().contains(QStringLiteral("OFFLINE")), !c.online);
+    }
+}
+
+TEST_F(HomeScreenTest, ChatBadgeCountsUpTo99) {
+    openHomeAsAdmin();
+    struct Case {
+        int unread;
+        QString badge;
+    };
+    for (const Case& c : {Case{0, {}}, Case{1, QStringLiteral("1")}, Case{99, QStringLiteral("99")},
+                          Case{100, QStringLiteral("99+")}}) {
+        chat.setUnread(c.unread);
+        EXPECT_EQ(home()->chatBadge()->isVisible(), !c.badge.isEmpty()) << c.unread;
+        if (!c.badge.isEmpty()) {
+            EXPECT_EQ(home()->chatBadge()->text(), c.badge);
+        }
+    }
+}
+
+TEST_F(HomeScreenTest, TheUserPanelListsTheShopsActiveUsersByCharacterCode) {
+    openHomeAsAdmin();
+    sync.peers = {QStringLiteral("U-BOB")};
+    {
+        const auto db = context().database().db();
+        const QDateTime now = QDateTime::currentDateTime();
+        const std::tuple<QString, QString, bool> people[] = {{QStringLiteral("U-BOB"), QStringLiteral("bob"), true},
+                                                             {QStringLiteral("U-ASHA"), QStringLiteral("Asha"), true},
+                                                             {QStringLiteral("U-AL"), QStringLiteral("al"), true},
+                                                             {QStringLiteral("U-GONE"), QStringLiteral("Zed"), false}};
+        for (const auto& [id, name, active] : people) {
+            User user(now);
+            user.userId = id;
+            user.vendorId = demo.vendorId;
+            user.fullName = name;
+            user.role = QStringLiteral("cashier");
+            user.isActive = active;
+            db->userDao().upsertUser(UserMapper::toCompanion(user));
+        }
+    }
+    QTest::mouseClick(home()->userButton(), Qt::LeftButton);
+    UserPanel* panel = home()->userPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isLoading(); }));
+    EXPECT_EQ(panel->rowNames(), (QStringList{QStringLiteral("Asha"), QStringLiteral("Demo Owner"),
+                                              QStringLiteral("al"), QStringLiteral("bob")}));
+    // Live: the signed-in user and the peer heard on the network.
+    EXPECT_EQ(panel->rowLive(), (QList<bool>{false, true, false, true}));
+    EXPECT_EQ(panel->countChip()->text(), QStringLiteral("4 total"));
+}
+
+TEST(UserPanel, AFailedLoadShowsItsMessageAndARetry) {
+    TestAppContext terminal; // no database open
+    CallLog log;
+    RecordingHomeSync sync(log);
+    terminal->home().setSync(&sync);
+    QWidget host;
+    host.resize(800, 600);
+    auto* panel = new UserPanel(*terminal, {}, &host);
+    host.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->isLoading(); }));
+    ASSERT_NE(panel->message(), nullptr);
+    EXPECT_EQ(panel->message()->text(),
+              QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+    ASSERT_NE(panel->retryButton(), nullptr);
+    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->isLoading());
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->isLoading(); }));
+    EXPECT_NE(panel->retryButton(), nullptr);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST(UserPanel, RoleLabelsIgnoreCaseAndKeepUnknownRoles) {
+    struct Case {
+        QString role;
+        QString label;
+        QColor color;
+    };
+    const QColor blueGrey(0x60, 0x7D, 0x8B);
+    for (const Case& c : {Case{QStringLiteral("admin"), QStringLiteral("Admin"), QColor(0x15, 0x65, 0xC0)},
+                          Case{QStringLiteral("Admin"), QStringLiteral("Admin"), QColor(0x15, 0x65, 0xC0)},
+                          Case{QStringLiteral("MANAGER"), QStringLiteral("Manager"), QColor(0x6A, 0x1B, 0x9A)},
+                          Case{QStringLiteral("cashier"), QStringLiteral("Cashier"), QColor(0x00, 0x69, 0x5C)},
+                          Case{QStringLiteral("delivery_person"), QStringLiteral("Delivery"), blueGrey},
+                          Case{QStringLiteral("Auditor"), QStringLiteral("Auditor"), blueGrey}}) {
+        EXPECT_EQ(UserPanel::roleLabel(c.role), c.label) << c.role.toStdString();
+        EXPECT_EQ(UserPanel::roleColor(c.role), c.color) << c.role.toStdString();
+    }
+}
+
+TEST_F(HomeScreenTest, SignOutAsksThenUploadsStopsAndSignsOut) {
+    openHomeAsAdmin();
+    log.clear();
+    context().auth().subscribe([this](const std::optional<User>& user) {
+        if (!user) log.add(QStringLiteral("logout"));
+    });
+
+    answerNextDialog(false);
+    home()->handleLogout();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.calls().isEmpty());
+    EXPECT_TRUE(context().authState().isSignedIn());
+
+    QTest::mouseClick(home()->userButton(), Qt::LeftButton);
+    ASSERT_NE(home()->userPanel(), nullptr);
+    answerNextDialog(true);
+    QTest::mouseClick(home()->userPanel()->signOutButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/login"); }));
+    EXPECT_EQ(log.calls(), (QStringList{QStringLiteral("triggerLogoutSync"), QStringLiteral("stopAutoSync"),
+                                        QStringLiteral("logout")}));
+}
+
+TEST_F(HomeScreenTest, EveryNavigationItemRunsFromTheKeyboard) {
+    openHomeAsAdmin();
+    for (int index : {1, 2, 3, 5, 6, 7, 0}) {
+        QPushButton* item = home()->navItem(index);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isVisible());
+        EXPECT_NE(item->focusPolicy() & Qt::TabFocus, 0);
+        item->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(item, index % 2 ? Qt::Key_Return : Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return page() == index; })) << index;
+    }
+}
+
+TEST_F(HomeScreenTest, SideItemsFollowThePermissionsAndTheBottomBarHighlightsHomeFromPage6) {
+    addShopUser(QStringLiteral("CASH-1"), QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
+    openHomeAs(QStringLiteral("CASH-1"), QStringLiteral("pass1234"), 700);
+    // Hidden items, yet the shortcut still selects the page.
+    EXPECT_TRUE(home()->navItem(1)->isHidden());
+    EXPECT_FALSE(home()->navItem(7)->isHidden());
+    press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(page(), 1);
+    struct Case {
+        int page;
+        int highlighted;
+    };
+    for (const Case& c : {Case{0, 0}, Case{4, 4}, Case{5, 4}, Case{6, 0}, Case{7, 0}}) {
+        context().navigationIndex().set(c.page);
+        EXPECT_EQ(home()->highlightedBottomItem(), c.highlighted) << c.page;
+        EXPECT_TRUE(home()->bottomItems()[c.highlighted]->isChecked());
+    }
+    // On a narrow window the search box is not there, and Ctrl+F focuses nothing.
+    EXPECT_FALSE(home()->searchBox()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HomeScreenTest, TheEndOfASyncReloadsThePagesOnlyOnceThisTerminalHasSynced) {
+    openHomeAsAdmin();
+    struct Case {
+        bool hasEverSynced;
+        int counterAfter;
+    };
+    int counter = home()->refreshCounter();
+    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+        HomeSync::Status syncing;
+        syncing.isSyncing = true;
+        syncing.hasEverSynced = c.hasEverSynced;
+        sync.setStatus(syncing);
+        HomeSync::Status ended;
+        ended.hasEverSynced = c.hasEverSynced;
+        sync.setStatus(ended);
+        EXPECT_EQ(home()->refreshCounter(), counter + c.counterAfter) << c.hasEverSynced;
+        counter = home()->refreshCounter();
+    }
+    // A notification without a transfer that ended raises nothing.
+    sync.setStatus(HomeSync::Status{false, false, QString(), 0, true});
+    EXPECT_EQ(home()->refreshCounter(), counter);
+}
+
+TEST_F(HomeScreenTest, ALongSyncStepCoversThePagesWithItsMessage) {
+    openHomeAsAdmin();
+    HomeSync::Status restoring;
+    restoring.isSyncing = true;
+    restoring.syncStatusMessage = QStringLiteral("Restoring the last 90 days…");
+    sync.setStatus(restoring);
+    EXPECT_TRUE(home()->setupOverlay()->isVisible());
+    auto* message = home()->setupOverlay()->findChild<QLabel*>(QStringLiteral("setupMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), restoring.syncStatusMessage);
+    // The banner says the same for an administrator.
+    EXPECT_EQ(home()->syncBannerText()->text(), restoring.syncStatusMessage);
+    sync.setStatus(HomeSync::Status{});
+    EXPECT_FALSE(home()->setupOverlay()->isVisible());
+}
+
+} // namespace
