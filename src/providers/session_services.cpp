@@ -1,5 +1,6 @@
 #include "providers/session_services.h"
 
+#include "services/sync/change_application.h"
 #include "services/sync/cloud_sync_client.h"
 #include "services/sync/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 
 #include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "providers/inventory_services.h"
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/shell_services.h"
@@ -130,8 +133,11 @@ SyncService& SessionServices::sync() {
         cloud.stampCloudSync = [session] { session->stampCloudSync(); };
         cloud.fetchDirectives = [this] { directives().fetchAndProcess(); };
         cloud.isUpdateRequired = [this] { return appVersion().isUpdateRequired(); };
+        // Made first, so it outlives the engine that holds it.
+        ChangeApplication& merge = syncMerge();
         auto engine =
             std::make_unique<SyncService>(SyncService::dependenciesOf(database(), *session), std::move(cloud));
+        engine->setMerge(&merge);
         // Its change signal comes on the context's thread, whichever thread first asked for it.
         engine->moveToThread(m_context.thread());
         return engine;
@@ -188,5 +194,32 @@ LanMesh& SessionServices::lanMesh() {
         });
         if (session->currentUser()) lan->start();
         return mesh;
+    });
+}
+
+ChangeApplication& SessionServices::syncMerge() {
+    return m_registry.lazy(m_syncMerge, [this] {
+        AuthService* session = &auth();
+        DatabaseService* data = &database();
+        SystemTime* clock = &m_context.foundation().systemTime();
+        ChangeApplication::Dependencies d;
+        d.database = [data] { return data->db(); };
+        d.session = [session] {
+            return ChangeApplication::Session{session->currentVendorId(), session->currentUserId(),
+                                              session->currentUserRole()};
+        };
+        d.now = [clock] { return clock->now(); };
+        d.preferences = &m_context.preferences();
+        d.financialReconciler = &m_context.books().reconciler();
+        d.stockReconciler = &m_context.inventory().stockReconciler();
+        d.onSyncedData = [this] {
+            if (SyncService* engine = m_registry.ifMade(m_sync)) engine->markHasSyncedData();
+        };
+        auto merge = std::make_unique<ChangeApplication>(std::move(d));
+        ChangeApplication* applying = merge.get();
+        session->subscribe([applying](const std::optional<User>& user) {
+            if (user) applying->onSignedIn(*user);
+        });
+        return merge;
     });
 }

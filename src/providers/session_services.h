@@ -7,6 +7,7 @@ class AccountService;
 class AppContext;
 class AppVersionService;
 class AuthService;
+class ChangeApplication;
 class CloudHttpClient;
 class DatabaseService;
 class DirectiveService;
@@ -48,6 +49,8 @@ public:
     // The engine's LAN half: it comes up when a user of a shop signs in (with the shop's key) and
     // goes down when that user is no longer the one signed in.
     LanMesh& lanMesh();
+    // The merge of change sets from the cloud and the peers; the sync engine hands it every one.
+    ChangeApplication& syncMerge();
 
 private:
     CloudHttpClient& directiveClient();
@@ -68,4 +71,5 @@ private:
     SyncService* m_sync = nullptr;
     SyncScheduler* m_syncScheduler = nullptr;
     LanMesh* m_lanMesh = nullptr;
+    ChangeApplication* m_syncMerge = nullptr;
 };

@@ -78,3 +78,8 @@ void Preferences::setBool(const QString& key, bool value) {
 }
 
 void Preferences::remove(const QString& key) { store(key, std::nullopt); }
+
+QStringList Preferences::keys() const {
+    QMutexLocker lock(&m_mutex);
+    return m_settings->allKeys();
+}

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ public:
     QString filePath() const;
 
     bool contains(const QString& key) const;
+    // Every key stored.
+    QStringList keys() const;
     std::optional<QString> getString(const QString& key) const;
     // None when absent or not a whole number.
     std::optional<qint64> getInt(const QString& key) const;

@@ -32,7 +32,8 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
     const bool deleted = t.isDeleted;
     const auto live = ledger.getLedgerEntry(t.vendorId, t.entityId, t.transactionId);
     if (!deleted) {
-        if (live && t.lastModifiedAt <= live->lastModifiedAt) {
+        // Only winning versions reach here, so one of the same time as the row applies by difference.
+        if (live && t.lastModifiedAt < live->lastModifiedAt) {
             qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] Ledger already up to date";
             return true;
         }
@@ -42,8 +43,9 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
             qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] Deletion ledger already up to date";
             return true;
         }
-        // A live row stamped at or after this deletion means a newer version was applied already.
-        if (live && t.lastModifiedAt <= live->lastModifiedAt) return true;
+        // A live row stamped after this deletion means a newer version was applied already; at the
+        // same time the deletion wins.
+        if (live && t.lastModifiedAt < live->lastModifiedAt) return true;
     }
     // A version older than the prune's cut without a row of its own was applied before the rows of
     // that time were pruned.
@@ -58,7 +60,8 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
     if (skipDelta) {
         qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] skipDelta=true. Ledger only update.";
     } else if (t.entityType != EntityType::internal && delta != 0) {
-        const QDateTime now = m_session.now();
+        // A balance move is this terminal's figure, no edit of the party: the party keeps its
+        // version and is only marked for upload.
         if (t.entityType == EntityType::customer) {
             const auto row = db.customerDao().getCustomerById(t.vendorId, t.entityId);
             if (!row) {
@@ -67,7 +70,6 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
             }
             Customer c = CustomerRowMapper::toModel(*row);
             c.outstandingBalance = round2(c.outstandingBalance + delta);
-            c.lastModifiedAt = now;
             c.isSynced = false;
             db.customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
         } else {
@@ -78,7 +80,6 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
             }
             Supplier s = SupplierRowMapper::toModel(*row);
             s.outstandingBalance = round2(s.outstandingBalance + delta);
-            s.lastModifiedAt = now;
             s.isSynced = false;
             db.supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
         }

@@ -601,7 +601,8 @@ void LanMesh::installRoutes(PeerServer& server) {
                 if (!plain) throw AppException(QStringLiteral("the body does not decrypt"));
                 const QJsonDocument doc = QJsonDocument::fromJson(*plain);
                 if (!doc.isObject()) throw AppException(QStringLiteral("the body is not a change set"));
-                m_dependencies.sync->applyChanges(withoutAdministrative(doc.object(), r.peerUserId), false, false);
+                m_dependencies.sync->applyChangesFrom(withoutAdministrative(doc.object(), r.peerUserId),
+                                                      MergeSource::peer(r.peerUserId), false);
                 return PeerAnswer{200, "text/plain", "OK", false, {}};
             } catch (const std::exception& e) {
                 return PeerAnswer{500, "text/plain", QByteArray("Push error: ") + e.what(), false, {}};
@@ -671,7 +672,7 @@ bool LanMesh::syncWithPeer(const QString& peerUserId, const Peer& peer) {
             qDebug().noquote() << QStringLiteral("SyncService: [LAN SYNC] Received %1 change categories from peer %2")
                                       .arg(changes.size())
                                       .arg(peerUserId);
-            m_dependencies.sync->applyChanges(changes, false, first);
+            m_dependencies.sync->applyChangesFrom(changes, MergeSource::peer(peerUserId), first);
             pulled = true;
             cursor = QString::fromUtf8(answer.timestamp);
         } else {

@@ -1,8 +1,20 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 
 #include "models/invoice.h"
+
+// Who sent a change set: the cloud, or another terminal of the shop whose user id the request's
+// signature covers ("" when the caller cannot name one: such a peer counts as restricted).
+struct MergeSource {
+    bool cloud = false;
+    QString peerUserId;
+
+    static MergeSource fromTheCloud() { return MergeSource{true, QString()}; }
+    static MergeSource peer(const QString& userId) { return MergeSource{false, userId}; }
+    bool fromCloud() const { return cloud; }
+};
 
 // The merge of change sets that arrive from the cloud or from other terminals into this terminal's
 // database. The sync engine holds at most one and hands it every change set it receives; while none
@@ -17,6 +29,12 @@ public:
     // is handed on to the stock reconciliation of incoming documents (true on the first pull from a
     // peer). Blocking; never on the GUI thread.
     virtual void applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta) = 0;
+
+    // The same with the sender named, so that what a restricted peer may not send is dropped here
+    // too. A merge that does not tell senders apart applies it as above.
+    virtual void applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) {
+        applyChanges(changes, source.fromCloud(), skipDelta);
+    }
 
     // One "invoices" record of a change set as an invoice.
     virtual Invoice jsonToInvoice(const QJsonObject& invoice) const = 0;

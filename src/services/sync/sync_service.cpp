@@ -54,6 +54,15 @@ void SyncService::applyChanges(const QJsonObject& changes, bool fromCloud, bool 
     requireMerge().applyChanges(changes, fromCloud, skipDelta);
 }
 
+void SyncService::applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) {
+    requireMerge().applyChangesFrom(changes, source, skipDelta);
+}
+
+void SyncService::markHasSyncedData() {
+    m_hasEverSynced.store(true);
+    notifyListeners();
+}
+
 Invoice SyncService::jsonToInvoice(const QJsonObject& invoice) const { return requireMerge().jsonToInvoice(invoice); }
 
 void SyncService::notifyListeners() {

@@ -12,6 +12,7 @@
 
 #include "models/invoice.h"
 #include "services/sync/change_set_builder.h"
+#include "services/sync/sync_merge.h"
 
 class AppDatabase;
 class AuthService;
@@ -95,6 +96,10 @@ public:
     // Hands `changes` to the registered merge; without one this throws and nothing is merged, so
     // no caller moves a cursor over it.
     void applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta = false);
+    // The same with the sender named (the cloud, or the peer whose user id its signature covers).
+    void applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta = false);
+    // A merge applied a change set with data: the screens that wait for a first sync refresh.
+    void markHasSyncedData();
     Invoice jsonToInvoice(const QJsonObject& invoice) const;
 
     // ---- the cloud ----

@@ -1,0 +1,133 @@
+#include "services/sync/money_merge.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/financial_dao.h"
+#include "database/mappers/financial_transaction_mapper.h"
+#include "services/books/financial_reconciler.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/sync/merge_reader.h"
+#include "services/sync/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+VersionOrder::Version versionOf(const FinancialTransaction& t) {
+    return VersionOrder::Version{t.lastModifiedAt, t.isDeleted, [&t] { return MoneyMerge::canonicalText(t); }};
+}
+} // namespace
+
+FinancialTransaction MoneyMerge::jsonToTxn(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    const MergeReader r(json, now);
+    FinancialTransaction t(now());
+    t.transactionId = r.requiredText(S("transactionId"));
+    t.vendorId = r.requiredText(S("vendorId"));
+    t.entityId = r.requiredText(S("entityId"));
+    t.entityName = r.requiredText(S("entityName"));
+    t.date = r.requiredDate(S("date"));
+    t.type = r.enumeration(S("type"), FinancialTransactionType::adjustment);
+    t.entityType = r.enumeration(S("entityType"), EntityType::internal);
+    t.debitAmount = r.number(S("debitAmount"));
+    t.creditAmount = r.number(S("creditAmount"));
+    t.referenceId = r.textOrNull(S("referenceId"));
+    t.referenceNo = r.textOrNull(S("referenceNo"));
+    t.description = r.text(S("description"));
+    t.paymentMode = r.text(S("paymentMode"));
+    t.bankAccountId = r.textOrNull(S("bankAccountId"));
+    t.bankAccountName = r.textOrNull(S("bankAccountName"));
+    t.createdAt = r.dateOrNow(S("createdAt"));
+    t.createdBy = r.text(S("createdBy"));
+    t.lastModifiedBy = r.text(S("lastModifiedBy"));
+    t.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
+    t.isSynced = r.boolean(S("isSynced"), false);
+    t.isDeleted = r.boolean(S("isDeleted"), false);
+    t.deletedAt = r.dateOrNull(S("deletedAt"));
+    t.deletedBy = r.textOrNull(S("deletedBy"));
+    return t;
+}
+
+QByteArray MoneyMerge::canonicalText(const FinancialTransaction& t) {
+    return VersionOrder::canonicalText(ChangeSetEncoders::txnToJson(t));
+}
+
+ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& reconciler) {
+    return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
+        // Read every record first; of the versions of one id only the greatest is judged.
+        std::vector<FinancialTransaction> records;
+        QHash<QString, int> byId;
+        const auto now = [&app] { return app.now(); };
+        for (const QJsonValue& element : list) {
+            if (!element.isObject()) {
+                app.refuse(QStringLiteral("?"), QStringLiteral("the record is not a JSON object"));
+                continue;
+            }
+            const QJsonObject json = element.toObject();
+            try {
+                FinancialTransaction t = jsonToTxn(json, now);
+                if (t.vendorId != app.vendorId()) continue;
+                const auto seen = byId.constFind(t.transactionId);
+                if (seen == byId.constEnd()) {
+                    byId.insert(t.transactionId, int(records.size()));
+                    records.push_back(std::move(t));
+                } else if (VersionOrder::compare(versionOf(t), versionOf(records[std::size_t(*seen)])) ==
+                           VersionOrder::Verdict::Newer) {
+                    records[std::size_t(*seen)] = std::move(t);
+                }
+            } catch (const RecordRefused& e) {
+                app.refuse(MergeReader::keyOf(json, S("transactionId")), e.message());
+            }
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [](const FinancialTransaction& a, const FinancialTransaction& b) {
+                             if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
+                             return a.transactionId < b.transactionId;
+                         });
+        qDebug().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 financial transactions").arg(records.size());
+        if (records.empty()) return;
+
+        AppDatabase& db = app.db();
+        QHash<QString, FinancialTransactionRow> stored;
+        app.inGroups(
+            int(records.size()),
+            [&](int from, int to) {
+                // Looked up inside the group's transaction, so nothing changes them before the write.
+                stored.clear();
+                QStringList ids;
+                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].transactionId;
+                for (FinancialTransactionRow& row : db.financialDao().getTransactionsByIds(app.vendorId(), ids))
+                    stored.insert(row.transactionId, std::move(row));
+            },
+            [&](int i) {
+                const FinancialTransaction& t = records[std::size_t(i)];
+                const auto row = stored.constFind(t.transactionId);
+                VersionOrder::Action action = VersionOrder::Action::Write;
+                if (row != stored.constEnd()) {
+                    const FinancialTransaction local = FinancialTransactionRowMapper::toModel(*row);
+                    action = VersionOrder::decide(VersionOrder::compare(versionOf(t), versionOf(local)), local.isSynced,
+                                                  app.fromCloud());
+                }
+                if (action == VersionOrder::Action::Skip) return;
+                if (action == VersionOrder::Action::MarkSynced) {
+                    FinancialTransactionsCompanion synced;
+                    synced.id = row->id;
+                    synced.transactionId = t.transactionId;
+                    synced.vendorId = t.vendorId;
+                    synced.isSynced = true;
+                    db.financialDao().upsertTransaction(synced);
+                    return;
+                }
+                FinancialTransactionsCompanion write = FinancialTransactionMapper::toCompanion(t);
+                if (row != stored.constEnd()) write.id = row->id;
+                write.isSynced = app.fromCloud();
+                db.financialDao().upsertTransaction(write);
+                // In this record's savepoint: the entry and its balance move land together or not at all.
+                reconciler.reconcileTransactionInTxn(t, app.skipDelta());
+            },
+            [&](int i) { return records[std::size_t(i)].transactionId; });
+    };
+}
