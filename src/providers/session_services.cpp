@@ -1,5 +1,7 @@
 #include "providers/session_services.h"
 
+#include "providers/connectivity_notifier.h"
+#include "providers/sync_engine.h"
 #include "services/sync/cloud_sync_client.h"
 #include "services/sync/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
@@ -130,6 +132,21 @@ SyncService& SessionServices::sync() {
         cloud.stampCloudSync = [session] { session->stampCloudSync(); };
         cloud.fetchDirectives = [this] { directives().fetchAndProcess(); };
         cloud.isUpdateRequired = [this] { return appVersion().isUpdateRequired(); };
+        ConnectivityNotifier* connectivity = &m_context.connectivity();
+        cloud.isOnline = [connectivity] { return connectivity->current() != ConnectivityKind::None; };
+        // The LAN half is made after the engine and goes before it: asked for only while it is there.
+        cloud.lanActive = [this] {
+            LanMesh* mesh = m_registry.ifMade(m_lanMesh);
+            SyncScheduler* scheduler = m_registry.ifMade(m_syncScheduler);
+            return mesh && mesh->isStarted() && !mesh->isPaused() && !(scheduler && scheduler->isPaused());
+        };
+        cloud.hasPeers = [this] {
+            LanMesh* mesh = m_registry.ifMade(m_lanMesh);
+            return mesh && !mesh->activePeers().isEmpty();
+        };
+        cloud.syncWithPeers = [this] {
+            if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->syncWithPeers();
+        };
         auto engine =
             std::make_unique<SyncService>(SyncService::dependenciesOf(database(), *session), std::move(cloud));
         // Its change signal comes on the context's thread, whichever thread first asked for it.
@@ -166,6 +183,12 @@ LanMesh& SessionServices::lanMesh() {
         d.now = [clock] { return clock->now(); };
         d.preferences = &m_context.preferences();
         d.sync = &sync();
+        // The sync screen follows the peer table through the engine's change signal.
+        SyncService* engine = &sync();
+        d.changed = [engine](LanMesh::Change) {
+            QMetaObject::invokeMethod(
+                engine, [engine] { Q_EMIT engine->changed(); }, Qt::QueuedConnection);
+        };
         d.peerUser = [data](const QString& userId) -> std::optional<LanMesh::PeerUser> {
             const auto db = data->db();
             const auto row = db->userDao().getUserById(userId);
@@ -189,4 +212,9 @@ LanMesh& SessionServices::lanMesh() {
         if (session->currentUser()) lan->start();
         return mesh;
     });
+}
+
+SyncEngine& SessionServices::syncEngine() {
+    return m_registry.lazy(m_syncEngine,
+                           [this] { return std::make_unique<SyncEngine>(sync(), syncScheduler(), lanMesh()); });
 }

@@ -12,6 +12,7 @@ class DatabaseService;
 class DirectiveService;
 class LanMesh;
 class ServiceRegistry;
+class SyncEngine;
 class SyncScheduler;
 class SyncService;
 class UserAdminService;
@@ -48,6 +49,8 @@ public:
     // The engine's LAN half: it comes up when a user of a shop signs in (with the shop's key) and
     // goes down when that user is no longer the one signed in.
     LanMesh& lanMesh();
+    // The engine as the session's gateway and the lifecycle's participant.
+    SyncEngine& syncEngine();
 
 private:
     CloudHttpClient& directiveClient();
@@ -68,4 +71,5 @@ private:
     SyncService* m_sync = nullptr;
     SyncScheduler* m_syncScheduler = nullptr;
     LanMesh* m_lanMesh = nullptr;
+    SyncEngine* m_syncEngine = nullptr;
 };
