@@ -21,6 +21,9 @@
 #include "services/sync/lan_settings.h"
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
+#include "providers/auth_notifier.h"
+#include "providers/session_services.h"
+#include "services/sync/sync_service.h"
 #include "providers/connectivity_notifier.h"
 #include "utils/app_exception.h"
 #include "utils/keychain_secure_store.h"
@@ -116,9 +119,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption lanBroadcastOption(QStringLiteral("lan-broadcast"),
                                                 QStringLiteral("Where this terminal's presence datagrams go."),
                                                 QStringLiteral("address"));
-    parser.addOptions({cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption});
+    const QCommandLineOption routeOption(
+        QStringLiteral("route"), QStringLiteral("The screen to open once a user is signed in (a route such as /sync)."),
+        QStringLiteral("path"));
+    parser.addOptions(
+        {cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption, routeOption});
     parser.process(app);
     const bool selfCheck = parser.isSet(selfCheckOption);
+    const QString startRoute = parser.value(routeOption);
 
     AppContext::Roots roots;
     QString cloudText = parser.value(cloudBaseOption);
@@ -212,6 +220,25 @@ int main(int argc, char** argv) {
         context->lifecycle().installOn(&app);
         window.run(*context);
         if (!outcome.failure.isEmpty()) SnackBar::showError(&window, outcome.failure);
+
+        // Each sign-in fills this counter from the cloud and uploads what waits; the home screen
+        // takes this over once it exists, and links the pages --route opens until then.
+        AuthNotifier* authState = &context->authState();
+        auto signedInUser = std::make_shared<QString>();
+        const auto onSignedIn = [ctx = context.get(), authState, &window, startRoute, signedInUser] {
+            const QString userId = authState->isSignedIn() ? authState->user()->userId : QString();
+            // A change to the same user's record is no new sign-in.
+            if (userId == *signedInUser) return;
+            *signedInUser = userId;
+            if (userId.isEmpty()) return;
+            (void)QtConcurrent::run([ctx] { ctx->session().sync().triggerLoginSync(); });
+            if (!startRoute.isEmpty())
+                QTimer::singleShot(0, &window, [&window, startRoute] {
+                    if (window.router()) window.router()->go(startRoute);
+                });
+        };
+        QObject::connect(authState, &AuthNotifier::userChanged, &window, onSignedIn);
+        onSignedIn();
 
         // What the first screen does not need waits until it is drawn.
         NextFrameWatch::arm(&window, [ctx = context.get()](auto) { ctx->connectivity().followPlatform(); });
