@@ -21,6 +21,9 @@
 #include "services/sync/lan_settings.h"
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
+#include "providers/auth_notifier.h"
+#include "providers/session_services.h"
+#include "services/sync/sync_service.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/demo_shop_seeder.h"
 #include "utils/app_exception.h"
@@ -120,10 +123,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption demoDataOption(
         QStringLiteral("demo-data"),
         QStringLiteral("Fill a shop whose catalogue is empty with demo products, batches and bills at sign-in."));
-    parser.addOptions(
-        {cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption, demoDataOption});
+    const QCommandLineOption routeOption(
+        QStringLiteral("route"), QStringLiteral("The screen to open once a user is signed in (a route such as /sync)."),
+        QStringLiteral("path"));
+    parser.addOptions({cloudBaseOption, dataDirOption, selfCheckOption, lanAddressOption, lanBroadcastOption,
+                       demoDataOption, routeOption});
     parser.process(app);
     const bool selfCheck = parser.isSet(selfCheckOption);
+    const QString startRoute = parser.value(routeOption);
 
     AppContext::Roots roots;
     QString cloudText = parser.value(cloudBaseOption);
@@ -218,6 +225,24 @@ int main(int argc, char** argv) {
         context->lifecycle().installOn(&app);
         window.run(*context);
         if (!outcome.failure.isEmpty()) SnackBar::showError(&window, outcome.failure);
+
+        // The home screen starts each sign-in's sync; --route opens its screen once a user is in.
+        if (!startRoute.isEmpty()) {
+            AuthNotifier* authState = &context->authState();
+            auto signedInUser = std::make_shared<QString>();
+            const auto onSignedIn = [authState, &window, startRoute, signedInUser] {
+                const QString userId = authState->isSignedIn() ? authState->user()->userId : QString();
+                // A change to the same user's record is no new sign-in.
+                if (userId == *signedInUser) return;
+                *signedInUser = userId;
+                if (userId.isEmpty()) return;
+                QTimer::singleShot(0, &window, [&window, startRoute] {
+                    if (window.router()) window.router()->go(startRoute);
+                });
+            };
+            QObject::connect(authState, &AuthNotifier::userChanged, &window, onSignedIn);
+            onSignedIn();
+        }
 
         // What the first screen does not need waits until it is drawn.
         NextFrameWatch::arm(&window, [ctx = context.get()](auto) { ctx->connectivity().followPlatform(); });

@@ -9,6 +9,7 @@
 #include "screens/session/session_routes.h"
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
+#include "screens/sync/sync_routes.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerShellRoutes,
     registerSessionRoutes,
     registerGuideRoutes,
+    registerSyncRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
     registerInvoicesPlaceholders,
     registerBillingPlaceholders,
     registerPurchasingPlaceholders,
-    registerSyncPlaceholders,
     registerSettingsPlaceholders,
     registerChatPlaceholders,
     registerSupportPlaceholders,

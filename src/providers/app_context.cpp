@@ -12,6 +12,8 @@
 #include "providers/home_services.h"
 #include "providers/shell_services.h"
 #include "providers/state_holders.h"
+#include "providers/sync_engine.h"
+#include "services/sync/sync_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/session/app_version_service.h"
@@ -137,6 +139,29 @@ FileServices* AppContext::fileServices() {
     return m_files;
 }
 
+void AppContext::setCloudLookups(CloudLookups* lookups) {
+    QMutexLocker lock(&m_registry->mutex());
+    m_cloudLookups = lookups;
+}
+
+CloudLookups* AppContext::cloudLookups() {
+    QMutexLocker lock(&m_registry->mutex());
+    return m_cloudLookups;
+}
+
+void AppContext::registerSyncEngine() {
+    SyncEngine& engine = session().syncEngine();
+    SyncService& sync = session().sync();
+    setSyncEngine(&engine, &engine);
+    setCloudLookups(&sync);
+    books().setHistoricalSource(&sync);
+    m_registry->atTeardown([this] {
+        books().setHistoricalSource(nullptr);
+        setCloudLookups(nullptr);
+        setSyncEngine(nullptr, nullptr);
+    });
+}
+
 ChatLifecycle* AppContext::chat() {
     QMutexLocker lock(&m_registry->mutex());
     return m_chat;
@@ -153,4 +178,5 @@ void AppContext::restoreSession() {
     session().syncScheduler();
     // The LAN side follows the signed-in user from here on.
     session().lanMesh();
+    registerSyncEngine();
 }

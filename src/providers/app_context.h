@@ -19,6 +19,7 @@ class BooksServices;
 class CertificatePinner;
 class ChatLifecycle;
 class Clock;
+class CloudLookups;
 class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
@@ -154,6 +155,10 @@ public:
     SyncGateway* syncGateway();
     SyncLifecycle* syncLifecycle();
     ChatLifecycle* chat();
+    // The sync engine's single cloud requests (older history, invoices not held here, the chat's
+    // relay). None until the engine registers itself: no cloud at all.
+    void setCloudLookups(CloudLookups* lookups);
+    CloudLookups* cloudLookups();
     // The system's printers (the UI registers its Qt form at start-up). Until one is registered,
     // every print fails with a message saying so.
     void setPrintingService(PrintingService* printing);
@@ -169,6 +174,10 @@ public:
     void restoreSession();
 
 private:
+    // The engine becomes the session's gateway, the lifecycle's participant, the books' history
+    // and the look-ups of the other domains; each is let go of before the engine goes.
+    void registerSyncEngine();
+
     QString m_dataFolder;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<SecureStore> m_secureStore;
@@ -193,6 +202,7 @@ private:
     SyncGateway* m_syncGateway = nullptr;
     SyncLifecycle* m_syncLifecycle = nullptr;
     ChatLifecycle* m_chat = nullptr;
+    CloudLookups* m_cloudLookups = nullptr;
     PrintingService* m_printing = nullptr;
     FileServices* m_files = nullptr;
     PdfService* m_pdf = nullptr;

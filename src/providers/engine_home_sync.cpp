@@ -26,36 +26,9 @@ void EngineHomeSync::startAutoSync() { m_context.session().syncScheduler().start
 
 void EngineHomeSync::stopAutoSync() { m_context.session().syncScheduler().stopAutoSync(); }
 
-bool EngineHomeSync::isOnline() const { return m_context.connectivity().current() != ConnectivityKind::None; }
+void EngineHomeSync::triggerLoginSync() { m_context.session().sync().triggerLoginSync(); }
 
-void EngineHomeSync::uploadPending(const char* sequence) {
-    SyncService& sync = m_context.session().sync();
-    if (!sync.isCloudSyncEligible()) return;
-    if (!isOnline()) {
-        qInfo().noquote()
-            << QStringLiteral("SyncService: [CLOUD SYNC] %1: offline, nothing uploaded").arg(QLatin1String(sequence));
-        return;
-    }
-    try {
-        const SyncResult result = sync.backupToServer();
-        // The upload's follow-up (the sync stamp, directives, update check) belongs to this sequence:
-        // it ends before the sequence does, so nothing of it outlives the session's services.
-        sync.waitForBackgroundWork();
-        qInfo().noquote()
-            << QStringLiteral("SyncService: [CLOUD SYNC] %1: %2").arg(QLatin1String(sequence), result.message);
-    } catch (const std::exception& e) {
-        qWarning().noquote()
-            << QStringLiteral("%1: unexpected error — %2").arg(QLatin1String(sequence), QString::fromUtf8(e.what()));
-    }
-}
-
-void EngineHomeSync::triggerLoginSync() {
-    qInfo().noquote() << "SyncService: [CLOUD SYNC] triggerLoginSync: no cloud restore on this terminal yet; "
-                         "uploading what is pending";
-    uploadPending("triggerLoginSync");
-}
-
-void EngineHomeSync::triggerLogoutSync() { uploadPending("triggerLogoutSync"); }
+void EngineHomeSync::triggerLogoutSync() { m_context.session().sync().triggerLogoutSync(); }
 
 HomeSync::Status EngineHomeSync::status() const {
     const SyncService& sync = m_context.session().sync();

@@ -22,8 +22,5 @@ public:
     QStringList activePeerIds() const override;
 
 private:
-    bool isOnline() const;
-    void uploadPending(const char* sequence);
-
     AppContext& m_context;
 };

@@ -1,5 +1,7 @@
 #include "providers/session_services.h"
 
+#include "providers/connectivity_notifier.h"
+#include "providers/sync_engine.h"
 #include "services/sync/change_application.h"
 #include "services/sync/cloud_sync_client.h"
 #include "services/sync/lan_mesh.h"
@@ -120,6 +122,10 @@ SyncService& SessionServices::sync() {
     return m_registry.lazy(m_sync, [this] {
         FoundationServices& foundation = m_context.foundation();
         AuthService* session = &auth();
+        // An upload's follow-up runs on the engine's own threads and calls these: made first, they
+        // outlive the engine, whose end waits for those threads.
+        directives();
+        appVersion();
         CloudHttpClient& client = m_registry.lazy(m_syncClient, [&] {
             return CloudSyncClient::make(m_context.cloudSettings(), foundation.security(), foundation.systemTime(),
                                          session->sessionTokens());
@@ -135,6 +141,21 @@ SyncService& SessionServices::sync() {
         cloud.isUpdateRequired = [this] { return appVersion().isUpdateRequired(); };
         // Made first, so it outlives the engine that holds it.
         ChangeApplication& merge = syncMerge();
+        ConnectivityNotifier* connectivity = &m_context.connectivity();
+        cloud.isOnline = [connectivity] { return connectivity->current() != ConnectivityKind::None; };
+        // The LAN half is made after the engine and goes before it: asked for only while it is there.
+        cloud.lanActive = [this] {
+            LanMesh* mesh = m_registry.ifMade(m_lanMesh);
+            SyncScheduler* scheduler = m_registry.ifMade(m_syncScheduler);
+            return mesh && mesh->isStarted() && !mesh->isPaused() && !(scheduler && scheduler->isPaused());
+        };
+        cloud.hasPeers = [this] {
+            LanMesh* mesh = m_registry.ifMade(m_lanMesh);
+            return mesh && !mesh->activePeers().isEmpty();
+        };
+        cloud.syncWithPeers = [this] {
+            if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->syncWithPeers();
+        };
         auto engine =
             std::make_unique<SyncService>(SyncService::dependenciesOf(database(), *session), std::move(cloud));
         engine->setMerge(&merge);
@@ -172,6 +193,12 @@ LanMesh& SessionServices::lanMesh() {
         d.now = [clock] { return clock->now(); };
         d.preferences = &m_context.preferences();
         d.sync = &sync();
+        // The sync screen follows the peer table through the engine's change signal.
+        SyncService* engine = &sync();
+        d.changed = [engine](LanMesh::Change) {
+            QMetaObject::invokeMethod(
+                engine, [engine] { Q_EMIT engine->changed(); }, Qt::QueuedConnection);
+        };
         d.peerUser = [data](const QString& userId) -> std::optional<LanMesh::PeerUser> {
             const auto db = data->db();
             const auto row = db->userDao().getUserById(userId);
@@ -222,4 +249,7 @@ ChangeApplication& SessionServices::syncMerge() {
         });
         return merge;
     });
-}
+    SyncEngine& SessionServices::syncEngine() {
+        return m_registry.lazy(m_syncEngine,
+                               [this] { return std::make_unique<SyncEngine>(sync(), syncScheduler(), lanMesh()); });
+    }

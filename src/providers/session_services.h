@@ -13,6 +13,7 @@ class DatabaseService;
 class DirectiveService;
 class LanMesh;
 class ServiceRegistry;
+class SyncEngine;
 class SyncScheduler;
 class SyncService;
 class UserAdminService;
@@ -51,6 +52,8 @@ public:
     LanMesh& lanMesh();
     // The merge of change sets from the cloud and the peers; the sync engine hands it every one.
     ChangeApplication& syncMerge();
+    // The engine as the session's gateway and the lifecycle's participant.
+    SyncEngine& syncEngine();
 
 private:
     CloudHttpClient& directiveClient();
@@ -72,4 +75,5 @@ private:
     SyncScheduler* m_syncScheduler = nullptr;
     LanMesh* m_lanMesh = nullptr;
     ChangeApplication* m_syncMerge = nullptr;
+    SyncEngine* m_syncEngine = nullptr;
 };

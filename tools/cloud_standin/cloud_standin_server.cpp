@@ -473,14 +473,16 @@ std::optional<CloudStandinServer::SentCode> CloudStandinServer::lastCode(const Q
 
 // ---- checks ----
 
-bool CloudStandinServer::signatureValid(const QByteArray& method, const QString& path, const QByteArray& body,
-                                        const QByteArray& signature) const {
+bool CloudStandinServer::signatureValid(const QByteArray& method, const QString& path, const QString& encodedPath,
+                                        const QByteArray& body, const QByteArray& signature) const {
     const QString key = m_signingKey.isEmpty() ? QString() : m_signingKey;
     MemorySecureStore unused;
     SecurityUtils signer(unused, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     QStringList accepted;
-    const QString lastSegment = path.split(QLatin1Char('/'), Qt::SkipEmptyParts)
-                                    .value(int(path.split(QLatin1Char('/'), Qt::SkipEmptyParts).size()) - 1);
+    // The last segment as it travelled, decoded: an id holding "/" is one segment ("a%2Fb").
+    const QStringList encodedSegments = encodedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString lastSegment =
+        encodedSegments.isEmpty() ? QString() : QUrl::fromPercentEncoding(encodedSegments.last().toUtf8());
     if (method == "GET" || method == "DELETE") {
         accepted << signer.calculateFingerprint(OrderedJson(lastSegment), lastSegment);
     } else if (QString::fromUtf8(body).trimmed().isEmpty()) {
@@ -514,7 +516,8 @@ Answer CloudStandinServer::handle(const QHttpServerRequest& request) {
         }
     }();
     const QString path = request.url().path(QUrl::FullyDecoded);
-    RecordedRequest record{method, path, request.url().query(QUrl::FullyDecoded), request.headers(), request.body(), 0};
+    RecordedRequest record{method,         path, request.url().query(QUrl::FullyDecoded), request.headers(),
+                           request.body(), 0,    request.url().path(QUrl::FullyEncoded)};
 
     Answer answer;
     const QString overrideKey = QString::fromLatin1(method) + QLatin1Char(' ') + path;
@@ -562,12 +565,14 @@ Answer CloudStandinServer::route(const QByteArray& method, const QString& path, 
         QByteArray signature;
         for (const auto& [name, value] : request.headers())
             if (name.compare("X-App-Fingerprint", Qt::CaseInsensitive) == 0) signature = value;
-        if (!signatureValid(method, path, x.raw, signature))
+        if (!signatureValid(method, path, request.url().path(QUrl::FullyEncoded), x.raw, signature))
             return Answer::message(403, QStringLiteral("Invalid request signature"));
     }
     x.document = QJsonDocument::fromJson(x.raw);
     x.body = x.document.object();
     x.tail = path.mid((x.underAuth ? standin::kAuthPrefix : standin::kSyncPrefix).size());
+    x.encodedTail =
+        request.url().path(QUrl::FullyEncoded).mid((x.underAuth ? standin::kAuthPrefix : standin::kSyncPrefix).size());
     x.now = m_state->now();
 
     for (const auto& family : kFamilies)

@@ -98,6 +98,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         int status = 0;
+        // The path as it travelled, percent-encoding kept.
+        QString encodedPath;
     };
 
     // A code the cloud "e-mailed".
@@ -185,8 +187,8 @@ public:
 private:
     standin::Answer handle(const QHttpServerRequest& request);
     standin::Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
-    bool signatureValid(const QByteArray& method, const QString& path, const QByteArray& body,
-                        const QByteArray& signature) const;
+    bool signatureValid(const QByteArray& method, const QString& path, const QString& encodedPath,
+                        const QByteArray& body, const QByteArray& signature) const;
     QDateTime serverNow() const;
 
     Options m_options;

@@ -140,6 +140,8 @@ struct Exchange {
     QString path;
     // The path under "/api/v1/auth/" or "/api/v1/sync/" (empty for others).
     QString tail;
+    // The same, percent-encoding kept (a segment may hold "/").
+    QString encodedTail;
     bool underAuth = false;
     bool underSync = false;
     QByteArray raw;

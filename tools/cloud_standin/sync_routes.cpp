@@ -1,6 +1,9 @@
-// The sync family: the directives that wait for a terminal and their acknowledgement.
+// The sync family: the directives that wait for a terminal and their acknowledgement, the backup
+// store and what is read back from it (restore, status, history, search, single records, chat).
 #include <QDebug>
 #include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include "standin_routes.h"
@@ -148,6 +151,55 @@ std::optional<Answer> syncRoutes(Exchange& x) {
                                 QJsonObject{{QStringLiteral("status"), data.isEmpty() ? QStringLiteral("NO_UPDATES")
                                                                                       : QStringLiteral("SUCCESS")}});
         return Answer::json(200, QJsonObject{{QStringLiteral("data"), data}});
+    }
+    if (x.method == "GET" && x.encodedTail.startsWith(QStringLiteral("entities/"))) {
+        const auto vendorId = vendorOf(x);
+        if (!vendorId) return Answer::message(401, QStringLiteral("Unauthorized"));
+        const QStringList parts = x.encodedTail.mid(9).split(u'/');
+        if (parts.size() != 2) return Answer::message(404, QStringLiteral("Not found"));
+        const QString category = QUrl::fromPercentEncoding(parts[0].toUtf8());
+        const QString id = QUrl::fromPercentEncoding(parts[1].toUtf8());
+        const auto it = st.syncStore.constFind(storeKey(*vendorId, category, id));
+        if (it == st.syncStore.constEnd()) return Answer::message(404, QStringLiteral("Not found"));
+        return Answer::json(200, it->record);
+    }
+    if (x.method == "GET" && x.tail == QStringLiteral("historical")) {
+        const auto vendorId = vendorOf(x);
+        if (!vendorId) return Answer::message(401, QStringLiteral("Unauthorized"));
+        const QUrlQuery query(x.request.url());
+        QJsonObject answer;
+        for (const QString& category : query.allQueryItemValues(QStringLiteral("entities"), QUrl::FullyDecoded)) {
+            QJsonArray list;
+            for (const auto& r : st.syncStore)
+                if (r.vendorId == *vendorId && r.category == category) list.append(r.record);
+            answer.insert(category, list);
+        }
+        return Answer::json(200, answer);
+    }
+    if (x.method == "GET" && x.tail == QStringLiteral("search/invoices")) {
+        const auto vendorId = vendorOf(x);
+        if (!vendorId) return Answer::message(401, QStringLiteral("Unauthorized"));
+        const QString text =
+            QUrlQuery(x.request.url()).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded).trimmed();
+        QJsonArray found;
+        for (const auto& r : st.syncStore) {
+            if (r.vendorId != *vendorId || r.category != QLatin1String("invoices") || text.isEmpty()) continue;
+            for (const char* field : {"invoiceId", "invoiceNumber", "customerName"})
+                if (r.record.value(QLatin1String(field)).toString().contains(text, Qt::CaseInsensitive)) {
+                    found.append(r.record);
+                    break;
+                }
+        }
+        return Answer::bytes(200, QJsonDocument(found).toJson(QJsonDocument::Compact));
+    }
+    if (x.method == "GET" && x.tail == QStringLiteral("chat/poll")) {
+        const auto vendorId = vendorOf(x);
+        if (!vendorId) return Answer::message(401, QStringLiteral("Unauthorized"));
+        const QString since = QUrlQuery(x.request.url()).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+        const QJsonObject data = arrivedSince(st, *vendorId, since);
+        return Answer::json(
+            200, QJsonObject{{QStringLiteral("messages"), data.value(QStringLiteral("chatMessages")).toArray()},
+                             {QStringLiteral("serverTime"), x.now.toUTC().toString(Qt::ISODateWithMs)}});
     }
     return std::nullopt;
 }

@@ -82,10 +82,6 @@ void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/purchase-entry"), placeholder("PurchaseEntryScreen", "Purchase Entry"), kHome);
 }
 
-void registerSyncPlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/sync"), placeholder("SyncScreen", "Sync"), kHome);
-}
-
 void registerSettingsPlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/settings"), placeholder("SettingsScreen", "Settings"), kHome);
 }

@@ -151,6 +151,7 @@ std::optional<QString> HttpRequest::bearer() const {
 std::optional<QString> HttpRequest::lastPathSegment() const {
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (segments.isEmpty()) return std::nullopt;
+    if (pathEncoded) return QUrl::fromPercentEncoding(segments.last().toUtf8());
     return segments.last();
 }
 
@@ -186,9 +187,14 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     if (request.cancel && request.cancel->isCancelled())
         throw HttpFailure(HttpFailureKind::Cancelled, QStringLiteral("The request was cancelled."));
 
-    QUrl url = CloudClients::under(m_options.baseUrl, request.path);
-    if (url.path().endsWith(QLatin1Char('/')) && !request.path.endsWith(QLatin1Char('/')))
-        url.setPath(url.path().chopped(1), QUrl::DecodedMode);
+    QUrl url = CloudClients::under(m_options.baseUrl, request.path,
+                                   request.pathEncoded ? QUrl::TolerantMode : QUrl::DecodedMode);
+    if (url.path().endsWith(QLatin1Char('/')) && !request.path.endsWith(QLatin1Char('/'))) {
+        if (request.pathEncoded)
+            url.setPath(url.path(QUrl::FullyEncoded).chopped(1), QUrl::TolerantMode);
+        else
+            url.setPath(url.path().chopped(1), QUrl::DecodedMode);
+    }
     if (!request.query.isEmpty()) {
         QUrlQuery query;
         for (const auto& [key, value] : request.query)
@@ -520,15 +526,15 @@ QStringList answerOnlyPaths() {
             QStringLiteral("register")};
 }
 
-QUrl under(const QUrl& base, const QString& path) {
+QUrl under(const QUrl& base, const QString& path, QUrl::ParsingMode mode) {
     QUrl url = base;
-    QString joined = base.path(QUrl::FullyDecoded);
+    QString joined = base.path(mode == QUrl::DecodedMode ? QUrl::FullyDecoded : QUrl::FullyEncoded);
     if (!joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
     QString tail = path;
     while (tail.startsWith(QLatin1Char('/'))) tail.remove(0, 1);
     joined += tail;
     if (!joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
-    url.setPath(joined, QUrl::DecodedMode);
+    url.setPath(joined, mode);
     return url;
 }
 

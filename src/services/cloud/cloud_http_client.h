@@ -56,6 +56,9 @@ struct HttpRequest {
     QByteArray method = "GET";
     // Relative to the client's base address, without a leading "/" (e.g. "users/ADM-1").
     QString path;
+    // The path is already percent-encoded: a segment that holds "/" travels as "%2F" and is
+    // signed as its decoded text.
+    bool pathEncoded = false;
     QList<QPair<QString, QString>> query;
     // Sent as JSON; a body of kind String is sent (and signed) as that text, unchanged.
     std::optional<OrderedJson> body;
@@ -268,5 +271,5 @@ std::unique_ptr<CloudHttpClient> directive(const CloudSettings& settings, const 
 std::unique_ptr<CloudHttpClient> shopProfile(const CloudSettings& settings, const SecurityUtils& security,
                                              SessionTokens& tokens);
 // `base` + `path` as a base address ending in "/".
-QUrl under(const QUrl& base, const QString& path);
+QUrl under(const QUrl& base, const QString& path, QUrl::ParsingMode mode = QUrl::DecodedMode);
 } // namespace CloudClients

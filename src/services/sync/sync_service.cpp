@@ -114,6 +114,7 @@ QDateTime SyncService::now() const {
 void SyncService::resetTransferState() {
     m_isSyncing.store(false);
     m_isRestoringArchive.store(false);
+    setStatusMessage(QString());
 }
 
 int SyncService::autoBackupStartDelaySecs(const QString& userId) {

@@ -13,6 +13,7 @@
 #include "models/invoice.h"
 #include "services/sync/change_set_builder.h"
 #include "services/sync/sync_merge.h"
+#include "services/sync/cloud_lookups.h"
 
 class AppDatabase;
 class AuthService;
@@ -20,6 +21,7 @@ class CloudHttpClient;
 class DatabaseService;
 class Preferences;
 class SyncMerge;
+class SyncTaxonomy;
 class SystemTime;
 
 // The outcome of a cloud upload or restore: whether it did what was asked (an empty upload counts)
@@ -36,7 +38,7 @@ struct SyncResult {
 // on the GUI thread; one cloud transfer runs at a time (isSyncing, taken by test-and-set). The state
 // the screens read is atomic; `changed` is emitted on the thread this object lives on (the
 // context's) whenever it may have changed.
-class SyncService : public QObject {
+class SyncService : public QObject, public CloudLookups {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -62,6 +64,12 @@ public:
         std::function<void()> stampCloudSync;
         std::function<void()> fetchDirectives;
         std::function<bool()> isUpdateRequired;
+        // The LAN half: whether it runs and is not paused (pruning waits for both), whether it
+        // hears another counter, and one pull-and-push pass with every counter it hears. None
+        // given: no LAN side, no peers.
+        std::function<bool()> lanActive;
+        std::function<bool()> hasPeers;
+        std::function<void()> syncWithPeers;
     };
 
     // The results of this engine's cloud operations.
@@ -70,6 +78,18 @@ public:
     static inline const QString kNothingToBackup = QStringLiteral("Nothing to backup");
     static inline const QString kBackupSuccessful = QStringLiteral("Backup successful");
     static inline const QString kBackupFailedPrefix = QStringLiteral("Backup failed: ");
+    static inline const QString kRestoreSuccessful = QStringLiteral("Restore successful");
+    static inline const QString kRestoreFailedPrefix = QStringLiteral("Restore failed: ");
+    // What the home banner shows while a long download runs.
+    static inline const QString kSettingUpMessage = QStringLiteral("Setting up your workspace…");
+    static inline const QString kArchiveMessage =
+        QStringLiteral("Syncing full stock history in background — historical reports may be incomplete until done");
+    // How long the terminal keeps synced documents, entries and chat (540 days); older periods are
+    // read from the cloud.
+    static constexpr qint64 kLocalRetentionSecs = 46656000;
+    // The silence a restore answer may keep: the full-history download's is long, its answer large.
+    static constexpr int kRestoreReceiveMs = 30000;
+    static constexpr int kArchiveReceiveMs = 300000;
 
     explicit SyncService(Dependencies dependencies, QObject* parent = nullptr);
     SyncService(Dependencies dependencies, Cloud cloud, QObject* parent = nullptr);
@@ -102,6 +122,10 @@ public:
     void markHasSyncedData();
     Invoice jsonToInvoice(const QJsonObject& invoice) const;
 
+    // The taxonomy the sign-in sequence refreshes; none until one is registered (those steps are
+    // then skipped). It must outlive its registration.
+    void setTaxonomy(SyncTaxonomy* taxonomy) { m_taxonomy.store(taxonomy); }
+
     // ---- the cloud ----
 
     // Uploads everything changed since the backup cursor (less 120 s) as one change set; when the
@@ -114,11 +138,50 @@ public:
     // One tick of the automatic backup: uploads when at least 10 rows (administrator or manager) or
     // 5 (other roles) are pending and the terminal is online. Blocking.
     void performAutoBackup();
-    // The cloud catch-up after the network came back: uploads what is pending (the download and
-    // the taxonomy and archive steps join with the restore). Blocking.
+    // The cloud catch-up after the network came back: the restore, the upload of what is pending,
+    // the taxonomy's refresh and, until it has once completed, the full-history download. Blocking.
     void onConnectivityRestored();
-    // Directives and the update check; pruning joins later. Never throws. Blocking.
+    // Directives and the update check, then pruning; each step on its own. Never throws. Blocking.
     void postSyncHook();
+
+    // Downloads every change since the restore cursor (less 120 s) and merges it; the cursor then
+    // becomes the time the request was sent. Never throws. Blocking.
+    SyncResult restoreFromServer();
+    // One restore request from `since`, merged; with `writeCursor` the cursor becomes the time the
+    // request was sent. Leaves isSyncing alone (its callers hold it). Never throws. Blocking.
+    bool fetchAndApplyRestore(const QDateTime& since, bool writeCursor, int receiveTimeoutMs = kRestoreReceiveMs);
+    // The full-history download: marks itself running at once (isRestoringArchive and its banner
+    // text) and downloads on the engine's background pool; nothing when one is running already.
+    void runBackgroundArchiveRestore();
+    // The sign-in sequence: a first sign-in on this database fills it with the last 90 days and
+    // then the whole history in the background; later ones restore, upload what is pending, pass
+    // with the peers and refresh the taxonomy. Never throws. Blocking.
+    void triggerLoginSync();
+    // The shop's chosen part of the global taxonomy, present locally. Throws the database failure
+    // when none is open.
+    void ensureSelectedTaxonomyHydrated();
+    // The sign-out upload of what is pending. Never throws. Blocking.
+    void triggerLogoutSync();
+    // Deletes what the cloud holds and nobody changed for 540 days, in one transaction; nothing
+    // while the LAN side is not running or paused. Never throws. Blocking.
+    void pruneOldSyncedLocalTransactions();
+    // The full-history downloads the sign-in sequence started since its last reset.
+    qint64 archiveRestoreStarts() const { return m_archiveRestoreStarts.load(); }
+
+    // ---- single requests (other domains use these through CloudLookups) ----
+    std::optional<std::map<QString, std::vector<QJsonObject>>>
+    fetchHistoricalData(const QDateTime& start, const QDateTime& end, const QStringList& entities) override;
+    std::optional<QList<Invoice>> searchRemoteInvoices(const QString& query) override;
+    std::optional<QJsonObject> fetchRemoteInvoice(const QString& invoiceId) override;
+    // The generic single-record fetch under "entities/"; the id travels as one path segment.
+    std::optional<QJsonObject> fetchRemoteEntity(const QString& category, const QString& id);
+    bool cloudUploadChatMessage(const OrderedJson& message) override;
+    ChatPoll cloudPollChat(const QString& since) override;
+    // Pushes one stored bank account and marks it synced; failures are logged, never thrown.
+    // Throws the database failure when none is open.
+    void syncBankAccountToCloud(const QString& accountId);
+    // Pushes one stored user and marks it synced; a failed push is logged and thrown on.
+    void syncUserToCloud(const QString& userId);
     // The wait before the automatic backup's first period, 0 to 59 s: the same for a user on every
     // start (64-bit FNV-1a of the id's UTF-8 bytes), so a shop's terminals spread over the minute.
     static int autoBackupStartDelaySecs(const QString& userId);
@@ -138,6 +201,8 @@ public:
     bool hasCloudUpdates() const { return m_hasCloudUpdates.load(); }
     bool hasEverSynced() const { return m_hasEverSynced.load(); }
     bool updateRequired() const { return m_isUpdateRequired.load(); }
+    // The text of a long sync step for the home banner; empty when none runs.
+    QString syncStatusMessage() const;
 
     // The engine's shutdown of its cloud state: no transfer counts as running any more.
     void resetTransferState();
@@ -152,11 +217,21 @@ private:
     SyncResult upload();
     std::optional<QDateTime> storedTime(const QString& key) const;
     QDateTime now() const;
+    void setStatusMessage(const QString& message);
+    std::optional<QString> bearerToken() const;
+    const CloudHttpClient& requireClient() const;
+    SyncResult restore();
+    void archiveRestore();
+    void startArchiveRestoreFromSignIn();
+    void runTaxonomyStep(const char* name, const std::function<void(SyncTaxonomy&)>& step);
+    bool isOnline() const;
+    void pushSingleRecord(const QString& category, const OrderedJson& record, const std::optional<QString>& token);
 
     Dependencies m_dependencies;
     Cloud m_cloud;
     ChangeSetBuilder m_builder;
     std::atomic<SyncMerge*> m_merge{nullptr};
+    std::atomic<SyncTaxonomy*> m_taxonomy{nullptr};
 
     std::atomic<bool> m_isSyncing{false};
     std::atomic<bool> m_isRestoringArchive{false};
@@ -165,6 +240,9 @@ private:
     std::atomic<bool> m_hasCloudUpdates{false};
     std::atomic<bool> m_hasEverSynced{false};
     std::atomic<bool> m_isUpdateRequired{false};
+    std::atomic<qint64> m_archiveRestoreStarts{0};
+    mutable std::mutex m_messageMutex;
+    QString m_syncStatusMessage; // guarded by m_messageMutex
 
     QThreadPool m_background;
 };

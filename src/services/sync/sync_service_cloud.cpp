@@ -7,31 +7,16 @@
 #include "database/core/database.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/sync_acknowledgement.h"
+#include "services/sync/sync_cloud_support.h"
 #include "services/sync/sync_service.h"
 #include "utils/error_handler.h"
 #include "utils/preferences.h"
 
 namespace {
 
-// Where the first upload of a user starts: everything the shop holds.
-QDateTime historyStart() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime); }
-
-// The upload reaches back this far before its cursor, for rows written in the cursor's own moments.
-constexpr qint64 kUploadOverlapSecs = 120;
-
-QString failureTypeName(HttpFailureKind kind) {
-    switch (kind) {
-    case HttpFailureKind::ConnectionTimeout: return QStringLiteral("connectionTimeout");
-    case HttpFailureKind::SendTimeout: return QStringLiteral("sendTimeout");
-    case HttpFailureKind::ReceiveTimeout: return QStringLiteral("receiveTimeout");
-    case HttpFailureKind::BadCertificate: return QStringLiteral("badCertificate");
-    case HttpFailureKind::BadResponse: return QStringLiteral("badResponse");
-    case HttpFailureKind::Cancelled: return QStringLiteral("cancel");
-    case HttpFailureKind::ConnectionError: return QStringLiteral("connectionError");
-    case HttpFailureKind::Unknown: return QStringLiteral("unknown");
-    }
-    return QStringLiteral("unknown");
-}
+using sync_cloud::failureTypeName;
+using sync_cloud::historyStart;
+constexpr qint64 kUploadOverlapSecs = sync_cloud::kOverlapSecs;
 
 // A pending count: the rows of the vendor that `condition` selects, with the counting time bound.
 struct PendingCount {
@@ -251,28 +236,4 @@ void SyncService::performAutoBackup() {
     qDebug().noquote() << QStringLiteral("Auto-backup: %1 records, uploading…").arg(pending);
     const SyncResult result = backupToServer();
     qDebug().noquote() << QStringLiteral("Auto-backup: ") + result.message;
-}
-
-void SyncService::onConnectivityRestored() {
-    if (!isCloudSyncEligible() || m_isSyncing.load() || m_isRestoringArchive.load()) return;
-    qDebug() << "SyncService: [CLOUD SYNC] Connectivity restored — triggering immediate sync.";
-    if (m_isSyncing.load()) return;
-    refreshSyncStatus(true);
-    if (m_pendingRecordCount.load() > 0) {
-        const SyncResult result = backupToServer();
-        qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Reconnect upload: ") + result.message;
-    }
-}
-
-void SyncService::postSyncHook() {
-    try {
-        if (m_cloud.fetchDirectives) m_cloud.fetchDirectives();
-        if (m_cloud.isUpdateRequired) {
-            const bool required = m_cloud.isUpdateRequired();
-            if (m_isUpdateRequired.exchange(required) != required) notifyListeners();
-        }
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SyncService: Post-sync hook failed (non-fatal): ") +
-                                  QString::fromUtf8(e.what());
-    }
 }

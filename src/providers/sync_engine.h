@@ -1,0 +1,30 @@
+#pragma once
+
+#include "providers/app_lifecycle.h"
+#include "services/session/sync_gateway.h"
+
+class LanMesh;
+class SyncScheduler;
+class SyncService;
+
+// The sync engine as the session and the application's lifecycle see it: the single-record pushes
+// and the peer nudge, the sign-out upload, and the pause, resume and shutdown of its cloud timers
+// and LAN side together.
+class SyncEngine : public SyncGateway, public SyncLifecycle {
+public:
+    SyncEngine(SyncService& sync, SyncScheduler& scheduler, LanMesh& mesh);
+
+    void syncUserToCloud(const QString& userId) override;
+    void syncBankAccountToCloud(const QString& accountId) override;
+    void broadcastPeerSyncRequest() override;
+
+    void triggerLogoutSync() override;
+    void pauseNetworkActivity() override;
+    void resumeNetworkActivity() override;
+    void shutdown() override;
+
+private:
+    SyncService& m_sync;
+    SyncScheduler& m_scheduler;
+    LanMesh& m_mesh;
+};

@@ -1,0 +1,307 @@
+#include "screens/sync/sync_screen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/app_theme.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+const QColor kOrange{0xEF, 0x6C, 0x00};
+const QColor kGreen{0x2E, 0x7D, 0x32};
+const QColor kBlue{0x15, 0x65, 0xC0};
+const QColor kTeal{0x00, 0x79, 0x6B};
+
+QLabel* label(const QString& text, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    QFont font = l->font();
+    if (pointSize > 0) font.setPointSize(pointSize);
+    font.setBold(bold);
+    l->setFont(font);
+    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return l;
+}
+
+QLabel* glyph(const QString& mark, const QColor& color, int size) {
+    auto* l = new QLabel;
+    l->setPixmap(glyphIcon(mark, color, size).pixmap(size, size));
+    return l;
+}
+
+// A rounded card; `tint` colours its border and background lightly.
+QFrame* card(const QColor& tint = QColor(0xCF, 0xD8, 0xDC)) {
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("syncCard"));
+    QColor background = tint;
+    background.setAlpha(24);
+    frame->setStyleSheet(QStringLiteral("QFrame#syncCard { border: 1px solid %1; border-radius: 12px; "
+                                        "background: rgba(%2, %3, %4, %5); }")
+                             .arg(tint.name())
+                             .arg(background.red())
+                             .arg(background.green())
+                             .arg(background.blue())
+                             .arg(background.alpha()));
+    return frame;
+}
+
+QLabel* badge(const QString& text, const QColor& color) {
+    auto* l = new QLabel(text);
+    QFont font = l->font();
+    font.setPointSize(8);
+    font.setBold(true);
+    l->setFont(font);
+    l->setStyleSheet(
+        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;").arg(color.name()));
+    return l;
+}
+
+QWidget* sectionTitle(const QString& mark, const QString& text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 16, 0, 4);
+    layout->addWidget(glyph(mark, AppTheme::onSurface, 18));
+    layout->addWidget(label(text, 11, true));
+    layout->addStretch();
+    return row;
+}
+
+} // namespace
+
+SyncScreen::SyncScreen(Source source, QWidget* parent) : QWidget(parent), m_source(std::move(source)) {
+    setObjectName(QStringLiteral("SyncScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* titleBar = new QWidget;
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleLayout->setContentsMargins(16, 8, 8, 8);
+    auto* title = label(kTitle, 14, true);
+    title->setObjectName(QStringLiteral("syncTitle"));
+    titleLayout->addWidget(title);
+    titleLayout->addStretch();
+    m_refresh = new QToolButton;
+    m_refresh->setIcon(glyphIcon(QStringLiteral("⟳"), AppTheme::primary, 20));
+    m_refresh->setToolTip(kRefreshTooltip);
+    m_refresh->setAutoRaise(true);
+    connect(m_refresh, &QToolButton::clicked, this, &SyncScreen::refreshStatus);
+    titleLayout->addWidget(m_refresh);
+    layout->addWidget(titleBar);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_scroll, 1);
+    rebuild();
+}
+
+QString SyncScreen::terminalLine(const QString& vendorId) {
+    return QStringLiteral("Terminal ID: ") + vendorId.left(8).toUpper() + QStringLiteral(" • Active Subnet: LAN-MESH");
+}
+
+void SyncScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_refreshedOnOpening) return;
+    m_refreshedOnOpening = true;
+    // After the first frame: the page is drawn from what the engine knows, then asks for more.
+    QTimer::singleShot(0, this, &SyncScreen::refreshStatus);
+}
+
+void SyncScreen::refreshStatus() {
+    if (m_refreshing || !m_source.refresh) return;
+    m_refreshing = true;
+    runAsync(this, m_source.refresh, [this](AsyncResult<void>) {
+        m_refreshing = false;
+        rebuild();
+    });
+}
+
+void SyncScreen::rebuild() {
+    const SyncScreenState state = m_source.read ? m_source.read() : SyncScreenState{};
+    const int margin = Responsive::isMobile(this) ? 16 : Responsive::isDesktop(this) ? 120 : 40;
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(margin, 16, margin, 24);
+    layout->setSpacing(8);
+    layout->addWidget(header(state));
+    layout->addWidget(statusGrid(state));
+    layout->addWidget(cloudOperations(state));
+    layout->addWidget(localNetwork(state));
+    layout->addStretch();
+    // The old page goes with its replacement.
+    m_scroll->setWidget(content);
+}
+
+QWidget* SyncScreen::header(const SyncScreenState& state) {
+    auto* band = card(AppTheme::primary);
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(24, 20, 24, 20);
+    const bool busy = state.isSyncing || state.isRestoringArchive;
+    auto* icon = glyph(busy ? QStringLiteral("⟳") : QStringLiteral("☁"), AppTheme::primary, 56);
+    icon->setObjectName(busy ? QStringLiteral("syncingIcon") : QStringLiteral("secureIcon"));
+    layout->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    const QString headline = state.isSyncing            ? QStringLiteral("Syncing with Norvel Cloud...")
+                             : state.isRestoringArchive ? QStringLiteral("Loading Historical Records...")
+                                                        : QStringLiteral("Cloud Connection Secure");
+    auto* headlineLabel = label(headline, Responsive::isMobile(this) ? 14 : 18, true);
+    headlineLabel->setObjectName(QStringLiteral("syncHeadline"));
+    texts->addWidget(headlineLabel);
+    auto* terminal = label(terminalLine(state.vendorId), 10, false, AppTheme::navigationBarUnselected);
+    terminal->setObjectName(QStringLiteral("terminalLine"));
+    texts->addWidget(terminal);
+    layout->addLayout(texts, 1);
+    return band;
+}
+
+QWidget* SyncScreen::statusGrid(const SyncScreenState& state) {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(12);
+    const auto statusCard = [](const QString& title, const QString& mark, const QString& value, const QColor& color,
+                               const QString& name) {
+        auto* frame = card(color);
+        auto* l = new QVBoxLayout(frame);
+        l->setContentsMargins(16, 12, 16, 12);
+        l->addWidget(label(title, 10, false, AppTheme::navigationBarUnselected));
+        auto* row = new QHBoxLayout;
+        row->addWidget(glyph(mark, color, 22));
+        auto* valueLabel = label(value, 13, true, color);
+        valueLabel->setObjectName(name);
+        row->addWidget(valueLabel, 1);
+        l->addLayout(row);
+        return frame;
+    };
+    QWidget* pending = state.hasPendingRecords
+                           ? statusCard(QStringLiteral("Pending Upload"), QStringLiteral("⏳"),
+                                        QStringLiteral("%1 RECORDS").arg(state.pendingRecordCount), kOrange,
+                                        QStringLiteral("pendingValue"))
+                           : statusCard(QStringLiteral("Pending Upload"), QStringLiteral("✓"),
+                                        QStringLiteral("ALL SYNCED"), kGreen, QStringLiteral("pendingValue"));
+    QWidget* cloud = state.hasCloudUpdates
+                         ? statusCard(QStringLiteral("Cloud Status"), QStringLiteral("⬇"),
+                                      QStringLiteral("UPDATES READY"), kBlue, QStringLiteral("cloudValue"))
+                         : statusCard(QStringLiteral("Cloud Status"), QStringLiteral("✓"), QStringLiteral("UP TO DATE"),
+                                      kTeal, QStringLiteral("cloudValue"));
+    if (Responsive::isMobile(this)) {
+        layout->addWidget(pending, 0, 0);
+        layout->addWidget(cloud, 1, 0);
+    } else {
+        layout->addWidget(pending, 0, 0);
+        layout->addWidget(cloud, 0, 1);
+    }
+    return grid;
+}
+
+QWidget* SyncScreen::cloudOperations(const SyncScreenState& state) {
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sectionTitle(QStringLiteral("☁"), QStringLiteral("CLOUD OPERATIONS")));
+
+    const auto infoCard = [](const QString& title, QWidget* mark, const QString& text, const QColor& tint,
+                             const QString& name) {
+        auto* frame = card(tint);
+        auto* l = new QHBoxLayout(frame);
+        l->setContentsMargins(16, 12, 16, 12);
+        l->addWidget(mark);
+        auto* texts = new QVBoxLayout;
+        auto* titleRow = new QHBoxLayout;
+        titleRow->addWidget(label(title, 11, true));
+        titleRow->addWidget(badge(QStringLiteral("AUTOMATIC"), tint));
+        titleRow->addStretch();
+        texts->addLayout(titleRow);
+        auto* body = label(text, 10);
+        body->setObjectName(name);
+        texts->addWidget(body);
+        l->addLayout(texts, 1);
+        return frame;
+    };
+
+    QWidget* backupMark = nullptr;
+    QString backupText;
+    QColor backupTint;
+    if (state.isSyncing) {
+        auto* spinner = new BusySpinner(kBlue, 24);
+        spinner->setObjectName(QStringLiteral("backupSpinner"));
+        backupMark = spinner;
+        backupText = QStringLiteral("Uploading records to the cloud now...");
+        backupTint = kBlue;
+    } else if (state.hasPendingRecords) {
+        backupMark = glyph(QStringLiteral("⬆"), kOrange, 24);
+        backupText = QStringLiteral("%1 records pending — will upload automatically when threshold is reached or on "
+                                    "login/logout.")
+                         .arg(state.pendingRecordCount);
+        backupTint = kOrange;
+    } else {
+        backupMark = glyph(QStringLiteral("⬆"), kGreen, 24);
+        backupText = QStringLiteral("All local records have been uploaded to the cloud.");
+        backupTint = kGreen;
+    }
+    layout->addWidget(
+        infoCard(QStringLiteral("AUTO BACKUP"), backupMark, backupText, backupTint, QStringLiteral("backupText")));
+
+    const bool updates = state.hasCloudUpdates;
+    layout->addWidget(
+        infoCard(QStringLiteral("AUTO RESTORE"), glyph(QStringLiteral("⬇"), updates ? kTeal : kGreen, 24),
+                 updates ? QStringLiteral("New data available on the cloud — will be pulled on your next login.")
+                         : QStringLiteral("Local database is up to date with the cloud."),
+                 updates ? kTeal : kGreen, QStringLiteral("restoreText")));
+    return section;
+}
+
+QWidget* SyncScreen::localNetwork(const SyncScreenState& state) {
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(sectionTitle(QStringLiteral("🖧"), QStringLiteral("LOCAL NETWORK TERMINALS")));
+    if (state.peers.isEmpty()) {
+        auto* empty = card();
+        empty->setObjectName(QStringLiteral("noPeers"));
+        auto* l = new QVBoxLayout(empty);
+        l->setContentsMargins(16, 20, 16, 20);
+        auto* mark = glyph(QStringLiteral("⌀"), AppTheme::navigationUnselected, 32);
+        mark->setAlignment(Qt::AlignCenter);
+        l->addWidget(mark);
+        auto* first = label(QStringLiteral("No other terminals detected on Wi-Fi"), 11, true);
+        first->setAlignment(Qt::AlignCenter);
+        l->addWidget(first);
+        auto* second = label(QStringLiteral("Automatic LAN sync will start when a peer is found."), 10, false,
+                             AppTheme::navigationBarUnselected);
+        second->setAlignment(Qt::AlignCenter);
+        l->addWidget(second);
+        layout->addWidget(empty);
+        return section;
+    }
+    for (const auto& peer : state.peers) {
+        auto* row = card(kGreen);
+        row->setProperty("peerRow", true);
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(16, 10, 16, 10);
+        l->addWidget(glyph(QStringLiteral("🖥"), kGreen, 28));
+        auto* texts = new QVBoxLayout;
+        auto* name = label(peer.userName.isEmpty() ? QStringLiteral("Unknown User") : peer.userName, 11, true);
+        name->setObjectName(QStringLiteral("peerName"));
+        texts->addWidget(name);
+        texts->addWidget(
+            label(QStringLiteral("IP: ") + peer.host + QStringLiteral(" • Port: ") + QString::number(peer.port), 9,
+                  false, AppTheme::navigationBarUnselected));
+        l->addLayout(texts, 1);
+        l->addWidget(badge(QStringLiteral("AUTO-SYNC ACTIVE"), kGreen));
+        layout->addWidget(row);
+    }
+    return section;
+}

@@ -1,0 +1,47 @@
+// The sync engine in the application context: what it serves once the session is restored.
+
+#include "cloud_standin_server.h"
+#include "providers/session_services.h"
+#include "database/app_database.h"
+#include "database/core/database.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/sync/sync_service.h"
+#include "support/app_context_fixture.h"
+
+namespace {
+
+TEST(SyncEngineRegistration, OnceRestoredTheEngineTakesTheSessionsPushesAndTheLookups) {
+    CloudStandinServer server;
+    ASSERT_NE(server.start(), 0);
+    const auto demo = server.seedDemo();
+    TestAppContext ctx(server.baseUrl());
+    EXPECT_EQ(ctx->syncGateway(), nullptr);
+    EXPECT_EQ(ctx->cloudLookups(), nullptr);
+
+    onWorker([&] { ctx->restoreSession(); });
+    ASSERT_NE(ctx->syncGateway(), nullptr);
+    EXPECT_NE(ctx->syncLifecycle(), nullptr);
+    EXPECT_EQ(ctx->cloudLookups(), static_cast<CloudLookups*>(&ctx->session().sync()));
+
+    // Signing in pushes the signed-in user through the engine.
+    const LoginResult signedIn = onWorker([&] { return ctx->auth().login(demo.userId, demo.password); });
+    ASSERT_TRUE(signedIn.success) << signedIn.message.toStdString();
+    EXPECT_TRUE(server.backedUpRecord(demo.vendorId, QStringLiteral("users"), demo.userId));
+
+    // A context whose LAN side never started prunes nothing.
+    onWorker([&] {
+        const auto db = ctx->database().db();
+        db->connection().execute(
+            QStringLiteral("INSERT INTO invoices (invoice_id, vendor_id, last_modified_at, is_synced, balance_amount) "
+                           "VALUES ('INV-OLD', ?, 0, 1, 0)"),
+            {demo.vendorId});
+        ctx->session().sync().pruneOldSyncedLocalTransactions();
+        EXPECT_EQ(db->connection()
+                      .queryScalar(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE invoice_id = 'INV-OLD'"))
+                      .integer(),
+                  1);
+    });
+}
+
+} // namespace
