@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QThreadPool>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 
@@ -193,21 +194,20 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
     bill.status = InvoiceStatus::completed;
     bill.paymentMode = QStringLiteral("Cash");
     BillTotals totals;
-    int line = 0;
     for (const QString& productId : productIds) {
         const auto product = db->productDao().getProductById(vendorId, productId);
         const auto batch = db->productDao().getNearestExpiryBatch(vendorId, productId);
         // The demo holds an expired batch on purpose; billing would rightly refuse it.
         if (!product || !batch || (batch->expiryDate && *batch->expiryDate <= now)) continue;
         InvoiceLineItem::CreateArgs a;
-        a.lineItemId = QStringLiteral("DEMO-L%1-%2").arg(now.toMSecsSinceEpoch()).arg(++line);
+        a.lineItemId = QStringLiteral("DEMO-L-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         a.productId = productId;
         a.productName = product->name;
-        a.hsnCode = product->hsnCode.value_or(QString());
+        a.hsnCode = product->hsnCode;
         a.orderedQuantity = kQuantity;
         a.unit = product->unit;
         a.mrp = batch->mrp > 0 ? batch->mrp : product->mrp;
-        const double gst = product->gstRate.value_or(0);
+        const double gst = product->gstRate;
         // Shelf prices include the tax; the line's rate is before it.
         a.rate = round2(std::min(product->sellingPrice, a.mrp) * 100 / (100 + gst));
         a.gstRate = gst;

@@ -249,7 +249,9 @@ ChangeApplication& SessionServices::syncMerge() {
         });
         return merge;
     });
-    SyncEngine& SessionServices::syncEngine() {
-        return m_registry.lazy(m_syncEngine,
-                               [this] { return std::make_unique<SyncEngine>(sync(), syncScheduler(), lanMesh()); });
-    }
+}
+
+SyncEngine& SessionServices::syncEngine() {
+    return m_registry.lazy(m_syncEngine,
+                           [this] { return std::make_unique<SyncEngine>(sync(), syncScheduler(), lanMesh()); });
+}

@@ -496,8 +496,9 @@ TEST_F(CloudClientTest, StandInRefusesRequestsWithAWrongSignature) {
     HttpRequest tampered = HttpRequest::post(QStringLiteral("users"), cashier);
     tampered.setBearer(*accessToken());
     tampered.setHeader("X-App-Fingerprint", security.calculateFingerprint(other).toLatin1());
+    const auto usersBefore = server.users().size();
     EXPECT_EQ(failureOf([&] { CloudHttpClient(plain).send(tampered); })->statusCode(), 403);
-    EXPECT_EQ(server.users().size(), 2);
+    EXPECT_EQ(server.users().size(), usersBefore);
 }
 
 } // namespace
