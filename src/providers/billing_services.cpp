@@ -23,24 +23,14 @@ HubReservation* BillingServices::hubReservation() {
 
 InvoiceService& BillingServices::invoices() {
     return m_registry.lazy(m_invoices, [this] {
-        AppContext* context = &m_context;
-        DatabaseService* database = &m_context.session().database();
-        AuthService* auth = &m_context.session().auth();
-        SystemTime* time = &m_context.systemTime();
+        BooksServices& books = m_context.books();
+        BooksSession s = books.session();
         TerminalId* terminal = &m_context.terminalId();
-        BooksSession s;
-        s.database = [database] { return database->db(); };
-        s.vendorId = [auth] { return auth->currentVendorId(); };
-        s.userId = [auth] { return auth->currentUserId(); };
-        s.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
-        s.now = [time] { return time->now(); };
         // A bill never carries "UNK": the key is loaded, or drawn and kept, before the first id.
         s.terminalKey = [terminal] {
             terminal->init();
             return terminal->keyOrUnknown();
         };
-        s.sync = [context] { return context->syncGateway(); };
-        BooksServices& books = m_context.books();
         return std::make_unique<InvoiceService>(InvoiceService::Dependencies{
             std::move(s), books.financial(), books.reconciler(), books.journalBridge(), books.accounting(),
             m_context.inventory().stockReconciler(), m_context.preferences(), [this] { return hubReservation(); }});

@@ -26,9 +26,11 @@ public:
     // entries). It must outlive its registration.
     void setHistoricalSource(HistoricalJournalSource* source) { m_history.store(source); }
 
-private:
+    // What a books-style service reads of the session (database, vendor, user, rights, clock,
+    // terminal key, peers); every domain group hands its services this one.
     BooksSession session();
 
+private:
     ServiceRegistry& m_registry;
     AppContext& m_context;
     std::atomic<HistoricalJournalSource*> m_history{nullptr};

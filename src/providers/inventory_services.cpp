@@ -14,22 +14,7 @@
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
 
-BooksSession InventoryServices::session() {
-    AppContext* context = &m_context;
-    DatabaseService* database = &m_context.session().database();
-    AuthService* auth = &m_context.session().auth();
-    SystemTime* time = &m_context.systemTime();
-    TerminalId* terminal = &m_context.terminalId();
-    BooksSession s;
-    s.database = [database] { return database->db(); };
-    s.vendorId = [auth] { return auth->currentVendorId(); };
-    s.userId = [auth] { return auth->currentUserId(); };
-    s.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
-    s.now = [time] { return time->now(); };
-    s.terminalKey = [terminal] { return terminal->keyOrUnknown(); };
-    s.sync = [context] { return context->syncGateway(); };
-    return s;
-}
+BooksSession InventoryServices::session() { return m_context.books().session(); }
 
 ProductService& InventoryServices::products() {
     return m_registry.lazy(m_products, [this] { return std::make_unique<ProductService>(session()); });

@@ -170,9 +170,9 @@ doc::LaidOutDocument build(const Input& input, const QDateTime& now) {
         FlowBlock::of(gap(20)),
         FlowBlock::of(titleBand(input)),
         FlowBlock::of(gap(20)),
-        FlowBlock::of(row({infoBox(QStringLiteral("SUPPLY SOURCE"), source),
-                           infoBox(QStringLiteral("CORE SPECIFICATIONS"), coreFigures)},
-                          20, false)),
+        FlowBlock::of(row(
+            {infoBox(QStringLiteral("SUPPLY SOURCE"), source), infoBox(QStringLiteral("CORE DETAILS"), coreFigures)},
+            20, false)),
         FlowBlock::of(gap(20)),
         FlowBlock::of(stockTable(batch)),
         FlowBlock::of(gap(20)),

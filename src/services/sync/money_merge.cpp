@@ -10,6 +10,7 @@
 #include "database/mappers/financial_transaction_mapper.h"
 #include "services/books/financial_reconciler.h"
 #include "services/sync/change_set_encoders.h"
+#include "services/sync/latest_versions.h"
 #include "services/sync/merge_reader.h"
 #include "services/sync/version_order.h"
 
@@ -56,31 +57,11 @@ QByteArray MoneyMerge::canonicalText(const FinancialTransaction& t) {
 
 ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& reconciler) {
     return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
-        // Read every record first; of the versions of one id only the greatest is judged.
-        std::vector<FinancialTransaction> records;
-        QHash<QString, int> byId;
-        const auto now = [&app] { return app.now(); };
-        for (const QJsonValue& element : list) {
-            if (!element.isObject()) {
-                app.refuse(QStringLiteral("?"), QStringLiteral("the record is not a JSON object"));
-                continue;
-            }
-            const QJsonObject json = element.toObject();
-            try {
-                FinancialTransaction t = jsonToTxn(json, now);
-                if (t.vendorId != app.vendorId()) continue;
-                const auto seen = byId.constFind(t.transactionId);
-                if (seen == byId.constEnd()) {
-                    byId.insert(t.transactionId, int(records.size()));
-                    records.push_back(std::move(t));
-                } else if (VersionOrder::compare(versionOf(t), versionOf(records[std::size_t(*seen)])) ==
-                           VersionOrder::Verdict::Newer) {
-                    records[std::size_t(*seen)] = std::move(t);
-                }
-            } catch (const RecordRefused& e) {
-                app.refuse(MergeReader::keyOf(json, S("transactionId")), e.message());
-            }
-        }
+        std::vector<FinancialTransaction> records = latestVersions<FinancialTransaction>(
+            app, list, S("transactionId"),
+            [](const QJsonObject& json, const auto& now) { return jsonToTxn(json, now); },
+            [](const FinancialTransaction& r) { return r.transactionId; },
+            [](const FinancialTransaction& r) { return versionOf(r); });
         std::stable_sort(records.begin(), records.end(),
                          [](const FinancialTransaction& a, const FinancialTransaction& b) {
                              if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;

@@ -7,6 +7,7 @@
 #include "database/daos/customer_dao.h"
 #include "database/mappers/party_mapper.h"
 #include "services/sync/change_set_encoders.h"
+#include "services/sync/latest_versions.h"
 #include "services/sync/merge_reader.h"
 #include "services/sync/version_order.h"
 #include "utils/round.h"
@@ -55,30 +56,10 @@ QByteArray PartyMerge::canonicalText(const Customer& c) {
 
 ChangeApplication::Applier PartyMerge::customerApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
-        std::vector<Customer> records;
-        QHash<QString, int> byId;
-        const auto now = [&app] { return app.now(); };
-        for (const QJsonValue& element : list) {
-            if (!element.isObject()) {
-                app.refuse(QStringLiteral("?"), QStringLiteral("the record is not a JSON object"));
-                continue;
-            }
-            const QJsonObject json = element.toObject();
-            try {
-                Customer c = jsonToCustomer(json, now);
-                if (c.vendorId != app.vendorId()) continue;
-                const auto seen = byId.constFind(c.customerId);
-                if (seen == byId.constEnd()) {
-                    byId.insert(c.customerId, int(records.size()));
-                    records.push_back(std::move(c));
-                } else if (VersionOrder::compare(versionOf(c), versionOf(records[std::size_t(*seen)])) ==
-                           VersionOrder::Verdict::Newer) {
-                    records[std::size_t(*seen)] = std::move(c);
-                }
-            } catch (const RecordRefused& e) {
-                app.refuse(MergeReader::keyOf(json, S("customerId")), e.message());
-            }
-        }
+        std::vector<Customer> records = latestVersions<Customer>(
+            app, list, S("customerId"),
+            [](const QJsonObject& json, const auto& now) { return jsonToCustomer(json, now); },
+            [](const Customer& r) { return r.customerId; }, [](const Customer& r) { return versionOf(r); });
         if (records.empty()) return;
 
         AppDatabase& db = app.db();
