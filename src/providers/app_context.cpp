@@ -155,7 +155,10 @@ void AppContext::registerSyncEngine() {
     setSyncEngine(&engine, &engine);
     setCloudLookups(&sync);
     books().setHistoricalSource(&sync);
+    // A bill on a counter that is not the hub reserves its stock there first.
+    billing().setHubReservation(&engine);
     m_registry->atTeardown([this] {
+        billing().setHubReservation(nullptr);
         books().setHistoricalSource(nullptr);
         setCloudLookups(nullptr);
         setSyncEngine(nullptr, nullptr);

@@ -205,6 +205,7 @@ LanMesh& SessionServices::lanMesh() {
             if (!row) return std::nullopt;
             return LanMesh::PeerUser{row->vendorId, row->role, row->isActive, row->isBlocked};
         };
+        d.database = [data] { return data->db(); };
         const LanSettings& settings = m_context.lanSettings();
         LanMesh::Options o;
         o.address = settings.address;

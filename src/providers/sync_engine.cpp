@@ -13,6 +13,18 @@ void SyncEngine::syncBankAccountToCloud(const QString& accountId) { m_sync.syncB
 
 void SyncEngine::broadcastPeerSyncRequest() { m_mesh.broadcastPeerSyncRequest(); }
 
+bool SyncEngine::isRunning() const { return m_mesh.isStarted(); }
+
+bool SyncEngine::isLeader() const { return m_mesh.isLeader(); }
+
+bool SyncEngine::reserveStockOnHub(const StockReservation& r) {
+    return m_mesh.reserveStockOnHub(r.batchId, r.invoiceId, r.quantity, r.vendorId, r.requestId);
+}
+
+void SyncEngine::releaseStockOnHub(const StockReservation& r) {
+    m_mesh.releaseStockOnHub(r.batchId, r.invoiceId, r.quantity, r.vendorId, r.requestId);
+}
+
 void SyncEngine::triggerLogoutSync() { m_sync.triggerLogoutSync(); }
 
 void SyncEngine::pauseNetworkActivity() {

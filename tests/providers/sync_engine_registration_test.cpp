@@ -1,12 +1,15 @@
 // The sync engine in the application context: what it serves once the session is restored.
 
 #include "cloud_standin_server.h"
+#include "providers/billing_services.h"
 #include "providers/session_services.h"
+#include "providers/sync_engine.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/sync/sync_service.h"
+#include "utils/security_utils.h"
 #include "support/app_context_fixture.h"
 
 namespace {
@@ -23,6 +26,10 @@ TEST(SyncEngineRegistration, OnceRestoredTheEngineTakesTheSessionsPushesAndTheLo
     ASSERT_NE(ctx->syncGateway(), nullptr);
     EXPECT_NE(ctx->syncLifecycle(), nullptr);
     EXPECT_EQ(ctx->cloudLookups(), static_cast<CloudLookups*>(&ctx->session().sync()));
+    // Bills reserve through the engine's LAN side once the shop's LAN key is held.
+    EXPECT_EQ(ctx->billing().hubReservation(), nullptr);
+    onWorker([&] { ctx->security().setLanSyncSecret(QStringLiteral("shop-lan-key")); });
+    EXPECT_EQ(ctx->billing().hubReservation(), static_cast<HubReservation*>(&ctx->session().syncEngine()));
 
     // Signing in pushes the signed-in user through the engine.
     const LoginResult signedIn = onWorker([&] { return ctx->auth().login(demo.userId, demo.password); });

@@ -34,59 +34,55 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
     const std::optional<Invoice> first = storedInvoice(*db, vendorId, invoiceId);
     testStatus(first);
     checkPayment(first->customerId, paidAmount, first->totalAmount);
-    Held held = reserveOnHub(needsOf(getInvoiceItems(invoiceId)), invoiceId, vendorId);
-    try {
-        db->connection().transaction([&] {
-            std::optional<Invoice> stored = storedInvoice(*db, vendorId, invoiceId);
-            testStatus(stored);
-            Invoice& invoice = *stored;
-            checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
-            const QDateTime now = m_deps.session.now();
-            const Money paid = Money::of(paidAmount);
-            const Money total = Money::of(invoice.totalAmount);
-            invoice.status = InvoiceStatus::completed;
-            invoice.paymentMode = paymentMode;
-            invoice.bankAccountId = bankAccountId;
-            invoice.bankAccountName = bankAccountName;
-            invoice.paidAmount = paid.rupees();
-            invoice.balanceAmount = (total - paid).rupees();
-            invoice.paymentStatus = paid >= total                ? PaymentStatus::paid
-                                    : paid > Money::fromPaise(0) ? PaymentStatus::partiallyPaid
-                                                                 : PaymentStatus::unpaid;
-            invoice.completedAt = now;
-            invoice.lastModifiedAt = now;
-            invoice.lastModifiedBy = m_deps.session.userId();
-            invoice.isSynced = false;
-            checkCreditLimit(*db, invoice);
+    // Given back if anything below throws.
+    BillReservation held = reserveOnHub(needsOf(getInvoiceItems(invoiceId)), invoiceId, vendorId);
+    db->connection().transaction([&] {
+        std::optional<Invoice> stored = storedInvoice(*db, vendorId, invoiceId);
+        testStatus(stored);
+        Invoice& invoice = *stored;
+        checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
+        const QDateTime now = m_deps.session.now();
+        const Money paid = Money::of(paidAmount);
+        const Money total = Money::of(invoice.totalAmount);
+        invoice.status = InvoiceStatus::completed;
+        invoice.paymentMode = paymentMode;
+        invoice.bankAccountId = bankAccountId;
+        invoice.bankAccountName = bankAccountName;
+        invoice.paidAmount = paid.rupees();
+        invoice.balanceAmount = (total - paid).rupees();
+        invoice.paymentStatus = paid >= total                ? PaymentStatus::paid
+                                : paid > Money::fromPaise(0) ? PaymentStatus::partiallyPaid
+                                                             : PaymentStatus::unpaid;
+        invoice.completedAt = now;
+        invoice.lastModifiedAt = now;
+        invoice.lastModifiedBy = m_deps.session.userId();
+        invoice.isSynced = false;
+        checkCreditLimit(*db, invoice);
 
-            std::vector<InvoiceLineItem> items;
-            for (const InvoiceLineItemRow& row : db->invoiceDao().getLineItemsForInvoice(vendorId, invoiceId))
-                items.push_back(InvoiceLineItemRowMapper::toModel(row));
-            takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
-                return QStringLiteral("Only ") + QString::number(available) +
-                       QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
-                       n.productName + QStringLiteral(". The order requested ") +
-                       QString::number(double(n.units), 'f', 1) +
-                       QStringLiteral(". Please update the invoice before finalizing.");
-            });
-            std::vector<InvoiceLineItemsCompanion> lines;
-            for (InvoiceLineItem& line : items) {
-                line.deliveredQuantity = line.orderedQuantity;
-                line.itemStatus = QStringLiteral("delivered");
-                line.vendorId = vendorId;
-                line.lastModifiedAt = now;
-                line.isSynced = false;
-                lines.push_back(InvoiceLineItemMapper::toCompanion(line));
-            }
-            db->invoiceDao().upsertLineItems(lines);
-            db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
-            recordFinancials(invoice);
-            nudgeAfterCommit(*db);
+        std::vector<InvoiceLineItem> items;
+        for (const InvoiceLineItemRow& row : db->invoiceDao().getLineItemsForInvoice(vendorId, invoiceId))
+            items.push_back(InvoiceLineItemRowMapper::toModel(row));
+        takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
+            return QStringLiteral("Only ") + QString::number(available) +
+                   QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
+                   n.productName + QStringLiteral(". The order requested ") + QString::number(double(n.units), 'f', 1) +
+                   QStringLiteral(". Please update the invoice before finalizing.");
         });
-    } catch (...) {
-        held.releaseAll();
-        throw;
-    }
+        std::vector<InvoiceLineItemsCompanion> lines;
+        for (InvoiceLineItem& line : items) {
+            line.deliveredQuantity = line.orderedQuantity;
+            line.itemStatus = QStringLiteral("delivered");
+            line.vendorId = vendorId;
+            line.lastModifiedAt = now;
+            line.isSynced = false;
+            lines.push_back(InvoiceLineItemMapper::toCompanion(line));
+        }
+        db->invoiceDao().upsertLineItems(lines);
+        db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
+        recordFinancials(invoice);
+        nudgeAfterCommit(*db);
+    });
+    held.commit();
 }
 
 void InvoiceService::updateInvoice(const Invoice& invoice, std::vector<InvoiceLineItem> items) {

@@ -37,20 +37,6 @@ InvoiceService::~InvoiceService() = default;
 
 void InvoiceService::flushNumbers() { m_marks.flush(); }
 
-void InvoiceService::Held::releaseAll() noexcept {
-    if (!hub) return;
-    for (const StockReservation& r : reservations) {
-        try {
-            hub->releaseStockOnHub(r);
-        } catch (const std::exception& e) {
-            qDebug() << "InvoiceService: release of" << r.batchId << "failed:" << e.what();
-        } catch (...) {
-            qDebug() << "InvoiceService: release of" << r.batchId << "failed";
-        }
-    }
-    reservations.clear();
-}
-
 void InvoiceService::requirePermission(const QString& key) const {
     if (!m_deps.session.hasPermission || !m_deps.session.hasPermission(key)) throw AppException(kNoPermission);
 }
@@ -79,34 +65,12 @@ std::vector<InvoiceService::BatchNeed> InvoiceService::needsOf(const std::vector
     return needs;
 }
 
-InvoiceService::Held InvoiceService::reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId,
-                                                  const QString& vendorId) {
-    Held held;
-    HubReservation* hub = m_deps.hub ? m_deps.hub() : nullptr;
-    if (!hub || !hub->isRunning() || hub->isLeader()) return held;
-    held.hub = hub;
-    for (const BatchNeed& need : needs) {
-        if (need.units <= 0) continue;
-        StockReservation r{need.batchId, invoiceId, vendorId, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                           int(need.units)};
-        bool confirmed = false;
-        try {
-            confirmed = hub->reserveStockOnHub(r);
-        } catch (const std::exception& e) {
-            qDebug() << "InvoiceService: reservation of" << need.batchId << "failed:" << e.what();
-        }
-        if (!confirmed) {
-            // A reservation whose answer was lost may still stand on the hub: it is given back too.
-            held.reservations.push_back(r);
-            held.releaseAll();
-            throw InsufficientStockException(
-                QStringLiteral("Cannot verify stock for ") + need.productName +
-                QStringLiteral(": hub is unreachable or another terminal just sold the last unit. Please try again "
-                               "or contact your manager."));
-        }
-        held.reservations.push_back(r);
-    }
-    return held;
+BillReservation InvoiceService::reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId,
+                                             const QString& vendorId) {
+    std::vector<BillReservation::Need> asked;
+    asked.reserve(needs.size());
+    for (const BatchNeed& n : needs) asked.push_back({n.batchId, n.productName, n.units});
+    return BillReservation::take(m_deps.hub ? m_deps.hub() : nullptr, asked, invoiceId, vendorId);
 }
 
 QString InvoiceService::takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
@@ -308,29 +272,26 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     }
     invoice.isSynced = false;
 
-    Held held = completed ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId) : Held{};
-    try {
-        db->connection().transaction([&] {
-            invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
-            if (completed) checkCreditLimit(*db, invoice);
-            if (completed)
-                takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
-                    return QStringLiteral("Insufficient stock: ") + QString::number(std::max<qint64>(available, 0)) +
-                           QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
-                           n.productName + QStringLiteral(", but ") + QString::number(n.units) +
-                           QStringLiteral(" requested.");
-                });
-            db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
-            std::vector<InvoiceLineItemsCompanion> lines;
-            for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));
-            db->invoiceDao().upsertLineItems(lines);
-            if (completed) recordFinancials(invoice);
-            nudgeAfterCommit(*db);
-        });
-    } catch (...) {
-        held.releaseAll();
-        throw;
-    }
+    // Given back if anything below throws.
+    BillReservation held = completed ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId) : BillReservation{};
+    db->connection().transaction([&] {
+        invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
+        if (completed) checkCreditLimit(*db, invoice);
+        if (completed)
+            takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
+                return QStringLiteral("Insufficient stock: ") + QString::number(std::max<qint64>(available, 0)) +
+                       QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
+                       n.productName + QStringLiteral(", but ") + QString::number(n.units) +
+                       QStringLiteral(" requested.");
+            });
+        db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
+        std::vector<InvoiceLineItemsCompanion> lines;
+        for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));
+        db->invoiceDao().upsertLineItems(lines);
+        if (completed) recordFinancials(invoice);
+        nudgeAfterCommit(*db);
+    });
+    held.commit();
     return invoice;
 }
 

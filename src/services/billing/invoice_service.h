@@ -12,6 +12,7 @@
 #include "database/daos/invoice_dao.h"
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
+#include "services/billing/bill_reservation.h"
 #include "services/billing/high_water_marks.h"
 #include "services/billing/hub_reservation.h"
 #include "services/books/books_session.h"
@@ -113,11 +114,6 @@ public:
     }
 
 private:
-    struct Held {
-        std::vector<StockReservation> reservations;
-        HubReservation* hub = nullptr;
-        void releaseAll() noexcept;
-    };
     struct BatchNeed {
         QString batchId;
         QString batchNumber;
@@ -131,7 +127,8 @@ private:
     static std::vector<BatchNeed> needsOf(const std::vector<InvoiceLineItem>& items);
     // Reserves every need on the hub when one runs and this terminal is not it; a refusal gives
     // back what was taken and throws the hub's message.
-    Held reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId, const QString& vendorId);
+    BillReservation reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId,
+                                 const QString& vendorId);
     // The next number of this terminal, taken inside the bill's transaction; raises the mark.
     QString takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
                               const QDateTime& now);

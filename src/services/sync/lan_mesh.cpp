@@ -26,6 +26,8 @@ constexpr int kMaxHubSecs = 120;
 // cursor's own moments still comes.
 constexpr int kCursorOverlapSecs = 120;
 const QString kChangesPrefix = QStringLiteral("/sync/changes/");
+const QString kReservePath = QStringLiteral("/reserve");
+const QString kReleasePath = QStringLiteral("/release");
 
 QByteArray quoted(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -60,6 +62,7 @@ const QStringList& LanMesh::administrativeCategories() {
 
 LanMesh::LanMesh(Dependencies dependencies, Options options)
     : m_dependencies(std::move(dependencies)), m_options(std::move(options)), m_crypto(m_dependencies.hmac),
+      m_hubStock(HubStock::Dependencies{m_dependencies.database, m_dependencies.now}),
       m_thread(std::make_unique<QThread>()) {
     if (!m_dependencies.interfaces) m_dependencies.interfaces = [] { return QNetworkInterface::allInterfaces(); };
     m_thread->setObjectName(QStringLiteral("lan-network"));
@@ -609,6 +612,101 @@ void LanMesh::installRoutes(PeerServer& server) {
             }
         },
         true);
+    // On the pool: a reservation waits for the database, never the presence.
+    server.route(
+        "POST", kReservePath, [this](const PeerRequest& r) { return m_hubStock.reserve(r); }, true);
+    server.route(
+        "POST", kReleasePath, [this](const PeerRequest& r) { return m_hubStock.release(r); }, true);
+}
+
+// ---- stock reservations on the hub ----
+
+std::optional<LanMesh::Peer> LanMesh::hubPeer() const {
+    QMutexLocker lock(&m_fieldMutex);
+    if (!m_hubUserId) return std::nullopt;
+    const auto it = m_peers.constFind(*m_hubUserId);
+    if (it == m_peers.constEnd() || it->host.isEmpty() || it->port <= 0) return std::nullopt;
+    return *it;
+}
+
+namespace {
+
+QByteArray reservationBody(const QString& batchId, int quantity, const QString& vendorId, const QString& invoiceId,
+                           const QString& requestId) {
+    QByteArray json = "{\"batchId\":" + quoted(batchId);
+    json += ",\"qty\":" + QByteArray::number(quantity);
+    json += ",\"vendorId\":" + quoted(vendorId);
+    json += ",\"invoiceId\":" + quoted(invoiceId);
+    json += ",\"requestId\":" + quoted(requestId);
+    json += '}';
+    return json;
+}
+
+} // namespace
+
+PeerResponse LanMesh::sendToHub(const Peer& hub, const QString& path, const QByteArray& body, const QString& vendorId,
+                                QString* nonce) const {
+    PeerClient::Limits limits;
+    // The connection and then the answer each get the limit; silence longer than it ends the call.
+    limits.connectMs = m_options.reserveLimitMs;
+    limits.callMs = 2 * m_options.reserveLimitMs;
+    limits.maxBytes = 64 * 1024;
+    const PeerClient client(m_dependencies.hmac, limits);
+    PeerClient::Call call;
+    call.method = "POST";
+    call.base.setScheme(QStringLiteral("http"));
+    call.base.setHost(hub.host);
+    call.base.setPort(hub.port);
+    call.path = path;
+    call.body = body;
+    call.contentType = "application/json; charset=utf-8";
+    call.vendorId = vendorId;
+    call.peerUserId = m_dependencies.session().userId;
+    call.now = m_dependencies.now();
+    return client.send(call, nonce);
+}
+
+bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
+                                const QString& requestId) {
+    if (m_isLeader.load()) return true;
+    if (!hubUserId()) {
+        qDebug() << "SyncService: Stock reservation failed - no hub available";
+        return false;
+    }
+    const auto hub = hubPeer();
+    if (!hub) return false;
+    qDebug().noquote()
+        << QStringLiteral("SyncService: Attempting to reserve %1 units of %2 on hub").arg(quantity).arg(batchId);
+    QString nonce;
+    const PeerResponse answer = sendToHub(
+        *hub, kReservePath, reservationBody(batchId, quantity, vendorId, invoiceId, requestId), vendorId, &nonce);
+    if (answer.status == 0) {
+        qDebug().noquote() << "SyncService: reserveStockOnHub failed: " + answer.error;
+        return false;
+    }
+    qDebug().noquote() << QStringLiteral("SyncService: Hub reservation response: %1").arg(answer.status);
+    if (answer.status != 200) return false;
+    // Only the hub holds the shop's key: an answer it did not sign approves nothing.
+    if (!PeerClient(m_dependencies.hmac, {}).verifyAnswer(answer, nonce, m_dependencies.now())) {
+        qDebug() << "SyncService: reserveStockOnHub failed: the hub's answer failed authentication";
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
+    return doc.isObject() && doc.object().value(QStringLiteral("ok")).toBool(false);
+}
+
+void LanMesh::releaseStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
+                                const QString& requestId) {
+    if (m_isLeader.load()) return;
+    const auto hub = hubPeer();
+    if (!hub) return;
+    const PeerResponse answer = sendToHub(
+        *hub, kReleasePath, reservationBody(batchId, quantity, vendorId, invoiceId, requestId), vendorId, nullptr);
+    if (answer.status == 0) {
+        qDebug().noquote() << "SyncService: releaseStockOnHub failed (non-fatal): " + answer.error;
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("SyncService: Hub release response: %1").arg(answer.status);
 }
 
 // ---- the passes ----

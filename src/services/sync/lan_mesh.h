@@ -15,14 +15,17 @@
 #include <memory>
 #include <optional>
 
+#include "services/sync/hub_stock.h"
 #include "services/sync/lan_signature.h"
 
+class AppDatabase;
 class PeerServer;
 class Preferences;
 class QThread;
 class QTimer;
 class QUdpSocket;
 class SyncService;
+struct PeerResponse;
 
 // The LAN half of the sync engine: this terminal's presence on the shop's network, the table of the
 // other counters it hears, the election of the hub, the peer interface they pull from and push to,
@@ -85,6 +88,8 @@ public:
         std::function<void(Change)> changed;
         // The interfaces to choose an address from; the machine's when not given.
         std::function<QList<QNetworkInterface>()> interfaces;
+        // The open vendor database, whose batches the hub reserves from; throws when none is open.
+        std::function<std::shared_ptr<AppDatabase>()> database;
     };
 
     struct Options {
@@ -101,6 +106,8 @@ public:
         // A peer silent for more whole seconds than this goes at the next clean-up.
         int peerTimeoutSecs = 20;
         int connectLimitMs = 5000;
+        // A reservation waits this long for the hub's connection, and as long again for its answer.
+        int reserveLimitMs = 3000;
     };
 
     static inline const QString kCursorPrefix = QStringLiteral("last_lan_sync_");
@@ -129,6 +136,18 @@ public:
     // The peer nudge after a local write: this terminal's next hub sync comes in 30 s, and the
     // others are asked to pull. Nothing before the LAN side runs.
     void broadcastPeerSyncRequest();
+
+    // ---- stock reservations on the hub (blocking; never on the mesh's network thread) ----
+    // Takes `quantity` whole units of the batch for the invoice on the hub's copy of the stock. True
+    // at once on the hub itself; otherwise only when the hub answers a signed, fresh 200 with
+    // "ok" true. No hub known, no answer in time, a refusal or a failed signature: false. The
+    // request id is sent again with the release, so a reserve the hub receives after its release
+    // changes nothing.
+    bool reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
+                           const QString& requestId);
+    // Gives the reservation back; nothing on the hub itself or with no hub known. Never fails.
+    void releaseStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
+                           const QString& requestId);
 
     // ---- state the screens read ----
     bool isStarted() const { return m_started.load(); }
@@ -188,12 +207,18 @@ private:
 
     void installRoutes(PeerServer& server);
     bool isUnrestricted(const QString& userId) const;
+    // The hub's peer record while one other than this terminal is known; none otherwise.
+    std::optional<Peer> hubPeer() const;
+    // One signed reservation request to the hub within the reservation limits.
+    PeerResponse sendToHub(const Peer& hub, const QString& path, const QByteArray& body, const QString& vendorId,
+                           QString* nonce) const;
     QJsonObject withoutAdministrative(QJsonObject changes, const QString& senderUserId) const;
 
     Dependencies m_dependencies;
     Options m_options;
     lan::LanCrypto m_crypto;
     lan::NonceLedger m_datagramNonces;
+    HubStock m_hubStock;
 
     std::unique_ptr<QThread> m_thread;
     QObject* m_context = nullptr; // lives on m_thread; owns the sockets, server and timers
