@@ -1,6 +1,8 @@
 #include "providers/demo_shop_seeder.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QUuid>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "providers/purchasing_services.h"
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
+#include "services/billing/hub_reservation.h"
 #include "services/billing/invoice_service.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
@@ -174,11 +177,24 @@ bool DemoShopSeeder::seedIfEmpty() {
         batches.addBatch(r);
     }
 
+    awaitHubElection();
     writeBill(vendorId + QStringLiteral("-CUST-DEMO1"), QStringLiteral("Lakshmi Narayan"),
               {productIds[3], productIds[4]}, 30);
     writeBill(InvoiceService::kWalkInCustomerId, QStringLiteral("Walk-in Customer"), {productIds[0], productIds[6]},
               10);
     return true;
+}
+
+void DemoShopSeeder::awaitHubElection() {
+    // The demo's batches are new on this terminal alone, so no other counter's hub could reserve
+    // them: the bills wait until this terminal has been elected hub (the first election comes 15 s
+    // after the LAN side starts). A LAN side that is not up by then leaves them to the local check.
+    HubReservation* hub = m_context.billing().hubReservation();
+    if (!hub) return;
+    const QDeadlineTimer deadline(kHubElectionWaitMs);
+    while (!(hub->isRunning() && hub->isLeader()) && !deadline.hasExpired()) QThread::msleep(100);
+    if (hub->isRunning() && !hub->isLeader())
+        qDebug() << "DemoShopSeeder: another counter is the hub; the demo bills will be refused there";
 }
 
 void DemoShopSeeder::writeBill(const QString& customerId, const QString& customerName, const QStringList& productIds,

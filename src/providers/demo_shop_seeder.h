@@ -8,8 +8,8 @@ class AppContext;
 // Fills an empty shop with a small catalogue to try the terminal on: twenty products, their goods
 // receipts from two suppliers (one batch that expired yesterday, one that expires in twenty days,
 // one product at its reorder level), a regular customer and two completed bills whose lines carry
-// refill durations. Products and receipts go through the catalogue and batch services; the bills
-// are written through the data-access objects with their stock moved and its ledger seeded.
+// refill durations. Products and receipts go through the catalogue and batch services, the bills
+// through the invoice service (on a shop with a LAN key, once this terminal is its hub).
 class DemoShopSeeder {
 public:
     explicit DemoShopSeeder(AppContext& context) : m_context(context) {}
@@ -23,6 +23,9 @@ public:
     static constexpr int kProductCount = 20;
 
 private:
+    // A little longer than the LAN side's first election.
+    static constexpr int kHubElectionWaitMs = 20000;
+    void awaitHubElection();
     void writeBill(const QString& customerId, const QString& customerName, const QStringList& productIds,
                    int durationDays);
 

@@ -1,21 +1,27 @@
 // The demo shop: an empty catalogue is filled once, through the services, with stock that adds up.
 
+#include <QThread>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "database/app_database.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
+#include "providers/billing_services.h"
 #include "providers/books_services.h"
 #include "providers/demo_shop_seeder.h"
 #include "providers/inventory_services.h"
+#include "services/billing/hub_reservation.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "utils/security_utils.h"
 
 namespace {
 
@@ -100,6 +106,42 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
 TEST(DemoShopSeeder, SeedsNothingWithoutASignedInShop) {
     TestAppContext ctx;
     EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
+}
+
+// A hub that is elected only some time after sign-in, and refuses whatever it is asked meanwhile.
+class ElectedLater : public HubReservation {
+public:
+    bool isRunning() const override { return true; }
+    bool isLeader() const override { return leader.load(); }
+    bool reserveStockOnHub(const StockReservation&) override {
+        asked.fetch_add(1);
+        return false;
+    }
+    void releaseStockOnHub(const StockReservation&) override {}
+
+    std::atomic<bool> leader{false};
+    std::atomic<int> asked{0};
+};
+
+TEST(DemoShopSeeder, OnAShopWithALanKeyTheBillsWaitUntilThisTerminalIsTheHub) {
+    TestAppContext ctx;
+    ctx->auth().setCurrentUser(testUser());
+    ElectedLater hub;
+    ctx->billing().setHubReservation(&hub);
+    onWorker([&] {
+        ctx->security().setLanSyncSecret(QStringLiteral("shop-lan-key"));
+        ctx->database().initialize(QStringLiteral("V1"));
+        std::thread election([&] {
+            QThread::msleep(300);
+            hub.leader.store(true);
+        });
+        const bool seeded = DemoShopSeeder(*ctx).seedIfEmpty();
+        election.join();
+        ASSERT_TRUE(seeded);
+        EXPECT_EQ(hub.asked.load(), 0) << "no other counter could hold the demo's new batches";
+        EXPECT_EQ(ctx->database().db()->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0).size(), 2u);
+    });
+    ctx->billing().setHubReservation(nullptr);
 }
 
 } // namespace
