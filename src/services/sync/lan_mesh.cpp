@@ -28,6 +28,8 @@ constexpr int kCursorOverlapSecs = 120;
 const QString kChangesPrefix = QStringLiteral("/sync/changes/");
 const QString kReservePath = QStringLiteral("/reserve");
 const QString kReleasePath = QStringLiteral("/release");
+// How long a reservation remembers the hub it was asked of, for its release.
+constexpr int kAskedHubSecs = 600;
 
 QByteArray quoted(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -675,6 +677,17 @@ bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId
     }
     const auto hub = hubPeer();
     if (!hub) return false;
+    {
+        const QDateTime now = m_dependencies.now();
+        QMutexLocker lock(&m_fieldMutex);
+        for (auto it = m_askedHub.begin(); it != m_askedHub.end();) {
+            if (it.value().second.secsTo(now) > kAskedHubSecs)
+                it = m_askedHub.erase(it);
+            else
+                ++it;
+        }
+        m_askedHub.insert(requestId, qMakePair(*hub, now));
+    }
     qDebug().noquote()
         << QStringLiteral("SyncService: Attempting to reserve %1 units of %2 on hub").arg(quantity).arg(batchId);
     QString nonce;
@@ -686,7 +699,7 @@ bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId
     }
     qDebug().noquote() << QStringLiteral("SyncService: Hub reservation response: %1").arg(answer.status);
     if (answer.status != 200) return false;
-    // Only the hub holds the shop's key: an answer it did not sign approves nothing.
+    // A listener without the shop's key cannot sign: an answer that fails the check approves nothing.
     if (!PeerClient(m_dependencies.hmac, {}).verifyAnswer(answer, nonce, m_dependencies.now())) {
         qDebug() << "SyncService: reserveStockOnHub failed: the hub's answer failed authentication";
         return false;
@@ -697,8 +710,13 @@ bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId
 
 void LanMesh::releaseStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
                                 const QString& requestId) {
-    if (m_isLeader.load()) return;
-    const auto hub = hubPeer();
+    std::optional<Peer> hub;
+    {
+        QMutexLocker lock(&m_fieldMutex);
+        if (const auto asked = m_askedHub.constFind(requestId); asked != m_askedHub.constEnd()) hub = asked->first;
+        m_askedHub.remove(requestId);
+    }
+    if (!hub && !m_isLeader.load()) hub = hubPeer();
     if (!hub) return;
     const PeerResponse answer = sendToHub(
         *hub, kReleasePath, reservationBody(batchId, quantity, vendorId, invoiceId, requestId), vendorId, nullptr);

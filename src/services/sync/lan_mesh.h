@@ -145,7 +145,8 @@ public:
     // changes nothing.
     bool reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
                            const QString& requestId);
-    // Gives the reservation back; nothing on the hub itself or with no hub known. Never fails.
+    // Gives the reservation back to the hub it was asked of (within ten minutes), even when another
+    // hub has been elected since; else to the hub known now, never to this terminal. Never fails.
     void releaseStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
                            const QString& requestId);
 
@@ -249,4 +250,6 @@ private:
     std::optional<QString> m_hubUserId;
     std::optional<QString> m_hubIp;
     QList<int> m_armed;
+    // The hub each reservation of the last ten minutes was asked of, by request id.
+    QHash<QString, QPair<Peer, QDateTime>> m_askedHub;
 };

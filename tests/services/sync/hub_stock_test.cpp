@@ -415,6 +415,34 @@ TEST_F(HubStockTest, TwoCountersAskingForTheLastUnitsAtOnceGetThemOnce) {
     EXPECT_EQ(available(QStringLiteral("B1")), 0);
 }
 
+TEST_F(HubStockTest, AReleaseGoesToTheHubThatWasAskedEvenAfterAnotherIsElected) {
+    batch(*hub, QStringLiteral("B1"), 5);
+    auto counter = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), quiet);
+    ASSERT_TRUE(counter->mesh->start());
+    const auto announce = [&](const QString& from, const QString& userId, quint16 peerPort) {
+        Forger(from, udpPort)
+            .send(Forger::signedWith(kShopKey,
+                                     Forger::presence(userId, from, counter->clock.now())
+                                         .replace("\"port\":9,", "\"port\":" + QByteArray::number(peerPort) + ",")));
+    };
+    announce(kHubAddress, kAdmin, hub->mesh->lanPort());
+    ASSERT_TRUE(eventually([&] { return counter->peerIds() == QStringList{kAdmin}; }));
+    counter->mesh->reelectLeader();
+    ASSERT_TRUE(counter->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 3, kVendor,
+                                                 QStringLiteral("req-1")));
+    EXPECT_EQ(available(QStringLiteral("B1")), 2);
+
+    // A lower address turns up and is elected before the bill gives its units back.
+    announce(QStringLiteral("127.0.0.1"), QStringLiteral("USR-NEW"), 9);
+    ASSERT_TRUE(eventually([&] { return counter->peerIds().size() == 2; }));
+    counter->mesh->reelectLeader();
+    ASSERT_EQ(counter->mesh->hubUserId(), QStringLiteral("USR-NEW"));
+    counter->mesh->releaseStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 3, kVendor,
+                                     QStringLiteral("req-1"));
+    EXPECT_EQ(available(QStringLiteral("B1")), 5);
+    EXPECT_FALSE(ledger(QStringLiteral("B1"), QStringLiteral("INV-1")));
+}
+
 TEST_F(HubStockTest, ALateAnswerIsARefusalAndTheReleaseThatFollowsGivesTheUnitsBack) {
     batch(*hub, QStringLiteral("B1"), 5);
     const quint16 hubPort = hub->mesh->lanPort();
