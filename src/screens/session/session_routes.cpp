@@ -1,6 +1,9 @@
 #include "screens/session/session_routes.h"
 
 #include "config/app_router.h"
+#include "screens/session/permissions_screen.h"
+#include "screens/session/profile_screen.h"
+#include "widgets/system_url_opener.h"
 #include "screens/session/login_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/session/auth_service.h"
@@ -40,16 +43,21 @@ void registerSignInRoutes(AppRouter& router, AppContext& context) {
     });
 }
 
-void registerAccountRoutes(AppRouter& router) {
+void registerAccountRoutes(AppRouter& router, AppContext& context) {
     const QString home = QStringLiteral("/");
-    router.addRoute(QStringLiteral("/profile"), placeholder("ProfileScreen", "Profile"), home);
+    AppContext* ctx = &context;
+    router.addRoute(
+        QStringLiteral("/profile"), [ctx](const RouteRequest&) -> QWidget* { return new ProfileScreen(*ctx); }, home);
     router.addRoute(QStringLiteral("/users"), placeholder("UsersScreen", "Users"), home);
-    router.addRoute(QStringLiteral("/permissions"), placeholder("PermissionsScreen", "Permissions"), home);
+    router.addRoute(
+        QStringLiteral("/permissions"),
+        [](const RouteRequest&) -> QWidget* { return new PermissionsScreen(std::make_shared<SystemUrlOpener>()); },
+        home);
 }
 
 } // namespace
 
 void registerSessionRoutes(AppRouter& router, AppContext& context) {
     registerSignInRoutes(router, context);
-    registerAccountRoutes(router);
+    registerAccountRoutes(router, context);
 }
