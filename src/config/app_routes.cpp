@@ -7,6 +7,7 @@
 #include "providers/version_notifier.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/session/session_routes.h"
+#include "screens/settings/settings_routes.h"
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
@@ -22,13 +23,13 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSessionRoutes,
     registerGuideRoutes,
     registerSyncRoutes,
+    registerSettingsRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
     registerInvoicesPlaceholders,
     registerBillingPlaceholders,
     registerPurchasingPlaceholders,
-    registerSettingsPlaceholders,
     registerChatPlaceholders,
     registerSupportPlaceholders,
 };

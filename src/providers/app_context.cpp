@@ -10,6 +10,7 @@
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/home_services.h"
+#include "providers/settings_services.h"
 #include "providers/shell_services.h"
 #include "providers/state_holders.h"
 #include "providers/sync_engine.h"
@@ -39,6 +40,10 @@ AppContext::AppContext(Roots roots, QObject* parent)
     if (roots.cloudBase) {
         m_cloud.apiBase = *roots.cloudBase;
         m_cloud.downloadBase = *roots.cloudBase;
+        // A cloud given at start (a stand-in) answers the pincode look-ups too, unless a pincode
+        // service of its own is set.
+        const auto pincodeSetting = m_preferences->getString(CloudSettings::kPincodeBaseKey);
+        if (!pincodeSetting || pincodeSetting->isEmpty()) m_cloud.pincodeBase = *roots.cloudBase;
     }
     m_registry = std::make_unique<ServiceRegistry>(*this);
     m_foundation = std::make_unique<FoundationServices>(*m_registry, *this, std::move(roots.signingKey));
@@ -49,6 +54,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_inventory = std::make_unique<InventoryServices>(*m_registry, *this);
     m_purchasing = std::make_unique<PurchasingServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
+    m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 

@@ -40,6 +40,7 @@ class SecureStore;
 class SecurityUtils;
 class ServiceRegistry;
 class SessionServices;
+class SettingsServices;
 class ShellServices;
 class ShopCategoryService;
 class StateHolders;
@@ -115,6 +116,8 @@ public:
     InventoryServices& inventory() { return *m_inventory; }
     PurchasingServices& purchasing() { return *m_purchasing; }
     BillingServices& billing() { return *m_billing; }
+    // The settings hub: the repair jobs as its cards run them.
+    SettingsServices& settings() { return *m_settings; }
     // The home screen: the dashboard's figures and the participants of its start-up.
     HomeServices& home() { return *m_home; }
     // The state holders (GUI thread).
@@ -196,6 +199,7 @@ private:
     std::unique_ptr<InventoryServices> m_inventory;
     std::unique_ptr<PurchasingServices> m_purchasing;
     std::unique_ptr<BillingServices> m_billing;
+    std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;
     std::unique_ptr<StateHolders> m_holders;
 

@@ -6,9 +6,11 @@
 #include "providers/session_services.h"
 #include "providers/state_holders.h"
 #include "services/books/accounting_service.h"
+#include "services/books/financial_maintenance_service.h"
 #include "services/books/financial_reconciler.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/books/journal_rebuild_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "utils/preferences.h"
@@ -46,20 +48,35 @@ JournalBridgeService& BooksServices::journalBridge() {
     return m_registry.lazy(m_bridge, [this] { return std::make_unique<JournalBridgeService>(accounting()); });
 }
 
+std::function<std::optional<QDateTime>()> BooksServices::prunedBefore() {
+    // Epoch milliseconds under the vendor id + "_pruned_before".
+    Preferences* preferences = &m_context.preferences();
+    AuthService* auth = &m_context.session().auth();
+    return [preferences, auth]() -> std::optional<QDateTime> {
+        const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
+        if (!ms) return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(*ms);
+    };
+}
+
 FinancialReconciler& BooksServices::reconciler() {
-    return m_registry.lazy(m_reconciler, [this] {
-        // The cut the sync engine's pruning recorded, in epoch milliseconds.
-        Preferences* preferences = &m_context.preferences();
-        AuthService* auth = &m_context.session().auth();
-        return std::make_unique<FinancialReconciler>(session(), [preferences, auth]() -> std::optional<QDateTime> {
-            const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
-            if (!ms) return std::nullopt;
-            return QDateTime::fromMSecsSinceEpoch(*ms);
-        });
-    });
+    return m_registry.lazy(m_reconciler,
+                           [this] { return std::make_unique<FinancialReconciler>(session(), prunedBefore()); });
 }
 
 FinancialService& BooksServices::financial() {
     return m_registry.lazy(
         m_financial, [this] { return std::make_unique<FinancialService>(session(), reconciler(), journalBridge()); });
+}
+
+FinancialMaintenanceService& BooksServices::financialMaintenance() {
+    return m_registry.lazy(m_financialMaintenance,
+                           [this] { return std::make_unique<FinancialMaintenanceService>(session(), prunedBefore()); });
+}
+
+JournalRebuildService& BooksServices::journalRebuild() {
+    return m_registry.lazy(m_journalRebuild, [this] {
+        return std::make_unique<JournalRebuildService>(session(), journalBridge(), m_context.preferences(),
+                                                       prunedBefore());
+    });
 }

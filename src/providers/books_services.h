@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QDateTime>
 #include <atomic>
+#include <functional>
+#include <optional>
 
 class AccountingService;
 class AppContext;
+class FinancialMaintenanceService;
 class FinancialReconciler;
 class FinancialService;
 class HistoricalJournalSource;
 class JournalBridgeService;
+class JournalRebuildService;
 class ServiceRegistry;
 struct BooksSession;
 
@@ -21,6 +26,16 @@ public:
     JournalBridgeService& journalBridge();
     FinancialReconciler& reconciler();
     FinancialService& financial();
+
+    // ---- Repair jobs (the settings' maintenance actions, the administrators' start-up backfill
+    // and the convergence checks call these) ----
+    // "Recalculate Balances": every party's balance re-derived from its transactions.
+    FinancialMaintenanceService& financialMaintenance();
+    // "Rebuild Journal" (`reconcileJournal`) and the once-per-installation backfill.
+    JournalRebuildService& journalRebuild();
+
+    // The cut the sync engine's pruning recorded for the signed-in vendor, read when called.
+    std::function<std::optional<QDateTime>()> prunedBefore();
 
     // The cloud's history of old journal ranges; the sync engine registers it (none: no cloud
     // entries). It must outlive its registration.
@@ -39,4 +54,6 @@ private:
     JournalBridgeService* m_bridge = nullptr;
     FinancialReconciler* m_reconciler = nullptr;
     FinancialService* m_financial = nullptr;
+    FinancialMaintenanceService* m_financialMaintenance = nullptr;
+    JournalRebuildService* m_journalRebuild = nullptr;
 };

@@ -1,9 +1,33 @@
 #include "providers/home_services.h"
 
+#include <QDebug>
+
+#include "providers/admin_startup.h"
 #include "providers/app_context.h"
+#include "providers/books_services.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/engine_home_sync.h"
 #include "providers/service_registry.h"
+#include "services/books/accounting_service.h"
+#include "utils/app_exception.h"
+
+namespace {
+
+// Runs one start-up step; a failure is logged and the start-up goes on.
+void runStep(const QString& name, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const AppException& e) {
+        qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: %2").arg(name, e.message());
+    } catch (const std::exception& e) {
+        qWarning().noquote()
+            << QStringLiteral("HomeScreen: start-up step failed: %1: %2").arg(name, QString::fromUtf8(e.what()));
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: unknown error").arg(name);
+    }
+}
+
+} // namespace
 
 HomeServices::HomeServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {
     m_jobs.setMaxThreadCount(6);
@@ -18,4 +42,31 @@ DashboardNotifier& HomeServices::dashboard() {
 HomeSync& HomeServices::sync() {
     if (HomeSync* registered = m_registeredSync.load()) return *registered;
     return m_registry.lazy(m_engineSync, [this] { return std::make_unique<EngineHomeSync>(m_context); });
+}
+
+AdminStartupJobs& HomeServices::adminStartupJobs() {
+    if (AdminStartupJobs* registered = m_adminJobs.load()) return *registered;
+    return m_registry.lazy(m_ownAdminJobs, [this] { return std::make_unique<AdministratorStartupJobs>(m_context); });
+}
+
+bool HomeServices::isAdministratorOrManager(const std::optional<User>& user) {
+    if (!user) return false;
+    const QString role = user->role.toLower();
+    return role == QLatin1String("admin") || role == QLatin1String("manager");
+}
+
+void HomeServices::runAdministratorStartup(const std::optional<User>& user) {
+    if (!isAdministratorOrManager(user)) return;
+    AppContext* context = &m_context;
+    runStep(QStringLiteral("AccountingService.seedDefaultAccounts"),
+            [context] { context->books().accounting().seedDefaultAccounts(); });
+    AdminStartupJobs* jobs = &adminStartupJobs();
+    m_jobs.start([jobs] {
+        runStep(QStringLiteral("JournalBridgeService.backfillHistoricalTransactions"),
+                [jobs] { jobs->backfillHistoricalTransactions(); });
+    });
+    m_jobs.start([jobs] {
+        runStep(QStringLiteral("BatchExpiryService.runDailyExpiryCheckIfDue"),
+                [jobs] { jobs->runDailyExpiryCheckIfDue(); });
+    });
 }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <optional>
 
+#include "models/user.h"
+
 class AppContext;
 class DashboardNotifier;
 class ServiceRegistry;
@@ -104,6 +106,13 @@ public:
     QThreadPool& jobs() { return m_jobs; }
     void waitForJobs() { m_jobs.waitForDone(); }
 
+    // The administrators' part of the first start-up after a sign-in: for a user whose role is
+    // "admin" or "manager", waits for the seeding of the system accounts, then starts the journal
+    // backfill and the daily expiry check on the jobs pool without waiting for them. Anyone else
+    // starts nothing. Blocking (the seeding); a failed step is logged and the next still starts.
+    void runAdministratorStartup(const std::optional<User>& user);
+    static bool isAdministratorOrManager(const std::optional<User>& user);
+
     DashboardNotifier& dashboard();
     // The registered sync engine, or the one over the session's engine (made on first use).
     HomeSync& sync();
@@ -116,7 +125,8 @@ public:
 
     TaxonomyCheck* taxonomyCheck() const { return m_taxonomy.load(); }
     HomeChat* chat() const { return m_chat.load(); }
-    AdminStartupJobs* adminStartupJobs() const { return m_adminJobs.load(); }
+    // The registered jobs, or the ones over this context's books and stock (made on first use).
+    AdminStartupJobs& adminStartupJobs();
     SalesAnalytics* salesAnalytics() const { return m_analytics.load(); }
 
 private:
@@ -131,5 +141,6 @@ private:
 
     QThreadPool m_jobs;
     HomeSync* m_engineSync = nullptr;
+    AdminStartupJobs* m_ownAdminJobs = nullptr;
     DashboardNotifier* m_dashboard = nullptr;
 };

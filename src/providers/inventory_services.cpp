@@ -7,6 +7,7 @@
 #include "services/books/books_session.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
+#include "services/inventory/stock_maintenance_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -22,14 +23,7 @@ ProductService& InventoryServices::products() {
 
 StockReconciler& InventoryServices::stockReconciler() {
     return m_registry.lazy(m_reconciler, [this] {
-        // The cut the sync engine's pruning recorded, in epoch milliseconds.
-        Preferences* preferences = &m_context.preferences();
-        AuthService* auth = &m_context.session().auth();
-        return std::make_unique<StockReconciler>(session(), [preferences, auth]() -> std::optional<QDateTime> {
-            const auto ms = preferences->getInt(auth->currentVendorId() + QStringLiteral("_pruned_before"));
-            if (!ms) return std::nullopt;
-            return QDateTime::fromMSecsSinceEpoch(*ms);
-        });
+        return std::make_unique<StockReconciler>(session(), m_context.books().prunedBefore());
     });
 }
 
@@ -39,5 +33,11 @@ BatchExpiryService& InventoryServices::batchExpiry() {
         return std::make_unique<BatchExpiryService>(session(), books.financial(), books.reconciler(),
                                                     books.journalBridge(), books.accounting(), stockReconciler(),
                                                     m_context.preferences());
+    });
+}
+
+StockMaintenanceService& InventoryServices::stockMaintenance() {
+    return m_registry.lazy(m_stockMaintenance, [this] {
+        return std::make_unique<StockMaintenanceService>(session(), m_context.books().prunedBefore());
     });
 }

@@ -4,6 +4,7 @@ class AppContext;
 class BatchExpiryService;
 class ProductService;
 class ServiceRegistry;
+class StockMaintenanceService;
 class StockReconciler;
 struct BooksSession;
 
@@ -18,6 +19,11 @@ public:
     StockReconciler& stockReconciler();
     BatchExpiryService& batchExpiry();
 
+    // ---- Repair job (the settings' "Recalculate Stock" and the convergence checks call it) ----
+    // Batch availability re-derived from the documents, reservations cleared, product totals
+    // brought in line.
+    StockMaintenanceService& stockMaintenance();
+
 private:
     BooksSession session();
 
@@ -27,4 +33,5 @@ private:
     ProductService* m_products = nullptr;
     StockReconciler* m_reconciler = nullptr;
     BatchExpiryService* m_batchExpiry = nullptr;
+    StockMaintenanceService* m_stockMaintenance = nullptr;
 };

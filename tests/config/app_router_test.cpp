@@ -216,6 +216,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/register",
                             "/forgot-password",
                             "/reset-password",
+                            "/update",
+                            "/edit-vendor",
                             "/force-update"};
     for (const QString& path : paths) EXPECT_TRUE(router().hasRoute(path)) << qPrintable(path);
     // Each domain registers its own routes: none may register a path twice (the second would never

@@ -1,4 +1,5 @@
 #include "database/daos/misc_dao.h"
+#include "database/core/row_view.h"
 
 #include <QSet>
 
@@ -262,6 +263,13 @@ std::vector<DamageRecordRow> MiscDao::getDamagesByDamageIds(const QString& vendo
     if (damageIds.isEmpty()) return {};
     return sql::selectIn<DamageRecordRow>(conn(), QStringLiteral("damage_id"), damageIds,
                                           QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+void MiscDao::forEachLiveDamageQuantity(const QString& vendorId, const LineQuantityVisitor& visit) {
+    conn().queryEach(
+        QStringLiteral("SELECT \"damage_id\", COALESCE(\"batch_id\", ''), \"quantity\" FROM \"damage_records\" "
+                       "WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
+        {vendorId}, [&](const RowView& r) { visit(r.utf8(0), r.utf8(1), r.real(2)); });
 }
 
 std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit, int offset) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "database/core/row_view.h"
 #include "database/daos/product_search_index.h"
 
 namespace {
@@ -166,6 +167,33 @@ std::vector<ProductBatchRow> ProductDao::getAllActiveBatches(const QString& vend
 std::vector<ProductBatchRow> ProductDao::getAllNonDeletedBatches(const QString& vendorId) {
     return sql::select<ProductBatchRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
                                         {vendorId});
+}
+
+std::vector<BatchStockFigures> ProductDao::getNonDeletedBatchFigures(const QString& vendorId) {
+    std::vector<BatchStockFigures> out;
+    conn().queryEach(QStringLiteral("SELECT \"batch_id\", \"product_id\", \"status\", \"received_date\", "
+                                    "\"quantity_received\", \"quantity_available\", \"quantity_reserved\" "
+                                    "FROM \"product_batches\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 "
+                                    "ORDER BY \"id\""),
+                     {vendorId}, [&](const RowView& r) {
+                         BatchStockFigures f;
+                         f.batchId = QString::fromUtf8(r.utf8(0));
+                         f.productId = QString::fromUtf8(r.utf8(1));
+                         f.status = QString::fromUtf8(r.utf8(2));
+                         f.receivedDateMs = r.integer(3);
+                         f.received = r.integer(4);
+                         f.available = r.integer(5);
+                         f.reserved = r.integer(6);
+                         out.push_back(std::move(f));
+                     });
+    return out;
+}
+
+QHash<QString, qint64> ProductDao::getProductTotals(const QString& vendorId) {
+    QHash<QString, qint64> totals;
+    conn().queryEach(QStringLiteral("SELECT \"product_id\", \"total_stock\" FROM \"products\" WHERE \"vendor_id\" = ?"),
+                     {vendorId}, [&](const RowView& r) { totals.insert(QString::fromUtf8(r.utf8(0)), r.integer(1)); });
+    return totals;
 }
 
 std::vector<ProductBatchRow> ProductDao::getExpiringBatches(const QString& vendorId, const QDateTime& from,
@@ -424,7 +452,6 @@ void ProductDao::updateProductTotalStock(const QString& vendorId, const QString&
 qint64 ProductDao::setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity) {
     ProductBatchesCompanion change;
     change.quantityAvailable = quantity;
-    change.lastModifiedAt = now();
     change.isSynced = false;
     return sql::update(conn(), change, kBatchKey, {vendorId, batchId});
 }
@@ -432,7 +459,6 @@ qint64 ProductDao::setBatchAvailable(const QString& vendorId, const QString& bat
 qint64 ProductDao::setBatchReserved(const QString& vendorId, const QString& batchId) {
     ProductBatchesCompanion change;
     change.quantityReserved = qint64(0);
-    change.lastModifiedAt = now();
     change.isSynced = false;
     return sql::update(conn(), change, kBatchKey, {vendorId, batchId});
 }

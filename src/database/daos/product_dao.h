@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <array>
 #include <optional>
@@ -21,6 +22,17 @@ struct BatchSearchFilter {
     bool lowStock = false;     // 1 to 9 units available
     QString sortBy;            // "expiryDate", "costPrice", "quantityAvailable"; anything else: received date
     bool ascending = false;
+};
+
+// A batch's stock figures, as the stock recalculation reads them.
+struct BatchStockFigures {
+    QString batchId;
+    QString productId;
+    QString status;
+    qint64 receivedDateMs = 0;
+    qint64 received = 0;
+    qint64 available = 0;
+    qint64 reserved = 0;
 };
 
 // The catalogue and its stock: products, their batches and the product totals derived from them.
@@ -54,6 +66,10 @@ public:
     std::vector<ProductBatchRow> getBatchesForProduct(const QString& vendorId, const QString& productId);
     std::vector<ProductBatchRow> getAllActiveBatches(const QString& vendorId);
     std::vector<ProductBatchRow> getAllNonDeletedBatches(const QString& vendorId);
+    // The same batches, only their stock figures, in row order.
+    std::vector<BatchStockFigures> getNonDeletedBatchFigures(const QString& vendorId);
+    // The stored total stock of each of the vendor's products, deleted ones included.
+    QHash<QString, qint64> getProductTotals(const QString& vendorId);
     // Active, live batches in stock whose expiry lies in [from, to].
     std::vector<ProductBatchRow> getExpiringBatches(const QString& vendorId, const QDateTime& from,
                                                     const QDateTime& to);
@@ -103,6 +119,8 @@ public:
     // Sets the product's total to the available units of its active, live batches (0 with none),
     // leaving its time and synced mark as they are.
     void updateProductTotalStock(const QString& vendorId, const QString& productId);
+    // Both are this terminal's own figures, no edit of the batch: they keep its time and author and
+    // only mark it for upload.
     qint64 setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity);
     // Clears the batch's reservation.
     qint64 setBatchReserved(const QString& vendorId, const QString& batchId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -49,6 +51,12 @@ public:
     std::vector<PurchaseReturnLineItemRow> getPurchaseReturnItemsByReturnIds(const QString& vendorId,
                                                                              const QStringList& returnIds);
     // Live returns, newest first.
+    // ---- Stock recalculation: only the columns it needs ----
+    QSet<QByteArray> getLiveSalesReturnIds(const QString& vendorId);
+    QSet<QByteArray> getLivePurchaseReturnIds(const QString& vendorId);
+    // Every line of the vendor, with its quantity, in one pass over the table.
+    void forEachSalesReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
+    void forEachPurchaseReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
     std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit, int offset);
     std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit, int offset);
     // Live returns dated within the range, both ends included.

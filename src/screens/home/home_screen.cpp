@@ -28,6 +28,7 @@
 #include "screens/home/home_pages.h"
 #include "screens/home/key_button.h"
 #include "screens/home/user_panel.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
@@ -72,12 +73,6 @@ constexpr PageEntry kPages[HomeScreen::kPageCount] = {
 
 // The pages that reload with the refresh counter.
 bool takesRefreshCounter(int index) { return index == 1 || index == 2 || index == 3 || index == 5; }
-
-bool isAdminOrManager(const std::optional<User>& user) {
-    if (!user) return false;
-    const QString role = user->role.toLower();
-    return role == QLatin1String("admin") || role == QLatin1String("manager");
-}
 
 QString errorText(const std::exception_ptr& error) {
     try {
@@ -414,6 +409,7 @@ QWidget* HomeScreen::buildOverlay() {
 QWidget* HomeScreen::buildPage(int index) {
     const PageEntry& entry = kPages[index];
     if (index == 0) return new DashboardScreen(m_context, m_router);
+    if (index == 6) return new SettingsScreen(m_context, m_router);
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }
@@ -676,18 +672,7 @@ void HomeScreen::runStartup() {
         if (user)
             startStep(home.jobs(), QStringLiteral("SyncService.triggerLoginSync"),
                       [sync] { sync->triggerLoginSync(); });
-        if (isAdminOrManager(user)) {
-            awaitStep(QStringLiteral("AccountingService.seedDefaultAccounts"),
-                      [context] { context->books().accounting().seedDefaultAccounts(); });
-            if (AdminStartupJobs* jobs = home.adminStartupJobs()) {
-                startStep(home.jobs(), QStringLiteral("JournalBridgeService.backfillHistoricalTransactions"),
-                          [jobs] { jobs->backfillHistoricalTransactions(); });
-                startStep(home.jobs(), QStringLiteral("BatchExpiryService.runDailyExpiryCheckIfDue"),
-                          [jobs] { jobs->runDailyExpiryCheckIfDue(); });
-            } else {
-                skipped(QStringLiteral("the journal rebuild and the daily expiry check"));
-            }
-        }
+        home.runAdministratorStartup(user);
         QMetaObject::invokeMethod(
             sync,
             [self] {

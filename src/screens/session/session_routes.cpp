@@ -1,6 +1,13 @@
 #include "screens/session/session_routes.h"
 
 #include "config/app_router.h"
+#include "screens/session/permissions_screen.h"
+#include "screens/session/profile_screen.h"
+#include "screens/session/edit_vendor_screen.h"
+#include "providers/app_context.h"
+#include "providers/shell_services.h"
+#include "services/shell/pincode_service.h"
+#include "widgets/system_url_opener.h"
 #include "screens/session/login_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/session/auth_service.h"
@@ -40,16 +47,46 @@ void registerSignInRoutes(AppRouter& router, AppContext& context) {
     });
 }
 
-void registerAccountRoutes(AppRouter& router) {
+void registerAccountRoutes(AppRouter& router, AppContext& context) {
     const QString home = QStringLiteral("/");
-    router.addRoute(QStringLiteral("/profile"), placeholder("ProfileScreen", "Profile"), home);
+    AppContext* ctx = &context;
+    router.addRoute(
+        QStringLiteral("/profile"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            PincodeLookup* pincodes = &ctx->shell().pincode();
+            return new ProfileScreen(*ctx,
+                                     [pincodes](const QString& pincode) -> std::optional<std::pair<QString, QString>> {
+                                         const auto found = pincodes->lookup(pincode);
+                                         if (!found) return std::nullopt;
+                                         return std::make_pair(found->district, found->state);
+                                     });
+        },
+        home);
     router.addRoute(QStringLiteral("/users"), placeholder("UsersScreen", "Users"), home);
-    router.addRoute(QStringLiteral("/permissions"), placeholder("PermissionsScreen", "Permissions"), home);
+    // The settings' "Business Profile".
+    router.addRoute(
+        QStringLiteral("/edit-vendor"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            PincodeLookup* pincodes = &ctx->shell().pincode();
+            return new EditVendorScreen(
+                *ctx,
+                [pincodes](const QString& pincode) -> std::optional<std::pair<QString, QString>> {
+                    const auto found = pincodes->lookup(pincode);
+                    if (!found) return std::nullopt;
+                    return std::make_pair(found->district, found->state);
+                },
+                std::make_shared<NoLocationSource>());
+        },
+        home);
+    router.addRoute(
+        QStringLiteral("/permissions"),
+        [](const RouteRequest&) -> QWidget* { return new PermissionsScreen(std::make_shared<SystemUrlOpener>()); },
+        home);
 }
 
 } // namespace
 
 void registerSessionRoutes(AppRouter& router, AppContext& context) {
     registerSignInRoutes(router, context);
-    registerAccountRoutes(router);
+    registerAccountRoutes(router, context);
 }

@@ -82,10 +82,6 @@ void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/purchase-entry"), placeholder("PurchaseEntryScreen", "Purchase Entry"), kHome);
 }
 
-void registerSettingsPlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/settings"), placeholder("SettingsScreen", "Settings"), kHome);
-}
-
 void registerChatPlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/chat"), placeholder("ChatScreen", "Team Chat"), kHome);
 }

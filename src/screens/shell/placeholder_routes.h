@@ -12,6 +12,5 @@ void registerCataloguePlaceholders(AppRouter& router, AppContext& context);
 void registerInvoicesPlaceholders(AppRouter& router, AppContext& context);
 void registerBillingPlaceholders(AppRouter& router, AppContext& context);
 void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
-void registerSettingsPlaceholders(AppRouter& router, AppContext& context);
 void registerChatPlaceholders(AppRouter& router, AppContext& context);
 void registerSupportPlaceholders(AppRouter& router, AppContext& context);

@@ -183,6 +183,24 @@ std::optional<QString> AppVersionService::changelog() const {
     return m_policy.changelog;
 }
 
+std::optional<AppVersionService::InstallerExpectation> AppVersionService::installerExpectation() const {
+    QMutexLocker lock(&m_mutex);
+    if (!m_policy.installerSize || !m_policy.installerSha256) return std::nullopt;
+    return InstallerExpectation{*m_policy.installerSize, *m_policy.installerSha256};
+}
+
+bool AppVersionService::installerMatches(const QString& path, const InstallerExpectation& expected) {
+    QFile file(path);
+    bool matches = false;
+    if (file.open(QIODevice::ReadOnly) && file.size() == expected.size) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        matches = digest.addData(&file) && QString::fromLatin1(digest.result().toHex()) == expected.sha256;
+    }
+    file.close();
+    if (!matches && QFile::exists(path)) QFile::remove(path);
+    return matches;
+}
+
 QString AppVersionService::downloadUpdate(const Progress& progress) {
     if (!siteAllowed()) throw AppException(QStringLiteral("Updates can only be downloaded over a secure connection."));
     std::optional<qint64> expectedSize;

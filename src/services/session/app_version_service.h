@@ -56,6 +56,16 @@ public:
     std::optional<QString> latestVersion() const;
     std::optional<QString> forceUpdateMessage() const;
     std::optional<QString> changelog() const;
+
+    // What the policy says the installer is, as a download is checked against it.
+    struct InstallerExpectation {
+        qint64 size = 0;
+        QString sha256; // lower-case hex
+    };
+    std::optional<InstallerExpectation> installerExpectation() const;
+    // Reads the file at `path` again and tells whether its size and SHA-256 are the expected ones.
+    // A file that does not match, or cannot be read, is deleted.
+    static bool installerMatches(const QString& path, const InstallerExpectation& expected);
     QString installedVersion() const { return m_installedVersion; }
 
     // -1, 0 or 1; parts compared by the numbers their digits spell (of any length), a missing or

@@ -820,7 +820,8 @@ TEST_F(ProductDaoTest, StockHealWritesMarkTheBatchUnsyncedAndLeaveTheTotal) {
     EXPECT_EQ(b1.quantityAvailable, 12);
     EXPECT_EQ(b1.quantityReserved, 0);
     EXPECT_FALSE(b1.isSynced);
-    EXPECT_EQ(b1.lastModifiedAt, kNow);
+    // A figure of this terminal, no edit: the batch keeps its version.
+    EXPECT_EQ(b1.lastModifiedAt, at(1000));
     EXPECT_EQ(batch(QStringLiteral("B2")).quantityAvailable, 5);
     EXPECT_EQ(product(QStringLiteral("P1")).totalStock, 5);
 }

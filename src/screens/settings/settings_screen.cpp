@@ -1,0 +1,382 @@
+#include "screens/settings/settings_screen.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/auth_notifier.h"
+#include "providers/settings_services.h"
+#include "screens/shell/placeholder_screen.h"
+#include "services/books/journal_rebuild_service.h"
+#include "services/session/app_version_service.h"
+#include "services/session/auth_service.h"
+#include "services/settings/maintenance_service.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QColor kGrey{0x9E, 0x9E, 0x9E};
+
+QLabel* text(const QString& value, int pointSize, bool bold = false, const QColor& color = QColor()) {
+    auto* l = new QLabel(value);
+    QFont font = l->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    l->setFont(font);
+    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return l;
+}
+
+// The modal sign that a repair job runs; nothing but the job's end closes it.
+class ProgressDialog : public QDialog {
+public:
+    explicit ProgressDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+        setObjectName(QStringLiteral("maintenanceProgress"));
+        setModal(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(32, 32, 32, 32);
+        layout->addWidget(new BusySpinner(AppTheme::primary, 40), 0, Qt::AlignCenter);
+    }
+    void reject() override {} // Escape and the window's close do not dismiss it
+    void finish() { QDialog::done(QDialog::Accepted); }
+};
+
+struct Job {
+    QString title;
+    QString confirm;
+    QString body;
+};
+
+Job jobOf(CardAction action) {
+    switch (action) {
+    case CardAction::rebuildJournal:
+        return {QStringLiteral("Rebuild Journal"), QStringLiteral("Rebuild"),
+                QStringLiteral("This re-posts any sale, payment, purchase, refund, return, expense or payroll that is "
+                               "missing its double-entry ledger record. It skips anything already posted, is safe to "
+                               "run anytime, and corrects gaps left by an interrupted sync. Corrections sync to your "
+                               "other devices.")};
+    case CardAction::recalculateBalances:
+        return {QStringLiteral("Recalculate Balances"), QStringLiteral("Recalculate"),
+                QStringLiteral("This re-derives each customer's and supplier's outstanding balance from their "
+                               "transaction history. It corrects drift from earlier versions or from multi-device "
+                               "sync, is safe to run anytime, and only changes records that are actually wrong. "
+                               "Corrections sync to your other devices.")};
+    default:
+        return {QStringLiteral("Recalculate Stock"), QStringLiteral("Recalculate"),
+                QStringLiteral("This re-derives each product's stock total from its batches and rebuilds reservation "
+                               "counts from open drafts. It corrects drift from earlier versions, is safe to run "
+                               "anytime, and only changes records that are actually wrong. Corrections sync to your "
+                               "other devices.")};
+    }
+}
+
+// A job's failure as the snack bar shows it after the job's prefix.
+QString failureOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return AppErrorHandler::kUnexpected;
+    }
+}
+
+} // namespace
+
+// ---- card ----
+
+SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent)
+    : QFrame(parent), m_card(card), m_icon(new QLabel(QString::fromUtf8(card.glyph))),
+      m_title(text(QString::fromUtf8(card.title), 13, true)), m_chevron(text(QStringLiteral("›"), 16, true, kGrey)) {
+    setObjectName(QStringLiteral("settingsCard"));
+    setAccessibleName(QString::fromUtf8(card.title));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(72);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    m_icon->setFixedSize(40, 40);
+    m_icon->setAlignment(Qt::AlignCenter);
+    QFont iconFont = m_icon->font();
+    iconFont.setPointSize(16);
+    m_icon->setFont(iconFont);
+    row->addWidget(m_icon);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title->setTextFormat(Qt::PlainText);
+    column->addWidget(m_title);
+    QLabel* subtitle = text(QString::fromUtf8(card.subtitle), 10, false, QColor(0x60, 0x7D, 0x8B));
+    subtitle->setTextFormat(Qt::PlainText);
+    column->addWidget(subtitle);
+    for (QLabel* l : {m_title, subtitle}) {
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setWordWrap(false);
+    }
+    row->addLayout(column, 1);
+    row->addWidget(m_chevron);
+    paintState();
+}
+
+void SettingsCardWidget::setUsable(bool usable) {
+    setEnabled(usable);
+    setFocusPolicy(usable ? Qt::StrongFocus : Qt::NoFocus);
+    paintState();
+}
+
+void SettingsCardWidget::paintState() {
+    const QColor accent = isEnabled() ? QColor::fromRgb(m_card.accent) : kGrey;
+    QColor tint = accent;
+    tint.setAlpha(32);
+    m_icon->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 10px; color: %5;")
+                              .arg(tint.red())
+                              .arg(tint.green())
+                              .arg(tint.blue())
+                              .arg(tint.alpha())
+                              .arg(accent.name()));
+    m_title->setStyleSheet(isEnabled() ? QString() : QStringLiteral("color: %1;").arg(kGrey.name()));
+    m_chevron->setVisible(isEnabled());
+    setStyleSheet(QStringLiteral("QFrame#settingsCard { background: white; border: 1px solid #E0E6EA; "
+                                 "border-radius: 12px; } QFrame#settingsCard:focus { border: 2px solid %1; }")
+                      .arg(AppTheme::primary.name()));
+}
+
+void SettingsCardWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT activated();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void SettingsCardWidget::keyPressEvent(QKeyEvent* event) {
+    if (isEnabled() &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        Q_EMIT activated();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ---- screen ----
+
+SettingsScreen::SettingsScreen(AppContext& context, AppRouter* router, QWidget* parent)
+    : QWidget(parent), m_context(context), m_router(router) {
+    setObjectName(QStringLiteral("settingsScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("settingsPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto* content = new QWidget;
+    content->setMaximumWidth(1200);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(32, 32, 32, 32);
+    body->setSpacing(0);
+    const auto& groups = settingsGroups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        QLabel* title = text(QString::fromUtf8(groups[g]), 12, true, QColor(0x54, 0x6E, 0x7A));
+        QFont font = title->font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        title->setFont(font);
+        body->addWidget(title);
+        body->addSpacing(16);
+        auto* grid = new QGridLayout;
+        grid->setSpacing(16);
+        body->addLayout(grid);
+        body->addSpacing(g + 1 < groups.size() ? 40 : 80);
+        m_grids.push_back(grid);
+    }
+    for (const SettingsCard& c : settingsCards()) {
+        auto* w = new SettingsCardWidget(c, content);
+        connect(w, &SettingsCardWidget::activated, this, [this, w] { use(w->card()); });
+        m_cards.push_back(w);
+    }
+    column->addWidget(content, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(page);
+
+    connect(&m_context.authState(), &AuthNotifier::userChanged, this, &SettingsScreen::refreshGates);
+    layoutCards();
+    refreshGates();
+}
+
+QWidget* SettingsScreen::buildHeader() {
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("settingsHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#settingsHeader { background: %1; }").arg(AppTheme::primary.name()));
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(48, 48, 48, 48);
+    QLabel* icon = text(QStringLiteral("⚙"), 32, false, Qt::white);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->addWidget(text(QStringLiteral("System Configuration"), 32, true, Qt::white));
+    column->addWidget(
+        text(QStringLiteral("Global parameters and terminal-level settings control center."), 15, false, Qt::white));
+    auto* row = new QHBoxLayout;
+    m_operator = text(QString(), 10, true, Qt::white);
+    m_operator->setObjectName(QStringLiteral("operatorBadge"));
+    m_operator->setTextFormat(Qt::PlainText);
+    m_version = text(QStringLiteral("v..."), 10, false, Qt::white);
+    m_version->setObjectName(QStringLiteral("versionLabel"));
+    row->addWidget(m_operator);
+    row->addSpacing(12);
+    row->addWidget(m_version);
+    row->addStretch(1);
+    column->addLayout(row);
+    layout->addLayout(column, 1);
+    const QString installed = m_context.appVersion().installedVersion();
+    if (!installed.isEmpty()) m_version->setText(QStringLiteral("v") + installed);
+    return header;
+}
+
+int SettingsScreen::columnsFor(int width) {
+    switch (Responsive::layoutFor(width, true)) {
+    case Responsive::Layout::mobile: return 1;
+    case Responsive::Layout::tablet: return 2;
+    default: return 4;
+    }
+}
+
+void SettingsScreen::layoutCards() {
+    const int columns = columnsFor(width());
+    if (columns == m_columns) return;
+    m_columns = columns;
+    for (QGridLayout* grid : m_grids)
+        while (grid->count() > 0) delete grid->takeAt(0);
+    const auto& groups = settingsGroups();
+    std::vector<int> placed(groups.size(), 0);
+    for (SettingsCardWidget* w : m_cards) {
+        std::size_t g = 0;
+        while (g < groups.size() && QLatin1String(groups[g]) != QLatin1String(w->card().group)) ++g;
+        if (g == groups.size()) continue;
+        const int n = placed[g]++;
+        m_grids[g]->addWidget(w, n / columns, n % columns);
+    }
+    for (QGridLayout* grid : m_grids)
+        for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+}
+
+SettingsCardWidget* SettingsScreen::card(const QString& title) const {
+    for (SettingsCardWidget* w : m_cards)
+        if (w->title() == title) return w;
+    return nullptr;
+}
+
+bool SettingsScreen::allowed(const SettingsCard& card) const {
+    AuthService& auth = m_context.auth();
+    switch (card.gate) {
+    case CardGate::always: return true;
+    case CardGate::administrator: return auth.isActiveAdministrator();
+    case CardGate::permission: return auth.hasPermission(QString::fromLatin1(card.permission));
+    }
+    return false;
+}
+
+void SettingsScreen::refreshGates() {
+    const std::optional<User> user = m_context.auth().currentUser();
+    const QString name = user ? user->fullName.trimmed() : QString();
+    m_operator->setText(QStringLiteral("OPERATOR: ") + name.toUpper());
+    for (SettingsCardWidget* w : m_cards) w->setUsable(allowed(w->card()));
+}
+
+void SettingsScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshGates();
+    layoutCards();
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+void SettingsScreen::use(const SettingsCard& card) {
+    // The user may have changed since the screen was last shown.
+    if (!allowed(card)) return refreshGates();
+    if (card.action == CardAction::open)
+        open(card);
+    else
+        runJob(card);
+}
+
+void SettingsScreen::open(const SettingsCard& card) {
+    if (!m_router) return;
+    const QString route = QString::fromLatin1(card.route);
+    if (!m_router->hasRoute(route))
+        m_router->addRoute(
+            route, PlaceholderScreen::builder(QString::fromLatin1(card.screenName), QString::fromUtf8(card.title)),
+            QStringLiteral("/"));
+    m_router->push(route);
+}
+
+void SettingsScreen::runJob(const SettingsCard& card) {
+    if (m_progress) return;
+    const Job job = jobOf(card.action);
+    ConfirmationDialog::Options ask;
+    ask.title = job.title;
+    ask.message = job.body;
+    ask.confirmLabel = job.confirm;
+    ask.variant = ConfirmDialogVariant::warning;
+    QPointer<SettingsScreen> self(this);
+    if (!ConfirmationDialog::show(this, ask) || !self || !isVisible()) return;
+
+    auto* progress = new ProgressDialog(this);
+    m_progress = progress;
+    progress->open();
+    MaintenanceService* jobs = &m_context.settings().maintenance();
+    // A screen no longer shown says nothing.
+    const auto finish = [self, progress](const QString& message) {
+        if (!self) return;
+        progress->finish();
+        progress->deleteLater();
+        if (self->isVisible()) SnackBar::show(self, message, SnackBar::Kind::info);
+    };
+    switch (card.action) {
+    case CardAction::recalculateStock:
+        runAsync(
+            this, [jobs] { return jobs->recalculateStock(); },
+            [finish](AsyncResult<StockHealResult> r) {
+                finish(r.ok() ? StockMaintenanceService::resultText(*r.value)
+                              : StockMaintenanceService::failureText(failureOf(r.error)));
+            });
+        break;
+    case CardAction::recalculateBalances:
+        runAsync(
+            this, [jobs] { return jobs->recalculateBalances(); },
+            [finish](AsyncResult<BalanceHealResult> r) {
+                finish(r.ok() ? FinancialMaintenanceService::resultText(*r.value)
+                              : FinancialMaintenanceService::failureText(failureOf(r.error)));
+            });
+        break;
+    default:
+        runAsync(
+            this, [jobs] { return jobs->rebuildJournal(); },
+            [finish](AsyncResult<int> r) {
+                finish(r.ok() ? JournalRebuildService::resultText(*r.value)
+                              : JournalRebuildService::failureText(failureOf(r.error)));
+            });
+        break;
+    }
+}

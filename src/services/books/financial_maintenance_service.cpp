@@ -1,0 +1,76 @@
+#include "services/books/financial_maintenance_service.h"
+
+#include <QHash>
+#include <cmath>
+
+#include "database/app_database.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/financial_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "database/mappers/party_mapper.h"
+
+namespace {
+
+qint64 paise(double amount) { return std::llround(amount * 100); }
+
+// A party is corrected when its stored balance is half a paisa or more off (or not a number).
+bool needsCorrection(double stored, double derived) { return !(std::abs(stored - derived) < 0.005); }
+
+} // namespace
+
+FinancialMaintenanceService::FinancialMaintenanceService(BooksSession session,
+                                                         std::function<std::optional<QDateTime>()> prunedBefore)
+    : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
+
+QString FinancialMaintenanceService::resultText(const BalanceHealResult& r) {
+    if (r.customersCorrected < 1 && r.suppliersCorrected < 1)
+        return QStringLiteral("Balances are already consistent — nothing to correct.");
+    return QStringLiteral("Balances recalculated: ") + QString::number(r.customersCorrected) +
+           QStringLiteral(" customer(s) and ") + QString::number(r.suppliersCorrected) +
+           QStringLiteral(" supplier(s) corrected.");
+}
+
+BalanceHealResult FinancialMaintenanceService::healBalances() {
+    BalanceHealResult result;
+    const QString vendorId = m_session.vendorId();
+    if (vendorId.isEmpty()) return result;
+    const auto db = m_session.database();
+    const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
+    const auto beforePrune = [&](const QDateTime& createdAt) { return cut && createdAt < *cut; };
+
+    db->connection().transaction([&] {
+        QHash<QString, qint64> customers, suppliers;
+        for (int offset = 0;; offset += kPageSize) {
+            const auto page = db->financialDao().getAllTransactions(vendorId, kPageSize, offset);
+            for (const FinancialTransactionRow& t : page) {
+                if (t.isDeleted) continue;
+                if (t.entityType == EntityType::customer)
+                    customers[t.entityId] += paise(t.debitAmount) - paise(t.creditAmount);
+                else if (t.entityType == EntityType::supplier)
+                    suppliers[t.entityId] += paise(t.creditAmount) - paise(t.debitAmount);
+            }
+            if (int(page.size()) < kPageSize) break;
+        }
+
+        constexpr int kAll = 1 << 30;
+        for (const CustomerRow& row : db->customerDao().getAllCustomers(vendorId, kAll)) {
+            const double derived = double(customers.value(row.customerId)) / 100.0;
+            if (beforePrune(row.createdAt) || !needsCorrection(row.outstandingBalance, derived)) continue;
+            Customer c = CustomerRowMapper::toModel(row);
+            c.outstandingBalance = derived;
+            c.isSynced = false;
+            db->customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+            ++result.customersCorrected;
+        }
+        for (const SupplierRow& row : db->supplierDao().getAllSuppliers(vendorId, kAll)) {
+            const double derived = double(suppliers.value(row.supplierId)) / 100.0;
+            if (beforePrune(row.createdAt) || !needsCorrection(row.outstandingBalance, derived)) continue;
+            Supplier s = SupplierRowMapper::toModel(row);
+            s.outstandingBalance = derived;
+            s.isSynced = false;
+            db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+            ++result.suppliersCorrected;
+        }
+    });
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "services/books/books_session.h"
+
+// What one balance recalculation corrected.
+struct BalanceHealResult {
+    qint64 customersCorrected = 0;
+    qint64 suppliersCorrected = 0;
+    bool operator==(const BalanceHealResult&) const = default;
+};
+
+// The repair job behind "Recalculate Balances": re-derives every live customer's and supplier's
+// outstanding balance from its live transactions (by the balance rule, summed in whole paise) and
+// rewrites those at least half a paisa off. Reads and writes in one transaction, so a merge cannot
+// slip a transaction in between. A corrected balance is this terminal's figure, no edit of the
+// party: the party keeps its modification time and is only marked for upload. The applied ledger
+// is left as it is, and no peer is nudged.
+class FinancialMaintenanceService {
+public:
+    // `prunedBefore`: where the sync engine has pruned old transactions, the cut it recorded.
+    // Parties created before it keep their stored balances (their history is no longer whole).
+    explicit FinancialMaintenanceService(BooksSession session,
+                                         std::function<std::optional<QDateTime>()> prunedBefore = {});
+
+    // For the signed-in vendor; (0, 0) and nothing read when nobody is signed in. Throws the
+    // not-initialized failure without an open database; a failure rolls every correction back.
+    BalanceHealResult healBalances();
+
+    static constexpr int kPageSize = 5000;
+
+    // What the settings screen says after a run, and before the failure's text.
+    static QString resultText(const BalanceHealResult& result);
+    static QString failureText(const QString& error) { return QStringLiteral("Recalculation failed: ") + error; }
+
+private:
+    BooksSession m_session;
+    std::function<std::optional<QDateTime>()> m_prunedBefore;
+};

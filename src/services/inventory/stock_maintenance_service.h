@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "services/books/books_session.h"
+
+// What one stock recalculation corrected.
+struct StockHealResult {
+    qint64 reservationsCorrected = 0;  // batches whose reservation was cleared
+    qint64 productTotalsCorrected = 0; // products whose total stock was set to their batches' sum
+    qint64 availabilityCorrected = 0;  // batches whose available quantity was re-derived
+    qint64 availabilityDeferred = 0;   // batches left alone: derived out of bounds, or before the prune
+    bool operator==(const StockHealResult&) const = default;
+};
+
+// The repair job behind "Recalculate Stock": re-derives every batch's available quantity from the
+// documents held on this terminal (received, less counted sales and purchase returns and damage,
+// plus sales returns), corrects those that differ and lie within bounds, clears every reservation
+// and brings each product's total in line with its active batches, all in one transaction. A
+// derived figure below 0 or above what was received is deferred: the documents that explain it
+// may not all have arrived yet. The corrections are this terminal's figures, never edits: products
+// and batches keep their modification times, and nothing is written to the stock ledger.
+class StockMaintenanceService {
+public:
+    // `prunedBefore`: where the sync engine has pruned old history, the cut it recorded. Batches
+    // received before it are not re-derived (their documents may be gone) and count as deferred.
+    explicit StockMaintenanceService(BooksSession session, std::function<std::optional<QDateTime>()> prunedBefore = {});
+
+    // For the signed-in vendor; (0, 0, 0, 0) and nothing read when nobody is signed in. Throws the
+    // not-initialized failure without an open database, and any failure of the reads or writes
+    // (then nothing is corrected).
+    StockHealResult healStockConsistency();
+
+    // What the settings screen says after a run, and before the failure's text.
+    static QString resultText(const StockHealResult& result);
+    static QString failureText(const QString& error) { return QStringLiteral("Recalculation failed: ") + error; }
+
+private:
+    BooksSession m_session;
+    std::function<std::optional<QDateTime>()> m_prunedBefore;
+};

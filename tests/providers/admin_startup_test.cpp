@@ -1,0 +1,106 @@
+// The administrators' part of the home screen's first start-up, over a context's own services:
+// the accounts are seeded first, then the journal backfill and the daily expiry check run once.
+
+#include "database/app_database.h"
+#include "database/core/table_ops.h"
+#include "database/daos/accounting_dao.h"
+#include "database/daos/misc_dao.h"
+#include "providers/books_services.h"
+#include "providers/home_services.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/books/journal_rebuild_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "support/app_context_fixture.h"
+
+namespace {
+
+struct AdminStartupTest : ::testing::Test {
+    TestAppContext ctx;
+
+    // A shop with an unposted sale and a batch that expired two weeks ago.
+    void openShop(const QString& role) {
+        ctx->auth().setCurrentUser(testUser(QStringLiteral("V1"), role));
+        onWorker([&] {
+            ctx->database().initialize(QStringLiteral("V1"));
+            Database& db = ctx->database().db()->connection();
+            InvoicesCompanion i;
+            i.invoiceId = QStringLiteral("INV-1");
+            i.vendorId = QStringLiteral("V1");
+            i.status = InvoiceStatus::completed;
+            i.totalAmount = 150.0;
+            i.createdAt = ctx.clock->now();
+            sql::insert(db, i);
+            ProductsCompanion p;
+            p.productId = QStringLiteral("P1");
+            p.vendorId = QStringLiteral("V1");
+            p.name = QStringLiteral("Cough Syrup");
+            sql::insert(db, p);
+            ProductBatchesCompanion b;
+            b.batchId = QStringLiteral("B1");
+            b.productId = QStringLiteral("P1");
+            b.vendorId = QStringLiteral("V1");
+            b.expiryDate = ctx.clock->now().addDays(-14);
+            b.quantityReceived = qint64(5);
+            b.quantityAvailable = qint64(5);
+            b.costPrice = 20.0;
+            sql::insert(db, b);
+        });
+    }
+    void runStartup() {
+        onWorker([&] { ctx->home().runAdministratorStartup(ctx->auth().currentUser()); });
+        ctx->home().waitForJobs();
+        onWorker([&] { ctx->books().journalBridge().waitForPostings(); });
+    }
+    qint64 count(const QString& from) {
+        return onWorker([&] {
+            return ctx->database()
+                .db()
+                ->connection()
+                .queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + from)
+                .integer();
+        });
+    }
+};
+
+TEST_F(AdminStartupTest, ACashiersSignInStartsNothing) {
+    openShop(QStringLiteral("cashier"));
+    runStartup();
+    EXPECT_EQ(count(QStringLiteral("accounts")), 0);
+    EXPECT_EQ(count(QStringLiteral("journal_entries")), 0);
+    EXPECT_EQ(count(QStringLiteral("damage_records")), 0);
+    EXPECT_FALSE(ctx->preferences().contains(JournalRebuildService::backfillDoneKey(QStringLiteral("V1"))));
+}
+
+TEST_F(AdminStartupTest, AnAdministratorsSeedsThenBackfillsAndWritesOffOnce) {
+    openShop(QStringLiteral("Admin"));
+    runStartup();
+    EXPECT_EQ(count(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(count(QStringLiteral("journal_entries WHERE reference_type = 'invoice' AND is_deleted = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("damage_records WHERE damage_id = 'EXP_B1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("journal_entries WHERE reference_type = 'damage' AND is_deleted = 0")), 1);
+    EXPECT_EQ(ctx->preferences().getBool(JournalRebuildService::backfillDoneKey(QStringLiteral("V1"))),
+              std::optional<bool>(true));
+
+    // A second start the same day: the backfill is done for good and the day's check has run.
+    onWorker([&] {
+        InvoicesCompanion i;
+        i.invoiceId = QStringLiteral("INV-2");
+        i.vendorId = QStringLiteral("V1");
+        i.status = InvoiceStatus::completed;
+        i.totalAmount = 80.0;
+        sql::insert(ctx->database().db()->connection(), i);
+    });
+    runStartup();
+    EXPECT_EQ(count(QStringLiteral("journal_entries WHERE reference_type = 'invoice'")), 1);
+    EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
+}
+
+TEST_F(AdminStartupTest, AManagerRunsThemToo) {
+    openShop(QStringLiteral("manager"));
+    runStartup();
+    EXPECT_EQ(count(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
+}
+
+} // namespace

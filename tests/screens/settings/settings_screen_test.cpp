@@ -1,0 +1,186 @@
+// The settings hub: which cards react for whom, how many to a row, and the three repair jobs as the
+// user meets them — the question first, then the summary in a plain snack bar.
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "database/app_database.h"
+#include "database/core/table_ops.h"
+#include "database/daos/customer_dao.h"
+#include "models/permissions.h"
+#include "screens/settings/settings_screen.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "support/app_context_fixture.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QStringList kRoleGated{QStringLiteral("Business Profile"),  QStringLiteral("Access Control"),
+                             QStringLiteral("Shop Taxonomy"),     QStringLiteral("Staff Directory"),
+                             QStringLiteral("Recalculate Stock"), QStringLiteral("Recalculate Balances"),
+                             QStringLiteral("Rebuild Journal")};
+const QStringList kAlwaysOn{QStringLiteral("Personal Profile"), QStringLiteral("Print Engine"),
+                            QStringLiteral("App Permissions"), QStringLiteral("Software Update")};
+
+QStringList everyKey() {
+    QStringList keys;
+    for (const auto& [group, groupKeys] : permissions::catalogue()) keys << groupKeys;
+    return keys;
+}
+
+struct SettingsScreenTest : ::testing::Test {
+    TestAppContext ctx;
+    std::unique_ptr<SettingsScreen> screen;
+
+    void signIn(const std::optional<User>& user) {
+        if (user)
+            ctx->auth().setCurrentUser(*user);
+        else
+            ctx->auth().setCurrentUser(std::nullopt);
+        screen = std::make_unique<SettingsScreen>(*ctx, nullptr);
+        screen->resize(1280, 900);
+        screen->show();
+        QCoreApplication::processEvents();
+    }
+    QStringList enabledCards() {
+        QStringList on;
+        for (const SettingsCard& c : settingsCards())
+            if (screen->card(QString::fromUtf8(c.title))->isEnabled()) on << QString::fromUtf8(c.title);
+        return on;
+    }
+    // Answers the next confirmation dialog once it is up.
+    void answerNextDialog(bool confirm) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, confirm] {
+            auto* dialog = qobject_cast<ConfirmationDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::mouseClick(confirm ? dialog->confirmButton() : dialog->cancelButton(), Qt::LeftButton);
+        });
+        poll->start(10);
+    }
+    QString snackText() {
+        SnackBar* bar = nullptr;
+        processEventsUntil([&] { return (bar = SnackBar::current(screen.get())) != nullptr && bar->isVisible(); });
+        return bar ? bar->text() : QString();
+    }
+};
+
+TEST_F(SettingsScreenTest, TheCardsReactForWhomTheirGatesLetThrough) {
+    User manager = testUser(QStringLiteral("V1"), QStringLiteral("manager"));
+    manager.permissions = everyKey();
+    User blockedAdmin = testUser(QStringLiteral("V1"), QStringLiteral("admin"));
+    blockedAdmin.isBlocked = true;
+    User blockedCashier = testUser(QStringLiteral("V1"), QStringLiteral("cashier"));
+    blockedCashier.permissions = {QStringLiteral("sync_view")};
+    blockedCashier.isBlocked = true;
+    User cashier = testUser(QStringLiteral("V1"), QStringLiteral("cashier"));
+    cashier.permissions = {QStringLiteral("sync_view")};
+
+    struct Case {
+        const char* who;
+        std::optional<User> user;
+        std::function<void(const QStringList& on)> check;
+    };
+    const std::vector<Case> cases{
+        {"nobody", std::nullopt, [](const QStringList& on) { EXPECT_EQ(on, kAlwaysOn); }},
+        {"a manager with every key", manager,
+         [](const QStringList& on) {
+             EXPECT_EQ(on.size(), 24 - kRoleGated.size());
+             for (const QString& t : kRoleGated) EXPECT_FALSE(on.contains(t)) << t.toStdString();
+         }},
+        {"an administrator stored as ADMIN", testUser(QStringLiteral("V1"), QStringLiteral("ADMIN")),
+         [](const QStringList& on) { EXPECT_EQ(on.size(), 24); }},
+        {"a blocked administrator", blockedAdmin,
+         [](const QStringList& on) {
+             for (const QString& t : kRoleGated) EXPECT_FALSE(on.contains(t)) << t.toStdString();
+         }},
+        {"a blocked cashier with the backup key", blockedCashier,
+         [](const QStringList& on) { EXPECT_FALSE(on.contains(QStringLiteral("Data Backup"))); }},
+        {"a cashier with the backup key", cashier,
+         [](const QStringList& on) { EXPECT_TRUE(on.contains(QStringLiteral("Data Backup"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        signIn(c.user);
+        c.check(enabledCards());
+    }
+    signIn(std::nullopt);
+    EXPECT_EQ(screen->operatorBadge()->text(), QStringLiteral("OPERATOR: "));
+    signIn(testUser());
+    EXPECT_EQ(screen->operatorBadge()->text(), QStringLiteral("OPERATOR: ASHA RAO"));
+    EXPECT_EQ(screen->versionLabel()->text(), QStringLiteral("v1.0.0"));
+}
+
+TEST_F(SettingsScreenTest, SixGroupsOfTwentyFourCardsInOneTwoOrFourColumns) {
+    EXPECT_EQ(settingsGroups().size(), 6u);
+    EXPECT_EQ(settingsCards().size(), 24u);
+    for (const auto& [width, columns] :
+         std::vector<std::pair<int, int>>{{600, 1}, {849, 1}, {850, 2}, {1099, 2}, {1100, 4}, {1600, 4}})
+        EXPECT_EQ(SettingsScreen::columnsFor(width), columns) << width;
+    signIn(testUser());
+    screen->resize(900, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->columns(), 2);
+}
+
+TEST_F(SettingsScreenTest, AJobAsksFirstAndThenSaysWhatItDid) {
+    signIn(testUser(QStringLiteral("V1"), QStringLiteral("admin")));
+    onWorker([&] {
+        ctx->database().initialize(QStringLiteral("V1"));
+        CustomersCompanion c;
+        c.customerId = QStringLiteral("C1");
+        c.vendorId = QStringLiteral("V1");
+        c.name = QStringLiteral("Meena");
+        c.outstandingBalance = 90.0;
+        sql::insert(ctx->database().db()->connection(), c);
+    });
+    const auto balance = [&] {
+        return onWorker([&] {
+            return ctx->database()
+                .db()
+                ->customerDao()
+                .getCustomerById(QStringLiteral("V1"), QStringLiteral("C1"))
+                ->outstandingBalance;
+        });
+    };
+
+    // Cancel starts nothing.
+    answerNextDialog(false);
+    QTest::keyClick(screen->card(QStringLiteral("Recalculate Balances")), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(balance(), 90.0);
+    EXPECT_EQ(SnackBar::current(screen.get()), nullptr);
+
+    answerNextDialog(true);
+    QTest::keyClick(screen->card(QStringLiteral("Recalculate Balances")), Qt::Key_Space);
+    EXPECT_EQ(snackText(), QStringLiteral("Balances recalculated: 1 customer(s) and 0 supplier(s) corrected."));
+    EXPECT_EQ(SnackBar::current(screen.get())->kind(), SnackBar::Kind::info);
+    EXPECT_EQ(balance(), 0.0);
+
+    answerNextDialog(true);
+    QTest::mouseClick(screen->card(QStringLiteral("Rebuild Journal")), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] {
+        SnackBar* bar = SnackBar::current(screen.get());
+        return bar && bar->text() == QStringLiteral("Journal is already complete — nothing to post.");
+    }));
+}
+
+TEST_F(SettingsScreenTest, AJobThatFailsSaysSoAfterItsPrefix) {
+    signIn(testUser(QStringLiteral("V1"), QStringLiteral("admin")));
+    // No shop file is open.
+    answerNextDialog(true);
+    QTest::keyClick(screen->card(QStringLiteral("Recalculate Stock")), Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] {
+        SnackBar* bar = SnackBar::current(screen.get());
+        return bar && bar->text().startsWith(QStringLiteral("Recalculation failed: "));
+    }));
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The journal rebuild and the administrators' backfill: every record with a posting rule and no
+// live entry is posted once, whatever ran before or runs beside it, and the settings screen's words
+// for the outcome.
+
+#include <QDebug>
+#include <thread>
+
+#include "books_fixture.h"
+#include "services/books/journal_rebuild_service.h"
+#include "utils/preferences.h"
+
+namespace {
+
+using namespace books_test;
+
+const QDateTime kDay = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
+
+struct JournalRebuildTest : BooksTest {
+    Preferences preferences{k7q.folder.path()};
+    std::optional<QDateTime> cut;
+    JournalRebuildService rebuild{k7q.session(), k7q.bridge, preferences, [this] { return cut; }};
+    int next = 0;
+
+    QString invoice(InvoiceStatus status, double total = 100, bool deleted = false) {
+        const QString id = QStringLiteral("INV-%1").arg(++next, 4, 10, QLatin1Char('0'));
+        InvoicesCompanion i;
+        i.invoiceId = id;
+        i.vendorId = kVendor;
+        i.invoiceNo = id;
+        i.invoiceDate = kDay.addSecs(next);
+        i.status = status;
+        i.totalAmount = total;
+        i.isDeleted = deleted;
+        i.createdAt = kDay;
+        sql::insert(k7q.conn(), i);
+        return id;
+    }
+    QString transaction(FinancialTransactionType type, bool deleted = false) {
+        const QString id = QStringLiteral("TXN-%1").arg(++next);
+        FinancialTransactionsCompanion t;
+        t.transactionId = id;
+        t.vendorId = kVendor;
+        t.type = type;
+        t.entityType = type == FinancialTransactionType::paymentReceived ? EntityType::customer : EntityType::supplier;
+        t.entityId = QStringLiteral("C1");
+        t.creditAmount = 40.0;
+        t.date = kDay;
+        t.createdAt = kDay;
+        t.isDeleted = deleted;
+        sql::insert(k7q.conn(), t);
+        return id;
+    }
+    QString payrollRun(const QString& status) {
+        const QString id = QStringLiteral("RUN-%1").arg(++next);
+        PayrollRunsCompanion r;
+        r.runId = id;
+        r.vendorId = kVendor;
+        r.payMonth = QStringLiteral("2026-11");
+        r.status = status;
+        r.disbursedAt = kDay;
+        sql::insert(k7q.conn(), r);
+        PaySlipsCompanion s;
+        s.slipId = id + QStringLiteral("-S1");
+        s.vendorId = kVendor;
+        s.runId = id;
+        s.grossEarnings = 1000.0;
+        s.netPay = 1000.0;
+        sql::insert(k7q.conn(), s);
+        return id;
+    }
+    QString damage(double loss, bool deleted = false) {
+        const QString id = QStringLiteral("DMG-%1").arg(++next);
+        DamageRecordsCompanion d;
+        d.damageId = id;
+        d.vendorId = kVendor;
+        d.productName = QStringLiteral("Paracetamol 500");
+        d.batchNumber = QStringLiteral("B12");
+        d.reason = QStringLiteral("Expired");
+        d.quantity = qint64(1);
+        d.lossAmount = loss;
+        d.recordedAt = kDay;
+        d.isDeleted = deleted;
+        sql::insert(k7q.conn(), d);
+        return id;
+    }
+    qint64 liveEntries() { return k7q.countRows(QStringLiteral("journal_entries WHERE is_deleted = 0")); }
+    qint64 writesSoFar() { return k7q.conn().queryScalar(QStringLiteral("SELECT total_changes()")).integer(); }
+};
+
+TEST_F(JournalRebuildTest, PostsWhatIsMissingAndNothingTwice) {
+    const QString completed = invoice(InvoiceStatus::completed);
+    const QString returned = invoice(InvoiceStatus::returned);
+    invoice(InvoiceStatus::draft);
+    invoice(InvoiceStatus::cancelled);
+    invoice(InvoiceStatus::completed, 100, /*deleted*/ true);
+    const QString payment = transaction(FinancialTransactionType::paymentReceived);
+    transaction(FinancialTransactionType::paymentMade, /*deleted*/ true);
+    transaction(FinancialTransactionType::adjustment);
+    const QString disbursed = payrollRun(QStringLiteral("disbursed"));
+    payrollRun(QStringLiteral("finalized"));
+    const QString writeOff = damage(12.5);
+    damage(30, /*deleted*/ true);
+    damage(0.005); // a loss this small posts nothing and is not counted
+
+    EXPECT_EQ(rebuild.reconcileJournal(), 5);
+    for (const auto& [type, id] : std::vector<std::pair<QString, QString>>{{QStringLiteral("invoice"), completed},
+                                                                           {QStringLiteral("invoice"), returned},
+                                                                           {QStringLiteral("paymentReceived"), payment},
+                                                                           {QStringLiteral("wage"), disbursed},
+                                                                           {QStringLiteral("damage"), writeOff}})
+        EXPECT_EQ(k7q.entries(type, id).size(), 1u) << type.toStdString() << ' ' << id.toStdString();
+    EXPECT_EQ(liveEntries(), 5);
+    EXPECT_EQ(k7q.entries(QStringLiteral("damage"), writeOff).front().narration,
+              QStringLiteral("Inventory write-off (Expired) — Paracetamol 500 [B12]"));
+
+    // Fully posted: nothing is written at all.
+    const qint64 before = writesSoFar();
+    EXPECT_EQ(rebuild.reconcileJournal(), 0);
+    EXPECT_EQ(writesSoFar(), before);
+}
+
+TEST_F(JournalRebuildTest, AWithdrawnEntryIsPostedAgain) {
+    const QString id = invoice(InvoiceStatus::completed);
+    ASSERT_EQ(rebuild.reconcileJournal(), 1);
+    ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("invoice"), id), 1);
+    EXPECT_EQ(rebuild.reconcileJournal(), 1);
+    EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), id).size(), 1u);
+}
+
+TEST_F(JournalRebuildTest, WalksEveryPageOfAHundred) {
+    for (const int count : {100, 250}) {
+        for (int i = 0; i < count; ++i) invoice(InvoiceStatus::completed);
+        EXPECT_EQ(rebuild.reconcileJournal(), count);
+        EXPECT_EQ(rebuild.reconcileJournal(), 0);
+    }
+    EXPECT_EQ(liveEntries(), 350);
+}
+
+TEST_F(JournalRebuildTest, RecordsOlderThanThePruneAreLeftAsTheyAre) {
+    const QString old = invoice(InvoiceStatus::completed);
+    k7q.conn().execute(QStringLiteral("UPDATE invoices SET created_at = 1000 WHERE invoice_id = ?"), {old});
+    const QString recent = invoice(InvoiceStatus::completed);
+    cut = QDateTime::fromMSecsSinceEpoch(5000);
+    EXPECT_EQ(rebuild.reconcileJournal(), 1);
+    EXPECT_TRUE(k7q.entries(QStringLiteral("invoice"), old).empty());
+    EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), recent).size(), 1u);
+}
+
+TEST_F(JournalRebuildTest, RebuildsStartedTogetherPostEachRecordOnce) {
+    for (int i = 0; i < 120; ++i) invoice(InvoiceStatus::completed);
+    for (int i = 0; i < 30; ++i) transaction(FinancialTransactionType::paymentReceived);
+    // A second service over the same file: the one-at-a-time rule of one service does not cover
+    // it, only the test inside each posting's transaction does.
+    JournalRebuildService other{k7q.session(), k7q.bridge, preferences};
+    int first = 0, second = 0;
+    std::thread a([&] { first = rebuild.reconcileJournal(); });
+    std::thread b([&] { second = other.reconcileJournal(); });
+    std::thread c([&] { rebuild.backfillHistoricalTransactions(); });
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(liveEntries(), 150);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 150);
+    EXPECT_LE(first + second, 150);
+    EXPECT_EQ(rebuild.reconcileJournal(), 0);
+}
+
+TEST_F(JournalRebuildTest, AFailedBackfillRunsAgainAndACompletedOneNever) {
+    const QString sale = invoice(InvoiceStatus::completed);
+    ExpensesCompanion e;
+    e.expenseId = QStringLiteral("EXP-1");
+    e.vendorId = kVendor;
+    e.amount = 250.0;
+    e.expenseDate = kDay;
+    sql::insert(k7q.conn(), e);
+    const QString key = JournalRebuildService::backfillDoneKey(kVendor);
+
+    // The walk fails half-way, after the invoices: what it posted stays, the mark is not set.
+    k7q.conn().execute(QStringLiteral("ALTER TABLE expenses RENAME TO expenses_away"));
+    rebuild.backfillHistoricalTransactions();
+    EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), sale).size(), 1u);
+    EXPECT_FALSE(preferences.getBool(key).has_value());
+
+    k7q.conn().execute(QStringLiteral("ALTER TABLE expenses_away RENAME TO expenses"));
+    rebuild.backfillHistoricalTransactions();
+    EXPECT_EQ(k7q.entries(QStringLiteral("expense"), QStringLiteral("EXP-1")).size(), 1u);
+    EXPECT_EQ(preferences.getBool(key), std::optional<bool>(true));
+
+    const QString later = invoice(InvoiceStatus::completed);
+    rebuild.backfillHistoricalTransactions();
+    EXPECT_TRUE(k7q.entries(QStringLiteral("invoice"), later).empty());
+    // The settings' rebuild runs whatever the mark says.
+    EXPECT_EQ(rebuild.reconcileJournal(), 1);
+}
+
+TEST_F(JournalRebuildTest, NoDatabaseFailsTheRebuildAndTheBackfillSwallowsIt) {
+    BooksSession s = k7q.session();
+    s.database = []() -> std::shared_ptr<AppDatabase> {
+        throw AppException(
+            QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+    };
+    JournalRebuildService closed{s, k7q.bridge, preferences};
+    EXPECT_THROW(closed.reconcileJournal(), AppException);
+    EXPECT_NO_THROW(closed.backfillHistoricalTransactions());
+    EXPECT_FALSE(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)).has_value());
+}
+
+TEST(JournalRebuildText, CountsAreSpelledOut) {
+    EXPECT_EQ(JournalRebuildService::resultText(0), QStringLiteral("Journal is already complete — nothing to post."));
+    EXPECT_EQ(JournalRebuildService::resultText(1), QStringLiteral("Journal rebuilt: 1 missing ledger entry posted."));
+    EXPECT_EQ(JournalRebuildService::resultText(2),
+              QStringLiteral("Journal rebuilt: 2 missing ledger entries posted."));
+    EXPECT_EQ(JournalRebuildService::failureText(QStringLiteral("no disk")),
+              QStringLiteral("Journal rebuild failed: no disk"));
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The stock recalculation: each batch's availability re-derived from the documents held here,
+// reservations cleared, product totals brought in line, out-of-bounds figures deferred, and the
+// settings screen's summary of it.
+
+#include "services/inventory/stock_maintenance_service.h"
+#include "inventory_fixture.h"
+
+namespace {
+
+using namespace inventory_test;
+
+struct StockHealTest : ::testing::Test {
+    Terminal k7q{QStringLiteral("K7Q")};
+    StockMaintenanceService heal{k7q.session(), [this] { return k7q.prunedBefore; }};
+    int next = 0;
+
+    void product(const QString& id, qint64 totalStock) {
+        ProductsCompanion p;
+        p.productId = id;
+        p.vendorId = kVendor;
+        p.name = QStringLiteral("Item ") + id;
+        p.totalStock = totalStock;
+        p.lastModifiedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL);
+        sql::insert(k7q.conn(), p);
+    }
+    void invoice(InvoiceStatus status, const QString& batchId, double quantity, bool deleted = false) {
+        const QString id = QStringLiteral("INV-%1").arg(++next);
+        InvoicesCompanion i;
+        i.invoiceId = id;
+        i.vendorId = kVendor;
+        i.status = status;
+        i.isDeleted = deleted;
+        sql::insert(k7q.conn(), i);
+        InvoiceLineItemsCompanion l;
+        l.lineItemId = id + QStringLiteral("-L");
+        l.invoiceId = id;
+        l.vendorId = kVendor;
+        l.productId = QStringLiteral("P1");
+        l.batchId = batchId;
+        l.orderedQuantity = quantity;
+        sql::insert(k7q.conn(), l);
+    }
+    void salesReturn(const QString& batchId, double quantity, bool deleted = false) {
+        const QString id = QStringLiteral("SR-%1").arg(++next);
+        SalesReturnsCompanion r;
+        r.returnId = id;
+        r.vendorId = kVendor;
+        r.isDeleted = deleted;
+        sql::insert(k7q.conn(), r);
+        SalesReturnLineItemsCompanion l;
+        l.returnId = id;
+        l.vendorId = kVendor;
+        l.batchId = batchId;
+        l.quantity = quantity;
+        sql::insert(k7q.conn(), l);
+    }
+    void purchaseReturn(const QString& batchId, double quantity) {
+        const QString id = QStringLiteral("PR-%1").arg(++next);
+        PurchaseReturnsCompanion r;
+        r.returnId = id;
+        r.vendorId = kVendor;
+        sql::insert(k7q.conn(), r);
+        PurchaseReturnLineItemsCompanion l;
+        l.returnId = id;
+        l.vendorId = kVendor;
+        l.batchId = batchId;
+        l.quantity = quantity;
+        sql::insert(k7q.conn(), l);
+    }
+    void damage(const QString& batchId, qint64 quantity, bool deleted = false) {
+        DamageRecordsCompanion d;
+        d.damageId = QStringLiteral("DMG-%1").arg(++next);
+        d.vendorId = kVendor;
+        d.batchId = batchId;
+        d.quantity = quantity;
+        d.isDeleted = deleted;
+        sql::insert(k7q.conn(), d);
+    }
+    void setReserved(const QString& batchId, qint64 reserved) {
+        k7q.conn().execute(QStringLiteral("UPDATE product_batches SET quantity_reserved = ? WHERE batch_id = ?"),
+                           {reserved, batchId});
+    }
+    void setStatus(const QString& batchId, const QString& status) {
+        k7q.conn().execute(QStringLiteral("UPDATE product_batches SET status = ? WHERE batch_id = ?"),
+                           {status, batchId});
+    }
+    qint64 totalStock(const QString& productId) {
+        return k7q.app.productDao().getProductById(kVendor, productId)->totalStock;
+    }
+};
+
+TEST_F(StockHealTest, AvailabilityIsReceivedLessCountedDocumentsInWholeUnits) {
+    product(QStringLiteral("P1"), 0);
+    k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("B1"), 5);
+    invoice(InvoiceStatus::delivered, QStringLiteral("B1"), 2.5);
+    salesReturn(QStringLiteral("B1"), 1);
+    // None of these moves stock.
+    invoice(InvoiceStatus::draft, QStringLiteral("B1"), 3);
+    invoice(InvoiceStatus::cancelled, QStringLiteral("B1"), 4);
+    invoice(InvoiceStatus::confirmed, QStringLiteral("B1"), 1);
+    invoice(InvoiceStatus::completed, QStringLiteral("B1"), 6, /*deleted*/ true);
+    salesReturn(QStringLiteral("B1"), 2, /*deleted*/ true);
+    damage(QStringLiteral("B1"), 3, /*deleted*/ true);
+    // Lines on batches that are not here, or on none, are passed over.
+    invoice(InvoiceStatus::completed, QStringLiteral("B-ELSEWHERE"), 7);
+    invoice(InvoiceStatus::completed, QString(), 7);
+
+    const StockHealResult r = heal.healStockConsistency();
+    EXPECT_EQ(k7q.available(QStringLiteral("B1")), 14);
+    EXPECT_EQ(r, (StockHealResult{0, 1, 1, 0}));
+    EXPECT_EQ(totalStock(QStringLiteral("P1")), 14);
+    // Run again: nothing left to correct.
+    EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
+}
+
+TEST_F(StockHealTest, PurchaseReturnsAndDamageTakeUnitsAndReturnedInvoicesStillCount) {
+    product(QStringLiteral("P1"), 20);
+    k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
+    invoice(InvoiceStatus::returned, QStringLiteral("B1"), 2);
+    invoice(InvoiceStatus::partiallyReturned, QStringLiteral("B1"), 1.9);
+    purchaseReturn(QStringLiteral("B1"), 4);
+    damage(QStringLiteral("B1"), 3);
+    heal.healStockConsistency();
+    EXPECT_EQ(k7q.available(QStringLiteral("B1")), 20 - 2 - 1 - 4 - 3);
+}
+
+TEST_F(StockHealTest, OutOfBoundsFiguresAreDeferredAndKept) {
+    product(QStringLiteral("P1"), 25);
+    k7q.batchWith(QStringLiteral("LOW"), 20, 10, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("LOW"), 23); // derived −3
+    k7q.batchWith(QStringLiteral("HIGH"), 20, 15, 0);
+    salesReturn(QStringLiteral("HIGH"), 5); // derived 25
+    // Equal to its stored figure though out of bounds: nothing to defer.
+    k7q.batchWith(QStringLiteral("SAME"), 0, 0, 0);
+
+    const StockHealResult r = heal.healStockConsistency();
+    EXPECT_EQ(k7q.available(QStringLiteral("LOW")), 10);
+    EXPECT_EQ(k7q.available(QStringLiteral("HIGH")), 15);
+    EXPECT_EQ(r, (StockHealResult{0, 0, 0, 2}));
+    EXPECT_EQ(StockMaintenanceService::resultText(r),
+              QStringLiteral("Stock is already consistent — nothing to correct."));
+}
+
+TEST_F(StockHealTest, ReservationsClearOnceAndTotalsFollowActiveBatches) {
+    product(QStringLiteral("P1"), 50);
+    k7q.batchWith(QStringLiteral("B1"), 30, 30, 0);
+    k7q.batchWith(QStringLiteral("B2"), 20, 20, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("B2"), 2); // 48 in all
+    setReserved(QStringLiteral("B2"), 4);
+    product(QStringLiteral("P2"), 9);
+    k7q.batchWith(QStringLiteral("OLD"), 9, 9, 0, QStringLiteral("P2"));
+    setStatus(QStringLiteral("OLD"), QStringLiteral("expired"));
+
+    const StockHealResult r = heal.healStockConsistency();
+    EXPECT_EQ(r, (StockHealResult{1, 2, 1, 0}));
+    EXPECT_EQ(k7q.batchRow(QStringLiteral("B2")).quantityReserved, 0);
+    EXPECT_EQ(totalStock(QStringLiteral("P1")), 48);
+    EXPECT_EQ(totalStock(QStringLiteral("P2")), 0);
+}
+
+TEST_F(StockHealTest, CorrectionsKeepModificationTimesAndMarkForUpload) {
+    product(QStringLiteral("P1"), 99);
+    k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
+    k7q.conn().execute(QStringLiteral("UPDATE product_batches SET is_synced = 1"));
+    k7q.conn().execute(QStringLiteral("UPDATE products SET is_synced = 1"));
+    invoice(InvoiceStatus::completed, QStringLiteral("B1"), 5);
+    setReserved(QStringLiteral("B1"), 1);
+    const ProductRow productBefore = *k7q.app.productDao().getProductById(kVendor, QStringLiteral("P1"));
+    const ProductBatchRow batchBefore = k7q.batchRow(QStringLiteral("B1"));
+    k7q.clock.advanceMs(60000);
+
+    heal.healStockConsistency();
+    const ProductRow productAfter = *k7q.app.productDao().getProductById(kVendor, QStringLiteral("P1"));
+    const ProductBatchRow batchAfter = k7q.batchRow(QStringLiteral("B1"));
+    EXPECT_EQ(productAfter.totalStock, 15);
+    EXPECT_EQ(productAfter.lastModifiedAt, productBefore.lastModifiedAt);
+    EXPECT_EQ(batchAfter.lastModifiedAt, batchBefore.lastModifiedAt);
+    EXPECT_FALSE(batchAfter.isSynced);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("stock_ledgers")), 0);
+}
+
+TEST_F(StockHealTest, BatchesReceivedBeforeThePruneAreLeftAlone) {
+    product(QStringLiteral("P1"), 40);
+    k7q.batchWith(QStringLiteral("OLD"), 20, 20, 0);
+    k7q.conn().execute(QStringLiteral("UPDATE product_batches SET received_date = 1000, quantity_reserved = 2"));
+    k7q.batchWith(QStringLiteral("NEW"), 20, 20, 0);
+    k7q.conn().execute(QStringLiteral("UPDATE product_batches SET received_date = 9000 WHERE batch_id = 'NEW'"));
+    // The old batch's sale is kept, its receipt's sales returns were pruned.
+    invoice(InvoiceStatus::completed, QStringLiteral("OLD"), 5);
+    invoice(InvoiceStatus::completed, QStringLiteral("NEW"), 5);
+    k7q.prunedBefore = QDateTime::fromMSecsSinceEpoch(5000);
+
+    const StockHealResult r = heal.healStockConsistency();
+    EXPECT_EQ(k7q.available(QStringLiteral("OLD")), 20);
+    EXPECT_EQ(k7q.batchRow(QStringLiteral("OLD")).quantityReserved, 2);
+    EXPECT_EQ(k7q.available(QStringLiteral("NEW")), 15);
+    EXPECT_EQ(r, (StockHealResult{0, 1, 1, 1}));
+}
+
+TEST_F(StockHealTest, NobodySignedInTouchesNothingAndNoDatabaseFails) {
+    Terminal none{QStringLiteral("K7Q")};
+    BooksSession s = none.session();
+    s.vendorId = [] { return QString(); };
+    s.database = []() -> std::shared_ptr<AppDatabase> { throw AppException(QStringLiteral("not opened")); };
+    EXPECT_EQ(StockMaintenanceService(s).healStockConsistency(), StockHealResult{});
+    s.vendorId = [] { return kVendor; };
+    EXPECT_THROW(StockMaintenanceService(s).healStockConsistency(), AppException);
+}
+
+TEST(StockHealText, TheSummaryNamesEachCountInItsPlace) {
+    struct Case {
+        StockHealResult result;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{
+                 {0, 2, 1, 3},
+                 "Stock recalculated: 1 batch availability, 0 batch reservation(s), and 2 product total(s) corrected — "
+                 "3 batch(es) deferred (sync this device and retry)."},
+             Case{
+                 {4, 0, 0, 0},
+                 "Stock recalculated: 0 batch availability, 4 batch reservation(s), and 0 product total(s) corrected."},
+             Case{{0, 0, 0, 4}, "Stock is already consistent — nothing to correct."},
+             Case{{}, "Stock is already consistent — nothing to correct."},
+         })
+        EXPECT_EQ(StockMaintenanceService::resultText(c.result), QString::fromUtf8(c.text));
+    EXPECT_EQ(StockMaintenanceService::failureText(QStringLiteral("disk full")),
+              QStringLiteral("Recalculation failed: disk full"));
+}
+
+} // namespace
