@@ -6,10 +6,12 @@
 #include "database/core/database_error.h"
 #include "database/daos/user_dao.h"
 #include "services/sync/catalogue_merge.h"
+#include "services/sync/invoice_merge.h"
 #include "services/sync/invoice_readers.h"
 #include "services/sync/merge_reader.h"
 #include "services/sync/money_merge.h"
 #include "services/sync/party_merge.h"
+#include "services/sync/payment_merge.h"
 #include "services/sync/stock_event_merge.h"
 #include "services/sync/user_merge.h"
 #include "utils/app_exception.h"
@@ -159,6 +161,11 @@ void ChangeApplication::registerBuiltAppliers() {
     if (m_dependencies.stockReconciler)
         setApplier(QStringLiteral("damages"), StockEventMerge::damageApplier(*m_dependencies.stockReconciler));
     setApplier(QStringLiteral("expiryAlerts"), StockEventMerge::expiryAlertApplier());
+
+    // The bills and their payments.
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("invoices"), InvoiceMerge::invoiceApplier(*m_dependencies.stockReconciler));
+    setApplier(QStringLiteral("payments"), PaymentMerge::paymentApplier());
 }
 
 bool ChangeApplication::hasData(const QJsonValue& value) { return value.isArray() && !value.toArray().isEmpty(); }
