@@ -6,6 +6,7 @@
 #include "database/core/database_error.h"
 #include "database/daos/user_dao.h"
 #include "services/sync/catalogue_merge.h"
+#include "services/sync/challan_merge.h"
 #include "services/sync/invoice_merge.h"
 #include "services/sync/invoice_readers.h"
 #include "services/sync/merge_reader.h"
@@ -162,10 +163,12 @@ void ChangeApplication::registerBuiltAppliers() {
         setApplier(QStringLiteral("damages"), StockEventMerge::damageApplier(*m_dependencies.stockReconciler));
     setApplier(QStringLiteral("expiryAlerts"), StockEventMerge::expiryAlertApplier());
 
-    // The bills and their payments.
+    // The bills, their payments and the purchase orders.
     if (m_dependencies.stockReconciler)
         setApplier(QStringLiteral("invoices"), InvoiceMerge::invoiceApplier(*m_dependencies.stockReconciler));
     setApplier(QStringLiteral("payments"), PaymentMerge::paymentApplier());
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("challans"), ChallanMerge::challanApplier(*m_dependencies.stockReconciler));
 }
 
 bool ChangeApplication::hasData(const QJsonValue& value) { return value.isArray() && !value.toArray().isEmpty(); }

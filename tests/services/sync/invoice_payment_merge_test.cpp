@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "database/daos/challan_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "services/sync/catalogue_fixture.h"
 
@@ -150,6 +151,39 @@ TEST(PaymentMerge, ABillArrivingAfterItsPaymentsTakesTheirFigures) {
     t.invoices(invoice("I1", 5, "completed", kTwoLines, {{"paidAmount", 0}, {"balanceAmount", 100}}));
     EXPECT_EQ(t.header()->paidAmount, 40);
     EXPECT_EQ(t.header()->balanceAmount, 60);
+}
+
+// ---- challans ----
+
+QJsonObject challanItem(const QString& productId, QJsonValue quantity) {
+    return QJsonObject{{"challanId", "CH1"},        {"productId", productId}, {"productName", "Product " + productId},
+                       {"orderQuantity", quantity}, {"lastCostPrice", 10},    {"vendorId", kVendor}};
+}
+
+QJsonObject challan(int modifiedMinute, const char* status, const QJsonArray& items, bool deleted = false) {
+    return QJsonObject{
+        {"challanId", "CH1"},   {"challanNo", "CH-0001"}, {"supplierId", "S1"},  {"supplierName", "Supplier S1"},
+        {"totalAmount", 150},   {"status", status},       {"vendorId", kVendor}, {"lastModifiedAt", at(modifiedMinute)},
+        {"isDeleted", deleted}, {"items", items}};
+}
+
+TEST(ChallanMerge, AReceivedOrderMovesNoStockAndKeepsEveryItem) {
+    Counter t;
+    t.fromPeer(changeSet(
+        {{"challans",
+          QJsonArray{challan(5, "received", {challanItem("P1", 5.0), challanItem("P1", 3), challanItem("P2", 2)})}}}));
+    EXPECT_EQ(t.stock(), (std::pair{20, 20}));
+    EXPECT_FALSE(t.app.financialDao().getLedgerEntry(kVendor, "A", "CH1").has_value());
+    const auto items = t.app.challanDao().getChallanItems(kVendor, "CH1");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].orderQuantity, 5);
+    EXPECT_TRUE(t.markers().isEmpty());
+
+    // A newer deletion keeps the header and drops the items.
+    t.fromPeer(changeSet({{"challans", QJsonArray{challan(9, "received", {}, true)}}}));
+    EXPECT_TRUE(t.app.challanDao().getChallanById(kVendor, "CH1")->isDeleted);
+    EXPECT_TRUE(t.app.challanDao().getChallanItems(kVendor, "CH1").empty());
+    EXPECT_EQ(t.stock(), (std::pair{20, 20}));
 }
 
 } // namespace
