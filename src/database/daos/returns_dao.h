@@ -49,6 +49,8 @@ public:
     std::vector<PurchaseReturnLineItemRow> getPurchaseReturnItemsByReturnIds(const QString& vendorId,
                                                                              const QStringList& returnIds);
     // Live returns, newest first.
+    // The live sales returns made against these invoices.
+    std::vector<SalesReturnRow> getLiveSalesReturnsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
     std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit, int offset);
     std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit, int offset);
     // Live returns dated within the range, both ends included.

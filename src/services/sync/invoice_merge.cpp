@@ -14,6 +14,7 @@
 #include "services/sync/latest_versions.h"
 #include "services/sync/merge_reader.h"
 #include "services/sync/payment_merge.h"
+#include "services/sync/sales_return_merge.h"
 #include "services/sync/version_order.h"
 
 namespace {
@@ -156,6 +157,8 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                 }
                 // Stock is this terminal's figure: a first download moves it as any other does.
                 reconciler.reconcileItems(db, document, false);
+                // The returned quantities and status on its lines are figures of this terminal.
+                SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
             },
             [&](int i) { return records[std::size_t(i)].invoice.invoiceId; },
             [&](int, int) { PaymentMerge::derivePaidFigures(db, app.vendorId(), touched); });

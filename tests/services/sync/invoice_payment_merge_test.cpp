@@ -2,6 +2,7 @@
 
 #include "database/daos/challan_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/returns_dao.h"
 #include "services/sync/catalogue_fixture.h"
 
 using namespace merge_test;
@@ -184,6 +185,84 @@ TEST(ChallanMerge, AReceivedOrderMovesNoStockAndKeepsEveryItem) {
     EXPECT_TRUE(t.app.challanDao().getChallanById(kVendor, "CH1")->isDeleted);
     EXPECT_TRUE(t.app.challanDao().getChallanItems(kVendor, "CH1").empty());
     EXPECT_EQ(t.stock(), (std::pair{20, 20}));
+}
+
+// ---- sales returns ----
+
+QJsonObject returnLine(const QString& returnId, const QString& batchId, double quantity) {
+    return QJsonObject{
+        {"returnId", returnId}, {"vendorId", kVendor},  {"productId", "P1"}, {"productName", "Product P1"},
+        {"batchId", batchId},   {"quantity", quantity}, {"rate", 10},        {"amount", quantity * 10}};
+}
+
+QJsonObject salesReturn(const QString& id, int modifiedMinute, const QJsonArray& items, bool deleted = false) {
+    return QJsonObject{{"returnId", id},       {"returnNo", "SR-" + id},
+                       {"vendorId", kVendor},  {"returnDate", at(2)},
+                       {"customerId", "C1"},   {"originalInvoiceId", "I1"},
+                       {"createdAt", at(2)},   {"lastModifiedAt", at(modifiedMinute)},
+                       {"isDeleted", deleted}, {"items", items}};
+}
+
+struct ReturnedLine {
+    double returned;
+    QString status;
+    bool operator==(const ReturnedLine& o) const { return returned == o.returned && status == o.status; }
+};
+
+std::vector<ReturnedLine> returnedLines(Counter& t) {
+    std::vector<ReturnedLine> out;
+    for (const InvoiceLineItemRow& l : t.app.invoiceDao().getLineItemsForInvoice(kVendor, "I1"))
+        out.push_back({l.returnedQuantity, l.itemStatus});
+    return out;
+}
+
+TEST(SalesReturnMerge, ReturnsAreSpreadOverTheBillsLinesInOrder) {
+    struct Case {
+        const char* name;
+        QJsonArray lines;
+        QJsonArray returns;
+        std::vector<ReturnedLine> expected;
+        InvoiceStatus status;
+        std::pair<int, int> stock;
+    };
+    const Case cases[] = {
+        {"4 and 6 of 10",
+         {line("L1", "I1", "A", 10)},
+         {salesReturn("R1", 5, {returnLine("R1", "A", 4)}), salesReturn("R2", 5, {returnLine("R2", "A", 6)})},
+         {{10, "returned"}},
+         InvoiceStatus::returned,
+         {20, 20}},
+        {"6 over lines of 5 and 3",
+         {line("L1", "I1", "A", 5), line("L2", "I1", "A", 3)},
+         {salesReturn("R1", 5, {returnLine("R1", "A", 6)})},
+         {{5, "returned"}, {1, "partiallyReturned"}},
+         InvoiceStatus::partiallyReturned,
+         {18, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counter t;
+        t.invoices(invoice("I1", 3, "completed", c.lines));
+        t.fromPeer(changeSet({{"salesReturns", c.returns}}));
+        EXPECT_EQ(returnedLines(t), c.expected);
+        EXPECT_EQ(t.header()->status, c.status);
+        EXPECT_EQ(t.stock(), c.stock);
+        EXPECT_EQ(t.header()->lastModifiedAt, QDateTime::fromString(at(3), Qt::ISODateWithMs));
+    }
+}
+
+TEST(SalesReturnMerge, TheOnlyReturnDeletedLeavesTheBillDelivered) {
+    Counter t;
+    t.invoices(invoice("I1", 3, "completed", {line("L1", "I1", "A", 10)}));
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 5, {returnLine("R1", "A", 4)})}}}));
+    ASSERT_EQ(t.header()->status, InvoiceStatus::partiallyReturned);
+    ASSERT_EQ(t.stock(), (std::pair{14, 20}));
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 9, {returnLine("R1", "A", 4)}, true)}}}));
+    EXPECT_EQ(t.header()->status, InvoiceStatus::delivered);
+    EXPECT_EQ(returnedLines(t), (std::vector<ReturnedLine>{{0, "delivered"}}));
+    EXPECT_EQ(t.stock(), (std::pair{10, 20}));
+    EXPECT_EQ(t.header()->lastModifiedAt, QDateTime::fromString(at(3), Qt::ISODateWithMs));
+    EXPECT_TRUE(t.app.returnsDao().getSalesReturnById(kVendor, "R1")->isDeleted);
 }
 
 } // namespace
