@@ -243,6 +243,11 @@ ChangeApplication& SessionServices::syncMerge() {
         d.onSyncedData = [this] {
             if (SyncService* engine = m_registry.ifMade(m_sync)) engine->markHasSyncedData();
         };
+        // Posted to the session's thread (the context's): the merge goes on without waiting.
+        d.signOut = [session] {
+            QMetaObject::invokeMethod(
+                session, [session] { session->logout(); }, Qt::QueuedConnection);
+        };
         auto merge = std::make_unique<ChangeApplication>(std::move(d));
         ChangeApplication* applying = merge.get();
         session->subscribe([applying](const std::optional<User>& user) {

@@ -1,6 +1,8 @@
 #include "database/daos/invoice_dao.h"
 #include "database/core/row_view.h"
 
+#include <algorithm>
+
 namespace {
 
 SqlValue statusValue(InvoiceStatus status) { return SqlValue(qint64(storedEnumIndex(status))); }
@@ -79,6 +81,17 @@ qint64 InvoiceDao::deleteLineItemsForInvoice(const QString& invoiceId) {
     return sql::deleteRows(conn(), InvoiceLineItemRow::schema(), QStringLiteral("\"invoice_id\" = ?"), {invoiceId});
 }
 
+qint64 InvoiceDao::deleteLineItemsByRowIds(const std::vector<qint64>& rowIds) {
+    qint64 removed = 0;
+    for (std::size_t from = 0; from < rowIds.size(); from += 500) {
+        const std::size_t to = std::min(rowIds.size(), from + 500);
+        const SqlParams ids(rowIds.begin() + std::ptrdiff_t(from), rowIds.begin() + std::ptrdiff_t(to));
+        removed += sql::deleteRows(conn(), InvoiceLineItemRow::schema(),
+                                   QStringLiteral("\"id\" IN (") + sql::placeholders(ids.size()) + u')', ids);
+    }
+    return removed;
+}
+
 qint64 InvoiceDao::deleteInvoiceById(const QString& invoiceId) {
     return sql::deleteRows(conn(), InvoiceRow::schema(), QStringLiteral("\"invoice_id\" = ?"), {invoiceId});
 }
@@ -132,6 +145,24 @@ std::vector<InvoiceLineItemRow> InvoiceDao::getLineItemsForInvoices(const QStrin
 std::vector<PaymentRow> InvoiceDao::getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds) {
     return sql::selectIn<PaymentRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
                                      QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
+}
+
+std::vector<PaymentRow> InvoiceDao::getAllPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds) {
+    if (invoiceIds.isEmpty()) return {};
+    return sql::selectIn<PaymentRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
+                                     QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<PaymentRow> InvoiceDao::getPaymentsByIds(const QString& vendorId, const QStringList& paymentIds) {
+    if (paymentIds.isEmpty()) return {};
+    return sql::selectIn<PaymentRow>(conn(), QStringLiteral("payment_id"), paymentIds,
+                                     QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+std::vector<InvoiceRow> InvoiceDao::getInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds) {
+    if (invoiceIds.isEmpty()) return {};
+    return sql::selectIn<InvoiceRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
+                                     QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
 std::vector<InvoiceRow> InvoiceDao::getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds) {

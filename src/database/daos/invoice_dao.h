@@ -50,6 +50,8 @@ public:
     // statuses; the same change arriving again updates its row, another one is a row of its own.
     qint64 upsertStatusHistory(const InvoiceStatusHistoriesCompanion& record);
     qint64 deleteLineItemsForInvoice(const QString& invoiceId);
+    // The lines of these row ids, 500 to a statement.
+    qint64 deleteLineItemsByRowIds(const std::vector<qint64>& rowIds);
     // Removes the invoice row only; its lines, payments and history stay.
     qint64 deleteInvoiceById(const QString& invoiceId);
     qint64 deleteStatusHistoryByRowId(qint64 rowId);
@@ -69,6 +71,12 @@ public:
     // Id lists are de-duplicated and sent 500 to a query.
     std::vector<InvoiceLineItemRow> getLineItemsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
     std::vector<PaymentRow> getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
+    // Deleted payments too.
+    std::vector<PaymentRow> getAllPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
+    // Whatever their invoice, deleted ones too.
+    std::vector<PaymentRow> getPaymentsByIds(const QString& vendorId, const QStringList& paymentIds);
+    // Deleted invoices too.
+    std::vector<InvoiceRow> getInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     std::vector<InvoiceRow> getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     // Newest first, deleted invoices included.
     // ---- Stock recalculation: only the columns it needs ----

@@ -285,6 +285,12 @@ std::optional<ExpiryAlertRow> MiscDao::getExpiryAlertByBatchId(const QString& ve
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"batch_id\" = ? LIMIT 1"), {vendorId, batchId});
 }
 
+std::vector<ExpiryAlertRow> MiscDao::getExpiryAlertsByBatchIds(const QString& vendorId, const QStringList& batchIds) {
+    if (batchIds.isEmpty()) return {};
+    return sql::selectIn<ExpiryAlertRow>(conn(), QStringLiteral("batch_id"), batchIds,
+                                         QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
 std::optional<qint64> MiscDao::writeExpiryAlert(const ProductBatchRow& batch, const QDateTime& at) {
     if (!batch.expiryDate || batch.quantityAvailable <= 0) return std::nullopt;
     const qint64 days = wholeDaysToExpiry(at, *batch.expiryDate);

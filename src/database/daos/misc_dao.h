@@ -104,6 +104,8 @@ public:
     std::optional<qint64> writeExpiryAlert(const ProductBatchRow& batch, const QDateTime& at);
     // Acknowledged and deleted alerts are found too.
     std::optional<ExpiryAlertRow> getExpiryAlertByBatchId(const QString& vendorId, const QString& batchId);
+    // The alerts of these batches, deleted ones too; ids de-duplicated and sent 500 to a query.
+    std::vector<ExpiryAlertRow> getExpiryAlertsByBatchIds(const QString& vendorId, const QStringList& batchIds);
     // Onto the row of the record's row id when it names one; otherwise inserted (an alert has no
     // other key). Gives the row id written.
     qint64 upsertExpiryAlert(const ExpiryAlertsCompanion& record);

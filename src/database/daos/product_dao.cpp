@@ -1,5 +1,6 @@
 #include "database/daos/product_dao.h"
 
+#include <QHash>
 #include <QTime>
 #include <algorithm>
 #include <utility>
@@ -447,6 +448,41 @@ void ProductDao::upsertBatches(const std::vector<ProductBatchesCompanion>& recor
 
 void ProductDao::updateProductTotalStock(const QString& vendorId, const QString& productId) {
     recomputeTotalStock(conn(), vendorId, productId);
+}
+
+qint64 ProductDao::upsertBatchWithoutTotal(const ProductBatchesCompanion& record) {
+    if (!record.batchId.present() || !record.vendorId.present()) return sql::insert(conn(), record);
+    return writeBatch(conn(), record);
+}
+
+void ProductDao::updateProductTotalStocks(const QString& vendorId, const QStringList& productIds) {
+    const std::vector<SqlValue> ids = sql::distinctValues(sql::textValues(productIds));
+    if (ids.empty()) return;
+    Database& db = conn();
+    db.transaction([&] {
+        for (std::size_t from = 0; from < ids.size(); from += 500) {
+            const std::size_t to = std::min(ids.size(), from + 500);
+            SqlParams params{vendorId};
+            params.insert(params.end(), ids.begin() + std::ptrdiff_t(from), ids.begin() + std::ptrdiff_t(to));
+            // The live stock of each product that has any, in one grouped query.
+            QHash<QString, qint64> totals;
+            for (const ResultRow& row :
+                 db.query(QStringLiteral("SELECT \"product_id\", SUM(\"quantity_available\") FROM \"product_batches\" "
+                                         "WHERE \"vendor_id\" = ? AND \"status\" = 'active' AND \"is_deleted\" = 0 "
+                                         "AND \"product_id\" IN (") +
+                              sql::placeholders(to - from) + QStringLiteral(") GROUP BY \"product_id\""),
+                          params))
+                totals.insert(row.at(0).toText(), row.at(1).isNull() ? 0 : row.at(1).integer());
+            for (std::size_t i = from; i < to; ++i) {
+                const QString productId = ids[i].text();
+                const qint64 total = totals.value(productId, 0);
+                // Only a total that differs is written (by its unique key).
+                db.execute(QStringLiteral("UPDATE \"products\" SET \"total_stock\" = ? WHERE \"vendor_id\" = ? AND "
+                                          "\"product_id\" = ? AND \"total_stock\" <> ?"),
+                           {total, vendorId, productId, total}, ProductRow::schema().sqlName, ChangeKind::Update);
+            }
+        }
+    });
 }
 
 qint64 ProductDao::setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity) {

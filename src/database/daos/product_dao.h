@@ -116,9 +116,15 @@ public:
     // Writes every batch that carries its keys (others are skipped), then recomputes each touched
     // product's total once, all in one transaction.
     void upsertBatches(const std::vector<ProductBatchesCompanion>& records);
+    // Updates or inserts one batch and leaves the product totals to the caller, who recomputes
+    // them once for many batches (updateProductTotalStocks); gives the row id.
+    qint64 upsertBatchWithoutTotal(const ProductBatchesCompanion& record);
     // Sets the product's total to the available units of its active, live batches (0 with none),
     // leaving its time and synced mark as they are.
     void updateProductTotalStock(const QString& vendorId, const QString& productId);
+    // The same for many products: their batches summed by one grouped query per 500 products, and
+    // only the totals that differ written.
+    void updateProductTotalStocks(const QString& vendorId, const QStringList& productIds);
     // Both are this terminal's own figures, no edit of the batch: they keep its time and author and
     // only mark it for upload.
     qint64 setBatchAvailable(const QString& vendorId, const QString& batchId, qint64 quantity);

@@ -121,6 +121,13 @@ std::vector<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnItems(const 
     return linesOf<PurchaseReturnLineItemRow>(conn(), vendorId, returnId);
 }
 
+std::vector<SalesReturnRow> ReturnsDao::getLiveSalesReturnsForInvoices(const QString& vendorId,
+                                                                       const QStringList& invoiceIds) {
+    if (invoiceIds.isEmpty()) return {};
+    return sql::selectIn<SalesReturnRow>(conn(), QStringLiteral("original_invoice_id"), invoiceIds,
+                                         QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
+}
+
 std::vector<SalesReturnLineItemRow> ReturnsDao::getSalesReturnItemsByReturnIds(const QString& vendorId,
                                                                                const QStringList& returnIds) {
     return linesOfMany<SalesReturnLineItemRow>(conn(), vendorId, returnIds);

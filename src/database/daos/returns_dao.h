@@ -50,13 +50,15 @@ public:
                                                                        const QStringList& returnIds);
     std::vector<PurchaseReturnLineItemRow> getPurchaseReturnItemsByReturnIds(const QString& vendorId,
                                                                              const QStringList& returnIds);
-    // Live returns, newest first.
     // ---- Stock recalculation: only the columns it needs ----
     QSet<QByteArray> getLiveSalesReturnIds(const QString& vendorId);
     QSet<QByteArray> getLivePurchaseReturnIds(const QString& vendorId);
     // Every line of the vendor, with its quantity, in one pass over the table.
     void forEachSalesReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
     void forEachPurchaseReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
+    // The live sales returns made against these invoices.
+    std::vector<SalesReturnRow> getLiveSalesReturnsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
+    // Live returns, newest first.
     std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit, int offset);
     std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit, int offset);
     // Live returns dated within the range, both ends included.

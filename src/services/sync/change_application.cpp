@@ -5,10 +5,17 @@
 #include "database/app_database.h"
 #include "database/core/database_error.h"
 #include "database/daos/user_dao.h"
+#include "services/sync/catalogue_merge.h"
+#include "services/sync/challan_merge.h"
+#include "services/sync/invoice_merge.h"
 #include "services/sync/invoice_readers.h"
 #include "services/sync/merge_reader.h"
 #include "services/sync/money_merge.h"
 #include "services/sync/party_merge.h"
+#include "services/sync/payment_merge.h"
+#include "services/sync/sales_return_merge.h"
+#include "services/sync/stock_event_merge.h"
+#include "services/sync/user_merge.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
 
@@ -20,9 +27,9 @@ QStringList list(std::initializer_list<const char*> names) {
     return out;
 }
 
-bool hasData(const QJsonObject& changes) {
+bool carriesData(const QJsonObject& changes) {
     for (auto it = changes.begin(); it != changes.end(); ++it)
-        if (it.value().isArray() && !it.value().toArray().isEmpty()) return true;
+        if (ChangeApplication::hasData(it.value())) return true;
     return false;
 }
 
@@ -40,12 +47,24 @@ void dropped(const QString& category, const char* reason) {
 // ---- CategoryApplication ----
 
 CategoryApplication::CategoryApplication(ChangeApplication& owner, AppDatabase& db, QString category, QString vendorId,
-                                         bool fromCloud, bool skipDelta, bool appliesTransactions,
+                                         QString userId, bool fromCloud, bool skipDelta, bool appliesTransactions,
                                          const QJsonObject& changes)
     : m_owner(owner), m_db(db), m_category(std::move(category)), m_vendorId(std::move(vendorId)),
-      m_fromCloud(fromCloud), m_skipDelta(skipDelta), m_appliesTransactions(appliesTransactions), m_changes(changes) {}
+      m_userId(std::move(userId)), m_fromCloud(fromCloud), m_skipDelta(skipDelta),
+      m_appliesTransactions(appliesTransactions), m_changes(changes) {}
 
 QDateTime CategoryApplication::now() const { return m_owner.m_dependencies.now(); }
+
+QString CategoryApplication::currentUserId() const { return m_userId; }
+
+StockReconciler* CategoryApplication::stockReconciler() const { return m_owner.m_dependencies.stockReconciler; }
+
+void CategoryApplication::signOutAfterCommit() const {
+    // Dropped with the savepoint when the record that asked for it rolls back.
+    m_db.connection().afterCommit([signOut = m_owner.m_dependencies.signOut] {
+        if (signOut) signOut();
+    });
+}
 
 void CategoryApplication::refuse(const QString& key, const QString& reason) const {
     qDebug().noquote() << "SyncService: [MERGE] Refused " + m_category + " record " + (key.isEmpty() ? "?" : key) +
@@ -53,8 +72,8 @@ void CategoryApplication::refuse(const QString& key, const QString& reason) cons
 }
 
 void CategoryApplication::inGroups(int count, const std::function<void(int, int)>& beforeGroup,
-                                   const std::function<void(int)>& applyOne,
-                                   const std::function<QString(int)>& keyOf) const {
+                                   const std::function<void(int)>& applyOne, const std::function<QString(int)>& keyOf,
+                                   const std::function<void(int, int)>& afterGroup) const {
     Database& conn = m_db.connection();
     int group = 0;
     for (int from = 0; from < count; from += kGroupSize, ++group) {
@@ -75,6 +94,7 @@ void CategoryApplication::inGroups(int count, const std::function<void(int, int)
                     refuse(keyOf(i), QStringLiteral("it breaks a unique key held by another row"));
                 }
             }
+            if (afterGroup) afterGroup(from, to);
         });
         if (m_owner.m_dependencies.groupCommitted) m_owner.m_dependencies.groupCommitted(m_category, group);
     }
@@ -134,7 +154,28 @@ void ChangeApplication::registerBuiltAppliers() {
     if (m_dependencies.financialReconciler)
         setApplier(QStringLiteral("transactions"), MoneyMerge::transactionApplier(*m_dependencies.financialReconciler));
     setApplier(QStringLiteral("customers"), PartyMerge::customerApplier());
+
+    // The catalogue, its stock, the suppliers, the users and the stock events.
+    setApplier(QStringLiteral("products"), CatalogueMerge::productApplier());
+    setApplier(QStringLiteral("batches"), CatalogueMerge::batchApplier());
+    setApplier(QStringLiteral("suppliers"), PartyMerge::supplierApplier());
+    setApplier(QStringLiteral("users"), UserMerge::userApplier());
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("damages"), StockEventMerge::damageApplier(*m_dependencies.stockReconciler));
+    setApplier(QStringLiteral("expiryAlerts"), StockEventMerge::expiryAlertApplier());
+
+    // The bills, their payments and the purchase orders.
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("invoices"), InvoiceMerge::invoiceApplier(*m_dependencies.stockReconciler));
+    setApplier(QStringLiteral("payments"), PaymentMerge::paymentApplier());
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("challans"), ChallanMerge::challanApplier(*m_dependencies.stockReconciler));
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("salesReturns"),
+                   SalesReturnMerge::salesReturnApplier(*m_dependencies.stockReconciler));
 }
+
+bool ChangeApplication::hasData(const QJsonValue& value) { return value.isArray() && !value.toArray().isEmpty(); }
 
 bool ChangeApplication::isAdminOrManager(const QString& role) {
     const QString r = role.toLower();
@@ -197,7 +238,7 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
     const std::shared_ptr<AppDatabase> db = m_dependencies.database();
     const Session session = m_dependencies.session();
     const QString vendorId = session.vendorId;
-    const bool withData = hasData(changes);
+    const bool withData = carriesData(changes);
     if (withData)
         qDebug().noquote()
             << QStringLiteral("─── [CLOUD SYNC] DOWNLOAD: Applying Changes (%1 categories) ───").arg(changes.size());
@@ -224,7 +265,8 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
             if (nonEmpty(value)) dropped(category, "the sending peer's user may not send it");
             return;
         }
-        CategoryApplication app(*this, *db, category, vendorId, source.fromCloud(), skipDelta, adminHere, changes);
+        CategoryApplication app(*this, *db, category, vendorId, session.userId, source.fromCloud(), skipDelta,
+                                adminHere, changes);
         if (!value.isArray()) {
             app.refuse(QStringLiteral("?"), QStringLiteral("the category is not a list"));
             return;

@@ -47,8 +47,8 @@ class CategoryApplication {
 public:
     static constexpr int kGroupSize = 500;
 
-    CategoryApplication(ChangeApplication& owner, AppDatabase& db, QString category, QString vendorId, bool fromCloud,
-                        bool skipDelta, bool appliesTransactions, const QJsonObject& changes);
+    CategoryApplication(ChangeApplication& owner, AppDatabase& db, QString category, QString vendorId, QString userId,
+                        bool fromCloud, bool skipDelta, bool appliesTransactions, const QJsonObject& changes);
 
     AppDatabase& db() const { return m_db; }
     const QString& category() const { return m_category; }
@@ -69,14 +69,25 @@ public:
     // inside the group's transaction (its look-ups). A record that is refused (unreadable, or whose
     // write breaks a unique key held by another row) is rolled back alone and logged with the key
     // `keyOf(i)`; a failure of the database itself rolls back the open group and ends the call.
+    // `afterGroup(from, to)`, when given, runs last inside the group's transaction (the figures
+    // derived once per group, such as product totals).
     void inGroups(int count, const std::function<void(int from, int to)>& beforeGroup,
-                  const std::function<void(int)>& applyOne, const std::function<QString(int)>& keyOf) const;
+                  const std::function<void(int)>& applyOne, const std::function<QString(int)>& keyOf,
+                  const std::function<void(int from, int to)>& afterGroup = {}) const;
+
+    // The signed-in user's id (empty when nobody is signed in).
+    QString currentUserId() const;
+    // The stock reconciler of the terminal, or null where none is wired.
+    StockReconciler* stockReconciler() const;
+    // Signs the current user out once the open transaction commits; posted, never waited for.
+    void signOutAfterCommit() const;
 
 private:
     ChangeApplication& m_owner;
     AppDatabase& m_db;
     QString m_category;
     QString m_vendorId;
+    QString m_userId;
     bool m_fromCloud;
     bool m_skipDelta;
     bool m_appliesTransactions;
@@ -117,6 +128,9 @@ public:
         std::function<void()> onSyncedData;
         // Told after each commit group of a category is committed (for observers).
         std::function<void(const QString& category, int group)> groupCommitted;
+        // Ends the current session. Called after the commit that stored the signed-in user as blocked,
+        // inactive or deleted; it must post the sign-out and return at once.
+        std::function<void()> signOut;
     };
 
     using Applier = std::function<void(CategoryApplication&, const QJsonArray&)>;
@@ -163,6 +177,10 @@ public:
         return vendorId + QStringLiteral("_merge_balances_pending");
     }
     static bool isAdminOrManager(const QString& role);
+    // Whether one value of a change set carries data: a list with at least one element. A set
+    // carries data when one of its values does; only then are the banner lines logged and the
+    // engine told.
+    static bool hasData(const QJsonValue& value);
 
 private:
     friend class CategoryApplication;

@@ -244,12 +244,12 @@ TEST(ChangeApplicationRefusals, TheDatabaseClosingMidSetEndsItAndKeepsTheGroupsC
 TEST(ChangeApplicationRefusals, RecordsOfACategoryWithNoMergeHereFailTheApplication) {
     Terminal t;
     t.addCustomer("C1", 1000);
-    EXPECT_THROW(t.fromCloud(changeSet({{"products", QJsonArray{QJsonObject{{"productId", "P1"}}}},
+    EXPECT_THROW(t.fromCloud(changeSet({{"staffLeaves", QJsonArray{QJsonObject{{"leaveId", "L1"}}}},
                                         {"transactions", QJsonArray{txn("T1", 100, 5)}}})),
                  AppException);
     EXPECT_FALSE(t.stored("T1").has_value());
     // An empty list of such a category has nothing to merge.
-    t.fromCloud(changeSet({{"products", QJsonArray{}}, {"transactions", QJsonArray{txn("T1", 100, 5)}}}));
+    t.fromCloud(changeSet({{"staffLeaves", QJsonArray{}}, {"transactions", QJsonArray{txn("T1", 100, 5)}}}));
     EXPECT_EQ(*t.balance("C1"), 1100);
 }
 
@@ -304,9 +304,15 @@ TEST(ChangeApplicationGates, ARestrictedPeersAdministrativeCategoriesAreDroppedW
                   1);
     EXPECT_EQ(*t.balance("C1"), 100);
     // A peer nobody can name is restricted too; an unrestricted one is not, and its users reach the
-    // merge (which this terminal cannot apply yet).
+    // merge (which refuses this unreadable one).
     t.merge->applyChanges(changes, false, false);
-    EXPECT_THROW(t.fromPeer(changes, "U8"), AppException);
+    EXPECT_FALSE(log.contains(QStringLiteral("SyncService: [MERGE] Refused users record U7")));
+    try {
+        t.fromPeer(changes, "U8");
+    } catch (const AppException&) {
+        // The accounts after it may have no merge on this terminal; only the users are looked at.
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("SyncService: [MERGE] Refused users record U7: \"role\" is missing")));
 }
 
 // ---- the retry ----

@@ -1,8 +1,9 @@
 #pragma once
 
 // A terminal of shop V1 for the change application: its own keyed vendor database, a fixed clock,
-// preferences in a temporary folder, the money reconciler and the merge over them, and the signed-in
-// user's role (an administrator unless a test says otherwise).
+// preferences in a temporary folder, the money and stock reconcilers and the merge over them, a count
+// of the sign-outs it asked for, and the signed-in user's role (an administrator unless a test says
+// otherwise).
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "services/books/financial_reconciler.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/sync/change_application.h"
 #include "support/fixtures.h"
 #include "utils/preferences.h"
@@ -104,6 +106,8 @@ struct Terminal {
         d.now = [this] { return clock.now(); };
         d.preferences = &preferences;
         d.financialReconciler = &reconciler;
+        d.stockReconciler = &stock;
+        d.signOut = [this] { ++signOuts; };
         d.onSyncedData = [this] { ++syncedDataSignals; };
         d.groupCommitted = [this](const QString& category, int group) {
             if (afterGroup) afterGroup(category, group);
@@ -173,7 +177,9 @@ struct Terminal {
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
                     [this] { return clock.now(); }};
     FinancialReconciler reconciler{session()};
+    StockReconciler stock{session()};
     std::atomic<int> syncedDataSignals{0};
+    std::atomic<int> signOuts{0};
     std::function<void(const QString&, int)> afterGroup;
     std::unique_ptr<ChangeApplication> merge;
 };

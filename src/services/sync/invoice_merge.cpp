@@ -1,0 +1,166 @@
+#include "services/sync/invoice_merge.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/invoice_dao.h"
+#include "database/mappers/invoice_mapper.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/sync/invoice_readers.h"
+#include "services/sync/latest_versions.h"
+#include "services/sync/merge_reader.h"
+#include "services/sync/payment_merge.h"
+#include "services/sync/sales_return_merge.h"
+#include "services/sync/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+// The figures each terminal derives from payments and returns are not part of a bill's version.
+const QStringList kDerived{QStringLiteral("paidAmount"), QStringLiteral("balanceAmount"),
+                           QStringLiteral("paymentStatus"), QStringLiteral("returnedQuantity")};
+
+VersionOrder::Version versionOf(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines) {
+    return VersionOrder::Version{invoice.lastModifiedAt, invoice.isDeleted,
+                                 [&] { return InvoiceMerge::canonicalText(invoice, lines); }};
+}
+} // namespace
+
+bool InvoiceMerge::holdsStock(InvoiceStatus status) {
+    return status == InvoiceStatus::completed || status == InvoiceStatus::delivered ||
+           status == InvoiceStatus::partiallyReturned || status == InvoiceStatus::returned;
+}
+
+QByteArray InvoiceMerge::canonicalText(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines) {
+    return VersionOrder::canonicalText(ChangeSetEncoders::invoiceWithItemsToJson(invoice, lines), kDerived);
+}
+
+InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    Incoming in{InvoiceReaders::jsonToInvoice(json, now), {}, false, QString()};
+    in.vendorId = in.invoice.vendorId;
+    const QJsonValue items = json.value(S("items"));
+    in.hasItems = !items.isUndefined() && !items.isNull();
+    if (in.hasItems) {
+        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
+        for (const QJsonValue& item : items.toArray()) {
+            if (!item.isObject())
+                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
+            InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
+            // Lines of another shop are not this bill's.
+            if (line.vendorId == in.vendorId) in.lines.push_back(std::move(line));
+        }
+    }
+    return in;
+}
+
+ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconciler) {
+    return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
+        std::vector<Incoming> records = latestVersions<Incoming>(
+            app, list, S("invoiceId"), [](const QJsonObject& json, const auto& now) { return read(json, now); },
+            [](const Incoming& r) { return r.invoice.invoiceId; },
+            [](const Incoming& r) { return versionOf(r.invoice, r.lines); });
+        std::stable_sort(records.begin(), records.end(), [](const Incoming& a, const Incoming& b) {
+            return a.invoice.createdAt < b.invoice.createdAt;
+        });
+        qDebug().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 invoice changes").arg(records.size());
+        if (records.empty()) return;
+
+        AppDatabase& db = app.db();
+        InvoiceDao& invoices = db.invoiceDao();
+        QHash<QString, InvoiceRow> stored;
+        QHash<QString, std::vector<InvoiceLineItemRow>> storedLines;
+        QStringList touched;
+        app.inGroups(
+            int(records.size()),
+            [&](int from, int to) {
+                stored.clear();
+                storedLines.clear();
+                touched.clear();
+                QStringList ids;
+                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].invoice.invoiceId;
+                for (InvoiceRow& row : invoices.getInvoicesByIds(app.vendorId(), ids))
+                    stored.insert(row.invoiceId, std::move(row));
+                // The lines of the whole group in one read.
+                for (InvoiceLineItemRow& line : invoices.getLineItemsForInvoices(app.vendorId(), ids))
+                    storedLines[line.invoiceId].push_back(std::move(line));
+            },
+            [&](int i) {
+                const Incoming& in = records[std::size_t(i)];
+                const Invoice& invoice = in.invoice;
+                const auto row = stored.constFind(invoice.invoiceId);
+                const bool exists = row != stored.constEnd();
+                std::vector<InvoiceLineItem> held;
+                for (const InvoiceLineItemRow& line : storedLines.value(invoice.invoiceId))
+                    held.push_back(InvoiceLineItemRowMapper::toModel(line));
+
+                VersionOrder::Action action = VersionOrder::Action::Write;
+                if (exists) {
+                    const Invoice local = InvoiceRowMapper::toModel(*row);
+                    action =
+                        VersionOrder::decide(VersionOrder::compare(versionOf(invoice, in.hasItems ? in.lines : held),
+                                                                   versionOf(local, held)),
+                                             local.isSynced, app.fromCloud());
+                }
+                if (action == VersionOrder::Action::Skip) return;
+                InvoicesCompanion header;
+                if (action == VersionOrder::Action::MarkSynced) {
+                    header.invoiceId = invoice.invoiceId;
+                    header.vendorId = invoice.vendorId;
+                    header.isSynced = true;
+                    invoices.upsertInvoice(header);
+                    return;
+                }
+                header = InvoiceMapper::toCompanion(invoice);
+                if (exists) header.id = row->id;
+                header.isSynced = app.fromCloud();
+                invoices.upsertInvoice(header);
+                touched << invoice.invoiceId;
+
+                // The lines the version stands on: its own, or, without "items", those held here.
+                const bool replacing = in.hasItems || invoice.isDeleted;
+                const std::vector<InvoiceLineItem>& current = in.hasItems ? in.lines : held;
+                if (replacing) {
+                    std::vector<qint64> rowIds;
+                    for (const InvoiceLineItemRow& line : storedLines.value(invoice.invoiceId))
+                        rowIds.push_back(line.id);
+                    invoices.deleteLineItemsByRowIds(rowIds);
+                    if (!invoice.isDeleted) {
+                        std::vector<InvoiceLineItemsCompanion> writes;
+                        for (const InvoiceLineItem& line : in.lines)
+                            writes.push_back(InvoiceLineItemMapper::toCompanion(line));
+                        invoices.upsertLineItems(writes);
+                    }
+                }
+
+                StockDocument document;
+                document.kind = StockDocumentKind::invoice;
+                document.id = invoice.invoiceId;
+                document.vendorId = invoice.vendorId;
+                document.lastModifiedAt = invoice.lastModifiedAt;
+                document.isDeleted = invoice.isDeleted;
+                if (invoice.isDeleted) {
+                    // Every batch its lines here or in this version named goes back to nothing.
+                    for (const InvoiceLineItem& line : held) document.lines.push_back(StockLine::of(line));
+                    for (const InvoiceLineItem& line : in.lines) document.previousLines.push_back(StockLine::of(line));
+                } else {
+                    if (holdsStock(invoice.status))
+                        for (const InvoiceLineItem& line : current) document.lines.push_back(StockLine::of(line));
+                    else
+                        for (const InvoiceLineItem& line : current)
+                            document.previousLines.push_back(StockLine::of(line));
+                    for (const InvoiceLineItem& line : held) document.previousLines.push_back(StockLine::of(line));
+                }
+                // Stock is this terminal's figure: a first download moves it as any other does.
+                reconciler.reconcileItems(db, document, false);
+                // The returned quantities and status on its lines are figures of this terminal.
+                SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
+            },
+            [&](int i) { return records[std::size_t(i)].invoice.invoiceId; },
+            [&](int, int) { PaymentMerge::derivePaidFigures(db, app.vendorId(), touched); });
+    };
+}
