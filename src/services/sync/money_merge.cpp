@@ -107,7 +107,9 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
                 write.isSynced = app.fromCloud();
                 db.financialDao().upsertTransaction(write);
                 // In this record's savepoint: the entry and its balance move land together or not at all.
-                reconciler.reconcileTransactionInTxn(t, app.skipDelta());
+                // Never skipped, not even on a first download: a party new here starts at 0 and its
+                // balance is only the sum of its transactions.
+                reconciler.reconcileTransactionInTxn(t, false);
             },
             [&](int i) { return records[std::size_t(i)].transactionId; });
     };

@@ -30,6 +30,13 @@ TEST(PartyMerge, WhereMoneyIsAppliedAPartyNewHereStartsAtZeroAndItsSaleCountsOnc
     u.fromPeer(withSale);
     u.fromPeer(withSale);
     EXPECT_EQ(*u.balance("C1"), 500);
+
+    // A first download of the shop brings the same set with the skip flag: the party still starts at
+    // 0 here, so its sale must move it or every due reads 0 after a restore.
+    Terminal restored;
+    restored.fromCloud(withSale, /*skipDelta=*/true);
+    restored.fromCloud(withSale, /*skipDelta=*/true);
+    EXPECT_EQ(*restored.balance("C1"), 500);
 }
 
 TEST(PartyMerge, OnACashiersTerminalEveryCopyNotOlderBringsItsBalance) {
