@@ -13,6 +13,7 @@
 #include "services/sync/money_merge.h"
 #include "services/sync/party_merge.h"
 #include "services/sync/payment_merge.h"
+#include "services/sync/purchase_return_merge.h"
 #include "services/sync/sales_return_merge.h"
 #include "services/sync/stock_event_merge.h"
 #include "services/sync/user_merge.h"
@@ -173,6 +174,9 @@ void ChangeApplication::registerBuiltAppliers() {
     if (m_dependencies.stockReconciler)
         setApplier(QStringLiteral("salesReturns"),
                    SalesReturnMerge::salesReturnApplier(*m_dependencies.stockReconciler));
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("purchaseReturns"),
+                   PurchaseReturnMerge::purchaseReturnApplier(*m_dependencies.stockReconciler));
 }
 
 bool ChangeApplication::hasData(const QJsonValue& value) { return value.isArray() && !value.toArray().isEmpty(); }

@@ -265,4 +265,35 @@ TEST(SalesReturnMerge, TheOnlyReturnDeletedLeavesTheBillDelivered) {
     EXPECT_TRUE(t.app.returnsDao().getSalesReturnById(kVendor, "R1")->isDeleted);
 }
 
+// ---- purchase returns ----
+
+QJsonObject purchaseLine(const QString& batchId, double quantity) {
+    return QJsonObject{{"returnId", "PR1"},  {"vendorId", kVendor},  {"productId", "P1"},
+                       {"batchId", batchId}, {"quantity", quantity}, {"costRate", 10}};
+}
+
+QJsonObject purchaseReturn(int modifiedMinute, const QJsonArray& items, bool deleted = false) {
+    return QJsonObject{{"returnId", "PR1"},    {"returnNo", "PR-0001"}, {"supplierId", "S1"},
+                       {"vendorId", kVendor},  {"returnDate", at(2)},   {"lastModifiedAt", at(modifiedMinute)},
+                       {"isDeleted", deleted}, {"items", items}};
+}
+
+TEST(PurchaseReturnMerge, EachVersionTakesItsUnitsOffOnceAFirstDownloadIncluded) {
+    Counter t;
+    t.fromPeer(
+        changeSet({{"purchaseReturns", QJsonArray{purchaseReturn(5, {purchaseLine("A", 3), purchaseLine("B", 2)})}}}),
+        "U2", true);
+    EXPECT_EQ(t.stock(), (std::pair{17, 18}));
+    t.fromPeer(
+        changeSet({{"purchaseReturns", QJsonArray{purchaseReturn(5, {purchaseLine("A", 3), purchaseLine("B", 2)})}}}));
+    EXPECT_EQ(t.stock(), (std::pair{17, 18}));
+    // A newer version without B gives B its units back.
+    t.fromPeer(changeSet({{"purchaseReturns", QJsonArray{purchaseReturn(7, {purchaseLine("A", 4)})}}}));
+    EXPECT_EQ(t.stock(), (std::pair{16, 20}));
+    t.fromPeer(changeSet({{"purchaseReturns", QJsonArray{purchaseReturn(9, {purchaseLine("A", 4)}, true)}}}));
+    EXPECT_EQ(t.stock(), (std::pair{20, 20}));
+    EXPECT_TRUE(t.app.returnsDao().getPurchaseReturnById(kVendor, "PR1")->isDeleted);
+    EXPECT_TRUE(t.app.returnsDao().getPurchaseReturnItems(kVendor, "PR1").empty());
+}
+
 } // namespace
