@@ -39,6 +39,10 @@ AppContext::AppContext(Roots roots, QObject* parent)
     if (roots.cloudBase) {
         m_cloud.apiBase = *roots.cloudBase;
         m_cloud.downloadBase = *roots.cloudBase;
+        // A cloud given at start (a stand-in) answers the pincode look-ups too, unless a pincode
+        // service of its own is set.
+        const auto pincodeSetting = m_preferences->getString(CloudSettings::kPincodeBaseKey);
+        if (!pincodeSetting || pincodeSetting->isEmpty()) m_cloud.pincodeBase = *roots.cloudBase;
     }
     m_registry = std::make_unique<ServiceRegistry>(*this);
     m_foundation = std::make_unique<FoundationServices>(*m_registry, *this, std::move(roots.signingKey));

@@ -5,7 +5,10 @@
 #include "providers/session_services.h"
 #include "services/documents/print_settings_service.h"
 #include "services/session/auth_service.h"
+#include "utils/security_utils.h"
+#include "services/cloud/cloud_http_client.h"
 #include "services/shell/notification_service.h"
+#include "services/shell/pincode_service.h"
 #include "services/shell/shop_category_service.h"
 #include "services/shell/terminology_service.h"
 
@@ -33,5 +36,16 @@ PrintSettingsService& ShellServices::printSettings() {
         AppContext* context = &m_context;
         return std::make_unique<PrintSettingsService>(m_context.preferences(),
                                                       [context] { return context->printingService(); });
+    });
+}
+
+PincodeLookup& ShellServices::pincode() {
+    return m_registry.lazy(m_pincode, [this]() -> std::unique_ptr<PincodeLookup> {
+        const SecurityUtils* security = &m_context.security();
+        // The device's own clock stamps the request, not the server-corrected one.
+        std::shared_ptr<const Clock> deviceClock(std::shared_ptr<const Clock>{}, &m_context.clock());
+        return std::make_unique<PincodeService>(
+            m_context.cloudSettings().pincodeBase,
+            [security](const QByteArray& message) { return security->signingHmac(message); }, deviceClock);
     });
 }

@@ -2,6 +2,7 @@
 
 class AppContext;
 class NotificationService;
+class PincodeLookup;
 class PrintSettingsService;
 class ServiceRegistry;
 class ShopCategoryService;
@@ -16,6 +17,8 @@ public:
     TerminologyService& terminology();
     ShopCategoryService& shopCategories();
     PrintSettingsService& printSettings();
+    // The district and state of a pincode, from the pincode web service of the cloud settings.
+    PincodeLookup& pincode();
 
 private:
     ServiceRegistry& m_registry;
@@ -25,4 +28,5 @@ private:
     TerminologyService* m_terminology = nullptr;
     ShopCategoryService* m_shopCategories = nullptr;
     PrintSettingsService* m_printSettings = nullptr;
+    PincodeLookup* m_pincode = nullptr;
 };

@@ -151,6 +151,10 @@ QString SecurityUtils::calculateFingerprint(const std::optional<OrderedJson>& da
     return hmacSha256Hex(m_signingKey, canonicalString(data, fallback));
 }
 
+QByteArray SecurityUtils::signingHmac(const QByteArray& message) const {
+    return QMessageAuthenticationCode::hash(message, m_signingKey.toUtf8(), QCryptographicHash::Sha256);
+}
+
 void SecurityUtils::setLanSyncSecret(const QString& secret) {
     QMutexLocker lock(&m_lanMutex);
     m_lanSyncSecret = secret;

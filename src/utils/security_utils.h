@@ -37,6 +37,10 @@ public:
     QString calculateFingerprint(const std::optional<OrderedJson>& data,
                                  const std::optional<QString>& fallback = std::nullopt) const;
 
+    // The raw HMAC-SHA256 of `message` under the signing key; the pincode requests are signed with
+    // it, so the key itself never leaves this object.
+    QByteArray signingHmac(const QByteArray& message) const;
+
     // The LAN sync key is the shop's sync secret. There is no built-in one: until a shop's secret
     // is set, nothing is signed or accepted on the LAN. An empty text clears it.
     void setLanSyncSecret(const QString& secret);

@@ -471,6 +471,14 @@ std::optional<CloudStandinServer::SentCode> CloudStandinServer::lastCode(const Q
     return std::nullopt;
 }
 
+void CloudStandinServer::setPincodeAnswer(const QString& pincode, const QJsonObject& answer) {
+    QMutexLocker lock(&m_mutex);
+    if (answer.isEmpty())
+        m_state->pincodes.remove(pincode);
+    else
+        m_state->pincodes.insert(pincode, answer);
+}
+
 // ---- checks ----
 
 bool CloudStandinServer::signatureValid(const QByteArray& method, const QString& path, const QString& encodedPath,
@@ -555,6 +563,7 @@ Answer CloudStandinServer::handle(const QHttpServerRequest& request) {
 Answer CloudStandinServer::route(const QByteArray& method, const QString& path, const QHttpServerRequest& request) {
     standin::Exchange x(*m_state, m_options, request, method, path);
     if (auto answer = standin::versionRoutes(x)) return *answer;
+    if (auto answer = standin::pincodeRoutes(x)) return *answer;
 
     x.underAuth = path.startsWith(standin::kAuthPrefix);
     x.underSync = path.startsWith(standin::kSyncPrefix);

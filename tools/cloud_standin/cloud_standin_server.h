@@ -169,6 +169,10 @@ public:
     // unless `describeInPolicy` is false.
     void setInstaller(const QByteArray& bytes, bool describeInPolicy = true);
 
+    // The pincode service answers `answer` for `pincode` from now on ("district" and "state", or
+    // anything else a test needs); an empty object forgets the pincode.
+    void setPincodeAnswer(const QString& pincode, const QJsonObject& answer);
+
     // The sync store: "backup" answers `key` of `category` as rejected from now on.
     void rejectOnBackup(const QString& category, const QString& key);
     // The record of that vendor, category and key as last backed up, or none.

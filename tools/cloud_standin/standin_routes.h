@@ -29,6 +29,7 @@ inline const QString kSyncPrefix = QStringLiteral("/api/v1/sync/");
 inline const QString kDownloadsPrefix = QStringLiteral("/downloads/");
 inline const QString kInstallerPath = QStringLiteral("/downloads/quarno-shop-windows-setup.exe");
 inline const QString kPolicyPath = QStringLiteral("/downloads/version.json");
+inline const QString kPincodePrefix = QStringLiteral("/pincode/");
 
 QByteArray base64Url(const QByteArray& bytes);
 QString randomDigits(int count);
@@ -112,6 +113,13 @@ struct State {
     QHash<QString, QSet<QString>> rejectOnBackup;
     QJsonArray acknowledged;
     QJsonObject versionPolicy;
+    // The pincode service's answers, by pincode.
+    QHash<QString, QJsonObject> pincodes{
+        {QStringLiteral("560001"), QJsonObject{{QStringLiteral("district"), QStringLiteral("Bengaluru Urban")},
+                                               {QStringLiteral("state"), QStringLiteral("Karnataka")}}},
+        {QStringLiteral("110001"), QJsonObject{{QStringLiteral("district"), QStringLiteral("New Delhi")},
+                                               {QStringLiteral("state"), QStringLiteral("Delhi")}}},
+    };
     std::optional<QByteArray> installer;
     qint64 clockOffsetMs = 0;
     int userCounter = 0;
@@ -162,6 +170,9 @@ using RouteFamily = std::function<std::optional<Answer>(Exchange&)>;
 
 // Unsigned downloads: the version policy and the installer.
 std::optional<Answer> versionRoutes(Exchange& x);
+// The pincode service, signed with the application id and the caller's clock; unsigned by the cloud's
+// fingerprint.
+std::optional<Answer> pincodeRoutes(Exchange& x);
 // Sign-in, refresh, one-time codes, registration, password reset, sign-out, ping, sync stamp.
 std::optional<Answer> authRoutes(Exchange& x);
 // The shop's login users and its profile.

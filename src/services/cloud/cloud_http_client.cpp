@@ -515,6 +515,7 @@ CloudSettings CloudSettings::fromPreferences(const Preferences& preferences) {
     };
     take(kApiBaseKey, settings.apiBase);
     take(kDownloadBaseKey, settings.downloadBase);
+    take(kPincodeBaseKey, settings.pincodeBase);
     return settings;
 }
 

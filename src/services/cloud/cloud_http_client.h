@@ -236,9 +236,13 @@ struct CloudSettings {
     static inline const QString kDownloadBaseKey = QStringLiteral("download_site_base");
     static inline const QString kDefaultApiBase = QStringLiteral("https://api.norvel.cloud");
     static inline const QString kDefaultDownloadBase = QStringLiteral("https://downloads.norvel.cloud");
+    static inline const QString kPincodeBaseKey = QStringLiteral("pincode_service_base");
+    static inline const QString kDefaultPincodeBase = QStringLiteral("https://pincode.norvel.cloud");
 
     QUrl apiBase = QUrl(kDefaultApiBase);
     QUrl downloadBase = QUrl(kDefaultDownloadBase);
+    // The pincode web service (district and state of a postal code).
+    QUrl pincodeBase = QUrl(kDefaultPincodeBase);
     // The longest a whole cloud call may take, however the server paces its answer.
     int callLimitMs = 30000;
 

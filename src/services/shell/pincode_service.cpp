@@ -1,0 +1,61 @@
+#include "services/shell/pincode_service.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <exception>
+
+#include "services/cloud/cloud_http_client.h"
+#include "utils/clock.h"
+#include "utils/http_failure.h"
+
+namespace {
+
+// A member that is missing or null is the empty text; any other kind is no answer at all.
+std::optional<QString> textMember(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull()) return QString();
+    if (!value.isString()) return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+PincodeService::PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock)
+    : m_base(std::move(base)), m_sign(std::move(sign)), m_clock(std::move(deviceClock)) {}
+
+QByteArray PincodeService::signature(const Signer& sign, const QString& timestamp, const QString& path) {
+    const QString message = kAppId + QLatin1Char(':') + timestamp + QLatin1Char(':') + path;
+    return sign(message.toUtf8()).toBase64();
+}
+
+std::optional<PincodeData> PincodeService::lookup(const QString& pincode) const {
+    try {
+        const QString timestamp = QString::number(m_clock->now().toMSecsSinceEpoch() / 1000);
+        const QString path = QStringLiteral("/pincode/") + pincode;
+
+        HttpClientOptions options;
+        options.baseUrl = m_base;
+        options.timeouts.connectMs = kCallLimitMs;
+        options.timeouts.receiveMs = kCallLimitMs;
+        options.timeouts.totalMs = kCallLimitMs;
+        // The request carries a signature: a redirect is an answer, never followed.
+        options.followRedirects = false;
+
+        HttpRequest request = HttpRequest::get(path.mid(1));
+        request.setHeader("Accept", "application/json");
+        request.setHeader("X-App-ID", kAppId.toUtf8());
+        request.setHeader("X-Timestamp", timestamp.toUtf8());
+        request.setHeader("X-Signature", signature(m_sign, timestamp, path));
+
+        const HttpResponse response = CloudHttpClient(options).send(request);
+        if (response.statusCode != 200 || !response.body.isObject()) return std::nullopt;
+        const QJsonObject object = response.body.toObject();
+        const auto district = textMember(object, QStringLiteral("district"));
+        const auto state = textMember(object, QStringLiteral("state"));
+        if (!district || !state) return std::nullopt;
+        return PincodeData{*district, *state};
+    } catch (const std::exception&) {
+        // Unknown pincodes, no network and the time limit all mean the user types it in.
+        return std::nullopt;
+    }
+}
