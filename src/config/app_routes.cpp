@@ -6,6 +6,7 @@
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
 #include "screens/guide/guide_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
@@ -22,6 +23,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSessionRoutes,
     registerGuideRoutes,
     registerSyncRoutes,
+    registerPurchasingRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
