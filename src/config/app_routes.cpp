@@ -6,6 +6,7 @@
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
 #include "screens/guide/guide_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
 #include "screens/shell/placeholder_routes.h"
@@ -24,6 +25,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerGuideRoutes,
     registerSyncRoutes,
     registerSettingsRoutes,
+    registerPurchasingRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,

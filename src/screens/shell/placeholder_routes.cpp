@@ -77,9 +77,9 @@ void registerBillingPlaceholders(AppRouter& router, AppContext&) {
 }
 
 void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/suppliers"), placeholder("SuppliersScreen", "Suppliers"), kHome);
-    router.addRoute(QStringLiteral("/purchases"), placeholder("PurchasesScreen", "Purchases"), kHome);
-    router.addRoute(QStringLiteral("/purchase-entry"), placeholder("PurchaseEntryScreen", "Purchase Entry"), kHome);
+    // The goods receipt's bill scan; it reports nothing saved until the AI scan arrives.
+    router.addRoute(QStringLiteral("/ai-purchase-scan"), placeholder("AiPurchaseScanScreen", "Scan Purchase Bill"),
+                    kHome);
 }
 
 void registerChatPlaceholders(AppRouter& router, AppContext&) {

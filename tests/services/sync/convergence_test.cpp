@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "services/books/financial_maintenance_service.h"
+#include "services/inventory/stock_maintenance_service.h"
 #include "support/convergence_harness.h"
 
 namespace {
@@ -34,8 +36,12 @@ TEST(Convergence, TerminalsApplyingOneScriptInTheirOwnOrdersHoldTheSameTables) {
                 EXPECT_GE(batch.quantityAvailable, 0);
                 EXPECT_LE(batch.quantityAvailable, batch.quantityReceived);
             }
-        // HEAL CHECKS — to be added once the repair jobs are merged: on each of a, b and c,
-        // healStockConsistency and healBalances must correct nothing.
+        // Whatever order the sets came in, the figures the merge derived are the ones the repair jobs
+        // would derive from the same documents.
+        for (merge_test::Terminal* t : {&a, &b, &c}) {
+            EXPECT_EQ(StockMaintenanceService(t->session()).healStockConsistency(), StockHealResult{});
+            EXPECT_EQ(FinancialMaintenanceService(t->session()).healBalances(), BalanceHealResult{});
+        }
     }
 }
 

@@ -1,0 +1,371 @@
+#include "screens/purchasing/purchase_batch_detail_screen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "providers/purchasing_services.h"
+#include "services/documents/workbook.h"
+#include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/product_service.h"
+#include "services/purchasing/supplier_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/vendor_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/export_helper.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+QString day(const QDateTime& date) {
+    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
+}
+QString rupees(double value) { return QStringLiteral("₹") + QString::number(value, 'f', 2); }
+
+struct Details {
+    std::optional<Product> product;
+    std::optional<Supplier> supplier;
+    std::optional<Vendor> shop;
+};
+
+QColor statusColour(const QString& status) {
+    const QString s = status.toLower();
+    if (s == QStringLiteral("active")) return QColor(QStringLiteral("#059669"));
+    if (s == QStringLiteral("expired")) return QColor(QStringLiteral("#dc2626"));
+    if (s == QStringLiteral("recalled")) return QColor(QStringLiteral("#ea580c"));
+    return QColor(QStringLiteral("#6b7280"));
+}
+
+QFrame* card(QWidget* parent, const QString& title) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    frame->setStyleSheet(
+        QStringLiteral("#detailCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    auto* layout = new QVBoxLayout(frame);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, frame);
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 1px; color: #374151;"));
+        layout->addWidget(heading);
+    }
+    return frame;
+}
+
+void detailRow(QFrame* frame, const QString& label, const QString& value, bool bold = false,
+               const QColor& colour = QColor()) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label, frame), 1);
+    auto* v = new QLabel(value, frame);
+    QString style = bold ? QStringLiteral("font-weight: 700;") : QString();
+    if (colour.isValid()) style += QStringLiteral("color: %1;").arg(colour.name());
+    v->setStyleSheet(style);
+    row->addWidget(v);
+    static_cast<QVBoxLayout*>(frame->layout())->addLayout(row);
+}
+
+} // namespace
+
+PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, ProductBatch batch, QWidget* parent)
+    : QWidget(parent), m_context(context), m_batch(std::move(batch)) {
+    setObjectName(QStringLiteral("PurchaseBatchDetailScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Procurement Details"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    bar->addWidget(title, 1);
+    const bool canExport = context.auth().hasPermission(QStringLiteral("procurement_export"));
+    m_excelButton = new QPushButton(QStringLiteral("Excel"), this);
+    m_excelButton->setToolTip(QStringLiteral("Export Excel"));
+    m_pdfButton = new QPushButton(QStringLiteral("PDF"), this);
+    m_pdfButton->setToolTip(QStringLiteral("Export PDF"));
+    m_printButton = new QPushButton(QStringLiteral("Print"), this);
+    m_printButton->setToolTip(QStringLiteral("Print Details"));
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel Purchase"), this);
+    m_cancelButton->setToolTip(QStringLiteral("Cancel Purchase"));
+    m_cancelButton->setStyleSheet(QStringLiteral("color: #dc2626;"));
+    for (QPushButton* b : {m_excelButton, m_pdfButton, m_printButton, m_cancelButton}) {
+        b->hide();
+        bar->addWidget(b);
+    }
+    connect(m_excelButton, &QPushButton::clicked, this, &PurchaseBatchDetailScreen::exportExcel);
+    connect(m_pdfButton, &QPushButton::clicked, this, &PurchaseBatchDetailScreen::exportPdf);
+    connect(m_printButton, &QPushButton::clicked, this, &PurchaseBatchDetailScreen::printDetail);
+    connect(m_cancelButton, &QPushButton::clicked, this, &PurchaseBatchDetailScreen::confirmCancel);
+    outer->addLayout(bar);
+
+    m_pages = new QStackedWidget(this);
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))
+        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setMaximumWidth(900);
+    m_body = new QVBoxLayout(body);
+    scroll->setWidget(body);
+    m_pages->addWidget(busy);
+    m_pages->addWidget(scroll);
+    outer->addWidget(m_pages, 1);
+
+    ProductService* products = &context.inventory().products();
+    SupplierService* suppliers = &context.purchasing().suppliers();
+    VendorService* vendors = &context.vendors();
+    const QString productId = m_batch.productId;
+    const QString supplierId = m_batch.supplierId;
+    runAsync(
+        this,
+        [products, suppliers, vendors, productId, supplierId] {
+            Details d;
+            d.product = products->getProduct(productId);
+            d.supplier = suppliers->getSupplierById(supplierId);
+            d.shop = vendors->getCurrentVendor();
+            return d;
+        },
+        [this, canExport](AsyncResult<Details> result) {
+            // A failed look-up stores none of them: the fallbacks show.
+            if (result.ok()) {
+                m_product = result.value->product;
+                m_supplier = result.value->supplier;
+                m_shop = result.value->shop;
+            }
+            m_loading = false;
+            m_excelButton->setVisible(canExport);
+            m_pdfButton->setVisible(canExport);
+            m_printButton->show();
+            m_cancelButton->setVisible(canCancel(m_batch) &&
+                                       m_context.auth().hasPermission(QStringLiteral("procurement_delete")));
+            build();
+            m_pages->setCurrentIndex(1);
+        });
+}
+
+bool PurchaseBatchDetailScreen::canCancel(const ProductBatch& b) {
+    return !b.isDeleted && b.status != QStringLiteral("cancelled") && b.quantitySold == 0 && b.quantityReserved == 0 &&
+           b.quantityAvailable == b.quantityReceived;
+}
+
+QString PurchaseBatchDetailScreen::marginText(const ProductBatch& b) {
+    const double cost = b.costPrice * b.quantityReceived;
+    const double profit = b.mrp * b.quantityReceived - cost;
+    return QString::number(profit / (cost > 0 ? cost : 1) * 100, 'f', 1) + QStringLiteral("%");
+}
+
+QString PurchaseBatchDetailScreen::headerTitle() const {
+    return m_product ? m_product->name.toUpper() : QStringLiteral("UNKNOWN PRODUCT");
+}
+
+QString PurchaseBatchDetailScreen::supplierTitle() const {
+    return m_supplier ? m_supplier->name : QStringLiteral("Unknown Supplier");
+}
+
+void PurchaseBatchDetailScreen::build() {
+    const ProductBatch& b = m_batch;
+    QWidget* host = m_body->parentWidget();
+
+    QFrame* header = card(host, QString());
+    auto* top = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    m_header = new QLabel(headerTitle(), header);
+    m_header->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    names->addWidget(m_header);
+    names->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber, header));
+    top->addLayout(names, 1);
+    auto* badge = new QLabel(b.status.toUpper(), header);
+    badge->setObjectName(QStringLiteral("statusBadge"));
+    badge->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(statusColour(b.status).name()));
+    top->addWidget(badge);
+    static_cast<QVBoxLayout*>(header->layout())->addLayout(top);
+    auto* facts = new QHBoxLayout;
+    const QString expiry =
+        b.expiryDate ? QLocale(QLocale::English).toString(b.expiryDate->date(), QStringLiteral("MMM yyyy")).toUpper()
+                     : QStringLiteral("N/A");
+    for (const auto& [label, value] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("MRP"), rupees(b.mrp)},
+                                                  {QStringLiteral("COST PRICE"), rupees(b.costPrice)},
+                                                  {QStringLiteral("EXPIRY"), expiry}})
+        facts->addWidget(new QLabel(label + QStringLiteral("\n") + value, header));
+    static_cast<QVBoxLayout*>(header->layout())->addLayout(facts);
+    m_body->addWidget(header);
+
+    QFrame* stock = card(host, QStringLiteral("STOCK QUANTITIES"));
+    auto* figures = new QHBoxLayout;
+    for (const auto& [label, value] :
+         std::vector<std::pair<QString, int>>{{QStringLiteral("Initial Received"), b.quantityReceived},
+                                              {QStringLiteral("Current Available"), b.quantityAvailable},
+                                              {QStringLiteral("Reserved"), b.quantityReserved},
+                                              {QStringLiteral("Total Sold"), b.quantitySold}})
+        figures->addWidget(new QLabel(QString::number(value) + QStringLiteral("\n") + label, stock));
+    static_cast<QVBoxLayout*>(stock->layout())->addLayout(figures);
+    auto* fill = new QProgressBar(stock);
+    fill->setRange(0, qMax(1, b.quantityReceived));
+    fill->setValue(b.quantityReceived < 1 ? 0 : qBound(0, b.quantityAvailable, b.quantityReceived));
+    fill->setTextVisible(false);
+    stock->layout()->addWidget(fill);
+    stock->layout()->addWidget(new QLabel(
+        QString::number(double(b.quantityAvailable) / (b.quantityReceived < 1 ? 1 : b.quantityReceived) * 100, 'f', 1) +
+            QStringLiteral("% stock remaining in this batch"),
+        stock));
+
+    QFrame* money = card(host, QStringLiteral("FINANCIAL ANALYSIS"));
+    const double cost = b.costPrice * b.quantityReceived;
+    const double mrpValue = b.mrp * b.quantityReceived;
+    detailRow(money, QStringLiteral("Unit Cost Price"), rupees(b.costPrice));
+    detailRow(money, QStringLiteral("Unit MRP"), rupees(b.mrp));
+    detailRow(money, QStringLiteral("Total Procurement Cost"), rupees(cost), true);
+    detailRow(money, QStringLiteral("Total MRP Value"), rupees(mrpValue));
+    detailRow(money, QStringLiteral("Potential Profit"), rupees(mrpValue - cost), false,
+              QColor(QStringLiteral("#059669")));
+    detailRow(money, QStringLiteral("Profit Margin"), marginText(b), true);
+    money->findChildren<QLabel*>().last()->setObjectName(QStringLiteral("margin"));
+
+    QFrame* source = card(host, QStringLiteral("SUPPLY SOURCE"));
+    m_supplierName = new QLabel(supplierTitle(), source);
+    m_supplierName->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    source->layout()->addWidget(m_supplierName);
+    source->layout()->addWidget(new QLabel(QStringLiteral("ID: ") + b.supplierId, source));
+    if (b.invoiceNumber) detailRow(source, QStringLiteral("Vendor Invoice"), *b.invoiceNumber);
+    if (b.purchaseOrderId) detailRow(source, QStringLiteral("Purchase Order"), *b.purchaseOrderId);
+    detailRow(source, QStringLiteral("Vendor ID"), b.vendorId);
+
+    QFrame* timeline = card(host, QStringLiteral("BATCH TIMELINE"));
+    detailRow(timeline, QStringLiteral("Received on"), day(b.receivedDate));
+    if (b.manufacturingDate) detailRow(timeline, QStringLiteral("Manufactured"), day(*b.manufacturingDate));
+    if (b.expiryDate) detailRow(timeline, QStringLiteral("Expiry Date"), day(*b.expiryDate));
+    detailRow(timeline, QStringLiteral("Created By"), b.createdBy);
+    detailRow(timeline, QStringLiteral("Created At"),
+              QLocale(QLocale::English).toString(b.createdAt, QStringLiteral("dd MMM yyyy HH:mm")));
+
+    if (Responsive::isMobile(this)) {
+        for (QFrame* f : {stock, money, source, timeline}) m_body->addWidget(f);
+    } else {
+        auto* columns = new QHBoxLayout;
+        auto* left = new QVBoxLayout;
+        auto* right = new QVBoxLayout;
+        left->addWidget(stock);
+        left->addWidget(money);
+        right->addWidget(source);
+        right->addWidget(timeline);
+        columns->addLayout(left, 2);
+        columns->addLayout(right, 1);
+        m_body->addLayout(columns);
+    }
+    m_body->addStretch(1);
+}
+
+// ---- cancel, print, exports ----
+
+void PurchaseBatchDetailScreen::confirmCancel() {
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("cancelPurchaseDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Cancel this purchase?"));
+    box->setText(QStringLiteral("Cancel this purchase?"));
+    box->setInformativeText(
+        QStringLiteral("This voids the entire receipt of batch %1: the %2 received unit(s) are removed "
+                       "from stock and the supplier credit is reversed. Only possible while no unit "
+                       "has been sold or reserved. This cannot be undone.")
+            .arg(m_batch.batchNumber)
+            .arg(m_batch.quantityReceived));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel Purchase"), QMessageBox::DestructiveRole);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, cancel](int) {
+        if (box->clickedButton() == cancel) cancelPurchase();
+    });
+    box->open();
+}
+
+void PurchaseBatchDetailScreen::cancelPurchase() {
+    if (m_cancelling) return;
+    m_cancelling = true;
+    m_cancelButton->setEnabled(false);
+    BatchExpiryService* batches = &m_context.inventory().batchExpiry();
+    const QString batchId = m_batch.batchId;
+    runAsync(
+        this, [batches, batchId] { batches->cancelPurchase(batchId); },
+        [this](AsyncResult<void> result) {
+            m_cancelling = false;
+            m_cancelButton->setEnabled(true);
+            if (!result.ok()) {
+                SnackBar::showError(this, result.message());
+                return;
+            }
+            SnackBar::showSuccess(this, QStringLiteral("Purchase cancelled and stock reversed."));
+            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+        });
+}
+
+void PurchaseBatchDetailScreen::printDetail() {
+    // The procurement detail document belongs to the documents library, which does not draw it
+    // yet: say so instead of printing something else.
+    m_printing = true;
+    SnackBar::showError(this,
+                        QStringLiteral("Printing failed: the procurement detail document is not available on this "
+                                       "terminal yet."));
+    m_printing = false;
+}
+
+std::vector<QStringList> PurchaseBatchDetailScreen::pdfRows() const {
+    const ProductBatch& b = m_batch;
+    return {{QStringLiteral("Product"), m_product ? m_product->name : b.productId},
+            {QStringLiteral("Batch No"), b.batchNumber},
+            {QStringLiteral("Supplier"), m_supplier ? m_supplier->name : b.supplierId},
+            {QStringLiteral("Invoice No"), b.invoiceNumber.value_or(QString())},
+            {QStringLiteral("Received Date"), day(b.receivedDate)},
+            {QStringLiteral("Expiry Date"), b.expiryDate ? day(*b.expiryDate) : QStringLiteral("No expiry")},
+            {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
+            {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
+            {QStringLiteral("Cost Price"), QStringLiteral("Rs. ") + QString::number(b.costPrice, 'f', 2)},
+            {QStringLiteral("MRP"), QStringLiteral("Rs. ") + QString::number(b.mrp, 'f', 2)},
+            {QStringLiteral("Status"), b.status}};
+}
+
+std::vector<QStringList> PurchaseBatchDetailScreen::excelRows() const {
+    const ProductBatch& b = m_batch;
+    return {{QStringLiteral("Product"), m_product ? m_product->name : b.productId},
+            {QStringLiteral("Batch No"), b.batchNumber},
+            {QStringLiteral("Supplier"), m_supplier ? m_supplier->name : b.supplierId},
+            {QStringLiteral("Invoice No"), b.invoiceNumber.value_or(QString())},
+            {QStringLiteral("Received Date"), day(b.receivedDate)},
+            {QStringLiteral("Expiry Date"), b.expiryDate ? day(*b.expiryDate) : QStringLiteral("No expiry")},
+            {QStringLiteral("Mfg Date"), b.manufacturingDate ? day(*b.manufacturingDate) : QStringLiteral("N/A")},
+            {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
+            {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
+            {QStringLiteral("Qty Sold"), QString::number(b.quantitySold)},
+            {QStringLiteral("Cost Price (Rs.)"), QString::number(b.costPrice, 'f', 2)},
+            {QStringLiteral("MRP (Rs.)"), QString::number(b.mrp, 'f', 2)},
+            {QStringLiteral("Total Value (Rs.)"), QString::number(b.costPrice * b.quantityAvailable, 'f', 2)},
+            {QStringLiteral("Status"), b.status}};
+}
+
+void PurchaseBatchDetailScreen::exportPdf() {
+    QPointer<PurchaseBatchDetailScreen> self(this);
+    ExportHelper::exportPdf(this, m_context, QStringLiteral("Procurement Detail"),
+                            {QStringLiteral("Field"), QStringLiteral("Value")}, pdfRows(), {1.0, 2.0},
+                            QStringLiteral("Batch: ") + m_batch.batchNumber, std::nullopt, [self] {
+                                if (self) Q_EMIT self->exportFinished();
+                            });
+}
+
+void PurchaseBatchDetailScreen::exportExcel() {
+    std::vector<WorkbookRow> rows;
+    for (const QStringList& r : excelRows()) rows.push_back({r[0], r[1]});
+    QPointer<PurchaseBatchDetailScreen> self(this);
+    ExportHelper::exportExcel(this, m_context, QStringLiteral("Procurement Detail - ") + m_batch.batchNumber,
+                              {QStringLiteral("Field"), QStringLiteral("Value")}, rows, std::nullopt, [self] {
+                                  if (self) Q_EMIT self->exportFinished();
+                              });
+}

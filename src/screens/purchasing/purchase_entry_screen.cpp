@@ -1,0 +1,725 @@
+#include "screens/purchasing/purchase_entry_screen.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "models/product_batch.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "providers/purchasing_services.h"
+#include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/product_service.h"
+#include "services/purchasing/supplier_service.h"
+#include "services/session/auth_service.h"
+#include "services/shell/terminology_service.h"
+#include "utils/clock.h"
+#include "utils/error_handler.h"
+#include "utils/number_forms.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/decimal_input_formatter.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+#include "widgets/whole_number_input_formatter.h"
+
+namespace {
+
+const QString kDesktopHint = QStringLiteral(
+    "F1: Product  |  F2: Supplier  |  F3-F5: Dates  |  F6: Scan Bill (AI)  |  Ctrl+S: Save  |  Esc: Back");
+const QString kTabletHint = QStringLiteral("F1 · F2 · F3-F5 · F6 · Ctrl+S");
+const QString kMonthsMessage = QStringLiteral("Enter the number of months until expiry (at least 1).");
+// Past this an expiry is no shelf life but a typing slip; it would also leave the dates we can store.
+constexpr int kMostMonths = 1200;
+
+QString dayText(const QDateTime& date) {
+    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
+}
+
+} // namespace
+
+PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    setObjectName(QStringLiteral("PurchaseEntryScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    const QDateTime now = context.clock().now();
+    m_expiryDate = now.addSecs(365LL * 24 * 3600);
+    m_manufacturingDate = now;
+    m_receivedDate = now;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 10);
+    auto* title = new QLabel(QStringLiteral("Procurement Terminal"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    bar->addWidget(title);
+    bar->addStretch(1);
+    if (context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
+        auto* ai = new QPushButton(QStringLiteral("AI"), this);
+        ai->setToolTip(QStringLiteral("Scan Purchase Bill (AI)"));
+        connect(ai, &QPushButton::clicked, this, &PurchaseEntryScreen::openAiPurchaseScan);
+        bar->addWidget(ai);
+    }
+    m_hint = new QLabel(this);
+    m_hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    bar->addWidget(m_hint);
+    outer->addLayout(bar);
+
+    m_pages = new QStackedWidget(this);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setMaximumWidth(1000);
+    auto* column = new QVBoxLayout(body);
+
+    // The product banner.
+    auto* banner = new QFrame(body);
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setStyleSheet(
+        QStringLiteral("#banner { background: #1e3a8a; border-radius: 10px; } QLabel { color: white; }"));
+    auto* bannerLayout = new QHBoxLayout(banner);
+    auto* bannerText = new QVBoxLayout;
+    m_bannerTitle = new QLabel(banner);
+    m_bannerTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    m_bannerLine = new QLabel(banner);
+    bannerText->addWidget(m_bannerTitle);
+    bannerText->addWidget(m_bannerLine);
+    bannerLayout->addLayout(bannerText, 1);
+    m_bannerActions = new QWidget(banner);
+    auto* actions = new QHBoxLayout(m_bannerActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    auto* scan = new QPushButton(QStringLiteral("Scan"), m_bannerActions);
+    scan->setToolTip(QStringLiteral("Scan Barcode"));
+    auto* search = new QPushButton(QStringLiteral("SEARCH (F1)"), m_bannerActions);
+    search->setObjectName(QStringLiteral("bannerSearch"));
+    auto* addProduct = new QPushButton(QStringLiteral("+"), m_bannerActions);
+    addProduct->setToolTip(QStringLiteral("Add New Product"));
+    for (QPushButton* b : {scan, search, addProduct}) actions->addWidget(b);
+    connect(scan, &QPushButton::clicked, this, &PurchaseEntryScreen::scanBarcodeDirectly);
+    connect(search, &QPushButton::clicked, this, &PurchaseEntryScreen::showProductSearch);
+    connect(addProduct, &QPushButton::clicked, this, [this] {
+        QPointer<PurchaseEntryScreen> self(this);
+        if (AppRouter* router = AppRouter::of(this))
+            router->push(QStringLiteral("/add-product"), {}, [self](const std::any& result) {
+                if (const auto* product = std::any_cast<Product>(&result); product && self)
+                    self->selectProduct(*product);
+            });
+    });
+    bannerLayout->addWidget(m_bannerActions);
+    m_reset = new QPushButton(QStringLiteral("✕"), banner);
+    m_reset->setToolTip(QStringLiteral("Reset Selection"));
+    connect(m_reset, &QPushButton::clicked, this, &PurchaseEntryScreen::clearProduct);
+    bannerLayout->addWidget(m_reset);
+    column->addWidget(banner);
+
+    // The panel shown until a product is chosen.
+    m_initialPanel = new QFrame(body);
+    m_initialPanel->setObjectName(QStringLiteral("initialPanel"));
+    m_initialPanel->setFixedHeight(360);
+    auto* panel = new QVBoxLayout(m_initialPanel);
+    panel->addStretch(1);
+    auto* panelTitle = new QLabel(QStringLiteral("Inventory Procurement"), m_initialPanel);
+    panelTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    panel->addWidget(panelTitle, 0, Qt::AlignHCenter);
+    panel->addWidget(new QLabel(QStringLiteral("Search for a ") +
+                                    context.terminology().getString(TermKey::product).toLower() +
+                                    QStringLiteral(" to log new stock batches"),
+                                m_initialPanel),
+                     0, Qt::AlignHCenter);
+    auto* panelButtons = new QHBoxLayout;
+    panelButtons->addStretch(1);
+    auto* lookup = new QPushButton(QStringLiteral("Start Product Lookup"), m_initialPanel);
+    lookup->setObjectName(QStringLiteral("startLookup"));
+    connect(lookup, &QPushButton::clicked, this, &PurchaseEntryScreen::showProductSearch);
+    panelButtons->addWidget(lookup);
+    if (context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
+        auto* ai = new QPushButton(QStringLiteral("Scan Purchase Bill (AI)"), m_initialPanel);
+        connect(ai, &QPushButton::clicked, this, &PurchaseEntryScreen::openAiPurchaseScan);
+        panelButtons->addWidget(ai);
+    }
+    panelButtons->addStretch(1);
+    panel->addLayout(panelButtons);
+    panel->addStretch(1);
+    column->addWidget(m_initialPanel);
+
+    m_cardsHost = new QWidget(body);
+    m_cardsLayout = new QVBoxLayout(m_cardsHost);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_cardsHost);
+    buildFields();
+
+    m_saveButton = new QPushButton(body);
+    m_saveButton->setMinimumHeight(56);
+    connect(m_saveButton, &QPushButton::clicked, this, &PurchaseEntryScreen::savePurchase);
+    column->addWidget(m_saveButton);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    m_pages->addWidget(scroll);
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))
+        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    m_pages->addWidget(busy);
+    outer->addWidget(m_pages, 1);
+
+    const auto bind = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::Key_F1), [this] { showProductSearch(); });
+    bind(QKeySequence(Qt::Key_F2), [this] { showSupplierSearch(); });
+    bind(QKeySequence(Qt::Key_F3), [this] { selectDate(DateKind::manufacturing); });
+    bind(QKeySequence(Qt::Key_F4), [this] { selectDate(DateKind::expiry); });
+    bind(QKeySequence(Qt::Key_F5), [this] { selectDate(DateKind::purchase); });
+    bind(QKeySequence(Qt::Key_F6), [this] { openAiPurchaseScan(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { savePurchase(); });
+
+    refreshBanner();
+    refreshDateTiles();
+    arrange();
+    initWalkInSupplier();
+    lookup->setFocus();
+}
+
+void PurchaseEntryScreen::buildFields() {
+    struct Spec {
+        const char* label;
+        bool whole;
+        bool decimal;
+    };
+    const Spec specs[kFieldCount] = {{"Batch No. (blank = auto)", false, false}, {"Received Quantity", true, false},
+                                     {"Unit Cost Price", false, true},           {"Unit MRP", false, true},
+                                     {"Supplier / Provider", false, false},      {"Invoice Number", false, false},
+                                     {"Months to Expiry", true, false}};
+    for (int f = 0; f < kFieldCount; ++f) {
+        m_cells[f] = new QWidget(m_cardsHost);
+        auto* layout = new QVBoxLayout(m_cells[f]);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        m_labels[f] = new QLabel(QString::fromLatin1(specs[f].label), m_cells[f]);
+        m_fields[f] = new QLineEdit(m_cells[f]);
+        m_fields[f]->setObjectName(QStringLiteral("field%1").arg(f));
+        if (specs[f].whole) m_fields[f]->setValidator(new WholeNumberInputFormatter(m_fields[f]));
+        if (specs[f].decimal) m_fields[f]->setValidator(new DecimalInputFormatter(m_fields[f]));
+        m_errors[f] = new QLabel(m_cells[f]);
+        m_errors[f]->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
+        m_errors[f]->hide();
+        layout->addWidget(m_labels[f]);
+        layout->addWidget(m_fields[f]);
+        layout->addWidget(m_errors[f]);
+    }
+    m_fields[Months]->setText(QStringLiteral("12"));
+    m_fields[SupplierName]->setReadOnly(true);
+    m_fields[SupplierName]->installEventFilter(this);
+    m_addSupplier = new QPushButton(QStringLiteral("+"), m_cells[SupplierName]);
+    m_addSupplier->setToolTip(QStringLiteral("Add New Supplier"));
+    m_cells[SupplierName]->layout()->addWidget(m_addSupplier);
+    connect(m_addSupplier, &QPushButton::clicked, this, [this] {
+        QPointer<PurchaseEntryScreen> self(this);
+        if (AppRouter* router = AppRouter::of(this))
+            router->push(QStringLiteral("/suppliers/add"), {}, [self](const std::any& result) {
+                if (const auto* supplier = std::any_cast<Supplier>(&result); supplier && self) {
+                    self->m_supplier = *supplier;
+                    self->m_fields[SupplierName]->setText(supplier->name);
+                }
+            });
+    });
+
+    // Enter walks the fields in order; the last one saves.
+    const auto chain = [this](Field from, std::optional<Field> to) {
+        connect(m_fields[from], &QLineEdit::returnPressed, this, [this, to] {
+            if (to)
+                m_fields[*to]->setFocus();
+            else
+                savePurchase();
+        });
+    };
+    chain(Batch, Quantity);
+    chain(Quantity, Cost);
+    chain(Cost, Mrp);
+    chain(Mrp, SupplierName);
+    chain(Invoice, std::nullopt);
+    chain(Months, std::nullopt);
+
+    m_datesBox = new QCheckBox(QStringLiteral("This product has expiry/manufacturing dates"), m_cardsHost);
+    m_datesBox->setChecked(true);
+    connect(m_datesBox, &QCheckBox::toggled, this, &PurchaseEntryScreen::setHasDates);
+    m_modeSwitch = new QWidget(m_cardsHost);
+    auto* modes = new QHBoxLayout(m_modeSwitch);
+    modes->setContentsMargins(0, 0, 0, 0);
+    m_exactMode = new QPushButton(QStringLiteral("Exact expiry"), m_modeSwitch);
+    m_monthsMode = new QPushButton(QStringLiteral("Months to expiry"), m_modeSwitch);
+    for (QPushButton* b : {m_exactMode, m_monthsMode}) {
+        b->setCheckable(true);
+        modes->addWidget(b);
+    }
+    modes->addStretch(1);
+    connect(m_exactMode, &QPushButton::clicked, this, [this] { setExpiryByMonths(false); });
+    connect(m_monthsMode, &QPushButton::clicked, this, [this] { setExpiryByMonths(true); });
+    const DateKind kinds[3] = {DateKind::manufacturing, DateKind::expiry, DateKind::purchase};
+    for (int i = 0; i < 3; ++i) {
+        m_dateTiles[size_t(i)] = new QPushButton(m_cardsHost);
+        m_dateTiles[size_t(i)]->setObjectName(QStringLiteral("dateTile%1").arg(i));
+        const DateKind kind = kinds[i];
+        connect(m_dateTiles[size_t(i)], &QPushButton::clicked, this, [this, kind] { selectDate(kind); });
+    }
+}
+
+// ---- layouts ----
+
+void PurchaseEntryScreen::arrange() {
+    const Responsive::Layout wanted = Responsive::layoutFor(window()->width(), true);
+    if (m_arranged && wanted == m_layout) return;
+    m_layout = wanted;
+    m_arranged = true;
+    const bool mobile = wanted == Responsive::Layout::mobile;
+    const bool desktop = wanted == Responsive::Layout::desktop;
+
+    // Take the inputs out of the old cards before they go.
+    for (QWidget* w : m_cells) w->setParent(m_cardsHost);
+    for (QWidget* w : m_dateTiles) w->setParent(m_cardsHost);
+    m_datesBox->setParent(m_cardsHost);
+    m_modeSwitch->setParent(m_cardsHost);
+    while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
+        if (QWidget* card = item->widget()) delete card;
+        delete item;
+    }
+
+    using Row = std::vector<QWidget*>;
+    const auto card = [this](const QString& title, const std::vector<Row>& rows) {
+        auto* frame = new QFrame(m_cardsHost);
+        frame->setObjectName(QStringLiteral("sectionCard"));
+        frame->setProperty("title", title);
+        frame->setStyleSheet(
+            QStringLiteral("#sectionCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        auto* layout = new QVBoxLayout(frame);
+        auto* heading = new QLabel(title.toUpper(), frame);
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 2px; color: #374151;"));
+        layout->addWidget(heading);
+        for (const Row& row : rows) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(12);
+            for (QWidget* w : row) line->addWidget(w, w == m_cells[SupplierName] && row.size() > 2 ? 2 : 1);
+            layout->addLayout(line);
+        }
+        m_cardsLayout->addWidget(frame);
+    };
+    QWidget* mfg = m_dateTiles[0];
+    QWidget* exp = m_dateTiles[1];
+    QWidget* purchase = m_dateTiles[2];
+    QWidget* months = m_cells[Months];
+    if (desktop) {
+        card(QStringLiteral("Batch & Inventory"), {{m_datesBox},
+                                                   {m_modeSwitch},
+                                                   {m_cells[Batch], mfg, exp, months},
+                                                   {m_cells[Quantity], m_cells[Cost], m_cells[Mrp]}});
+        card(QStringLiteral("Procurement Source"), {{m_cells[SupplierName], m_cells[Invoice], purchase}});
+    } else if (!mobile) {
+        card(QStringLiteral("Batch & Inventory"), {{m_datesBox},
+                                                   {m_modeSwitch},
+                                                   {m_cells[Batch], mfg},
+                                                   {exp, months, m_cells[Quantity]},
+                                                   {m_cells[Cost], m_cells[Mrp]}});
+        card(QStringLiteral("Procurement Source"), {{m_cells[SupplierName], m_cells[Invoice]}, {purchase}});
+    } else {
+        card(QStringLiteral("Batch Details"), {{m_datesBox}, {m_cells[Batch]}, {m_modeSwitch}, {mfg}, {exp}, {months}});
+        card(QStringLiteral("Quantity & Pricing"), {{m_cells[Quantity]}, {m_cells[Cost]}, {m_cells[Mrp]}});
+        card(QStringLiteral("Procurement Source"), {{m_cells[SupplierName]}, {m_cells[Invoice]}, {purchase}});
+    }
+
+    // A new parent hides a widget; the ones that always show are shown again here, the others by
+    // refreshDateTiles.
+    for (int f = 0; f < kFieldCount; ++f)
+        if (f != Months) m_cells[f]->show();
+    m_datesBox->show();
+
+    m_datesBox->setToolTip(desktop ? QStringLiteral("Uncheck for non-perishable items (notebooks, furniture, etc.)")
+                                   : QStringLiteral("Uncheck for non-perishable items"));
+    m_labels[Quantity]->setText(mobile ? QStringLiteral("Stock Quantity") : QStringLiteral("Received Quantity"));
+    m_labels[Invoice]->setText(mobile ? QStringLiteral("Purchase Invoice No") : QStringLiteral("Invoice Number"));
+    m_hint->setText(desktop ? kDesktopHint : mobile ? QString() : kTabletHint);
+    m_hint->setVisible(!mobile);
+    m_saveButton->setText(desktop ? QStringLiteral("COMPLETE STOCK ENTRY (Ctrl+S)")
+                                  : QStringLiteral("COMPLETE STOCK ENTRY"));
+    refreshBanner();
+    refreshDateTiles();
+}
+
+QStringList PurchaseEntryScreen::cardTitles() const {
+    QStringList titles;
+    for (int i = 0; i < m_cardsLayout->count(); ++i)
+        if (QWidget* card = m_cardsLayout->itemAt(i)->widget()) titles << card->property("title").toString();
+    return titles;
+}
+
+void PurchaseEntryScreen::refreshBanner() {
+    const bool mobile = m_layout == Responsive::Layout::mobile;
+    if (m_product) {
+        m_bannerTitle->setText(m_product->name);
+        m_bannerLine->setText(m_product->genericName.value_or(QStringLiteral("Product")) + QStringLiteral(" • ") +
+                              m_product->manufacturer);
+    } else {
+        m_bannerTitle->setText(QStringLiteral("Select Product"));
+        m_bannerLine->setText(mobile ? QStringLiteral("Tap Search to begin")
+                                     : QStringLiteral("Press F1 to start searching..."));
+        if (auto* search = m_bannerActions->findChild<QPushButton*>(QStringLiteral("bannerSearch")))
+            search->setText(mobile ? QStringLiteral("SEARCH") : QStringLiteral("SEARCH (F1)"));
+    }
+    m_bannerActions->setVisible(!m_product);
+    m_reset->setVisible(m_product.has_value());
+    m_initialPanel->setVisible(!m_product);
+    m_cardsHost->setVisible(m_product.has_value());
+    m_saveButton->setVisible(m_product.has_value());
+}
+
+void PurchaseEntryScreen::refreshDateTiles() {
+    const bool mobile = m_layout == Responsive::Layout::mobile;
+    m_dateTiles[0]->setText((mobile ? QStringLiteral("Mfg Date") : QStringLiteral("Manufacturing Date (F3)")) +
+                            QStringLiteral("\n") + dayText(m_manufacturingDate));
+    m_dateTiles[1]->setText(QStringLiteral("Expiry Date (F4)\n") + dayText(m_expiryDate));
+    m_dateTiles[2]->setText(QStringLiteral("Purchase Date (F5)\n") + dayText(m_receivedDate));
+    m_modeSwitch->setVisible(m_hasDates);
+    m_dateTiles[0]->setVisible(m_hasDates);
+    m_dateTiles[1]->setVisible(m_hasDates && !m_expiryByMonths);
+    m_cells[Months]->setVisible(m_hasDates && m_expiryByMonths);
+    m_exactMode->setChecked(!m_expiryByMonths);
+    m_monthsMode->setChecked(m_expiryByMonths);
+}
+
+void PurchaseEntryScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void PurchaseEntryScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    arrange();
+    // The screen's keys work from the moment it shows.
+    if (!isAncestorOf(QApplication::focusWidget())) setFocus();
+}
+
+bool PurchaseEntryScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_fields[SupplierName]) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                showSupplierSearch();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            showSupplierSearch();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- state ----
+
+void PurchaseEntryScreen::selectProduct(const Product& product) {
+    m_product = product;
+    m_fields[Mrp]->setText(NumberForms::shortestDecimal(product.mrp));
+    m_fields[Cost]->setText(NumberForms::shortestDecimal(product.costPrice));
+    refreshBanner();
+}
+
+void PurchaseEntryScreen::clearProduct() {
+    m_product.reset();
+    refreshBanner();
+}
+
+void PurchaseEntryScreen::selectSupplier(const Supplier& supplier) {
+    m_supplier = supplier;
+    m_fields[SupplierName]->setText(supplier.name);
+}
+
+void PurchaseEntryScreen::setDate(DateKind kind, const QDateTime& date) {
+    switch (kind) {
+    case DateKind::manufacturing: m_manufacturingDate = date; break;
+    case DateKind::expiry: m_expiryDate = date; break;
+    case DateKind::purchase: m_receivedDate = date; break;
+    }
+    refreshDateTiles();
+}
+
+QDateTime PurchaseEntryScreen::date(DateKind kind) const {
+    switch (kind) {
+    case DateKind::manufacturing: return m_manufacturingDate;
+    case DateKind::expiry: return m_expiryDate;
+    case DateKind::purchase: return m_receivedDate;
+    }
+    return {};
+}
+
+void PurchaseEntryScreen::setHasDates(bool on) {
+    m_hasDates = on;
+    if (m_datesBox->isChecked() != on) m_datesBox->setChecked(on);
+    refreshDateTiles();
+}
+
+void PurchaseEntryScreen::setExpiryByMonths(bool on) {
+    m_expiryByMonths = on;
+    refreshDateTiles();
+}
+
+void PurchaseEntryScreen::initWalkInSupplier() {
+    SupplierService* suppliers = &m_context.purchasing().suppliers();
+    runAsync(
+        this, [suppliers] { return suppliers->ensureWalkInSupplier(); },
+        [this](AsyncResult<Supplier> result) {
+            // A supplier chosen meanwhile stays; a failure leaves the field empty (and required).
+            if (!result.ok() || m_supplier) return;
+            selectSupplier(*result.value);
+        });
+}
+
+// ---- pickers, scanner, dates ----
+
+void PurchaseEntryScreen::showProductSearch() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<PurchaseEntryScreen> self(this);
+    router->push(QStringLiteral("/purchase-entry/products"), {}, [self](const std::any& result) {
+        const auto* product = std::any_cast<Product>(&result);
+        if (!product || !self) return;
+        self->selectProduct(*product);
+        self->m_fields[Batch]->setFocus();
+    });
+}
+
+void PurchaseEntryScreen::showSupplierSearch() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<PurchaseEntryScreen> self(this);
+    router->push(QStringLiteral("/purchase-entry/suppliers"), {}, [self](const std::any& result) {
+        const auto* supplier = std::any_cast<Supplier>(&result);
+        if (!supplier || !self) return;
+        self->selectSupplier(*supplier);
+        self->m_fields[Invoice]->setFocus();
+    });
+}
+
+void PurchaseEntryScreen::scanBarcodeDirectly() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    if (Responsive::isDesktop(this)) {
+        showProductSearch();
+        SnackBar::show(this, QStringLiteral("Scanner Ready: Please scan the product barcode now."),
+                       SnackBar::Kind::info, 2000);
+        return;
+    }
+    QPointer<PurchaseEntryScreen> self(this);
+    ProductService* products = &m_context.inventory().products();
+    router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"),
+                 [self, products](const std::any& result) {
+                     const auto* code = std::any_cast<QString>(&result);
+                     if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
+                     const QString barcode = *code;
+                     runAsync(
+                         self.data(), [products, barcode] { return products->getProductByBarcode(barcode); },
+                         [self](AsyncResult<std::optional<Product>> found) {
+                             if (!found.ok()) {
+                                 SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::info);
+                                 return;
+                             }
+                             if (!*found.value) {
+                                 SnackBar::show(self, QStringLiteral("Product not found!"), SnackBar::Kind::info);
+                                 return;
+                             }
+                             self->selectProduct(**found.value);
+                             self->m_fields[Batch]->setFocus();
+                         });
+                 });
+}
+
+void PurchaseEntryScreen::openAiPurchaseScan() {
+    if (!m_context.auth().hasPermission(QStringLiteral("ai_assistant"))) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<PurchaseEntryScreen> self(this);
+    router->push(QStringLiteral("/ai-purchase-scan"), {}, [self](const std::any& result) {
+        const auto* saved = std::any_cast<bool>(&result);
+        if (!self || !saved || !*saved) return;
+        if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
+    });
+}
+
+void PurchaseEntryScreen::selectDate(DateKind kind) {
+    const QDateTime now = m_context.clock().now();
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("datePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* calendar = new QCalendarWidget(dialog);
+    if (kind == DateKind::expiry)
+        calendar->setDateRange(now.date(), QDate(2100, 1, 1));
+    else
+        calendar->setDateRange(QDate(2000, 1, 1), now.date());
+    calendar->setSelectedDate(date(kind).date());
+    layout->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::accepted, this,
+            [this, kind, calendar] { setDate(kind, QDateTime(calendar->selectedDate(), QTime(0, 0))); });
+    dialog->open();
+}
+
+// ---- the save ----
+
+QDateTime PurchaseEntryScreen::addMonths(const QDateTime& date, int months) {
+    const int m = (date.date().month() - 1) + months;
+    const int year = date.date().year() + m / 12;
+    const int month = m % 12 + 1;
+    const int lastDay = QDate(year, month, 1).daysInMonth();
+    return QDateTime(QDate(year, month, qMin(date.date().day(), lastDay)), QTime(0, 0));
+}
+
+std::optional<QString> PurchaseEntryScreen::checkField(const QString& text, bool required, bool whole, bool decimal) {
+    const QString trimmed = text.trimmed();
+    if (required && trimmed.isEmpty()) return kRequired;
+    if (trimmed.isEmpty()) return std::nullopt;
+    bool ok = false;
+    if (whole) {
+        trimmed.toLongLong(&ok);
+        if (!ok) return kWholeOnly;
+    }
+    if (decimal) {
+        trimmed.toDouble(&ok);
+        if (!ok) return kInvalidNumber;
+    }
+    return std::nullopt;
+}
+
+QString PurchaseEntryScreen::errorText(Field f) const {
+    return m_errors[f]->isHidden() ? QString() : m_errors[f]->text();
+}
+
+bool PurchaseEntryScreen::validate() {
+    struct Rule {
+        bool required;
+        bool whole;
+        bool decimal;
+    };
+    const Rule rules[kFieldCount] = {{false, false, false}, {true, true, false},  {true, false, true},
+                                     {false, false, true},  {true, false, false}, {false, false, false},
+                                     {true, true, false}};
+    bool ok = true;
+    for (int f = 0; f < kFieldCount; ++f) {
+        // The months field is there only in the months mode.
+        const bool presentField = f != Months || (m_hasDates && m_expiryByMonths);
+        const auto problem = presentField
+                                 ? checkField(m_fields[f]->text(), rules[f].required, rules[f].whole, rules[f].decimal)
+                                 : std::nullopt;
+        m_errors[f]->setText(problem.value_or(QString()));
+        m_errors[f]->setVisible(problem.has_value());
+        ok = ok && !problem;
+    }
+    return ok;
+}
+
+void PurchaseEntryScreen::showError(const QString& message) { SnackBar::showError(this, message); }
+
+void PurchaseEntryScreen::savePurchase() {
+    if (m_saving) return;
+    if (!m_product) {
+        SnackBar::show(this, QStringLiteral("Please select a product (F1)"), SnackBar::Kind::info, 4000);
+        return;
+    }
+    if (!validate()) {
+        showError(QStringLiteral("Please fill in the required fields correctly."));
+        return;
+    }
+    const int quantity = m_fields[Quantity]->text().trimmed().toInt();
+    if (quantity < 1) {
+        showError(QStringLiteral("Quantity must be at least 1."));
+        m_fields[Quantity]->setFocus();
+        return;
+    }
+    const double cost = m_fields[Cost]->text().trimmed().toDouble();
+    const double mrp = m_fields[Mrp]->text().trimmed().toDouble();
+    if (m_hasDates && m_expiryByMonths) {
+        const int months = m_fields[Months]->text().trimmed().toInt();
+        if (months < 1 || months > kMostMonths) {
+            showError(kMonthsMessage);
+            return;
+        }
+        setDate(DateKind::expiry, addMonths(m_manufacturingDate, months));
+    }
+    if (m_hasDates && m_manufacturingDate.date() > m_receivedDate.date()) {
+        showError(QStringLiteral("Manufacturing date cannot be after the purchase (received) date."));
+        return;
+    }
+    if (m_hasDates && m_expiryDate.date() <= m_manufacturingDate.date()) {
+        showError(QStringLiteral("Expiry date must be after manufacturing date"));
+        return;
+    }
+    if (mrp > 0 && cost > mrp) {
+        confirmCostAboveMrp(cost, mrp);
+        return;
+    }
+    store();
+}
+
+void PurchaseEntryScreen::confirmCostAboveMrp(double cost, double mrp) {
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("costAboveMrpDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Cost above MRP?"));
+    box->setText(QStringLiteral("Cost above MRP?"));
+    box->setInformativeText(QStringLiteral("Unit Cost (₹%1) is higher than Unit MRP (₹%2). You'd be buying above the "
+                                           "retail price. Continue?")
+                                .arg(NumberForms::shortestDecimal(cost), NumberForms::shortestDecimal(mrp)));
+    QPushButton* back = box->addButton(QStringLiteral("Go Back"), QMessageBox::RejectRole);
+    QPushButton* anyway = box->addButton(QStringLiteral("Save Anyway"), QMessageBox::AcceptRole);
+    box->setEscapeButton(back);
+    connect(box, &QMessageBox::finished, this, [this, box, anyway](int) {
+        if (box->clickedButton() == anyway && !m_saving) store();
+    });
+    box->open();
+}
+
+void PurchaseEntryScreen::store() {
+    m_saving = true;
+    m_pages->setCurrentIndex(1);
+    BatchExpiryService::Receipt receipt;
+    receipt.productId = m_product->productId;
+    receipt.batchNumber = m_fields[Batch]->text().trimmed();
+    receipt.expiryDate = m_hasDates ? std::optional<QDateTime>(m_expiryDate) : std::nullopt;
+    const QString invoice = m_fields[Invoice]->text().trimmed();
+    receipt.invoiceNumber = invoice.isEmpty() ? std::nullopt : std::optional<QString>(invoice);
+    receipt.quantity = m_fields[Quantity]->text().trimmed().toInt();
+    receipt.costPrice = m_fields[Cost]->text().trimmed().toDouble();
+    receipt.mrp = m_fields[Mrp]->text().trimmed().toDouble();
+    receipt.supplierId = m_supplier ? m_supplier->supplierId : QString();
+    receipt.manufacturingDate = m_hasDates ? std::optional<QDateTime>(m_manufacturingDate) : std::nullopt;
+    receipt.receivedDate = m_receivedDate;
+    BatchExpiryService* batches = &m_context.inventory().batchExpiry();
+    runAsync(
+        this, [batches, receipt] { return batches->addBatch(receipt); },
+        [this](AsyncResult<ProductBatch> result) {
+            m_saving = false;
+            m_pages->setCurrentIndex(0);
+            if (!result.ok()) {
+                showError(AppErrorHandler::toUserMessage(result.error));
+                return;
+            }
+            SnackBar::showSuccess(this, QStringLiteral("Stock added to batch \"%1\"").arg(result.value->batchNumber));
+            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+        });
+}

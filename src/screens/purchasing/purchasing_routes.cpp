@@ -1,0 +1,85 @@
+#include "screens/purchasing/purchasing_routes.h"
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "providers/purchasing_services.h"
+#include "providers/shell_services.h"
+#include "screens/purchasing/add_supplier_screen.h"
+#include "screens/purchasing/barcode_scanner_page.h"
+#include "screens/purchasing/product_search_delegate.h"
+#include "screens/purchasing/purchase_batch_detail_screen.h"
+#include "screens/purchasing/purchases_screen.h"
+#include "screens/purchasing/smart_challan_screen.h"
+#include "screens/purchasing/purchase_entry_screen.h"
+#include "screens/purchasing/purchase_return_detail_screen.h"
+#include "screens/purchasing/purchase_returns_screen.h"
+#include "screens/purchasing/supplier_search_delegate.h"
+#include "screens/purchasing/suppliers_screen.h"
+
+void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    const QString home = QStringLiteral("/");
+    const QString suppliers = QStringLiteral("/suppliers");
+    const QString receipt = QStringLiteral("/purchase-entry");
+    router.addRoute(
+        suppliers, [ctx](const RouteRequest&) -> QWidget* { return new SuppliersScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/suppliers/add"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            AddSupplierScreen::Services services{ctx->purchasing().suppliers(), ctx->vendors(), ctx->shell().pincode(),
+                                                 ctx->auth(), ctx->systemTime()};
+            return new AddSupplierScreen(services, r.extraAs<Supplier>());
+        },
+        suppliers);
+    router.addRoute(
+        receipt, [ctx](const RouteRequest&) -> QWidget* { return new PurchaseEntryScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/purchase-entry/products"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            return new receipt::ProductSearchDelegate(ctx->inventory().products(), ctx->terminology());
+        },
+        receipt);
+    router.addRoute(
+        QStringLiteral("/purchase-entry/suppliers"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            return new receipt::SupplierSearchDelegate(ctx->purchasing().suppliers());
+        },
+        receipt);
+    const QString purchases = QStringLiteral("/purchases");
+    router.addRoute(
+        purchases, [ctx](const RouteRequest&) -> QWidget* { return new PurchasesScreen(*ctx); }, home);
+    // Opened with the batch to show; without one it is the history again.
+    router.addRoute(
+        QStringLiteral("/purchases/detail"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            if (const auto batch = r.extraAs<ProductBatch>()) return new PurchaseBatchDetailScreen(*ctx, *batch);
+            return new PurchasesScreen(*ctx);
+        },
+        purchases);
+    const QString returns = QStringLiteral("/purchase-returns");
+    router.addRoute(
+        returns, [ctx](const RouteRequest&) -> QWidget* { return new PurchaseReturnsScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/purchase-returns/detail"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            if (const auto ret = r.extraAs<PurchaseReturn>()) return new PurchaseReturnDetailScreen(*ctx, *ret);
+            return new PurchaseReturnsScreen(*ctx);
+        },
+        returns);
+    // The entry screen of a return (a new one, or a PurchaseReturnEdit) has not arrived: it saves
+    // nothing and closes with no result.
+    router.addRoute(
+        QStringLiteral("/purchase-returns/create"),
+        PlaceholderScreen::builder(QStringLiteral("CreatePurchaseReturnScreen"), QStringLiteral("Process Return Out")),
+        returns);
+    router.addRoute(
+        QStringLiteral("/smart-reorder"),
+        [ctx](const RouteRequest&) -> QWidget* { return new SmartChallanScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/scan-barcode"),
+        [](const RouteRequest& r) -> QWidget* {
+            return new BarcodeScannerPage(r.extraAs<QString>().value_or(QStringLiteral("Scan Barcode")));
+        },
+        home);
+}
