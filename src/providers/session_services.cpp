@@ -242,6 +242,9 @@ ChangeApplication& SessionServices::syncMerge() {
         d.onSyncedData = [this] {
             if (SyncService* engine = m_registry.ifMade(m_sync)) engine->markHasSyncedData();
         };
+        d.reelectLeader = [this] {
+            if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->reelectLeader();
+        };
         auto merge = std::make_unique<ChangeApplication>(std::move(d));
         ChangeApplication* applying = merge.get();
         session->subscribe([applying](const std::optional<User>& user) {

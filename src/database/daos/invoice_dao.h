@@ -47,6 +47,9 @@ public:
     // One status change is known by vendor, invoice, change time (to the millisecond) and the two
     // statuses; the same change arriving again updates its row, another one is a row of its own.
     qint64 upsertStatusHistory(const InvoiceStatusHistoriesCompanion& record);
+    // Onto the row of the record's row id whatever its statuses (a merged version of the change of
+    // that invoice and millisecond), else inserted. Gives the row id written.
+    qint64 writeStatusHistoryByRowId(const InvoiceStatusHistoriesCompanion& record);
     qint64 deleteLineItemsForInvoice(const QString& invoiceId);
     // Removes the invoice row only; its lines, payments and history stay.
     qint64 deleteInvoiceById(const QString& invoiceId);
