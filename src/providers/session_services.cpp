@@ -248,6 +248,9 @@ ChangeApplication& SessionServices::syncMerge() {
             QMetaObject::invokeMethod(
                 session, [session] { session->logout(); }, Qt::QueuedConnection);
         };
+        d.reelectLeader = [this] {
+            if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->reelectLeader();
+        };
         auto merge = std::make_unique<ChangeApplication>(std::move(d));
         ChangeApplication* applying = merge.get();
         session->subscribe([applying](const std::optional<User>& user) {

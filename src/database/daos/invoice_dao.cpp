@@ -76,6 +76,10 @@ qint64 InvoiceDao::upsertStatusHistory(const InvoiceStatusHistoriesCompanion& re
     return sql::upsertFirst(conn(), record, where, params);
 }
 
+qint64 InvoiceDao::writeStatusHistoryByRowId(const InvoiceStatusHistoriesCompanion& record) {
+    return sql::upsertByRowId(conn(), record);
+}
+
 qint64 InvoiceDao::deleteLineItemsForInvoice(const QString& invoiceId) {
     qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Deleting line items for invoice ") + invoiceId;
     return sql::deleteRows(conn(), InvoiceLineItemRow::schema(), QStringLiteral("\"invoice_id\" = ?"), {invoiceId});

@@ -49,6 +49,9 @@ public:
     // One status change is known by vendor, invoice, change time (to the millisecond) and the two
     // statuses; the same change arriving again updates its row, another one is a row of its own.
     qint64 upsertStatusHistory(const InvoiceStatusHistoriesCompanion& record);
+    // Onto the row of the record's row id whatever its statuses (a merged version of the change of
+    // that invoice and millisecond), else inserted. Gives the row id written.
+    qint64 writeStatusHistoryByRowId(const InvoiceStatusHistoriesCompanion& record);
     qint64 deleteLineItemsForInvoice(const QString& invoiceId);
     // The lines of these row ids, 500 to a statement.
     qint64 deleteLineItemsByRowIds(const std::vector<qint64>& rowIds);

@@ -3,6 +3,8 @@
 
 #include <QSet>
 
+#include "utils/app_exception.h"
+
 namespace {
 
 const QString kByRemoteId = QStringLiteral("WHERE \"vendor_id\" = ? AND \"remote_id\" = ? LIMIT 1");
@@ -375,4 +377,21 @@ std::vector<ChatMessageRow> MiscDao::getActiveChatMessages(const QString& vendor
     return sql::select<ChatMessageRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"timestamp\" ASC"),
         {vendorId});
+}
+
+qint64 MiscDao::renameProductsAtLevel(const QString& vendorId, TreeLevel level, const QString& oldName,
+                                      const QString& newName, const QStringList& parentNames) {
+    static const char* const columns[] = {"category", "sub_category", "product_type"};
+    const int depth = int(level);
+    if (parentNames.size() != depth)
+        throw AppException(
+            QStringLiteral("A product rename names %1 parent levels, not %2.").arg(depth).arg(parentNames.size()));
+    QString sql = QStringLiteral("UPDATE \"products\" SET \"%1\" = ? WHERE \"vendor_id\" = ? AND \"%1\" = ?")
+                      .arg(QLatin1String(columns[depth]));
+    SqlParams params{newName, vendorId, oldName};
+    for (int i = 0; i < depth; ++i) {
+        sql += QStringLiteral(" AND \"%1\" = ?").arg(QLatin1String(columns[i]));
+        params.push_back(parentNames.at(i));
+    }
+    return conn().execute(sql, params, QStringLiteral("products")).changes;
 }

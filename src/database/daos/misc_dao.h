@@ -58,6 +58,13 @@ public:
     std::optional<qint64> writeTaxonomyNodeIfNewer(const ProductTypesCompanion& node);
     std::optional<qint64> writeTaxonomyNodeIfNewer(const AttributeDefinitionsCompanion& node);
 
+    // The vendor's products that carry `oldName` at one level of the cloud's tree take `newName`,
+    // only where their higher levels carry `parentNames` (the category for a sub-category; category
+    // and sub-category for a product type). Nothing else of them changes, their time and sync flag
+    // included: every terminal renames its own. Gives the number of products renamed.
+    enum class TreeLevel { category, subCategory, productType };
+    qint64 renameProductsAtLevel(const QString& vendorId, TreeLevel level, const QString& oldName,
+                                 const QString& newName, const QStringList& parentNames = {});
     // ---- Catalogue cache: live nodes by name (byte order) ----
     std::vector<CategoryRow> getCategories(const QString& vendorId);
     // Without a category, every live sub-category of the vendor.

@@ -21,6 +21,18 @@ const Level kProductTypeLevel{QStringLiteral("vendor_product_types"), QStringLit
                               QStringLiteral("vendor_product_type_id"), QStringLiteral("vendor_subcategory_id")};
 
 std::optional<qint64> parentOf(const VendorCategoryRow&) { return std::nullopt; }
+
+// The nullable columns a whole-row write sets even where the row holds none.
+std::pair<QString, std::optional<QString>> globalLink(const VendorCategoryRow& r) {
+    return {QStringLiteral("global_category_id"), r.globalCategoryId};
+}
+std::pair<QString, std::optional<QString>> globalLink(const VendorSubcategoryRow& r) {
+    return {QStringLiteral("global_subcategory_id"), r.globalSubcategoryId};
+}
+std::pair<QString, std::optional<QString>> globalLink(const VendorProductTypeRow& r) {
+    return {QStringLiteral("global_product_type_id"), r.globalProductTypeId};
+}
+SqlValue textOrNull(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); }
 qint64 parentOf(const VendorSubcategoryRow& row) { return row.categoryId; }
 qint64 parentOf(const VendorProductTypeRow& row) { return row.subcategoryId; }
 
@@ -98,7 +110,8 @@ qint64 insertNode(Database& db, const Level& level, const Row& row, const QStrin
 }
 
 template <class Row>
-void updateNode(Database& db, const Level& level, const Row& row, const QString& member, const QString& noun) {
+void updateNode(Database& db, const Level& level, const Row& row, const QString& member, const QString& noun,
+                bool wholeRow) {
     qDebug().noquote() << QStringLiteral("[VendorTaxonomyDao.") + member + QStringLiteral("] Updating ") + noun + u' ' +
                               QString::number(row.id) + QStringLiteral(": ") + row.name;
     db.transaction([&] {
@@ -111,6 +124,13 @@ void updateNode(Database& db, const Level& level, const Row& row, const QString&
         if (!failures.empty()) sql::throwInvalid(row.toString(), failures);
         sql::updateColumns(db, Row::schema(), columns, QStringLiteral("\"id\" = ? AND \"vendor_id\" = ?"),
                            {SqlValue(row.id), row.vendorId});
+        if (wholeRow) {
+            const auto [globalColumn, global] = globalLink(row);
+            db.execute(QStringLiteral("UPDATE ") + q(level.table) + QStringLiteral(" SET \"description\" = ?, ") +
+                           q(globalColumn) + QStringLiteral(" = ?, \"sync_error\" = ? WHERE \"id\" = ?"),
+                       {textOrNull(row.description), textOrNull(global), textOrNull(row.syncError), SqlValue(row.id)},
+                       level.table, ChangeKind::Update);
+        }
 
         SqlParams params;
         if (row.isDeleted) {
@@ -261,14 +281,16 @@ qint64 VendorTaxonomyDao::insertProductType(const VendorProductTypeRow& row) {
                           QString::number(row.subcategoryId));
 }
 
-void VendorTaxonomyDao::updateCategory(const VendorCategoryRow& row) {
-    updateNode(conn(), kCategoryLevel, row, QStringLiteral("updateCategory"), QStringLiteral("category"));
+void VendorTaxonomyDao::updateCategory(const VendorCategoryRow& row, bool wholeRow) {
+    updateNode(conn(), kCategoryLevel, row, QStringLiteral("updateCategory"), QStringLiteral("category"), wholeRow);
 }
-void VendorTaxonomyDao::updateSubcategory(const VendorSubcategoryRow& row) {
-    updateNode(conn(), kSubcategoryLevel, row, QStringLiteral("updateSubcategory"), QStringLiteral("subcategory"));
+void VendorTaxonomyDao::updateSubcategory(const VendorSubcategoryRow& row, bool wholeRow) {
+    updateNode(conn(), kSubcategoryLevel, row, QStringLiteral("updateSubcategory"), QStringLiteral("subcategory"),
+               wholeRow);
 }
-void VendorTaxonomyDao::updateProductType(const VendorProductTypeRow& row) {
-    updateNode(conn(), kProductTypeLevel, row, QStringLiteral("updateProductType"), QStringLiteral("product type"));
+void VendorTaxonomyDao::updateProductType(const VendorProductTypeRow& row, bool wholeRow) {
+    updateNode(conn(), kProductTypeLevel, row, QStringLiteral("updateProductType"), QStringLiteral("product type"),
+               wholeRow);
 }
 
 void VendorTaxonomyDao::softDeleteCategory(qint64 id) {

@@ -46,11 +46,12 @@ public:
     qint64 insertCategory(const VendorCategoryRow& row);
     qint64 insertSubcategory(const VendorSubcategoryRow& row);
     qint64 insertProductType(const VendorProductTypeRow& row);
-    // Writes every non-null field of the node. A deleted node detaches its products (back to
+    // Writes every non-null field of the node, or with `wholeRow` every field, a null as NULL (a
+    // merged version replaces the stored node whole). A deleted node detaches its products (back to
     // "General"); a renamed one carries its products to the new name.
-    void updateCategory(const VendorCategoryRow& row);
-    void updateSubcategory(const VendorSubcategoryRow& row);
-    void updateProductType(const VendorProductTypeRow& row);
+    void updateCategory(const VendorCategoryRow& row, bool wholeRow = false);
+    void updateSubcategory(const VendorSubcategoryRow& row, bool wholeRow = false);
+    void updateProductType(const VendorProductTypeRow& row, bool wholeRow = false);
     // Marks the node deleted and unsynced; its products stay as they are.
     void softDeleteCategory(qint64 id);
     void softDeleteSubcategory(qint64 id);

@@ -2,6 +2,30 @@
 
 #include "database/mappers/list_decoder.h"
 
+ChatMessagesCompanion ChatMessageMapper::toCompanion(const ChatMessage& m) {
+    ChatMessagesCompanion c;
+    c.messageId = m.messageId;
+    c.vendorId = m.vendorId;
+    c.senderId = m.senderId;
+    c.senderName = m.senderName;
+    c.content = m.content;
+    c.type = m.type;
+    c.attachmentJson = m.attachmentJson;
+    c.localImagePath = m.localImagePath;
+    c.replyToMessageId = m.replyToMessageId;
+    c.replyToContent = m.replyToContent;
+    c.replyToSenderName = m.replyToSenderName;
+    c.mentionedUserIdsJson = mappers::encodeStringList(m.mentionedUserIds);
+    c.timestamp = m.timestamp;
+    c.seenByUserIdsJson = mappers::encodeStringList(m.seenByUserIds);
+    c.isDeleted = m.isDeleted;
+    c.imageSourceHost = m.imageSourceHost;
+    c.imageSourcePort = m.imageSourcePort;
+    c.isSynced = m.isSynced;
+    c.lastModifiedAt = m.lastModifiedAt;
+    return c;
+}
+
 ChatMessage ChatMessageRowMapper::toModel(const ChatMessageRow& row) {
     ChatMessage m(row.timestamp);
     m.messageId = row.messageId;

@@ -5,17 +5,24 @@
 #include "database/app_database.h"
 #include "database/core/database_error.h"
 #include "database/daos/user_dao.h"
+#include "services/sync/books_merge.h"
 #include "services/sync/catalogue_merge.h"
 #include "services/sync/challan_merge.h"
+#include "services/sync/chat_merge.h"
 #include "services/sync/invoice_merge.h"
 #include "services/sync/invoice_readers.h"
 #include "services/sync/merge_reader.h"
 #include "services/sync/money_merge.h"
 #include "services/sync/party_merge.h"
 #include "services/sync/payment_merge.h"
+#include "services/sync/payroll_merge.h"
 #include "services/sync/purchase_return_merge.h"
 #include "services/sync/sales_return_merge.h"
+#include "services/sync/shop_profile_merge.h"
+#include "services/sync/shop_taxonomy_merge.h"
+#include "services/sync/staff_merge.h"
 #include "services/sync/stock_event_merge.h"
+#include "services/sync/taxonomy_merge.h"
 #include "services/sync/user_merge.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
@@ -177,6 +184,49 @@ void ChangeApplication::registerBuiltAppliers() {
     if (m_dependencies.stockReconciler)
         setApplier(QStringLiteral("purchaseReturns"),
                    PurchaseReturnMerge::purchaseReturnApplier(*m_dependencies.stockReconciler));
+
+    registerBooksStaffAndChatAppliers();
+}
+
+void ChangeApplication::registerBooksStaffAndChatAppliers() {
+    setApplier(QStringLiteral("accounts"), BooksMerge::accountApplier());
+    setApplier(QStringLiteral("journalEntries"), BooksMerge::journalEntryApplier());
+    setApplier(QStringLiteral("expenses"), BooksMerge::expenseApplier());
+    setApplier(QStringLiteral("bankAccounts"), BooksMerge::bankAccountApplier());
+    setApplier(QStringLiteral("salaryStructures"), PayrollMerge::salaryStructureApplier());
+    setApplier(QStringLiteral("payrollRuns"), PayrollMerge::payrollRunApplier());
+    setApplier(QStringLiteral("paySlips"), PayrollMerge::paySlipApplier());
+    setApplier(QStringLiteral("staffLeaveBalances"), PayrollMerge::leaveBalanceApplier());
+    setApplier(QStringLiteral("salaryAdvances"), PayrollMerge::salaryAdvanceApplier());
+    setApplier(QStringLiteral("categories"), TaxonomyMerge::categoryApplier());
+    setApplier(QStringLiteral("subCategories"), TaxonomyMerge::subCategoryApplier());
+    setApplier(QStringLiteral("productTypes"), TaxonomyMerge::productTypeApplier());
+    setApplier(QStringLiteral("attributes"), TaxonomyMerge::attributeApplier());
+    setApplier(QStringLiteral("vendorCategories"), ShopTaxonomyMerge::categoryApplier());
+    setApplier(QStringLiteral("vendorSubcategories"),
+               ShopTaxonomyMerge::subcategoryApplier([this](const Vendor& v) { addPendingTaxonomyVendor(v); }));
+    setApplier(QStringLiteral("vendorProductTypes"),
+               ShopTaxonomyMerge::productTypeApplier([this](const Vendor& v) { addPendingTaxonomyVendor(v); }));
+    setApplier(QStringLiteral("vendors"),
+               ShopProfileMerge::applier([this](const Vendor& v) { addPendingTaxonomyVendor(v); },
+                                         [this] {
+                                             if (m_dependencies.reelectLeader) m_dependencies.reelectLeader();
+                                         }));
+    setApplier(QStringLiteral("attendance"), StaffMerge::attendanceApplier());
+    setApplier(QStringLiteral("staff"), StaffMerge::staffApplier());
+    setApplier(QStringLiteral("staffLeaves"), StaffMerge::staffLeaveApplier());
+    setApplier(QStringLiteral("statusHistory"), StaffMerge::statusHistoryApplier());
+    setApplier(QStringLiteral("chatMessages"), ChatMerge::applier([this] { return chatReload(); }));
+}
+
+void ChangeApplication::setChatReload(std::function<void()> reload) {
+    std::lock_guard lock(m_fieldMutex);
+    m_chatReload = std::move(reload);
+}
+
+std::function<void()> ChangeApplication::chatReload() const {
+    std::lock_guard lock(m_fieldMutex);
+    return m_chatReload;
 }
 
 bool ChangeApplication::hasData(const QJsonValue& value) { return value.isArray() && !value.toArray().isEmpty(); }

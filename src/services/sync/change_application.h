@@ -126,6 +126,8 @@ public:
         StockReconciler* stockReconciler = nullptr;
         // Sets the engine's "has synced data" and tells its listeners.
         std::function<void()> onSyncedData;
+        // Re-runs the hub election of the shop's network (after a new shop profile is stored).
+        std::function<void()> reelectLeader;
         // Told after each commit group of a category is committed (for observers).
         std::function<void(const QString& category, int group)> groupCommitted;
         // Ends the current session. Called after the commit that stored the signed-in user as blocked,
@@ -160,6 +162,9 @@ public:
     bool hasApplier(const QString& category) const;
     void setTaxonomy(TaxonomyHydration* taxonomy) { m_taxonomy.store(taxonomy); }
     void setBalanceRecalculation(BalanceRecalculation* recalculation) { m_recalculation.store(recalculation); }
+    // The running chat's reload of its message list, run once after a list of chat messages; the
+    // chat sets it when it starts and clears it (an empty function) when it stops.
+    void setChatReload(std::function<void()> reload);
     // A shop profile whose selected taxonomy the next application hydrates (once per vendor id).
     void addPendingTaxonomyVendor(const Vendor& vendor);
 
@@ -191,12 +196,15 @@ private:
     void retry(AppDatabase& db, const QString& vendorId);
     Applier applierOf(const QString& category) const;
     void registerBuiltAppliers();
+    void registerBooksStaffAndChatAppliers();
+    std::function<void()> chatReload() const;
 
     Dependencies m_dependencies;
     std::mutex m_applyMutex; // one application at a time
     mutable std::mutex m_fieldMutex;
     std::map<QString, Applier> m_appliers;
     std::vector<Vendor> m_pendingTaxonomyVendors;
+    std::function<void()> m_chatReload;
     std::atomic<TaxonomyHydration*> m_taxonomy{nullptr};
     std::atomic<BalanceRecalculation*> m_recalculation{nullptr};
 };
