@@ -7,6 +7,7 @@
 #include "providers/app_context.h"
 #include "providers/shell_services.h"
 #include "services/shell/pincode_service.h"
+#include "widgets/positioning_location_source.h"
 #include "widgets/system_url_opener.h"
 #include "screens/session/login_screen.h"
 #include "screens/shell/placeholder_screen.h"
@@ -75,7 +76,7 @@ void registerAccountRoutes(AppRouter& router, AppContext& context) {
                     if (!found) return std::nullopt;
                     return std::make_pair(found->district, found->state);
                 },
-                std::make_shared<NoLocationSource>());
+                std::make_shared<PositioningLocationSource>());
         },
         home);
     router.addRoute(

@@ -153,15 +153,15 @@ TEST(ChangeApplicationMoney, OfTwoVersionsInOneListTheNewerIsStoredWhereverItSta
     EXPECT_EQ(*t.balance("C1"), 1800);
 }
 
-TEST(ChangeApplicationMoney, AFirstPullRecordsWithoutMovingBalancesOrQueueing) {
+TEST(ChangeApplicationMoney, AFirstPullMovesBalancesLikeAnyOtherSet) {
+    // Dues here are the sum of the transactions held, so a first download must move them too.
     Terminal t;
     t.addCustomer("C1", 1000);
-    t.fromPeer(changeSet({{"transactions", QJsonArray{txn("T1", 500, 5), txn("T2", 300, 5, "C9")}}}), "U2", true);
-    EXPECT_EQ(*t.balance("C1"), 1000);
-    EXPECT_TRUE(t.markers().isEmpty());
+    t.fromPeer(changeSet({{"transactions", QJsonArray{txn("T1", 500, 5)}}}), "U2", true);
+    EXPECT_EQ(*t.balance("C1"), 1500);
     // A later version moves by the difference to what was recorded.
     t.fromPeer(changeSet({{"transactions", QJsonArray{txn("T1", 600, 6)}}}));
-    EXPECT_EQ(*t.balance("C1"), 1100);
+    EXPECT_EQ(*t.balance("C1"), 1600);
 }
 
 TEST(ChangeApplicationMoney, OneSetFromTwoThreadsIsAppliedOneAfterTheOther) {
@@ -244,6 +244,8 @@ TEST(ChangeApplicationRefusals, TheDatabaseClosingMidSetEndsItAndKeepsTheGroupsC
 TEST(ChangeApplicationRefusals, RecordsOfACategoryWithNoMergeHereFailTheApplication) {
     Terminal t;
     t.addCustomer("C1", 1000);
+    // Every category has its merge now; a terminal built without one must still refuse the set.
+    t.merge->setApplier(QStringLiteral("staffLeaves"), {});
     EXPECT_THROW(t.fromCloud(changeSet({{"staffLeaves", QJsonArray{QJsonObject{{"leaveId", "L1"}}}},
                                         {"transactions", QJsonArray{txn("T1", 100, 5)}}})),
                  AppException);
