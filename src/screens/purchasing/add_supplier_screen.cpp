@@ -179,9 +179,9 @@ QWidget* AddSupplierScreen::buildForm() {
     }
     connect(m_fields[State], &QLineEdit::returnPressed, this, &AddSupplierScreen::save);
     connect(m_fields[Name], &QLineEdit::textChanged, subtitle, [this, subtitle](const QString& name) {
-        if (isEditing()) subtitle->setText(QStringLiteral("Adjust contact or tax specifications for ") + name);
+        if (isEditing()) subtitle->setText(QStringLiteral("Adjust contact or tax details for ") + name);
     });
-    subtitle->setText(isEditing() ? QStringLiteral("Adjust contact or tax specifications for ")
+    subtitle->setText(isEditing() ? QStringLiteral("Adjust contact or tax details for ")
                                   : QStringLiteral("Create a new entry for your procurement chain"));
     scroll->setWidget(body);
     return scroll;

@@ -196,25 +196,26 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
 }
 
 void PurchaseEntryScreen::buildFields() {
-    struct Spec {
+    struct FieldShape {
         const char* label;
         bool whole;
         bool decimal;
     };
-    const Spec specs[kFieldCount] = {{"Batch No. (blank = auto)", false, false}, {"Received Quantity", true, false},
-                                     {"Unit Cost Price", false, true},           {"Unit MRP", false, true},
-                                     {"Supplier / Provider", false, false},      {"Invoice Number", false, false},
-                                     {"Months to Expiry", true, false}};
+    const FieldShape shapes[kFieldCount] = {
+        {"Batch No. (blank = auto)", false, false}, {"Received Quantity", true, false},
+        {"Unit Cost Price", false, true},           {"Unit MRP", false, true},
+        {"Supplier / Provider", false, false},      {"Invoice Number", false, false},
+        {"Months to Expiry", true, false}};
     for (int f = 0; f < kFieldCount; ++f) {
         m_cells[f] = new QWidget(m_cardsHost);
         auto* layout = new QVBoxLayout(m_cells[f]);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
-        m_labels[f] = new QLabel(QString::fromLatin1(specs[f].label), m_cells[f]);
+        m_labels[f] = new QLabel(QString::fromLatin1(shapes[f].label), m_cells[f]);
         m_fields[f] = new QLineEdit(m_cells[f]);
         m_fields[f]->setObjectName(QStringLiteral("field%1").arg(f));
-        if (specs[f].whole) m_fields[f]->setValidator(new WholeNumberInputFormatter(m_fields[f]));
-        if (specs[f].decimal) m_fields[f]->setValidator(new DecimalInputFormatter(m_fields[f]));
+        if (shapes[f].whole) m_fields[f]->setValidator(new WholeNumberInputFormatter(m_fields[f]));
+        if (shapes[f].decimal) m_fields[f]->setValidator(new DecimalInputFormatter(m_fields[f]));
         m_errors[f] = new QLabel(m_cells[f]);
         m_errors[f]->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
         m_errors[f]->hide();
