@@ -7,6 +7,9 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
@@ -16,6 +19,7 @@
 #include "models/enums.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
+#include "providers/home_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
@@ -82,15 +86,22 @@ void DemoShopSeeder::seedAtEachSignIn(AppContext& context) {
     static std::atomic<bool> running{false};
     context.auth().subscribe([&context](const std::optional<User>& user) {
         if (!user) return;
-        QThreadPool::globalInstance()->start([&context] {
-            if (running.exchange(true)) return;
-            try {
-                if (DemoShopSeeder(context).seedIfEmpty())
-                    qDebug() << "DemoShopSeeder: the demo catalogue, batches and bills are in place";
-            } catch (const std::exception& e) {
-                qDebug() << "DemoShopSeeder: seeding failed:" << e.what();
+        // The administrators' start-up of this sign-in (journal backfill, daily expiry check) waits
+        // for the demo documents, so the expired demo batch is written off at this very sign-in.
+        auto finished = std::make_shared<std::promise<void>>();
+        const std::shared_future<void> seeded = finished->get_future().share();
+        context.home().setStartupPrerequisite([seeded] { seeded.wait_for(std::chrono::seconds(60)); });
+        QThreadPool::globalInstance()->start([&context, finished] {
+            if (!running.exchange(true)) {
+                try {
+                    if (DemoShopSeeder(context).seedIfEmpty())
+                        qDebug() << "DemoShopSeeder: the demo catalogue, batches and bills are in place";
+                } catch (const std::exception& e) {
+                    qDebug() << "DemoShopSeeder: seeding failed:" << e.what();
+                }
+                running = false;
             }
-            running = false;
+            finished->set_value();
         });
     });
 }

@@ -61,12 +61,24 @@ void HomeServices::runAdministratorStartup(const std::optional<User>& user) {
     runStep(QStringLiteral("AccountingService.seedDefaultAccounts"),
             [context] { context->books().accounting().seedDefaultAccounts(); });
     AdminStartupJobs* jobs = &adminStartupJobs();
-    m_jobs.start([jobs] {
+    std::function<void()> ready;
+    {
+        std::lock_guard lock(m_prerequisiteMutex);
+        ready = m_prerequisite;
+    }
+    m_jobs.start([jobs, ready] {
+        if (ready) ready();
         runStep(QStringLiteral("JournalBridgeService.backfillHistoricalTransactions"),
                 [jobs] { jobs->backfillHistoricalTransactions(); });
     });
-    m_jobs.start([jobs] {
+    m_jobs.start([jobs, ready] {
+        if (ready) ready();
         runStep(QStringLiteral("BatchExpiryService.runDailyExpiryCheckIfDue"),
                 [jobs] { jobs->runDailyExpiryCheckIfDue(); });
     });
+}
+
+void HomeServices::setStartupPrerequisite(std::function<void()> waitUntilReady) {
+    std::lock_guard lock(m_prerequisiteMutex);
+    m_prerequisite = std::move(waitUntilReady);
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 #include "models/user.h"
@@ -111,6 +113,10 @@ public:
     // backfill and the daily expiry check on the jobs pool without waiting for them. Anyone else
     // starts nothing. Blocking (the seeding); a failed step is logged and the next still starts.
     void runAdministratorStartup(const std::optional<User>& user);
+    // Work those jobs wait for before they start, on their own pool thread: the demo shop's seeding,
+    // so that the documents it writes at a sign-in are already there for that sign-in's checks.
+    // Replaces an earlier one; an empty function removes it.
+    void setStartupPrerequisite(std::function<void()> waitUntilReady);
     static bool isAdministratorOrManager(const std::optional<User>& user);
 
     DashboardNotifier& dashboard();
@@ -138,6 +144,9 @@ private:
     std::atomic<HomeChat*> m_chat{nullptr};
     std::atomic<AdminStartupJobs*> m_adminJobs{nullptr};
     std::atomic<SalesAnalytics*> m_analytics{nullptr};
+
+    std::mutex m_prerequisiteMutex; // field lock
+    std::function<void()> m_prerequisite;
 
     QThreadPool m_jobs;
     HomeSync* m_engineSync = nullptr;

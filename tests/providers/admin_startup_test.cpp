@@ -1,6 +1,11 @@
 // The administrators' part of the home screen's first start-up, over a context's own services:
 // the accounts are seeded first, then the journal backfill and the daily expiry check run once.
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
@@ -94,6 +99,38 @@ TEST_F(AdminStartupTest, AnAdministratorsSeedsThenBackfillsAndWritesOffOnce) {
     runStartup();
     EXPECT_EQ(count(QStringLiteral("journal_entries WHERE reference_type = 'invoice'")), 1);
     EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
+}
+
+TEST_F(AdminStartupTest, TheJobsWaitForTheRegisteredPrerequisite) {
+    openShop(QStringLiteral("admin"));
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> waiting{0};
+    ctx->home().setStartupPrerequisite([&] {
+        ++waiting;
+        released.wait();
+    });
+    onWorker([&] { ctx->home().runAdministratorStartup(ctx->auth().currentUser()); });
+    for (int i = 0; i < 500 && waiting.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(waiting.load(), 0);
+    EXPECT_EQ(count(QStringLiteral("damage_records")), 0);
+
+    // What the prerequisite writes meanwhile, as the demo seeding does, is there for the day's check.
+    onWorker([&] {
+        ProductBatchesCompanion b;
+        b.batchId = QStringLiteral("B2");
+        b.productId = QStringLiteral("P1");
+        b.vendorId = QStringLiteral("V1");
+        b.expiryDate = ctx.clock->now().addDays(-1);
+        b.quantityReceived = qint64(3);
+        b.quantityAvailable = qint64(3);
+        b.costPrice = 10.0;
+        sql::insert(ctx->database().db()->connection(), b);
+    });
+    release.set_value();
+    ctx->home().waitForJobs();
+    onWorker([&] { ctx->books().journalBridge().waitForPostings(); });
+    EXPECT_EQ(count(QStringLiteral("damage_records WHERE damage_id IN ('EXP_B1', 'EXP_B2')")), 2);
 }
 
 TEST_F(AdminStartupTest, AManagerRunsThemToo) {

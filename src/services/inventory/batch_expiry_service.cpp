@@ -432,6 +432,9 @@ void BatchExpiryService::performDailyExpiryCheck() {
         }
     });
 
+    if (!writeOffs.empty())
+        qDebug().noquote()
+            << QStringLiteral("BatchExpiryService: wrote off %1 expired batch(es)").arg(writeOffs.size());
     for (const WriteOff& w : writeOffs) m_bridge.bridgeInventoryWriteoff(w.at, w.narration, w.damageId, w.loss);
     m_session.nudgePeers();
 }
