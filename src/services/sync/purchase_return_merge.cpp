@@ -12,6 +12,7 @@
 #include "services/sync/change_set_encoders.h"
 #include "services/sync/latest_versions.h"
 #include "services/sync/merge_reader.h"
+#include "services/sync/return_merge.h"
 #include "services/sync/version_order.h"
 
 namespace {
@@ -103,79 +104,48 @@ QByteArray PurchaseReturnMerge::canonicalText(const PurchaseReturn& purchaseRetu
     return VersionOrder::canonicalText(form, {S("deletedAt"), S("deletedBy")});
 }
 
+namespace {
+struct PurchaseReturnKind {
+    using Incoming = PurchaseReturnMerge::Incoming;
+    using Header = PurchaseReturn;
+    using HeaderRow = PurchaseReturnRow;
+    using HeaderCompanion = PurchaseReturnsCompanion;
+    using Line = PurchaseReturnLineItem;
+    using LineCompanion = PurchaseReturnLineItemsCompanion;
+    static constexpr StockDocumentKind stockKind = StockDocumentKind::purchaseReturn;
+    static QString label() { return QStringLiteral("purchase returns"); }
+    static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+        return PurchaseReturnMerge::read(json, now);
+    }
+    static const Header& header(const Incoming& in) { return in.purchaseReturn; }
+    static VersionOrder::Version versionOf(const Header& r, const std::vector<Line>& lines) {
+        return ::versionOf(r, lines);
+    }
+    static std::optional<HeaderRow> find(ReturnsDao& dao, const QString& vendorId, const QString& id) {
+        return dao.getPurchaseReturnById(vendorId, id);
+    }
+    static std::vector<PurchaseReturnLineItemRow> linesOf(ReturnsDao& dao, const QString& vendorId,
+                                                          const QStringList& ids) {
+        return dao.getPurchaseReturnItemsByReturnIds(vendorId, ids);
+    }
+    static Line lineToModel(const PurchaseReturnLineItemRow& row) {
+        return PurchaseReturnLineItemRowMapper::toModel(row);
+    }
+    static Header toModel(const HeaderRow& row) { return PurchaseReturnRowMapper::toModel(row); }
+    static HeaderCompanion toCompanion(const Header& r) { return PurchaseReturnMapper::toCompanion(r); }
+    static LineCompanion lineToCompanion(const Line& line) { return PurchaseReturnLineItemMapper::toCompanion(line); }
+    static void upsert(ReturnsDao& dao, const HeaderCompanion& c) { dao.upsertPurchaseReturn(c); }
+    static void deleteLines(ReturnsDao& dao, const QString& vendorId, const QString& id) {
+        dao.deletePurchaseReturnItems(vendorId, id);
+    }
+    static void upsertLines(ReturnsDao& dao, const std::vector<LineCompanion>& lines) {
+        dao.upsertPurchaseReturnLineItems(lines);
+    }
+};
+} // namespace
+
 ChangeApplication::Applier PurchaseReturnMerge::purchaseReturnApplier(StockReconciler& reconciler) {
     return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
-        std::vector<Incoming> records = latestVersions<Incoming>(
-            app, list, S("returnId"), [](const QJsonObject& json, const auto& now) { return read(json, now); },
-            [](const Incoming& r) { return r.purchaseReturn.returnId; },
-            [](const Incoming& r) { return versionOf(r.purchaseReturn, r.lines); });
-        std::stable_sort(records.begin(), records.end(), [](const Incoming& a, const Incoming& b) {
-            return a.purchaseReturn.createdAt < b.purchaseReturn.createdAt;
-        });
-        qDebug().noquote()
-            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 purchase returns").arg(records.size());
-        if (records.empty()) return;
-
-        AppDatabase& db = app.db();
-        ReturnsDao& dao = db.returnsDao();
-        QHash<QString, PurchaseReturnRow> stored;
-        QHash<QString, std::vector<PurchaseReturnLineItem>> storedLines;
-        app.inGroups(
-            int(records.size()),
-            [&](int from, int to) {
-                stored.clear();
-                storedLines.clear();
-                QStringList ids;
-                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].purchaseReturn.returnId;
-                for (const QString& id : ids)
-                    if (auto row = dao.getPurchaseReturnById(app.vendorId(), id)) stored.insert(id, std::move(*row));
-                for (const PurchaseReturnLineItemRow& line : dao.getPurchaseReturnItemsByReturnIds(app.vendorId(), ids))
-                    storedLines[line.returnId].push_back(PurchaseReturnLineItemRowMapper::toModel(line));
-            },
-            [&](int i) {
-                const Incoming& in = records[std::size_t(i)];
-                const PurchaseReturn& r = in.purchaseReturn;
-                const auto row = stored.constFind(r.returnId);
-                const bool exists = row != stored.constEnd();
-                const std::vector<PurchaseReturnLineItem> held = storedLines.value(r.returnId);
-                VersionOrder::Action action = VersionOrder::Action::Write;
-                if (exists) {
-                    const PurchaseReturn local = PurchaseReturnRowMapper::toModel(*row);
-                    action = VersionOrder::decide(
-                        VersionOrder::compare(versionOf(r, in.hasItems ? in.lines : held), versionOf(local, held)),
-                        local.isSynced, app.fromCloud());
-                }
-                if (action == VersionOrder::Action::Skip) return;
-                PurchaseReturnsCompanion header;
-                if (action == VersionOrder::Action::MarkSynced) {
-                    header.returnId = r.returnId;
-                    header.vendorId = r.vendorId;
-                    header.isSynced = true;
-                    dao.upsertPurchaseReturn(header);
-                    return;
-                }
-                PurchaseReturn write = r;
-                write.isSynced = app.fromCloud();
-                header = PurchaseReturnMapper::toCompanion(write);
-                if (exists) header.id = row->id;
-                dao.upsertPurchaseReturn(header);
-                if (r.isDeleted || in.hasItems) {
-                    dao.deletePurchaseReturnItems(r.vendorId, r.returnId);
-                    if (!r.isDeleted) {
-                        std::vector<PurchaseReturnLineItemsCompanion> writes;
-                        for (const PurchaseReturnLineItem& line : in.lines)
-                            writes.push_back(PurchaseReturnLineItemMapper::toCompanion(line));
-                        dao.upsertPurchaseReturnLineItems(writes);
-                    }
-                }
-                const std::vector<PurchaseReturnLineItem>& current = in.hasItems ? in.lines : held;
-                StockDocument document = StockDocument::of(StockDocumentKind::purchaseReturn, r.returnId, r.vendorId,
-                                                           r.lastModifiedAt, r.isDeleted ? held : current);
-                document.isDeleted = r.isDeleted;
-                document.replacing(r.isDeleted ? in.lines : held);
-                // Stock is this terminal's figure: a first download moves it as any other does.
-                reconciler.reconcileItems(db, document, false);
-            },
-            [&](int i) { return records[std::size_t(i)].purchaseReturn.returnId; });
+        applyReturns<PurchaseReturnKind>(app, list, reconciler);
     };
 }

@@ -15,6 +15,7 @@
 #include "services/sync/invoice_readers.h"
 #include "services/sync/latest_versions.h"
 #include "services/sync/merge_reader.h"
+#include "services/sync/return_merge.h"
 #include "services/sync/version_order.h"
 
 namespace {
@@ -131,81 +132,52 @@ void SalesReturnMerge::reconcileInvoiceReturns(AppDatabase& db, const QString& v
     invoices.upsertInvoice(figures);
 }
 
+namespace {
+struct SalesReturnKind {
+    using Incoming = SalesReturnMerge::Incoming;
+    using Header = SalesReturn;
+    using HeaderRow = SalesReturnRow;
+    using HeaderCompanion = SalesReturnsCompanion;
+    using Line = SalesReturnLineItem;
+    using LineCompanion = SalesReturnLineItemsCompanion;
+    static constexpr StockDocumentKind stockKind = StockDocumentKind::salesReturn;
+    static QString label() { return QStringLiteral("sales returns"); }
+    static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+        return SalesReturnMerge::read(json, now);
+    }
+    static const Header& header(const Incoming& in) { return in.salesReturn; }
+    static VersionOrder::Version versionOf(const Header& r, const std::vector<Line>& lines) {
+        return ::versionOf(r, lines);
+    }
+    static std::optional<HeaderRow> find(ReturnsDao& dao, const QString& vendorId, const QString& id) {
+        return dao.getSalesReturnById(vendorId, id);
+    }
+    static std::vector<SalesReturnLineItemRow> linesOf(ReturnsDao& dao, const QString& vendorId,
+                                                       const QStringList& ids) {
+        return dao.getSalesReturnItemsByReturnIds(vendorId, ids);
+    }
+    static Line lineToModel(const SalesReturnLineItemRow& row) { return SalesReturnLineItemRowMapper::toModel(row); }
+    static Header toModel(const HeaderRow& row) { return SalesReturnRowMapper::toModel(row); }
+    static HeaderCompanion toCompanion(const Header& r) { return SalesReturnMapper::toCompanion(r); }
+    static LineCompanion lineToCompanion(const Line& line) { return SalesReturnLineItemMapper::toCompanion(line); }
+    static void upsert(ReturnsDao& dao, const HeaderCompanion& c) { dao.upsertSalesReturn(c); }
+    static void deleteLines(ReturnsDao& dao, const QString& vendorId, const QString& id) {
+        dao.deleteSalesReturnItems(vendorId, id);
+    }
+    static void upsertLines(ReturnsDao& dao, const std::vector<LineCompanion>& lines) {
+        dao.upsertSalesReturnLineItems(lines);
+    }
+};
+} // namespace
+
 ChangeApplication::Applier SalesReturnMerge::salesReturnApplier(StockReconciler& reconciler) {
     return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
-        std::vector<Incoming> records = latestVersions<Incoming>(
-            app, list, S("returnId"), [](const QJsonObject& json, const auto& now) { return read(json, now); },
-            [](const Incoming& r) { return r.salesReturn.returnId; },
-            [](const Incoming& r) { return versionOf(r.salesReturn, r.lines); });
-        std::stable_sort(records.begin(), records.end(), [](const Incoming& a, const Incoming& b) {
-            return a.salesReturn.createdAt < b.salesReturn.createdAt;
-        });
-        qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 sales returns").arg(records.size());
-        if (records.empty()) return;
-
-        AppDatabase& db = app.db();
-        ReturnsDao& dao = db.returnsDao();
-        QHash<QString, SalesReturnRow> stored;
-        QHash<QString, std::vector<SalesReturnLineItem>> storedLines;
-        app.inGroups(
-            int(records.size()),
-            [&](int from, int to) {
-                stored.clear();
-                storedLines.clear();
-                QStringList ids;
-                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].salesReturn.returnId;
-                for (const QString& id : ids)
-                    if (auto row = dao.getSalesReturnById(app.vendorId(), id)) stored.insert(id, std::move(*row));
-                for (const SalesReturnLineItemRow& line : dao.getSalesReturnItemsByReturnIds(app.vendorId(), ids))
-                    storedLines[line.returnId].push_back(SalesReturnLineItemRowMapper::toModel(line));
-            },
-            [&](int i) {
-                const Incoming& in = records[std::size_t(i)];
-                const SalesReturn& r = in.salesReturn;
-                const auto row = stored.constFind(r.returnId);
-                const bool exists = row != stored.constEnd();
-                const std::vector<SalesReturnLineItem> held = storedLines.value(r.returnId);
-                VersionOrder::Action action = VersionOrder::Action::Write;
-                if (exists) {
-                    const SalesReturn local = SalesReturnRowMapper::toModel(*row);
-                    action = VersionOrder::decide(
-                        VersionOrder::compare(versionOf(r, in.hasItems ? in.lines : held), versionOf(local, held)),
-                        local.isSynced, app.fromCloud());
-                }
-                if (action == VersionOrder::Action::Skip) return;
-                SalesReturnsCompanion header;
-                if (action == VersionOrder::Action::MarkSynced) {
-                    header.returnId = r.returnId;
-                    header.vendorId = r.vendorId;
-                    header.isSynced = true;
-                    dao.upsertSalesReturn(header);
-                    return;
-                }
-                SalesReturn write = r;
-                write.isSynced = app.fromCloud();
-                header = SalesReturnMapper::toCompanion(write);
-                if (exists) header.id = row->id;
-                dao.upsertSalesReturn(header);
-                if (r.isDeleted || in.hasItems) {
-                    dao.deleteSalesReturnItems(r.vendorId, r.returnId);
-                    if (!r.isDeleted) {
-                        std::vector<SalesReturnLineItemsCompanion> writes;
-                        for (const SalesReturnLineItem& line : in.lines)
-                            writes.push_back(SalesReturnLineItemMapper::toCompanion(line));
-                        dao.upsertSalesReturnLineItems(writes);
-                    }
-                }
-                const std::vector<SalesReturnLineItem>& current = in.hasItems ? in.lines : held;
-                StockDocument document = StockDocument::of(StockDocumentKind::salesReturn, r.returnId, r.vendorId,
-                                                           r.lastModifiedAt, r.isDeleted ? held : current);
-                document.isDeleted = r.isDeleted;
-                document.replacing(r.isDeleted ? in.lines : held);
-                reconciler.reconcileItems(db, document, false);
-
-                reconcileInvoiceReturns(db, app.vendorId(), r.originalInvoiceId);
-                if (exists && row->originalInvoiceId != r.originalInvoiceId)
-                    reconcileInvoiceReturns(db, app.vendorId(), row->originalInvoiceId);
-            },
-            [&](int i) { return records[std::size_t(i)].salesReturn.returnId; });
+        // The bill the return was made against, and the one it was moved off, recount their returns.
+        applyReturns<SalesReturnKind>(app, list, reconciler,
+                                      [&app](AppDatabase& db, const SalesReturn& r, const SalesReturnRow* replaced) {
+                                          reconcileInvoiceReturns(db, app.vendorId(), r.originalInvoiceId);
+                                          if (replaced && replaced->originalInvoiceId != r.originalInvoiceId)
+                                              reconcileInvoiceReturns(db, app.vendorId(), replaced->originalInvoiceId);
+                                      });
     };
 }
