@@ -23,6 +23,9 @@ QString makePartyId(const QString& vendorId, const QString& tag, const QString& 
 
 // Someone the shop sells to, with what they owe.
 struct Customer {
+    // The customer of a bill without a named customer.
+    static inline const QString kWalkInId = QStringLiteral("CUST000");
+
     explicit Customer(const QDateTime& now) : createdAt(now), lastModifiedAt(now) {}
 
     qint64 id = 0; // local row id; 0 until stored

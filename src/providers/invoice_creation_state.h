@@ -7,13 +7,14 @@
 #include "models/enums.h"
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
+#include "models/party.h"
 #include "utils/money.h"
 
 // The bill on the billing screen, immutable: every change of the cart builds a new state. The totals
 // are derived from the lines on every read, added in paise, so what the screen shows is what the
 // invoice service stores for the same lines.
 struct InvoiceCreationState {
-    static inline const QString kWalkInCustomerId = QStringLiteral("CUST000");
+    static inline const QString kWalkInCustomerId = Customer::kWalkInId;
 
     std::vector<InvoiceLineItem> items;
     QString customerName = QStringLiteral("Walk-in Customer");

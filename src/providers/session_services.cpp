@@ -166,7 +166,9 @@ SyncService& SessionServices::sync() {
 }
 
 SyncScheduler& SessionServices::syncScheduler() {
-    return m_registry.lazy(m_syncScheduler, [this] {
+    bool made = false;
+    SyncScheduler& scheduler = m_registry.lazy(m_syncScheduler, [this, &made] {
+        made = true;
         auto scheduler = std::make_unique<SyncScheduler>(sync());
         SyncScheduler* watch = scheduler.get();
         database().setDatabaseInitializedHook(
@@ -174,6 +176,19 @@ SyncScheduler& SessionServices::syncScheduler() {
         if (database().hasDatabase()) watch->onDatabaseInitialized(database().db());
         return scheduler;
     });
+    if (made) {
+        // Going offline stops the schedule and coming back starts the catch-up. The link is cut at
+        // teardown before the scheduler goes (a step registered after a part runs before it is destroyed).
+        SyncScheduler* watch = &scheduler;
+        ConnectivityNotifier& connectivity = m_context.connectivity();
+        const QMetaObject::Connection link = QObject::connect(
+            &connectivity, &ConnectivityNotifier::changed, &connectivity,
+            [watch](ConnectivityKind kind) { watch->onConnectivityChanged(kind != ConnectivityKind::None); },
+            Qt::DirectConnection);
+        if (connectivity.current() == ConnectivityKind::None) watch->onConnectivityChanged(false);
+        m_registry.atTeardown([link] { QObject::disconnect(link); });
+    }
+    return scheduler;
 }
 
 LanMesh& SessionServices::lanMesh() {

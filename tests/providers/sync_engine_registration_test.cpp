@@ -8,7 +8,9 @@
 #include "database/core/database.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
+#include "providers/connectivity_notifier.h"
 #include "utils/security_utils.h"
 #include "support/app_context_fixture.h"
 
@@ -49,6 +51,19 @@ TEST(SyncEngineRegistration, OnceRestoredTheEngineTakesTheSessionsPushesAndTheLo
                       .integer(),
                   1);
     });
+}
+
+TEST(SyncEngineRegistration, TheScheduleFollowsTheConnectivityFromItsStart) {
+    TestAppContext ctx;
+    // Offline before the schedule exists: it starts offline.
+    ctx->connectivity().report(ConnectivityKind::None);
+    SyncScheduler& scheduler = ctx->session().syncScheduler();
+    EXPECT_FALSE(scheduler.isOnline());
+    ctx->connectivity().report(ConnectivityKind::Wifi);
+    EXPECT_TRUE(scheduler.isOnline());
+    ctx->connectivity().report(ConnectivityKind::None);
+    EXPECT_FALSE(scheduler.isOnline());
+    scheduler.shutdown();
 }
 
 } // namespace

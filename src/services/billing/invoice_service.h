@@ -12,6 +12,7 @@
 #include "database/daos/invoice_dao.h"
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
+#include "models/party.h"
 #include "services/billing/bill_reservation.h"
 #include "services/billing/high_water_marks.h"
 #include "services/billing/hub_reservation.h"
@@ -55,7 +56,7 @@ public:
     explicit InvoiceService(Dependencies dependencies);
     ~InvoiceService(); // writes the numbering mark still pending
 
-    static inline const QString kWalkInCustomerId = QStringLiteral("CUST000");
+    static inline const QString kWalkInCustomerId = Customer::kWalkInId;
 
     struct NewInvoice {
         QString customerId;

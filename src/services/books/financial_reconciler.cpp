@@ -64,14 +64,17 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
         // version and is only marked for upload.
         if (t.entityType == EntityType::customer) {
             const auto row = db.customerDao().getCustomerById(t.vendorId, t.entityId);
-            if (!row) {
+            if (row) {
+                Customer c = CustomerRowMapper::toModel(*row);
+                c.outstandingBalance = round2(c.outstandingBalance + delta);
+                c.isSynced = false;
+                db.customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+            } else if (t.entityId != Customer::kWalkInId) {
                 qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] customer" << t.entityId << "not here yet";
                 return false;
             }
-            Customer c = CustomerRowMapper::toModel(*row);
-            c.outstandingBalance = round2(c.outstandingBalance + delta);
-            c.isSynced = false;
-            db.customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+            // The walk-in customer is seldom a stored row: where it is not, the counter that billed
+            // moved no balance either, so waiting for it would keep the entry queued for ever.
         } else {
             const auto row = db.supplierDao().getSupplierById(t.vendorId, t.entityId);
             if (!row) {

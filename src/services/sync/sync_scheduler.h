@@ -53,6 +53,7 @@ public:
     void pauseNetworkActivity();
     void resumeNetworkActivity();
     bool isPaused() const { return m_paused.load(); }
+    bool isOnline() const { return m_online.load(); }
 
     // The connectivity listener: offline stops the automatic backup; back online after being
     // offline catches up with the cloud and re-arms it. A change between two kinds of connection

@@ -7,6 +7,7 @@
 #include "database/core/database.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/sync_acknowledgement.h"
+#include "services/sync/lan_mesh.h"
 #include "services/sync/sync_cloud_support.h"
 #include "services/sync/sync_service.h"
 #include "utils/error_handler.h"
@@ -212,8 +213,15 @@ void SyncService::refreshSyncStatus(bool localOnly) {
                 }
             }
         }
-        // A LAN pull cursor counts as well once the LAN side keeps them.
-        m_hasEverSynced.store(cursor.has_value() || restoreCursor.has_value());
+        // A pull from a peer counts as a sync too: the LAN side keeps one cursor per peer.
+        bool lanCursor = false;
+        if (m_cloud.preferences)
+            for (const QString& key : m_cloud.preferences->keys())
+                if (key.startsWith(LanMesh::kCursorPrefix)) {
+                    lanCursor = true;
+                    break;
+                }
+        m_hasEverSynced.store(cursor.has_value() || restoreCursor.has_value() || lanCursor);
         notifyListeners();
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Error refreshing sync status: ") + QString::fromUtf8(e.what());

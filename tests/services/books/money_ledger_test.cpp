@@ -2,6 +2,7 @@
 // number of copies arrive, and nothing left behind by a rolled-back caller.
 
 #include "database/daos/unreconciled_transaction_dao.h"
+#include "models/party.h"
 #include "services/books/books_fixture.h"
 #include "utils/app_exception.h"
 
@@ -175,6 +176,19 @@ TEST_F(ReconcilerTest, AMissingCustomerDefersUntilItArrives) {
     EXPECT_TRUE(markers().empty());
     EXPECT_TRUE(k7q.reconciler.reconcileTransaction(version(t1, 500)));
     EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 500);
+}
+
+TEST_F(ReconcilerTest, TheWalkInCustomerMovesABalanceOnlyWhereItIsStored) {
+    // Not stored: applied at once, as the billing counter did, never queued.
+    const FinancialTransaction walkIn = version(t1, 500, false, EntityType::customer, Customer::kWalkInId);
+    EXPECT_TRUE(k7q.reconciler.reconcileTransaction(walkIn));
+    EXPECT_TRUE(markers().empty());
+    EXPECT_EQ(ledgerAmount(k7q, Customer::kWalkInId, walkIn.transactionId), 500);
+    // Stored: its balance follows like any customer's.
+    k7q.customer(Customer::kWalkInId, 0);
+    EXPECT_TRUE(
+        k7q.reconciler.reconcileTransaction(version(t1 + 10, 800, false, EntityType::customer, Customer::kWalkInId)));
+    EXPECT_EQ(k7q.customerBalance(Customer::kWalkInId), 300);
 }
 
 TEST_F(ReconcilerTest, SkipDeltaRecordsTheAmountWithoutTouchingABalance) {

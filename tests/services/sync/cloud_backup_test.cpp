@@ -226,6 +226,19 @@ TEST_F(CloudBackupTest, StartDelayAndCloudUpdatesWithoutARestoreCursor) {
     EXPECT_EQ(server.requestCount("GET", kStatusPath), 0);
 }
 
+TEST_F(CloudBackupTest, EverSyncedFollowsTheCloudAndThePeerCursors) {
+    sync->refreshSyncStatus(true);
+    EXPECT_FALSE(sync->hasEverSynced());
+    // A pull from a peer alone is a sync: its cursor is named after the peer.
+    preferences.setString(QStringLiteral("last_lan_sync_CASHIER-2"), QStringLiteral("2026-12-01T10:00:00.000Z"));
+    sync->refreshSyncStatus(true);
+    EXPECT_TRUE(sync->hasEverSynced());
+    preferences.remove(QStringLiteral("last_lan_sync_CASHIER-2"));
+    preferences.setString(QStringLiteral("lan_sync_note"), QStringLiteral("x"));
+    sync->refreshSyncStatus(true);
+    EXPECT_FALSE(sync->hasEverSynced());
+}
+
 TEST_F(CloudBackupTest, TheClientSendsTheTokenAndTheSignatureOfTheCanonicalBody) {
     addInvoice(QStringLiteral("INV-1"));
     ASSERT_EQ(sync->backupToServer().message, SyncService::kBackupSuccessful);
