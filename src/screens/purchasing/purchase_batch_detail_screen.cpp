@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "services/documents/procurement_audit_report.h"
+#include "utils/system_time.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
@@ -309,13 +311,23 @@ void PurchaseBatchDetailScreen::cancelPurchase() {
 }
 
 void PurchaseBatchDetailScreen::printDetail() {
-    // The procurement detail document belongs to the documents library, which does not draw it
-    // yet: say so instead of printing something else.
+    if (m_printing) return;
+    PrintingService* printing = m_context.printingService();
+    if (!printing) {
+        SnackBar::showError(this, QStringLiteral("Printing failed: no printer service on this terminal."));
+        return;
+    }
     m_printing = true;
-    SnackBar::showError(this,
-                        QStringLiteral("Printing failed: the procurement detail document is not available on this "
-                                       "terminal yet."));
-    m_printing = false;
+    m_printButton->setEnabled(false);
+    const ProcurementAuditReport::Input input{m_batch, m_product, m_supplier, m_shop};
+    const QDateTime now = m_context.systemTime().now().toLocalTime();
+    runAsync(
+        this, [printing, input, now] { ProcurementAuditReport::print(*printing, input, now); },
+        [this](AsyncResult<void> result) {
+            m_printing = false;
+            m_printButton->setEnabled(true);
+            if (!result.ok()) SnackBar::showError(this, QStringLiteral("Printing failed: ") + result.message());
+        });
 }
 
 std::vector<QStringList> PurchaseBatchDetailScreen::pdfRows() const {

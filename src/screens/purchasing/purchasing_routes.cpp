@@ -7,6 +7,7 @@
 #include "providers/shell_services.h"
 #include "screens/purchasing/add_supplier_screen.h"
 #include "screens/purchasing/barcode_scanner_page.h"
+#include "screens/purchasing/create_purchase_return_screen.h"
 #include "screens/purchasing/product_search_delegate.h"
 #include "screens/purchasing/purchase_batch_detail_screen.h"
 #include "screens/purchasing/purchases_screen.h"
@@ -14,6 +15,7 @@
 #include "screens/purchasing/purchase_entry_screen.h"
 #include "screens/purchasing/purchase_return_detail_screen.h"
 #include "screens/purchasing/purchase_returns_screen.h"
+#include "screens/purchasing/supplier_return_search_delegate.h"
 #include "screens/purchasing/supplier_search_delegate.h"
 #include "screens/purchasing/suppliers_screen.h"
 
@@ -67,12 +69,20 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
             return new PurchaseReturnsScreen(*ctx);
         },
         returns);
-    // The entry screen of a return (a new one, or a PurchaseReturnEdit) has not arrived: it saves
-    // nothing and closes with no result.
+    // A new return, or the edit of a PurchaseReturnEdit.
+    const QString entry = QStringLiteral("/purchase-returns/create");
     router.addRoute(
-        QStringLiteral("/purchase-returns/create"),
-        PlaceholderScreen::builder(QStringLiteral("CreatePurchaseReturnScreen"), QStringLiteral("Process Return Out")),
+        entry,
+        [ctx](const RouteRequest& r) -> QWidget* {
+            return new CreatePurchaseReturnScreen(*ctx, r.extraAs<PurchaseReturnEdit>());
+        },
         returns);
+    router.addRoute(
+        QStringLiteral("/purchase-returns/create/suppliers"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            return new SupplierReturnSearchDelegate(ctx->purchasing().purchaseReturns());
+        },
+        entry);
     router.addRoute(
         QStringLiteral("/smart-reorder"),
         [ctx](const RouteRequest&) -> QWidget* { return new SmartChallanScreen(*ctx); }, home);

@@ -1,6 +1,7 @@
 #include "services/purchasing/purchase_return_service.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -401,6 +402,22 @@ std::vector<ProductBatch> PurchaseReturnService::getSupplierBatches(const QStrin
     std::vector<ProductBatch> out;
     for (const ProductBatchRow& row : db->productDao().getSupplierBatchesWithStock(m_session.vendorId(), supplierId))
         out.push_back(ProductBatchRowMapper::toModel(row));
+    return out;
+}
+
+std::vector<ProductBatch> PurchaseReturnService::getBatchesForEdit(const QString& supplierId,
+                                                                   const std::vector<PurchaseReturnLineItem>& held) {
+    std::vector<ProductBatch> out = getSupplierBatches(supplierId);
+    QSet<QString> listed;
+    for (const ProductBatch& b : out) listed.insert(b.batchId);
+    QStringList missing;
+    for (const PurchaseReturnLineItem& line : held)
+        if (!line.batchId.isEmpty() && !listed.contains(line.batchId) && !missing.contains(line.batchId))
+            missing << line.batchId;
+    if (missing.isEmpty()) return out;
+    const auto db = m_session.database();
+    for (const ProductBatchRow& row : db->productDao().getBatchesByIds(m_session.vendorId(), missing))
+        if (!row.isDeleted) out.push_back(ProductBatchRowMapper::toModel(row));
     return out;
 }
 

@@ -65,6 +65,10 @@ public:
     std::vector<PurchaseReturnLineItem> getReturnItems(const QString& returnId);
     // The supplier's live batches with stock left, of any status, latest received first.
     std::vector<ProductBatch> getSupplierBatches(const QString& supplierId);
+    // For an edit of a return holding `held`: the supplier's batches with stock left, then every
+    // live batch the held lines name that is not among them (the return may have emptied it).
+    std::vector<ProductBatch> getBatchesForEdit(const QString& supplierId,
+                                                const std::vector<PurchaseReturnLineItem>& held);
     // The products of the batches, by product id, in one query; a product not found is absent.
     std::map<QString, Product> getProductsForBatches(const std::vector<ProductBatch>& batches);
     // Live suppliers by name, phone or GST number, kSupplierSearchLimit at most.

@@ -4,6 +4,9 @@
 
 #include "database/daos/financial_dao.h"
 #include "purchasing_screen_fixture.h"
+#include "support/recording_file_services.h"
+#include "support/recording_printing_service.h"
+#include "support/xlsx_reader.h"
 #include "screens/purchasing/purchase_batch_detail_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "services/inventory/batch_expiry_service.h"
@@ -72,6 +75,60 @@ TEST_F(ProcurementScreensTest, TheHistoryListsAtMostAHundredAndTotalsThem) {
     screen->searchField()->setText(QStringLiteral("ORPH"));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading() && screen->batches().size() == 1; }, 3000));
     EXPECT_EQ(screen->rowTitle(0), QStringLiteral("UNKNOWN PRODUCT"));
+}
+
+TEST_F(ProcurementScreensTest, TheWorkbookHoldsTheListedHundredWithTheirTotal) {
+    signIn(QStringLiteral("manager"), kAll);
+    for (int i = 0; i < 150; ++i)
+        batch(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')), 2, 2, 10, std::nullopt, QStringLiteral("GONE"));
+    RecordingFileServices files(terminal->folder.path());
+    ctx().setFileServices(&files);
+    PurchasesScreen* screen = history();
+    bool done = false;
+    QObject::connect(screen, &PurchasesScreen::exportFinished, [&] { done = true; });
+    screen->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return done; }, 15000));
+    ASSERT_EQ(files.written.size(), 1u);
+    const XlsxReader::Book book = XlsxReader::read(files.written[0]);
+    int unknown = 0;
+    QStringList texts;
+    for (const auto& cell : book.cells) {
+        texts << cell.value;
+        if (cell.value == QStringLiteral("Unknown")) ++unknown;
+    }
+    // A product missing from the catalogue is named "Unknown" on every row.
+    EXPECT_EQ(unknown, 100);
+    EXPECT_EQ(texts.filter(QStringLiteral("  |  Batches: 100  |  Total Value: Rs.2,000.00")).size(), 1)
+        << qPrintable(texts.filter(QStringLiteral("Batches")).join(u'|'));
+    ctx().setFileServices(nullptr);
+}
+
+TEST_F(ProcurementScreensTest, TheDetailPrintsItsDocumentAndSaysWhyWhenItCannot) {
+    signIn(QStringLiteral("manager"), kAll);
+    product(QStringLiteral("P1"), 10, 20);
+    const ProductBatch b = batch(QStringLiteral("B/7"), 10, 10);
+    struct FailingDialog : RecordingPrintingService {
+        bool printWithDialog(const QString&, const PrintableDocument&, int) override {
+            throw AppException(QStringLiteral("the printer is offline"));
+        }
+    };
+    RecordingPrintingService printing;
+    FailingDialog failing;
+    for (RecordingPrintingService* service : {&printing, static_cast<RecordingPrintingService*>(&failing)}) {
+        ctx().setPrintingService(service);
+        PurchaseBatchDetailScreen* screen = detail(b);
+        screen->printButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return !screen->isPrinting(); }));
+        EXPECT_TRUE(screen->printButton()->isEnabled());
+        if (service == &printing) {
+            ASSERT_EQ(printing.jobs.size(), 1u);
+            EXPECT_EQ(printing.jobs[0].jobName, QStringLiteral("Procurement_Detail_B/7.pdf"));
+            EXPECT_EQ(snack(), QString());
+        } else {
+            EXPECT_EQ(snack(), QStringLiteral("Printing failed: the printer is offline"));
+        }
+    }
+    ctx().setPrintingService(nullptr);
 }
 
 TEST_F(ProcurementScreensTest, LowStockAndExpiringSoonSelectTheirBatches) {
