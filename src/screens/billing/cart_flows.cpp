@@ -1,5 +1,6 @@
 #include "screens/billing/cart_flows.h"
 
+#include <QDialog>
 #include <QLocale>
 #include <QWidget>
 
@@ -27,6 +28,19 @@
 namespace billing {
 
 CartFlows::CartFlows(BillingFlowHost host) : m_host(std::move(host)), m_parent(m_host.parent) {}
+
+CartFlows::~CartFlows() {
+    if (m_dialog) {
+        m_dialog->disconnect(this);
+        delete m_dialog.data();
+    }
+}
+
+void CartFlows::present(QDialog* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    dialog->open();
+}
 
 bool CartFlows::shown() const {
     if (!m_parent) return false;
@@ -95,10 +109,9 @@ void CartFlows::showBatchSelection(const Product& product) {
             if (offered.empty()) return tell(QStringLiteral("No stock available for this product!"));
             auto* sheet = new BatchSheet(product, std::move(offered), m_host.context->clock().now(),
                                          Responsive::isDesktop(m_parent), m_parent);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
             connect(sheet, &BatchSheet::chosen, this,
                     [this, product](const ProductBatch& batch) { onBatchChosen(product, batch); });
-            sheet->open();
+            present(sheet);
         });
 }
 
@@ -122,22 +135,20 @@ void CartFlows::onBatchChosen(const Product& product, const ProductBatch& batch)
     ask.variant = ConfirmDialogVariant::danger;
     auto* dialog = new ConfirmationDialog(m_parent, ask);
     dialog->setObjectName(QStringLiteral("expiredBatchQuestion"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, product, batch](int answer) {
         if (answer == QDialog::Accepted && shown()) showQuantityDialog(product, batch);
     });
-    dialog->open();
+    present(dialog);
 }
 
 void CartFlows::showQuantityDialog(const Product& product, const ProductBatch& batch) {
     auto* dialog = new QuantityDialog(product, batch, m_parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QuantityDialog::refused, this, [this](const QString& message) { tell(message, true); });
     connect(dialog, &QuantityDialog::submitted, this, [this, product, batch](int quantity, int refillDays) {
         const QString refusal = m_host.cart->addItem(product, batch, quantity, refillDays);
         if (!refusal.isEmpty()) tell(refusal, true);
     });
-    dialog->open();
+    present(dialog);
 }
 
 void CartFlows::showQtyEditDialog(const QString& lineItemId) {
@@ -145,10 +156,9 @@ void CartFlows::showQtyEditDialog(const QString& lineItemId) {
     for (const InvoiceLineItem& line : m_host.cart->state().items) {
         if (line.lineItemId != lineItemId) continue;
         auto* dialog = new QuantityEditDialog(line, m_parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QuantityEditDialog::updated, this,
                 [this](const QString& id, int quantity) { m_host.cart->setItemQuantity(id, quantity); });
-        dialog->open();
+        present(dialog);
         return;
     }
 }

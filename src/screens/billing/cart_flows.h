@@ -10,6 +10,7 @@
 #include "screens/billing/billing_flows.h"
 
 class AppRouter;
+class QDialog;
 
 namespace billing {
 
@@ -26,6 +27,8 @@ class CartFlows : public QObject, public BillingFlows {
     Q_OBJECT
 public:
     explicit CartFlows(BillingFlowHost host);
+    // A sheet or dialog still open over the screen goes with the steps.
+    ~CartFlows() override;
 
     void addProduct() override;
     void selectCustomer() override;
@@ -52,10 +55,13 @@ private:
     bool shown() const;
     AppRouter* router() const;
     void tell(const QString& message, bool failure = false, int durationMs = 4000) const;
+    // Opens `dialog` (deleted once closed) as the steps' one open dialog.
+    void present(QDialog* dialog);
 
     BillingFlowHost m_host;
     QPointer<QWidget> m_parent;
     std::optional<Customer> m_selectedCustomer;
+    QPointer<QDialog> m_dialog;
 };
 
 } // namespace billing

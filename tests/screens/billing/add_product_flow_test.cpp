@@ -435,3 +435,22 @@ TEST_F(BillingFlowsTest, AProductChosenOnTheSearchPageGoesOnToItsBatches) {
 
 } // namespace
 } // namespace billing_tests
+
+namespace billing_tests {
+namespace {
+
+TEST_F(BillingFlowsTest, ADialogStillOpenGoesWithTheScreensSteps) {
+    const Product p = product(QStringLiteral("P1"));
+    batch(p, QStringLiteral("B1"), std::nullopt, 4);
+    billing::BatchSheet* sheet = sheetFor(p);
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QPointer<billing::QuantityDialog> quantity = dialog<billing::QuantityDialog>();
+    ASSERT_NE(quantity, nullptr);
+    flows.reset();
+    EXPECT_TRUE(quantity.isNull());
+    EXPECT_TRUE(bill().items.empty());
+}
+
+} // namespace
+} // namespace billing_tests
