@@ -30,13 +30,20 @@ TEST(ProductRow, TheBadgeFollowsTheFormulation) {
             << formulation;
 }
 
-TEST_F(BillingFlowsTest, AnEmptyProductQueryRunsNothingAndShowsTheHint) {
-    auto* search = new billing::ProductSearchDelegate(ctx().inventory().products(), ctx().terminology());
-    std::unique_ptr<QWidget> owner(search);
-    EXPECT_EQ(search->queryField()->placeholderText(), QStringLiteral("Search Products"));
-    EXPECT_FALSE(search->isBusy());
-    EXPECT_EQ(search->messageText(), QStringLiteral("Search Products\nType product name or scan barcode"));
-    EXPECT_FALSE(search->clearButton()->isVisibleTo(search));
+TEST_F(BillingFlowsTest, AnEmptyProductQueryRunsNothingAndShowsTheHintInTheShopsWords) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {QString(), QStringLiteral("Search Products")},
+        {QStringLiteral("Health Care"), QStringLiteral("Search Medicines")},
+        {QStringLiteral("Grocery"), QStringLiteral("Search Items")},
+    };
+    for (const auto& [trade, hint] : cases) {
+        if (!trade.isEmpty()) tradeIs(trade);
+        billing::ProductSearchDelegate search(ctx().inventory().products(), ctx().terminology());
+        EXPECT_EQ(search.queryField()->placeholderText(), hint);
+        EXPECT_FALSE(search.isBusy());
+        EXPECT_EQ(search.messageText(), hint + QStringLiteral("\nType product name or scan barcode"));
+        EXPECT_FALSE(search.clearButton()->isVisibleTo(&search));
+    }
 }
 
 TEST_F(BillingFlowsTest, TheProductPageListsMatchesByNameOrSaysThereAreNone) {
@@ -267,6 +274,12 @@ TEST_F(BillingFlowsTest, ACustomerRegisteredFromTheEmptyViewBecomesTheBillsCusto
     EXPECT_EQ(search->messageText(),
               QStringLiteral("No customers found for \"zz\"\nTry a different name or add a new customer"));
     ASSERT_TRUE(search->messageButton()->isVisibleTo(search));
+    // A form left without saving keeps the page open.
+    search->messageButton()->click();
+    ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("customerForm"));
+    closeTopWith({});
+    ASSERT_EQ(router->currentScreen(), search);
+    EXPECT_EQ(bill().customerId, QStringLiteral("CUST000"));
     search->messageButton()->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("customerForm"));
     EXPECT_EQ(formOpened, QStringLiteral("/customers/add"));
