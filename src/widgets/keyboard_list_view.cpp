@@ -57,6 +57,11 @@ void KeyboardListView::setCount(int count) {
     rebuild();
 }
 
+void KeyboardListView::replaceRows(int count) {
+    m_selected = 0;
+    setCount(count);
+}
+
 QWidget* KeyboardListView::row(int index) const {
     if (index < 0 || index >= m_rows->count() - 1) return nullptr;
     return m_rows->itemAt(index)->widget();
@@ -109,6 +114,8 @@ bool KeyboardListView::eventFilter(QObject* watched, QEvent* event) {
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != window()) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A key held down moves the highlight once: the scanner's or the cashier's one press is one step.
+    if (key->isAutoRepeat()) return QWidget::eventFilter(watched, event);
     switch (key->key()) {
     case Qt::Key_Down:
         m_selected = (m_selected + 1) % m_count;
@@ -119,7 +126,6 @@ bool KeyboardListView::eventFilter(QObject* watched, QEvent* event) {
         rebuild();
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
         if (m_onSelect) m_onSelect(m_selected);
         return true;
     default: return QWidget::eventFilter(watched, event);

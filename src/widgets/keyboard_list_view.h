@@ -9,7 +9,8 @@ class QVBoxLayout;
 // A list whose highlighted row follows Arrow Up and Arrow Down while the typing focus stays
 // wherever it is (a search field), and whose Enter chooses the highlighted row. The highlight wraps
 // around at both ends. While shown it sees every key press of the application; it takes only those
-// three keys, and only while it holds rows.
+// three keys, and only while it holds rows. A held key counts once (its repeats are let through), and
+// only the main Enter chooses: the keypad's Enter is another key.
 class KeyboardListView : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
 
     // Shows `count` rows. A highlight past the new end goes back to the first row.
     void setCount(int count);
+    // Shows a new list of `count` rows, highlighted from the first whatever was highlighted before.
+    void replaceRows(int count);
     int count() const { return m_count; }
     int selectedIndex() const { return m_selected; }
     // The row widget at `index` (tests tap rows).

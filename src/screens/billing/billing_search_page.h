@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <any>
+#include <functional>
+
+class KeyboardListView;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace billing {
+
+// The full page the billing screen finds products and customers on: a query field with its hint,
+// a back button at the left that closes the page with nothing, action buttons at the right (a clear
+// button while the query is not empty, and the page's own), and a body rebuilt on every change of
+// the query. Each rebuild carries a generation number; an answer that arrives after a newer query
+// was started is dropped, so the body always follows the newest query. Closes through the router
+// with the chosen record.
+class SearchPage : public QWidget {
+    Q_OBJECT
+public:
+    QLineEdit* queryField() const { return m_query; }
+    QString query() const;
+    void setQuery(const QString& text);
+    KeyboardListView* list() const { return m_list; }
+    bool isBusy() const;
+    bool isListShown() const;
+    // The texts of the view shown in place of the list, one to a line; empty while the list shows.
+    QString messageText() const;
+    // The message view's button (hidden unless the page shows one).
+    QPushButton* messageButton() const { return m_messageButton; }
+    QPushButton* clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    // The body shows an answer (rows, a message): emitted after every rebuild that settles.
+    void bodyShown();
+
+protected:
+    SearchPage(const QString& hint, QWidget* parent);
+
+    // Rebuilds the body for `query`. Asynchronous answers are shown only while isNewest(generation).
+    virtual void rebuild(const QString& query, quint64 generation) = 0;
+    virtual QWidget* buildRow(int index, bool highlighted) = 0;
+    virtual void chooseRow(int index) = 0;
+
+    // Runs the first rebuild; the derived page calls it at the end of its constructor.
+    void start();
+    bool isNewest(quint64 generation) const { return generation == m_generation; }
+    void showBusy();
+    // A new list of `count` rows (at least one), its first row highlighted.
+    void showRows(int count);
+    void showMessage(const QString& symbol, const QString& title, const QString& line, bool withButton = false);
+    void addAction(QPushButton* button);
+    void setMessageButton(const QString& label, std::function<void()> pressed);
+    // Closes the page with `result` (empty: nothing chosen).
+    void close(std::any result);
+
+    // A row's frame: a tinted background and a thicker coloured border when highlighted, a thin grey
+    // border otherwise; on a desktop layout the highlighted row ends in an Enter mark.
+    QFrame* rowFrame(bool highlighted) const;
+    void endRow(QHBoxLayout* row, bool highlighted) const;
+
+private:
+    void queryChanged();
+
+    QLineEdit* m_query;
+    QHBoxLayout* m_actions;
+    QPushButton* m_clear;
+    QStackedWidget* m_body;
+    KeyboardListView* m_list;
+    QLabel* m_symbol;
+    QLabel* m_title;
+    QLabel* m_line;
+    QPushButton* m_messageButton;
+    quint64 m_generation = 0;
+};
+
+} // namespace billing

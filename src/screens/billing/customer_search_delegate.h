@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "models/party.h"
+#include "screens/billing/billing_search_page.h"
+
+namespace billing {
+
+class CustomerLookup;
+
+// The customer form of a new customer; it closes with the saved Customer, or nothing.
+inline const QString kNewCustomerRoute = QStringLiteral("/customers/add");
+inline const QString kEditCustomerRoute = QStringLiteral("/customers/edit");
+
+// The billing screen's customer search page: the shop's first customers by name for an empty query,
+// else those matching it; closes with the chosen Customer, or nothing. When nothing matches, its
+// "Register New Customer" button opens the customer form, and the customer saved there is the
+// page's choice.
+class CustomerSearchDelegate : public SearchPage {
+    Q_OBJECT
+public:
+    explicit CustomerSearchDelegate(std::shared_ptr<CustomerLookup> customers, QWidget* parent = nullptr);
+
+    const std::vector<Customer>& results() const { return m_results; }
+
+    // The phone line of a customer row.
+    static QString contactLine(const Customer& customer);
+
+protected:
+    void rebuild(const QString& query, quint64 generation) override;
+    QWidget* buildRow(int index, bool highlighted) override;
+    void chooseRow(int index) override;
+
+private:
+    void registerNewCustomer();
+
+    std::shared_ptr<CustomerLookup> m_customers;
+    std::vector<Customer> m_results;
+};
+
+} // namespace billing

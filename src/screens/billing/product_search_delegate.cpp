@@ -1,0 +1,138 @@
+#include "screens/billing/product_search_delegate.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "screens/billing/camera_scan.h"
+#include "services/inventory/product_service.h"
+#include "services/shell/terminology_service.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace billing {
+
+ProductSearchDelegate::ProductSearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent)
+    : SearchPage(terms.getString(TermKey::searchProducts), parent), m_products(products),
+      m_hint(terms.getString(TermKey::searchProducts)) {
+    setObjectName(QStringLiteral("BillingProductSearch"));
+    m_scan = new QPushButton(QStringLiteral("Scan"), this);
+    m_scan->setObjectName(QStringLiteral("scanButton"));
+    m_scan->setToolTip(QStringLiteral("Scan Barcode"));
+    addAction(m_scan);
+    connect(m_scan, &QPushButton::clicked, this, &ProductSearchDelegate::scanBarcode);
+    start();
+}
+
+QString ProductSearchDelegate::formulationSymbol(const QString& formulation) {
+    const QString form = formulation.toLower();
+    if (form.contains(QStringLiteral("syrup"))) return QStringLiteral("💧");
+    if (form.contains(QStringLiteral("injection"))) return QStringLiteral("💉");
+    return QStringLiteral("💊");
+}
+
+bool ProductSearchDelegate::isLowStock(const Product& product) {
+    return product.totalStock <= product.reorderPolicy.triggerQuantity;
+}
+
+void ProductSearchDelegate::rebuild(const QString& query, quint64 generation) {
+    if (query.isEmpty()) {
+        m_results.clear();
+        showMessage(QStringLiteral("🔍"), m_hint, QStringLiteral("Type product name or scan barcode"));
+        return;
+    }
+    showBusy();
+    ProductService* products = &m_products;
+    runAsync(
+        this, [products, query] { return products->searchProducts(query); },
+        [this, query, generation](AsyncResult<std::vector<Product>> result) {
+            if (!isNewest(generation)) return;
+            m_results.clear();
+            if (!result.ok())
+                showMessage(QStringLiteral("⚠"), QStringLiteral("Error: ") + result.message(), QString());
+            else if (result.value->empty())
+                showMessage(QStringLiteral("⚠"), QStringLiteral("No results for \"%1\"").arg(query),
+                            QStringLiteral("Try adjusting your search terms"));
+            else {
+                m_results = std::move(*result.value);
+                showRows(int(m_results.size()));
+            }
+        });
+}
+
+QWidget* ProductSearchDelegate::buildRow(int index, bool highlighted) {
+    const Product& p = m_results[size_t(index)];
+    QFrame* frame = rowFrame(highlighted);
+    auto* layout = new QHBoxLayout(frame);
+    auto* badge = new QLabel(formulationSymbol(p.formulation), frame);
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(36, 36);
+    badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: #e0e7ff;"));
+    layout->addWidget(badge);
+    auto* text = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    auto* name = new QLabel(p.name, frame);
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    titleRow->addWidget(name);
+    if (isLowStock(p)) {
+        auto* low = new QLabel(QStringLiteral("LOW STOCK"), frame);
+        low->setObjectName(QStringLiteral("lowStock"));
+        low->setStyleSheet(QStringLiteral("font-size: 10px; color: white; background: #dc2626; padding: 1px 4px;"));
+        titleRow->addWidget(low);
+    }
+    titleRow->addStretch(1);
+    text->addLayout(titleRow);
+    if (p.genericName && !p.genericName->isEmpty()) {
+        auto* generic = new QLabel(*p.genericName, frame);
+        generic->setStyleSheet(QStringLiteral("font-style: italic;"));
+        text->addWidget(generic);
+    }
+    auto* bottom = new QHBoxLayout;
+    auto* maker = new QLabel(frame);
+    maker->setText(maker->fontMetrics().elidedText(p.manufacturer, Qt::ElideRight, 320));
+    bottom->addWidget(maker, 1);
+    bottom->addWidget(new QLabel(QStringLiteral("MRP: ₹") + QString::number(p.mrp, 'f', 2), frame));
+    text->addLayout(bottom);
+    layout->addLayout(text, 1);
+    endRow(layout, highlighted);
+    return frame;
+}
+
+void ProductSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
+
+void ProductSearchDelegate::scanBarcode() {
+    if (Responsive::isDesktop(this)) {
+        SnackBar::show(this, QStringLiteral("Scanner Ready: Please scan the product barcode now."),
+                       SnackBar::Kind::info, 2000);
+        queryField()->setFocus();
+        return;
+    }
+    QPointer<ProductSearchDelegate> self(this);
+    ProductService* products = &m_products;
+    const auto failed = [self] {
+        if (self) SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::error);
+    };
+    scanWithCamera(
+        this,
+        [self, products, failed](const QString& code) {
+            if (!self) return;
+            // The list shows what matches the code while its product is looked up.
+            self->setQuery(code);
+            runAsync(
+                self.data(), [products, code] { return products->getProductByBarcode(code); },
+                [self, failed](AsyncResult<std::optional<Product>> found) {
+                    if (!found.ok()) return failed();
+                    if (*found.value && self->isVisible()) self->close(std::any(**found.value));
+                });
+        },
+        failed);
+}
+
+} // namespace billing

@@ -1,0 +1,83 @@
+#include "screens/billing/quantity_dialog.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "screens/billing/batch_choice.h"
+#include "screens/billing/quantity_fields.h"
+
+namespace billing {
+
+QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch, QWidget* context)
+    : QDialog(context ? context->window() : nullptr), m_available(batch.quantityAvailable),
+      m_perUnit(refillDaysPerUnit(product)) {
+    setObjectName(QStringLiteral("quantityDialog"));
+    setModal(true);
+    setWindowTitle(product.name);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    title->setText(title->fontMetrics().elidedText(product.name, Qt::ElideRight, 320));
+    title->setToolTip(product.name);
+    column->addWidget(title);
+
+    auto* stock = new QFrame(this);
+    stock->setStyleSheet(QStringLiteral("background: #f1f5f9; border-radius: 8px;"));
+    auto* stockColumn = new QVBoxLayout(stock);
+    stockColumn->addWidget(quantity_fields::caption(QStringLiteral("AVAILABLE STOCK"), stock));
+    auto* available = new QLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock);
+    available->setObjectName(QStringLiteral("availableStock"));
+    available->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    stockColumn->addWidget(available);
+    column->addWidget(stock);
+
+    column->addWidget(quantity_fields::caption(QStringLiteral("QUANTITY TO ADD"), this));
+    m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), product.unit, column, this);
+    column->addWidget(quantity_fields::caption(QStringLiteral("REFILL REQUIRED IN"), this));
+    m_refill = quantity_fields::unitField(QStringLiteral("refillField"), QStringLiteral("days"), column, this);
+    auto* help = new QLabel(QStringLiteral("Auto-calculated based on quantity"), this);
+    help->setStyleSheet(QStringLiteral("font-size: 11px; color: #6b7280;"));
+    column->addWidget(help);
+
+    auto* buttons = new QHBoxLayout;
+    m_cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
+    m_add = quantity_fields::plainButton(QStringLiteral("ADD TO BILL"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_add);
+    column->addLayout(buttons);
+
+    m_quantity->setText(QStringLiteral("1"));
+    m_refill->setText(QString::number(m_perUnit));
+    connect(m_quantity, &QLineEdit::textChanged, this, &QuantityDialog::updateRefill);
+    connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
+    connect(m_refill, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
+    connect(m_add, &QPushButton::clicked, this, &QuantityDialog::submit);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_quantity->setFocus();
+    m_quantity->selectAll();
+}
+
+void QuantityDialog::updateRefill() {
+    const int units = quantity_fields::wholeNumber(m_quantity->text(), 1);
+    m_refill->setText(QString::number(qint64(units) * m_perUnit));
+}
+
+void QuantityDialog::submit() {
+    const int quantity = quantity_fields::wholeNumber(m_quantity->text(), 0);
+    const int refill = quantity_fields::wholeNumber(m_refill->text(), 0);
+    if (quantity < 1 || quantity > m_available) {
+        Q_EMIT refused(kRefused);
+        return;
+    }
+    accept();
+    Q_EMIT submitted(quantity, refill);
+}
+
+} // namespace billing

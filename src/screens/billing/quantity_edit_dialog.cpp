@@ -1,0 +1,50 @@
+#include "screens/billing/quantity_edit_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "screens/billing/quantity_fields.h"
+
+namespace billing {
+
+QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* context)
+    : QDialog(context ? context->window() : nullptr), m_lineItemId(line.lineItemId) {
+    setObjectName(QStringLiteral("quantityEditDialog"));
+    setModal(true);
+    setWindowTitle(line.productName);
+    const QString current = QString::number(qint64(std::trunc(line.orderedQuantity)));
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(line.productName, this);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    column->addWidget(title);
+    auto* now = new QLabel(QStringLiteral("Current: %1 %2").arg(current, line.unit), this);
+    now->setObjectName(QStringLiteral("currentQuantity"));
+    column->addWidget(now);
+    column->addWidget(quantity_fields::caption(QStringLiteral("NEW QUANTITY"), this));
+    m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this);
+    m_quantity->setText(current);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
+    m_update = quantity_fields::plainButton(QStringLiteral("UPDATE QTY"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_update);
+    column->addLayout(buttons);
+    connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityEditDialog::submit);
+    connect(m_update, &QPushButton::clicked, this, &QuantityEditDialog::submit);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_quantity->setFocus();
+    m_quantity->selectAll();
+}
+
+void QuantityEditDialog::submit() {
+    const int quantity = quantity_fields::wholeNumber(m_quantity->text(), 0);
+    accept();
+    if (quantity > 0) Q_EMIT updated(m_lineItemId, quantity);
+}
+
+} // namespace billing

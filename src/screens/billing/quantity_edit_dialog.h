@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+#include "models/invoice_line_item.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace billing {
+
+// Changes the quantity of a line already on the bill. A whole number above 0 is handed on with
+// `updated`; the dialog closes on "UPDATE QTY" or Enter whatever was typed.
+class QuantityEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    QuantityEditDialog(const InvoiceLineItem& line, QWidget* context);
+
+    QLineEdit* quantityField() const { return m_quantity; }
+    QPushButton* updateButton() const { return m_update; }
+
+    void submit();
+
+Q_SIGNALS:
+    void updated(const QString& lineItemId, int quantity);
+
+private:
+    QString m_lineItemId;
+    QLineEdit* m_quantity;
+    QPushButton* m_update;
+};
+
+} // namespace billing
