@@ -1,7 +1,9 @@
 #include "customer_screen_fixture.h"
 #include "screens/customers/add_customer_screen.h"
 #include "services/shell/pincode_service.h"
+#include "utils/clock.h"
 #include "utils/contact_checks.h"
+#include "utils/security_utils.h"
 
 using namespace customer_screens;
 
@@ -358,6 +360,33 @@ TEST_F(AddCustomerScreenTest, TheNarrowLayoutUsesTheShortLabels) {
     ASSERT_TRUE(processEventsUntil([&] { return screen->label(F::Name)->text() == QStringLiteral("Full Name"); }));
     EXPECT_EQ(screen->label(F::Address)->text(), QStringLiteral("Street Address"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("FINALIZE ENROLLMENT"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddCustomerScreenTest, AServiceThatStaysSilentPastItsLimitReadsAsAnUnknownPincode) {
+    signIn();
+    CloudStandinServer::Override late;
+    late.passThrough = true;
+    late.delayMs = 3000;
+    cloud.setOverride("GET", QStringLiteral("/pincode/560001"), late);
+    // The form as the routes build it, but over a service whose limit stands in for the ten seconds.
+    SecurityUtils* security = &ctx().security();
+    std::shared_ptr<const Clock> deviceClock(std::shared_ptr<const Clock>{}, &ctx().clock());
+    PincodeService pincodes(
+        cloud.baseUrl(), [security](const QByteArray& message) { return security->signingHmac(message); }, deviceClock,
+        300);
+    AddCustomerScreen::Services services{service(), ctx().vendors(), pincodes, ctx().auth(), ctx().systemTime()};
+    auto* screen = new AddCustomerScreen(services, std::nullopt, window.get());
+    screen->show();
+    screen->field(F::Pincode)->setText(QStringLiteral("560001"));
+    EXPECT_TRUE(screen->isLookingUp());
+    ASSERT_TRUE(processEventsUntil([&] { return snack() == AddCustomerScreen::kPincodeNotFound; }, 2500));
+    EXPECT_FALSE(screen->isLookingUp());
+    EXPECT_TRUE(screen->field(F::District)->text().isEmpty());
+    delete screen;
 }
 
 } // namespace
