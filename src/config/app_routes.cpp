@@ -6,6 +6,7 @@
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
 #include "screens/billing/billing_steps.h"
+#include "screens/customers/customers_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
@@ -28,6 +29,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSettingsRoutes,
     registerPurchasingRoutes,
     registerBillingSearchRoutes,
+    registerCustomersRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,

@@ -9,6 +9,7 @@
 #include "providers/books_services.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
+#include "providers/customer_services.h"
 #include "providers/home_services.h"
 #include "providers/settings_services.h"
 #include "providers/shell_services.h"
@@ -53,6 +54,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_books = std::make_unique<BooksServices>(*m_registry, *this);
     m_inventory = std::make_unique<InventoryServices>(*m_registry, *this);
     m_purchasing = std::make_unique<PurchasingServices>(*m_registry, *this);
+    m_customers = std::make_unique<CustomerServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);

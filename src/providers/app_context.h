@@ -13,6 +13,7 @@ class AppLifecycleListener;
 class AppVersionService;
 class AuthNotifier;
 class ConnectivityNotifier;
+class CustomerServices;
 class AuthService;
 class BillingServices;
 class BooksServices;
@@ -115,6 +116,7 @@ public:
     BooksServices& books() { return *m_books; }
     InventoryServices& inventory() { return *m_inventory; }
     PurchasingServices& purchasing() { return *m_purchasing; }
+    CustomerServices& customers() { return *m_customers; }
     BillingServices& billing() { return *m_billing; }
     // The settings hub: the repair jobs as its cards run them.
     SettingsServices& settings() { return *m_settings; }
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<BooksServices> m_books;
     std::unique_ptr<InventoryServices> m_inventory;
     std::unique_ptr<PurchasingServices> m_purchasing;
+    std::unique_ptr<CustomerServices> m_customers;
     std::unique_ptr<BillingServices> m_billing;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;

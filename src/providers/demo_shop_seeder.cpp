@@ -75,6 +75,27 @@ const DemoProduct kProducts[DemoShopSeeder::kProductCount] = {
     {"Glucose Powder 500 g", "Dextrose", "Nutrition", "box", 90, 150, 145, 18, "17023020", 0, 25},
 };
 
+struct DemoCustomer {
+    const char* key;
+    const char* name;
+    const char* phone;
+    const char* gstin;
+    const char* city;
+    const char* state;
+    double creditLimit;
+};
+
+// The regular without a phone; a business with a GSTIN but no state (billing asks before it
+// decides the tax); one from another state; and one buying on credit.
+const DemoCustomer kCustomers[DemoShopSeeder::kCustomerCount] = {
+    {"DEMO1", "Lakshmi Narayan", "", "", "Bengaluru", "", 0},
+    {"DEMO2", "Arogya Diagnostics LLP", "9845067890", "29AAKFA1234C1Z5", "Bengaluru", "", 0},
+    {"DEMO3", "Anil Menon", "9447012345", "", "Kochi", "Kerala", 0},
+    {"DEMO4", "Sunrise Nursing Home", "8023456789", "", "Mysuru", "Karnataka", 10000},
+};
+constexpr int kRegular = 0;
+constexpr int kOnCredit = 3;
+
 // Which receipt shows what: an expired batch, one close to expiry, one product at its reorder level.
 constexpr int kExpiredYesterday = 1;
 constexpr int kExpiresInTwentyDays = 7;
@@ -138,16 +159,22 @@ bool DemoShopSeeder::seedIfEmpty() {
             s.lastModifiedBy = userId;
             db->supplierDao().upsertSupplier(s);
         }
-        CustomersCompanion c;
-        c.customerId = vendorId + QStringLiteral("-CUST-DEMO1");
-        c.vendorId = vendorId;
-        c.name = QStringLiteral("Lakshmi Narayan");
-        c.phone = QStringLiteral("9845012345");
-        c.createdAt = now;
-        c.createdBy = userId;
-        c.lastModifiedAt = now;
-        c.lastModifiedBy = userId;
-        db->customerDao().upsertCustomer(c);
+        for (const DemoCustomer& d : kCustomers) {
+            CustomersCompanion c;
+            c.customerId = vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(d.key);
+            c.vendorId = vendorId;
+            c.name = QString::fromUtf8(d.name);
+            c.phone = *d.phone ? std::optional<QString>(QString::fromLatin1(d.phone)) : std::nullopt;
+            c.gstNumber = *d.gstin ? std::optional<QString>(QString::fromLatin1(d.gstin)) : std::nullopt;
+            c.city = *d.city ? std::optional<QString>(QString::fromUtf8(d.city)) : std::nullopt;
+            c.state = *d.state ? std::optional<QString>(QString::fromUtf8(d.state)) : std::nullopt;
+            c.creditLimit = d.creditLimit;
+            c.createdAt = now;
+            c.createdBy = userId;
+            c.lastModifiedAt = now;
+            c.lastModifiedBy = userId;
+            db->customerDao().upsertCustomer(c);
+        }
     });
 
     QStringList productIds;
@@ -189,10 +216,16 @@ bool DemoShopSeeder::seedIfEmpty() {
     }
 
     awaitHubElection();
-    writeBill(vendorId + QStringLiteral("-CUST-DEMO1"), QStringLiteral("Lakshmi Narayan"),
-              {productIds[3], productIds[4]}, 30);
-    writeBill(InvoiceService::kWalkInCustomerId, QStringLiteral("Walk-in Customer"), {productIds[0], productIds[6]},
-              10);
+    const auto customerId = [&](int i) {
+        return vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(kCustomers[i].key);
+    };
+    const auto customerName = [&](int i) { return QString::fromUtf8(kCustomers[i].name); };
+    writeBill(customerId(kRegular), customerName(kRegular), {{productIds[3], 2}, {productIds[4], 2}}, 30, true);
+    writeBill(InvoiceService::kWalkInCustomerId, QStringLiteral("Walk-in Customer"),
+              {{productIds[0], 2}, {productIds[6], 2}}, 10, true);
+    // The nursing home's month on credit: ₹8,000 to the rupee, nothing paid yet, within its limit.
+    writeBill(customerId(kOnCredit), customerName(kOnCredit),
+              {{productIds[5], 25}, {productIds[6], 28}, {productIds[0], 90}, {productIds[11], 19}}, 30, false);
     return true;
 }
 
@@ -208,12 +241,11 @@ void DemoShopSeeder::awaitHubElection() {
         qDebug() << "DemoShopSeeder: another counter is the hub; the demo bills will be refused there";
 }
 
-void DemoShopSeeder::writeBill(const QString& customerId, const QString& customerName, const QStringList& productIds,
-                               int durationDays) {
+void DemoShopSeeder::writeBill(const QString& customerId, const QString& customerName,
+                               const std::vector<std::pair<QString, double>>& lines, int durationDays, bool paid) {
     const QString vendorId = m_context.auth().currentVendorId();
     const QDateTime now = m_context.systemTime().now();
     const auto db = m_context.session().database().db();
-    constexpr double kQuantity = 2;
 
     InvoiceService::NewInvoice bill;
     bill.customerId = customerId;
@@ -221,7 +253,7 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
     bill.status = InvoiceStatus::completed;
     bill.paymentMode = QStringLiteral("Cash");
     BillTotals totals;
-    for (const QString& productId : productIds) {
+    for (const auto& [productId, quantity] : lines) {
         const auto product = db->productDao().getProductById(vendorId, productId);
         const auto batch = db->productDao().getNearestExpiryBatch(vendorId, productId);
         // The demo holds an expired batch on purpose; billing would rightly refuse it.
@@ -231,7 +263,7 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
         a.productId = productId;
         a.productName = product->name;
         a.hsnCode = product->hsnCode;
-        a.orderedQuantity = kQuantity;
+        a.orderedQuantity = quantity;
         a.unit = product->unit;
         a.mrp = batch->mrp > 0 ? batch->mrp : product->mrp;
         const double gst = product->gstRate;
@@ -248,6 +280,6 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
         bill.items.push_back(std::move(item));
     }
     if (bill.items.empty()) return;
-    bill.paidAmount = totals.total().rupees();
+    bill.paidAmount = paid ? totals.total().rupees() : 0;
     m_context.billing().invoices().createInvoice(bill);
 }

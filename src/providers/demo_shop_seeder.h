@@ -2,13 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class AppContext;
 
 // Fills an empty shop with a small catalogue to try the terminal on: twenty products, their goods
 // receipts from two suppliers (one batch that expired yesterday, one that expires in twenty days,
-// one product at its reorder level), a regular customer and two completed bills whose lines carry
-// refill durations. Products and receipts go through the catalogue and batch services, the bills
+// one product at its reorder level), four customers (a regular without a phone, a business with a
+// GSTIN and no state, one in Kerala, and a nursing home with a credit limit of ₹10,000) and three
+// completed bills whose lines carry refill durations: two paid, and the nursing home's ₹8,000 on
+// credit. Products and receipts go through the catalogue and batch services, the bills
 // through the invoice service (on a shop with a LAN key, once this terminal is its hub).
 class DemoShopSeeder {
 public:
@@ -21,13 +25,16 @@ public:
     static void seedAtEachSignIn(AppContext& context);
 
     static constexpr int kProductCount = 20;
+    static constexpr int kCustomerCount = 4;
 
 private:
     // A little longer than the LAN side's first election.
     static constexpr int kHubElectionWaitMs = 20000;
     void awaitHubElection();
-    void writeBill(const QString& customerId, const QString& customerName, const QStringList& productIds,
-                   int durationDays);
+    // A completed bill of these products and quantities, each from its nearest-expiry batch; paid in
+    // full, or not at all.
+    void writeBill(const QString& customerId, const QString& customerName,
+                   const std::vector<std::pair<QString, double>>& lines, int durationDays, bool paid);
 
     AppContext& m_context;
 };

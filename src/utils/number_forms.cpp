@@ -32,4 +32,11 @@ QString indianMoney(double value) {
     return (r < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
 }
 
+QString thousandsMoney(double value) {
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const double r = rounded(value);
+    const QString digits = english.toString(std::fabs(r), 'f', 2);
+    return (r < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
+}
+
 } // namespace NumberForms

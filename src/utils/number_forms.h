@@ -12,4 +12,7 @@ QString whole(double value);
 QString shortestDecimal(double value);
 // "₹" and Indian digit grouping with two decimals: 100000 gives "₹1,00,000.00".
 QString indianMoney(double value);
+// "₹" and digits grouped by thousands with two decimals: 1234567.5 gives "₹1,234,567.50", -200 gives
+// "-₹200.00".
+QString thousandsMoney(double value);
 } // namespace NumberForms

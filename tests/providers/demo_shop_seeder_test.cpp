@@ -1,11 +1,13 @@
 // The demo shop: an empty catalogue is filled once, through the services, with stock that adds up.
 
+#include <QHash>
 #include <QThread>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
 #include "database/app_database.h"
+#include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"
@@ -21,6 +23,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "utils/contact_checks.h"
 #include "utils/security_utils.h"
 
 namespace {
@@ -60,34 +63,71 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         for (const QString& s : suppliers)
             EXPECT_GT(db->supplierDao().getSupplierById(QStringLiteral("V1"), s)->outstandingBalance, 0);
 
-        // Two completed bills whose lines carry refill durations and took their stock once.
+        // Three completed bills whose lines carry refill durations and took their stock once: two
+        // paid in full, and the nursing home's on credit.
         const auto bills = db->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0);
-        ASSERT_EQ(bills.size(), 2u);
+        ASSERT_EQ(bills.size(), 3u);
         QStringList numbers;
         for (const InvoiceRow& bill : bills) numbers << bill.invoiceNo;
         numbers.sort();
-        EXPECT_TRUE(numbers[0].endsWith(QStringLiteral("/0001"))) << numbers[0].toStdString();
-        EXPECT_TRUE(numbers[1].endsWith(QStringLiteral("/0002"))) << numbers[1].toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(numbers[i].endsWith(QStringLiteral("/000%1").arg(i + 1))) << numbers[i].toStdString();
+        const QString onCredit = QStringLiteral("V1-CUST-DEMO4");
+        QHash<QString, qint64> sold; // units by batch, over every bill
         for (const InvoiceRow& bill : bills) {
             EXPECT_EQ(bill.status, InvoiceStatus::completed);
             const auto lines = db->invoiceDao().getLineItemsForInvoice(QStringLiteral("V1"), bill.invoiceId);
-            ASSERT_EQ(lines.size(), 2u);
+            ASSERT_EQ(lines.size(), bill.customerId == onCredit ? 4u : 2u);
             double total = 0;
             for (const InvoiceLineItemRow& line : lines) {
                 total += line.amount + line.cgst + line.sgst + line.igst;
                 EXPECT_GT(line.durationDays, 0);
-                const ProductBatchRow batch = *db->productDao().getBatchById(QStringLiteral("V1"), *line.batchId);
-                EXPECT_EQ(batch.quantityAvailable, batch.quantityReceived - 2);
-                EXPECT_EQ(batch.quantitySold, 2);
+                sold[*line.batchId] += qint64(line.orderedQuantity);
                 EXPECT_EQ(db->financialDao()
-                              .getLedgerEntry(QStringLiteral("V1"), batch.batchId, bill.invoiceId)
+                              .getLedgerEntry(QStringLiteral("V1"), *line.batchId, bill.invoiceId)
                               ->appliedDelta,
-                          -2);
+                          -qint64(line.orderedQuantity));
             }
             // Bills are rounded to whole rupees.
             EXPECT_NEAR(bill.totalAmount, total, 0.5);
             EXPECT_DOUBLE_EQ(bill.totalAmount, std::round(bill.totalAmount));
+            if (bill.customerId == onCredit) {
+                EXPECT_DOUBLE_EQ(bill.totalAmount, 8000);
+                EXPECT_DOUBLE_EQ(bill.paidAmount, 0);
+                EXPECT_EQ(bill.paymentStatus, PaymentStatus::unpaid);
+            } else {
+                EXPECT_EQ(bill.paymentStatus, PaymentStatus::paid);
+            }
         }
+        for (auto it = sold.constBegin(); it != sold.constEnd(); ++it) {
+            const ProductBatchRow batch = *db->productDao().getBatchById(QStringLiteral("V1"), it.key());
+            EXPECT_EQ(batch.quantityAvailable, batch.quantityReceived - it.value());
+            EXPECT_EQ(batch.quantitySold, it.value());
+        }
+
+        // Four customers: a regular without a phone, a business with a GSTIN and no state, one in
+        // Kerala, and the nursing home owing ₹8,000 of its ₹10,000 limit.
+        const auto customers = db->customerDao().getAllCustomers(QStringLiteral("V1"), 50);
+        ASSERT_EQ(customers.size(), size_t(DemoShopSeeder::kCustomerCount));
+        int withoutPhone = 0, gstinWithoutState = 0, inKerala = 0;
+        for (const CustomerRow& c : customers) {
+            withoutPhone += !c.phone;
+            gstinWithoutState += c.gstNumber && !c.state;
+            inKerala += c.state == QStringLiteral("Kerala");
+            if (c.gstNumber) {
+                EXPECT_FALSE(ContactChecks::gst(*c.gstNumber)) << c.gstNumber->toStdString();
+            }
+            if (c.phone) {
+                EXPECT_FALSE(ContactChecks::phone(*c.phone)) << c.phone->toStdString();
+            }
+        }
+        EXPECT_EQ(withoutPhone, 1);
+        EXPECT_EQ(gstinWithoutState, 1);
+        EXPECT_EQ(inKerala, 1);
+        const auto nursingHome = db->customerDao().getCustomerById(QStringLiteral("V1"), onCredit);
+        ASSERT_TRUE(nursingHome);
+        EXPECT_DOUBLE_EQ(nursingHome->creditLimit, 10000);
+        EXPECT_DOUBLE_EQ(nursingHome->outstandingBalance, 8000);
         EXPECT_FALSE(db->invoiceDao().getRefillableLineItems(QStringLiteral("V1")).empty());
 
         for (const ProductRow& p : products) {
@@ -139,7 +179,7 @@ TEST(DemoShopSeeder, OnAShopWithALanKeyTheBillsWaitUntilThisTerminalIsTheHub) {
         election.join();
         ASSERT_TRUE(seeded);
         EXPECT_EQ(hub.asked.load(), 0) << "no other counter could hold the demo's new batches";
-        EXPECT_EQ(ctx->database().db()->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0).size(), 2u);
+        EXPECT_EQ(ctx->database().db()->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0).size(), 3u);
     });
     ctx->billing().setHubReservation(nullptr);
 }

@@ -40,3 +40,12 @@ TEST(NumberForms, IndianMoneyGroupsLakhsAndCrores) {
     };
     for (const Case& c : cases) EXPECT_EQ(NumberForms::indianMoney(c.input), QString::fromUtf8(c.expected)) << c.input;
 }
+
+TEST(NumberForms, ThousandsMoneyGroupsByThousands) {
+    const std::vector<Case> cases{
+        {0, "₹0.00"},       {300, "₹300.00"},  {1234567.5, "₹1,234,567.50"}, {100000, "₹100,000.00"},
+        {-200, "-₹200.00"}, {-0.004, "₹0.00"}, {999.996, "₹1,000.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberForms::thousandsMoney(c.input), QString::fromUtf8(c.expected)) << c.input;
+}

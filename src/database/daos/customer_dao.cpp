@@ -24,6 +24,10 @@ std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId,
     return getByKey<CustomerRow>({vendorId, customerId});
 }
 
+bool CustomerDao::customerIdExists(const QString& customerId) {
+    return countWhere<CustomerRow>(QStringLiteral("\"customer_id\" = ?"), {customerId}) > 0;
+}
+
 std::optional<CustomerRow> CustomerDao::getCustomerByRowId(qint64 rowId) {
     return sql::selectSingle<CustomerRow>(conn(), QStringLiteral("WHERE \"id\" = ? LIMIT 1"), {rowId});
 }

@@ -20,6 +20,8 @@ public:
     void upsertCustomers(const std::vector<CustomersCompanion>& records);
 
     std::optional<CustomerRow> getCustomerById(const QString& vendorId, const QString& customerId);
+    // Whether any vendor's customer has that id (the column is unique across the table).
+    bool customerIdExists(const QString& customerId);
     // Whatever the vendor: the row id is the handle the customer screens keep.
     std::optional<CustomerRow> getCustomerByRowId(qint64 rowId);
     // Ids are de-duplicated and sent 500 to a query; rows come in slice order.

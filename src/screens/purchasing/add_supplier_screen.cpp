@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -298,42 +299,16 @@ void AddSupplierScreen::offerLocation(const QString& district, const QString& st
 
 // ---- checks ----
 
-std::optional<QString> AddSupplierScreen::checkPhone(const QString& value) {
-    static const QRegularExpression plain(QStringLiteral("^[0-9]{10}$"));
-    static const QRegularExpression international(QStringLiteral("^\\+91[0-9]{10}$"));
-    static const QRegularExpression trunk(QStringLiteral("^0[0-9]{10}$"));
-    const QString v = value.trimmed();
-    if (v.isEmpty()) return std::nullopt;
-    if (plain.match(v).hasMatch() || international.match(v).hasMatch() || trunk.match(v).hasMatch())
-        return std::nullopt;
-    return kBadPhone;
-}
-
-std::optional<QString> AddSupplierScreen::checkEmail(const QString& value) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
-    const QString v = value.trimmed();
-    if (v.isEmpty() || pattern.match(v.toLower()).hasMatch()) return std::nullopt;
-    return kBadEmail;
-}
-
-std::optional<QString> AddSupplierScreen::checkGst(const QString& value) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z]{1}[1-9A-Z]{1}Z[0-9A-Z]{1}$"));
-    const QString v = value.trimmed();
-    if (v.isEmpty() || pattern.match(v.toUpper()).hasMatch()) return std::nullopt;
-    return kBadGst;
-}
-
 QString AddSupplierScreen::errorText(Field f) const {
     return m_errors[f]->isHidden() ? QString() : m_errors[f]->text();
 }
 
 bool AddSupplierScreen::validate() {
     std::array<std::optional<QString>, kFieldCount> problems{};
-    if (m_fields[Name]->text().trimmed().isEmpty()) problems[Name] = kRequired;
-    problems[Phone] = checkPhone(m_fields[Phone]->text());
-    problems[Email] = checkEmail(m_fields[Email]->text());
-    problems[Gst] = checkGst(m_fields[Gst]->text());
+    problems[Name] = ContactChecks::required(m_fields[Name]->text());
+    problems[Phone] = ContactChecks::phone(m_fields[Phone]->text());
+    problems[Email] = ContactChecks::email(m_fields[Email]->text());
+    problems[Gst] = ContactChecks::gst(m_fields[Gst]->text());
     bool ok = true;
     for (int f = 0; f < kFieldCount; ++f) {
         m_errors[f]->setText(problems[f].value_or(QString()));

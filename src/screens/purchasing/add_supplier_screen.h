@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -8,6 +7,7 @@
 
 #include "config/app_router.h"
 #include "models/party.h"
+#include "utils/contact_checks.h"
 
 class AuthService;
 class PincodeLookup;
@@ -38,19 +38,14 @@ public:
         SystemTime& systemTime;
     };
 
-    static inline const QString kRequired = QStringLiteral("Required");
-    static inline const QString kBadPhone = QStringLiteral("Enter valid 10-digit phone number");
-    static inline const QString kBadEmail = QStringLiteral("Enter valid email address");
-    static inline const QString kBadGst = QStringLiteral("Invalid GSTIN format");
+    static inline const QString kRequired = ContactChecks::kRequired;
+    static inline const QString kBadPhone = ContactChecks::kBadPhone;
+    static inline const QString kBadEmail = ContactChecks::kBadEmail;
+    static inline const QString kBadGst = ContactChecks::kBadGst;
     static inline const QString kPincodeNotFound = QStringLiteral("Pincode not found. Please enter manually.");
 
     AddSupplierScreen(Services services, std::optional<Supplier> editing, QWidget* parent = nullptr);
     ~AddSupplierScreen() override;
-
-    // The contact checks, each applied to a value that is not blank; none when it passes.
-    static std::optional<QString> checkPhone(const QString& value);
-    static std::optional<QString> checkEmail(const QString& value);
-    static std::optional<QString> checkGst(const QString& value);
 
     bool isEditing() const { return m_editing.has_value(); }
     bool isSaving() const { return m_saving; }

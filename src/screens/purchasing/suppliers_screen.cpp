@@ -20,6 +20,7 @@
 #include "services/documents/workbook.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
+#include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/export_helper.h"
@@ -189,10 +190,7 @@ void SuppliersScreen::buildDenied() {
     m_loading = false;
 }
 
-QString SuppliersScreen::money(double value) {
-    const QString digits = QLocale(QLocale::English, QLocale::UnitedStates).toString(qAbs(value), 'f', 2);
-    return (value < 0 && digits != QStringLiteral("0.00") ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
-}
+QString SuppliersScreen::money(double value) { return NumberForms::thousandsMoney(value); }
 
 // ---- loading ----
 

@@ -2,7 +2,6 @@
 
 #include "config/app_router.h"
 #include "models/invoice.h"
-#include "models/party.h"
 #include "screens/shell/placeholder_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 
@@ -28,15 +27,9 @@ AppRouter::ScreenBuilder withArgument(const char* screenName, const char* title,
 } // namespace
 
 void registerCustomersPlaceholders(AppRouter& router, AppContext&) {
-    const QString customers = QStringLiteral("/customers");
-    router.addRoute(customers, placeholder("CustomersScreen", "Customers"), kHome);
-    router.addRoute(QStringLiteral("/customers/add"), placeholder("AddCustomerScreen", "Add Customer"), customers);
-    router.addRoute(QStringLiteral("/customers/edit"),
-                    withArgument<Customer>("AddCustomerScreen", "Edit Customer", "AddCustomerScreen", "Add Customer"),
-                    customers);
-    router.addRoute(QStringLiteral("/customers/detail"),
-                    withArgument<Customer>("CustomerDetailScreen", "Customer Details", "CustomersScreen", "Customers"),
-                    customers);
+    // The customer master has its own routes (registerCustomersRoutes); the money screens of the same
+    // domain have not arrived.
+    //
     // Without an argument it is a second home screen on top of the first. The stand-in names the
     // kind of transaction it was opened for.
     router.addRoute(

@@ -20,8 +20,15 @@ std::optional<QString> textMember(const QJsonObject& object, const QString& key)
 
 } // namespace
 
-PincodeService::PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock)
-    : m_base(std::move(base)), m_sign(std::move(sign)), m_clock(std::move(deviceClock)) {}
+PincodeService::PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock, int callLimitMs)
+    : m_base(std::move(base)), m_sign(std::move(sign)), m_clock(std::move(deviceClock)), m_callLimitMs(callLimitMs) {}
+
+bool PincodeService::isPincode(const QString& pincode) {
+    if (pincode.size() != 6) return false;
+    for (const QChar c : pincode)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
 
 QByteArray PincodeService::signature(const Signer& sign, const QString& timestamp, const QString& path) {
     const QString message = kAppId + QLatin1Char(':') + timestamp + QLatin1Char(':') + path;
@@ -29,15 +36,19 @@ QByteArray PincodeService::signature(const Signer& sign, const QString& timestam
 }
 
 std::optional<PincodeData> PincodeService::lookup(const QString& pincode) const {
+    // Whatever a caller passes, nothing but six digits reaches the address, and the signed request
+    // goes nowhere but where the settings allow.
+    if (!isPincode(pincode)) return std::nullopt;
+    if (!CloudSettings::checkedAddress(m_base.toString())) return std::nullopt;
     try {
         const QString timestamp = QString::number(m_clock->now().toMSecsSinceEpoch() / 1000);
         const QString path = QStringLiteral("/pincode/") + pincode;
 
         HttpClientOptions options;
         options.baseUrl = m_base;
-        options.timeouts.connectMs = kCallLimitMs;
-        options.timeouts.receiveMs = kCallLimitMs;
-        options.timeouts.totalMs = kCallLimitMs;
+        options.timeouts.connectMs = m_callLimitMs;
+        options.timeouts.receiveMs = m_callLimitMs;
+        options.timeouts.totalMs = m_callLimitMs;
         // The request carries a signature: a redirect is an answer, never followed.
         options.followRedirects = false;
 

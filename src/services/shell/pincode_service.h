@@ -26,7 +26,9 @@ public:
 };
 
 // The pincode web service: a GET of base + "/pincode/<code>" signed with the application signing
-// key over the application id, the device time and the path.
+// key over the application id, the device time and the path. Only a text of exactly six ASCII digits
+// is asked about, only over https (plain http to this machine alone, for a stand-in), and a call
+// gets `callLimitMs` in all, 10 s unless a test says otherwise.
 class PincodeService : public PincodeLookup {
 public:
     static inline const QString kAppId = QStringLiteral("quarno-shop");
@@ -36,9 +38,12 @@ public:
     // owner).
     using Signer = std::function<QByteArray(const QByteArray& message)>;
 
-    PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock);
+    PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock, int callLimitMs = kCallLimitMs);
 
     std::optional<PincodeData> lookup(const QString& pincode) const override;
+
+    // Whether `pincode` is six ASCII digits, the only texts ever sent.
+    static bool isPincode(const QString& pincode);
 
     // The X-Signature of a request for `path` at `timestamp` (whole seconds, as sent).
     static QByteArray signature(const Signer& sign, const QString& timestamp, const QString& path);
@@ -47,4 +52,5 @@ private:
     QUrl m_base;
     Signer m_sign;
     std::shared_ptr<const Clock> m_clock;
+    int m_callLimitMs;
 };

@@ -60,22 +60,6 @@ protected:
     }
 };
 
-TEST_F(SupplierScreensTest, ContactChecksAcceptTheIndianFormsOfAPhoneNumber) {
-    struct Case {
-        const char* phone;
-        bool ok;
-    };
-    for (const Case& c : {Case{"9876543210", true}, Case{"+919876543210", true}, Case{"09876543210", true},
-                          Case{"", true}, Case{"  9876543210 ", true}, Case{"987654321", false},
-                          Case{"919876543210", false}, Case{"98765 43210", false}}) {
-        EXPECT_EQ(AddSupplierScreen::checkPhone(QString::fromLatin1(c.phone)).has_value(), !c.ok) << c.phone;
-    }
-    EXPECT_FALSE(AddSupplierScreen::checkEmail(QStringLiteral("Orders@Ramesh.CO.in")));
-    EXPECT_EQ(AddSupplierScreen::checkEmail(QStringLiteral("orders@ramesh")), AddSupplierScreen::kBadEmail);
-    EXPECT_FALSE(AddSupplierScreen::checkGst(QStringLiteral("27abcde1234f1z5")));
-    EXPECT_EQ(AddSupplierScreen::checkGst(QStringLiteral("27ABCDE1234F0Z5")), AddSupplierScreen::kBadGst);
-}
-
 TEST_F(SupplierScreensTest, AFailedCheckShowsUnderItsFieldAndStoresNothing) {
     signIn();
     AddSupplierScreen* screen = form();

@@ -28,10 +28,16 @@ class PincodeServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(server.start(), 0); }
 
-    PincodeService service(const QString& key = kKey) {
+    PincodeService service(const QString& key = kKey, int callLimitMs = PincodeService::kCallLimitMs) {
         auto signer = std::make_shared<SecurityUtils>(store, key);
         return PincodeService(
-            server.baseUrl(), [signer](const QByteArray& message) { return signer->signingHmac(message); }, clock);
+            server.baseUrl(), [signer](const QByteArray& message) { return signer->signingHmac(message); }, clock,
+            callLimitMs);
+    }
+    int pincodeRequests() {
+        int n = 0;
+        for (const auto& request : server.requests()) n += request.path.startsWith(QStringLiteral("/pincode/"));
+        return n;
     }
 
     CloudStandinServer server{CloudStandinServer::Options{kKey}};
@@ -116,6 +122,29 @@ TEST_F(PincodeServiceTest, ARefusedSignatureOrNoServiceGivesNone) {
         QUrl(QStringLiteral("http://127.0.0.1:9")),
         [signer](const QByteArray& message) { return signer->signingHmac(message); }, clock);
     EXPECT_FALSE(onWorker([&] { return nowhere.lookup(QStringLiteral("560001")); }));
+}
+
+TEST_F(PincodeServiceTest, OnlySixAsciiDigitsAreEverSent) {
+    for (const char* text : {"56000", "56000a", "5600011", " 560001", "560 01", "", "../../x", "56%30001",
+                             "\xef\xbc\x95\xef\xbc\x96\xef\xbc\x90\xef\xbc\x90\xef\xbc\x90\xef\xbc\x91"}) {
+        const QString pincode = QString::fromUtf8(text);
+        EXPECT_FALSE(PincodeService::isPincode(pincode)) << text;
+        EXPECT_FALSE(onWorker([&] { return service().lookup(pincode); })) << text;
+    }
+    EXPECT_EQ(pincodeRequests(), 0);
+    EXPECT_TRUE(onWorker([&] { return service().lookup(QStringLiteral("560001")); }));
+    EXPECT_EQ(pincodeRequests(), 1);
+}
+
+TEST_F(PincodeServiceTest, AServiceSilentPastTheCallLimitGivesNone) {
+    CloudStandinServer::Override late;
+    late.passThrough = true;
+    late.delayMs = 3000;
+    server.setOverride("GET", kPath, late);
+    // A short limit stands in for the ten seconds; the answer would come well after it.
+    EXPECT_FALSE(onWorker([&] { return service(kKey, 300).lookup(QStringLiteral("560001")); }));
+    // Given the time, the same service answers.
+    EXPECT_TRUE(onWorker([&] { return service(kKey, 10000).lookup(QStringLiteral("560001")); }));
 }
 
 TEST_F(PincodeServiceTest, TheContextAsksTheServiceOfItsSettings) {

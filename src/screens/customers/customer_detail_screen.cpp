@@ -1,0 +1,370 @@
+#include "screens/customers/customer_detail_screen.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/customer_services.h"
+#include "services/billing/invoice_service.h"
+#include "services/customers/customer_service.h"
+#include "services/session/auth_service.h"
+#include "utils/number_forms.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+enum Page { kLoading, kShown, kNotice };
+enum History { kHistoryBusy, kHistoryCards, kHistoryText };
+
+const QString kNotAvailable = QStringLiteral("N/A");
+const QColor kError(QStringLiteral("#dc2626"));
+const QColor kTertiary(QStringLiteral("#0f766e"));
+
+QString orNA(const std::optional<QString>& value) {
+    return value && !value->trimmed().isEmpty() ? *value : kNotAvailable;
+}
+
+// Cards over rows: cleared before the profile is laid out again.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+QString tagColour(const QString& tag) {
+    if (tag == QStringLiteral("PAID")) return QStringLiteral("#16a34a");
+    if (tag == QStringLiteral("PARTIAL")) return QStringLiteral("#ea580c");
+    if (tag == QStringLiteral("UNPAID")) return QStringLiteral("#dc2626");
+    return QStringLiteral("#6b7280");
+}
+
+} // namespace
+
+CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer customer, QWidget* parent)
+    : QWidget(parent), m_context(context), m_customer(std::move(customer)) {
+    setObjectName(QStringLiteral("CustomerDetailScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))
+        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    m_pages->addWidget(busy);
+
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 0, 16, 0);
+
+    // The header band: avatar, name, id, and the edit button for those who may edit.
+    auto* band = new QFrame(body);
+    band->setObjectName(QStringLiteral("band"));
+    band->setMinimumHeight(200);
+    band->setStyleSheet(QStringLiteral("#band { background: #1e3a8a; border-radius: 0 0 16px 16px; } "
+                                       "#band QLabel { color: white; }"));
+    auto* bandLayout = new QVBoxLayout(band);
+    auto* bandTop = new QHBoxLayout;
+    bandTop->addStretch(1);
+    m_edit = new QPushButton(QStringLiteral("✎"), band);
+    m_edit->setObjectName(QStringLiteral("edit"));
+    m_edit->setToolTip(QStringLiteral("Edit"));
+    m_edit->setVisible(context.auth().hasPermission(QStringLiteral("customer_edit")));
+    connect(m_edit, &QPushButton::clicked, this, &CustomerDetailScreen::edit);
+    bandTop->addWidget(m_edit);
+    bandLayout->addLayout(bandTop);
+    m_avatar = new QLabel(band);
+    m_avatar->setFixedSize(64, 64);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    m_avatar->setStyleSheet(QStringLiteral("border-radius: 32px; background: #3b82f6; font-size: 26px; "
+                                           "font-weight: 700;"));
+    m_name = new QLabel(band);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    m_id = new QLabel(band);
+    m_id->setObjectName(QStringLiteral("customerId"));
+    bandLayout->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    bandLayout->addWidget(m_name, 0, Qt::AlignHCenter);
+    bandLayout->addWidget(m_id, 0, Qt::AlignHCenter);
+    column->addWidget(band);
+
+    m_profile = new QWidget(body);
+    m_profileLayout = new QVBoxLayout(m_profile);
+    m_profileLayout->setContentsMargins(0, 16, 0, 0);
+    column->addWidget(m_profile);
+
+    auto* historyTitle = new QLabel(QStringLiteral("🕘 Transaction History"), body);
+    historyTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; margin-top: 16px;"));
+    column->addWidget(historyTitle);
+    m_history = new QStackedWidget(body);
+    auto* historyBusy = new QWidget(m_history);
+    (new QVBoxLayout(historyBusy))
+        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 28, historyBusy), 0, Qt::AlignCenter);
+    auto* cards = new QWidget(m_history);
+    m_cardsLayout = new QVBoxLayout(cards);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_historyText = new QLabel(m_history);
+    m_historyText->setAlignment(Qt::AlignCenter);
+    m_history->addWidget(historyBusy);
+    m_history->addWidget(cards);
+    m_history->addWidget(m_historyText);
+    column->addWidget(m_history);
+    column->addSpacing(40);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    m_pages->addWidget(scroll);
+
+    m_notice = new QLabel(m_pages);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setStyleSheet(QStringLiteral("font-size: 16px; color: #6b7280;"));
+    m_pages->addWidget(m_notice);
+
+    m_mobile = Responsive::isMobile(this);
+    load();
+}
+
+// ---- loading ----
+
+void CustomerDetailScreen::load() {
+    m_pages->setCurrentIndex(kLoading);
+    CustomerService* customers = &m_context.customers().customers();
+    InvoiceService* invoices = &m_context.billing().invoices();
+    const QString customerId = m_customer.customerId;
+    runAsync(
+        this, [customers, customerId] { return customers->getCustomer(customerId); },
+        [this, invoices, customerId](AsyncResult<std::optional<Customer>> result) {
+            if (!result.ok() || !*result.value) {
+                m_loading = false;
+                m_found = false;
+                if (!result.ok()) SnackBar::showError(this, result.message());
+                m_notice->setText(result.ok() ? CustomerService::kNotFound : result.message());
+                m_pages->setCurrentIndex(kNotice);
+                Q_EMIT loaded();
+                return;
+            }
+            m_customer = **result.value;
+            showCustomer();
+            m_pages->setCurrentIndex(kShown);
+            m_history->setCurrentIndex(kHistoryBusy);
+            runAsync(
+                this, [invoices, customerId] { return invoices->getCustomerInvoices(customerId); },
+                [this](AsyncResult<std::vector<Invoice>> list) {
+                    m_loading = false;
+                    if (!list.ok()) {
+                        // Not knowing the history is not having none: no "No invoices found".
+                        SnackBar::showError(this, list.message());
+                        m_historyText->setText(list.message());
+                        m_history->setCurrentIndex(kHistoryText);
+                    } else {
+                        m_invoices = std::move(*list.value);
+                        m_invoicesLoaded = true;
+                        showInvoices();
+                    }
+                    Q_EMIT loaded();
+                });
+        });
+}
+
+// ---- showing ----
+
+QString CustomerDetailScreen::balanceIcon() const { return m_balanceIcon ? m_balanceIcon->text() : QString(); }
+
+QString CustomerDetailScreen::notice() const {
+    return m_pages->currentIndex() == kNotice ? m_notice->text() : QString();
+}
+
+void CustomerDetailScreen::showCustomer() {
+    const Customer& c = m_customer;
+    m_avatar->setText(c.name.isEmpty() ? QStringLiteral("?") : c.name.left(1).toUpper());
+    m_name->setText(c.name);
+    m_id->setText(QStringLiteral("Customer ID: ") + c.customerId);
+
+    clearLayout(m_profileLayout);
+    const bool owes = c.outstandingBalance > 0;
+    auto* balanceCard = new QFrame(m_profile);
+    balanceCard->setObjectName(QStringLiteral("balanceCard"));
+    const QColor colour = owes ? kError : kTertiary;
+    balanceCard->setStyleSheet(
+        QStringLiteral("#balanceCard { border: 1px solid %1; border-radius: 12px; }").arg(colour.name()));
+    auto* balanceLayout = new QHBoxLayout(balanceCard);
+    m_balanceIcon = new QLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard);
+    m_balanceIcon->setStyleSheet(QStringLiteral("font-size: 24px; color: %1;").arg(colour.name()));
+    auto* balanceText = new QVBoxLayout;
+    balanceText->addWidget(new QLabel(QStringLiteral("OUTSTANDING BALANCE"), balanceCard));
+    m_balance = new QLabel(NumberForms::thousandsMoney(c.outstandingBalance), balanceCard);
+    m_balance->setObjectName(QStringLiteral("balance"));
+    m_balance->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colour.name()));
+    balanceText->addWidget(m_balance);
+    balanceLayout->addWidget(m_balanceIcon);
+    balanceLayout->addLayout(balanceText, 1);
+    m_profileLayout->addWidget(balanceCard);
+
+    QWidget* contact = infoCard(QStringLiteral("Contact Details"), {{QStringLiteral("Phone"), orNA(c.phone)},
+                                                                    {QStringLiteral("Email"), orNA(c.email)},
+                                                                    {QStringLiteral("GSTIN"), orNA(c.gstNumber)}});
+    QWidget* address =
+        m_mobile ? infoCard(QStringLiteral("Address Information"), {{QStringLiteral("Street"), orNA(c.address)},
+                                                                    {QStringLiteral("City"), orNA(c.city)},
+                                                                    {QStringLiteral("State"), orNA(c.state)},
+                                                                    {QStringLiteral("Pincode"), orNA(c.pincode)}})
+                 : infoCard(QStringLiteral("Address Information"),
+                            {{QStringLiteral("Street"), orNA(c.address)},
+                             {QStringLiteral("City/State"), orNA(c.city) + QStringLiteral(", ") + orNA(c.state)},
+                             {QStringLiteral("Pincode"), orNA(c.pincode)}});
+    if (m_mobile) {
+        m_profileLayout->addWidget(contact);
+        m_profileLayout->addWidget(address);
+    } else {
+        auto* side = new QHBoxLayout;
+        side->setSpacing(16);
+        side->addWidget(contact, 1);
+        side->addWidget(address, 1);
+        m_profileLayout->addLayout(side);
+    }
+}
+
+QWidget* CustomerDetailScreen::infoCard(const QString& title, const std::vector<std::pair<QString, QString>>& rows) {
+    auto* card = new QFrame(m_profile);
+    card->setObjectName(QStringLiteral("infoCard"));
+    card->setStyleSheet(
+        QStringLiteral("#infoCard { border: 1px solid #e5e7eb; border-radius: 12px; background: white; }"));
+    auto* layout = new QVBoxLayout(card);
+    auto* heading = new QLabel(title.toUpper(), card);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 1px; color: #374151;"));
+    layout->addWidget(heading);
+    for (const auto& [label, value] : rows) {
+        auto* caption = new QLabel(label, card);
+        caption->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        auto* text = new QLabel(value, card);
+        text->setObjectName(QStringLiteral("row:") + label);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(caption);
+        layout->addWidget(text);
+    }
+    return card;
+}
+
+QString CustomerDetailScreen::rowValue(const QString& label) const {
+    const auto* row = m_profile->findChild<QLabel*>(QStringLiteral("row:") + label);
+    return row ? row->text() : QString();
+}
+
+QString CustomerDetailScreen::tagOf(const Invoice& invoice) {
+    if (invoice.status == InvoiceStatus::draft) return QStringLiteral("DRAFT");
+    if (invoice.status == InvoiceStatus::cancelled) return QStringLiteral("CANCELLED");
+    switch (invoice.paymentStatus) {
+    case PaymentStatus::unpaid: return QStringLiteral("UNPAID");
+    case PaymentStatus::partiallyPaid: return QStringLiteral("PARTIAL");
+    case PaymentStatus::paid:
+    case PaymentStatus::refunded:
+    case PaymentStatus::partiallyRefunded: return QStringLiteral("PAID");
+    }
+    return QStringLiteral("UNPAID");
+}
+
+void CustomerDetailScreen::showInvoices() {
+    for (QWidget* c : m_cards) c->deleteLater();
+    m_cards.clear();
+    if (m_invoices.empty()) {
+        m_historyText->setText(QStringLiteral("🧾 No invoices found"));
+        m_history->setCurrentIndex(kHistoryText);
+        return;
+    }
+    for (int i = 0; i < int(m_invoices.size()); ++i) {
+        m_cards.push_back(makeInvoiceCard(i));
+        m_cardsLayout->addWidget(m_cards.back());
+    }
+    m_history->setCurrentIndex(kHistoryCards);
+}
+
+QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
+    const Invoice& invoice = m_invoices[size_t(index)];
+    auto* card = new QPushButton(m_cardsLayout->parentWidget());
+    card->setObjectName(QStringLiteral("invoiceCard"));
+    card->setFlat(true);
+    card->setMinimumHeight(64);
+    card->setStyleSheet(QStringLiteral("#invoiceCard { border: 1px solid #e5e7eb; border-radius: 10px; "
+                                       "background: white; text-align: left; }"));
+    auto* layout = new QHBoxLayout(card);
+    layout->addWidget(new QLabel(QStringLiteral("🧾"), card));
+    auto* text = new QVBoxLayout;
+    auto* number = new QLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card);
+    number->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    text->addWidget(number);
+    text->addWidget(new QLabel(invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP")), card));
+    layout->addLayout(text, 1);
+    auto* right = new QVBoxLayout;
+    auto* amount = new QLabel(NumberForms::thousandsMoney(invoice.totalAmount), card);
+    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    const QString tagText = tagOf(invoice);
+    auto* tag = new QLabel(tagText, card);
+    tag->setObjectName(QStringLiteral("tag"));
+    tag->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px; "
+                                      "font-size: 10px;")
+                           .arg(tagColour(tagText)));
+    right->addWidget(amount, 0, Qt::AlignRight);
+    right->addWidget(tag, 0, Qt::AlignRight);
+    layout->addLayout(right);
+    connect(card, &QPushButton::clicked, this, [this, index] { openInvoice(index); });
+    return card;
+}
+
+QWidget* CustomerDetailScreen::invoiceCard(int index) const {
+    return index >= 0 && index < int(m_cards.size()) ? m_cards[size_t(index)] : nullptr;
+}
+
+QString CustomerDetailScreen::invoiceTag(int index) const {
+    QWidget* card = invoiceCard(index);
+    const auto* tag = card ? card->findChild<QLabel*>(QStringLiteral("tag")) : nullptr;
+    return tag ? tag->text() : QString();
+}
+
+QString CustomerDetailScreen::historyText() const {
+    return m_history->currentIndex() == kHistoryText ? m_historyText->text() : QString();
+}
+
+void CustomerDetailScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool mobile = Responsive::isMobile(this);
+    if (mobile == m_mobile) return;
+    m_mobile = mobile;
+    if (m_found && !m_loading) showCustomer();
+}
+
+// ---- actions ----
+
+void CustomerDetailScreen::openInvoice(int index) {
+    if (index < 0 || index >= int(m_invoices.size())) return;
+    if (AppRouter* router = AppRouter::of(this))
+        router->push(QStringLiteral("/invoices/detail"), m_invoices[size_t(index)]);
+}
+
+void CustomerDetailScreen::edit() {
+    if (!m_found || m_loading || m_edit->isHidden()) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<CustomerDetailScreen> self(this);
+    router->push(QStringLiteral("/customers/edit"), m_customer, [self](const std::any& result) {
+        const auto* saved = std::any_cast<Customer>(&result);
+        if (!self || !saved) return;
+        // The saved customer shows at once; the history stays as it was read.
+        self->m_customer = *saved;
+        self->showCustomer();
+    });
+}

@@ -1,0 +1,33 @@
+#include "screens/customers/customers_routes.h"
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/customer_services.h"
+#include "providers/shell_services.h"
+#include "screens/customers/add_customer_screen.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customers_screen.h"
+
+void registerCustomersRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    const QString customers = QStringLiteral("/customers");
+    const auto form = [ctx](std::optional<Customer> editing) -> QWidget* {
+        AddCustomerScreen::Services services{ctx->customers().customers(), ctx->vendors(), ctx->shell().pincode(),
+                                             ctx->auth(), ctx->systemTime()};
+        return new AddCustomerScreen(services, std::move(editing));
+    };
+    router.addRoute(
+        customers, [ctx](const RouteRequest&) -> QWidget* { return new CustomersScreen(*ctx); }, QStringLiteral("/"));
+    router.addRoute(
+        QStringLiteral("/customers/add"), [form](const RouteRequest&) { return form(std::nullopt); }, customers);
+    router.addRoute(
+        QStringLiteral("/customers/edit"), [form](const RouteRequest& r) { return form(r.extraAs<Customer>()); },
+        customers);
+    router.addRoute(
+        QStringLiteral("/customers/detail"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            if (const auto customer = r.extraAs<Customer>()) return new CustomerDetailScreen(*ctx, *customer);
+            return new CustomersScreen(*ctx);
+        },
+        customers);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class AppContext;
+class AppRouter;
+
+// "/customers" (the list), "/customers/add" and "/customers/edit" (the form; the edit is opened with
+// the Customer, and without one it enrols a new customer) and "/customers/detail" (opened with the
+// Customer; without one it is the list). The form closes with the saved Customer as its result.
+void registerCustomersRoutes(AppRouter& router, AppContext& context);
