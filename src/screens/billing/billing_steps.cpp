@@ -2,6 +2,7 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "providers/customer_services.h"
 #include "providers/inventory_services.h"
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/cart_flows.h"
@@ -26,7 +27,7 @@ void registerBillingSearchRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         billing::kCustomerSearchRoute,
         [ctx](const RouteRequest&) -> QWidget* {
-            return new billing::CustomerSearchDelegate(billing::storedCustomerLookup(ctx->database(), ctx->auth()));
+            return new billing::CustomerSearchDelegate(billing::storedCustomerLookup(ctx->customers().customers()));
         },
         QStringLiteral("/"));
 }

@@ -6,8 +6,7 @@
 
 #include "models/party.h"
 
-class AuthService;
-class DatabaseService;
+class CustomerService;
 
 namespace billing {
 
@@ -21,8 +20,7 @@ public:
     virtual std::vector<Customer> searchCustomers(const QString& text, int limit = 50) = 0;
 };
 
-// The customers held in the open shop database, for the shop of the signed-in user (none when
-// nobody is signed in). Fails with the database's own message when no database is open.
-std::shared_ptr<CustomerLookup> storedCustomerLookup(DatabaseService& database, AuthService& auth);
+// The shop's customers as the customer service reads them (none when nobody is signed in).
+std::shared_ptr<CustomerLookup> storedCustomerLookup(CustomerService& customers);
 
 } // namespace billing

@@ -4,7 +4,7 @@
 #include "screens/billing/customer_search_delegate.h"
 #include "screens/billing/product_search_delegate.h"
 #include "screens/purchasing/barcode_scanner_page.h"
-#include "screens/shell/placeholder_screen.h"
+#include "screens/customers/add_customer_screen.h"
 
 namespace billing_tests {
 namespace {
@@ -17,7 +17,6 @@ protected:
         BillingFlowsTest::SetUp();
         appRouter = std::make_unique<AppRouter>(RedirectRule{});
         registerAppRoutes(*appRouter, ctx());
-        registerBillingSearchRoutes(*appRouter, ctx());
         window->layout()->addWidget(appRouter->view());
         router->view()->hide();
         window->resize(900, 800); // a tablet: the scan goes through the camera page
@@ -56,9 +55,7 @@ TEST_F(StepsOverTheApplicationRoutes, EachStepOpensTheApplicationsPage) {
     ASSERT_TRUE(appRouter->maybePop());
 
     steps().newCustomer();
-    auto* form = qobject_cast<PlaceholderScreen*>(appRouter->currentScreen());
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->screenName(), QStringLiteral("AddCustomerScreen"));
+    EXPECT_NE(qobject_cast<AddCustomerScreen*>(appRouter->currentScreen()), nullptr);
     ASSERT_TRUE(appRouter->maybePop());
     EXPECT_EQ(bill().customerId, QStringLiteral("CUST000"));
 }
