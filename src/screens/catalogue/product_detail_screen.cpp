@@ -343,7 +343,21 @@ QWidget* ProductDetailScreen::buildOverview() {
     }
     column->addLayout(figures);
 
-    const bool two = !mobile;
+    addSections(column, page, !mobile);
+    column->addStretch(1);
+
+    auto* centre = new QWidget(scroll);
+    auto* row = new QHBoxLayout(centre);
+    row->addStretch(0);
+    row->addWidget(page, 1);
+    row->addStretch(0);
+    scroll->setWidget(centre);
+    return scroll;
+}
+
+// The six cards of details, each shown only where it applies to the product.
+void ProductDetailScreen::addSections(QVBoxLayout* column, QWidget* page, bool two) const {
+    const Product& p = m_product;
     const bool health = p.category == kHealthCategory;
     const auto add = [column](Section& s) { column->addWidget(s.frame()); };
     if (!p.customAttributes.empty()) {
@@ -410,15 +424,6 @@ QWidget* ProductDetailScreen::buildOverview() {
         .row(QStringLiteral("Manufacturer"), p.manufacturer)
         .row(QStringLiteral("Product ID"), p.productId);
     add(regulatory);
-    column->addStretch(1);
-
-    auto* centre = new QWidget(scroll);
-    auto* row = new QHBoxLayout(centre);
-    row->addStretch(0);
-    row->addWidget(page, 1);
-    row->addStretch(0);
-    scroll->setWidget(centre);
-    return scroll;
 }
 
 QWidget* ProductDetailScreen::figureCard(const QString& title) const {

@@ -74,6 +74,7 @@ private:
     void showLoading(bool loading);
     QWidget* buildHeader();
     QWidget* buildOverview();
+    void addSections(QVBoxLayout* column, QWidget* page, bool twoColumns) const;
     QWidget* buildBatches();
     QWidget* buildSales();
     QWidget* figure(const QString& title, const QString& value, const QString& small, Tone tone);
