@@ -320,6 +320,9 @@ TEST_F(ProductsScreenTest, AScannedCodeSearchesTheCatalogueAndTheWideLayoutWaits
     EXPECT_EQ(snack(), ProductsScreen::kScannerReady);
     EXPECT_EQ(router->currentScreen(), screen);
 
+    window->resize(950, 700);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 2; }));
+    EXPECT_FALSE(screen->figureBoxes()->isHidden());
     window->resize(800, 700);
     ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 1; }));
     EXPECT_TRUE(screen->figureBoxes()->isHidden());
