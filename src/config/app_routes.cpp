@@ -7,6 +7,7 @@
 #include "providers/version_notifier.h"
 #include "screens/billing/billing_steps.h"
 #include "screens/customers/customers_routes.h"
+#include "screens/catalogue/catalogue_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
@@ -30,6 +31,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerPurchasingRoutes,
     registerBillingSearchRoutes,
     registerCustomersRoutes,
+    registerCatalogueRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,

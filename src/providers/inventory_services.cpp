@@ -7,6 +7,7 @@
 #include "services/books/books_session.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
+#include "services/inventory/product_suggestion_service.h"
 #include "services/inventory/stock_maintenance_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
@@ -34,6 +35,10 @@ BatchExpiryService& InventoryServices::batchExpiry() {
                                                     books.journalBridge(), books.accounting(), stockReconciler(),
                                                     m_context.preferences());
     });
+}
+
+ProductSuggestionService& InventoryServices::suggestions() {
+    return m_registry.lazy(m_suggestions, [this] { return std::make_unique<ProductSuggestionService>(session()); });
 }
 
 StockMaintenanceService& InventoryServices::stockMaintenance() {

@@ -3,6 +3,7 @@
 class AppContext;
 class BatchExpiryService;
 class ProductService;
+class ProductSuggestionService;
 class ServiceRegistry;
 class StockMaintenanceService;
 class StockReconciler;
@@ -18,6 +19,8 @@ public:
     ProductService& products();
     StockReconciler& stockReconciler();
     BatchExpiryService& batchExpiry();
+    // Names customers asked for that the catalogue lacks.
+    ProductSuggestionService& suggestions();
 
     // ---- Repair job (the settings' "Recalculate Stock" and the convergence checks call it) ----
     // Batch availability re-derived from the documents, reservations cleared, product totals
@@ -33,5 +36,6 @@ private:
     ProductService* m_products = nullptr;
     StockReconciler* m_reconciler = nullptr;
     BatchExpiryService* m_batchExpiry = nullptr;
+    ProductSuggestionService* m_suggestions = nullptr;
     StockMaintenanceService* m_stockMaintenance = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include "widgets/app_theme.h"
@@ -22,7 +23,8 @@ QColor background(SnackBar::Kind kind) {
 
 } // namespace
 
-SnackBar::SnackBar(QWidget* window) : QFrame(window), m_label(new QLabel(this)), m_timer(new QTimer(this)) {
+SnackBar::SnackBar(QWidget* window)
+    : QFrame(window), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this)) {
     setObjectName(QString::fromLatin1(kObjectName));
     setAttribute(Qt::WA_StyledBackground, true);
     m_label->setObjectName(QStringLiteral("snackBarText"));
@@ -30,7 +32,19 @@ SnackBar::SnackBar(QWidget* window) : QFrame(window), m_label(new QLabel(this)),
     m_label->setWordWrap(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
-    row->addWidget(m_label);
+    row->addWidget(m_label, 1);
+    m_action->setObjectName(QStringLiteral("snackBarAction"));
+    m_action->setFlat(true);
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->hide();
+    row->addWidget(m_action);
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        // Taken out first: the action may show another message on this very bar.
+        std::function<void()> action = std::move(m_onAction);
+        m_onAction = {};
+        hide();
+        if (action) action();
+    });
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
     window->installEventFilter(this);
@@ -49,13 +63,27 @@ SnackBar* SnackBar::show(QWidget* anchor, const QString& message, Kind kind, int
     return bar;
 }
 
+SnackBar* SnackBar::showWithAction(QWidget* anchor, const QString& message, const QString& actionLabel,
+                                   std::function<void()> action, Kind kind, int durationMs) {
+    if (!anchor) return nullptr;
+    SnackBar* bar = current(anchor);
+    if (!bar) bar = new SnackBar(anchor->window());
+    bar->present(message, kind, durationMs, actionLabel, std::move(action));
+    return bar;
+}
+
 QString SnackBar::text() const { return m_label->text(); }
 
-void SnackBar::present(const QString& message, Kind kind, int durationMs) {
+void SnackBar::present(const QString& message, Kind kind, int durationMs, const QString& actionLabel,
+                       std::function<void()> action) {
     m_kind = kind;
     m_label->setText(message);
+    m_onAction = std::move(action);
+    m_action->setText(actionLabel);
+    m_action->setVisible(!actionLabel.isEmpty());
     setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 10px; }"
-                                 "#snackBarText { color: white; font-size: 14px; }")
+                                 "#snackBarText { color: white; font-size: 14px; }"
+                                 "#snackBarAction { color: #90CAF9; font-weight: 700; border: none; }")
                       .arg(background(kind).name()));
     place();
     QWidget::show();
@@ -68,7 +96,7 @@ void SnackBar::place() {
     if (!window) return;
     const int margin = 24;
     const int width = std::max(200, std::min(560, window->width() - 2 * margin));
-    m_label->setFixedWidth(width - 32);
+    m_label->setFixedWidth(width - 32 - (!m_action->isHidden() ? m_action->sizeHint().width() + 8 : 0));
     adjustSize();
     resize(width, sizeHint().height());
     move((window->width() - width) / 2, window->height() - height() - margin);

@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QString>
+#include <functional>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // The floating message at the bottom of the window: red for failures, green for a success, dark
@@ -21,21 +23,31 @@ public:
     static SnackBar* showSuccess(QWidget* anchor, const QString& message) {
         return show(anchor, message, Kind::success);
     }
+    // The same with a button at its end ("UNDO"): a press hides the bar and runs `action` once. A
+    // message shown later without an action takes the button away.
+    static SnackBar* showWithAction(QWidget* anchor, const QString& message, const QString& actionLabel,
+                                    std::function<void()> action, Kind kind = Kind::info,
+                                    int durationMs = kDefaultDurationMs);
     // The bar shown in the window of `anchor`, if any.
     static SnackBar* current(const QWidget* anchor);
 
     QString text() const;
     Kind kind() const { return m_kind; }
+    // The action's button; hidden while the message has none.
+    QPushButton* actionButton() const { return m_action; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit SnackBar(QWidget* window);
-    void present(const QString& message, Kind kind, int durationMs);
+    void present(const QString& message, Kind kind, int durationMs, const QString& actionLabel = {},
+                 std::function<void()> action = {});
     void place();
 
     QLabel* m_label;
+    QPushButton* m_action;
+    std::function<void()> m_onAction;
     QTimer* m_timer;
     Kind m_kind = Kind::info;
 };

@@ -193,6 +193,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/suppliers",
                             "/suppliers/add",
                             "/products",
+                            "/products/detail",
                             "/add-product",
                             "/vendor-taxonomy",
                             "/invoices",

@@ -137,6 +137,29 @@ TEST(SnackBar, OneBarPerWindowShowsTheLatestMessage) {
     EXPECT_LE(second->geometry().bottom(), window.height());
 }
 
+TEST(SnackBar, AnActionRunsOnceAndALaterPlainMessageTakesItAway) {
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    int runs = 0;
+    SnackBar* bar = SnackBar::showWithAction(&window, QStringLiteral("\"Ghee\" dismissed."), QStringLiteral("UNDO"),
+                                             [&] { ++runs; });
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->actionButton()->isHidden());
+    EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("UNDO"));
+    bar->actionButton()->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(bar->isVisible());
+    bar->actionButton()->click();
+    EXPECT_EQ(runs, 1);
+
+    SnackBar::showWithAction(&window, QStringLiteral("Again"), QStringLiteral("UNDO"), [&] { runs += 10; });
+    SnackBar::showError(&window, QStringLiteral("Failed"));
+    EXPECT_TRUE(bar->actionButton()->isHidden());
+    bar->actionButton()->click();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(CertMismatchBanner, ShownAboveTheContentWhileAMismatchIsHeld) {
     CertificatePinner pinner;
     auto* content = new QLabel(QStringLiteral("screen"));

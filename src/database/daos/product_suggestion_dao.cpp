@@ -58,3 +58,31 @@ qint64 ProductSuggestionDao::markAddedToInventory(qint64 id) {
     change.isAddedToInventory = true;
     return sql::update(conn(), change, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
 }
+
+std::optional<qint64> ProductSuggestionDao::undoDismissed(qint64 id) {
+    Database& db = conn();
+    std::optional<qint64> holder;
+    db.transaction([&] {
+        const auto dismissed = sql::selectSingle<ProductSuggestionRow>(
+            db, QStringLiteral("WHERE \"id\" = ? AND \"is_dismissed\" = 1 AND \"is_added_to_inventory\" = 0"),
+            {SqlValue(id)});
+        if (!dismissed) return;
+        const auto open = sql::selectSingle<ProductSuggestionRow>(
+            db,
+            QStringLiteral("WHERE ") + kActiveWhere + QStringLiteral(" AND \"normalized_name\" = ? AND \"id\" <> ?"),
+            {dismissed->vendorId, dismissed->normalizedName, SqlValue(id)});
+        if (open) {
+            ProductSuggestionsCompanion merged;
+            merged.requestCount = open->requestCount + dismissed->requestCount;
+            merged.lastSeenAt = std::max(open->lastSeenAt, dismissed->lastSeenAt);
+            sql::update(db, merged, QStringLiteral("\"id\" = ?"), {SqlValue(open->id)});
+            holder = open->id;
+            return;
+        }
+        ProductSuggestionsCompanion reopened;
+        reopened.isDismissed = false;
+        sql::update(db, reopened, QStringLiteral("\"id\" = ?"), {SqlValue(id)});
+        holder = id;
+    });
+    return holder;
+}

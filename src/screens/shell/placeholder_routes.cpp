@@ -49,12 +49,9 @@ void registerCustomersPlaceholders(AppRouter& router, AppContext&) {
 }
 
 void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/products"), placeholder("ProductsScreen", "Products"), kHome);
     router.addRoute(QStringLiteral("/add-product"), placeholder("AddProductScreen", "Add Product"), kHome);
     router.addRoute(QStringLiteral("/vendor-taxonomy"),
                     placeholder("VendorTaxonomyManagerScreen", "Product Categories"), kHome);
-    router.addRoute(QStringLiteral("/product-suggestions"),
-                    placeholder("ProductSuggestionsScreen", "Product Suggestions"), kHome);
 }
 
 void registerInvoicesPlaceholders(AppRouter& router, AppContext&) {

@@ -216,6 +216,14 @@ qint64 ProductService::getProductCount() {
     return db ? db->productDao().getProductCount(m_session.vendorId()) : 0;
 }
 
+qint64 ProductService::getStockOutCount() {
+    const auto db = m_session.database();
+    qint64 count = 0;
+    for (const ProductRow& row : db->productDao().getLowStockProducts(m_session.vendorId(), 1))
+        count += row.totalStock == 0;
+    return count;
+}
+
 std::optional<Product> ProductService::getProduct(const QString& productId) {
     const auto db = openDatabase();
     if (!db) return std::nullopt;

@@ -85,6 +85,9 @@ public:
     std::vector<Product> searchProducts(const QString& query, int limit = 50, int offset = 0);
     std::vector<Product> getAllProducts(int limit, int offset = 0);
     qint64 getProductCount();
+    // Active, live products with exactly no stock; a negative total is no stock-out. Fails with the
+    // not-initialized message when no database is open, so a missing figure never reads as 0.
+    qint64 getStockOutCount();
     // Whatever its state, deleted and inactive included.
     std::optional<Product> getProduct(const QString& productId);
     // An active, live product with exactly this barcode; two of them: the one modified last.

@@ -211,4 +211,45 @@ TEST_F(ProductSuggestionDaoTest, TwoActiveRowsOfOneNameFailTheRequestAndWriteNot
     EXPECT_EQ(all(), before);
 }
 
+TEST_F(ProductSuggestionDaoTest, UndoingADismissalReopensTheRowOrFoldsItIntoTheNameAskedForSince) {
+    // Reopened as it was: same row, count and last-seen time.
+    request("Ghee", 0);
+    request("Ghee", 10);
+    const qint64 ghee = all().at(0).id;
+    dao.markDismissed(ghee);
+    EXPECT_EQ(dao.undoDismissed(ghee), ghee);
+    auto open = dao.getActiveSuggestions(QStringLiteral("V1"));
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].id, ghee);
+    EXPECT_EQ(open[0].requestCount, 2);
+    EXPECT_EQ(open[0].lastSeenAt, kNow.addMSecs(10));
+
+    // Asked for again while dismissed: the new open row takes the dismissed one's requests and the
+    // later time, and the dismissed row stays closed, so the name has one open row.
+    dao.markDismissed(ghee);
+    request("GHEE ", 50);
+    const qint64 fresh = all().back().id;
+    ASSERT_NE(fresh, ghee);
+    EXPECT_EQ(dao.undoDismissed(ghee), fresh);
+    open = dao.getActiveSuggestions(QStringLiteral("V1"));
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].id, fresh);
+    EXPECT_EQ(open[0].requestCount, 3);
+    EXPECT_EQ(open[0].lastSeenAt, kNow.addMSecs(50));
+    EXPECT_TRUE(all().at(0).isDismissed);
+    // A further request still counts on the one open row.
+    request("ghee", 60);
+    EXPECT_EQ(dao.getActiveSuggestions(QStringLiteral("V1")).at(0).requestCount, 4);
+
+    // Nothing to take back: an open row, a row added to the catalogue, an unknown id.
+    request("Amla", 70);
+    const qint64 amla = all().back().id;
+    EXPECT_EQ(dao.undoDismissed(amla), std::nullopt);
+    dao.markAddedToInventory(amla);
+    dao.markDismissed(amla);
+    EXPECT_EQ(dao.undoDismissed(amla), std::nullopt);
+    EXPECT_EQ(dao.undoDismissed(amla + 1000), std::nullopt);
+    EXPECT_EQ(dao.countActiveSuggestions(QStringLiteral("V1")), 1);
+}
+
 } // namespace

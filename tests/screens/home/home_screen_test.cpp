@@ -13,6 +13,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/navigation_provider.h"
+#include "screens/catalogue/products_screen.h"
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/home/home_pages.h"
@@ -246,15 +247,19 @@ TEST_F(HomeScreenTest, GlobalSearchSelectsInventoryAndSearchesOnlyForNewText) {
     ASSERT_NE(SnackBar::current(home()), nullptr);
     EXPECT_EQ(SnackBar::current(home())->text(), QStringLiteral("Searching for: X"));
     EXPECT_TRUE(home()->searchBox()->text().isEmpty());
-    auto* inventory = dynamic_cast<HomePlaceholderPage*>(home()->page(1));
+    auto* inventory = dynamic_cast<ProductsScreen*>(home()->page(1));
     ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(inventory->searchField()->text(), QStringLiteral("X"));
+    ASSERT_TRUE(processEventsUntil([&] { return !inventory->isLoading(); }));
+    const int reloads = inventory->reloadCount();
 
     press(Qt::Key_1, Qt::ControlModifier);
     search(QStringLiteral("X"));
     EXPECT_EQ(page(), 1);
-    EXPECT_EQ(inventory->searches(), QStringList{QStringLiteral("X")});
+    EXPECT_EQ(inventory->reloadCount(), reloads);
     search(QStringLiteral("Y"));
-    EXPECT_EQ(inventory->searches(), (QStringList{QStringLiteral("X"), QStringLiteral("Y")}));
+    EXPECT_EQ(inventory->searchField()->text(), QStringLiteral("Y"));
+    EXPECT_EQ(inventory->reloadCount(), reloads + 1);
 }
 
 TEST_F(HomeScreenTest, ACashiersStartUpStartsTheSignInSyncButNotTheAdministratorsJobs) {

@@ -1,0 +1,47 @@
+#include "screens/catalogue/catalogue_format.h"
+
+#include <QLocale>
+
+#include "models/product.h"
+#include "widgets/export_helper.h"
+
+namespace catalogue {
+
+StockLevel stockLevel(const Product& product) {
+    if (product.totalStock == 0) return StockLevel::out;
+    if (product.totalStock > product.reorderPolicy.triggerQuantity) return StockLevel::healthy;
+    return StockLevel::low;
+}
+
+QColor stockColour(StockLevel level) {
+    switch (level) {
+    case StockLevel::out: return QColor(0xD3, 0x2F, 0x2F);
+    case StockLevel::low: return QColor(0xEF, 0x6C, 0x00);
+    case StockLevel::healthy: return QColor(0x2E, 0x7D, 0x32);
+    }
+    return {};
+}
+
+QString rupees(double value) {
+    const QString digits = QLocale(QLocale::English, QLocale::UnitedStates).toString(qAbs(value), 'f', 2);
+    return (value < 0 && digits != QStringLiteral("0.00") ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
+}
+
+QString decimal(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done) {
+    ExportHelper::exportExcel(screen, context, table.title, table.headers, table.rows, table.summaryLine,
+                              std::move(done));
+}
+
+void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done) {
+    ExportHelper::exportPdf(screen, context, table.title, table.headers, table.rows, table.columnWidths, table.subtitle,
+                            table.footer, std::move(done));
+}
+
+} // namespace catalogue

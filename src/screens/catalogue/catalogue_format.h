@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "services/documents/workbook.h"
+
+class AppContext;
+class QWidget;
+struct Product;
+
+// What the catalogue screens share: the stock colour of a product, their number texts, and the
+// tables they hand to the exports.
+namespace catalogue {
+
+enum class StockLevel { out, low, healthy };
+
+// No stock at all is out; above the reorder trigger is healthy; anything else (at or below the
+// trigger, and a negative total) is low.
+StockLevel stockLevel(const Product& product);
+QColor stockColour(StockLevel level);
+
+// "₹1,234.50": the rupee sign, digits grouped by threes, two decimals.
+QString rupees(double value);
+// The shortest text of a decimal that still shows one decimal place: 18 gives "18.0", 12.5 "12.5".
+QString decimal(double value);
+
+// A workbook export as a screen hands it over.
+struct WorkbookTable {
+    QString title;
+    QStringList headers;
+    std::vector<WorkbookRow> rows;
+    std::optional<QString> summaryLine;
+};
+
+// A PDF export as a screen hands it over.
+struct PdfTable {
+    QString title;
+    QStringList headers;
+    std::vector<QStringList> rows;
+    std::vector<double> columnWidths;
+    QString subtitle;
+    std::optional<QString> footer;
+};
+
+// Through the shared export helper; `done` runs on the GUI thread when it has ended.
+void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);
+void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done);
+
+} // namespace catalogue

@@ -1,0 +1,25 @@
+#include "screens/catalogue/catalogue_routes.h"
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/catalogue/product_detail_screen.h"
+#include "screens/catalogue/product_suggestions_screen.h"
+#include "screens/catalogue/products_screen.h"
+
+void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    const QString home = QStringLiteral("/");
+    const QString products = QStringLiteral("/products");
+    router.addRoute(
+        products, [ctx](const RouteRequest&) -> QWidget* { return new ProductsScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/products/detail"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            if (const auto product = r.extraAs<Product>()) return new ProductDetailScreen(*ctx, *product);
+            return new ProductsScreen(*ctx);
+        },
+        products);
+    router.addRoute(
+        QStringLiteral("/product-suggestions"),
+        [ctx](const RouteRequest&) -> QWidget* { return new ProductSuggestionsScreen(*ctx); }, home);
+}

@@ -1,0 +1,647 @@
+#include "screens/catalogue/product_detail_screen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/inventory_services.h"
+#include "services/billing/invoice_service.h"
+#include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/product_service.h"
+#include "services/session/auth_service.h"
+#include "utils/system_time.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+using catalogue::decimal;
+using catalogue::rupees;
+
+const QColor kAccent(QStringLiteral("#1565C0"));
+const QColor kWarning(0xEF, 0x6C, 0x00);
+const QColor kCritical(0xD3, 0x2F, 0x2F);
+const QColor kHighlight(0x2E, 0x7D, 0x32);
+const QColor kNeutral(0x61, 0x61, 0x61);
+
+struct Loaded {
+    std::vector<ProductBatch> batches;
+    std::vector<InvoiceLineItem> sales;
+    std::optional<Product> product;
+};
+
+QString english(const QDateTime& at, const char* pattern) {
+    return QLocale(QLocale::English).toString(at, QString::fromLatin1(pattern));
+}
+
+QString orNa(const std::optional<QString>& text) { return text ? *text : QStringLiteral("N/A"); }
+
+bool filled(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+
+QColor toneColour(ProductDetailScreen::Tone tone) {
+    switch (tone) {
+    case ProductDetailScreen::Tone::warning: return kWarning;
+    case ProductDetailScreen::Tone::highlighted: return kHighlight;
+    case ProductDetailScreen::Tone::neutral: return kNeutral;
+    case ProductDetailScreen::Tone::normal: break;
+    }
+    return kAccent;
+}
+
+QLabel* chip(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("chip"));
+    label->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); color: white; border-radius: 8px;"
+                                        "padding: 2px 8px;"));
+    return label;
+}
+
+// A card of labelled rows in one or two columns.
+class Section {
+public:
+    Section(const QString& title, QWidget* parent, bool twoColumns)
+        : m_frame(new QFrame(parent)), m_columns(twoColumns ? 2 : 1) {
+        m_frame->setObjectName(QStringLiteral("section:") + title);
+        m_frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #E0E0E0; border-radius: 10px;"
+                                              "background: white; } QLabel { border: none; }"));
+        auto* column = new QVBoxLayout(m_frame);
+        auto* heading = new QLabel(title, m_frame);
+        heading->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
+        column->addWidget(heading);
+        m_grid = new QGridLayout;
+        column->addLayout(m_grid);
+    }
+    Section& row(const QString& label, const QString& value) {
+        auto* cell = new QWidget(m_frame);
+        cell->setObjectName(QStringLiteral("row"));
+        cell->setProperty("label", label);
+        cell->setProperty("value", value);
+        auto* stack = new QVBoxLayout(cell);
+        stack->setContentsMargins(0, 4, 0, 4);
+        auto* caption = new QLabel(label, cell);
+        caption->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+        auto* text = new QLabel(value, cell);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        stack->addWidget(caption);
+        stack->addWidget(text);
+        m_grid->addWidget(cell, m_count / m_columns, m_count % m_columns);
+        ++m_count;
+        return *this;
+    }
+    QFrame* frame() const { return m_frame; }
+
+private:
+    QFrame* m_frame;
+    QGridLayout* m_grid = nullptr;
+    int m_columns;
+    int m_count = 0;
+};
+
+} // namespace
+
+ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& product, QWidget* parent)
+    : QWidget(parent), m_context(context), m_product(product) {
+    setObjectName(QStringLiteral("ProductDetailScreen"));
+    AuthService& auth = context.auth();
+    m_canView = auth.hasPermission(QStringLiteral("inventory_view"));
+    m_canEdit = auth.hasPermission(QStringLiteral("inventory_edit"));
+    m_canDelete = auth.hasPermission(QStringLiteral("inventory_delete"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    m_pages->addWidget(busy);
+    auto* shown = new QWidget(m_pages);
+    m_shown = new QVBoxLayout(shown);
+    m_shown->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget(shown);
+    m_pages->addWidget(shown);
+
+    // The header's actions live as long as the screen; the header around them is rebuilt.
+    m_excel = new QPushButton(QStringLiteral("⊞"), this);
+    m_excel->setObjectName(QStringLiteral("exportExcel"));
+    m_excel->setToolTip(QStringLiteral("Export Excel"));
+    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
+    m_pdf->setObjectName(QStringLiteral("exportPdf"));
+    m_pdf->setToolTip(QStringLiteral("Export PDF"));
+    connect(m_excel, &QPushButton::clicked, this, &ProductDetailScreen::exportExcel);
+    connect(m_pdf, &QPushButton::clicked, this, &ProductDetailScreen::exportPdf);
+    if (m_canEdit) {
+        m_edit = new QPushButton(QStringLiteral("✎"), this);
+        m_edit->setObjectName(QStringLiteral("edit"));
+        connect(m_edit, &QPushButton::clicked, this, &ProductDetailScreen::edit);
+    }
+    if (m_canDelete) {
+        m_delete = new QPushButton(QStringLiteral("🗑"), this);
+        m_delete->setObjectName(QStringLiteral("delete"));
+        connect(m_delete, &QPushButton::clicked, this, &ProductDetailScreen::confirmDelete);
+    }
+    for (QPushButton* b : {m_excel, m_pdf, m_edit, m_delete})
+        if (b) b->hide();
+    load();
+}
+
+ProductDetailScreen::ExpiryState ProductDetailScreen::expiryState(const ProductBatch& batch, const QDateTime& now) {
+    if (!batch.expiryDate) return ExpiryState::none;
+    if (batch.isExpired(now)) return ExpiryState::expired;
+    const int days = batch.daysToExpiry(now);
+    return days >= 1 && days < kNearExpiryDays ? ExpiryState::nearExpiry : ExpiryState::none;
+}
+
+// ---- loading ----
+
+void ProductDetailScreen::showLoading(bool loading) {
+    m_loading = loading;
+    m_pages->setCurrentIndex(loading ? 0 : 1);
+}
+
+void ProductDetailScreen::load() {
+    showLoading(true);
+    BatchExpiryService* batches = &m_context.inventory().batchExpiry();
+    InvoiceService* invoices = &m_context.billing().invoices();
+    ProductService* products = &m_context.inventory().products();
+    const QString productId = m_product.productId;
+    runAsync(
+        this,
+        [batches, invoices, products, productId] {
+            Loaded loaded;
+            loaded.batches = batches->getBatchesForProduct(productId);
+            loaded.sales = invoices->getProductSales(productId);
+            loaded.product = products->getProduct(productId);
+            return loaded;
+        },
+        [this](AsyncResult<Loaded> result) {
+            if (result.ok()) {
+                m_batches = std::move(result.value->batches);
+                m_sales = std::move(result.value->sales);
+                if (result.value->product) m_product = *result.value->product;
+            } else {
+                // What was shown stays; the failure is said, not hidden behind an empty list.
+                SnackBar::showError(this, result.message());
+            }
+            showLoading(false);
+            present();
+            Q_EMIT loaded();
+        });
+}
+
+void ProductDetailScreen::present() {
+    const int tab = m_tabs->currentIndex();
+    if (m_header) {
+        for (QPushButton* b : {m_excel, m_pdf, m_edit, m_delete})
+            if (b) b->setParent(this);
+        delete m_header;
+    }
+    m_header = buildHeader();
+    m_shown->insertWidget(0, m_header);
+    m_header->show();
+    m_shown->addWidget(m_tabs, 1);
+    rebuildTabs();
+    if (tab >= 0) m_tabs->setCurrentIndex(tab);
+    m_excel->setEnabled(!m_batches.empty());
+    m_pdf->setEnabled(!m_batches.empty());
+}
+
+QWidget* ProductDetailScreen::buildHeader() {
+    const Product& p = m_product;
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("detailHeader"));
+    header->setMinimumHeight(140);
+    header->setStyleSheet(QStringLiteral("#detailHeader { background: #0D47A1; } QLabel { color: white; }"));
+    auto* column = new QVBoxLayout(header);
+    auto* toolbar = new QHBoxLayout;
+    // In place first, so that the actions moved into it are reparented before they are shown.
+    column->addLayout(toolbar);
+    auto* back = new QPushButton(QStringLiteral("←"), header);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    toolbar->addWidget(back);
+    toolbar->addStretch(1);
+    if (m_canView) {
+        toolbar->addWidget(m_excel);
+        toolbar->addWidget(m_pdf);
+        m_excel->show();
+        m_pdf->show();
+    }
+    for (QPushButton* b : {m_edit, m_delete}) {
+        if (!b) continue;
+        toolbar->addWidget(b);
+        b->show();
+    }
+
+    auto* nameRow = new QHBoxLayout;
+    if (p.isPrescriptionRequired) {
+        auto* rx = new QLabel(QStringLiteral("Rx"), header);
+        rx->setObjectName(QStringLiteral("rxBadge"));
+        rx->setStyleSheet(QStringLiteral("background: #C62828; border-radius: 4px; padding: 1px 5px;"
+                                         "font-weight: 800;"));
+        nameRow->addWidget(rx);
+    }
+    auto* name = new QLabel(header);
+    name->setObjectName(QStringLiteral("name"));
+    name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    name->setText(name->fontMetrics().elidedText(p.name, Qt::ElideRight, 700));
+    name->setToolTip(p.name);
+    nameRow->addWidget(name, 1);
+    column->addLayout(nameRow);
+    auto* generic = new QLabel(filled(p.genericName) ? *p.genericName : QStringLiteral("Product Details"), header);
+    generic->setObjectName(QStringLiteral("generic"));
+    column->addWidget(generic);
+    auto* chips = new QHBoxLayout;
+    for (const QString& text : {p.category, p.subCategory, p.productType}) chips->addWidget(chip(text, header));
+    if (filled(p.brand)) chips->addWidget(chip(*p.brand, header));
+    if (p.category == kHealthCategory) {
+        chips->addWidget(chip(p.formulation, header));
+        chips->addWidget(chip(QStringLiteral("Schedule ") + p.scheduleType, header));
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+    return header;
+}
+
+void ProductDetailScreen::rebuildTabs() {
+    while (m_tabs->count() > 0) {
+        QWidget* page = m_tabs->widget(0);
+        m_tabs->removeTab(0);
+        page->deleteLater();
+    }
+    m_overview = buildOverview();
+    m_batchesView = buildBatches();
+    m_salesView = buildSales();
+    m_tabs->addTab(m_overview, QStringLiteral("Overview"));
+    m_tabs->addTab(m_batchesView, QStringLiteral("Batches"));
+    m_tabs->addTab(m_salesView, QStringLiteral("Sales"));
+}
+
+// ---- overview ----
+
+QWidget* ProductDetailScreen::figure(const QString& title, const QString& value, const QString& small, Tone tone) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("figure:") + title);
+    card->setProperty("tone", int(tone));
+    const QColor colour = toneColour(tone);
+    card->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 10px; background: white; }"
+                                       "QLabel { border: none; }")
+                            .arg(colour.name()));
+    auto* column = new QVBoxLayout(card);
+    column->addWidget(new QLabel(title, card));
+    auto* text = new QLabel(value, card);
+    text->setObjectName(QStringLiteral("value"));
+    text->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(colour.name()));
+    column->addWidget(text);
+    auto* under = new QLabel(small, card);
+    under->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    column->addWidget(under);
+    return card;
+}
+
+QWidget* ProductDetailScreen::buildOverview() {
+    const Product& p = m_product;
+    const bool mobile = Responsive::isMobile(this);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    page->setMaximumWidth(1000);
+    auto* column = new QVBoxLayout(page);
+
+    auto* figures = new QGridLayout;
+    const int figureColumns = mobile ? 2 : 4;
+    const std::vector<QWidget*> cards = {
+        figure(QStringLiteral("Total Stock"), QString::number(p.totalStock), p.unit,
+               p.totalStock <= p.reorderPolicy.triggerQuantity ? Tone::warning : Tone::normal),
+        figure(QStringLiteral("Selling Price"), rupees(p.sellingPrice), QStringLiteral("per ") + p.unit, Tone::normal),
+        figure(QStringLiteral("Margin"), QString::number(p.margin, 'f', 1) + u'%', QStringLiteral("Gross"),
+               p.margin > 20 ? Tone::highlighted : Tone::neutral),
+        // A product handed in from elsewhere may carry no rate; it is not shown as 0.
+        figure(QStringLiteral("GST Rate"), p.gstRate ? decimal(*p.gstRate) + u'%' : QStringLiteral("—"),
+               QStringLiteral("Inclusive"), Tone::normal),
+    };
+    for (int i = 0; i < int(cards.size()); ++i) {
+        cards[size_t(i)]->setParent(page);
+        figures->addWidget(cards[size_t(i)], i / figureColumns, i % figureColumns);
+    }
+    column->addLayout(figures);
+
+    addSections(column, page, !mobile);
+    column->addStretch(1);
+
+    auto* centre = new QWidget(scroll);
+    auto* row = new QHBoxLayout(centre);
+    row->addStretch(0);
+    row->addWidget(page, 1);
+    row->addStretch(0);
+    scroll->setWidget(centre);
+    return scroll;
+}
+
+// The six cards of details, each shown only where it applies to the product.
+void ProductDetailScreen::addSections(QVBoxLayout* column, QWidget* page, bool two) const {
+    const Product& p = m_product;
+    const bool health = p.category == kHealthCategory;
+    const auto add = [column](Section& s) { column->addWidget(s.frame()); };
+    if (!p.customAttributes.empty()) {
+        Section specs(QStringLiteral("Category Specifications"), page, two);
+        for (const ProductAttribute& a : p.customAttributes) specs.row(a.label ? *a.label : a.key.toUpper(), a.value);
+        add(specs);
+    }
+    Section basic(QStringLiteral("Basic Information"), page, two);
+    if (health) basic.row(QStringLiteral("Composition"), p.composition).row(QStringLiteral("Strength"), p.strength);
+    basic.row(QStringLiteral("Brand"), orNa(p.brand))
+        .row(QStringLiteral("Category"), p.category)
+        .row(QStringLiteral("Sub-Category"), p.subCategory)
+        .row(QStringLiteral("Product Type"), p.productType)
+        .row(QStringLiteral("Unit"), p.unit)
+        .row(QStringLiteral("SKU"), p.sku)
+        .row(QStringLiteral("Barcode"), p.barcode.isEmpty() ? QStringLiteral("N/A") : p.barcode);
+    add(basic);
+
+    const QString gst = p.gstRate ? decimal(*p.gstRate) + u'%' : QString();
+    Section money(QStringLiteral("Financial & Tax"), page, two);
+    money.row(QStringLiteral("MRP"), rupees(p.mrp))
+        .row(QStringLiteral("Selling Price"), rupees(p.sellingPrice))
+        .row(QStringLiteral("Cost Price"), rupees(p.costPrice));
+    if (p.gstRate) money.row(QStringLiteral("GST Rate"), gst);
+    if (filled(p.hsnCode)) money.row(QStringLiteral("HSN Code"), *p.hsnCode);
+    money.row(QStringLiteral("Margin"), QString::number(p.margin, 'f', 2) + u'%');
+    add(money);
+
+    const QString unit = u' ' + p.unit;
+    Section storage(QStringLiteral("Inventory & Storage"), page, two);
+    storage.row(QStringLiteral("Rack Location"), orNa(p.rackLocation))
+        .row(QStringLiteral("Storage Conditions"), orNa(p.storageConditions))
+        .row(QStringLiteral("Reorder (Min Stock)"), QString::number(p.reorderPolicy.triggerQuantity) + unit)
+        .row(QStringLiteral("Reorder Quantity"), QString::number(p.reorderPolicy.reorderQuantity) + unit)
+        .row(QStringLiteral("Stock Status"), QString::number(p.totalStock) + unit)
+        .row(QStringLiteral("Unit Type"), p.unit);
+    add(storage);
+
+    Section policies(QStringLiteral("Customer Policies"), page, two);
+    const WarrantyPolicy& w = p.warrantyPolicy;
+    const DiscountPolicy& d = p.discountPolicy;
+    policies.row(QStringLiteral("Return Window"), QString::number(p.returnPeriodDays) + QStringLiteral(" Days"))
+        .row(QStringLiteral("Refund Percentage"), decimal(p.refundPercentage) + u'%')
+        .row(QStringLiteral("Warranty Period"),
+             w.warrantyPeriodMonths < 1 ? QStringLiteral("No Warranty")
+                                        : QString::number(w.warrantyPeriodMonths) + QStringLiteral(" Months"))
+        .row(QStringLiteral("Warranty T&C"), orNa(w.warrantyConditions))
+        .row(QStringLiteral("Bulk Discount"),
+             d.minQuantity < 1 ? QStringLiteral("No Bulk Discount")
+                               : decimal(d.discountPercentage) + QStringLiteral("% off (Min %1)").arg(d.minQuantity))
+        .row(QStringLiteral("Prescription"),
+             p.isPrescriptionRequired ? QStringLiteral("Required (Rx)") : QStringLiteral("Not Required (OTC)"));
+    add(policies);
+
+    Section regulatory(QStringLiteral("Regulatory & Supply"), page, two);
+    regulatory.row(QStringLiteral("Schedule Type"), QStringLiteral("Schedule ") + p.scheduleType);
+    if (filled(p.hsnCode)) regulatory.row(QStringLiteral("HSN Code"), *p.hsnCode);
+    if (p.gstRate) regulatory.row(QStringLiteral("GST Rate"), gst);
+    regulatory
+        .row(QStringLiteral("Supplier Return"),
+             p.returnToSupplierBeforeExpiryDays < 1
+                 ? QStringLiteral("No auto-return to supplier")
+                 : QStringLiteral("Return %1 days before expiry").arg(p.returnToSupplierBeforeExpiryDays))
+        .row(QStringLiteral("Manufacturer"), p.manufacturer)
+        .row(QStringLiteral("Product ID"), p.productId);
+    add(regulatory);
+}
+
+QWidget* ProductDetailScreen::figureCard(const QString& title) const {
+    return m_overview ? m_overview->findChild<QWidget*>(QStringLiteral("figure:") + title) : nullptr;
+}
+
+QString ProductDetailScreen::figureValue(const QString& title) const {
+    QWidget* card = figureCard(title);
+    const QLabel* value = card ? card->findChild<QLabel*>(QStringLiteral("value")) : nullptr;
+    return value ? value->text() : QString();
+}
+
+ProductDetailScreen::Tone ProductDetailScreen::figureTone(const QString& title) const {
+    QWidget* card = figureCard(title);
+    return card ? Tone(card->property("tone").toInt()) : Tone::normal;
+}
+
+std::optional<QString> ProductDetailScreen::sectionValue(const QString& section, const QString& label) const {
+    QWidget* frame = m_overview ? m_overview->findChild<QWidget*>(QStringLiteral("section:") + section) : nullptr;
+    if (!frame) return std::nullopt;
+    for (const QWidget* row : frame->findChildren<QWidget*>(QStringLiteral("row")))
+        if (row->property("label").toString() == label) return row->property("value").toString();
+    return std::nullopt;
+}
+
+// ---- batches and sales ----
+
+QWidget* ProductDetailScreen::buildBatches() {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    if (m_batches.empty()) {
+        column->addStretch(1);
+        auto* icon = new QLabel(QStringLiteral("📦"), page);
+        icon->setStyleSheet(QStringLiteral("font-size: 48px;"));
+        column->addWidget(icon, 0, Qt::AlignHCenter);
+        column->addWidget(new QLabel(QStringLiteral("No active batches found"), page), 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        return scroll;
+    }
+    const QDateTime now = m_context.systemTime().now();
+    for (const ProductBatch& b : m_batches) {
+        const ExpiryState state = expiryState(b, now);
+        const QColor colour = state == ExpiryState::expired      ? kCritical
+                              : state == ExpiryState::nearExpiry ? kWarning
+                                                                 : kHighlight;
+        auto* card = new QFrame(page);
+        card->setObjectName(QStringLiteral("batchCard"));
+        card->setProperty("expiryState", int(state));
+        card->setStyleSheet(QStringLiteral("#batchCard { border: 1px solid #E0E0E0; border-radius: 10px;"
+                                           "background: white; }"));
+        auto* row = new QHBoxLayout(card);
+        auto* mark = new QLabel(QStringLiteral("●"), card);
+        mark->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colour.name()));
+        row->addWidget(mark);
+        auto* texts = new QVBoxLayout;
+        auto* title = new QHBoxLayout;
+        title->addWidget(new QLabel(QStringLiteral("Batch: ") + b.batchNumber, card));
+        if (state != ExpiryState::none) {
+            auto* badge = new QLabel(
+                state == ExpiryState::expired ? QStringLiteral("EXPIRED") : QStringLiteral("NEAR EXPIRY"), card);
+            badge->setObjectName(QStringLiteral("expiryBadge"));
+            badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px;"
+                                                "font-size: 10px; font-weight: 800;")
+                                     .arg(colour.name()));
+            title->addWidget(badge);
+        }
+        title->addStretch(1);
+        texts->addLayout(title);
+        auto* expiry =
+            new QLabel(QStringLiteral("Expiry: ") + (b.expiryDate ? english(*b.expiryDate, "MMM dd, yyyy")
+                                                                  : QStringLiteral("No expiry (non-perishable)")),
+                       card);
+        expiry->setObjectName(QStringLiteral("expiry"));
+        texts->addWidget(expiry);
+        row->addLayout(texts, 1);
+        auto* right = new QVBoxLayout;
+        auto* qty = new QLabel(QString::number(b.quantityAvailable) + u' ' + m_product.unit, card);
+        qty->setObjectName(QStringLiteral("quantity"));
+        right->addWidget(qty, 0, Qt::AlignRight);
+        right->addWidget(new QLabel(QStringLiteral("MRP: ") + rupees(b.mrp), card), 0, Qt::AlignRight);
+        row->addLayout(right);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* ProductDetailScreen::buildSales() {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    if (m_sales.empty()) {
+        column->addStretch(1);
+        auto* icon = new QLabel(QStringLiteral("🧾"), page);
+        icon->setStyleSheet(QStringLiteral("font-size: 48px;"));
+        column->addWidget(icon, 0, Qt::AlignHCenter);
+        column->addWidget(new QLabel(QStringLiteral("No recent sales found"), page), 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        return scroll;
+    }
+    for (const InvoiceLineItem& line : m_sales) {
+        auto* card = new QFrame(page);
+        card->setObjectName(QStringLiteral("saleRow"));
+        auto* row = new QHBoxLayout(card);
+        auto* left = new QVBoxLayout;
+        left->addWidget(new QLabel(QStringLiteral("Qty: ") + decimal(line.orderedQuantity) + u' ' + line.unit, card));
+        left->addWidget(new QLabel(QStringLiteral("Sold on ") + english(line.createdAt, "MMM dd, yyyy HH:mm"), card));
+        row->addLayout(left, 1);
+        auto* right = new QVBoxLayout;
+        right->addWidget(new QLabel(rupees(line.amount), card), 0, Qt::AlignRight);
+        right->addWidget(new QLabel(QStringLiteral("ID: ") + line.invoiceId.right(6), card), 0, Qt::AlignRight);
+        row->addLayout(right);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+// ---- exports ----
+
+catalogue::WorkbookTable ProductDetailScreen::workbookExport() const {
+    const Product& p = m_product;
+    catalogue::WorkbookTable table;
+    table.title = QStringLiteral("Product Details - ") + p.name;
+    table.headers = {QStringLiteral("Batch No"),     QStringLiteral("Received Date"), QStringLiteral("Expiry Date"),
+                     QStringLiteral("Qty Received"), QStringLiteral("Qty Available"), QStringLiteral("Cost (Rs.)"),
+                     QStringLiteral("MRP (Rs.)"),    QStringLiteral("Status")};
+    for (const ProductBatch& b : m_batches)
+        table.rows.push_back({b.batchNumber, english(b.receivedDate, "dd MMM yyyy"),
+                              b.expiryDate ? english(*b.expiryDate, "dd MMM yyyy") : QStringLiteral("No expiry"),
+                              qint64(b.quantityReceived), qint64(b.quantityAvailable), b.costPrice, b.mrp, b.status});
+    table.summaryLine = QStringLiteral("Product: ") + p.name + QStringLiteral("  |  SKU: ") + p.sku +
+                        QStringLiteral("  |  Total Stock: ") + QString::number(p.totalStock) +
+                        QStringLiteral("  |  MRP: Rs. ") + QString::number(p.mrp, 'f', 2);
+    return table;
+}
+
+catalogue::PdfTable ProductDetailScreen::pdfExport() const {
+    const Product& p = m_product;
+    catalogue::PdfTable table;
+    table.title = QStringLiteral("Product: ") + p.name;
+    table.subtitle = QStringLiteral("SKU: ") + p.sku + QStringLiteral("  |  Brand: ") + p.brand.value_or(QString()) +
+                     QStringLiteral("  |  Stock: ") + QString::number(p.totalStock);
+    table.headers = {QStringLiteral("Batch No"), QStringLiteral("Expiry Date"), QStringLiteral("Qty Available"),
+                     QStringLiteral("MRP (Rs.)"), QStringLiteral("Status")};
+    table.columnWidths = {1.2, 1.2, 0.8, 1.0, 0.8};
+    for (const ProductBatch& b : m_batches)
+        table.rows.push_back(
+            {b.batchNumber, b.expiryDate ? english(*b.expiryDate, "dd MMM yyyy") : QStringLiteral("No expiry"),
+             QString::number(b.quantityAvailable), QStringLiteral("Rs. ") + QString::number(b.mrp, 'f', 2), b.status});
+    table.footer = QStringLiteral("Total Stock: ") + QString::number(p.totalStock) + QStringLiteral("  |  MRP: Rs. ") +
+                   QString::number(p.mrp, 'f', 2);
+    return table;
+}
+
+void ProductDetailScreen::exportExcel() {
+    if (!m_canView || m_batches.empty()) return;
+    QPointer<ProductDetailScreen> self(this);
+    catalogue::exportTable(this, m_context, workbookExport(), [self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}
+
+void ProductDetailScreen::exportPdf() {
+    if (!m_canView || m_batches.empty()) return;
+    QPointer<ProductDetailScreen> self(this);
+    catalogue::exportTable(this, m_context, pdfExport(), [self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}
+
+// ---- edit and delete ----
+
+void ProductDetailScreen::edit() {
+    AppRouter* router = AppRouter::of(this);
+    if (!m_canEdit || !router) return;
+    QPointer<ProductDetailScreen> self(this);
+    router->push(QStringLiteral("/add-product"), m_product, [self](const std::any& result) {
+        const bool* flag = std::any_cast<bool>(&result);
+        if (self && result.has_value() && !(flag && !*flag)) self->load();
+    });
+}
+
+void ProductDetailScreen::confirmDelete() {
+    if (!m_canDelete) return;
+    ConfirmationDialog::Options ask;
+    ask.title = QStringLiteral("Delete Product");
+    ask.confirmLabel = QStringLiteral("Delete Product");
+    ask.message =
+        QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.").arg(m_product.name);
+    if (m_product.totalStock >= 1)
+        ask.warningMessage = QStringLiteral("This product still has %1 units in stock. Deleting it will permanently "
+                                            "remove all associated records.")
+                                 .arg(m_product.totalStock);
+    if (!ConfirmationDialog::show(this, ask)) return;
+    showLoading(true);
+    ProductService* products = &m_context.inventory().products();
+    const QString productId = m_product.productId;
+    runAsync(
+        this, [products, productId] { products->deleteProduct(productId); },
+        [this](AsyncResult<void> result) {
+            if (!result.ok()) {
+                showLoading(false);
+                SnackBar::showError(this, result.message());
+                Q_EMIT deleteFinished();
+                return;
+            }
+            SnackBar::show(this, QStringLiteral("Product deleted successfully"), SnackBar::Kind::error);
+            Q_EMIT deleteFinished();
+            if (AppRouter* router = AppRouter::of(this)) router->maybePop(true);
+        });
+}

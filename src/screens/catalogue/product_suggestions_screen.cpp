@@ -1,0 +1,304 @@
+#include "screens/catalogue/product_suggestions_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "utils/clock.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QColor kAccent(QStringLiteral("#1565C0"));
+const QColor kWarning(0xEF, 0x6C, 0x00);
+const QColor kCritical(0xD3, 0x2F, 0x2F);
+constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+
+bool saved(const std::any& result) {
+    const bool* flag = std::any_cast<bool>(&result);
+    return result.has_value() && !(flag && !*flag);
+}
+
+} // namespace
+
+ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_service(context.inventory().suggestions()) {
+    setObjectName(QStringLiteral("ProductSuggestionsScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    bar->addWidget(new QLabel(QStringLiteral("Product Suggestions"), this), 1);
+    auto* refresh = new QPushButton(QStringLiteral("⟳"), this);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(refresh, &QPushButton::clicked, this, &ProductSuggestionsScreen::load);
+    bar->addWidget(refresh);
+    outer->addLayout(bar);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* heading = new QLabel(QStringLiteral("Product Suggestions"), this);
+    heading->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 900;"));
+    titles->addWidget(heading);
+    titles->addWidget(new QLabel(QStringLiteral("Items customers requested that are not in your stock."), this));
+    header->addLayout(titles, 1);
+    m_pending = new QLabel(this);
+    m_pending->setObjectName(QStringLiteral("pending"));
+    m_pending->setStyleSheet(
+        QStringLiteral("background: #FFF3E0; color: #E65100; border-radius: 10px; padding: 4px 10px;"));
+    m_pending->hide();
+    header->addWidget(m_pending, 0, Qt::AlignTop);
+    outer->addLayout(header);
+
+    m_body = new QStackedWidget(this);
+    auto* busy = new QWidget(m_body);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    m_cards = new QVBoxLayout(host);
+    m_cards->setSpacing(8);
+    m_cards->addStretch(1);
+    scroll->setWidget(host);
+    auto* empty = new QWidget(m_body);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto* icon = new QLabel(QStringLiteral("📦"), empty);
+    icon->setStyleSheet(QStringLiteral("font-size: 64px;"));
+    emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* none = new QLabel(QStringLiteral("No suggestions yet"), empty);
+    none->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
+    auto* hint = new QLabel(QStringLiteral("Items not found during AI scans\nwill appear here."), empty);
+    hint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    auto* failed = new QWidget(m_body);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    m_error = new QLabel(failed);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setTextFormat(Qt::PlainText);
+    failedColumn->addWidget(m_error);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
+    retry->setObjectName(QStringLiteral("retry"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        m_loading = true;
+        showList();
+        load();
+    });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    m_body->addWidget(busy);
+    m_body->addWidget(scroll);
+    m_body->addWidget(empty);
+    m_body->addWidget(failed);
+    outer->addWidget(m_body, 1);
+
+    showList();
+    load();
+}
+
+QString ProductSuggestionsScreen::formatLastSeen(const QDateTime& lastSeenAt, const QDateTime& now) {
+    const qint64 days = (now.toMSecsSinceEpoch() - lastSeenAt.toMSecsSinceEpoch()) / kDayMs;
+    if (days <= 0) return QStringLiteral("Today");
+    if (days == 1) return QStringLiteral("Yesterday");
+    if (days < 7) return QStringLiteral("%1 days ago").arg(days);
+    return QLocale(QLocale::English).toString(lastSeenAt.date(), QStringLiteral("d MMM"));
+}
+
+QColor ProductSuggestionsScreen::countColour(qint64 requestCount) {
+    return requestCount >= kCriticalCount ? kCritical : kWarning;
+}
+
+QString ProductSuggestionsScreen::bodyState() const {
+    switch (m_body->currentIndex()) {
+    case 0: return QStringLiteral("loading");
+    case 1: return QStringLiteral("list");
+    case 2: return QStringLiteral("empty");
+    default: return QStringLiteral("error");
+    }
+}
+
+void ProductSuggestionsScreen::load() {
+    ProductSuggestionService* service = &m_service;
+    runAsync(
+        this, [service] { return service->getActiveSuggestions(); },
+        [this](AsyncResult<std::vector<ProductSuggestion>> result) {
+            const bool first = m_loading;
+            m_loading = false;
+            if (result.ok()) {
+                m_failed = false;
+                m_suggestions = std::move(*result.value);
+            } else if (first || m_failed) {
+                // Nothing was listed yet: the failure takes the body's place, with a retry.
+                m_failed = true;
+                m_error->setText(result.message());
+            } else {
+                SnackBar::showError(this, result.message());
+            }
+            showList();
+            Q_EMIT settled();
+        });
+}
+
+void ProductSuggestionsScreen::showList() {
+    for (QWidget* w : m_cardWidgets) w->deleteLater();
+    m_cardWidgets.clear();
+    m_pending->setVisible(!m_suggestions.empty() && !m_failed && !m_loading);
+    m_pending->setText(QStringLiteral("%1 pending").arg(m_suggestions.size()));
+    if (m_loading) {
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    if (m_failed) {
+        m_body->setCurrentIndex(3);
+        return;
+    }
+    if (m_suggestions.empty()) {
+        m_body->setCurrentIndex(2);
+        return;
+    }
+    QWidget* host = m_cards->parentWidget();
+    const QDateTime now = m_context.clock().now();
+    for (int i = 0; i < int(m_suggestions.size()); ++i) {
+        const ProductSuggestion& s = m_suggestions[size_t(i)];
+        auto* card = new QFrame(host);
+        card->setObjectName(QStringLiteral("suggestionCard"));
+        card->setStyleSheet(QStringLiteral("#suggestionCard { border: 1px solid #E0E0E0; border-radius: 10px;"
+                                           "background: white; }"));
+        auto* column = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        auto* texts = new QVBoxLayout;
+        auto* name = new QLabel(s.suggestedName, card);
+        name->setObjectName(QStringLiteral("name"));
+        name->setTextFormat(Qt::PlainText);
+        name->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
+        texts->addWidget(name);
+        auto* seen = new QLabel(QStringLiteral("Last seen: ") + formatLastSeen(s.lastSeenAt, now), card);
+        seen->setObjectName(QStringLiteral("lastSeen"));
+        texts->addWidget(seen);
+        top->addLayout(texts, 1);
+        const QColor colour = countColour(s.requestCount);
+        auto* count = new QLabel(QStringLiteral("%1×").arg(s.requestCount), card);
+        count->setObjectName(QStringLiteral("count"));
+        count->setProperty("colour", colour);
+        count->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px; padding: 2px 8px;"
+                                            "font-weight: 800;")
+                                 .arg(colour.name()));
+        top->addWidget(count, 0, Qt::AlignTop);
+        column->addLayout(top);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("Add to Inventory"), card);
+        add->setObjectName(QStringLiteral("add"));
+        auto* dismissButton = new QPushButton(QStringLiteral("Dismiss"), card);
+        dismissButton->setObjectName(QStringLiteral("dismiss"));
+        buttons->addWidget(add, 1);
+        buttons->addWidget(dismissButton);
+        column->addLayout(buttons);
+        connect(add, &QPushButton::clicked, this, [this, i] { addToInventory(i); });
+        connect(dismissButton, &QPushButton::clicked, this, [this, i] { dismiss(i); });
+        m_cards->insertWidget(i, card);
+        m_cardWidgets.push_back(card);
+    }
+    m_body->setCurrentIndex(1);
+}
+
+QWidget* ProductSuggestionsScreen::card(int index) const {
+    return index >= 0 && index < int(m_cardWidgets.size()) ? m_cardWidgets[size_t(index)] : nullptr;
+}
+
+QPushButton* ProductSuggestionsScreen::addButton(int index) const {
+    QWidget* c = card(index);
+    return c ? c->findChild<QPushButton*>(QStringLiteral("add")) : nullptr;
+}
+
+QPushButton* ProductSuggestionsScreen::dismissButton(int index) const {
+    QWidget* c = card(index);
+    return c ? c->findChild<QPushButton*>(QStringLiteral("dismiss")) : nullptr;
+}
+
+void ProductSuggestionsScreen::removeId(qint64 id) {
+    std::erase_if(m_suggestions, [id](const ProductSuggestion& s) { return s.id == id; });
+    showList();
+}
+
+void ProductSuggestionsScreen::dismiss(int index) {
+    if (index < 0 || index >= int(m_suggestions.size())) return;
+    const ProductSuggestion suggestion = m_suggestions[size_t(index)];
+    ProductSuggestionService* service = &m_service;
+    runAsync(
+        this, [service, id = suggestion.id] { service->dismiss(id); },
+        [this, suggestion](AsyncResult<void> result) {
+            if (!result.ok()) {
+                SnackBar::showError(this, result.message());
+                Q_EMIT settled();
+                return;
+            }
+            removeId(suggestion.id);
+            QPointer<ProductSuggestionsScreen> self(this);
+            SnackBar::showWithAction(this, u'"' + suggestion.suggestedName + QStringLiteral("\" dismissed."),
+                                     QStringLiteral("UNDO"), [self, suggestion] {
+                                         if (self) self->undo(suggestion);
+                                     });
+            Q_EMIT settled();
+        });
+}
+
+void ProductSuggestionsScreen::undo(const ProductSuggestion& suggestion) {
+    ProductSuggestionService* service = &m_service;
+    runAsync(
+        this, [service, id = suggestion.id] { return service->undoDismiss(id); },
+        [this](AsyncResult<std::optional<qint64>> result) {
+            if (!result.ok()) {
+                SnackBar::showError(this, result.message());
+                Q_EMIT settled();
+                return;
+            }
+            load();
+        });
+}
+
+void ProductSuggestionsScreen::addToInventory(int index) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router || index < 0 || index >= int(m_suggestions.size())) return;
+    const ProductSuggestion suggestion = m_suggestions[size_t(index)];
+    QPointer<ProductSuggestionsScreen> self(this);
+    router->push(QStringLiteral("/add-product"), suggestion.suggestedName, [self, suggestion](const std::any& result) {
+        if (!self) return;
+        if (!saved(result)) {
+            Q_EMIT self->settled();
+            return;
+        }
+        ProductSuggestionService* service = &self->m_service;
+        runAsync(
+            self.data(), [service, id = suggestion.id] { service->markAddedToInventory(id); },
+            [self, suggestion](AsyncResult<void> marked) {
+                if (!self) return;
+                // The product is saved either way; only the suggestion's mark failed, and it stays listed.
+                if (!marked.ok())
+                    SnackBar::showError(self, marked.message());
+                else
+                    self->removeId(suggestion.id);
+                Q_EMIT self->settled();
+            });
+    });
+}

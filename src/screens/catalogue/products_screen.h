@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QWidget>
+#include <any>
+#include <optional>
+#include <vector>
+
+#include "models/product.h"
+#include "screens/catalogue/catalogue_format.h"
+#include "screens/home/home_pages.h"
+
+class AppContext;
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+// "/products", the home screen's products tab: the shop's active catalogue 20 at a time as the list
+// scrolls, each product in its stock colour, searched 500 ms after the last keystroke, with the
+// number of products, stock-outs and open suggestions, the barcode search, and exports of what is
+// loaded. A card opens the product's detail, its edit button the product form.
+//
+// Every reload starts a new generation; a page that comes back for an older one is dropped, so
+// overlapping reloads never list a product twice. A failed page says so and leaves the list and
+// its "more" state as they were, so scrolling again retries it.
+class ProductsScreen : public QWidget, public HomePageArguments {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 20;
+    static constexpr int kSearchDelayMs = 500;
+    // The next page is asked for this close to the end of the list.
+    static constexpr int kLoadMoreWithin = 200;
+
+    static inline const QString kDenied = QStringLiteral("You do not have permission to view product inventory.");
+    static inline const QString kScannerReady = QStringLiteral("Scanner Ready: Please scan the product barcode now.");
+    static inline const QString kRxCategory = QStringLiteral("HEALTH & WELLNESS");
+
+    explicit ProductsScreen(AppContext& context, const std::optional<QString>& initialSearch = std::nullopt,
+                            QWidget* parent = nullptr);
+
+    // A new counter reloads the figures and, after them, the list.
+    void setRefreshCounter(int counter) override;
+    // A new text that is not none replaces the search and reloads the list.
+    void setGlobalSearch(const std::optional<QString>& query) override;
+
+    const std::vector<Product>& products() const { return m_products; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    // Pages asked for, and reloads from the first page, so far.
+    int requestCount() const { return m_requests; }
+    int reloadCount() const { return m_reloads; }
+    qint64 activeProducts() const { return m_activeProducts; }
+    qint64 stockOuts() const { return m_stockOuts; }
+    qint64 activeSuggestions() const { return m_activeSuggestions; }
+    bool isDenied() const { return m_denied; }
+    // The columns the list is laid out in: 1 (narrow), 2 (medium) or 3 (wide).
+    int columns() const { return m_columns; }
+
+    QWidget* deniedView() const { return m_deniedView; }
+    QWidget* searchBar() const { return m_searchBar; }
+    QLineEdit* searchField() const { return m_search; }
+    QPushButton* clearButton() const { return m_clear; }
+    QPushButton* scanButton() const { return m_scan; }
+    QTimer* searchTimer() const { return m_searchTimer; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* suggestionsChip() const { return m_chip; }
+    QWidget* figureBoxes() const { return m_figures; }
+    QLabel* summaryLabel() const { return m_summary; }
+    // Which body shows: "loading", "list" or "empty".
+    QString bodyState() const;
+    // The card of the product at `index`, and its edit button (none without the right).
+    QWidget* card(int index) const;
+    QPushButton* editButton(int index) const;
+
+    // What the export buttons hand over for the products loaded so far.
+    catalogue::WorkbookTable workbookExport() const;
+    catalogue::PdfTable pdfExport() const;
+
+    // The list from its first page again (also the refresh button).
+    void reload();
+    // The three figures, then the list.
+    void loadFigures();
+    void openProduct(int index);
+    void editProduct(int index);
+    void openSuggestions();
+    void scan();
+    void exportExcel();
+    void exportPdf();
+
+Q_SIGNALS:
+    // A page came back, whatever it held (tests wait on it).
+    void loaded();
+    void figuresLoaded();
+    void exportFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildContent();
+    QWidget* buildHeader();
+    QWidget* buildSearchBar();
+    void fetchPage(bool first);
+    void loadMore();
+    void onScroll(int value);
+    void showState();
+    void applyLayout();
+    void rebuildCards();
+    void placeCards();
+    QWidget* makeCard(int index, bool grid);
+    void afterClosed(const std::any& result);
+
+    AppContext& m_context;
+    bool m_denied = false;
+    bool m_canSearch = false;
+    bool m_canAdd = false;
+    bool m_canEdit = false;
+
+    std::vector<Product> m_products;
+    // The trimmed search text the loaded list was fetched for; further pages continue it.
+    QString m_listQuery;
+    int m_offset = 0;
+    // Set until the first page of the latest reload has come back.
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    bool m_hasMore = true;
+    quint64 m_generation = 0;
+    int m_requests = 0;
+    int m_reloads = 0;
+    qint64 m_activeProducts = 0;
+    qint64 m_stockOuts = 0;
+    qint64 m_activeSuggestions = 0;
+    std::optional<int> m_refreshCounter;
+    std::optional<QString> m_globalSearch;
+    int m_columns = 0;
+
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_deniedView = nullptr;
+    QLabel* m_summary = nullptr;
+    QBoxLayout* m_titles = nullptr;
+    QBoxLayout* m_right = nullptr;
+    QWidget* m_figures = nullptr;
+    QLabel* m_activeBox = nullptr;
+    QLabel* m_stockOutBox = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QPushButton* m_chip = nullptr;
+    QWidget* m_searchBar = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_scan = nullptr;
+    QTimer* m_searchTimer = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QWidget* m_moreSpinner = nullptr;
+    std::vector<QWidget*> m_cards;
+    // Whether the cards were built as grid cards.
+    bool m_gridCards = false;
+};
