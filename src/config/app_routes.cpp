@@ -5,6 +5,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
@@ -26,6 +27,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSyncRoutes,
     registerSettingsRoutes,
     registerPurchasingRoutes,
+    registerProductFormRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,

@@ -6,6 +6,7 @@ class ProductService;
 class ServiceRegistry;
 class StockMaintenanceService;
 class StockReconciler;
+class TaxonomyService;
 struct BooksSession;
 
 // The catalogue and its stock: the product catalogue and the reconciler through which documents
@@ -18,6 +19,9 @@ public:
     ProductService& products();
     StockReconciler& stockReconciler();
     BatchExpiryService& batchExpiry();
+    // The shop's own categories, sub-categories and product types as the product form reads them,
+    // and whether the shop's selected part of the taxonomy is ready.
+    TaxonomyService& taxonomy();
 
     // ---- Repair job (the settings' "Recalculate Stock" and the convergence checks call it) ----
     // Batch availability re-derived from the documents, reservations cleared, product totals
@@ -34,4 +38,5 @@ private:
     StockReconciler* m_reconciler = nullptr;
     BatchExpiryService* m_batchExpiry = nullptr;
     StockMaintenanceService* m_stockMaintenance = nullptr;
+    TaxonomyService* m_taxonomy = nullptr;
 };

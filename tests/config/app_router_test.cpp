@@ -194,6 +194,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/suppliers/add",
                             "/products",
                             "/add-product",
+                            "/ai-product-scan",
+                            "/barcode-scanner",
                             "/vendor-taxonomy",
                             "/invoices",
                             "/invoices/detail",
