@@ -260,10 +260,15 @@ void AddProductScreen::buildView() {
     layerLayout->addWidget(new BusySpinner(QColor(QStringLiteral("#1e3a8a")), 36, m_savingLayer), 0, Qt::AlignCenter);
     m_savingLayer->hide();
 
-    // Enter moves on to the next input.
+    // Enter moves on to the next input, as Tab does.
     for (int f = 0; f < kFieldCount; ++f)
-        connect(m_fields[f], &QLineEdit::returnPressed, this,
-                [this, f] { m_fields[f]->nextInFocusChain()->setFocus(Qt::TabFocusReason); });
+        connect(m_fields[f], &QLineEdit::returnPressed, this, [this, f] {
+            QWidget* next = m_fields[f]->nextInFocusChain();
+            while (next != m_fields[f] &&
+                   !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()))
+                next = next->nextInFocusChain();
+            next->setFocus(Qt::TabFocusReason);
+        });
     for (int f = 0; f < kFieldCount; ++f)
         connect(m_fields[f], &QLineEdit::textEdited, this, [this, f] {
             if (m_autovalidate) {

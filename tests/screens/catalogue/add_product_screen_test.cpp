@@ -4,7 +4,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "database/daos/misc_dao.h"
 #include "screens/catalogue/collapsible_card.h"
+#include "screens/catalogue/product_form_routes.h"
+#include "services/shell/terminology_service.h"
 #include "widgets/confirmation_dialog.h"
 
 namespace product_form {
@@ -569,6 +572,130 @@ TEST_F(ProductFormTest, TheBarcodeScanUsesTheCameraBelowTheDesktopWidth) {
     EXPECT_EQ(router->currentScreen(), form);
     EXPECT_TRUE(form->field(Field::Barcode)->hasFocus());
     EXPECT_EQ(snack(), QStringLiteral("Scanner Ready: Please scan the product barcode now."));
+}
+
+} // namespace
+} // namespace product_form
+
+namespace product_form {
+namespace {
+
+// The form as the application registers it.
+TEST_F(ProductFormTest, TheRouteOpensTheFormByItsArgument) {
+    seedTaxonomy();
+    const Product p = store(product(QStringLiteral("R1")));
+    AppRouter app(RedirectRule{});
+    app.addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });
+    app.addRoute(AddProductScreen::kAiScanRoute, [](const RouteRequest&) -> QWidget* {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("AiProductScanScreen"));
+        return w;
+    });
+    registerProductFormRoutes(app, ctx());
+    ASSERT_TRUE(app.hasRoute(AddProductScreen::kCameraRoute));
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(app.view());
+    host.resize(1280, 800);
+    host.show();
+
+    struct Case {
+        std::any extra;
+        const char* title;
+        const char* name;
+    };
+    const Case cases[] = {{std::any(), "Inventory Enrollment", ""},
+                          {std::any(QStringLiteral("Suggested item")), "Inventory Enrollment", "Suggested item"},
+                          {std::any(p), "Update Product", "Product R1"}};
+    for (const Case& c : cases) {
+        app.go(QStringLiteral("/"));
+        app.push(QStringLiteral("/add-product"), c.extra);
+        auto* form = qobject_cast<AddProductScreen*>(app.currentScreen());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->titleLabel()->text(), QString::fromLatin1(c.title));
+        EXPECT_EQ(form->field(Field::Name)->text(), QString::fromLatin1(c.name));
+        ASSERT_TRUE(processEventsUntil([form] { return !form->isLoadingTaxonomy(); }));
+    }
+    // From the dashboard's AI shortcut the label scan opens over the form once it is shown; leaving
+    // it shows the empty new-product form.
+    app.go(QStringLiteral("/"));
+    app.push(QStringLiteral("/add-product"), ProductFormWithAiScan{});
+    ASSERT_TRUE(
+        processEventsUntil([&] { return app.currentScreen()->objectName() == QStringLiteral("AiProductScanScreen"); }));
+    app.maybePop();
+    auto* form = qobject_cast<AddProductScreen*>(app.currentScreen());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->field(Field::Name)->text().isEmpty());
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(ProductFormTest, InTheHealthcareTradeTheClinicalInputsAreShownAndRequired) {
+    seedTaxonomy();
+    CategoriesCompanion medical;
+    medical.vendorId = kVendor;
+    medical.remoteId = 10;
+    medical.name = QStringLiteral("MEDICAL SUPPLIES");
+    db().miscDao().upsertCategories({medical});
+    SubCategoriesCompanion global;
+    global.vendorId = kVendor;
+    global.remoteId = 100;
+    global.categoryId = 10;
+    global.name = QStringLiteral("Medicines");
+    db().miscDao().upsertSubCategories({global});
+    VendorSubcategoryRow linked;
+    linked.vendorId = kVendor;
+    linked.categoryId = pharmacy;
+    linked.name = QStringLiteral("Medicines");
+    linked.remoteId = linked.name;
+    linked.isCustom = false;
+    linked.globalSubcategoryId = QStringLiteral("100");
+    db().vendorTaxonomyDao().insertSubcategory(linked);
+    onWorker([&] { ctx().terminology().updateDomain(); });
+
+    AddProductScreen* form = openReadyNewForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isHealthcare());
+    CollapsibleCard* clinical = form->card(QStringLiteral("Clinical & Technical"));
+    ASSERT_NE(clinical, nullptr);
+    EXPECT_TRUE(clinical->isVisible());
+    form->card(QStringLiteral("Reorder Trigger"))->expand();
+    EXPECT_TRUE(form->field(Field::ReturnToSupplier)->isVisibleTo(form));
+    EXPECT_EQ(form->field(Field::RefillDays)->placeholderText(), QStringLiteral("How many days the prescription lasts"));
+    form->save();
+    EXPECT_EQ(form->errorText(Field::Composition), QStringLiteral("Required"));
+    EXPECT_EQ(form->errorText(Field::Strength), QStringLiteral("Required"));
+    EXPECT_EQ(pops, 0);
+    set(form, Field::Composition, QStringLiteral("Paracetamol"));
+    set(form, Field::Strength, QStringLiteral("500 mg"));
+    const std::optional<Product> saved = saveAndWait(form);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->composition, QStringLiteral("Paracetamol"));
+    EXPECT_EQ(saved->strength, QStringLiteral("500 mg"));
+}
+
+} // namespace
+} // namespace product_form
+
+namespace product_form {
+namespace {
+
+TEST_F(ProductFormTest, EnterMovesToTheNextInputAndAHeaderTapTogglesItsCard) {
+    seedTaxonomy();
+    AddProductScreen* form = open();
+    ASSERT_NE(form, nullptr);
+    form->field(Field::Name)->setFocus();
+    QTest::keyClick(form->field(Field::Name), Qt::Key_Return);
+    EXPECT_TRUE(form->field(Field::GenericName)->hasFocus());
+    CollapsibleCard* warranty = form->card(QStringLiteral("Warranty Policy"));
+    ASSERT_NE(warranty, nullptr);
+    EXPECT_FALSE(warranty->content()->isVisible());
+    QTest::mouseClick(warranty->header(), Qt::LeftButton);
+    EXPECT_TRUE(warranty->isExpanded());
+    EXPECT_TRUE(warranty->content()->isVisible());
+    QTest::mouseClick(warranty->header(), Qt::LeftButton);
+    EXPECT_FALSE(warranty->isExpanded());
+    // Collapsed, its inputs keep their text.
+    EXPECT_EQ(form->field(Field::WarrantyPeriod)->text(), QStringLiteral("0"));
 }
 
 } // namespace
