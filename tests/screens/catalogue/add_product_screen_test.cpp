@@ -626,6 +626,14 @@ TEST_F(ProductFormTest, TheRouteOpensTheFormByItsArgument) {
     auto* form = qobject_cast<AddProductScreen*>(app.currentScreen());
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->field(Field::Name)->text().isEmpty());
+
+    // The camera page, with whatever camera this machine has (none here: it only goes back).
+    app.push(AddProductScreen::kCameraRoute, QStringLiteral("Scan Barcode"));
+    auto* scanner = qobject_cast<BarcodeScannerWidget*>(app.currentScreen());
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_EQ(scanner->titleLabel()->text(), QStringLiteral("Scan Barcode"));
+    app.maybePop();
+    EXPECT_EQ(app.currentScreen(), form);
     QThreadPool::globalInstance()->waitForDone();
 }
 
@@ -660,7 +668,8 @@ TEST_F(ProductFormTest, InTheHealthcareTradeTheClinicalInputsAreShownAndRequired
     EXPECT_TRUE(clinical->isVisible());
     form->card(QStringLiteral("Reorder Trigger"))->expand();
     EXPECT_TRUE(form->field(Field::ReturnToSupplier)->isVisibleTo(form));
-    EXPECT_EQ(form->field(Field::RefillDays)->placeholderText(), QStringLiteral("How many days the prescription lasts"));
+    EXPECT_EQ(form->field(Field::RefillDays)->placeholderText(),
+              QStringLiteral("How many days the prescription lasts"));
     form->save();
     EXPECT_EQ(form->errorText(Field::Composition), QStringLiteral("Required"));
     EXPECT_EQ(form->errorText(Field::Strength), QStringLiteral("Required"));
@@ -696,6 +705,27 @@ TEST_F(ProductFormTest, EnterMovesToTheNextInputAndAHeaderTapTogglesItsCard) {
     EXPECT_FALSE(warranty->isExpanded());
     // Collapsed, its inputs keep their text.
     EXPECT_EQ(form->field(Field::WarrantyPeriod)->text(), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace product_form
+
+namespace product_form {
+namespace {
+
+TEST_F(ProductFormTest, ALoadThatAnswersAfterTheFormClosedIsDropped) {
+    // No taxonomy and nothing ready: a form still shown would end its wait with "Setup Required".
+    taxonomyWait = 200ms;
+    AddProductScreen* form = open({}, false);
+    ASSERT_NE(form, nullptr);
+    QPointer<AddProductScreen> alive(form);
+    router->go(QStringLiteral("/"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(alive.isNull());
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->findChildren<QMessageBox*>(QStringLiteral("setupRequiredDialog")).isEmpty());
+    EXPECT_EQ(router->location(), QStringLiteral("/"));
 }
 
 } // namespace
