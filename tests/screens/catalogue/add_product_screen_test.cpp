@@ -385,18 +385,32 @@ TEST_F(ProductFormTest, TwoQuickSavesStoreOneProduct) {
     EXPECT_EQ(stored().size(), 1u);
 }
 
-TEST_F(ProductFormTest, AFailedStoreKeepsTheFormOpenWithItsInputs) {
+TEST_F(ProductFormTest, AFailedStoreShowsTheServicesReasonAndKeepsTheFormOpen) {
     seedTaxonomy();
-    AddProductScreen* form = openReadyNewForm();
-    ASSERT_NE(form, nullptr);
-    User cashier = testUser(kVendor, QStringLiteral("cashier"));
-    ctx().auth().setCurrentUser(cashier);
-    form->save();
-    ASSERT_TRUE(processEventsUntil([form] { return !form->isSaving(); }));
-    EXPECT_TRUE(snack().startsWith(QStringLiteral("Error saving product: "))) << qPrintable(snack());
-    EXPECT_FALSE(form->savingLayer()->isVisible());
-    EXPECT_EQ(form->field(Field::Name)->text(), QStringLiteral("Cotton Shirt"));
-    EXPECT_EQ(pops, 0);
+    struct Case {
+        const char* name;
+        std::function<void(AddProductScreen*)> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"no right to add",
+         [this](AddProductScreen*) { ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("cashier"))); },
+         QStringLiteral("Error saving product: You do not have permission to perform this action.")},
+        {"refund above 100", [](AddProductScreen* f) { set(f, Field::RefundPercent, QStringLiteral("150")); },
+         QStringLiteral("Error saving product: Refund percentage must be between 0 and 100.")},
+    };
+    for (const Case& c : cases) {
+        ctx().auth().setCurrentUser(testUser(kVendor));
+        AddProductScreen* form = openReadyNewForm();
+        ASSERT_NE(form, nullptr);
+        c.arrange(form);
+        form->save();
+        ASSERT_TRUE(processEventsUntil([form] { return !form->isSaving(); })) << c.name;
+        EXPECT_EQ(snack(), c.message) << c.name;
+        EXPECT_FALSE(form->savingLayer()->isVisible()) << c.name;
+        EXPECT_EQ(form->field(Field::Name)->text(), QStringLiteral("Cotton Shirt")) << c.name;
+        EXPECT_EQ(pops, 0) << c.name;
+    }
     EXPECT_TRUE(stored().empty());
 }
 
