@@ -26,7 +26,7 @@ namespace {
 
 enum class Kind { text, whole, decimal, hsn };
 
-struct FieldSpec {
+struct InputShape {
     const char* label;
     const char* hint;       // wide layout (and narrow when there is no narrow one)
     const char* narrowHint; // nullptr: the same
@@ -37,7 +37,7 @@ struct FieldSpec {
 };
 
 // The inputs of the form, by Field. The refill input's label and hint follow the trade (below).
-constexpr FieldSpec kSpecs[AddProductScreen::kFieldCount] = {
+constexpr InputShape kInputs[AddProductScreen::kFieldCount] = {
     {"Product SKU", "", nullptr, Kind::text, true, 50, true},
     {"Barcode", "", nullptr, Kind::text, false, 50, false},
     {"Product Name", "", nullptr, Kind::text, true, 150, false},
@@ -146,6 +146,44 @@ void AddProductScreen::buildView() {
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(12);
 
+    buildSections(column);
+
+    m_scroll->setWidget(canvas);
+    bodyLayout->addWidget(m_scroll, 1);
+    outer->addWidget(m_body, 1);
+
+    // The covering layer of a save: it takes the pointer while the keyboard bindings stay live.
+    m_savingLayer = new QWidget(m_body);
+    m_savingLayer->setObjectName(QStringLiteral("savingLayer"));
+    m_savingLayer->setAttribute(Qt::WA_StyledBackground);
+    m_savingLayer->setStyleSheet(QStringLiteral("#savingLayer { background: rgba(0, 0, 0, 20); }"));
+    auto* layerLayout = new QVBoxLayout(m_savingLayer);
+    layerLayout->addWidget(new BusySpinner(QColor(QStringLiteral("#1e3a8a")), 36, m_savingLayer), 0, Qt::AlignCenter);
+    m_savingLayer->hide();
+
+    // Enter moves on to the next input, as Tab does.
+    for (int f = 0; f < kFieldCount; ++f)
+        connect(m_fields[f], &QLineEdit::returnPressed, this, [this, f] {
+            QWidget* next = m_fields[f]->nextInFocusChain();
+            while (next != m_fields[f] &&
+                   !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()))
+                next = next->nextInFocusChain();
+            next->setFocus(Qt::TabFocusReason);
+        });
+    for (int f = 0; f < kFieldCount; ++f)
+        connect(m_fields[f], &QLineEdit::textEdited, this, [this, f] {
+            if (m_autovalidate) {
+                const std::optional<QString> problem = validateField(Field(f));
+                m_errors[f]->setText(problem.value_or(QString()));
+                m_errors[f]->setVisible(problem.has_value());
+            }
+        });
+    connect(m_fields[Name], &QLineEdit::textChanged, this, [this] { refreshSummary(); });
+    connect(m_fields[Sku], &QLineEdit::textChanged, this, [this] { refreshSummary(); });
+}
+
+// The ten section cards in their order, then the save button.
+void AddProductScreen::buildSections(QVBoxLayout* column) {
     for (int f = 0; f < kFieldCount; ++f) m_cells[f] = buildCell(Field(f));
 
     auto* classification = new QVBoxLayout;
@@ -158,31 +196,7 @@ void AddProductScreen::buildView() {
     identity->addLayout(row({m_cells[Brand]}));
     addCard(column, QStringLiteral("Brand Identity"), QStringLiteral("⌂"), identity, true);
 
-    auto* details = new QVBoxLayout;
-    m_description = new QPlainTextEdit(this);
-    m_description->setObjectName(QStringLiteral("descriptionInput"));
-    m_description->setPlaceholderText(
-        QStringLiteral("Enter optional product description, features, usage instructions, etc."));
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
-    m_descriptionCounter = new QLabel(this);
-    m_descriptionCounter->setAlignment(Qt::AlignRight);
-    m_descriptionCounter->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        QString text = m_description->toPlainText();
-        if (text.size() > 1000) {
-            // Typing or pasting past the limit keeps the first 1000 characters.
-            const QSignalBlocker block(m_description);
-            text.truncate(1000);
-            m_description->setPlainText(text);
-            m_description->moveCursor(QTextCursor::End);
-        }
-        m_descriptionCounter->setText(QStringLiteral("%1/1000").arg(text.size()));
-    });
-    m_descriptionCounter->setText(QStringLiteral("0/1000"));
-    auto* descriptionLabel = new QLabel(QStringLiteral("Product Description"), this);
-    details->addWidget(descriptionLabel);
-    details->addWidget(m_description);
-    details->addWidget(m_descriptionCounter);
+    QLayout* details = buildDescription();
     addCard(column, QStringLiteral("Description & Details"), QStringLiteral("☰"), details, false);
 
     auto* clinical = new QVBoxLayout;
@@ -246,39 +260,35 @@ void AddProductScreen::buildView() {
                                                "border-radius: 8px; }"));
     connect(m_saveButton, &QPushButton::clicked, this, &AddProductScreen::save);
     column->addWidget(m_saveButton, 0, Qt::AlignHCenter);
+}
 
-    m_scroll->setWidget(canvas);
-    bodyLayout->addWidget(m_scroll, 1);
-    outer->addWidget(m_body, 1);
-
-    // The covering layer of a save: it takes the pointer while the keyboard bindings stay live.
-    m_savingLayer = new QWidget(m_body);
-    m_savingLayer->setObjectName(QStringLiteral("savingLayer"));
-    m_savingLayer->setAttribute(Qt::WA_StyledBackground);
-    m_savingLayer->setStyleSheet(QStringLiteral("#savingLayer { background: rgba(0, 0, 0, 20); }"));
-    auto* layerLayout = new QVBoxLayout(m_savingLayer);
-    layerLayout->addWidget(new BusySpinner(QColor(QStringLiteral("#1e3a8a")), 36, m_savingLayer), 0, Qt::AlignCenter);
-    m_savingLayer->hide();
-
-    // Enter moves on to the next input, as Tab does.
-    for (int f = 0; f < kFieldCount; ++f)
-        connect(m_fields[f], &QLineEdit::returnPressed, this, [this, f] {
-            QWidget* next = m_fields[f]->nextInFocusChain();
-            while (next != m_fields[f] &&
-                   !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()))
-                next = next->nextInFocusChain();
-            next->setFocus(Qt::TabFocusReason);
-        });
-    for (int f = 0; f < kFieldCount; ++f)
-        connect(m_fields[f], &QLineEdit::textEdited, this, [this, f] {
-            if (m_autovalidate) {
-                const std::optional<QString> problem = validateField(Field(f));
-                m_errors[f]->setText(problem.value_or(QString()));
-                m_errors[f]->setVisible(problem.has_value());
-            }
-        });
-    connect(m_fields[Name], &QLineEdit::textChanged, this, [this] { refreshSummary(); });
-    connect(m_fields[Sku], &QLineEdit::textChanged, this, [this] { refreshSummary(); });
+QLayout* AddProductScreen::buildDescription() {
+    auto* details = new QVBoxLayout;
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("descriptionInput"));
+    m_description->setPlaceholderText(
+        QStringLiteral("Enter optional product description, features, usage instructions, etc."));
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
+    m_descriptionCounter = new QLabel(this);
+    m_descriptionCounter->setAlignment(Qt::AlignRight);
+    m_descriptionCounter->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        QString text = m_description->toPlainText();
+        if (text.size() > 1000) {
+            // Typing or pasting past the limit keeps the first 1000 characters.
+            const QSignalBlocker block(m_description);
+            text.truncate(1000);
+            m_description->setPlainText(text);
+            m_description->moveCursor(QTextCursor::End);
+        }
+        m_descriptionCounter->setText(QStringLiteral("%1/1000").arg(text.size()));
+    });
+    m_descriptionCounter->setText(QStringLiteral("0/1000"));
+    auto* descriptionLabel = new QLabel(QStringLiteral("Product Description"), this);
+    details->addWidget(descriptionLabel);
+    details->addWidget(m_description);
+    details->addWidget(m_descriptionCounter);
+    return details;
 }
 
 QWidget* AddProductScreen::buildAppBar() {
@@ -408,18 +418,18 @@ QWidget* AddProductScreen::buildClassification() {
 }
 
 QWidget* AddProductScreen::buildCell(Field f) {
-    const FieldSpec& spec = kSpecs[f];
+    const InputShape& shape = kInputs[f];
     auto* cell = new QWidget(this);
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    m_labels[f] = new QLabel(utf8(spec.label), cell);
+    m_labels[f] = new QLabel(utf8(shape.label), cell);
     auto* input = new QLineEdit(cell);
     input->setObjectName(QStringLiteral("field_%1").arg(int(f)));
-    input->setPlaceholderText(utf8(spec.hint));
-    input->setReadOnly(spec.readOnly);
-    if (spec.maxLength > 0) input->setMaxLength(spec.maxLength);
-    switch (spec.kind) {
+    input->setPlaceholderText(utf8(shape.hint));
+    input->setReadOnly(shape.readOnly);
+    if (shape.maxLength > 0) input->setMaxLength(shape.maxLength);
+    switch (shape.kind) {
     case Kind::whole:
     case Kind::hsn: input->setValidator(new WholeNumberInputFormatter(input)); break;
     case Kind::decimal: input->setValidator(new DecimalInputFormatter(input)); break;
@@ -444,11 +454,11 @@ QWidget* AddProductScreen::buildCell(Field f) {
         layout->addWidget(input);
     }
     layout->addWidget(m_errors[f]);
-    if (spec.maxLength > 0 && !spec.readOnly) {
+    if (shape.maxLength > 0 && !shape.readOnly) {
         auto* counter = new QLabel(cell);
         counter->setAlignment(Qt::AlignRight);
         counter->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px;"));
-        const int max = spec.maxLength;
+        const int max = shape.maxLength;
         const auto count = [counter, max](const QString& text) {
             counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(max));
         };
@@ -531,7 +541,8 @@ void AddProductScreen::applyLayout() {
     m_hint->setVisible(!narrow);
     for (QBoxLayout* r : m_rows) r->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     for (const Field f : {Mrp, CostPrice})
-        m_fields[f]->setPlaceholderText(utf8(narrow && kSpecs[f].narrowHint ? kSpecs[f].narrowHint : kSpecs[f].hint));
+        m_fields[f]->setPlaceholderText(
+            utf8(narrow && kInputs[f].narrowHint ? kInputs[f].narrowHint : kInputs[f].hint));
     if (narrow) {
         m_saveButton->setMinimumWidth(0);
         m_saveButton->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -549,15 +560,15 @@ void AddProductScreen::applyDomain() {
     m_clinicalCard->setVisible(m_healthcare);
     m_cells[ReturnToSupplier]->setVisible(m_healthcare);
     m_labels[RefillDays]->setText(m_healthcare ? QStringLiteral("Prescription Duration (Days)")
-                                               : utf8(kSpecs[RefillDays].label));
+                                               : utf8(kInputs[RefillDays].label));
     m_fields[RefillDays]->setPlaceholderText(m_healthcare ? QStringLiteral("How many days the prescription lasts")
-                                                          : utf8(kSpecs[RefillDays].hint));
+                                                          : utf8(kInputs[RefillDays].hint));
     m_gstCell->setVisible(m_hsnApplicable);
     m_cells[HsnCode]->setVisible(m_hsnApplicable);
     // The checked inputs in the order they were first shown; one shown later joins at the end.
     for (int f = 0; f < kFieldCount; ++f) {
-        const FieldSpec& spec = kSpecs[f];
-        const bool keyed = !spec.readOnly && (spec.required || spec.kind != Kind::text);
+        const InputShape& shape = kInputs[f];
+        const bool keyed = !shape.readOnly && (shape.required || shape.kind != Kind::text);
         if (!keyed || !fieldShown(Field(f))) continue;
         if (std::find(m_fieldOrder.begin(), m_fieldOrder.end(), Field(f)) == m_fieldOrder.end())
             m_fieldOrder.push_back(Field(f));

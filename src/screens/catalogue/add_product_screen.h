@@ -11,21 +11,23 @@
 
 #include "models/product.h"
 #include "models/taxonomy_models.h"
+#include "services/inventory/product_service.h"
 
 struct AiProductScanResult;
 class AuthService;
 class CollapsibleCard;
 class DatabaseService;
-class ProductService;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 class TaxonomyService;
 class TerminologyService;
 class VendorService;
@@ -158,6 +160,8 @@ private:
 
     // ---- view (add_product_screen.cpp) ----
     void buildView();
+    void buildSections(QVBoxLayout* column);
+    QLayout* buildDescription();
     QWidget* buildAppBar();
     QWidget* buildSummaryPanel();
     QWidget* buildHeader();
@@ -192,6 +196,8 @@ private:
     void handleValidationFailure();
     void scrollToField(Field f);
     void confirmBelowCostThenStore(double sale, double cost);
+    // The form's inputs as the catalogue takes them.
+    ProductService::NewProduct readForm() const;
     void store();
     void setSaving(bool saving);
 

@@ -70,11 +70,6 @@ bool isNumber(AddProductScreen::Field f) {
     }
 }
 
-// The form's texts as the save reads them, taken on the GUI thread.
-struct FormValues {
-    QString text[AddProductScreen::kFieldCount];
-};
-
 } // namespace
 
 // ---- checks --------------------------------------------------------------------------------------
@@ -213,34 +208,37 @@ void AddProductScreen::setSaving(bool saving) {
     if (saving) m_savingLayer->raise();
 }
 
-void AddProductScreen::store() {
-    FormValues v;
-    for (int f = 0; f < kFieldCount; ++f) v.text[f] = m_fields[f]->text();
-    const auto t = [&v](Field f) { return v.text[f].trimmed(); };
-
-    const int returnDays = readWhole(v.text[ReturnPeriod]).value_or(0);
-    // A product that cannot be returned refunds nothing, whatever the refund input says.
-    const double refund = returnDays == 0 ? 0 : readDecimal(v.text[RefundPercent]).value_or(0);
-    ReorderPolicy reorder;
-    reorder.triggerQuantity = readWhole(v.text[ReorderTrigger]).value_or(10);
-    reorder.reorderQuantity = readWhole(v.text[ReorderQuantity]).value_or(0);
-    DiscountPolicy discount;
-    discount.minQuantity = readWhole(v.text[DiscountMinQty]).value_or(0);
-    discount.discountPercentage = readDecimal(v.text[DiscountPercent]).value_or(0);
-    WarrantyPolicy warranty;
-    warranty.warrantyPeriodMonths = readWhole(v.text[WarrantyPeriod]).value_or(0);
-    warranty.warrantyConditions = optionalText(v.text[WarrantyConditions]);
+ProductService::NewProduct AddProductScreen::readForm() const {
+    QString text[kFieldCount];
+    for (int f = 0; f < kFieldCount; ++f) text[f] = m_fields[f]->text();
+    const auto t = [&text](Field f) { return text[f].trimmed(); };
 
     ProductService::NewProduct n;
+    n.returnPeriodDays = readWhole(text[ReturnPeriod]).value_or(0);
+    // A product that cannot be returned refunds nothing, whatever the refund input says.
+    n.refundPercentage = n.returnPeriodDays == 0 ? 0 : readDecimal(text[RefundPercent]).value_or(0);
+    ReorderPolicy reorder;
+    reorder.triggerQuantity = readWhole(text[ReorderTrigger]).value_or(10);
+    reorder.reorderQuantity = readWhole(text[ReorderQuantity]).value_or(0);
+    n.reorderPolicy = reorder;
+    DiscountPolicy discount;
+    discount.minQuantity = readWhole(text[DiscountMinQty]).value_or(0);
+    discount.discountPercentage = readDecimal(text[DiscountPercent]).value_or(0);
+    n.discountPolicy = discount;
+    WarrantyPolicy warranty;
+    warranty.warrantyPeriodMonths = readWhole(text[WarrantyPeriod]).value_or(0);
+    warranty.warrantyConditions = optionalText(text[WarrantyConditions]);
+    n.warrantyPolicy = warranty;
+
     n.name = t(Name);
-    n.genericName = optionalText(v.text[GenericName]);
+    n.genericName = optionalText(text[GenericName]);
     n.shortName = optionalText(m_shortName);
     n.sku = t(Sku);
     n.barcode = t(Barcode);
     n.hsnApplicable = m_hsnApplicable;
-    n.hsnCode = m_hsnApplicable ? optionalText(v.text[HsnCode]) : std::nullopt;
+    n.hsnCode = m_hsnApplicable ? optionalText(text[HsnCode]) : std::nullopt;
     n.gstRate = m_hsnApplicable ? std::optional<double>(readDecimal(m_gstRate).value_or(0)) : std::nullopt;
-    n.brand = optionalText(v.text[Brand]);
+    n.brand = optionalText(text[Brand]);
     n.manufacturer = t(Brand);
     n.category = m_selectedCategory;
     n.subCategory = m_selectedSubCategory;
@@ -248,67 +246,72 @@ void AddProductScreen::store() {
     n.composition = t(Composition);
     n.formulation = m_formulation.trimmed();
     n.strength = t(Strength);
-    n.packSize = readDecimal(v.text[PackSize]).value_or(1);
+    n.packSize = readDecimal(text[PackSize]).value_or(1);
     n.packSizeUnit = m_packSizeUnit;
-    n.sellingPrice = readDecimal(v.text[SalePrice]).value_or(0);
-    n.mrp = readDecimal(v.text[Mrp]).value_or(0);
-    n.costPrice = readDecimal(v.text[CostPrice]).value_or(0);
+    n.sellingPrice = readDecimal(text[SalePrice]).value_or(0);
+    n.mrp = readDecimal(text[Mrp]).value_or(0);
+    n.costPrice = readDecimal(text[CostPrice]).value_or(0);
     n.scheduleType = m_scheduleType;
     n.isPrescriptionRequired = m_prescription;
-    n.storageConditions = optionalText(v.text[StorageConditions]);
-    n.rackLocation = optionalText(v.text[RackLocation]);
+    n.storageConditions = optionalText(text[StorageConditions]);
+    n.rackLocation = optionalText(text[RackLocation]);
     n.unit = t(Unit);
-    n.reorderPolicy = reorder;
-    n.discountPolicy = discount;
-    n.warrantyPolicy = warranty;
-    n.returnPeriodDays = returnDays;
-    n.refundPercentage = refund;
-    n.returnToSupplierBeforeExpiryDays = readWhole(v.text[ReturnToSupplier]).value_or(0);
-    n.defaultDosagePerDay = readDecimal(v.text[Dosage]).value_or(1);
-    n.defaultRefillDays = readWhole(v.text[RefillDays]).value_or(0);
+    n.returnToSupplierBeforeExpiryDays = readWhole(text[ReturnToSupplier]).value_or(0);
+    n.defaultDosagePerDay = readDecimal(text[Dosage]).value_or(1);
+    n.defaultRefillDays = readWhole(text[RefillDays]).value_or(0);
     n.description = optionalText(m_description->toPlainText());
+    return n;
+}
 
-    std::optional<Product> edited;
-    if (m_editingProduct) {
-        // Every field the form owns; the rest, the product's attributes among them, stay as loaded.
-        Product p = *m_editingProduct;
-        p.name = n.name;
-        p.genericName = n.genericName;
-        p.shortName = n.shortName;
-        p.sku = n.sku;
-        p.barcode = n.barcode;
-        p.hsnApplicable = n.hsnApplicable;
-        p.hsnCode = n.hsnCode;
-        p.gstRate = n.gstRate;
-        p.brand = n.brand;
-        p.manufacturer = n.manufacturer;
-        p.category = n.category;
-        p.subCategory = n.subCategory;
-        p.productType = n.productType;
-        p.composition = n.composition;
-        p.formulation = n.formulation;
-        p.strength = n.strength;
-        p.packSize = n.packSize;
-        p.packSizeUnit = n.packSizeUnit;
-        p.sellingPrice = n.sellingPrice;
-        p.mrp = n.mrp;
-        p.costPrice = n.costPrice;
-        p.scheduleType = n.scheduleType;
-        p.isPrescriptionRequired = n.isPrescriptionRequired;
-        p.storageConditions = n.storageConditions;
-        p.rackLocation = n.rackLocation;
-        p.unit = n.unit;
-        p.reorderPolicy = reorder;
-        p.discountPolicy = discount;
-        p.warrantyPolicy = warranty;
-        p.returnPeriodDays = returnDays;
-        p.refundPercentage = refund;
-        p.returnToSupplierBeforeExpiryDays = n.returnToSupplierBeforeExpiryDays;
-        p.defaultDosagePerDay = n.defaultDosagePerDay;
-        p.defaultRefillDays = n.defaultRefillDays;
-        p.description = n.description;
-        edited = p;
-    }
+namespace {
+
+// An edited product with every field the form owns taken from the form; the rest, the product's
+// attributes among them, stay as loaded.
+Product withFormValues(Product p, const ProductService::NewProduct& n) {
+    p.name = n.name;
+    p.genericName = n.genericName;
+    p.shortName = n.shortName;
+    p.sku = n.sku;
+    p.barcode = n.barcode;
+    p.hsnApplicable = n.hsnApplicable;
+    p.hsnCode = n.hsnCode;
+    p.gstRate = n.gstRate;
+    p.brand = n.brand;
+    p.manufacturer = n.manufacturer;
+    p.category = n.category;
+    p.subCategory = n.subCategory;
+    p.productType = n.productType;
+    p.composition = n.composition;
+    p.formulation = n.formulation;
+    p.strength = n.strength;
+    p.packSize = n.packSize;
+    p.packSizeUnit = n.packSizeUnit;
+    p.sellingPrice = n.sellingPrice;
+    p.mrp = n.mrp;
+    p.costPrice = n.costPrice;
+    p.scheduleType = n.scheduleType;
+    p.isPrescriptionRequired = n.isPrescriptionRequired;
+    p.storageConditions = n.storageConditions;
+    p.rackLocation = n.rackLocation;
+    p.unit = n.unit;
+    p.reorderPolicy = *n.reorderPolicy;
+    p.discountPolicy = *n.discountPolicy;
+    p.warrantyPolicy = *n.warrantyPolicy;
+    p.returnPeriodDays = n.returnPeriodDays;
+    p.refundPercentage = n.refundPercentage;
+    p.returnToSupplierBeforeExpiryDays = n.returnToSupplierBeforeExpiryDays;
+    p.defaultDosagePerDay = n.defaultDosagePerDay;
+    p.defaultRefillDays = n.defaultRefillDays;
+    p.description = n.description;
+    return p;
+}
+
+} // namespace
+
+void AddProductScreen::store() {
+    const ProductService::NewProduct n = readForm();
+    const std::optional<Product> edited =
+        m_editingProduct ? std::optional<Product>(withFormValues(*m_editingProduct, n)) : std::nullopt;
 
     setSaving(true);
     ProductService* products = &m_services.products;
