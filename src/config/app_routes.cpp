@@ -8,6 +8,7 @@
 #include "screens/billing/billing_steps.h"
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
@@ -32,6 +33,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerBillingSearchRoutes,
     registerCustomersRoutes,
     registerCatalogueRoutes,
+    registerProductFormRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,

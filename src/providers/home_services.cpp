@@ -7,8 +7,10 @@
 #include "providers/books_services.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/engine_home_sync.h"
+#include "providers/inventory_services.h"
 #include "providers/service_registry.h"
 #include "services/books/accounting_service.h"
+#include "services/taxonomy/taxonomy_service.h"
 #include "utils/app_exception.h"
 
 namespace {
@@ -26,6 +28,16 @@ void runStep(const QString& name, const std::function<void()>& step) {
         qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: unknown error").arg(name);
     }
 }
+
+// The start-up's taxonomy step over the context's own taxonomy service.
+class LocalTaxonomyCheck : public TaxonomyCheck {
+public:
+    explicit LocalTaxonomyCheck(TaxonomyService& taxonomy) : m_taxonomy(taxonomy) {}
+    void checkLocalTaxonomy() override { m_taxonomy.checkLocalTaxonomy(); }
+
+private:
+    TaxonomyService& m_taxonomy;
+};
 
 } // namespace
 
@@ -47,6 +59,13 @@ HomeSync& HomeServices::sync() {
 AdminStartupJobs& HomeServices::adminStartupJobs() {
     if (AdminStartupJobs* registered = m_adminJobs.load()) return *registered;
     return m_registry.lazy(m_ownAdminJobs, [this] { return std::make_unique<AdministratorStartupJobs>(m_context); });
+}
+
+TaxonomyCheck* HomeServices::taxonomyCheck() {
+    if (TaxonomyCheck* registered = m_taxonomy.load()) return registered;
+    return &m_registry.lazy(m_ownTaxonomy, [this]() -> std::unique_ptr<TaxonomyCheck> {
+        return std::make_unique<LocalTaxonomyCheck>(m_context.inventory().taxonomy());
+    });
 }
 
 bool HomeServices::isAdministratorOrManager(const std::optional<User>& user) {

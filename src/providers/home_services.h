@@ -129,7 +129,8 @@ public:
     void setAdminStartupJobs(AdminStartupJobs* jobs) { m_adminJobs.store(jobs); }
     void setSalesAnalytics(SalesAnalytics* analytics) { m_analytics.store(analytics); }
 
-    TaxonomyCheck* taxonomyCheck() const { return m_taxonomy.load(); }
+    // The registered check, or the one over this context's taxonomy service (made on first use).
+    TaxonomyCheck* taxonomyCheck();
     HomeChat* chat() const { return m_chat.load(); }
     // The registered jobs, or the ones over this context's books and stock (made on first use).
     AdminStartupJobs& adminStartupJobs();
@@ -151,5 +152,6 @@ private:
     QThreadPool m_jobs;
     HomeSync* m_engineSync = nullptr;
     AdminStartupJobs* m_ownAdminJobs = nullptr;
+    TaxonomyCheck* m_ownTaxonomy = nullptr;
     DashboardNotifier* m_dashboard = nullptr;
 };

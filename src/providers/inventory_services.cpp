@@ -11,6 +11,7 @@
 #include "services/inventory/stock_maintenance_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
+#include "services/taxonomy/taxonomy_service.h"
 #include "services/session/database_service.h"
 #include "utils/preferences.h"
 #include "utils/system_time.h"
@@ -45,4 +46,8 @@ StockMaintenanceService& InventoryServices::stockMaintenance() {
     return m_registry.lazy(m_stockMaintenance, [this] {
         return std::make_unique<StockMaintenanceService>(session(), m_context.books().prunedBefore());
     });
+}
+
+TaxonomyService& InventoryServices::taxonomy() {
+    return m_registry.lazy(m_taxonomy, [this] { return std::make_unique<TaxonomyService>(session()); });
 }

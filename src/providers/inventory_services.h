@@ -7,6 +7,7 @@ class ProductSuggestionService;
 class ServiceRegistry;
 class StockMaintenanceService;
 class StockReconciler;
+class TaxonomyService;
 struct BooksSession;
 
 // The catalogue and its stock: the product catalogue and the reconciler through which documents
@@ -21,6 +22,9 @@ public:
     BatchExpiryService& batchExpiry();
     // Names customers asked for that the catalogue lacks.
     ProductSuggestionService& suggestions();
+    // The shop's own categories, sub-categories and product types as the product form reads them,
+    // and whether the shop's selected part of the taxonomy is ready.
+    TaxonomyService& taxonomy();
 
     // ---- Repair job (the settings' "Recalculate Stock" and the convergence checks call it) ----
     // Batch availability re-derived from the documents, reservations cleared, product totals
@@ -38,4 +42,5 @@ private:
     BatchExpiryService* m_batchExpiry = nullptr;
     ProductSuggestionService* m_suggestions = nullptr;
     StockMaintenanceService* m_stockMaintenance = nullptr;
+    TaxonomyService* m_taxonomy = nullptr;
 };

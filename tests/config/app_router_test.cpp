@@ -195,6 +195,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/products",
                             "/products/detail",
                             "/add-product",
+                            "/ai-product-scan",
+                            "/barcode-scanner",
                             "/vendor-taxonomy",
                             "/invoices",
                             "/invoices/detail",

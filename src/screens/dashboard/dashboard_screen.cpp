@@ -18,6 +18,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/navigation_provider.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "screens/dashboard/ai_console_card.h"
 #include "services/session/auth_service.h"
 #include "services/shell/terminology_service.h"
@@ -146,8 +147,8 @@ bool DashboardScreen::isMobile() const {
 
 AppRouter* DashboardScreen::router() const { return m_router ? m_router.data() : AppRouter::of(this); }
 
-void DashboardScreen::push(const QString& route) {
-    if (AppRouter* r = router()) r->push(route);
+void DashboardScreen::push(const QString& route, std::any extra) {
+    if (AppRouter* r = router()) r->push(route, std::move(extra));
 }
 
 void DashboardScreen::showEvent(QShowEvent* event) {
@@ -339,13 +340,16 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     struct Card {
         AiConsoleCard::Look look;
         QString route;
+        // The product form opens straight into its label scan.
+        std::any extra{};
     };
     const Card cards[] = {
         {{QStringLiteral("AI PRODUCT ENROLL"),
           QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
           QStringLiteral("CATALOG SCAN"), QColor(0xE3, 0xF2, 0xFD), QColor(0xBB, 0xDE, 0xFB), QColor(0x15, 0x65, 0xC0),
           QColor(0x90, 0xCA, 0xF9)},
-         QStringLiteral("/add-product")},
+         QStringLiteral("/add-product"),
+         ProductFormWithAiScan{}},
         {{QStringLiteral("AI PURCHASE IMPORT"),
           QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
           QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), QColor(0xF3, 0xE5, 0xF5), QColor(0xE1, 0xBE, 0xE7),
@@ -360,7 +364,8 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     for (const Card& c : cards) {
         auto* card = new AiConsoleCard(c.look, mobile);
         const QString route = c.route;
-        connect(card, &AiConsoleCard::activated, this, [this, route] { push(route); });
+        const std::any extra = c.extra;
+        connect(card, &AiConsoleCard::activated, this, [this, route, extra] { push(route, extra); });
         m_aiConsole->addCard(card);
         m_consoleCards << card;
     }

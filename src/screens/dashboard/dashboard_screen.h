@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <any>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -100,7 +101,7 @@ private:
     QWidget* buildStockHealth(const DashboardState& state);
     QWidget* buildExpiryWatch(const DashboardState& state);
     AppRouter* router() const;
-    void push(const QString& route);
+    void push(const QString& route, std::any extra = {});
 
     AppContext& m_context;
     QPointer<AppRouter> m_router;

@@ -49,7 +49,8 @@ void registerCustomersPlaceholders(AppRouter& router, AppContext&) {
 }
 
 void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/add-product"), placeholder("AddProductScreen", "Add Product"), kHome);
+    // The product form's label scan; it answers nothing until the AI scan arrives.
+    router.addRoute(QStringLiteral("/ai-product-scan"), placeholder("AiProductScanScreen", "AI Product Scan"), kHome);
     router.addRoute(QStringLiteral("/vendor-taxonomy"),
                     placeholder("VendorTaxonomyManagerScreen", "Product Categories"), kHome);
 }

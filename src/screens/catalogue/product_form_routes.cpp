@@ -1,0 +1,30 @@
+#include "screens/catalogue/product_form_routes.h"
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "screens/catalogue/add_product_screen.h"
+#include "widgets/barcode_scanner_widget.h"
+
+void registerProductFormRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    const QString home = QStringLiteral("/");
+    router.addRoute(
+        QStringLiteral("/add-product"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            AddProductScreen::Services services{ctx->inventory().products(), ctx->vendors(), ctx->terminology(),
+                                                ctx->inventory().taxonomy(), ctx->auth(),    ctx->database()};
+            AddProductScreen::Opening opening;
+            opening.product = r.extraAs<Product>();
+            opening.initialName = r.extraAs<QString>();
+            opening.startWithAiScan = r.extraAs<ProductFormWithAiScan>().has_value();
+            return new AddProductScreen(services, std::move(opening));
+        },
+        home);
+    router.addRoute(
+        AddProductScreen::kCameraRoute,
+        [](const RouteRequest& r) -> QWidget* {
+            return new BarcodeScannerWidget(r.extraAs<QString>().value_or(QStringLiteral("Scan Barcode")));
+        },
+        home);
+}
