@@ -5,6 +5,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
+#include "screens/billing/billing_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
@@ -26,11 +27,11 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSyncRoutes,
     registerSettingsRoutes,
     registerPurchasingRoutes,
+    registerBillingRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
     registerInvoicesPlaceholders,
-    registerBillingPlaceholders,
     registerPurchasingPlaceholders,
     registerChatPlaceholders,
     registerSupportPlaceholders,

@@ -204,6 +204,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/purchase-returns/create",
                             "/smart-reorder",
                             "/create-invoice",
+                            "/create-invoice/ai-scan",
                             "/purchase-entry",
                             "/purchase-entry/products",
                             "/purchase-entry/suppliers",
