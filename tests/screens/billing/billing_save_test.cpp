@@ -71,16 +71,25 @@ TEST_F(BillingSaveTest, CtrlEnterPressedTwiceOpensOneDialogAndMakesOneBill) {
     CreateInvoiceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     add(screen, QStringLiteral("P1"), 2);
-    press(Qt::Key_Return, Qt::ControlModifier);
-    press(Qt::Key_Return, Qt::ControlModifier);
+    // Both presses and a click arrive before the first save has read anything.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(screen->isAncestorOf(focus) || focus == screen);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
     screen->finalizeButton()->click(); // disabled from the first press
+    screen->saveInvoice(false);
     FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
     ASSERT_NE(finalize, nullptr);
     EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 1);
     EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("224.00"));
     confirmPayment();
-    // Pressed again while the bill is being written: nothing more.
-    if (!closed) screen->saveInvoice(false);
+    // While the bill is being written the body shows the progress indicator, and neither a key nor
+    // Escape does anything.
+    ASSERT_FALSE(closed);
+    EXPECT_TRUE(screen->showsBusy());
+    press(Qt::Key_Return, Qt::ControlModifier);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 0);
     settle(screen);
     ASSERT_TRUE(closed);
     EXPECT_TRUE(std::any_cast<bool>(popped));
@@ -262,6 +271,26 @@ TEST_F(EditedDraft, ItOpensInEditModeAndFinalizesTheStoredDraft) {
     EXPECT_EQ(stored[0].paidAmount, 100);
     EXPECT_EQ(stored[0].balanceAmount, 124);
     EXPECT_EQ(stockOf(QStringLiteral("P1")), 18);
+}
+
+TEST_F(EditedDraft, SavedAgainAsADraftItKeepsItsNumberAndTakesTheNewMode) {
+    CreateInvoiceScreen* screen = open(*draft);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->cart().state().isLoading; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->selectedIndex() == 0; })); // the loaded line
+    press(Qt::Key_Plus);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->cart().state().items[0].orderedQuantity == 3; }));
+    press(Qt::Key_M, Qt::ControlModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].invoiceNo, draft->invoiceNo);
+    EXPECT_EQ(stored[0].status, InvoiceStatus::draft);
+    EXPECT_EQ(stored[0].paymentMode, QStringLiteral("UPI"));
+    EXPECT_EQ(stored[0].totalAmount, 336);
+    EXPECT_EQ(stockOf(QStringLiteral("P1")), 20);
 }
 
 TEST_F(EditedDraft, LinesThatCouldNotBeLoadedKeepSavingOff) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "billing_screen_fixture.h"
+#include "config/app_routes.h"
 
 namespace billing_screen {
 namespace {
@@ -360,6 +361,16 @@ TEST_F(BillingScreenTest, TheAiButtonOpensTheScanPageOnlyWithItsPermission) {
     EXPECT_EQ(plain->findChild<QPushButton*>(QStringLiteral("aiScanButton")), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(router->currentScreen(), plain);
+}
+
+TEST_F(BillingScreenTest, TheApplicationsRouteShowsTheBillingScreen) {
+    AppRouter app(RedirectRule{});
+    registerAppRoutes(app, ctx());
+    app.push(QStringLiteral("/create-invoice"));
+    EXPECT_NE(qobject_cast<CreateInvoiceScreen*>(app.currentScreen()), nullptr);
+    app.push(CreateInvoiceScreen::kAiScanRoute);
+    EXPECT_EQ(app.stackLocations(),
+              (QStringList{QStringLiteral("/create-invoice"), CreateInvoiceScreen::kAiScanRoute}));
 }
 
 } // namespace
