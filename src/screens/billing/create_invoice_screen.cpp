@@ -395,7 +395,33 @@ QWidget* CreateInvoiceScreen::buildSummaryPanel(QWidget* parent) {
     payment->addWidget(cycle);
     layout->addLayout(payment);
 
-    auto* scroll = new QScrollArea(m_summary);
+    layout->addWidget(buildBreakdown(m_summary), 1);
+
+    const auto actionButton = [this](const QString& text, const QString& keys, int height) {
+        auto* button = new QPushButton(text, m_summary);
+        button->setMinimumHeight(height);
+        auto* inside = new QHBoxLayout(button);
+        inside->setContentsMargins(8, 0, 8, 0);
+        inside->addStretch(1);
+        inside->addWidget(badge(keys, button));
+        return button;
+    };
+    m_saveDraft = actionButton(QStringLiteral("SAVE DRAFT"), QStringLiteral("Ctrl+S"), 40);
+    m_saveDraft->setObjectName(QStringLiteral("saveDraft"));
+    connect(m_saveDraft, &QPushButton::clicked, this, [this] { saveInvoice(true); });
+    layout->addWidget(m_saveDraft);
+    m_finalize = actionButton(isEditMode() ? QStringLiteral("UPDATE & FINALIZE") : QStringLiteral("FINALIZE & PRINT"),
+                              QStringLiteral("Ctrl+↵"), 56);
+    m_finalize->setObjectName(QStringLiteral("finalize"));
+    m_finalize->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 800; "
+                                             "border-radius: 8px; } QPushButton:disabled { background: #93c5fd; }"));
+    connect(m_finalize, &QPushButton::clicked, this, [this] { saveInvoice(false); });
+    layout->addWidget(m_finalize);
+    return m_summary;
+}
+
+QWidget* CreateInvoiceScreen::buildBreakdown(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -431,29 +457,7 @@ QWidget* CreateInvoiceScreen::buildSummaryPanel(QWidget* parent) {
     column->addWidget(buildShortcutCard(inner));
     column->addStretch(1);
     scroll->setWidget(inner);
-    layout->addWidget(scroll, 1);
-
-    const auto actionButton = [this](const QString& text, const QString& keys, int height) {
-        auto* button = new QPushButton(text, m_summary);
-        button->setMinimumHeight(height);
-        auto* inside = new QHBoxLayout(button);
-        inside->setContentsMargins(8, 0, 8, 0);
-        inside->addStretch(1);
-        inside->addWidget(badge(keys, button));
-        return button;
-    };
-    m_saveDraft = actionButton(QStringLiteral("SAVE DRAFT"), QStringLiteral("Ctrl+S"), 40);
-    m_saveDraft->setObjectName(QStringLiteral("saveDraft"));
-    connect(m_saveDraft, &QPushButton::clicked, this, [this] { saveInvoice(true); });
-    layout->addWidget(m_saveDraft);
-    m_finalize = actionButton(isEditMode() ? QStringLiteral("UPDATE & FINALIZE") : QStringLiteral("FINALIZE & PRINT"),
-                              QStringLiteral("Ctrl+↵"), 56);
-    m_finalize->setObjectName(QStringLiteral("finalize"));
-    m_finalize->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 800; "
-                                             "border-radius: 8px; } QPushButton:disabled { background: #93c5fd; }"));
-    connect(m_finalize, &QPushButton::clicked, this, [this] { saveInvoice(false); });
-    layout->addWidget(m_finalize);
-    return m_summary;
+    return scroll;
 }
 
 QWidget* CreateInvoiceScreen::buildShortcutCard(QWidget* parent) {
@@ -627,88 +631,89 @@ void CreateInvoiceScreen::rebuildCards() {
     const std::vector<InvoiceLineItem>& items = m_cart->state().items;
     m_emptyState->setVisible(items.empty());
     for (size_t i = 0; i < items.size(); ++i) {
-        const InvoiceLineItem& line = items[i];
-        const int index = int(i);
-        const bool selected = index == m_selected;
-        auto* card = new PressableFrame([this, index] { setSelectedIndex(index); }, m_cardsHost);
-        card->setObjectName(QStringLiteral("itemCard"));
-        card->setProperty("selected", selected);
-        card->setStyleSheet(selected ? QStringLiteral("#itemCard { background: #eff6ff; border: 2px solid #2563eb; "
-                                                      "border-left: 6px solid #2563eb; border-radius: 8px; }")
-                                     : QStringLiteral("#itemCard { background: white; border: 1px solid #e5e7eb; "
-                                                      "border-radius: 8px; }"));
-        auto* outer = new QVBoxLayout(card);
-        auto* top = new QHBoxLayout;
-        auto* left = new QVBoxLayout;
-        auto* nameRow = new QHBoxLayout;
-        if (selected) {
-            auto* number = badge(QString::number(index + 1), card);
-            number->setObjectName(QStringLiteral("itemBadge"));
-            nameRow->addWidget(number);
-        }
-        auto* name = new QLabel(line.productName, card);
-        name->setObjectName(QStringLiteral("itemName"));
-        name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        nameRow->addWidget(name, 1);
-        left->addLayout(nameRow);
-        QStringList tags{QStringLiteral("Batch: ") + line.batchNumber.value_or(QString())};
-        if (line.expiryDate)
-            tags << QStringLiteral("Exp: ") + line.expiryDate->date().toString(QStringLiteral("MM/yy"));
-        if (line.warrantyPeriodMonths > 0)
-            tags << QStringLiteral("Warranty: ") + QString::number(line.warrantyPeriodMonths) + u'M';
-        auto* tagLine = new QLabel(tags.join(QStringLiteral("   ")), card);
-        tagLine->setObjectName(QStringLiteral("itemTags"));
-        tagLine->setTextFormat(Qt::PlainText);
-        tagLine->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
-        left->addWidget(tagLine);
-        top->addLayout(left, 1);
-
-        auto* right = new QVBoxLayout;
-        auto* qty = new QLabel(QString::number(qlonglong(std::trunc(line.orderedQuantity))) + u' ' + line.unit +
-                                   QStringLiteral(" @ ₹") + QString::number(line.rate, 'f', 2),
-                               card);
-        qty->setObjectName(QStringLiteral("itemQty"));
-        qty->setTextFormat(Qt::PlainText);
-        right->addWidget(qty, 0, Qt::AlignRight);
-        if (line.discount > 0) {
-            auto* saved = new QLabel(QStringLiteral("Saved ₹") + QString::number(line.discount, 'f', 0), card);
-            saved->setObjectName(QStringLiteral("itemSaved"));
-            saved->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 11px;"));
-            right->addWidget(saved, 0, Qt::AlignRight);
-        }
-        const Money lineTotal =
-            Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-        auto* total = new QLabel(QStringLiteral("₹") + lineTotal.toString(), card);
-        total->setObjectName(QStringLiteral("itemTotal"));
-        total->setStyleSheet(QStringLiteral("font-weight: 800;"));
-        right->addWidget(total, 0, Qt::AlignRight);
-        top->addLayout(right);
-        auto* remove = new QPushButton(QStringLiteral("🗑"), card);
-        remove->setObjectName(QStringLiteral("itemRemove"));
-        remove->setToolTip(QStringLiteral("Remove"));
-        remove->setFocusPolicy(Qt::NoFocus);
-        remove->setStyleSheet(QStringLiteral("QPushButton { color: #dc2626; }"));
-        connect(remove, &QPushButton::clicked, this, [this, index] { removeLineAt(index); });
-        top->addWidget(remove, 0, Qt::AlignTop);
-        outer->addLayout(top);
-
-        if (selected) {
-            outer->addWidget(rule(card));
-            auto* hints = new QHBoxLayout;
-            const std::pair<const char*, const char*> keys[] = {{"Del", "Remove"}, {"−", "Less"}, {"+", "More"}};
-            for (const auto& [key, what] : keys) {
-                hints->addWidget(badge(QString::fromUtf8(key), card));
-                hints->addWidget(new QLabel(QString::fromUtf8(what), card));
-            }
-            hints->addStretch(1);
-            hints->addWidget(badge(QStringLiteral("↵"), card));
-            hints->addWidget(new QLabel(QStringLiteral("Edit qty"), card));
-            outer->addLayout(hints);
-        }
+        QFrame* card = buildItemCard(items[i], int(i));
         m_cardsLayout->insertWidget(int(i), card);
         m_cards.push_back(card);
     }
+}
+
+QFrame* CreateInvoiceScreen::buildItemCard(const InvoiceLineItem& line, int index) {
+    const bool selected = index == m_selected;
+    auto* card = new PressableFrame([this, index] { setSelectedIndex(index); }, m_cardsHost);
+    card->setObjectName(QStringLiteral("itemCard"));
+    card->setProperty("selected", selected);
+    card->setStyleSheet(selected ? QStringLiteral("#itemCard { background: #eff6ff; border: 2px solid #2563eb; "
+                                                  "border-left: 6px solid #2563eb; border-radius: 8px; }")
+                                 : QStringLiteral("#itemCard { background: white; border: 1px solid #e5e7eb; "
+                                                  "border-radius: 8px; }"));
+    auto* outer = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    if (selected) {
+        auto* number = badge(QString::number(index + 1), card);
+        number->setObjectName(QStringLiteral("itemBadge"));
+        nameRow->addWidget(number);
+    }
+    auto* name = new QLabel(line.productName, card);
+    name->setObjectName(QStringLiteral("itemName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    nameRow->addWidget(name, 1);
+    left->addLayout(nameRow);
+    QStringList tags{QStringLiteral("Batch: ") + line.batchNumber.value_or(QString())};
+    if (line.expiryDate) tags << QStringLiteral("Exp: ") + line.expiryDate->date().toString(QStringLiteral("MM/yy"));
+    if (line.warrantyPeriodMonths > 0)
+        tags << QStringLiteral("Warranty: ") + QString::number(line.warrantyPeriodMonths) + u'M';
+    auto* tagLine = new QLabel(tags.join(QStringLiteral("   ")), card);
+    tagLine->setObjectName(QStringLiteral("itemTags"));
+    tagLine->setTextFormat(Qt::PlainText);
+    tagLine->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    left->addWidget(tagLine);
+    top->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* qty = new QLabel(QString::number(qlonglong(std::trunc(line.orderedQuantity))) + u' ' + line.unit +
+                               QStringLiteral(" @ ₹") + QString::number(line.rate, 'f', 2),
+                           card);
+    qty->setObjectName(QStringLiteral("itemQty"));
+    qty->setTextFormat(Qt::PlainText);
+    right->addWidget(qty, 0, Qt::AlignRight);
+    if (line.discount > 0) {
+        auto* saved = new QLabel(QStringLiteral("Saved ₹") + QString::number(line.discount, 'f', 0), card);
+        saved->setObjectName(QStringLiteral("itemSaved"));
+        saved->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 11px;"));
+        right->addWidget(saved, 0, Qt::AlignRight);
+    }
+    const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
+    auto* total = new QLabel(QStringLiteral("₹") + lineTotal.toString(), card);
+    total->setObjectName(QStringLiteral("itemTotal"));
+    total->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    right->addWidget(total, 0, Qt::AlignRight);
+    top->addLayout(right);
+    auto* remove = new QPushButton(QStringLiteral("🗑"), card);
+    remove->setObjectName(QStringLiteral("itemRemove"));
+    remove->setToolTip(QStringLiteral("Remove"));
+    remove->setFocusPolicy(Qt::NoFocus);
+    remove->setStyleSheet(QStringLiteral("QPushButton { color: #dc2626; }"));
+    connect(remove, &QPushButton::clicked, this, [this, index] { removeLineAt(index); });
+    top->addWidget(remove, 0, Qt::AlignTop);
+    outer->addLayout(top);
+
+    if (selected) {
+        outer->addWidget(rule(card));
+        auto* hints = new QHBoxLayout;
+        const std::pair<const char*, const char*> keys[] = {{"Del", "Remove"}, {"−", "Less"}, {"+", "More"}};
+        for (const auto& [key, what] : keys) {
+            hints->addWidget(badge(QString::fromUtf8(key), card));
+            hints->addWidget(new QLabel(QString::fromUtf8(what), card));
+        }
+        hints->addStretch(1);
+        hints->addWidget(badge(QStringLiteral("↵"), card));
+        hints->addWidget(new QLabel(QStringLiteral("Edit qty"), card));
+        outer->addLayout(hints);
+    }
+    return card;
 }
 
 bool CreateInvoiceScreen::showsBusy() const { return m_body->currentIndex() == 1; }

@@ -120,7 +120,10 @@ private:
     QWidget* buildCustomerHeader(QWidget* parent);
     QWidget* buildItemsColumn(QWidget* parent);
     QWidget* buildSummaryPanel(QWidget* parent);
+    // The summary panel's scrolling part: the breakdown, the total payable and the shortcuts.
+    QWidget* buildBreakdown(QWidget* parent);
     QWidget* buildShortcutCard(QWidget* parent);
+    QFrame* buildItemCard(const InvoiceLineItem& line, int index);
     QWidget* buildBottomPanel(QWidget* parent);
     void bindShortcuts();
     // The line keys: true when the key was taken.
