@@ -177,6 +177,8 @@ TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
     ASSERT_NE(finalize, nullptr);
     EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("101.00"));
     EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101"));
+    EXPECT_EQ(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(),
+              QStringLiteral("₹100.50")); // 89.73 and 10.77 IGST
     confirmPayment();
     settle(screen);
     ASSERT_TRUE(closed);
