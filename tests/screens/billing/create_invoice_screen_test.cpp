@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "billing_screen_fixture.h"
 #include "config/app_routes.h"
@@ -163,6 +164,26 @@ TEST_F(ThreeLines, AnAddedLineIsSelectedAndTheArrowsStopAtTheEnds) {
     EXPECT_EQ(chip->text(), QStringLiteral("Item 3 selected"));
     EXPECT_TRUE(screen->itemCard(2)->property("selected").toBool());
     EXPECT_FALSE(screen->itemCard(1)->property("selected").toBool());
+}
+
+TEST_F(ThreeLines, TheLineKeysAndEscapeComeBeforeTheWindowsOwnShortcuts) {
+    // The application window binds Escape (and might bind any key) for every page.
+    int windowShortcuts = 0;
+    for (int key : {Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Down}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), window.get());
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [&] { ++windowShortcuts; });
+        QObject::connect(shortcut, &QShortcut::activatedAmbiguously, [&] { ++windowShortcuts; });
+    }
+    screen->setSelectedIndex(-1);
+    press(Qt::Key_Down);
+    EXPECT_EQ(screen->selectedIndex(), 0);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("P2"), QStringLiteral("P3")}));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(router->depth(), 1); // closed once
+    EXPECT_EQ(windowShortcuts, 0);
 }
 
 TEST_F(ThreeLines, PlusAndMinusStepTheSelectedLineAndAHeldKeyStepsOncePerRepeat) {
