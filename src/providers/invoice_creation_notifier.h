@@ -4,11 +4,10 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
-
-#include <exception>
 
 #include "models/party.h"
 #include "models/product.h"
