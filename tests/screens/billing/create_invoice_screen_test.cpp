@@ -369,6 +369,13 @@ TEST_F(BillingScreenTest, TheAiButtonOpensTheScanPageOnlyWithItsPermission) {
     ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_TRUE(screen->cart().state().items.empty());
+    // Confirmed lines go into the cart; one without a batch is passed over.
+    product(QStringLiteral("P1"), 112, 12);
+    const auto& [p, b] = products.at(QStringLiteral("P1"));
+    ai->click();
+    ASSERT_TRUE(router->maybePop(std::any(std::vector<AiMatchedItem>{{p, b, 3}, {p, std::nullopt, 1}})));
+    ASSERT_EQ(screen->cart().state().items.size(), 1u);
+    EXPECT_EQ(screen->cart().state().items[0].orderedQuantity, 3);
 
     // Opened for an AI sale, the scan page follows at once.
     open({}, QStringLiteral("/create-invoice?scan=ai"));
