@@ -9,6 +9,7 @@
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "screens/billing/billing_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
@@ -34,11 +35,11 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerCustomersRoutes,
     registerCatalogueRoutes,
     registerProductFormRoutes,
+    registerBillingRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
     registerInvoicesPlaceholders,
-    registerBillingPlaceholders,
     registerPurchasingPlaceholders,
     registerChatPlaceholders,
     registerSupportPlaceholders,

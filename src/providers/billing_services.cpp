@@ -1,5 +1,8 @@
 #include "providers/billing_services.h"
 
+#include "database/app_database.h"
+#include "database/daos/customer_dao.h"
+#include "database/mappers/party_mapper.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "providers/inventory_services.h"
@@ -11,6 +14,7 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/session/vendor_service.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
@@ -49,5 +53,23 @@ InvoiceCreationNotifier* BillingServices::makeCart(const QString& shopState, con
     d.vendorId = [auth] { return auth->currentVendorId(); };
     d.now = [time] { return time->now(); };
     d.shopState = shopState;
+    DatabaseService* database = &m_context.database();
+    VendorService* vendors = &m_context.vendors();
+    d.readCustomer = [auth, database](const QString& id) -> std::optional<Customer> {
+        const QString vendorId = auth->currentVendorId();
+        if (vendorId.isEmpty() || id == InvoiceService::kWalkInCustomerId) return std::nullopt;
+        const auto db = database->db();
+        const auto row = db->customerDao().getCustomerById(vendorId, id);
+        if (!row) return std::nullopt;
+        return CustomerRowMapper::toModel(*row);
+    };
+    d.readShop = [vendors] { return vendors->getCurrentVendor(); };
+    d.createInvoice = [service](const InvoiceService::NewInvoice& bill) { service->createInvoice(bill); };
+    d.updateInvoice = [service](const Invoice& invoice, const std::vector<InvoiceLineItem>& items) {
+        service->updateInvoice(invoice, items);
+    };
+    d.finalizeInvoice = [service](const QString& id, const FinalizeInvoiceResult& p) {
+        service->finalizeInvoice(id, p.paymentMode, p.paidAmount, p.bankAccountId, p.bankAccountName);
+    };
     return new InvoiceCreationNotifier(std::move(d), existing, parent);
 }

@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
 
 #include "services/billing/sale_rules.h"
 
@@ -126,17 +127,17 @@ void InvoiceCreationNotifier::recompute(InvoiceLineItem& line, double quantity,
     splitTaxes(line, m_state.isInterState);
 }
 
-void InvoiceCreationNotifier::setItemQuantity(const QString& lineItemId, int quantity) {
-    if (quantity <= 0) return;
+void InvoiceCreationNotifier::withProductOf(const QString& lineItemId,
+                                            std::function<void(const std::optional<Product>&)> then) {
     QString productId;
     for (const InvoiceLineItem& line : m_state.items)
         if (line.lineItemId == lineItemId) productId = line.productId;
     if (productId.isEmpty()) return;
     auto* watcher = new QFutureWatcher<std::optional<Product>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, lineItemId, quantity] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, then = std::move(then)] {
         const std::optional<Product> product = watcher->result();
         watcher->deleteLater();
-        applyQuantity(lineItemId, quantity, product);
+        then(product);
     });
     watcher->setFuture(QtConcurrent::run([read = m_deps.readProduct, productId]() -> std::optional<Product> {
         try {
@@ -149,11 +150,21 @@ void InvoiceCreationNotifier::setItemQuantity(const QString& lineItemId, int qua
     }));
 }
 
-void InvoiceCreationNotifier::applyQuantity(const QString& lineItemId, int quantity,
+void InvoiceCreationNotifier::setItemQuantity(const QString& lineItemId, int quantity) {
+    if (quantity <= 0) return;
+    withProductOf(lineItemId, [this, lineItemId, quantity](const std::optional<Product>& product) {
+        applyQuantity(
+            lineItemId, [quantity](double) { return quantity; }, product);
+    });
+}
+
+void InvoiceCreationNotifier::applyQuantity(const QString& lineItemId, const std::function<int(double)>& quantityFor,
                                             const std::optional<Product>& product) {
     std::vector<InvoiceLineItem> items = m_state.items;
     for (InvoiceLineItem& line : items) {
         if (line.lineItemId != lineItemId) continue;
+        const int quantity = quantityFor(line.orderedQuantity);
+        if (quantity <= 0) return;
         recompute(line, quantity, product);
         setState(m_state.copyWith({.items = std::move(items)}));
         return;
@@ -161,12 +172,30 @@ void InvoiceCreationNotifier::applyQuantity(const QString& lineItemId, int quant
 }
 
 void InvoiceCreationNotifier::updateItemQuantity(const QString& lineItemId, int change) {
-    for (const InvoiceLineItem& line : m_state.items) {
-        if (line.lineItemId != lineItemId) continue;
-        const int next = int(std::trunc(line.orderedQuantity + change));
-        if (next > 0) setItemQuantity(lineItemId, next);
+    const InvoiceLineItem* line = nullptr;
+    for (const InvoiceLineItem& l : m_state.items)
+        if (l.lineItemId == lineItemId) line = &l;
+    if (!line) return;
+    // Steps given while the line's product is being read (a held key) wait for that read and are
+    // then added in the order given, each to the quantity the one before left, so none is lost.
+    if (const auto pending = m_pendingSteps.find(lineItemId); pending != m_pendingSteps.end()) {
+        pending->push_back(change);
         return;
     }
+    if (std::trunc(line->orderedQuantity + change) < 1) return;
+    m_pendingSteps.insert(lineItemId, {change});
+    withProductOf(lineItemId, [this, lineItemId](const std::optional<Product>& product) {
+        const std::vector<int> steps = m_pendingSteps.take(lineItemId);
+        applyQuantity(
+            lineItemId,
+            [&steps](double current) {
+                double quantity = current;
+                for (int step : steps)
+                    if (const double next = std::trunc(quantity + step); next >= 1) quantity = next;
+                return int(quantity);
+            },
+            product);
+    });
 }
 
 void InvoiceCreationNotifier::removeItem(const QString& lineItemId) {
@@ -224,4 +253,94 @@ void InvoiceCreationNotifier::loadExistingItems(const QString& invoiceId) {
             return std::nullopt;
         }
     }));
+}
+
+void InvoiceCreationNotifier::setShopState(const QString& shopState) { m_deps.shopState = shopState; }
+
+void InvoiceCreationNotifier::checkBeforeSave(std::function<void(const SaveCheck&)> done) {
+    auto* watcher = new QFutureWatcher<SaveCheck>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
+        const SaveCheck check = watcher->result();
+        watcher->deleteLater();
+        if (!check.readFailed) {
+            const QString shopState = check.shop ? check.shop->state : QString();
+            m_deps.shopState = shopState;
+            const bool interState = InvoiceLineItem::isInterStateSale(
+                shopState, check.customer ? check.customer->state : std::optional<QString>());
+            if (interState != m_state.isInterState) {
+                std::vector<InvoiceLineItem> items = m_state.items;
+                setInterState(items, interState);
+                setState(m_state.copyWith({.items = std::move(items), .isInterState = interState}));
+            }
+        }
+        if (done) done(check);
+    });
+    const QString customerId = m_state.customerId;
+    watcher->setFuture(
+        QtConcurrent::run([readCustomer = m_deps.readCustomer, readShop = m_deps.readShop, customerId]() -> SaveCheck {
+            SaveCheck check;
+            try {
+                if (readCustomer && customerId != InvoiceCreationState::kWalkInCustomerId)
+                    check.customer = readCustomer(customerId);
+                if (readShop) check.shop = readShop();
+            } catch (const std::exception& e) {
+                qDebug() << "InvoiceCreationNotifier: customer or shop not read before the save:" << e.what();
+                check = SaveCheck{};
+                check.readFailed = true;
+            }
+            return check;
+        }));
+}
+
+bool InvoiceCreationNotifier::saveInvoice(bool draft, const std::optional<FinalizeInvoiceResult>& payment,
+                                          std::function<void(std::exception_ptr)> done) {
+    if (m_state.items.empty() || !m_state.canSave()) return false;
+    // A finished bill is never stored without the cashier's word on how it was paid.
+    if (!draft && !payment) return false;
+    const InvoiceCreationState snapshot = m_state;
+    setState(m_state.copyWith({.isLoading = true}));
+    auto* watcher = new QFutureWatcher<std::exception_ptr>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
+        const std::exception_ptr error = watcher->result();
+        watcher->deleteLater();
+        setState(m_state.copyWith({.isLoading = false}));
+        if (done) done(error);
+    });
+    watcher->setFuture(QtConcurrent::run([deps = m_deps, snapshot, draft, payment]() -> std::exception_ptr {
+        try {
+            if (!snapshot.existingInvoice) {
+                InvoiceService::NewInvoice bill;
+                bill.customerId = snapshot.customerId;
+                bill.customerName = snapshot.customerName;
+                bill.customerPhone = snapshot.customerPhone;
+                bill.items = snapshot.items;
+                bill.status = draft ? InvoiceStatus::draft : InvoiceStatus::completed;
+                bill.invoiceType = snapshot.invoiceType;
+                if (draft) {
+                    bill.paymentMode = snapshot.paymentMode;
+                } else {
+                    bill.paymentMode = payment->paymentMode;
+                    bill.paidAmount = payment->paidAmount;
+                    bill.bankAccountId = payment->bankAccountId;
+                    bill.bankAccountName = payment->bankAccountName;
+                }
+                if (!deps.createInvoice) throw std::logic_error("the cart has no invoice service");
+                deps.createInvoice(bill);
+                return nullptr;
+            }
+            Invoice invoice = *snapshot.existingInvoice;
+            invoice.customerName = snapshot.customerName;
+            invoice.customerId = snapshot.customerId;
+            invoice.customerPhone = snapshot.customerPhone;
+            invoice.invoiceType = snapshot.invoiceType;
+            if (draft) invoice.paymentMode = snapshot.paymentMode;
+            if (!deps.updateInvoice || !deps.finalizeInvoice) throw std::logic_error("the cart has no invoice service");
+            deps.updateInvoice(invoice, snapshot.items);
+            if (!draft) deps.finalizeInvoice(invoice.invoiceId, *payment);
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    }));
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -10,7 +12,10 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "models/product_batch.h"
+#include "models/vendor.h"
+#include "providers/finalize_invoice_result.h"
 #include "providers/invoice_creation_state.h"
+#include "services/billing/invoice_service.h"
 
 // One matched line of a scanned sale list or prescription, as the scan page hands it to the cart.
 struct AiMatchedItem {
@@ -37,6 +42,22 @@ public:
         std::function<QDateTime()> now;
         // The shop's state, for the inter-state decision.
         QString shopState;
+
+        // What a save reads and writes; called off the GUI thread and may throw.
+        // The vendor's customer of that id, deleted or not; none for the walk-in id.
+        std::function<std::optional<Customer>(const QString& customerId)> readCustomer;
+        std::function<std::optional<Vendor>()> readShop;
+        std::function<void(const InvoiceService::NewInvoice& bill)> createInvoice;
+        std::function<void(const Invoice& invoice, const std::vector<InvoiceLineItem>& items)> updateInvoice;
+        std::function<void(const QString& invoiceId, const FinalizeInvoiceResult& payment)> finalizeInvoice;
+    };
+
+    // What the save read of the bill's customer and the shop before it asks anything.
+    struct SaveCheck {
+        std::optional<Customer> customer;
+        std::optional<Vendor> shop;
+        // The customer or the shop could not be read: nothing was decided from them.
+        bool readFailed = false;
     };
 
     static inline const QString kLoadFailedMessage = QStringLiteral("Could not load the lines of this invoice.");
@@ -55,7 +76,8 @@ public:
     // Re-prices the line for the new quantity once its product is read; 0 or less, or an id no line
     // carries, does nothing.
     void setItemQuantity(const QString& lineItemId, int quantity);
-    // The line's quantity plus the change (+1, −1), truncated; never below 1 this way.
+    // The line's quantity plus the change (+1, −1), truncated, taken when the product read returns;
+    // never below 1 this way. Steps given meanwhile are added in order once the read is back.
     void updateItemQuantity(const QString& lineItemId, int change);
     void removeItem(const QString& lineItemId);
     void setPaymentMode(const QString& mode);
@@ -63,6 +85,19 @@ public:
     void resetCustomer(const QString& walkInName);
     // Marks a save running (or ended); the screen calls it around its save.
     void setLoading(bool loading);
+    // The shop's state as read after the cart was made; used for the customers chosen from now on.
+    void setShopState(const QString& shopState);
+
+    // Re-reads the customer and the shop and, when the bill's inter-state decision has changed since
+    // the customer was chosen, re-splits every line, so the total the cashier is then asked for is
+    // the total stored. `done` gets what was read, on the GUI thread, unless the cart is gone.
+    void checkBeforeSave(std::function<void(const SaveCheck&)> done);
+    // Stores the cart: a new bill is created, an edited draft rewritten (and, unless `draft`,
+    // finalized with `payment`). Lines keep the split they have. Gives false, and does nothing, when
+    // the cart has no lines, is busy or could not load its lines; otherwise `isLoading` is set until
+    // `done` gets the failure (null on success), on the GUI thread, unless the cart is gone.
+    bool saveInvoice(bool draft, const std::optional<FinalizeInvoiceResult>& payment,
+                     std::function<void(std::exception_ptr)> done);
 
     // "LI" + milliseconds + "_" + a process-wide running number that starts at a random value.
     static QString newLineItemId(const QDateTime& now);
@@ -73,7 +108,12 @@ Q_SIGNALS:
 private:
     void setState(InvoiceCreationState next);
     void loadExistingItems(const QString& invoiceId);
-    void applyQuantity(const QString& lineItemId, int quantity, const std::optional<Product>& product);
+    // Reads the line's product off the GUI thread, then calls `then` with it (none when unreadable).
+    void withProductOf(const QString& lineItemId, std::function<void(const std::optional<Product>&)> then);
+    // Re-prices the line for the quantity `quantityFor` gives from its quantity at that moment; a
+    // quantity below 1 changes nothing.
+    void applyQuantity(const QString& lineItemId, const std::function<int(double)>& quantityFor,
+                       const std::optional<Product>& product);
     // Re-prices a line for a new quantity (the quantity discount from the product when given).
     void recompute(InvoiceLineItem& line, double quantity, const std::optional<Product>& product) const;
     void splitTaxes(InvoiceLineItem& line, bool interState) const;
@@ -81,4 +121,6 @@ private:
 
     Dependencies m_deps;
     InvoiceCreationState m_state;
+    // The quantity steps of each line that wait for its product read.
+    QHash<QString, std::vector<int>> m_pendingSteps;
 };

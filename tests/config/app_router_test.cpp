@@ -210,6 +210,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/billing/customer-search",
                             "/smart-reorder",
                             "/create-invoice",
+                            "/create-invoice/ai-scan",
                             "/purchase-entry",
                             "/purchase-entry/products",
                             "/purchase-entry/suppliers",

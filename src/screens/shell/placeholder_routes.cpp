@@ -63,10 +63,6 @@ void registerInvoicesPlaceholders(AppRouter& router, AppContext&) {
                     invoices);
 }
 
-void registerBillingPlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/create-invoice"), placeholder("CreateInvoiceScreen", "New Bill"), kHome);
-}
-
 void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
     // The goods receipt's bill scan; it reports nothing saved until the AI scan arrives.
     router.addRoute(QStringLiteral("/ai-purchase-scan"), placeholder("AiPurchaseScanScreen", "Scan Purchase Bill"),

@@ -10,7 +10,6 @@ class AppRouter;
 void registerCustomersPlaceholders(AppRouter& router, AppContext& context);
 void registerCataloguePlaceholders(AppRouter& router, AppContext& context);
 void registerInvoicesPlaceholders(AppRouter& router, AppContext& context);
-void registerBillingPlaceholders(AppRouter& router, AppContext& context);
 void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
 void registerChatPlaceholders(AppRouter& router, AppContext& context);
 void registerSupportPlaceholders(AppRouter& router, AppContext& context);

@@ -1,0 +1,321 @@
+// Saving from the billing screen: a draft, a finished bill through the finalize dialog, the question
+// for a business customer without states, the tax split checked again before the customer pays,
+// the service's refusals, and the edited draft.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "billing_screen_fixture.h"
+#include "database/core/database.h"
+#include "providers/billing_services.h"
+#include "services/billing/invoice_service.h"
+
+namespace billing_screen {
+namespace {
+
+class BillingSaveTest : public BillingScreenTest {
+protected:
+    std::vector<Invoice> invoices() {
+        return onWorker([&] { return ctx().billing().invoices().getAllInvoices(); });
+    }
+    // Waits for the finalize dialog and confirms it from the keyboard.
+    void confirmPayment(const std::function<void(FinalizeInvoiceDialog&)>& change = {}) {
+        FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
+        ASSERT_NE(finalize, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return !finalize->isLoadingBanks(); }));
+        if (change) change(*finalize);
+        QTest::keyClick(finalize->amountField(), Qt::Key_Return);
+    }
+    // Waits until the screen's save has ended (closed, or back to idle).
+    void settle(CreateInvoiceScreen* screen) {
+        QPointer<CreateInvoiceScreen> alive(screen);
+        ASSERT_TRUE(processEventsUntil([&] { return closed || !alive || !alive->isSaving(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(BillingSaveTest, CtrlSSavesADraftThatTakesNoStockAndClosesWithTrue) {
+    product(QStringLiteral("P1"), 112, 12, 20);
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_S, Qt::ControlModifier); // an empty cart saves nothing
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(screen->isSaving());
+    EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+
+    add(screen, QStringLiteral("P1"), 2);
+    screen->cart().setPaymentMode(QStringLiteral("UPI"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(popped.has_value());
+    EXPECT_TRUE(std::any_cast<bool>(popped));
+    EXPECT_EQ(snack(), CreateInvoiceScreen::kDraftSaved);
+    EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::success);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].status, InvoiceStatus::draft);
+    EXPECT_EQ(stored[0].paymentMode, QStringLiteral("UPI"));
+    EXPECT_EQ(stored[0].paidAmount, 0);
+    EXPECT_EQ(stored[0].totalAmount, 224);
+    EXPECT_EQ(stockOf(QStringLiteral("P1")), 20);
+}
+
+TEST_F(BillingSaveTest, CtrlEnterPressedTwiceOpensOneDialogAndMakesOneBill) {
+    product(QStringLiteral("P1"), 112, 12, 20);
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    add(screen, QStringLiteral("P1"), 2);
+    // Both presses and a click arrive before the first save has read anything.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(screen->isAncestorOf(focus) || focus == screen);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    screen->finalizeButton()->click(); // disabled from the first press
+    screen->saveInvoice(false);
+    FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
+    ASSERT_NE(finalize, nullptr);
+    EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 1);
+    EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("224.00"));
+    confirmPayment();
+    // While the bill is being written the body shows the progress indicator, and neither a key nor
+    // Escape does anything.
+    ASSERT_FALSE(closed);
+    EXPECT_TRUE(screen->showsBusy());
+    press(Qt::Key_Return, Qt::ControlModifier);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 0);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(std::any_cast<bool>(popped));
+    EXPECT_EQ(snack(), CreateInvoiceScreen::kFinalized);
+    EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 0);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].status, InvoiceStatus::completed);
+    EXPECT_EQ(stored[0].paidAmount, 224);
+    EXPECT_EQ(stored[0].paymentStatus, PaymentStatus::paid);
+    EXPECT_EQ(stockOf(QStringLiteral("P1")), 18);
+}
+
+TEST_F(BillingSaveTest, ABusinessCustomerWithoutStatesIsConfirmedFirst) {
+    struct Case {
+        const char* name;
+        std::optional<QString> gst;
+        std::optional<QString> customerState;
+        QString shopState;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"GSTIN, no customer state", QStringLiteral("29ABCDE1234F1Z5"), std::nullopt, QStringLiteral("Karnataka"),
+         true},
+        {"GSTIN, blank customer state", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("  "),
+         QStringLiteral("Karnataka"), true},
+        {"GSTIN, shop without a state", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("Kerala"), QString(), true},
+        {"no GSTIN, no state", std::nullopt, std::nullopt, QStringLiteral("Karnataka"), false},
+        {"GSTIN and both states", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("Kerala"),
+         QStringLiteral("Karnataka"), false},
+    };
+    product(QStringLiteral("P1"), 112, 12, 20);
+    int drafts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shop(c.shopState);
+        const Customer buyer = customer(QStringLiteral("C1"), c.customerState, c.gst);
+        CreateInvoiceScreen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        add(screen, QStringLiteral("P1"));
+        screen->cart().setCustomer(buyer);
+        press(Qt::Key_S, Qt::ControlModifier);
+        if (c.asks) {
+            ConfirmationDialog* question = dialog<ConfirmationDialog>();
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("confirmationTitle"))->text(),
+                      CreateInvoiceScreen::kMissingStateTitle);
+            EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("confirmationMessage"))->text(),
+                      QStringLiteral("Customer or vendor state is not set. Tax calculation will default to "
+                                     "intra-state (CGST + SGST 50-50). Proceed?"));
+            EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("Proceed"));
+            question->cancelButton()->click();
+            settle(screen);
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(invoices().size(), size_t(drafts));
+            // Asked again, the cashier proceeds.
+            press(Qt::Key_S, Qt::ControlModifier);
+            question = dialog<ConfirmationDialog>();
+            ASSERT_NE(question, nullptr);
+            question->confirmButton()->click();
+        }
+        settle(screen);
+        EXPECT_TRUE(closed);
+        ++drafts;
+        EXPECT_EQ(invoices().size(), size_t(drafts));
+    }
+}
+
+TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
+    // 100.50 with 12 % GST in: 89.73 taxable; in the shop's state 5.38 + 5.38 (total 100), to
+    // another state 10.77 IGST (total 101).
+    product(QStringLiteral("P1"), 100.50, 12, 20);
+    const Customer local = customer(QStringLiteral("C1"), QStringLiteral(" karnataka "));
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QThreadPool::globalInstance()->waitForDone(); // the shop's state has been read
+    QCoreApplication::processEvents();
+    add(screen, QStringLiteral("P1"));
+    screen->cart().setCustomer(local);
+    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹100"));
+    // The customer has moved to Kerala since being chosen (an edit on another counter).
+    customer(QStringLiteral("C1"), QStringLiteral("Kerala"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
+    ASSERT_NE(finalize, nullptr);
+    EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("101.00"));
+    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101"));
+    EXPECT_EQ(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(),
+              QStringLiteral("₹100.50")); // 89.73 and 10.77 IGST
+    confirmPayment();
+    settle(screen);
+    ASSERT_TRUE(closed);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].totalAmount, 101);
+    EXPECT_EQ(stored[0].igst, 10.77);
+    EXPECT_EQ(stored[0].cgst, 0);
+    EXPECT_EQ(stored[0].paidAmount, 101);
+    EXPECT_EQ(stored[0].paymentStatus, PaymentStatus::paid);
+}
+
+TEST_F(BillingSaveTest, ARefusalKeepsTheScreenAndTheCartAndSaysWhy) {
+    struct Case {
+        const char* name;
+        int stock;
+        int quantity;
+        std::optional<double> creditLimit; // none: the walk-in customer
+        std::function<void(FinalizeInvoiceDialog&)> pay;
+        QString message; // the start of the red message
+    };
+    const Case cases[] = {
+        {"short stock", 1, 3, std::nullopt, {}, QStringLiteral("Insufficient stock: ")},
+        {"walk-in part paid", 20, 1, std::nullopt,
+         [](FinalizeInvoiceDialog& d) { d.amountField()->setText(QStringLiteral("50")); },
+         QStringLiteral("A walk-in bill must be paid in full. Choose a customer to sell on credit.")},
+        {"over the credit limit", 20, 1, 10.0, [](FinalizeInvoiceDialog& d) { d.paidSwitch()->setChecked(false); },
+         QStringLiteral("Credit limit exceeded for Customer C3: limit ₹10.00")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        product(QStringLiteral("P1"), 112, 12, c.stock);
+        CreateInvoiceScreen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        add(screen, QStringLiteral("P1"), c.quantity);
+        if (c.creditLimit)
+            screen->cart().setCustomer(customer(QStringLiteral("C3"), std::nullopt, std::nullopt, *c.creditLimit));
+        press(Qt::Key_Return, Qt::ControlModifier);
+        confirmPayment(c.pay);
+        settle(screen);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(router->currentScreen(), screen);
+        EXPECT_TRUE(snack().startsWith(c.message)) << qPrintable(snack());
+        EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::error);
+        ASSERT_EQ(screen->cart().state().items.size(), 1u);
+        EXPECT_EQ(screen->cart().state().items[0].orderedQuantity, c.quantity);
+        EXPECT_FALSE(screen->showsBusy());
+        EXPECT_TRUE(screen->finalizeButton()->isEnabled());
+        EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+        EXPECT_EQ(stockOf(QStringLiteral("P1")), c.stock);
+    }
+}
+
+class EditedDraft : public BillingSaveTest {
+protected:
+    void SetUp() override {
+        BillingSaveTest::SetUp();
+        product(QStringLiteral("P1"), 112, 12, 20);
+        // A draft made on this screen: two of P1 for a named customer.
+        const Customer buyer = customer(QStringLiteral("C1"), QStringLiteral("Karnataka"));
+        CreateInvoiceScreen* first = open();
+        ASSERT_NE(first, nullptr);
+        add(first, QStringLiteral("P1"), 2);
+        first->cart().setCustomer(buyer);
+        press(Qt::Key_S, Qt::ControlModifier);
+        settle(first);
+        ASSERT_TRUE(closed);
+        const std::vector<Invoice> stored = invoices();
+        ASSERT_EQ(stored.size(), 1u);
+        draft = stored[0];
+    }
+    std::optional<Invoice> draft;
+};
+
+TEST_F(EditedDraft, ItOpensInEditModeAndFinalizesTheStoredDraft) {
+    CreateInvoiceScreen* screen = open(*draft);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->cart().state().isLoading; }));
+    ASSERT_EQ(screen->cart().state().items.size(), 1u);
+    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Edit Transaction"));
+    EXPECT_EQ(screen->summaryTitle()->text(), QStringLiteral("Edit Invoice"));
+    EXPECT_EQ(screen->finalizeButton()->text(), QStringLiteral("UPDATE & FINALIZE"));
+    EXPECT_EQ(screen->compactFinalizeButton()->text(), QStringLiteral("Update"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    confirmPayment([](FinalizeInvoiceDialog& d) { d.amountField()->setText(QStringLiteral("100")); });
+    settle(screen);
+    ASSERT_TRUE(closed);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].invoiceId, draft->invoiceId);
+    EXPECT_EQ(stored[0].status, InvoiceStatus::completed);
+    EXPECT_EQ(stored[0].paidAmount, 100);
+    EXPECT_EQ(stored[0].balanceAmount, 124);
+    EXPECT_EQ(stockOf(QStringLiteral("P1")), 18);
+}
+
+TEST_F(EditedDraft, SavedAgainAsADraftItKeepsItsNumberAndTakesTheNewMode) {
+    CreateInvoiceScreen* screen = open(*draft);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->cart().state().isLoading; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->selectedIndex() == 0; })); // the loaded line
+    press(Qt::Key_Plus);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->cart().state().items[0].orderedQuantity == 3; }));
+    press(Qt::Key_M, Qt::ControlModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].invoiceNo, draft->invoiceNo);
+    EXPECT_EQ(stored[0].status, InvoiceStatus::draft);
+    EXPECT_EQ(stored[0].paymentMode, QStringLiteral("UPI"));
+    EXPECT_EQ(stored[0].totalAmount, 336);
+    EXPECT_EQ(stockOf(QStringLiteral("P1")), 20);
+}
+
+TEST_F(EditedDraft, LinesThatCouldNotBeLoadedKeepSavingOff) {
+    db().connection().execute(QStringLiteral("ALTER TABLE invoice_line_items RENAME TO kept_line_items"));
+    CreateInvoiceScreen* screen = open(*draft);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->cart().state().isLoading; }));
+    EXPECT_EQ(snack(), InvoiceCreationNotifier::kLoadFailedMessage);
+    EXPECT_FALSE(screen->saveDraftButton()->isEnabled());
+    EXPECT_FALSE(screen->finalizeButton()->isEnabled());
+    // Even with a line added, neither key stores anything over the draft's lines.
+    add(screen, QStringLiteral("P1"));
+    EXPECT_FALSE(screen->saveDraftButton()->isEnabled());
+    press(Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->isSaving());
+    EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 0);
+    EXPECT_FALSE(closed);
+    db().connection().execute(QStringLiteral("ALTER TABLE kept_line_items RENAME TO invoice_line_items"));
+    EXPECT_EQ(onWorker([&] { return ctx().billing().invoices().getInvoiceItems(draft->invoiceId); }).size(), 1u);
+}
+
+} // namespace
+} // namespace billing_screen
