@@ -359,7 +359,7 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
           QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
           QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), QColor(0xE8, 0xF5, 0xE9), QColor(0xC8, 0xE6, 0xC9),
           QColor(0x2E, 0x7D, 0x32), QColor(0xA5, 0xD6, 0xA7)},
-         QStringLiteral("/create-invoice")},
+         QStringLiteral("/create-invoice?scan=ai")},
     };
     for (const Card& c : cards) {
         auto* card = new AiConsoleCard(c.look, mobile);

@@ -67,9 +67,6 @@ protected:
         ASSERT_NE(cloud.start(), 0);
         terminal = std::make_unique<TestAppContext>(cloud.baseUrl());
         terminal->clock->set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
-        registerBillingFlows([this](const BillingFlowHost& host) -> std::unique_ptr<BillingFlows> {
-            return std::make_unique<RecordingFlows>(host, &calls);
-        });
         ctx().auth().setCurrentUser(testUser(kVendor));
         onWorker([&] { ctx().database().initialize(kVendor); });
         shop(QStringLiteral("Karnataka"));
@@ -80,6 +77,10 @@ protected:
             return home;
         });
         registerBillingRoutes(*router, ctx());
+        // After the routes, which register the real steps.
+        registerBillingFlows([this](const BillingFlowHost& host) -> std::unique_ptr<BillingFlows> {
+            return std::make_unique<RecordingFlows>(host, &calls);
+        });
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
