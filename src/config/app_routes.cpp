@@ -12,6 +12,7 @@
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
+#include "screens/users/users_routes.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerGuideRoutes,
     registerSyncRoutes,
     registerSettingsRoutes,
+    registerUsersRoutes,
     registerPurchasingRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
