@@ -15,6 +15,7 @@
 #include "screens/users/user_roles.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 
 namespace {
@@ -105,12 +106,17 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     // The edited user's stored role decides, not the role chosen: a new user made administrator
     // still sees the grid.
     if (editsAdministrator()) {
-        m_adminNotice = plain(QStringLiteral("ⓘ  ") + UserAdminService::kAdministratorUnrestricted,
-                              QStringLiteral("color: #E65100; background: #FFF3E0; border: 1px solid #FFCC80; "
-                                             "border-radius: 8px; padding: 10px;"));
+        auto* notice = new QFrame;
+        notice->setObjectName(QStringLiteral("noticeBox"));
+        notice->setStyleSheet(QStringLiteral("QFrame#noticeBox { background: #FFF3E0; border: 1px solid #FFCC80; "
+                                             "border-radius: 8px; }"));
+        auto* noticeRow = new QHBoxLayout(notice);
+        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), QStringLiteral("color: #E65100; font-size: 16px;")));
+        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, QStringLiteral("color: #E65100;"));
         m_adminNotice->setObjectName(QStringLiteral("administratorNotice"));
         m_adminNotice->setWordWrap(true);
-        content->addWidget(m_adminNotice);
+        noticeRow->addWidget(m_adminNotice, 1);
+        content->addWidget(notice);
     } else {
         content->addWidget(plain(QStringLiteral("Toggle individual permissions. Disabling VIEW removes all "
                                                 "sub-permissions."),
@@ -121,6 +127,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         defaults->setContentsMargins(0, 0, 0, 0);
         m_applyDefaults = new QPushButton;
         m_applyDefaults->setObjectName(QStringLiteral("applyDefaults"));
+        m_applyDefaults->setIcon(glyphIcon(QStringLiteral("🪄"), AppTheme::primary));
         m_applyDefaults->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: "
                                                       "8px; padding: 8px; text-align: left; }")
                                            .arg(AppTheme::primary.name()));
@@ -131,6 +138,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         defaults->addWidget(m_applyDefaults, 1);
         m_clearAll = new QPushButton(QStringLiteral("Clear All"));
         m_clearAll->setObjectName(QStringLiteral("clearAll"));
+        m_clearAll->setIcon(glyphIcon(QStringLiteral("⌫"), AppTheme::error));
         m_clearAll->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
                                                  "padding: 8px; } QPushButton:disabled { color: #B0BEC5; "
                                                  "border-color: #CFD8DC; }")
@@ -256,7 +264,7 @@ void UserFormScreen::refreshPermissions() {
     if (!m_grid) return;
     const QStringList defaults = User::roleDefaultPermissions(m_role);
     m_defaultsRow->setVisible(!defaults.isEmpty());
-    m_applyDefaults->setText(QStringLiteral("🪄  Apply ") + user_roles::displayName(m_role) +
+    m_applyDefaults->setText(QStringLiteral("Apply ") + user_roles::displayName(m_role) +
                              QStringLiteral(" defaults (") + QString::number(defaults.size()) +
                              QStringLiteral(" permissions)"));
     m_clearAll->setEnabled(!m_permissions.isEmpty());
@@ -275,7 +283,8 @@ void UserFormScreen::refreshPermissions() {
             const QString mark = granted                 ? QStringLiteral("✔")
                                  : key == module.viewKey ? QStringLiteral("👁")
                                                          : QStringLiteral("⊕");
-            chip->setText(mark + QStringLiteral("  ") + permissions::label(key));
+            chip->setIcon(glyphIcon(mark, granted ? QColor(Qt::white) : user_roles::kOtherRoleColor, 14));
+            chip->setText(permissions::label(key));
             chip->setProperty("granted", granted);
             chip->setStyleSheet(
                 granted ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "

@@ -114,10 +114,11 @@ QWidget* UserFormScreen::buildSectionStrip() {
         "QPushButton:checked { color: white; border-bottom-color: white; }"));
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 0, 12, 0);
-    const std::pair<QString, QString> tabs[] = {{QStringLiteral("🛡  "), QStringLiteral("ACCESS CONTROL")},
-                                                {QStringLiteral("📍  "), QStringLiteral("PERSONAL PROFILE")}};
+    const std::pair<QString, QString> tabs[] = {{QStringLiteral("🛡"), QStringLiteral("ACCESS CONTROL")},
+                                                {QStringLiteral("📍"), QStringLiteral("PERSONAL PROFILE")}};
     for (int i = 0; i < 2; ++i) {
-        m_tabs[i] = new QPushButton(tabs[i].first + tabs[i].second);
+        m_tabs[i] = new QPushButton(tabs[i].second);
+        m_tabs[i]->setIcon(glyphIcon(tabs[i].first, Qt::white, 16));
         m_tabs[i]->setObjectName(i == 0 ? QStringLiteral("tabAccessControl") : QStringLiteral("tabPersonalProfile"));
         m_tabs[i]->setAccessibleName(tabs[i].second);
         m_tabs[i]->setCheckable(true);

@@ -31,6 +31,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -228,9 +229,9 @@ QWidget* UsersScreen::buildMain() {
     m_body->insertWidget(contentPage, content);
     layout->addWidget(m_body, 1);
 
-    m_add = new QPushButton(QStringLiteral("👤+  Add Terminal User"), this);
+    m_add = new QPushButton(QStringLiteral("Add Terminal User"), this);
     m_add->setObjectName(QStringLiteral("addUser"));
-    m_add->setAccessibleName(QStringLiteral("Add Terminal User"));
+    m_add->setIcon(glyphIcon(QStringLiteral("👤"), Qt::white));
     m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; "
                                         "padding: 10px 20px; font-weight: bold; }")
                              .arg(AppTheme::primary.name()));

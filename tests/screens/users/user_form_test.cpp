@@ -115,7 +115,14 @@ TEST_F(UserFormTest, ChipsFollowTheViewKeyOfTheirModule) {
     tapChip("sales_add_invoice");
     EXPECT_EQ(form->permissions(), (QStringList{"sales_add_invoice", "sales_view"}));
     EXPECT_EQ(form->moduleCounter(QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("2 / 9 ACTIVE"));
-    EXPECT_TRUE(form->chip(QStringLiteral("sales_add_invoice"))->text().endsWith(QStringLiteral("ADD INVOICE")));
+    struct Label {
+        const char* key;
+        const char* shown;
+    };
+    for (const Label& l :
+         {Label{"sales_add_invoice", "ADD INVOICE"}, Label{"dashboard_export_analytics", "EXPORT ANALYTICS"},
+          Label{"ai_assistant", "ASSISTANT"}, Label{"sync_view", "VIEW"}, Label{"advance_manage", "MANAGE"}})
+        EXPECT_EQ(form->chip(QString::fromLatin1(l.key))->text(), QString::fromLatin1(l.shown));
     tapChip("sales_export");
     tapChip("sales_view");
     for (const QString& key : keysOf("Terminal (Sales)"))
@@ -141,8 +148,7 @@ TEST_F(UserFormTest, RoleDefaultsReplaceTheListAndClearAllEmptiesIt) {
     EXPECT_FALSE(form->clearAllButton()->isEnabled());
     tapChip("accounting_manage");
     EXPECT_TRUE(form->clearAllButton()->isEnabled());
-    ASSERT_EQ(form->applyDefaultsButton()->text().section(QStringLiteral("  "), 1),
-              QStringLiteral("Apply POS Cashier defaults (11 permissions)"));
+    ASSERT_EQ(form->applyDefaultsButton()->text(), QStringLiteral("Apply POS Cashier defaults (11 permissions)"));
     tap(form->applyDefaultsButton());
     EXPECT_EQ(form->permissions(), User::roleDefaultPermissions(QStringLiteral("cashier")));
     EXPECT_EQ(form->permissions().size(), 11);
@@ -153,8 +159,7 @@ TEST_F(UserFormTest, RoleDefaultsReplaceTheListAndClearAllEmptiesIt) {
 
     tap(form->roleCard(QStringLiteral("delivery_person")));
     EXPECT_EQ(form->permissions().size(), 11); // choosing a role keeps the keys
-    EXPECT_EQ(form->applyDefaultsButton()->text().section(QStringLiteral("  "), 1),
-              QStringLiteral("Apply Delivery defaults (2 permissions)"));
+    EXPECT_EQ(form->applyDefaultsButton()->text(), QStringLiteral("Apply Delivery defaults (2 permissions)"));
     tap(form->clearAllButton());
     EXPECT_TRUE(form->permissions().isEmpty());
     EXPECT_FALSE(form->clearAllButton()->isEnabled());
@@ -237,8 +242,7 @@ TEST_F(UserFormTest, RoleCardsFollowTheShopsSlotsAndTheEditedRole) {
         EXPECT_EQ(form->permissionGrid() == nullptr, c.notice);
     }
     // The odd capitals still find their defaults and show the role as stored.
-    EXPECT_EQ(form->applyDefaultsButton()->text().section(QStringLiteral("  "), 1),
-              QStringLiteral("Apply Manager defaults (53 permissions)"));
+    EXPECT_EQ(form->applyDefaultsButton()->text(), QStringLiteral("Apply Manager defaults (53 permissions)"));
     EXPECT_TRUE(form->rolePill()->text().endsWith(QStringLiteral("Manager")));
 }
 

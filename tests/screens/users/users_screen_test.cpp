@@ -26,6 +26,7 @@
 #include "services/session/database_service.h"
 #include "services/session/staff_link.h"
 #include "support/home_fakes.h"
+#include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirmation_dialog.h"
@@ -184,7 +185,7 @@ protected:
     std::unique_ptr<HalvaneApp> app;
 };
 
-TEST(UsersScreenGate, OnlyTheActiveAdministratorSeesTheUsers) {
+TEST(UsersScreenAlone, OnlyTheActiveAdministratorSeesTheUsers) {
     TestAppContext ctx;
     User blockedAdmin = testUser(QStringLiteral("V1"), QStringLiteral("admin"));
     blockedAdmin.isBlocked = true;
@@ -221,6 +222,27 @@ TEST(UsersScreenGate, OnlyTheActiveAdministratorSeesTheUsers) {
             EXPECT_EQ(screen.findChild<QPushButton*>(QStringLiteral("addUser")), nullptr);
         }
     }
+}
+
+TEST(UsersScreenAlone, AFailedLoadSaysWhyAndRetries) {
+    TestAppContext ctx;
+    ctx->auth().setCurrentUser(testUser());
+    UsersScreen screen(*ctx); // no database is open yet
+    screen.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen.isLoading(); }));
+    auto* error = screen.findChild<QLabel*>(QStringLiteral("loadError"));
+    auto* retry = screen.findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(error && retry);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_EQ(error->text(),
+              QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
+
+    onWorker([&] { ctx->database().initialize(QStringLiteral("V1")); });
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen.isLoading(); }));
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("noUsers"))->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(UsersScreenTest, SettingsAccessControlOpensTheList) {
@@ -318,6 +340,7 @@ TEST_F(UsersScreenTest, ARemovalIsAskedFirstAndSoftDeletes) {
 }
 
 TEST_F(UsersScreenTest, ANewCashierIsCreatedOnceWithItsTextsAsTyped) {
+    LogCapture logs;
     openUsers();
     openNewUserForm();
     server.clearRequests();
@@ -461,6 +484,7 @@ TEST_F(UsersScreenTest, AnEditSavesACopyAndARefusedOneChangesNothing) {
     EXPECT_EQ(saved->fullName, QStringLiteral("Demo Cashier Two"));
     EXPECT_EQ(saved->permissions, (QStringList{"sales_add_invoice", "sales_view"}));
     EXPECT_EQ(saved->phone, std::optional<QString>(QStringLiteral("9876500001")));
+    EXPECT_EQ(saved->email, std::optional<QString>(QString())); // left empty: an empty text, not "not set"
     EXPECT_EQ(tagOf(demo.cashierId, "permissionTag"), QStringLiteral("2 PERMISSIONS"));
 }
 
