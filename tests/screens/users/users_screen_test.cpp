@@ -3,6 +3,8 @@
 // the user form as the list pushes it (creating, a refused save, the keys).
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -271,6 +273,10 @@ TEST_F(UsersScreenTest, CardsCarryTheActionsOfTheirRoleInColumnsByWidth) {
     EXPECT_EQ(tagOf(demo.cashierId, "roleTag"), QStringLiteral("CASHIER"));
     EXPECT_EQ(tagOf(demo.cashierId, "permissionTag"), QStringLiteral("0 PERMISSIONS"));
     EXPECT_EQ(tagOf(demo.cashierId, "statusTag"), QStringLiteral("ACTIVE"));
+    QTest::mouseClick(users()->card(demo.cashierId)->findChild<QPushButton*>(QStringLiteral("copyLoginId")),
+                      Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), demo.cashierId);
+    EXPECT_EQ(snackText(), QStringLiteral("Login ID ") + demo.cashierId + QStringLiteral(" copied"));
 
     struct Case {
         int width;
