@@ -86,10 +86,12 @@ UserFormScreen::UserFormScreen(AppContext& context, std::optional<User> user, co
     outer->addLayout(body, 1);
     outer->addWidget(buildActionBar());
 
-    // Installed after the fields are filled, so an edited user's pincode starts no look-up.
+    // Installed after the fields are filled, so an edited user's pincode starts no look-up. The
+    // texts feed only the side bar's preview and checklist.
     for (const QString& label : {kFullName, QStringLiteral("Email Address"), QStringLiteral("Contact Number"),
                                  kPassword, QStringLiteral("Location / Street"), QStringLiteral("Account Number")})
-        if (QLineEdit* edit = field(label)) connect(edit, &QLineEdit::textChanged, this, &UserFormScreen::refresh);
+        if (QLineEdit* edit = field(label))
+            connect(edit, &QLineEdit::textChanged, this, &UserFormScreen::refreshSidebar);
     connect(field(kPincode), &QLineEdit::textChanged, this, &UserFormScreen::onPincodeChanged);
 
     installShortcuts();
