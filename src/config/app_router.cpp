@@ -198,6 +198,11 @@ void AppRouter::push(const QString& location, std::any extra, PopCallback onPopp
     showTop();
 }
 
+void AppRouter::pushScreen(QWidget* screen, PopCallback onPopped) {
+    pushPage(Page{location(), screen, std::move(onPopped)});
+    showTop();
+}
+
 bool AppRouter::maybePop(std::any result) {
     if (!canPop()) return false;
     if (const auto* guard = dynamic_cast<const PopGuard*>(m_pages.back().screen); guard && !guard->allowPop())

@@ -76,6 +76,10 @@ public:
 
     void go(const QString& location, std::any extra = {});
     void push(const QString& location, std::any extra = {}, PopCallback onPopped = {});
+    // Puts a screen that has no route of its own on top (a form its caller builds). It stands at the
+    // location of the screen below it, so the redirect treats it as part of that screen; pop()
+    // closes it like any other. Takes ownership of `screen`.
+    void pushScreen(QWidget* screen, PopCallback onPopped = {});
     // Whether a screen lies under the top one.
     bool canPop() const { return m_pages.size() > 1; }
     // Closes the top screen unless it is the only one or refuses; true when it was closed.

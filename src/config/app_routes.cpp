@@ -17,6 +17,7 @@
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
+#include "screens/users/users_routes.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerGuideRoutes,
     registerSyncRoutes,
     registerSettingsRoutes,
+    registerUsersRoutes,
     registerPurchasingRoutes,
     registerBillingSearchRoutes,
     registerCustomersRoutes,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class AccountService;
@@ -15,6 +16,7 @@ class LanMesh;
 class ServiceRegistry;
 class SyncEngine;
 class SyncScheduler;
+class StaffLink;
 class SyncService;
 class UserAdminService;
 class VendorService;
@@ -40,6 +42,10 @@ public:
     AccountService& accounts();
     // The shop's users, for its administrator.
     UserAdminService& userAdmin();
+    // The staff record of a new login user, registered by the staff domain (which must outlive its
+    // registration); none until then.
+    void setStaffLink(StaffLink* link) { m_staffLink.store(link); }
+    StaffLink* staffLink() const { return m_staffLink.load(); }
     AppVersionService& appVersion();
     DirectiveService& directives();
     VendorService& vendors();
@@ -66,6 +72,7 @@ private:
     AuthService* m_auth = nullptr;
     AccountService* m_accounts = nullptr;
     UserAdminService* m_userAdmin = nullptr;
+    std::atomic<StaffLink*> m_staffLink{nullptr};
     AppVersionService* m_appVersion = nullptr;
     CloudHttpClient* m_directiveClient = nullptr;
     DirectiveService* m_directives = nullptr;

@@ -63,7 +63,6 @@ void registerAccountRoutes(AppRouter& router, AppContext& context) {
                                      });
         },
         home);
-    router.addRoute(QStringLiteral("/users"), placeholder("UsersScreen", "Users"), home);
     // The settings' "Business Profile".
     router.addRoute(
         QStringLiteral("/edit-vendor"),

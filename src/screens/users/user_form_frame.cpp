@@ -1,0 +1,362 @@
+// The frame of the user form: the header, the section strip, the side bar with its live preview
+// and checklist, the action bar, the keyboard shortcuts and the layout by window width.
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "screens/users/user_form_screen.h"
+#include "screens/users/user_roles.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/responsive.h"
+
+namespace {
+
+QLabel* plain(const QString& value, const QString& style = QString()) {
+    auto* l = new QLabel(value);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+QString tinted(const QColor& c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb); }
+
+// A key and what it does, as a chip of the header.
+QWidget* keyChip(const QString& keys, const QString& caption) {
+    auto* chip = new QFrame;
+    chip->setObjectName(QStringLiteral("keyChip"));
+    chip->setStyleSheet(QStringLiteral("QFrame#keyChip { background: #F1F4F8; border-radius: 6px; }"));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addWidget(plain(keys, QStringLiteral("font-family: monospace; font-weight: bold; color: #263238;")));
+    row->addWidget(plain(caption, QStringLiteral("color: #78909C; font-size: 11px;")));
+    return chip;
+}
+
+// A key and what it does, as a row of the side bar's keyboard box.
+QWidget* keyHintRow(const QString& keys, const QString& caption) {
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(plain(keys, QStringLiteral("font-family: monospace; font-weight: bold; background: white; "
+                                              "border-radius: 4px; padding: 2px 6px;")));
+    row->addWidget(plain(caption, QStringLiteral("color: #546E7A;")), 1);
+    return w;
+}
+
+} // namespace
+
+QWidget* UserFormScreen::buildHeader() {
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("formHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#formHeader { background: white; border-bottom: 1px solid #E0E6EA; }"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 12, 16, 12);
+    auto* back = new QPushButton(QStringLiteral("←"));
+    back->setObjectName(QStringLiteral("back"));
+    back->setToolTip(QStringLiteral("Back  Esc"));
+    back->setFixedSize(36, 36);
+    back->setFocusPolicy(Qt::NoFocus);
+    connect(back, &QPushButton::clicked, this, &UserFormScreen::discard);
+    row->addWidget(back);
+    const bool editing = isEditing();
+    const QColor accent = editing ? AppTheme::tertiary : AppTheme::primary;
+    auto* tile = plain(editing ? QStringLiteral("👤⚙") : QStringLiteral("👤+"),
+                       QStringLiteral("color: white; border-radius: 8px; padding: 8px; background: qlineargradient("
+                                      "x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                           .arg(accent.name(), accent.lighter(140).name()));
+    row->addWidget(tile);
+    auto* titles = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    m_title = plain(editing ? QStringLiteral("MODIFY ACCESS PERMISSIONS") : QStringLiteral("PROVISION NEW USER"),
+                    QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(accent.name()));
+    m_title->setObjectName(QStringLiteral("formTitle"));
+    titleRow->addWidget(m_title);
+    // The badge names the user as stored, whatever the name field holds now.
+    const QString badge = editing
+                              ? QStringLiteral("EDITING: ") + m_user->fullName.section(QLatin1Char(' '), 0, 0).toUpper()
+                              : QStringLiteral("NEW USER");
+    m_badge = plain(badge, QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
+                                          "font-size: 10px; font-weight: bold;")
+                               .arg(accent.name(), tinted(accent, 30)));
+    m_badge->setObjectName(QStringLiteral("formBadge"));
+    titleRow->addWidget(m_badge);
+    titleRow->addStretch();
+    titles->addLayout(titleRow);
+    titles->addWidget(plain(editing ? QStringLiteral("Update user profile and permission assignments")
+                                    : QStringLiteral("Configure credentials, role & access permissions"),
+                            QStringLiteral("color: #78909C; font-size: 11px;")));
+    row->addLayout(titles, 1);
+    m_keyChips = new QWidget;
+    m_keyChips->setObjectName(QStringLiteral("headerKeyChips"));
+    auto* chips = new QHBoxLayout(m_keyChips);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->addWidget(keyChip(QStringLiteral("Ctrl+1/2"), QStringLiteral("Switch section")));
+    chips->addWidget(keyChip(QStringLiteral("Ctrl+S"), QStringLiteral("Save")));
+    row->addWidget(m_keyChips);
+    return header;
+}
+
+QWidget* UserFormScreen::buildSectionStrip() {
+    auto* strip = new QFrame;
+    strip->setObjectName(QStringLiteral("sectionStrip"));
+    strip->setStyleSheet(QStringLiteral(
+        "QFrame#sectionStrip { background: #0D47A1; } QPushButton { color: rgba(255,255,255,150); background: "
+        "transparent; border: none; border-bottom: 3px solid transparent; padding: 12px 20px; font-weight: bold; } "
+        "QPushButton:checked { color: white; border-bottom-color: white; }"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(12, 0, 12, 0);
+    const std::pair<QString, QString> tabs[] = {{QStringLiteral("🛡"), QStringLiteral("ACCESS CONTROL")},
+                                                {QStringLiteral("📍"), QStringLiteral("PERSONAL PROFILE")}};
+    for (int i = 0; i < 2; ++i) {
+        m_tabs[i] = new QPushButton(tabs[i].second);
+        m_tabs[i]->setIcon(glyphIcon(tabs[i].first, Qt::white, 16));
+        m_tabs[i]->setObjectName(i == 0 ? QStringLiteral("tabAccessControl") : QStringLiteral("tabPersonalProfile"));
+        m_tabs[i]->setAccessibleName(tabs[i].second);
+        m_tabs[i]->setCheckable(true);
+        m_tabs[i]->setFocusPolicy(Qt::NoFocus);
+        connect(m_tabs[i], &QPushButton::clicked, this, [this, i] { showSection(i); });
+        row->addWidget(m_tabs[i]);
+    }
+    row->addStretch();
+    return strip;
+}
+
+QWidget* UserFormScreen::buildSidebar() {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formSidebar"));
+    scroll->setFixedWidth(kSidebarWidth);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#formSidebar { background: white; border-right: 1px solid "
+                                         "#E0E6EA; }"));
+    auto* content = new QWidget;
+    content->setStyleSheet(QStringLiteral("background: white;"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(10);
+    column->addWidget(plain(QStringLiteral("LIVE PREVIEW"), QStringLiteral("color: #90A4AE; font-size: 10px; "
+                                                                           "font-weight: bold;")));
+    m_avatar = plain(QString());
+    m_avatar->setObjectName(QStringLiteral("avatarInitials"));
+    m_avatar->setFixedSize(76, 76);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    m_previewName = plain(QString());
+    m_previewName->setObjectName(QStringLiteral("previewName"));
+    m_previewName->setAlignment(Qt::AlignCenter);
+    m_previewName->setWordWrap(true);
+    m_previewName->setMaximumHeight(m_previewName->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(m_previewName);
+    column->addWidget(plain(QStringLiteral("Login ID auto-generated"),
+                            QStringLiteral("color: #78909C; background: #F1F4F8; border-radius: 6px; padding: 2px "
+                                           "8px; font-size: 10px;")),
+                      0, Qt::AlignHCenter);
+    m_rolePill = plain(QString());
+    m_rolePill->setObjectName(QStringLiteral("rolePill"));
+    column->addWidget(m_rolePill, 0, Qt::AlignHCenter);
+    m_summary = plain(QString());
+    m_summary->setObjectName(QStringLiteral("permissionSummary"));
+    column->addWidget(m_summary, 0, Qt::AlignHCenter);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    column->addWidget(plain(QStringLiteral("COMPLETION STATUS"), QStringLiteral("color: #90A4AE; font-size: 10px; "
+                                                                                "font-weight: bold;")));
+    m_checks = {{QStringLiteral("Full Name"), true},          {QStringLiteral("Password"), true},
+                {QStringLiteral("Role assigned"), true},      {QStringLiteral("Permissions set"), true},
+                {QStringLiteral("Contact details"), false},   {QStringLiteral("Address"), false},
+                {QStringLiteral("Bank & salary info"), false}};
+    if (isEditing()) m_checks.erase(m_checks.begin() + 1);
+    for (CheckRow& check : m_checks) {
+        check.row = new QWidget;
+        check.row->setObjectName(QStringLiteral("checkItem"));
+        check.row->setAccessibleName(check.label);
+        auto* row = new QHBoxLayout(check.row);
+        row->setContentsMargins(0, 0, 0, 0);
+        check.mark = plain(QString());
+        check.mark->setFixedSize(18, 18);
+        check.mark->setAlignment(Qt::AlignCenter);
+        row->addWidget(check.mark);
+        check.text = plain(check.label);
+        row->addWidget(check.text, 1);
+        check.tag = plain(check.required ? QStringLiteral("REQUIRED") : QStringLiteral("optional"),
+                          check.required ? QStringLiteral("color: #E65100; font-size: 10px; font-weight: bold;")
+                                         : QStringLiteral("color: #B0BEC5; font-size: 10px;"));
+        row->addWidget(check.tag);
+        column->addWidget(check.row);
+    }
+
+    auto* divider2 = new QFrame;
+    divider2->setFrameShape(QFrame::HLine);
+    column->addWidget(divider2);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("keyboardBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#keyboardBox { background: #E3F2FD; border-radius: 8px; }"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->addWidget(plain(QStringLiteral("⌨  KEYBOARD"), QStringLiteral("font-weight: bold; color: #0D47A1;")));
+    boxColumn->addWidget(keyHintRow(QStringLiteral("Ctrl+1 / 2"), QStringLiteral("Switch section")));
+    boxColumn->addWidget(keyHintRow(QStringLiteral("Ctrl+S"), QStringLiteral("Authorize & Save")));
+    boxColumn->addWidget(keyHintRow(QStringLiteral("Esc"), QStringLiteral("Close screen")));
+    column->addWidget(box);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    m_sidebar = scroll;
+    return scroll;
+}
+
+QWidget* UserFormScreen::buildActionBar() {
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("actionBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#actionBar { background: white; border-top: 1px solid #E0E6EA; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 12, 20, 12);
+    m_discard = new QPushButton(QStringLiteral("DISCARD"));
+    m_discard->setObjectName(QStringLiteral("discard"));
+    m_discard->setIcon(glyphIcon(QStringLiteral("✕"), QColor(0x54, 0x6E, 0x7A)));
+    m_discard->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #B0BEC5; border-radius: 8px; "
+                                            "padding: 10px 18px; color: #455A64; font-weight: bold; }"));
+    connect(m_discard, &QPushButton::clicked, this, &UserFormScreen::discard);
+    row->addWidget(m_discard);
+    row->addStretch();
+    m_saveButton = new BusyButton(QStringLiteral("AUTHORIZE & SAVE"));
+    m_saveButton->setObjectName(QStringLiteral("authorizeAndSave"));
+    m_saveButton->setBusyText(QStringLiteral("SAVING…"));
+    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("✔"), Qt::white));
+    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                                               "padding: 10px 22px; font-weight: bold; } QPushButton:disabled { "
+                                               "background: #90A4AE; }")
+                                    .arg(AppTheme::primary.name()));
+    connect(m_saveButton, &QPushButton::clicked, this, &UserFormScreen::save);
+    row->addWidget(m_saveButton);
+    return bar;
+}
+
+void UserFormScreen::installShortcuts() {
+    // Bound to the form and its fields only: the home screen below never sees these keys. Escape is
+    // the window's, which closes the top screen.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_1), [this] { showSection(accessControl); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_2), [this] { showSection(personalProfile); }},
+    };
+    for (const auto& [sequence, action] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
+
+void UserFormScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void UserFormScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyWidth();
+}
+
+void UserFormScreen::applyWidth() {
+    const bool desktop = Responsive::isDesktop(this);
+    m_sidebar->setVisible(desktop);
+    m_keyChips->setVisible(!Responsive::isMobile(this));
+    for (QBoxLayout* row : m_rows) row->setDirection(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    refreshRoles();
+}
+
+void UserFormScreen::refresh() {
+    refreshRoles();
+    refreshPermissions();
+    refreshSidebar();
+    m_saveButton->setBusy(m_isSaving);
+}
+
+void UserFormScreen::refreshSidebar() {
+    const QColor color = user_roles::colorOf(m_role);
+    const QString name = text(QStringLiteral("Full Legal Name"));
+    m_avatar->setText(user_roles::initials(name));
+    m_avatar->setStyleSheet(QStringLiteral("color: white; font-size: 24px; font-weight: bold; border-radius: 38px; "
+                                           "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                                .arg(color.name(), color.lighter(140).name()));
+    const QString trimmed = name.trimmed();
+    m_previewName->setText(trimmed.isEmpty() ? QStringLiteral("Full Name") : trimmed);
+    m_previewName->setStyleSheet(trimmed.isEmpty()
+                                     ? QStringLiteral("color: #CFD8DC; font-size: 15px;")
+                                     : QStringLiteral("color: #263238; font-size: 15px; font-weight: bold;"));
+    m_rolePill->setText(user_roles::glyphOf(m_role) + QStringLiteral("  ") + user_roles::displayName(m_role));
+    m_rolePill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 12px; "
+                                             "font-weight: bold;")
+                                  .arg(color.name(), tinted(color, 30)));
+    m_summary->setText(user_roles::permissionSummary(m_role, int(m_permissions.size())));
+    m_summary->setStyleSheet(QStringLiteral("color: #0D47A1; background: #E3F2FD; border-radius: 6px; padding: 2px "
+                                            "8px; font-size: 11px;"));
+
+    // Tested as typed, like the save: a name of blanks counts as filled in.
+    for (CheckRow& check : m_checks) {
+        bool done = false;
+        if (check.label == QLatin1String("Full Name"))
+            done = !name.isEmpty();
+        else if (check.label == QLatin1String("Password"))
+            done = !text(QStringLiteral("Account Password")).isEmpty();
+        else if (check.label == QLatin1String("Role assigned"))
+            done = true;
+        else if (check.label == QLatin1String("Permissions set"))
+            done = m_role == QLatin1String("admin") || !m_permissions.isEmpty();
+        else if (check.label == QLatin1String("Contact details"))
+            done =
+                !text(QStringLiteral("Email Address")).isEmpty() || !text(QStringLiteral("Contact Number")).isEmpty();
+        else if (check.label == QLatin1String("Address"))
+            done = !text(QStringLiteral("Location / Street")).isEmpty();
+        else
+            done = !text(QStringLiteral("Account Number")).isEmpty();
+        check.row->setProperty("done", done);
+        check.tag->setVisible(!done);
+        if (done) {
+            check.mark->setText(QStringLiteral("✓"));
+            check.mark->setStyleSheet(QStringLiteral("color: white; background: #2E7D32; border-radius: 9px;"));
+            check.text->setStyleSheet(QStringLiteral("color: #263238; font-weight: bold;"));
+        } else {
+            check.mark->setText(QString());
+            check.mark->setStyleSheet(check.required
+                                          ? QStringLiteral("background: #FFF3E0; border: 2px solid #FB8C00; "
+                                                           "border-radius: 9px;")
+                                          : QStringLiteral("border: 2px solid #ECEFF1; border-radius: 9px;"));
+            check.text->setStyleSheet(QStringLiteral("color: #90A4AE;"));
+        }
+    }
+}
+
+QPushButton* UserFormScreen::roleCard(const QString& roleId) const {
+    QPushButton* card = m_roleCards.value(roleId);
+    return card && !card->isHidden() ? card : nullptr;
+}
+
+QPushButton* UserFormScreen::chip(const QString& key) const {
+    for (const ModuleCard& module : m_modules)
+        for (size_t i = 0; i < module.chips.size(); ++i)
+            if (module.keys[int(i)] == key) return module.chips[i];
+    return nullptr;
+}
+
+QLabel* UserFormScreen::moduleCounter(const QString& module) const {
+    for (const ModuleCard& m : m_modules)
+        if (m.name == module) return m.counter;
+    return nullptr;
+}
+
+QWidget* UserFormScreen::checkItem(const QString& label) const {
+    for (const CheckRow& check : m_checks)
+        if (check.label == label) return check.row;
+    return nullptr;
+}

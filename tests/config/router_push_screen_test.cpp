@@ -1,0 +1,45 @@
+// A screen pushed without a route of its own: it stands at the location of the screen below, so the
+// redirect treats it as part of that screen, and pop() closes it with its callback.
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "config/app_router.h"
+
+namespace {
+
+TEST(RouterPushScreen, AScreenWithoutARouteStandsAtTheLocationBelowIt) {
+    bool signedIn = true;
+    AppRouter router([&signedIn](const QString& location) -> std::optional<QString> {
+        if (!signedIn && location != QLatin1String("/login")) return QStringLiteral("/login");
+        return std::nullopt;
+    });
+    router.addRoute(QStringLiteral("/"),
+                    [](const RouteRequest&) -> QWidget* { return new QLabel(QStringLiteral("home")); });
+    router.addRoute(
+        QStringLiteral("/users"), [](const RouteRequest&) -> QWidget* { return new QLabel(QStringLiteral("users")); },
+        QStringLiteral("/"));
+    router.addRoute(QStringLiteral("/login"),
+                    [](const RouteRequest&) -> QWidget* { return new QLabel(QStringLiteral("login")); });
+    router.go(QStringLiteral("/users"));
+    QWidget* users = router.currentScreen();
+
+    int popped = 0;
+    auto* form = new QLabel(QStringLiteral("form"));
+    router.pushScreen(form, [&popped](const std::any&) { ++popped; });
+    EXPECT_EQ(router.currentScreen(), form);
+    EXPECT_EQ(router.location(), QStringLiteral("/users"));
+    EXPECT_EQ(router.stackLocations(), (QStringList{"/", "/users", "/users"}));
+
+    EXPECT_TRUE(router.maybePop());
+    EXPECT_EQ(popped, 1);
+    EXPECT_EQ(router.currentScreen(), users);
+
+    // Signed out while such a screen is on top: the redirect still leads away from its location.
+    router.pushScreen(new QLabel(QStringLiteral("form")));
+    signedIn = false;
+    router.refresh();
+    EXPECT_EQ(router.stackLocations(), QStringList{"/login"});
+}
+
+} // namespace
