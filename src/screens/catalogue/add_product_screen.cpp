@@ -326,7 +326,7 @@ QWidget* AddProductScreen::buildSummaryPanel() {
         new QLabel(isEditing() ? QStringLiteral("MODIFY RECORD") : QStringLiteral("ENROLL NEW ITEM"), panel);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     auto* text =
-        new QLabel(isEditing() ? QStringLiteral("Update the specifications for this product in your catalog.")
+        new QLabel(isEditing() ? QStringLiteral("Update the details of this product in your catalog.")
                                : QStringLiteral("Fill in the details to add a new item to your digital warehouse."),
                    panel);
     text->setWordWrap(true);
@@ -629,8 +629,8 @@ void AddProductScreen::refreshSummary() {
     m_summary[QStringLiteral("Category")]->setText(orNotSet(m_selectedSubCategory, QStringLiteral("— not set —")));
     m_summary[QStringLiteral("Product Type")]->setText(orNotSet(m_selectedProductType, QStringLiteral("— not set —")));
     m_summary[QStringLiteral("SKU")]->setText(orNotSet(m_fields[Sku]->text(), QStringLiteral("— pending —")));
-    m_headerSubtitle->setText(isEditing() ? QStringLiteral("Update the specifications for ") + m_fields[Name]->text()
-                                          : QStringLiteral("Fill in the specifications to add a new item to your "
+    m_headerSubtitle->setText(isEditing() ? QStringLiteral("Update the details of ") + m_fields[Name]->text()
+                                          : QStringLiteral("Fill in the details to add a new item to your "
                                                            "digital warehouse"));
 }
 

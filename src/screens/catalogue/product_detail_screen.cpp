@@ -361,9 +361,10 @@ void ProductDetailScreen::addSections(QVBoxLayout* column, QWidget* page, bool t
     const bool health = p.category == kHealthCategory;
     const auto add = [column](Section& s) { column->addWidget(s.frame()); };
     if (!p.customAttributes.empty()) {
-        Section specs(QStringLiteral("Category Specifications"), page, two);
-        for (const ProductAttribute& a : p.customAttributes) specs.row(a.label ? *a.label : a.key.toUpper(), a.value);
-        add(specs);
+        Section attributes(QStringLiteral("Category Attributes"), page, two);
+        for (const ProductAttribute& a : p.customAttributes)
+            attributes.row(a.label ? *a.label : a.key.toUpper(), a.value);
+        add(attributes);
     }
     Section basic(QStringLiteral("Basic Information"), page, two);
     if (health) basic.row(QStringLiteral("Composition"), p.composition).row(QStringLiteral("Strength"), p.strength);

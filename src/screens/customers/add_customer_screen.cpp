@@ -193,9 +193,9 @@ QWidget* AddCustomerScreen::buildForm() {
     }
     connect(m_fields[State], &QLineEdit::returnPressed, m_saveButton, [this] { m_saveButton->setFocus(); });
     connect(m_fields[Name], &QLineEdit::textChanged, m_subtitle, [this](const QString& name) {
-        if (isEditing()) m_subtitle->setText(QStringLiteral("Review and adjust specifications for ") + name);
+        if (isEditing()) m_subtitle->setText(QStringLiteral("Review and adjust the details of ") + name);
     });
-    m_subtitle->setText(isEditing() ? QStringLiteral("Review and adjust specifications for ")
+    m_subtitle->setText(isEditing() ? QStringLiteral("Review and adjust the details of ")
                                     : QStringLiteral("Establish a new relationship in your business database"));
     scroll->setWidget(page);
     return scroll;

@@ -91,7 +91,7 @@ TEST_F(ProductFormTest, AnEditShowsTheProductsOwnValues) {
         EXPECT_EQ(form->field(Field::DiscountPercent)->text(), QStringLiteral("2.5"));
         EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("18%"));
         EXPECT_EQ(form->packSizeUnit(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(form->headerSubtitle()->text(), QStringLiteral("Update the specifications for ") + p.name);
+        EXPECT_EQ(form->headerSubtitle()->text(), QStringLiteral("Update the details of ") + p.name);
     }
 }
 

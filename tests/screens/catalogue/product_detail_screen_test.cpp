@@ -182,7 +182,7 @@ TEST_F(ProductDetailScreenTest, TheSectionsFollowTheCategoryAndTheStoredProductR
     EXPECT_FALSE(screen->sectionValue(QStringLiteral("Basic Information"), QStringLiteral("Strength")));
     EXPECT_EQ(screen->sectionValue(QStringLiteral("Regulatory & Supply"), QStringLiteral("Schedule Type")),
               QStringLiteral("Schedule OTC"));
-    EXPECT_FALSE(screen->sectionValue(QStringLiteral("Category Specifications"), QStringLiteral("Colour")));
+    EXPECT_FALSE(screen->sectionValue(QStringLiteral("Category Attributes"), QStringLiteral("Colour")));
 }
 
 TEST_F(ProductDetailScreenTest, WithoutBatchesTheTabSaysSoAndNothingCanBeExported) {

@@ -169,7 +169,7 @@ TEST_F(AddCustomerScreenTest, AnEditWorksOnTheStoredCustomerAndKeepsWhatTheFormD
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Update Client"));
     EXPECT_EQ(screen->field(F::Name)->text(), QStringLiteral("Ravi Kumar"));
     EXPECT_EQ(screen->field(F::CreditLimit)->text(), QStringLiteral("5000.0"));
-    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("Review and adjust specifications for Ravi Kumar"));
+    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("Review and adjust the details of Ravi Kumar"));
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("COMMIT UPDATES (Ctrl+S)"));
 
     // A receipt is recorded while the form is open.
