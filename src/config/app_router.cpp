@@ -150,7 +150,10 @@ void AppRouter::showTop() {
     if (m_pages.empty()) return;
     QWidget* top = m_pages.back().screen;
     m_view->setCurrentWidget(top);
-    top->setFocus(Qt::OtherFocusReason);
+    // A screen that put the typing focus in one of its fields (a search page's query) keeps it
+    // there; coming back to a screen gives the focus back to the field it was in.
+    QWidget* wanted = top->focusWidget();
+    (wanted && top->isAncestorOf(wanted) ? wanted : top)->setFocus(Qt::OtherFocusReason);
     qDebug().noquote() << "AppRouter: [ROUTER] Showing " + m_pages.back().location;
     Q_EMIT locationChanged(m_pages.back().location);
 }

@@ -398,7 +398,8 @@ QWidget* CreateInvoiceScreen::buildSummaryPanel(QWidget* parent) {
     layout->addWidget(buildBreakdown(m_summary), 1);
 
     const auto actionButton = [this](const QString& text, const QString& keys, int height) {
-        auto* button = new QPushButton(text, m_summary);
+        // Shown as written: an ampersand here is no mnemonic.
+        auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), m_summary);
         button->setMinimumHeight(height);
         auto* inside = new QHBoxLayout(button);
         inside->setContentsMargins(8, 0, 8, 0);

@@ -103,7 +103,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
     m_discard = new QPushButton(QStringLiteral("DISCARD"), this);
     m_discard->setAutoDefault(false);
     connect(m_discard, &QPushButton::clicked, this, &QDialog::reject);
-    m_confirm = new QPushButton(QStringLiteral("CONFIRM & FINALIZE"), this);
+    m_confirm = new QPushButton(QStringLiteral("CONFIRM && FINALIZE"), this); // "&&" shows one ampersand
     m_confirm->setDefault(true);
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 700; "
                                             "padding: 10px 18px; border-radius: 6px; }"));

@@ -260,7 +260,7 @@ TEST_F(EditedDraft, ItOpensInEditModeAndFinalizesTheStoredDraft) {
     ASSERT_EQ(screen->cart().state().items.size(), 1u);
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Edit Transaction"));
     EXPECT_EQ(screen->summaryTitle()->text(), QStringLiteral("Edit Invoice"));
-    EXPECT_EQ(screen->finalizeButton()->text(), QStringLiteral("UPDATE & FINALIZE"));
+    EXPECT_EQ(screen->finalizeButton()->text(), QStringLiteral("UPDATE && FINALIZE")); // shown with one ampersand
     EXPECT_EQ(screen->compactFinalizeButton()->text(), QStringLiteral("Update"));
     press(Qt::Key_Return, Qt::ControlModifier);
     confirmPayment([](FinalizeInvoiceDialog& d) { d.amountField()->setText(QStringLiteral("100")); });
