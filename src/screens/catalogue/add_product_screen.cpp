@@ -206,7 +206,7 @@ void AddProductScreen::buildSections(QVBoxLayout* column) {
 
     auto* tax = new QVBoxLayout;
     tax->addLayout(row({m_cells[SalePrice], m_cells[Mrp], m_cells[CostPrice]}));
-    m_hsnBox = new QCheckBox(QStringLiteral("This product has HSN Code & GST"), this);
+    m_hsnBox = new QCheckBox(QStringLiteral("This product has HSN Code && GST"), this); // "&&" shows one ampersand
     m_hsnBox->setObjectName(QStringLiteral("hsnApplicable"));
     auto* hsnSubtitle = new QLabel(QStringLiteral("Uncheck for tax-exempt or B2C-only items"), this);
     hsnSubtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));

@@ -182,7 +182,7 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     // Actions.
     m_actions = new QBoxLayout(QBoxLayout::LeftToRight);
     m_checkNow = new QPushButton(QStringLiteral("Check Now"));
-    m_download = new QPushButton(QStringLiteral("Download & Install"));
+    m_download = new QPushButton(QStringLiteral("Download && Install")); // "&&" shows one ampersand
     m_installNow = new QPushButton(QStringLiteral("Install Now"));
     m_downloading = new QPushButton(QStringLiteral("Downloading…"));
     m_downloading->setEnabled(false);
@@ -201,7 +201,8 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
 
 QPushButton* UpdateScreen::button(const QString& label) const {
     for (QPushButton* b : {m_checkNow, m_download, m_installNow, m_downloading})
-        if (b->text() == label && b->isVisibleTo(this)) return b;
+        if (QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == label && b->isVisibleTo(this))
+            return b;
     return nullptr;
 }
 

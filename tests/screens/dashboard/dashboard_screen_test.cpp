@@ -154,9 +154,9 @@ TEST_F(DashboardScreenTest, TheRingIsEmptyWithoutProductsAndCountsThemOtherwise)
     addProduct(QStringLiteral("P-OK2"), 30);
     addProduct(QStringLiteral("P-LOW"), 4);
     terminal->home().dashboard().refresh();
-    ASSERT_TRUE(shows(screen, DashboardScreen::View::loading));
-    ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
-    EXPECT_FALSE(screen->ringIsEmpty());
+    // The loading view may come and go between two looks; what counts is the new figures shown.
+    ASSERT_TRUE(
+        processEventsUntil([&] { return screen->view() == DashboardScreen::View::data && !screen->ringIsEmpty(); }));
     // Healthy and low stock; no section for the count of 0.
     ASSERT_EQ(screen->ring()->count(), 2);
     EXPECT_DOUBLE_EQ(screen->ring()->slices()[0]->value(), 2);
@@ -189,6 +189,8 @@ TEST_F(DashboardScreenTest, AnInvalidationKeepsTheShownPageUntilTheNewFiguresArr
     EXPECT_EQ(screen->view(), DashboardScreen::View::data);
     EXPECT_EQ(screen->moneyAmounts()[0], shownAmount);
     ASSERT_TRUE(processEventsUntil([&] { return notifier.phase() == DashboardNotifier::Phase::data; }));
+    // The page takes the notifier's news on its own turn of the event loop.
+    processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹10.00"); });
     EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹10.00"));
 
     // A refresh asked for on the page puts the progress indicator in its place until it ends.
@@ -196,6 +198,7 @@ TEST_F(DashboardScreenTest, AnInvalidationKeepsTheShownPageUntilTheNewFiguresArr
     QTest::keyClick(screen->refreshButton(), Qt::Key_Space);
     EXPECT_EQ(screen->view(), DashboardScreen::View::loading);
     ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
+    processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹15.00"); });
     EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹15.00"));
 }
 
