@@ -128,9 +128,10 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_applyDefaults = new QPushButton;
         m_applyDefaults->setObjectName(QStringLiteral("applyDefaults"));
         m_applyDefaults->setIcon(glyphIcon(QStringLiteral("🪄"), AppTheme::primary));
-        m_applyDefaults->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: "
-                                                      "8px; padding: 8px; text-align: left; }")
-                                           .arg(AppTheme::primary.name()));
+        m_applyDefaults->setStyleSheet(
+            QStringLiteral("QPushButton { background: white; border: 1px solid %1; color: %1; "
+                           "border-radius: 8px; padding: 8px; text-align: left; }")
+                .arg(AppTheme::primary.name()));
         connect(m_applyDefaults, &QPushButton::clicked, this, [this] {
             m_permissions = User::roleDefaultPermissions(m_role);
             refresh();
@@ -197,7 +198,8 @@ void UserFormScreen::refreshRoles() {
             card->setMaximumWidth(QWIDGETSIZE_MAX);
         }
         card->setText(option.glyph + QStringLiteral("  ") + option.label +
-                      (selected ? QStringLiteral("   ✓") : QString()) + QStringLiteral("\n") + option.desc);
+                      (selected ? QStringLiteral("   ✓") : QString()) + QStringLiteral("\n") +
+                      QString(option.desc).replace(u'&', QStringLiteral("&&"))); // shown as written
         const QString tint =
             QColor(option.color.red(), option.color.green(), option.color.blue(), 28).name(QColor::HexArgb);
         card->setStyleSheet(
