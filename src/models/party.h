@@ -17,6 +17,20 @@ struct PartyContact {
     std::optional<QString> pincode{};
 };
 
+// A form's name and contact written onto a party; everything else of it stays as it was.
+template <class Party>
+void setNameAndContact(Party& party, const QString& name, const PartyContact& contact) {
+    party.name = name;
+    party.phone = contact.phone;
+    party.email = contact.email;
+    party.gstNumber = contact.gstNumber;
+    party.address = contact.address;
+    party.city = contact.city;
+    party.district = contact.district;
+    party.state = contact.state;
+    party.pincode = contact.pincode;
+}
+
 // "<vendorId><tag><terminal key or UNK>-<storedCount + 1, at least 4 digits>-<100..999>".
 QString makePartyId(const QString& vendorId, const QString& tag, const QString& terminalKey, qint64 storedCount,
                     QRandomGenerator& random);

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -22,6 +22,7 @@
 #include "utils/system_time.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/party_form_dialogs.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -54,8 +55,6 @@ std::optional<QString> present(const QString& text) {
     if (trimmed.isEmpty()) return std::nullopt;
     return trimmed;
 }
-
-QString orEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral("(empty)") : text; }
 
 // Text that is not a finite number is no limit at all.
 double creditLimitOf(const QString& text) {
@@ -355,23 +354,7 @@ void AddCustomerScreen::lookupPincode(const QString& pincode) {
 }
 
 void AddCustomerScreen::offerLocation(const QString& district, const QString& state) {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("autoFillDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Auto-fill Location Details?"));
-    box->setText(QStringLiteral("Auto-fill Location Details?"));
-    box->setInformativeText(
-        QStringLiteral("Current:\nDistrict: %1\nState: %2\n\n→\n\nFrom Pincode:\nDistrict: %3\nState: %4")
-            .arg(orEmpty(m_fields[District]->text()), orEmpty(m_fields[State]->text()), district, state));
-    box->addButton(QStringLiteral("Keep mine"), QMessageBox::RejectRole);
-    QPushButton* use = box->addButton(QStringLiteral("Use from pincode"), QMessageBox::AcceptRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, use, district, state](QAbstractButton* clicked) {
-        if (clicked != use) return;
-        // Empty values too: the pincode's answer replaces what the fields held. The city stays.
-        m_fields[District]->setText(district);
-        m_fields[State]->setText(state);
-    });
-    box->open();
+    offerPincodeLocation(this, m_fields[District], m_fields[State], district, state);
 }
 
 // ---- checks ----
@@ -427,31 +410,15 @@ void AddCustomerScreen::save() {
 }
 
 void AddCustomerScreen::askAboutDuplicates(const std::vector<Customer>& found) {
-    QStringList lines{QStringLiteral("A customer with similar details already exists:")};
-    for (size_t i = 0; i < found.size() && i < 3; ++i) {
-        QString line = QStringLiteral("• ") + found[i].name;
-        if (found[i].phone) line += QStringLiteral(" (") + *found[i].phone + QLatin1Char(')');
-        lines << line;
-    }
-    if (found.size() > 3) lines << QStringLiteral("... and %1 more").arg(found.size() - 3);
-    lines << QStringLiteral("Do you want to create a new customer anyway?");
-
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("duplicateDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Possible Duplicate Customer"));
-    box->setText(QStringLiteral("Possible Duplicate Customer"));
-    box->setInformativeText(lines.join(QLatin1Char('\n')));
-    QPushButton* back = box->addButton(QStringLiteral("No, go back"), QMessageBox::RejectRole);
-    QPushButton* create = box->addButton(QStringLiteral("Yes, create new"), QMessageBox::AcceptRole);
-    box->setEscapeButton(back);
-    connect(box, &QMessageBox::finished, this, [this, box, create](int) {
-        if (box->clickedButton() == create)
-            store();
-        else
-            setSaving(false);
-    });
-    box->open();
+    QPointer<AddCustomerScreen> self(this);
+    askAboutDuplicateParty(this, QStringLiteral("customer"), QStringLiteral("Possible Duplicate Customer"),
+                           duplicateLines(found), [self](bool create) {
+                               if (!self) return;
+                               if (create)
+                                   self->store();
+                               else
+                                   self->setSaving(false);
+                           });
 }
 
 void AddCustomerScreen::store() {
@@ -481,15 +448,7 @@ void AddCustomerScreen::store() {
             const QString name = text[Name].trimmed();
             Customer customer = editing ? *editing : Customer(clock->now());
             if (editing) {
-                customer.name = name;
-                customer.phone = contact.phone;
-                customer.email = contact.email;
-                customer.gstNumber = contact.gstNumber;
-                customer.address = contact.address;
-                customer.city = contact.city;
-                customer.district = contact.district;
-                customer.state = contact.state;
-                customer.pincode = contact.pincode;
+                setNameAndContact(customer, name, contact);
             } else {
                 Customer::CreateArgs args;
                 args.customerId = customers->generateCustomerId();

@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,6 +23,7 @@
 #include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/party_form_dialogs.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -52,8 +52,6 @@ std::optional<QString> present(const QString& text) {
     if (trimmed.isEmpty()) return std::nullopt;
     return trimmed;
 }
-
-QString orEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral("(empty)") : text; }
 
 } // namespace
 
@@ -278,23 +276,7 @@ void AddSupplierScreen::lookupPincode(const QString& pincode) {
 }
 
 void AddSupplierScreen::offerLocation(const QString& district, const QString& state) {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("autoFillDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Auto-fill Location Details?"));
-    box->setText(QStringLiteral("Auto-fill Location Details?"));
-    box->setInformativeText(
-        QStringLiteral("Current:\nDistrict: %1\nState: %2\n\n→\n\nFrom Pincode:\nDistrict: %3\nState: %4")
-            .arg(orEmpty(m_fields[District]->text()), orEmpty(m_fields[State]->text()), district, state));
-    box->addButton(QStringLiteral("Keep mine"), QMessageBox::RejectRole);
-    QPushButton* use = box->addButton(QStringLiteral("Use from pincode"), QMessageBox::AcceptRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, use, district, state](QAbstractButton* clicked) {
-        if (clicked != use) return;
-        // Empty values too: the pincode's answer replaces what the fields held. The city stays.
-        m_fields[District]->setText(district);
-        m_fields[State]->setText(state);
-    });
-    box->open();
+    offerPincodeLocation(this, m_fields[District], m_fields[State], district, state);
 }
 
 // ---- checks ----
@@ -354,31 +336,15 @@ void AddSupplierScreen::save() {
 }
 
 void AddSupplierScreen::askAboutDuplicates(const std::vector<Supplier>& found) {
-    QStringList lines{QStringLiteral("A supplier with similar details already exists:")};
-    for (size_t i = 0; i < found.size() && i < 3; ++i) {
-        QString line = QStringLiteral("• ") + found[i].name;
-        if (found[i].phone) line += QStringLiteral(" (") + *found[i].phone + QLatin1Char(')');
-        lines << line;
-    }
-    if (found.size() > 3) lines << QStringLiteral("... and %1 more").arg(found.size() - 3);
-    lines << QStringLiteral("Do you want to create a new supplier anyway?");
-
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("duplicateDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Possible Duplicate Supplier"));
-    box->setText(QStringLiteral("Possible Duplicate Supplier"));
-    box->setInformativeText(lines.join(QLatin1Char('\n')));
-    QPushButton* back = box->addButton(QStringLiteral("No, go back"), QMessageBox::RejectRole);
-    QPushButton* create = box->addButton(QStringLiteral("Yes, create new"), QMessageBox::AcceptRole);
-    box->setEscapeButton(back);
-    connect(box, &QMessageBox::finished, this, [this, box, create](int) {
-        if (box->clickedButton() == create)
-            store();
-        else
-            setSaving(false);
-    });
-    box->open();
+    QPointer<AddSupplierScreen> self(this);
+    askAboutDuplicateParty(this, QStringLiteral("supplier"), QStringLiteral("Possible Duplicate Supplier"),
+                           duplicateLines(found), [self](bool create) {
+                               if (!self) return;
+                               if (create)
+                                   self->store();
+                               else
+                                   self->setSaving(false);
+                           });
 }
 
 void AddSupplierScreen::store() {
@@ -407,15 +373,7 @@ void AddSupplierScreen::store() {
             const QString name = text[Name].trimmed();
             Supplier supplier = editing ? *editing : Supplier(clock->now());
             if (editing) {
-                supplier.name = name;
-                supplier.phone = contact.phone;
-                supplier.email = contact.email;
-                supplier.gstNumber = contact.gstNumber;
-                supplier.address = contact.address;
-                supplier.city = contact.city;
-                supplier.district = contact.district;
-                supplier.state = contact.state;
-                supplier.pincode = contact.pincode;
+                setNameAndContact(supplier, name, contact);
             } else {
                 Supplier::CreateArgs args;
                 args.supplierId = suppliers->generateSupplierId();
