@@ -16,6 +16,7 @@
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
+#include "database/daos/vendor_taxonomy_dao.h"
 #include "models/enums.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
@@ -31,6 +32,7 @@
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/taxonomy/taxonomy_service.h"
 #include "utils/money.h"
 #include "utils/round.h"
 #include "utils/system_time.h"
@@ -215,6 +217,9 @@ bool DemoShopSeeder::seedIfEmpty() {
         batches.addBatch(r);
     }
 
+    // After the products, so each is attached to its category, sub-category and type.
+    seedTaxonomy(vendorId, now);
+
     awaitHubElection();
     const auto customerId = [&](int i) {
         return vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(kCustomers[i].key);
@@ -227,6 +232,43 @@ bool DemoShopSeeder::seedIfEmpty() {
     writeBill(customerId(kOnCredit), customerName(kOnCredit),
               {{productIds[5], 25}, {productIds[6], 28}, {productIds[0], 90}, {productIds[11], 19}}, 30, false);
     return true;
+}
+
+void DemoShopSeeder::seedTaxonomy(const QString& vendorId, const QDateTime& now) {
+    const auto db = m_context.session().database().db();
+    VendorTaxonomyDao& taxonomy = db->vendorTaxonomyDao();
+    const auto newRemoteId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    QStringList categories;
+    for (const DemoProduct& d : kProducts)
+        if (!categories.contains(QString::fromUtf8(d.category))) categories << QString::fromUtf8(d.category);
+    const QString general = QStringLiteral("General");
+    db->connection().transaction([&] {
+        for (const QString& name : categories) {
+            VendorCategoryRow category;
+            category.vendorId = vendorId;
+            category.remoteId = newRemoteId();
+            category.name = name;
+            category.createdAt = now;
+            category.updatedAt = now;
+            VendorSubcategoryRow sub;
+            sub.vendorId = vendorId;
+            sub.categoryId = taxonomy.insertCategory(category);
+            sub.remoteId = newRemoteId();
+            sub.name = general;
+            sub.createdAt = now;
+            sub.updatedAt = now;
+            VendorProductTypeRow type;
+            type.vendorId = vendorId;
+            type.subcategoryId = taxonomy.insertSubcategory(sub);
+            type.remoteId = newRemoteId();
+            type.name = general;
+            type.createdAt = now;
+            type.updatedAt = now;
+            taxonomy.insertProductType(type);
+        }
+    });
+    // The product form waits for the shop's taxonomy; it is there now.
+    m_context.inventory().taxonomy().checkLocalTaxonomy();
 }
 
 void DemoShopSeeder::awaitHubElection() {

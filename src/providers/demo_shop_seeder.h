@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -7,7 +8,8 @@
 
 class AppContext;
 
-// Fills an empty shop with a small catalogue to try the terminal on: twenty products, their goods
+// Fills an empty shop with a small catalogue to try the terminal on: its own taxonomy (a category
+// per kind of product, each with a "General" sub-category and type), twenty products, their goods
 // receipts from two suppliers (one batch that expired yesterday, one that expires in twenty days,
 // one product at its reorder level), four customers (a regular without a phone, a business with a
 // GSTIN and no state, one in Kerala, and a nursing home with a credit limit of ₹10,000) and three
@@ -31,6 +33,8 @@ private:
     // A little longer than the LAN side's first election.
     static constexpr int kHubElectionWaitMs = 20000;
     void awaitHubElection();
+    // One category per kind of demo product, each with a "General" sub-category and product type.
+    void seedTaxonomy(const QString& vendorId, const QDateTime& now);
     // A completed bill of these products and quantities, each from its nearest-expiry batch; paid in
     // full, or not at all.
     void writeBill(const QString& customerId, const QString& customerName,

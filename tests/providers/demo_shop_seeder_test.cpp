@@ -12,6 +12,7 @@
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
+#include "database/daos/vendor_taxonomy_dao.h"
 #include "providers/billing_services.h"
 #include "providers/books_services.h"
 #include "providers/demo_shop_seeder.h"
@@ -22,6 +23,7 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/taxonomy/taxonomy_service.h"
 #include "support/app_context_fixture.h"
 #include "utils/contact_checks.h"
 #include "utils/security_utils.h"
@@ -40,6 +42,23 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
 
         const auto products = db->productDao().getAllActiveNonDeleted(QStringLiteral("V1"));
         ASSERT_EQ(products.size(), size_t(DemoShopSeeder::kProductCount));
+
+        // The shop's own taxonomy is there for the product form, and every product hangs in it.
+        TaxonomyService& taxonomy = ctx->inventory().taxonomy();
+        EXPECT_TRUE(taxonomy.isSelectedTaxonomyReady());
+        QStringList categories;
+        for (const Category& c : taxonomy.getLocalCategories()) categories << c.name;
+        EXPECT_EQ(categories, (QStringList{"Baby Care", "Devices", "First Aid", "Medicines", "Nutrition",
+                                           "Personal Care", "Supplements"}));
+        for (const ProductRow& p : products) {
+            ASSERT_TRUE(p.vendorCategoryId && p.vendorSubcategoryId && p.vendorProductTypeId) << p.name.toStdString();
+            const auto type = db->vendorTaxonomyDao().getProductTypeById(*p.vendorProductTypeId);
+            ASSERT_TRUE(type);
+            EXPECT_EQ(type->subcategoryId, *p.vendorSubcategoryId);
+            EXPECT_EQ(db->vendorTaxonomyDao().getSubcategoryById(*p.vendorSubcategoryId)->categoryId,
+                      *p.vendorCategoryId);
+            EXPECT_EQ(db->vendorTaxonomyDao().getCategoryById(*p.vendorCategoryId)->name, p.category);
+        }
         const auto batches = db->productDao().getAllActiveBatches(QStringLiteral("V1"));
         ASSERT_EQ(batches.size(), products.size());
         int expiredYesterday = 0, within20Days = 0;
