@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -142,7 +143,11 @@ void AppRouter::clear() {
 }
 
 void AppRouter::pushPage(Page page) {
+    // Parenting a widget clears the focus it holds, so a field a screen focused while being built (a
+    // search page's query) would lose it; it is set again once the screen is in the view.
+    const QPointer<QWidget> wanted = page.screen->focusWidget();
     m_view->addWidget(page.screen);
+    if (wanted && wanted != page.screen && page.screen->isAncestorOf(wanted)) wanted->setFocus(Qt::OtherFocusReason);
     m_pages.push_back(std::move(page));
 }
 

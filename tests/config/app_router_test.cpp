@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -147,6 +151,29 @@ TEST_F(AppShell, EscapeClosesAPushedScreenButNeverTheRoot) {
     pressEscape();
     EXPECT_EQ(router().location(), QStringLiteral("/customers"));
     EXPECT_EQ(screenName(router().view()->currentWidget()), QStringLiteral("CustomersScreen"));
+}
+
+TEST_F(AppShell, AScreenThatFocusedAFieldWhileBeingBuiltTakesTypingThere) {
+    start();
+    signInOnAWorker();
+    ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
+
+    // A search page puts the focus in its query as it is built, before the router parents it.
+    QPointer<QLineEdit> query;
+    router().addRoute(QStringLiteral("/focus-probe"), [&](const RouteRequest&) -> QWidget* {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new QPushButton(QStringLiteral("Back"), page));
+        query = new QLineEdit(page);
+        column->addWidget(query);
+        query->setFocus();
+        return page;
+    });
+    router().push(QStringLiteral("/focus-probe"));
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == query.data(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ceti"));
+    EXPECT_EQ(query->text(), QStringLiteral("Ceti"));
 }
 
 TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {

@@ -213,7 +213,13 @@ SettingsScreen::SettingsScreen(AppContext& context, AppRouter* router, QWidget* 
         connect(w, &SettingsCardWidget::activated, this, [this, w] { use(w->card()); });
         m_cards.push_back(w);
     }
-    column->addWidget(content, 0, Qt::AlignHCenter);
+    // Centred between two stretches rather than by alignment: an aligned widget is held to its size
+    // hint, which would squeeze the cards to their smallest.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(0);
+    centre->addWidget(content, 1);
+    centre->addStretch(0);
+    column->addLayout(centre);
     column->addStretch(1);
     scroll->setWidget(page);
 

@@ -125,9 +125,14 @@ TEST_F(SettingsScreenTest, SixGroupsOfTwentyFourCardsInOneTwoOrFourColumns) {
          std::vector<std::pair<int, int>>{{600, 1}, {849, 1}, {850, 2}, {1099, 2}, {1100, 4}, {1600, 4}})
         EXPECT_EQ(SettingsScreen::columnsFor(width), columns) << width;
     signIn(testUser());
-    screen->resize(900, 800);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(screen->columns(), 2);
+    // The cards share the page's width (up to the content's 1200 pixels), never shrink to their hints.
+    for (const auto& [width, columns] : std::vector<std::pair<int, int>>{{900, 2}, {1020, 2}, {1600, 4}}) {
+        screen->resize(width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->columns(), columns) << width;
+        const int available = std::min(width, 1200) - 2 * 32 - (columns - 1) * 16;
+        EXPECT_GE(screen->card(QStringLiteral("Business Profile"))->width(), available / columns - 24) << width;
+    }
 }
 
 TEST_F(SettingsScreenTest, AJobAsksFirstAndThenSaysWhatItDid) {
