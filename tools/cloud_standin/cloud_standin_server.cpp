@@ -4,7 +4,9 @@
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QDebug>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -541,6 +543,13 @@ Answer CloudStandinServer::handle(const QHttpServerRequest& request) {
         answer.contentType = chosen->contentType;
     } else {
         answer = route(method, path, request);
+        // A person driving terminals against the stand-in sees why a call was refused; only the
+        // stand-in's own message is printed, never what the caller sent.
+        if (answer.status >= 400)
+            qInfo().noquote()
+                << QStringLiteral("cloud_standin: %1 %2 refused %3: %4")
+                       .arg(QString::fromLatin1(method), path, QString::number(answer.status),
+                            QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("message")).toString());
     }
     if (chosen) {
         answer.date = chosen->date;

@@ -1,6 +1,7 @@
 // Serves the stand-in cloud with one demo shop until stopped, for running the terminal locally.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include "cloud_standin_server.h"
@@ -11,6 +12,14 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in of the cloud service on 127.0.0.1."));
     parser.addHelpOption();
+    const QCommandLineOption latest(QStringLiteral("latest-version"),
+                                    QStringLiteral("The version the policy offers (default: this build's)."),
+                                    QStringLiteral("version"), QStringLiteral(QUARNO_VERSION));
+    const QCommandLineOption minimum(QStringLiteral("minimum-version"),
+                                     QStringLiteral("The oldest version the policy lets run (default: this build's)."),
+                                     QStringLiteral("version"), QStringLiteral(QUARNO_VERSION));
+    parser.addOption(latest);
+    parser.addOption(minimum);
     parser.process(app);
 
     CloudStandinServer server;
@@ -19,6 +28,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto demo = server.seedDemo();
+    // The update screen reads a policy; a newer version comes with an installer to download.
+    server.setVersionPolicy(QJsonObject{{QStringLiteral("latestVersion"), parser.value(latest)},
+                                        {QStringLiteral("minimumVersion"), parser.value(minimum)},
+                                        {QStringLiteral("changelog"), QStringLiteral("Stand-in release")}});
+    if (parser.value(latest) != QStringLiteral(QUARNO_VERSION))
+        server.setInstaller(QByteArrayLiteral("stand-in installer for ") + parser.value(latest).toUtf8());
     QTextStream out(stdout);
     out << "port " << server.port() << "\n"
         << "base " << server.baseUrl().toString() << "\n"

@@ -51,6 +51,8 @@ void colour(QLabel* label, const QColor& color) {
 
 const QString UpdateScreen::kVerificationFailed =
     QStringLiteral("The downloaded installer failed verification and was deleted. Please try again.");
+const QString kCheckFailed =
+    QStringLiteral("Could not check for updates. Check the internet connection and press Check Now.");
 
 QString UpdateScreen::fmt(qint64 b) {
     if (b <= 0) return QStringLiteral("—");
@@ -206,6 +208,8 @@ QPushButton* UpdateScreen::button(const QString& label) const {
     return nullptr;
 }
 
+QString UpdateScreen::statusShown() const { return m_status->text(); }
+
 QStringList UpdateScreen::changelogShown() const {
     QStringList out;
     for (QLabel* l : m_changelog->findChildren<QLabel*>()) out << l->text().mid(2);
@@ -324,13 +328,16 @@ void UpdateScreen::resizeEvent(QResizeEvent* event) {
 void UpdateScreen::redraw() {
     const bool checking = m_phase == Phase::checking;
     const QString latest = m_versions.latestVersion().value_or(m_currentVersion);
+    // Without any policy read, nothing is known about newer versions: saying "latest" would be a guess.
+    const bool unknown = !checking && !m_versions.latestVersion();
     m_installed->setText(checking ? QStringLiteral("…") : QStringLiteral("v") + m_currentVersion);
-    m_available->setText(checking ? QStringLiteral("…") : QStringLiteral("v") + latest);
+    m_available->setText(checking ? QStringLiteral("…") : unknown ? QStringLiteral("—") : QStringLiteral("v") + latest);
     colour(m_available, m_updateAvailable ? kGreen : kGrey);
     m_status->setText(checking            ? QString()
+                      : unknown           ? kCheckFailed
                       : m_updateAvailable ? QStringLiteral("New version available — v") + latest
                                           : QStringLiteral("✓ You're on the latest version."));
-    colour(m_status, m_updateAvailable ? kAmber : kGreen);
+    colour(m_status, m_updateAvailable || unknown ? kAmber : kGreen);
 
     m_changelogTitle->setText(QStringLiteral("WHAT'S NEW IN v") + latest);
     for (QLabel* l : m_changelog->findChildren<QLabel*>()) delete l;

@@ -42,6 +42,7 @@ public:
     QLabel* badge() const { return m_badge; }
     QToolButton* backButton() const { return m_back; }
     QStringList changelogShown() const;
+    QString statusShown() const;
 
     void loadVersionInfo();
     void startDownload();

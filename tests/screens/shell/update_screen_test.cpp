@@ -76,6 +76,19 @@ TEST(UpdateScreenText, SizesAndReleaseNotesReadAsShown) {
               QStringList{QStringLiteral("Bug fixes and performance improvements")});
 }
 
+TEST_F(UpdateScreenTest, WithoutAPolicyTheScreenSaysItCouldNotCheckRatherThanLatest) {
+    open();
+    EXPECT_FALSE(screen->updateAvailable());
+    EXPECT_EQ(screen->statusShown(),
+              QStringLiteral("Could not check for updates. Check the internet connection and press Check Now."));
+
+    // Once the policy is there, Check Now tells the truth.
+    server.setVersionPolicy(QJsonObject{{"latestVersion", "1.0.0"}, {"minimumVersion", "1.0.0"}});
+    QTest::mouseClick(screen->button(QStringLiteral("Check Now")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->phase() != UpdateScreen::Phase::checking; }));
+    EXPECT_EQ(screen->statusShown(), QStringLiteral("✓ You're on the latest version."));
+}
+
 TEST_F(UpdateScreenTest, AVerifiedInstallerIsOpenedOnceByItsFullPath) {
     offer(installer);
     open();
