@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "cloud_standin_server.h"
 #include "database/app_database.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
@@ -87,6 +88,35 @@ TEST_F(ProfileScreenTest, OnlyASixDigitPincodeIsLookedUp) {
         [&] { return screen->field(QStringLiteral("State"))->text() == QStringLiteral("Karnataka"); }));
     EXPECT_EQ(lookedUp, QStringList{QStringLiteral("560001")});
     EXPECT_EQ(screen->field(QStringLiteral("District"))->text(), QStringLiteral("Bengaluru Urban"));
+}
+
+TEST(ProfileScreenCloud, AServerErrorKeepsTheSessionsUserAndTheHeader) {
+    CloudStandinServer cloud;
+    ASSERT_NE(cloud.start(), 0);
+    const auto demo = cloud.seedDemo();
+    TestAppContext ctx(cloud.baseUrl());
+    const LoginResult login = onWorker([&] { return ctx->auth().login(demo.userId, demo.password); });
+    ASSERT_TRUE(login.success) << qPrintable(login.message);
+    const QString before = ctx->auth().currentUser()->fullName;
+    ProfileScreen screen(*ctx, [](const QString&) { return std::optional<std::pair<QString, QString>>(); });
+    screen.show();
+    const QString header = screen.nameLabel()->text();
+
+    CloudStandinServer::Override failing;
+    failing.status = 500;
+    failing.body = R"({"message":"boom"})";
+    cloud.setOverride("PUT", QStringLiteral("/api/v1/auth/users/") + demo.userId, failing);
+    screen.field(QStringLiteral("Full Name"))->setText(QStringLiteral("Someone Else"));
+    QTest::mouseClick(screen.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen.isSaving(); }, 15000));
+
+    ASSERT_NE(SnackBar::current(&screen), nullptr);
+    EXPECT_EQ(SnackBar::current(&screen)->text(), QStringLiteral("Server error. Our engineers are on it."));
+    EXPECT_EQ(ctx->auth().currentUser()->fullName, before);
+    EXPECT_EQ(screen.nameLabel()->text(), header);
+    // The form keeps what was typed, for another try.
+    EXPECT_EQ(screen.field(QStringLiteral("Full Name"))->text(), QStringLiteral("Someone Else"));
+    ctx->auth().waitForBackgroundWork();
 }
 
 } // namespace

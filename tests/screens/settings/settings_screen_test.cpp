@@ -135,6 +135,22 @@ TEST_F(SettingsScreenTest, SixGroupsOfTwentyFourCardsInOneTwoOrFourColumns) {
     }
 }
 
+TEST_F(SettingsScreenTest, TabWalksTheCardsInReadingOrderAcrossGroups) {
+    signIn(testUser(QStringLiteral("V1"), QStringLiteral("admin")));
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->card(QStringLiteral("Personal Profile"))->setFocus();
+    QStringList walked{QStringLiteral("Personal Profile")};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* card = qobject_cast<SettingsCardWidget*>(QApplication::focusWidget());
+        ASSERT_NE(card, nullptr) << i;
+        walked << card->title();
+    }
+    EXPECT_EQ(walked, (QStringList{"Personal Profile", "Business Profile", "Access Control", "Shop Taxonomy",
+                                   "Customer Base", "Vendor Registry"}));
+}
+
 TEST_F(SettingsScreenTest, AJobAsksFirstAndThenSaysWhatItDid) {
     signIn(testUser(QStringLiteral("V1"), QStringLiteral("admin")));
     onWorker([&] {

@@ -89,6 +89,26 @@ TEST_F(UpdateScreenTest, WithoutAPolicyTheScreenSaysItCouldNotCheckRatherThanLat
     EXPECT_EQ(screen->statusShown(), QStringLiteral("✓ You're on the latest version."));
 }
 
+TEST_F(UpdateScreenTest, BelowSixHundredPixelsTheMainActionComesFirstAndTheButtonsStack) {
+    offer(installer);
+    open();
+    ASSERT_TRUE(screen->updateAvailable());
+    QPushButton* check = screen->button(QStringLiteral("Check Now"));
+    QPushButton* download = screen->button(QStringLiteral("Download & Install"));
+    ASSERT_TRUE(check && download);
+    for (const int width : {600, 599}) {
+        screen->resize(width, 700);
+        QCoreApplication::processEvents();
+        const QPoint c = check->mapTo(screen.get(), QPoint()), d = download->mapTo(screen.get(), QPoint());
+        if (width == 600) {
+            EXPECT_EQ(c.y(), d.y());
+            EXPECT_LT(c.x(), d.x());
+        } else {
+            EXPECT_LT(d.y(), c.y());
+        }
+    }
+}
+
 TEST_F(UpdateScreenTest, AVerifiedInstallerIsOpenedOnceByItsFullPath) {
     offer(installer);
     open();
