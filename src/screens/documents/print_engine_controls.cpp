@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace print_engine {
 
@@ -89,9 +90,9 @@ OptionTile::OptionTile(const QString& glyph, const QString& title, const QString
     m_badge->setStyleSheet(QStringLiteral("color: white; background: #2E7D32; border-radius: 6px; padding: 1px 6px; "
                                           "font-size: 9pt; font-weight: bold;"));
     m_badge->hide();
-    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(m_title);
     titleRow->addWidget(m_badge);
-    titleRow->addStretch();
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
     m_subtitle = passive(new ElidedLabel(subtitle));
     texts->addWidget(m_subtitle);
@@ -335,6 +336,49 @@ void CollapsibleSection::setShown(bool shown, bool animate) {
 bool CollapsibleSection::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
 
 // ---------------------------------------------------------------------------------------------------
+
+CardGrid::CardGrid(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+void CardGrid::addCard(QWidget* card) {
+    card->setParent(this);
+    m_cards.push_back(card);
+    place();
+}
+
+void CardGrid::setColumns(int columns, double ratio) {
+    if (columns == m_columns && ratio == m_ratio) return;
+    m_columns = columns;
+    m_ratio = ratio;
+    updateGeometry();
+    place();
+}
+
+int CardGrid::heightForWidth(int width) const {
+    const int rows = (int(m_cards.size()) + m_columns - 1) / m_columns;
+    const int cardWidth = (width - kGap * (m_columns - 1)) / m_columns;
+    return rows * int(cardWidth / m_ratio) + kGap * std::max(rows - 1, 0);
+}
+
+QSize CardGrid::sizeHint() const { return {640, heightForWidth(640)}; }
+QSize CardGrid::minimumSizeHint() const { return {200, 0}; }
+
+void CardGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void CardGrid::place() {
+    const int cardWidth = (width() - kGap * (m_columns - 1)) / m_columns;
+    const int cardHeight = int(cardWidth / m_ratio);
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        const int row = int(i) / m_columns;
+        const int column = int(i) % m_columns;
+        m_cards[i]->setGeometry(column * (cardWidth + kGap), row * (cardHeight + kGap), cardWidth, cardHeight);
+    }
+    // The grid is as tall as its rows at its present width; a new width asks the page again.
+    const int needed = heightForWidth(width());
+    if (height() != needed || minimumHeight() != needed) setFixedHeight(needed);
+}
 
 QWidget* sectionCard(QWidget* content) {
     auto* card = new QFrame;

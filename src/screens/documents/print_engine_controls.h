@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 class QLabel;
 class QVariantAnimation;
@@ -139,6 +140,34 @@ private:
     QWidget* m_content;
     bool m_shown = true;
     QVariantAnimation* m_animation;
+};
+
+// The printer-type grid: cards of one width-to-height ratio in a number of columns, 12 pixels
+// apart, the grid as tall as its rows.
+class CardGrid : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kGap = 12;
+    explicit CardGrid(QWidget* parent = nullptr);
+
+    void addCard(QWidget* card);
+    void setColumns(int columns, double ratio);
+    int columns() const { return m_columns; }
+
+    // The height the rows take at this width.
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    std::vector<QWidget*> m_cards;
+    int m_columns = 4;
+    double m_ratio = 0.95;
 };
 
 // A white card with rounded corners holding a section's controls.

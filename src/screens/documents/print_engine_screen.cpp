@@ -1,10 +1,10 @@
 #include "screens/documents/print_engine_screen.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -289,7 +289,11 @@ void PrintEngineScreen::refresh() {
             card->setSelected(on);
     }
     for (const auto& [row, flag] : m_toggles) row->setOn(m_settings.*flag);
-    m_copiesValue->setText(QString::number(m_settings.copies));
+    const QString copies = QString::number(m_settings.copies);
+    if (m_copiesValue->text() != copies) {
+        if (!m_copiesValue->text().isEmpty()) m_copiesFade->start();
+        m_copiesValue->setText(copies);
+    }
     m_copiesMinus->setEnabled(m_settings.copies > 1);
     m_copiesPlus->setEnabled(m_settings.copies < 5);
 
@@ -418,7 +422,7 @@ QWidget* PrintEngineScreen::buildActionButtons() {
     m_buttons->setSpacing(12);
     m_saveButton = new BusyButton(QStringLiteral("Save Settings"));
     m_saveButton->setBusyText(QStringLiteral("Saving…"));
-    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("💾"), Qt::white));
+    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("🖫"), Qt::white));
     m_saveButton->setAutoDefault(true);
     m_saveButton->setMinimumHeight(52);
     m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #0D47A1; color: white; border: none; "
@@ -445,23 +449,11 @@ void PrintEngineScreen::applyWidth() {
     m_column->setContentsMargins(side, 0, side, 0);
     m_buttons->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_buttons->setStretchFactor(m_saveButton, narrow ? 0 : 1);
-    const int columns = narrow ? 2 : 4;
-    if (columns != m_gridColumns || m_grid->count() == 0) {
-        m_gridColumns = columns;
-        for (PrinterTypeCard* card : m_typeCards) m_grid->removeWidget(card);
-        for (size_t i = 0; i < m_typeCards.size(); ++i)
-            m_grid->addWidget(m_typeCards[i], int(i) / columns, int(i) % columns);
-    }
-    layOutGrid();
+    // Two columns of taller cards when narrow, four when wide.
+    m_grid->setColumns(narrow ? 2 : 4, narrow ? 0.85 : 0.95);
 }
 
-void PrintEngineScreen::layOutGrid() {
-    // The cards keep their width-to-height ratio, so the grid takes its natural height.
-    const double ratio = m_gridColumns == 2 ? 0.85 : 0.95;
-    const int width = (m_gridHost->width() - 12 * (m_gridColumns - 1)) / m_gridColumns;
-    if (width <= 0) return;
-    for (PrinterTypeCard* card : m_typeCards) card->setFixedHeight(int(width / ratio));
-}
+int PrintEngineScreen::gridColumns() const { return m_grid->columns(); }
 
 void PrintEngineScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -471,9 +463,4 @@ void PrintEngineScreen::resizeEvent(QResizeEvent* event) {
 void PrintEngineScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     applyWidth();
-}
-
-bool PrintEngineScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_gridHost && event->type() == QEvent::Resize) layOutGrid();
-    return QWidget::eventFilter(watched, event);
 }

@@ -16,15 +16,16 @@ class BusySpinner;
 class PaperPreview;
 class QBoxLayout;
 class QFrame;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace print_engine {
+class CardGrid;
 class ChoiceChip;
 class CollapsibleSection;
 class OptionTile;
@@ -94,7 +95,7 @@ public:
     PaperPreview* preview() const { return m_preview; }
     BusyButton* saveButton() const { return m_saveButton; }
     BusyButton* testPrintButton() const { return m_testButton; }
-    int gridColumns() const { return m_gridColumns; }
+    int gridColumns() const;
     bool buttonsStacked() const;
 
     void save();
@@ -109,7 +110,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // print_engine_screen.cpp: state, loading, the printers, saving and the test print, the layout.
@@ -121,7 +121,6 @@ private:
     void syncMarginsFromFields();
     void onMarginEdited(MarginSide side, const QString& text);
     void applyWidth();
-    void layOutGrid();
     void onScrolled(int offset);
     QFrame* buildHeader();
     QWidget* buildActionButtons();
@@ -173,10 +172,8 @@ private:
     std::vector<QWidget*> m_sections; // index 0 is section 1
     std::vector<print_engine::CollapsibleSection*> m_conditional;
 
-    QWidget* m_gridHost = nullptr;
-    QGridLayout* m_grid = nullptr;
+    print_engine::CardGrid* m_grid = nullptr;
     std::vector<print_engine::PrinterTypeCard*> m_typeCards;
-    int m_gridColumns = 4;
 
     QPushButton* m_refresh = nullptr;
     BusySpinner* m_listingSpinner = nullptr;
@@ -193,6 +190,7 @@ private:
     QPushButton* m_copiesMinus = nullptr;
     QPushButton* m_copiesPlus = nullptr;
     QLabel* m_copiesValue = nullptr;
+    QPropertyAnimation* m_copiesFade = nullptr;
     QLabel* m_previewLabel = nullptr;
     QWidget* m_badgeRow = nullptr;
     PaperPreview* m_preview = nullptr;

@@ -1,10 +1,12 @@
 // The contents of the print engine's sections. Each control shows fields of the edited record and,
 // when used, hands a changed copy to update(); nothing here writes to the store.
 
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -100,15 +102,12 @@ QWidget* PrintEngineScreen::buildPrinterTypeGrid() {
         QColor accent;
     };
     const Card cards[] = {
-        {PrinterType::Thermal, "🧾", "Thermal Receipt", "58mm & 80mm roll\nPOS & countertop billing", kOrange},
-        {PrinterType::DotMatrix, "📠", "Dot Matrix", "80 & 132 column\nContinuous feed impact", kPurple},
+        {PrinterType::Thermal, "🖹", "Thermal Receipt", "58mm & 80mm roll\nPOS & countertop billing", kOrange},
+        {PrinterType::DotMatrix, "🖷", "Dot Matrix", "80 & 132 column\nContinuous feed impact", kPurple},
         {PrinterType::Inkjet, "🖨", "Inkjet Printer", "A4 · A5 · Letter · Legal\nFull colour documents", kTeal},
         {PrinterType::Laser, "🖶", "Laser Printer", "A4 · A5 · Letter · Legal\nHigh-volume sharp output", kDarkBlue},
     };
-    m_gridHost = new QWidget;
-    m_grid = new QGridLayout(m_gridHost);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(12);
+    m_grid = new CardGrid;
     for (const Card& c : cards) {
         auto* card = new PrinterTypeCard(QString::fromUtf8(c.glyph), QString::fromUtf8(c.title),
                                          QString::fromUtf8(c.description), c.accent);
@@ -117,9 +116,9 @@ QWidget* PrintEngineScreen::buildPrinterTypeGrid() {
                 [this, type] { update(m_settings.copyWith({.printerType = type})); });
         m_bound.push_back({card, [type](const PrintSettings& s) { return s.printerType == type; }});
         m_typeCards.push_back(card);
+        m_grid->addCard(card);
     }
-    m_gridHost->installEventFilter(this);
-    return m_gridHost;
+    return m_grid;
 }
 
 QWidget* PrintEngineScreen::buildPrinterSelection() {
@@ -226,9 +225,9 @@ QWidget* PrintEngineScreen::buildThermalWidth() {
     const auto [is58, set58] = width(ThermalPaperWidth::Mm58);
     const auto [is80, set80] = width(ThermalPaperWidth::Mm80);
     return column(
-        {addOptionTile(QStringLiteral("🧾"), QStringLiteral("58 mm Roll"),
+        {addOptionTile(QStringLiteral("🖹"), QStringLiteral("58 mm Roll"),
                        QStringLiteral("32 characters per line · Compact mini receipt printer"), kOrange, is58, set58),
-         addOptionTile(QStringLiteral("🧾"), QStringLiteral("80 mm Roll"),
+         addOptionTile(QStringLiteral("🖹"), QStringLiteral("80 mm Roll"),
                        QStringLiteral("48 characters per line · Standard POS receipt printer"), kOrange, is80, set80)},
         10);
 }
@@ -240,10 +239,10 @@ QWidget* PrintEngineScreen::buildDotMatrix() {
     };
     const auto [is80, set80] = columns(DotMatrixColumns::Col80);
     const auto [is132, set132] = columns(DotMatrixColumns::Col132);
-    return column({addOptionTile(QStringLiteral("📄"), QStringLiteral("80 Column"),
+    return column({addOptionTile(QStringLiteral("🗎"), QStringLiteral("80 Column"),
                                  QStringLiteral("Standard width (210 mm) · A4-width continuous stationery"), kPurple,
                                  is80, set80),
-                   addOptionTile(QStringLiteral("📜"), QStringLiteral("132 Column"),
+                   addOptionTile(QStringLiteral("🗏"), QStringLiteral("132 Column"),
                                  QStringLiteral("Wide carriage (360 mm) · Large-format wide stationery"), kPurple,
                                  is132, set132)},
                   10);
@@ -352,15 +351,15 @@ QWidget* PrintEngineScreen::buildDocumentFormat() {
              13, [](const PrintSettings& s) { return int(s.fontSize); },
              [](const PrintSettings& s, int v) { return s.copyWith({.fontSize = PrintFontSize(v)}); }),
          divider(), subLabel(QStringLiteral("Content Visibility")),
-         addToggle(QStringLiteral("🏪"), QStringLiteral("Business Logo & Header"),
+         addToggle(QStringLiteral("⌂"), QStringLiteral("Business Logo & Header"),
                    QStringLiteral("Show shop name, address and contact"), &PrintSettings::showLogo),
-         addToggle(QStringLiteral("％"), QStringLiteral("Tax & GST Breakdown"),
+         addToggle(QStringLiteral("%"), QStringLiteral("Tax & GST Breakdown"),
                    QStringLiteral("Show CGST, SGST, IGST line items"), &PrintSettings::showTaxBreakdown),
          addToggle(QStringLiteral("▦"), QStringLiteral("QR Code / UPI Payments"),
                    QStringLiteral("Print UPI QR for instant payments"), &PrintSettings::showQrCode),
          addToggle(QStringLiteral("✍"), QStringLiteral("Signature Line"),
                    QStringLiteral("Authorised signatory space at footer"), &PrintSettings::showSignatureLine),
-         addToggle(QStringLiteral("🏦"), QStringLiteral("Bank Account Details"),
+         addToggle(QStringLiteral("🏛"), QStringLiteral("Bank Account Details"),
                    QStringLiteral("Print account number & IFSC for transfers"), &PrintSettings::showBankDetails)},
         6));
 }
@@ -398,6 +397,14 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     m_copiesValue->setAlignment(Qt::AlignCenter);
     m_copiesValue->setMinimumWidth(28);
     m_copiesValue->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 900; color: #0D47A1;"));
+    // A new number fades in.
+    auto* fade = new QGraphicsOpacityEffect(m_copiesValue);
+    fade->setOpacity(1.0);
+    m_copiesValue->setGraphicsEffect(fade);
+    m_copiesFade = new QPropertyAnimation(fade, "opacity", m_copiesValue);
+    m_copiesFade->setDuration(150);
+    m_copiesFade->setStartValue(0.0);
+    m_copiesFade->setEndValue(1.0);
     m_copiesPlus = new QPushButton(QStringLiteral("+"));
     m_copiesPlus->setAccessibleName(QStringLiteral("More copies"));
     m_copiesPlus->setAutoDefault(true);
@@ -412,7 +419,7 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     return sectionCard(
         column({addToggle(QStringLiteral("✂"), QStringLiteral("Auto-cut After Print"),
                           QStringLiteral("Automatically cut paper after each receipt"), &PrintSettings::autoCut),
-                addToggle(QStringLiteral("💰"), QStringLiteral("Open Cash Drawer"),
+                addToggle(QStringLiteral("₹"), QStringLiteral("Open Cash Drawer"),
                           QStringLiteral("Trigger cash drawer when printing receipt"), &PrintSettings::openCashDrawer),
                 divider(), stepper},
                6));
