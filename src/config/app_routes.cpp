@@ -9,7 +9,6 @@
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
-#include "screens/documents/documents_routes.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
@@ -32,7 +31,6 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerGuideRoutes,
     registerSyncRoutes,
     registerSettingsRoutes,
-    registerDocumentsRoutes,
     registerUsersRoutes,
     registerPurchasingRoutes,
     registerBillingSearchRoutes,

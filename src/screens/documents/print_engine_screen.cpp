@@ -359,7 +359,7 @@ void PrintEngineScreen::testPrint() {
         });
 }
 
-void PrintEngineScreen::close() {
+void PrintEngineScreen::discard() {
     if (AppRouter* router = AppRouter::of(this)) router->maybePop();
 }
 
@@ -385,7 +385,7 @@ QFrame* PrintEngineScreen::buildHeader() {
     back->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,30); border: none; "
                                        "border-radius: 18px; font-size: 16pt; } QPushButton:focus { border: 2px "
                                        "solid white; }"));
-    connect(back, &QPushButton::clicked, this, &PrintEngineScreen::close);
+    connect(back, &QPushButton::clicked, this, &PrintEngineScreen::discard);
     bar->addWidget(back);
     bar->addStretch();
     auto* mark = new QLabel(QStringLiteral("🖨"));

@@ -102,7 +102,7 @@ public:
     void testPrint();
     void loadPrinters();
     // Closes the screen without saving.
-    void close();
+    void discard();
 
     // A margin as its field shows it: at most one decimal, none when whole (12.5 → "12.5", 15 → "15").
     static QString marginText(double millimetres);

@@ -1,7 +1,7 @@
 // The print engine screen over a context of its own (preferences in a temporary folder) and a fake
 // printing service: what it shows while loading, which sections each printer type brings, the
 // printer choice, the margin fields, the copies stepper, Save, Test Print, the preview and the two
-// widths, and the settings card that opens it through the application's router.
+// widths, and the settings card that pushes it through the application's router.
 
 #include <QApplication>
 #include <QDir>
@@ -645,6 +645,8 @@ TEST_F(PrintEngineScreenTest, ThePrintEngineCardOpensTheScreenOverSettingsAndBac
     auto* engine = qobject_cast<PrintEngineScreen*>(router->currentScreen());
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(router->depth(), 3); // home, settings, print engine
+    // It has no route of its own: it stands at the settings' location.
+    EXPECT_EQ(router->location(), QStringLiteral("/settings"));
     ASSERT_TRUE(processEventsUntil([&] { return !engine->isLoading(); }));
     EXPECT_TRUE(engine->isLoadingPrinters());
     // Closed while the listing runs, without a question: its answer arrives for nobody.
