@@ -208,6 +208,9 @@ void PrintEngineScreen::refreshPrinters() {
                                             .selectedPrinterName = std::optional<QString>(printer.name)}));
             });
             m_printerList->addWidget(tile);
+            // Tiles made after the page keep their place in the Tab order: right after the dialog's.
+            QWidget::setTabOrder(m_printerTiles.empty() ? static_cast<QWidget*>(m_dialogTile) : m_printerTiles.back(),
+                                 tile);
             m_printerTiles.push_back(tile);
         }
     }

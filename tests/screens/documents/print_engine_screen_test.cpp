@@ -251,6 +251,7 @@ TEST_F(PrintEngineScreenTest, EachPrinterTypeShowsItsSectionsAndHiddenOnesKeepTh
 }
 
 TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
+    printing.printers = {{QStringLiteral("ipp://a"), QStringLiteral("A"), false}};
     open();
     // Space on the thermal card, Enter on the 58 mm tile, Space on a switch, Enter on the stepper.
     auto* card = screen->printerTypeCard(PrinterType::Thermal);
@@ -280,6 +281,13 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
         test = test || reached == screen->testPrintButton();
     }
     EXPECT_TRUE(save && test);
+    // The listed printers, which arrive after the page is built, follow the dialog's tile.
+    QWidget* next = screen->systemDialogTile()->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    EXPECT_EQ(next, screen->printerTiles().at(0));
+    screen->printerTiles()[0]->setFocus();
+    QTest::keyClick(screen->printerTiles()[0], Qt::Key_Space);
+    EXPECT_EQ(screen->settings().selectedPrinterUrl, QStringLiteral("ipp://a"));
     EXPECT_EQ(screen->saveButton()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 }
 
