@@ -1,5 +1,7 @@
 #include "screens/settings/settings_cards.h"
 
+#include "screens/documents/print_engine_screen.h"
+
 namespace {
 
 constexpr const char* kCore = "CORE ADMINISTRATION";
@@ -13,6 +15,8 @@ constexpr CardAction kOpen = CardAction::open;
 constexpr CardGate kAlways = CardGate::always;
 constexpr CardGate kAdmin = CardGate::administrator;
 constexpr CardGate kKey = CardGate::permission;
+
+QWidget* printEngine(AppContext& context) { return new PrintEngineScreen(context); }
 
 } // namespace
 
@@ -42,7 +46,7 @@ const std::vector<SettingsCard>& settingsCards() {
         {kReports, "Daily Sales Report", "Per-staff sales breakdown by payment mode", "📊", 0x1565C0, kKey, "financials_view", kOpen, "/reports/daily-sales", "DailySalesReportScreen"},
         {kReports, "User Performance Audit", "Sales, profit & activity per staff member", "📈", 0x6A1B9A, kKey, "dashboard_view_user_performance", kOpen, "/reports/user-performance", "UserPerformanceScreen"},
         {kSystem, "Data Backup", "Cloud sync & local exports", "☁", 0x0288D1, kKey, "sync_view", kOpen, "/sync", "SyncScreen"},
-        {kSystem, "Print Engine", "Printer type, paper & page setup", "🖨", 0x455A64, kAlways, "", kOpen, "/print-engine", "PrintEngineScreen"},
+        {kSystem, "Print Engine", "Printer type, paper & page setup", "🖨", 0x455A64, kAlways, "", kOpen, "", "PrintEngineScreen", printEngine},
         {kSystem, "App Permissions", "Camera, network, storage access", "🛡", 0x00796B, kAlways, "", kOpen, "/permissions", "PermissionsScreen"},
         {kSystem, "Software Update", "Check for & install the latest version", "⬆", 0x1976D2, kAlways, "", kOpen, "/update", "UpdateScreen"},
         {kSystem, "Recalculate Stock", "Fix reservation & stock-total drift", "📦", 0xE65100, kAdmin, "", CardAction::recalculateStock, "", ""},

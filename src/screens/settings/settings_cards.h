@@ -4,6 +4,9 @@
 #include <QString>
 #include <vector>
 
+class AppContext;
+class QWidget;
+
 // Who may use a card of the settings hub.
 enum class CardGate {
     always,
@@ -16,7 +19,8 @@ enum class CardAction { open, recalculateStock, recalculateBalances, rebuildJour
 
 // One card of the settings hub. A card that opens a screen pushes `route`; while no part of the
 // system has registered that route, a stand-in named `screenName` is pushed in its place, so a
-// card is one line here and its screen arrives by registering its route.
+// card is one line here and its screen arrives by registering its route. A screen that has no
+// route of its own is built by `build` instead and pushed over the hub.
 struct SettingsCard {
     const char* group;
     const char* title;
@@ -26,8 +30,9 @@ struct SettingsCard {
     CardGate gate;
     const char* permission; // for CardGate::permission
     CardAction action;
-    const char* route;      // for CardAction::open
-    const char* screenName; // the stand-in's name while the route is missing
+    const char* route;                        // for CardAction::open
+    const char* screenName;                   // the stand-in's name while the route is missing
+    QWidget* (*build)(AppContext&) = nullptr; // for a screen without a route
 };
 
 // The groups in display order, and every card in display order.

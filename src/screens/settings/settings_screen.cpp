@@ -329,6 +329,10 @@ void SettingsScreen::use(const SettingsCard& card) {
 
 void SettingsScreen::open(const SettingsCard& card) {
     if (!m_router) return;
+    if (card.build) {
+        m_router->pushScreen(card.build(m_context));
+        return;
+    }
     const QString route = QString::fromLatin1(card.route);
     if (!m_router->hasRoute(route))
         m_router->addRoute(

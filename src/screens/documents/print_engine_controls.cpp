@@ -1,0 +1,408 @@
+#include "screens/documents/print_engine_controls.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace print_engine {
+
+namespace {
+
+const QColor kGreyBorder(0xDD, 0xE3, 0xEA);
+const QColor kGreyIcon(0x90, 0xA4, 0xAE);
+const QColor kDarkBlue(0x0D, 0x47, 0xA1);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+
+// A one-line text that never asks for more width than it gets: what does not fit ends in "…", while
+// text() keeps the whole.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {qMin(QLabel::sizeHint().width(), 420), QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+QLabel* passive(QLabel* label) {
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QString rgba(const QColor& color, int alpha) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+// Buttons whose look is a layout of labels: their size is the layout's, and Enter uses them as Space
+// does.
+void makePressable(QPushButton* button) {
+    button->setAutoDefault(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+}
+
+QSize layoutSize(const QWidget* w, QSize fallback) { return w->layout() ? w->layout()->sizeHint() : fallback; }
+QSize layoutMinimum(const QWidget* w, QSize fallback) { return w->layout() ? w->layout()->minimumSize() : fallback; }
+
+} // namespace
+
+QSize OptionTile::sizeHint() const { return layoutSize(this, QPushButton::sizeHint()); }
+QSize OptionTile::minimumSizeHint() const { return layoutMinimum(this, QPushButton::minimumSizeHint()); }
+QSize PrinterTypeCard::sizeHint() const { return layoutSize(this, QPushButton::sizeHint()); }
+QSize PrinterTypeCard::minimumSizeHint() const { return layoutMinimum(this, QPushButton::minimumSizeHint()); }
+QSize ChoiceChip::sizeHint() const { return layoutSize(this, QPushButton::sizeHint()); }
+QSize ChoiceChip::minimumSizeHint() const { return layoutMinimum(this, QPushButton::minimumSizeHint()); }
+
+// ---------------------------------------------------------------------------------------------------
+
+OptionTile::OptionTile(const QString& glyph, const QString& title, const QString& subtitle, QColor accent,
+                       QWidget* parent)
+    : QPushButton(parent), m_accent(accent) {
+    makePressable(this);
+    setObjectName(QStringLiteral("optionTile"));
+    setMinimumHeight(64);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    m_icon = passive(new QLabel(glyph));
+    m_icon->setFixedSize(38, 38);
+    m_icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_title = passive(new ElidedLabel(title));
+    m_badge = passive(new QLabel);
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: #2E7D32; border-radius: 6px; padding: 1px 6px; "
+                                          "font-size: 9pt; font-weight: bold;"));
+    m_badge->hide();
+    titleRow->addWidget(m_title);
+    titleRow->addWidget(m_badge);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    m_subtitle = passive(new ElidedLabel(subtitle));
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_marker = passive(new QLabel);
+    m_marker->setFixedSize(22, 22);
+    m_marker->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_marker);
+    restyle();
+}
+
+void OptionTile::setSelected(bool selected) {
+    if (selected == m_selected) return;
+    m_selected = selected;
+    restyle();
+}
+
+QString OptionTile::title() const { return m_title->text(); }
+QString OptionTile::subtitle() const { return m_subtitle->text(); }
+void OptionTile::setSubtitle(const QString& subtitle) { m_subtitle->setText(subtitle); }
+QString OptionTile::badge() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
+
+void OptionTile::setBadge(const QString& badge) {
+    m_badge->setText(badge);
+    m_badge->setVisible(!badge.isEmpty());
+}
+
+void OptionTile::restyle() {
+    const QColor tone = m_selected ? m_accent : kGreyIcon;
+    setStyleSheet(QStringLiteral("QPushButton#optionTile { background: %1; border: %2px solid %3; border-radius: 12px; "
+                                 "text-align: left; } QPushButton#optionTile:focus { border-color: %4; }")
+                      .arg(m_selected ? rgba(m_accent, 20) : QStringLiteral("white"))
+                      .arg(m_selected ? 2 : 1)
+                      .arg(m_selected ? m_accent.name() : kGreyBorder.name(), m_accent.name()));
+    m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 19px; font-size: 16pt;")
+                              .arg(rgba(tone, 30), tone.name()));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;")
+                               .arg(m_selected ? m_accent.name() : QStringLiteral("#263238")));
+    m_subtitle->setStyleSheet(QStringLiteral("color: #78909C; font-size: 9pt;"));
+    m_marker->setText(m_selected ? QStringLiteral("✓") : QString());
+    m_marker->setStyleSheet(m_selected ? QStringLiteral("background: %1; color: white; border-radius: 11px; "
+                                                        "font-weight: bold;")
+                                             .arg(m_accent.name())
+                                       : QStringLiteral("border: 2px solid #B0BEC5; border-radius: 11px;"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+PrinterTypeCard::PrinterTypeCard(const QString& glyph, const QString& title, const QString& description, QColor accent,
+                                 QWidget* parent)
+    : QPushButton(parent), m_accent(accent) {
+    makePressable(this);
+    setObjectName(QStringLiteral("printerTypeCard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    m_icon = passive(new QLabel(glyph));
+    m_icon->setFixedSize(44, 44);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_check = passive(new QLabel(QStringLiteral("✓")));
+    m_check->setFixedSize(24, 24);
+    m_check->setAlignment(Qt::AlignCenter);
+    top->addWidget(m_icon);
+    top->addStretch();
+    top->addWidget(m_check, 0, Qt::AlignTop);
+    column->addLayout(top);
+    column->addStretch();
+    m_title = passive(new ElidedLabel(title));
+    m_description = passive(new QLabel(description));
+    column->addWidget(m_title);
+    column->addWidget(m_description);
+    restyle();
+}
+
+void PrinterTypeCard::setSelected(bool selected) {
+    if (selected == m_selected) return;
+    m_selected = selected;
+    restyle();
+}
+
+QString PrinterTypeCard::title() const { return m_title->text(); }
+bool PrinterTypeCard::checkShown() const { return m_selected; }
+
+void PrinterTypeCard::restyle() {
+    const QColor tone = m_selected ? m_accent : kGreyIcon;
+    setStyleSheet(QStringLiteral("QPushButton#printerTypeCard { background: %1; border: %2px solid %3; "
+                                 "border-radius: 14px; } QPushButton#printerTypeCard:focus { border-color: %4; }")
+                      .arg(m_selected ? rgba(m_accent, 22) : QStringLiteral("white"))
+                      .arg(m_selected ? 2 : 1)
+                      .arg(m_selected ? m_accent.name() : kGreyBorder.name(), m_accent.name()));
+    m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18pt;")
+                              .arg(rgba(tone, 30), tone.name()));
+    // The badge keeps its place when faded out, so the card does not move.
+    m_check->setStyleSheet(m_selected ? QStringLiteral("background: %1; color: white; border-radius: 12px; "
+                                                       "font-weight: bold;")
+                                            .arg(m_accent.name())
+                                      : QStringLiteral("background: transparent; color: transparent;"));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;")
+                               .arg(m_selected ? m_accent.name() : QStringLiteral("#263238")));
+    m_description->setStyleSheet(QStringLiteral("color: #78909C; font-size: 8pt;"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, int labelPoints, QWidget* parent)
+    : QPushButton(parent) {
+    makePressable(this);
+    setObjectName(QStringLiteral("choiceChip"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(0);
+    m_label = passive(new QLabel(label));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setProperty("points", labelPoints);
+    m_subLabel = passive(new QLabel(subLabel));
+    m_subLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_label);
+    column->addWidget(m_subLabel);
+    restyle();
+}
+
+void ChoiceChip::setSelected(bool selected) {
+    if (selected == m_selected) return;
+    m_selected = selected;
+    restyle();
+}
+
+QString ChoiceChip::label() const { return m_label->text(); }
+
+void ChoiceChip::restyle() {
+    setStyleSheet(QStringLiteral("QPushButton#choiceChip { background: %1; border: %2px solid %3; border-radius: 10px; "
+                                 "min-width: 80px; } QPushButton#choiceChip:focus { border: 2px solid #42A5F5; }")
+                      .arg(m_selected ? kDarkBlue.name() : QStringLiteral("#FAFBFD"))
+                      .arg(m_selected ? 2 : 1)
+                      .arg(m_selected ? kDarkBlue.name() : kGreyBorder.name()));
+    const QString ink = m_selected ? QStringLiteral("white") : QStringLiteral("#263238");
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-weight: 900; font-size: %2pt;")
+                               .arg(ink)
+                               .arg(m_label->property("points").toInt()));
+    m_subLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 8pt;")
+                                  .arg(m_selected ? QStringLiteral("#E3F2FD") : QStringLiteral("#78909C")));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Switch::Switch(QWidget* parent) : QPushButton(parent) {
+    makePressable(this);
+    setCheckable(true);
+    setFixedSize(sizeHint());
+}
+
+QSize Switch::sizeHint() const { return {46, 26}; }
+
+void Switch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+    painter.setPen(hasFocus() ? QPen(QColor(0x42, 0xA5, 0xF5), 2) : Qt::NoPen);
+    painter.setBrush(isChecked() ? kGreen : QColor(0xB0, 0xBE, 0xC5));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double d = height() - 6;
+    const double x = isChecked() ? width() - d - 3 : 3;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, 3, d, d));
+}
+
+ToggleRow::ToggleRow(const QString& glyph, const QString& title, const QString& subText, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    auto* icon = new QLabel(glyph);
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 8px; font-size: 14pt;"));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_title = new ElidedLabel(title);
+    m_title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt; color: #263238;"));
+    auto* sub = new ElidedLabel(subText);
+    sub->setStyleSheet(QStringLiteral("color: #78909C; font-size: 8pt;"));
+    texts->addWidget(m_title);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    m_switch = new Switch;
+    m_switch->setAccessibleName(title);
+    row->addWidget(m_switch);
+    connect(m_switch, &QPushButton::toggled, this, [this](bool on) { Q_EMIT changed(on); });
+}
+
+QString ToggleRow::title() const { return m_title->text(); }
+
+void ToggleRow::setOn(bool on) {
+    const QSignalBlocker quiet(m_switch);
+    m_switch->setChecked(on);
+    m_switch->update();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CollapsibleSection::CollapsibleSection(QWidget* content, QWidget* parent)
+    : QWidget(parent), m_content(content), m_animation(new QVariantAnimation(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(content);
+    m_animation->setDuration(kAnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setMaximumHeight(value.toInt()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        // A hidden section takes no space and no Tab stop; its values stay where they are.
+        setVisible(m_shown);
+    });
+}
+
+void CollapsibleSection::setShown(bool shown, bool animate) {
+    if (shown == m_shown && !isAnimating()) {
+        setVisible(shown);
+        return;
+    }
+    m_shown = shown;
+    m_animation->stop();
+    if (!animate) {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setVisible(shown);
+        return;
+    }
+    const int full = m_content->sizeHint().height();
+    const int from = isVisible() ? height() : 0;
+    setMaximumHeight(from);
+    setVisible(true);
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(shown ? full : 0);
+    m_animation->start();
+}
+
+bool CollapsibleSection::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+// ---------------------------------------------------------------------------------------------------
+
+CardGrid::CardGrid(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+void CardGrid::addCard(QWidget* card) {
+    card->setParent(this);
+    m_cards.push_back(card);
+    place();
+}
+
+void CardGrid::setColumns(int columns, double ratio) {
+    if (columns == m_columns && ratio == m_ratio) return;
+    m_columns = columns;
+    m_ratio = ratio;
+    updateGeometry();
+    place();
+}
+
+int CardGrid::heightForWidth(int width) const {
+    const int rows = (int(m_cards.size()) + m_columns - 1) / m_columns;
+    const int cardWidth = (width - kGap * (m_columns - 1)) / m_columns;
+    return rows * int(cardWidth / m_ratio) + kGap * std::max(rows - 1, 0);
+}
+
+QSize CardGrid::sizeHint() const { return {640, heightForWidth(640)}; }
+QSize CardGrid::minimumSizeHint() const { return {200, 0}; }
+
+void CardGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void CardGrid::place() {
+    const int cardWidth = (width() - kGap * (m_columns - 1)) / m_columns;
+    const int cardHeight = int(cardWidth / m_ratio);
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        const int row = int(i) / m_columns;
+        const int column = int(i) % m_columns;
+        m_cards[i]->setGeometry(column * (cardWidth + kGap), row * (cardHeight + kGap), cardWidth, cardHeight);
+    }
+    // The grid is as tall as its rows at its present width; a new width asks the page again.
+    const int needed = heightForWidth(width());
+    if (height() != needed || minimumHeight() != needed) setFixedHeight(needed);
+}
+
+QWidget* sectionCard(QWidget* content) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("sectionCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#sectionCard { background: white; border: 1px solid #E3EAF3; "
+                                       "border-radius: 16px; }"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->addWidget(content);
+    return card;
+}
+
+QLabel* sectionLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("sectionLabel"));
+    label->setStyleSheet(QStringLiteral("color: #546E7A; font-weight: bold; font-size: 9pt; letter-spacing: 1px; "
+                                        "padding-top: 18px; padding-bottom: 8px;"));
+    return label;
+}
+
+QLabel* subLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: #37474F; font-weight: bold; font-size: 10pt; padding: 4px 0;"));
+    return label;
+}
+
+} // namespace print_engine

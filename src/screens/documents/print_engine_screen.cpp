@@ -1,0 +1,466 @@
+#include "screens/documents/print_engine_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/documents/paper_preview.h"
+#include "screens/documents/print_engine_controls.h"
+#include "services/documents/engine/test_print.h"
+#include "services/documents/print_settings_service.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using namespace print_engine;
+
+namespace {
+
+constexpr int kHeaderTall = 170;
+constexpr int kHeaderPinned = 56;
+constexpr double kMaxMargin = 50.0;
+
+// The error's own words without their closing full stop, so a sentence can follow.
+QString clause(QString message) {
+    while (message.endsWith(u'.')) message.chop(1);
+    return message;
+}
+
+double clampMargin(double value) { return std::clamp(value, 0.0, kMaxMargin); }
+
+double PrintSettings::*marginMember(PrintEngineScreen::MarginSide side) {
+    switch (side) {
+    case PrintEngineScreen::top: return &PrintSettings::marginTop;
+    case PrintEngineScreen::right: return &PrintSettings::marginRight;
+    case PrintEngineScreen::bottom: return &PrintSettings::marginBottom;
+    case PrintEngineScreen::left: break;
+    }
+    return &PrintSettings::marginLeft;
+}
+
+} // namespace
+
+PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    setObjectName(QStringLiteral("printEngineScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#printEngineScreen { background: %1; }").arg(AppTheme::pageBackground.name()));
+
+    m_pages = new QStackedLayout(this);
+    m_loadingPage = new QWidget;
+    auto* centre = new QVBoxLayout(m_loadingPage);
+    centre->addStretch();
+    centre->addWidget(new BusySpinner(AppTheme::primary, 36), 0, Qt::AlignCenter);
+    centre->addStretch();
+    m_pages->addWidget(m_loadingPage);
+
+    m_editingPage = new QWidget;
+    auto* page = new QVBoxLayout(m_editingPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(buildHeader());
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("printEngineContent"));
+    content->setStyleSheet(
+        QStringLiteral("QWidget#printEngineContent { background: %1; }").arg(AppTheme::pageBackground.name()));
+    m_column = new QVBoxLayout(content);
+    m_column->setSpacing(0);
+
+    struct Plan {
+        const char* label;
+        QWidget* (PrintEngineScreen::*build)();
+        bool conditional;
+    };
+    const Plan plan[] = {
+        {"PRINTER TYPE", &PrintEngineScreen::buildPrinterTypeGrid, false},
+        {"SELECT PRINTER", &PrintEngineScreen::buildPrinterSelection, false},
+        {"THERMAL PAPER WIDTH", &PrintEngineScreen::buildThermalWidth, true},
+        {"MATRIX COLUMN WIDTH", &PrintEngineScreen::buildDotMatrix, true},
+        {"PAPER SIZE", &PrintEngineScreen::buildPaperSize, true},
+        {"PAGE ORIENTATION", &PrintEngineScreen::buildOrientation, true},
+        {"PAGE MARGINS (mm)", &PrintEngineScreen::buildMargins, true},
+        {"PRINT QUALITY & COLOR", &PrintEngineScreen::buildQualityColor, true},
+        {"DOCUMENT FORMAT", &PrintEngineScreen::buildDocumentFormat, false},
+        {"THERMAL OPTIONS", &PrintEngineScreen::buildThermalOptions, true},
+        {"PRINT PREVIEW", &PrintEngineScreen::buildPreviewCard, false},
+    };
+    for (const Plan& p : plan) {
+        auto* block = new QWidget;
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(0);
+        blockColumn->addWidget(sectionLabel(QString::fromUtf8(p.label)));
+        blockColumn->addWidget((this->*p.build)());
+        if (p.conditional) {
+            auto* section = new CollapsibleSection(block);
+            m_conditional.push_back(section);
+            m_sections.push_back(section);
+            m_column->addWidget(section);
+        } else {
+            m_sections.push_back(block);
+            m_column->addWidget(block);
+        }
+    }
+    m_column->addSpacing(24);
+    m_column->addWidget(buildActionButtons());
+    m_column->addSpacing(32);
+    m_column->addStretch();
+    m_scroll->setWidget(content);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintEngineScreen::onScrolled);
+    page->addWidget(m_scroll, 1);
+    m_pages->addWidget(m_editingPage);
+    m_pages->setCurrentWidget(m_loadingPage);
+
+    for (QLineEdit* field : m_marginFields) field->setText(QStringLiteral("15"));
+    refresh();
+    load();
+    loadPrinters();
+}
+
+PrintEngineScreen::~PrintEngineScreen() = default;
+
+QWidget* PrintEngineScreen::section(int number) const {
+    if (number < 1 || number > int(m_sections.size())) return nullptr;
+    return m_sections[size_t(number - 1)];
+}
+
+bool PrintEngineScreen::isAnimating() const {
+    return std::any_of(m_conditional.begin(), m_conditional.end(),
+                       [](const CollapsibleSection* s) { return s->isAnimating(); }) ||
+           m_preview->isFading();
+}
+
+PrinterTypeCard* PrintEngineScreen::printerTypeCard(PrinterType type) const { return m_typeCards[size_t(type)]; }
+
+OptionTile* PrintEngineScreen::optionTile(const QString& title) const {
+    for (OptionTile* tile : m_optionTiles)
+        if (tile->title() == title) return tile;
+    return nullptr;
+}
+
+ChoiceChip* PrintEngineScreen::chip(const QString& label) const {
+    for (ChoiceChip* chip : m_chips)
+        if (chip->label() == label) return chip;
+    return nullptr;
+}
+
+ToggleRow* PrintEngineScreen::toggle(const QString& title) const {
+    for (const auto& [row, flag] : m_toggles)
+        if (row->title() == title) return row;
+    return nullptr;
+}
+
+QStringList PrintEngineScreen::badgeTexts() const {
+    QStringList texts;
+    for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings)) texts << badge.text;
+    return texts;
+}
+
+bool PrintEngineScreen::buttonsStacked() const { return m_buttons->direction() == QBoxLayout::TopToBottom; }
+
+QString PrintEngineScreen::marginText(double millimetres) {
+    QString text = QString::number(std::round(millimetres * 10) / 10, 'f', 1);
+    if (text.endsWith(QStringLiteral(".0"))) text.chop(2);
+    return text;
+}
+
+// --- loading ---------------------------------------------------------------------------------------
+
+void PrintEngineScreen::load() {
+    PrintSettingsService* service = &m_context.printSettings();
+    runAsync(
+        this, [service] { return service->load(); },
+        [this](AsyncResult<PrintSettings> result) {
+            if (result.ok()) {
+                onLoaded(*result.value);
+                return;
+            }
+            // An unreadable store must not leave the page spinning: the defaults are edited, and a
+            // save writes a readable record over the damaged one.
+            onLoaded(PrintSettings{});
+            SnackBar::showError(this, QStringLiteral("Stored print settings could not be read: ") +
+                                          clause(result.message()) +
+                                          QStringLiteral(". Defaults are shown; Save replaces them."));
+        });
+}
+
+void PrintEngineScreen::onLoaded(const PrintSettings& settings) {
+    for (int side = top; side <= left; ++side)
+        m_marginFields[size_t(side)]->setText(marginText(settings.*marginMember(MarginSide(side))));
+    m_settings = settings;
+    m_loading = false;
+    refresh();
+    for (CollapsibleSection* section : m_conditional) section->setShown(section->isShownTarget(), false);
+    m_pages->setCurrentWidget(m_editingPage);
+    applyWidth();
+}
+
+void PrintEngineScreen::loadPrinters() {
+    PrintingService* printing = m_context.printingService();
+    m_loadingPrinters = true;
+    refreshPrinters();
+    runAsync(
+        this,
+        [printing] {
+            if (!printing) throw AppException(QStringLiteral("No printing service is available."));
+            return printing->listPrinters();
+        },
+        [this](AsyncResult<std::vector<PrinterDescription>> result) {
+            // A failed listing reads as no printers; the stored choice is left as it is.
+            m_printers = result.ok() ? *result.value : std::vector<PrinterDescription>{};
+            m_loadingPrinters = false;
+            refreshPrinters();
+        });
+}
+
+// --- editing ---------------------------------------------------------------------------------------
+
+void PrintEngineScreen::update(const PrintSettings& settings) {
+    m_settings = settings;
+    refresh();
+}
+
+void PrintEngineScreen::onMarginEdited(MarginSide side, const QString& text) {
+    // Keep at most two digits, a point and one digit after it from the start, and drop the rest, as a
+    // formatter would. The digit after the point counts only with the point: without it a third
+    // digit would pass ("123" read as 123 mm).
+    static const QRegularExpression kPattern(QStringLiteral("^\\d{0,2}(?:\\.\\d?)?"));
+    QLineEdit* field = m_marginFields[size_t(side)];
+    const QString kept = kPattern.match(text).captured(0);
+    if (kept != text) {
+        const int cursor = std::min(field->cursorPosition(), int(kept.size()));
+        field->setText(kept);
+        field->setCursorPosition(cursor);
+    }
+    bool ok = false;
+    const double value = kept.toDouble(&ok);
+    if (!ok) return; // an empty field or a lone point keeps the margin
+    PrintSettings changed = m_settings;
+    changed.*marginMember(side) = clampMargin(value);
+    update(changed);
+}
+
+void PrintEngineScreen::syncMarginsFromFields() {
+    PrintSettings::Changes changes;
+    std::optional<double>* targets[] = {&changes.marginTop, &changes.marginRight, &changes.marginBottom,
+                                        &changes.marginLeft};
+    for (int side = top; side <= left; ++side) {
+        const double current = m_settings.*marginMember(MarginSide(side));
+        const QString text = m_marginFields[size_t(side)]->text();
+        // A field still showing the value it was given leaves that value alone, so a save without
+        // an edit stores exactly what was loaded.
+        if (text == marginText(current)) {
+            *targets[side] = current;
+            continue;
+        }
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        *targets[side] = ok ? clampMargin(value) : current;
+    }
+    m_settings = m_settings.copyWith(changes);
+}
+
+void PrintEngineScreen::refresh() {
+    for (const Bound& bound : m_bound) {
+        const bool on = bound.selected(m_settings);
+        if (auto* tile = qobject_cast<OptionTile*>(bound.control))
+            tile->setSelected(on);
+        else if (auto* chip = qobject_cast<ChoiceChip*>(bound.control))
+            chip->setSelected(on);
+        else if (auto* card = qobject_cast<PrinterTypeCard*>(bound.control))
+            card->setSelected(on);
+    }
+    for (const auto& [row, flag] : m_toggles) row->setOn(m_settings.*flag);
+    const QString copies = QString::number(m_settings.copies);
+    if (m_copiesValue->text() != copies) {
+        if (!m_copiesValue->text().isEmpty()) m_copiesFade->start();
+        m_copiesValue->setText(copies);
+    }
+    m_copiesMinus->setEnabled(m_settings.copies > 1);
+    m_copiesPlus->setEnabled(m_settings.copies < 5);
+
+    const PrinterType type = m_settings.printerType;
+    const bool thermal = type == PrinterType::Thermal;
+    const bool page = type == PrinterType::Inkjet || type == PrinterType::Laser;
+    const bool shown[] = {thermal, type == PrinterType::DotMatrix, !thermal, !thermal, !thermal, page, thermal};
+    for (size_t i = 0; i < m_conditional.size(); ++i) m_conditional[i]->setShown(shown[i], !m_loading);
+
+    m_previewLabel->setText(PaperPreview::previewLabel(m_settings));
+    m_preview->setSettings(m_settings);
+    auto* badges = m_badgeRow->layout();
+    while (QLayoutItem* item = badges->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings)) {
+        auto* pill = new QLabel(badge.text);
+        pill->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,26); border: 1px solid "
+                                           "rgba(%2,%3,%4,77); border-radius: 8px; padding: 3px 10px; "
+                                           "font-size: 8pt; font-weight: bold;")
+                                .arg(badge.color.name())
+                                .arg(badge.color.red())
+                                .arg(badge.color.green())
+                                .arg(badge.color.blue()));
+        badges->addWidget(pill);
+    }
+    refreshPrinters();
+}
+
+// --- save and test print ---------------------------------------------------------------------------
+
+void PrintEngineScreen::save() {
+    if (m_saving) return;
+    syncMarginsFromFields();
+    m_saving = true;
+    m_saveButton->setBusy(true);
+    PrintSettingsService* service = &m_context.printSettings();
+    runAsync(
+        this, [service, settings = m_settings] { service->save(settings); },
+        [this](AsyncResult<void> result) {
+            m_saving = false;
+            m_saveButton->setBusy(false);
+            if (result.ok())
+                SnackBar::showSuccess(this, QStringLiteral("Print settings saved successfully"));
+            else
+                SnackBar::showError(this, QStringLiteral("Print settings were not saved: ") + result.message());
+        });
+}
+
+void PrintEngineScreen::testPrint() {
+    if (m_testing) return;
+    syncMarginsFromFields();
+    m_testing = true;
+    m_testButton->setBusy(true);
+    PrintSettingsService* service = &m_context.printSettings();
+    runAsync(
+        this, [service, settings = m_settings] { TestPrint::run(*service, settings, QDateTime::currentDateTime()); },
+        [this](AsyncResult<void> result) {
+            m_testing = false;
+            m_testButton->setBusy(false);
+            if (!result.ok()) SnackBar::showError(this, QStringLiteral("Test print failed: ") + result.message());
+        });
+}
+
+void PrintEngineScreen::discard() {
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+}
+
+// --- layout ----------------------------------------------------------------------------------------
+
+QFrame* PrintEngineScreen::buildHeader() {
+    m_header = new QFrame;
+    m_header->setObjectName(QStringLiteral("printEngineHeader"));
+    m_header->setStyleSheet(
+        QStringLiteral("QFrame#printEngineHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0A2A6B, "
+                       "stop:1 #1565C0); } QLabel { color: white; background: transparent; }"));
+    m_header->setFixedHeight(kHeaderTall);
+    auto* column = new QVBoxLayout(m_header);
+    column->setContentsMargins(16, 10, 24, 16);
+    column->setSpacing(4);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"));
+    back->setObjectName(QStringLiteral("back"));
+    back->setToolTip(QStringLiteral("Back  Esc"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setFixedSize(36, 36);
+    back->setAutoDefault(true);
+    back->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,30); border: none; "
+                                       "border-radius: 18px; font-size: 16pt; } QPushButton:focus { border: 2px "
+                                       "solid white; }"));
+    connect(back, &QPushButton::clicked, this, &PrintEngineScreen::discard);
+    bar->addWidget(back);
+    bar->addStretch();
+    auto* mark = new QLabel(QStringLiteral("🖨"));
+    mark->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40); font-size: 40pt;"));
+    bar->addWidget(mark);
+    column->addLayout(bar);
+    column->addStretch();
+    m_headerTag = new QLabel(QStringLiteral("SYSTEM UTILITIES"));
+    m_headerTag->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgba(255,255,255,120); border-radius: 4px; "
+                                              "padding: 1px 6px; font-size: 8pt; font-weight: bold; }"));
+    column->addWidget(m_headerTag, 0, Qt::AlignLeft);
+    auto* title = new QLabel(QStringLiteral("Print Engine"));
+    title->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold;"));
+    column->addWidget(title);
+    m_headerLine = new QLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"));
+    m_headerLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200); font-size: 9pt;"));
+    column->addWidget(m_headerLine);
+    return m_header;
+}
+
+void PrintEngineScreen::onScrolled(int offset) {
+    // The band collapses into a bar pinned at the top as the page scrolls.
+    const int height = std::max(kHeaderPinned, kHeaderTall - offset);
+    m_header->setFixedHeight(height);
+    const bool tall = height > 120;
+    m_headerTag->setVisible(tall);
+    m_headerLine->setVisible(tall);
+}
+
+QWidget* PrintEngineScreen::buildActionButtons() {
+    auto* host = new QWidget;
+    m_buttons = new QBoxLayout(QBoxLayout::LeftToRight, host);
+    m_buttons->setContentsMargins(0, 0, 0, 0);
+    m_buttons->setSpacing(12);
+    m_saveButton = new BusyButton(QStringLiteral("Save Settings"));
+    m_saveButton->setBusyText(QStringLiteral("Saving…"));
+    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("🖫"), Qt::white));
+    m_saveButton->setAutoDefault(true);
+    m_saveButton->setMinimumHeight(52);
+    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #0D47A1; color: white; border: none; "
+                                               "border-radius: 10px; font-weight: bold; padding: 0 24px; } "
+                                               "QPushButton:focus { border: 2px solid #90CAF9; }"));
+    connect(m_saveButton, &QPushButton::clicked, this, &PrintEngineScreen::save);
+    m_testButton = new BusyButton(QStringLiteral("Test Print"));
+    m_testButton->setBusyText(QStringLiteral("Printing…"));
+    m_testButton->setIdleIcon(glyphIcon(QStringLiteral("🖨"), AppTheme::primary));
+    m_testButton->setAutoDefault(true);
+    m_testButton->setMinimumHeight(52);
+    m_testButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #0D47A1; border: 2px solid "
+                                               "#0D47A1; border-radius: 10px; font-weight: bold; padding: 0 24px; } "
+                                               "QPushButton:focus { border-color: #42A5F5; }"));
+    connect(m_testButton, &QPushButton::clicked, this, &PrintEngineScreen::testPrint);
+    m_buttons->addWidget(m_saveButton, 1);
+    m_buttons->addWidget(m_testButton, 0);
+    return host;
+}
+
+void PrintEngineScreen::applyWidth() {
+    const bool narrow = window()->width() < kNarrowWidth;
+    const int side = narrow ? 16 : 32;
+    m_column->setContentsMargins(side, 0, side, 0);
+    m_buttons->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_buttons->setStretchFactor(m_saveButton, narrow ? 0 : 1);
+    // Two columns of taller cards when narrow, four when wide.
+    m_grid->setColumns(narrow ? 2 : 4, narrow ? 0.85 : 0.95);
+}
+
+int PrintEngineScreen::gridColumns() const { return m_grid->columns(); }
+
+void PrintEngineScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void PrintEngineScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyWidth();
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/print_settings.h"
+#include "utils/printing_service.h"
+
+class AppContext;
+class BusyButton;
+class BusySpinner;
+class PaperPreview;
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPropertyAnimation;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace print_engine {
+class CardGrid;
+class ChoiceChip;
+class CollapsibleSection;
+class OptionTile;
+class PrinterTypeCard;
+class ToggleRow;
+} // namespace print_engine
+
+// Where a user sets how this terminal prints: the kind of printer, the printer that gets the jobs,
+// paper, page, what documents show and the receipt-printer options, with a live sketch of the page.
+// It edits a copy of the stored print settings; Save stores it, Test Print prints the copy as it
+// stands, and closing the screen (its back control or the window's Escape) drops what was not saved.
+// Pushed over the settings screen by its "Print Engine" card; it takes no arguments.
+class PrintEngineScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Below this window width the page is narrow: two grid columns and stacked buttons.
+    static constexpr int kNarrowWidth = 700;
+    // The sections, numbered from the top of the page.
+    enum Section {
+        printerTypeSection = 1,
+        selectPrinterSection,
+        thermalWidthSection,
+        matrixColumnsSection,
+        paperSizeSection,
+        orientationSection,
+        marginsSection,
+        qualitySection,
+        documentFormatSection,
+        thermalOptionsSection,
+        previewSection,
+    };
+    enum MarginSide { top, right, bottom, left };
+
+    explicit PrintEngineScreen(AppContext& context, QWidget* parent = nullptr);
+    ~PrintEngineScreen() override;
+
+    // The record as edited on screen.
+    const PrintSettings& settings() const { return m_settings; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingPrinters() const { return m_loadingPrinters; }
+    bool isSaving() const { return m_saving; }
+    bool isTesting() const { return m_testing; }
+
+    QWidget* loadingPage() const { return m_loadingPage; }
+    QWidget* editingPage() const { return m_editingPage; }
+    // The block of a section, label and content; a hidden one takes no space.
+    QWidget* section(int number) const;
+    // Whether a section is still growing or shrinking.
+    bool isAnimating() const;
+
+    print_engine::PrinterTypeCard* printerTypeCard(PrinterType type) const;
+    print_engine::OptionTile* systemDialogTile() const { return m_dialogTile; }
+    const std::vector<print_engine::OptionTile*>& printerTiles() const { return m_printerTiles; }
+    // "Scanning for printers…" or the no-printers text; hidden while printers are listed.
+    QLabel* printerMessage() const { return m_printerMessage; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    // The option tile (sections 3, 4, 6), chip or toggle of that title, or none.
+    print_engine::OptionTile* optionTile(const QString& title) const;
+    print_engine::ChoiceChip* chip(const QString& label) const;
+    print_engine::ToggleRow* toggle(const QString& title) const;
+    QLineEdit* marginField(MarginSide side) const { return m_marginFields[side]; }
+    QPushButton* copiesMinus() const { return m_copiesMinus; }
+    QPushButton* copiesPlus() const { return m_copiesPlus; }
+    QLabel* copiesValue() const { return m_copiesValue; }
+    QLabel* previewLabel() const { return m_previewLabel; }
+    QStringList badgeTexts() const;
+    PaperPreview* preview() const { return m_preview; }
+    BusyButton* saveButton() const { return m_saveButton; }
+    BusyButton* testPrintButton() const { return m_testButton; }
+    int gridColumns() const;
+    bool buttonsStacked() const;
+
+    void save();
+    void testPrint();
+    void loadPrinters();
+    // Closes the screen without saving.
+    void discard();
+
+    // A margin as its field shows it: at most one decimal, none when whole (12.5 → "12.5", 15 → "15").
+    static QString marginText(double millimetres);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // print_engine_screen.cpp: state, loading, the printers, saving and the test print, the layout.
+    void load();
+    void onLoaded(const PrintSettings& settings);
+    void update(const PrintSettings& settings);
+    void refresh();
+    void refreshPrinters();
+    void syncMarginsFromFields();
+    void onMarginEdited(MarginSide side, const QString& text);
+    void applyWidth();
+    void onScrolled(int offset);
+    QFrame* buildHeader();
+    QWidget* buildActionButtons();
+
+    // print_engine_sections.cpp: the sections' contents.
+    QWidget* buildPrinterTypeGrid();
+    QWidget* buildPrinterSelection();
+    QWidget* buildThermalWidth();
+    QWidget* buildDotMatrix();
+    QWidget* buildPaperSize();
+    QWidget* buildOrientation();
+    QWidget* buildMargins();
+    QWidget* buildQualityColor();
+    QWidget* buildDocumentFormat();
+    QWidget* buildThermalOptions();
+    QWidget* buildPreviewCard();
+    QWidget* marginField(MarginSide side, const QString& label);
+    print_engine::OptionTile* addOptionTile(const QString& glyph, const QString& title, const QString& subtitle,
+                                            QColor accent, std::function<bool(const PrintSettings&)> selected,
+                                            std::function<PrintSettings(const PrintSettings&)> change);
+    QWidget* chipRow(const std::vector<std::array<QString, 2>>& choices, int labelPoints,
+                     std::function<int(const PrintSettings&)> current,
+                     std::function<PrintSettings(const PrintSettings&, int)> change);
+    print_engine::ToggleRow* addToggle(const QString& glyph, const QString& title, const QString& subText,
+                                       bool PrintSettings::*flag);
+
+    struct Bound {
+        QPushButton* control;
+        std::function<bool(const PrintSettings&)> selected;
+    };
+
+    AppContext& m_context;
+    PrintSettings m_settings;
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_testing = false;
+    bool m_loadingPrinters = false;
+    // None until the first listing ends; empty after a failed one.
+    std::optional<std::vector<PrinterDescription>> m_printers;
+
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_editingPage = nullptr;
+    QFrame* m_header = nullptr;
+    QLabel* m_headerTag = nullptr;
+    QLabel* m_headerLine = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    std::vector<QWidget*> m_sections; // index 0 is section 1
+    std::vector<print_engine::CollapsibleSection*> m_conditional;
+
+    print_engine::CardGrid* m_grid = nullptr;
+    std::vector<print_engine::PrinterTypeCard*> m_typeCards;
+
+    QPushButton* m_refresh = nullptr;
+    BusySpinner* m_listingSpinner = nullptr;
+    print_engine::OptionTile* m_dialogTile = nullptr;
+    QLabel* m_printerMessage = nullptr;
+    QVBoxLayout* m_printerList = nullptr;
+    std::vector<print_engine::OptionTile*> m_printerTiles;
+
+    std::vector<Bound> m_bound;
+    std::vector<print_engine::OptionTile*> m_optionTiles;
+    std::vector<print_engine::ChoiceChip*> m_chips;
+    std::vector<std::pair<print_engine::ToggleRow*, bool PrintSettings::*>> m_toggles;
+    std::array<QLineEdit*, 4> m_marginFields{};
+    QPushButton* m_copiesMinus = nullptr;
+    QPushButton* m_copiesPlus = nullptr;
+    QLabel* m_copiesValue = nullptr;
+    QPropertyAnimation* m_copiesFade = nullptr;
+    QLabel* m_previewLabel = nullptr;
+    QWidget* m_badgeRow = nullptr;
+    PaperPreview* m_preview = nullptr;
+
+    QBoxLayout* m_buttons = nullptr;
+    BusyButton* m_saveButton = nullptr;
+    BusyButton* m_testButton = nullptr;
+};

@@ -1,0 +1,451 @@
+// The contents of the print engine's sections. Each control shows fields of the edited record and,
+// when used, hands a changed copy to update(); nothing here writes to the store.
+
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "screens/documents/paper_preview.h"
+#include "screens/documents/print_engine_controls.h"
+#include "screens/documents/print_engine_screen.h"
+#include "screens/users/flow_layout.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_spinner.h"
+
+using namespace print_engine;
+
+namespace {
+
+constexpr int kUrlShown = 50;
+
+const QColor kOrange(0xE6, 0x51, 0x00);
+const QColor kPurple(0x6A, 0x1B, 0x9A);
+const QColor kTeal(0x00, 0x69, 0x5C);
+const QColor kDarkBlue(0x0D, 0x47, 0xA1);
+
+QWidget* column(std::initializer_list<QWidget*> parts, int spacing) {
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* part : parts) layout->addWidget(part);
+    return host;
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E3EAF3;"));
+    return line;
+}
+
+QString printerSubtitle(const PrinterDescription& printer) {
+    if (printer.isDefault) return QStringLiteral("System default");
+    if (printer.url.size() <= kUrlShown) return printer.url;
+    return printer.url.left(kUrlShown) + QStringLiteral("…");
+}
+
+} // namespace
+
+OptionTile* PrintEngineScreen::addOptionTile(const QString& glyph, const QString& title, const QString& subtitle,
+                                             QColor accent, std::function<bool(const PrintSettings&)> selected,
+                                             std::function<PrintSettings(const PrintSettings&)> change) {
+    auto* tile = new OptionTile(glyph, title, subtitle, accent);
+    connect(tile, &QPushButton::clicked, this, [this, change] { update(change(m_settings)); });
+    m_bound.push_back({tile, std::move(selected)});
+    m_optionTiles.push_back(tile);
+    return tile;
+}
+
+QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& choices, int labelPoints,
+                                    std::function<int(const PrintSettings&)> current,
+                                    std::function<PrintSettings(const PrintSettings&, int)> change) {
+    auto* host = new QWidget;
+    auto* flow = new FlowLayout(host, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < choices.size(); ++i) {
+        auto* chip = new ChoiceChip(choices[i][0], choices[i][1], labelPoints);
+        const int value = int(i);
+        connect(chip, &QPushButton::clicked, this, [this, change, value] { update(change(m_settings, value)); });
+        m_bound.push_back({chip, [current, value](const PrintSettings& s) { return current(s) == value; }});
+        m_chips.push_back(chip);
+        flow->addWidget(chip);
+    }
+    return host;
+}
+
+ToggleRow* PrintEngineScreen::addToggle(const QString& glyph, const QString& title, const QString& subText,
+                                        bool PrintSettings::*flag) {
+    auto* row = new ToggleRow(glyph, title, subText);
+    connect(row, &ToggleRow::changed, this, [this, flag](bool on) {
+        PrintSettings changed = m_settings;
+        changed.*flag = on;
+        update(changed);
+    });
+    m_toggles.emplace_back(row, flag);
+    return row;
+}
+
+// --- 1 and 2: the printer ----------------------------------------------------------------------------
+
+QWidget* PrintEngineScreen::buildPrinterTypeGrid() {
+    struct Card {
+        PrinterType type;
+        const char* glyph;
+        const char* title;
+        const char* description;
+        QColor accent;
+    };
+    const Card cards[] = {
+        {PrinterType::Thermal, "🖹", "Thermal Receipt", "58mm & 80mm roll\nPOS & countertop billing", kOrange},
+        {PrinterType::DotMatrix, "🖷", "Dot Matrix", "80 & 132 column\nContinuous feed impact", kPurple},
+        {PrinterType::Inkjet, "🖨", "Inkjet Printer", "A4 · A5 · Letter · Legal\nFull colour documents", kTeal},
+        {PrinterType::Laser, "🖶", "Laser Printer", "A4 · A5 · Letter · Legal\nHigh-volume sharp output", kDarkBlue},
+    };
+    m_grid = new CardGrid;
+    for (const Card& c : cards) {
+        auto* card = new PrinterTypeCard(QString::fromUtf8(c.glyph), QString::fromUtf8(c.title),
+                                         QString::fromUtf8(c.description), c.accent);
+        const PrinterType type = c.type;
+        connect(card, &QPushButton::clicked, this,
+                [this, type] { update(m_settings.copyWith({.printerType = type})); });
+        m_bound.push_back({card, [type](const PrintSettings& s) { return s.printerType == type; }});
+        m_typeCards.push_back(card);
+        m_grid->addCard(card);
+    }
+    return m_grid;
+}
+
+QWidget* PrintEngineScreen::buildPrinterSelection() {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* heading = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Target Device"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt; color: #263238;"));
+    heading->addWidget(title);
+    heading->addStretch();
+    m_refresh = new QPushButton(QStringLiteral("⟳"));
+    m_refresh->setToolTip(QStringLiteral("Refresh printer list"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh printer list"));
+    m_refresh->setAutoDefault(true);
+    m_refresh->setFixedSize(32, 32);
+    m_refresh->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 16px; font-size: 14pt; "
+                                            "color: #0D47A1; background: #E3F2FD; } QPushButton:focus { border: "
+                                            "2px solid #0D47A1; }"));
+    connect(m_refresh, &QPushButton::clicked, this, &PrintEngineScreen::loadPrinters);
+    heading->addWidget(m_refresh);
+    m_listingSpinner = new BusySpinner(AppTheme::primary, 18);
+    heading->addWidget(m_listingSpinner);
+    layout->addLayout(heading);
+
+    // Always offered: without printers the dialog still prints to a file, and a printer that has
+    // gone can be replaced by the dialog again.
+    m_dialogTile = addOptionTile(
+        QStringLiteral("⧉"), QStringLiteral("System print dialog"),
+        QStringLiteral("Show the OS chooser each time you print"), kDarkBlue,
+        [](const PrintSettings& s) { return !s.selectedPrinterUrl.has_value(); },
+        [](const PrintSettings& s) {
+            // Given as none, both printer fields are cleared: every job goes to the dialog again.
+            return s.copyWith({.selectedPrinterUrl = std::optional<std::optional<QString>>(std::in_place),
+                               .selectedPrinterName = std::optional<std::optional<QString>>(std::in_place)});
+        });
+    // Not one of the option tiles a title finds.
+    m_optionTiles.pop_back();
+    layout->addWidget(m_dialogTile);
+    m_printerMessage = new QLabel;
+    m_printerMessage->setWordWrap(true);
+    m_printerMessage->setAlignment(Qt::AlignCenter);
+    m_printerMessage->setStyleSheet(QStringLiteral("color: #78909C; padding: 8px;"));
+    layout->addWidget(m_printerMessage);
+    auto* list = new QWidget;
+    m_printerList = new QVBoxLayout(list);
+    m_printerList->setContentsMargins(0, 0, 0, 0);
+    m_printerList->setSpacing(10);
+    layout->addWidget(list);
+    return sectionCard(body);
+}
+
+void PrintEngineScreen::refreshPrinters() {
+    if (!m_printerMessage) return;
+    m_refresh->setVisible(!m_loadingPrinters);
+    m_listingSpinner->setVisible(m_loadingPrinters);
+    m_dialogTile->setSelected(!m_settings.selectedPrinterUrl.has_value());
+    if (m_loadingPrinters)
+        m_printerMessage->setText(QStringLiteral("Scanning for printers…"));
+    else if (m_printers && m_printers->empty())
+        m_printerMessage->setText(
+            QStringLiteral("No printers found. Make sure a printer is connected and try refreshing."));
+    m_printerMessage->setVisible(m_loadingPrinters || (m_printers && m_printers->empty()));
+
+    const std::vector<PrinterDescription> listed =
+        m_loadingPrinters || !m_printers ? std::vector<PrinterDescription>{} : *m_printers;
+    if (listed.size() != m_printerTiles.size() || !std::equal(listed.begin(), listed.end(), m_printerTiles.begin(),
+                                                              [](const PrinterDescription& p, OptionTile* t) {
+                                                                  return t->property("url").toString() == p.url &&
+                                                                         t->property("isDefault").toBool() ==
+                                                                             p.isDefault &&
+                                                                         t->property("name").toString() == p.name;
+                                                              })) {
+        for (OptionTile* tile : m_printerTiles) delete tile;
+        m_printerTiles.clear();
+        for (const PrinterDescription& printer : listed) {
+            auto* tile = new OptionTile(QStringLiteral("🖨"),
+                                        printer.name.isEmpty() ? QStringLiteral("Unnamed Printer") : printer.name,
+                                        printerSubtitle(printer), kDarkBlue);
+            tile->setProperty("url", printer.url);
+            tile->setProperty("name", printer.name);
+            tile->setProperty("isDefault", printer.isDefault);
+            if (printer.isDefault) tile->setBadge(QStringLiteral("DEFAULT"));
+            connect(tile, &QPushButton::clicked, this, [this, printer] {
+                update(m_settings.copyWith({.selectedPrinterUrl = std::optional<QString>(printer.url),
+                                            .selectedPrinterName = std::optional<QString>(printer.name)}));
+            });
+            m_printerList->addWidget(tile);
+            // Tiles made after the page keep their place in the Tab order: right after the dialog's.
+            QWidget::setTabOrder(m_printerTiles.empty() ? static_cast<QWidget*>(m_dialogTile) : m_printerTiles.back(),
+                                 tile);
+            m_printerTiles.push_back(tile);
+        }
+    }
+    for (OptionTile* tile : m_printerTiles)
+        tile->setSelected(m_settings.selectedPrinterUrl == tile->property("url").toString());
+}
+
+// --- 3 to 8: paper and page --------------------------------------------------------------------------
+
+QWidget* PrintEngineScreen::buildThermalWidth() {
+    const auto width = [](ThermalPaperWidth w) {
+        return std::pair{[w](const PrintSettings& s) { return s.thermalPaperWidth == w; },
+                         [w](const PrintSettings& s) { return s.copyWith({.thermalPaperWidth = w}); }};
+    };
+    const auto [is58, set58] = width(ThermalPaperWidth::Mm58);
+    const auto [is80, set80] = width(ThermalPaperWidth::Mm80);
+    return column(
+        {addOptionTile(QStringLiteral("🖹"), QStringLiteral("58 mm Roll"),
+                       QStringLiteral("32 characters per line · Compact mini receipt printer"), kOrange, is58, set58),
+         addOptionTile(QStringLiteral("🖹"), QStringLiteral("80 mm Roll"),
+                       QStringLiteral("48 characters per line · Standard POS receipt printer"), kOrange, is80, set80)},
+        10);
+}
+
+QWidget* PrintEngineScreen::buildDotMatrix() {
+    const auto columns = [](DotMatrixColumns c) {
+        return std::pair{[c](const PrintSettings& s) { return s.dotMatrixColumns == c; },
+                         [c](const PrintSettings& s) { return s.copyWith({.dotMatrixColumns = c}); }};
+    };
+    const auto [is80, set80] = columns(DotMatrixColumns::Col80);
+    const auto [is132, set132] = columns(DotMatrixColumns::Col132);
+    return column({addOptionTile(QStringLiteral("🗎"), QStringLiteral("80 Column"),
+                                 QStringLiteral("Standard width (210 mm) · A4-width continuous stationery"), kPurple,
+                                 is80, set80),
+                   addOptionTile(QStringLiteral("🗏"), QStringLiteral("132 Column"),
+                                 QStringLiteral("Wide carriage (360 mm) · Large-format wide stationery"), kPurple,
+                                 is132, set132)},
+                  10);
+}
+
+QWidget* PrintEngineScreen::buildPaperSize() {
+    return sectionCard(chipRow(
+        {{QStringLiteral("A4"), QStringLiteral("210 × 297 mm")},
+         {QStringLiteral("A5"), QStringLiteral("148 × 210 mm")},
+         {QStringLiteral("Letter"), QStringLiteral("8.5 × 11 in")},
+         {QStringLiteral("Legal"), QStringLiteral("8.5 × 14 in")}},
+        14, [](const PrintSettings& s) { return int(s.paperSize); },
+        [](const PrintSettings& s, int v) { return s.copyWith({.paperSize = PaperSize(v)}); }));
+}
+
+QWidget* PrintEngineScreen::buildOrientation() {
+    auto* host = new QWidget;
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    for (const auto& [orientation, glyph, title, subtitle] :
+         {std::tuple{PageOrientation::Portrait, "▯", "Portrait", "Vertical page layout"},
+          std::tuple{PageOrientation::Landscape, "▭", "Landscape", "Horizontal page layout"}}) {
+        const PageOrientation o = orientation;
+        row->addWidget(addOptionTile(
+                           QString::fromUtf8(glyph), QString::fromUtf8(title), QString::fromUtf8(subtitle), kDarkBlue,
+                           [o](const PrintSettings& s) { return s.orientation == o; },
+                           [o](const PrintSettings& s) { return s.copyWith({.orientation = o}); }),
+                       1);
+    }
+    return host;
+}
+
+QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(label + QStringLiteral(" margin"));
+    caption->setStyleSheet(QStringLiteral("color: #546E7A; font-size: 9pt;"));
+    layout->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    auto* edit = new QLineEdit;
+    edit->setAccessibleName(label + QStringLiteral(" margin"));
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: #F5F7FA; border: 1px solid #CFD8DC; border-radius: "
+                                       "8px; padding: 8px; } QLineEdit:focus { border: 2px solid #0D47A1; }"));
+    caption->setBuddy(edit);
+    connect(edit, &QLineEdit::textEdited, this, [this, side](const QString& text) { onMarginEdited(side, text); });
+    m_marginFields[size_t(side)] = edit;
+    row->addWidget(edit, 1);
+    auto* unit = new QLabel(QStringLiteral("mm"));
+    unit->setStyleSheet(QStringLiteral("color: #78909C;"));
+    row->addWidget(unit);
+    layout->addLayout(row);
+    return host;
+}
+
+QWidget* PrintEngineScreen::buildMargins() {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new QLabel(QStringLiteral("✂  Set space from each edge of the paper")));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    grid->addWidget(marginField(top, QStringLiteral("Top")), 0, 0);
+    grid->addWidget(marginField(right, QStringLiteral("Right")), 0, 1);
+    grid->addWidget(marginField(left, QStringLiteral("Left")), 1, 0);
+    grid->addWidget(marginField(bottom, QStringLiteral("Bottom")), 1, 1);
+    layout->addLayout(grid);
+    auto* note = new QLabel(QStringLiteral("Range: 0 – 50 mm"));
+    note->setStyleSheet(QStringLiteral("color: #90A4AE; font-size: 8pt;"));
+    layout->addWidget(note);
+    return sectionCard(body);
+}
+
+QWidget* PrintEngineScreen::buildQualityColor() {
+    return sectionCard(
+        column({subLabel(QStringLiteral("Print Quality")),
+                chipRow(
+                    {{QStringLiteral("Draft"), QStringLiteral("Fast, economical")},
+                     {QStringLiteral("Normal"), QStringLiteral("Balanced")},
+                     {QStringLiteral("High"), QStringLiteral("Best detail")}},
+                    13, [](const PrintSettings& s) { return int(s.quality); },
+                    [](const PrintSettings& s, int v) { return s.copyWith({.quality = PrintQuality(v)}); }),
+                subLabel(QStringLiteral("Color Mode")),
+                chipRow(
+                    {{QStringLiteral("Full Color"), QStringLiteral("Color ink")},
+                     {QStringLiteral("Grayscale"), QStringLiteral("Grey tones")},
+                     {QStringLiteral("Black & White"), QStringLiteral("Pure B&W")}},
+                    13, [](const PrintSettings& s) { return int(s.colorMode); },
+                    [](const PrintSettings& s, int v) { return s.copyWith({.colorMode = ColorMode(v)}); })},
+               8));
+}
+
+// --- 9 to 11: documents, receipts, preview -----------------------------------------------------------
+
+QWidget* PrintEngineScreen::buildDocumentFormat() {
+    return sectionCard(column(
+        {subLabel(QStringLiteral("Font Size")),
+         chipRow(
+             {{QStringLiteral("Small"), QStringLiteral("8 pt base")},
+              {QStringLiteral("Medium"), QStringLiteral("10 pt base")},
+              {QStringLiteral("Large"), QStringLiteral("12 pt base")}},
+             13, [](const PrintSettings& s) { return int(s.fontSize); },
+             [](const PrintSettings& s, int v) { return s.copyWith({.fontSize = PrintFontSize(v)}); }),
+         divider(), subLabel(QStringLiteral("Content Visibility")),
+         addToggle(QStringLiteral("⌂"), QStringLiteral("Business Logo & Header"),
+                   QStringLiteral("Show shop name, address and contact"), &PrintSettings::showLogo),
+         addToggle(QStringLiteral("%"), QStringLiteral("Tax & GST Breakdown"),
+                   QStringLiteral("Show CGST, SGST, IGST line items"), &PrintSettings::showTaxBreakdown),
+         addToggle(QStringLiteral("▦"), QStringLiteral("QR Code / UPI Payments"),
+                   QStringLiteral("Print UPI QR for instant payments"), &PrintSettings::showQrCode),
+         addToggle(QStringLiteral("✍"), QStringLiteral("Signature Line"),
+                   QStringLiteral("Authorised signatory space at footer"), &PrintSettings::showSignatureLine),
+         addToggle(QStringLiteral("🏛"), QStringLiteral("Bank Account Details"),
+                   QStringLiteral("Print account number & IFSC for transfers"), &PrintSettings::showBankDetails)},
+        6));
+}
+
+QWidget* PrintEngineScreen::buildThermalOptions() {
+    auto* stepper = new QWidget;
+    auto* row = new QHBoxLayout(stepper);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    auto* icon = new QLabel(QStringLiteral("⧉"));
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 8px; font-size: 14pt;"));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Number of Copies"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt; color: #263238;"));
+    auto* sub = new QLabel(QStringLiteral("Prints this many copies per receipt"));
+    sub->setStyleSheet(QStringLiteral("color: #78909C; font-size: 8pt;"));
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("copiesBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#copiesBox { border: 1px solid #CFD8DC; border-radius: 10px; } "
+                                      "QPushButton { border: none; font-size: 14pt; font-weight: bold; color: #0D47A1; "
+                                      "min-width: 32px; min-height: 32px; } QPushButton:disabled { color: #CFD8DC; } "
+                                      "QPushButton:focus { background: #E3F2FD; border-radius: 6px; }"));
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(4, 2, 4, 2);
+    m_copiesMinus = new QPushButton(QStringLiteral("−"));
+    m_copiesMinus->setAccessibleName(QStringLiteral("Fewer copies"));
+    m_copiesMinus->setAutoDefault(true);
+    m_copiesValue = new QLabel;
+    m_copiesValue->setAlignment(Qt::AlignCenter);
+    m_copiesValue->setMinimumWidth(28);
+    m_copiesValue->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 900; color: #0D47A1;"));
+    // A new number fades in.
+    auto* fade = new QGraphicsOpacityEffect(m_copiesValue);
+    fade->setOpacity(1.0);
+    m_copiesValue->setGraphicsEffect(fade);
+    m_copiesFade = new QPropertyAnimation(fade, "opacity", m_copiesValue);
+    m_copiesFade->setDuration(150);
+    m_copiesFade->setStartValue(0.0);
+    m_copiesFade->setEndValue(1.0);
+    m_copiesPlus = new QPushButton(QStringLiteral("+"));
+    m_copiesPlus->setAccessibleName(QStringLiteral("More copies"));
+    m_copiesPlus->setAutoDefault(true);
+    connect(m_copiesMinus, &QPushButton::clicked, this,
+            [this] { update(m_settings.copyWith({.copies = m_settings.copies - 1})); });
+    connect(m_copiesPlus, &QPushButton::clicked, this,
+            [this] { update(m_settings.copyWith({.copies = m_settings.copies + 1})); });
+    boxRow->addWidget(m_copiesMinus);
+    boxRow->addWidget(m_copiesValue);
+    boxRow->addWidget(m_copiesPlus);
+    row->addWidget(box);
+    return sectionCard(
+        column({addToggle(QStringLiteral("✂"), QStringLiteral("Auto-cut After Print"),
+                          QStringLiteral("Automatically cut paper after each receipt"), &PrintSettings::autoCut),
+                addToggle(QStringLiteral("₹"), QStringLiteral("Open Cash Drawer"),
+                          QStringLiteral("Trigger cash drawer when printing receipt"), &PrintSettings::openCashDrawer),
+                divider(), stepper},
+               6));
+}
+
+QWidget* PrintEngineScreen::buildPreviewCard() {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("👁")));
+    m_previewLabel = new QLabel;
+    m_previewLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
+    line->addWidget(m_previewLabel, 1);
+    layout->addLayout(line);
+    layout->addSpacing(16);
+    m_preview = new PaperPreview;
+    layout->addWidget(m_preview);
+    layout->addSpacing(12);
+    m_badgeRow = new QWidget;
+    auto* flow = new FlowLayout(m_badgeRow, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_badgeRow);
+    return sectionCard(body);
+}
