@@ -64,7 +64,9 @@ InvoiceCreationNotifier* BillingServices::makeCart(const QString& shopState, con
         return CustomerRowMapper::toModel(*row);
     };
     d.readShop = [vendors] { return vendors->getCurrentVendor(); };
-    d.createInvoice = [service](const InvoiceService::NewInvoice& bill) { service->createInvoice(bill); };
+    d.createInvoice = [service](const InvoiceService::NewInvoice& bill) {
+        return service->createInvoice(bill).invoiceId;
+    };
     d.updateInvoice = [service](const Invoice& invoice, const std::vector<InvoiceLineItem>& items) {
         service->updateInvoice(invoice, items);
     };

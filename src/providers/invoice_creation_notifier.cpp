@@ -299,14 +299,17 @@ bool InvoiceCreationNotifier::saveInvoice(bool draft, const std::optional<Finali
     if (!draft && !payment) return false;
     const InvoiceCreationState snapshot = m_state;
     setState(m_state.copyWith({.isLoading = true}));
-    auto* watcher = new QFutureWatcher<std::exception_ptr>(this);
+    // The stored invoice's id on success, else the failure.
+    using Outcome = std::pair<std::optional<QString>, std::exception_ptr>;
+    auto* watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
-        const std::exception_ptr error = watcher->result();
+        const Outcome outcome = watcher->result();
         watcher->deleteLater();
+        if (!outcome.second) m_savedInvoiceId = outcome.first;
         setState(m_state.copyWith({.isLoading = false}));
-        if (done) done(error);
+        if (done) done(outcome.second);
     });
-    watcher->setFuture(QtConcurrent::run([deps = m_deps, snapshot, draft, payment]() -> std::exception_ptr {
+    watcher->setFuture(QtConcurrent::run([deps = m_deps, snapshot, draft, payment]() -> Outcome {
         try {
             if (!snapshot.existingInvoice) {
                 InvoiceService::NewInvoice bill;
@@ -325,8 +328,7 @@ bool InvoiceCreationNotifier::saveInvoice(bool draft, const std::optional<Finali
                     bill.bankAccountName = payment->bankAccountName;
                 }
                 if (!deps.createInvoice) throw std::logic_error("the cart has no invoice service");
-                deps.createInvoice(bill);
-                return nullptr;
+                return {deps.createInvoice(bill), nullptr};
             }
             Invoice invoice = *snapshot.existingInvoice;
             invoice.customerName = snapshot.customerName;
@@ -337,9 +339,9 @@ bool InvoiceCreationNotifier::saveInvoice(bool draft, const std::optional<Finali
             if (!deps.updateInvoice || !deps.finalizeInvoice) throw std::logic_error("the cart has no invoice service");
             deps.updateInvoice(invoice, snapshot.items);
             if (!draft) deps.finalizeInvoice(invoice.invoiceId, *payment);
-            return nullptr;
+            return {invoice.invoiceId, nullptr};
         } catch (...) {
-            return std::current_exception();
+            return {std::nullopt, std::current_exception()};
         }
     }));
     return true;

@@ -47,7 +47,8 @@ public:
         // The vendor's customer of that id, deleted or not; none for the walk-in id.
         std::function<std::optional<Customer>(const QString& customerId)> readCustomer;
         std::function<std::optional<Vendor>()> readShop;
-        std::function<void(const InvoiceService::NewInvoice& bill)> createInvoice;
+        // Gives the id of the invoice stored.
+        std::function<QString(const InvoiceService::NewInvoice& bill)> createInvoice;
         std::function<void(const Invoice& invoice, const std::vector<InvoiceLineItem>& items)> updateInvoice;
         std::function<void(const QString& invoiceId, const FinalizeInvoiceResult& payment)> finalizeInvoice;
     };
@@ -98,6 +99,8 @@ public:
     // `done` gets the failure (null on success), on the GUI thread, unless the cart is gone.
     bool saveInvoice(bool draft, const std::optional<FinalizeInvoiceResult>& payment,
                      std::function<void(std::exception_ptr)> done);
+    // The id of the invoice the last successful save stored (the edited one, or the new bill).
+    const std::optional<QString>& savedInvoiceId() const { return m_savedInvoiceId; }
 
     // "LI" + milliseconds + "_" + a process-wide running number that starts at a random value.
     static QString newLineItemId(const QDateTime& now);
@@ -123,4 +126,5 @@ private:
     InvoiceCreationState m_state;
     // The quantity steps of each line that wait for its product read.
     QHash<QString, std::vector<int>> m_pendingSteps;
+    std::optional<QString> m_savedInvoiceId;
 };

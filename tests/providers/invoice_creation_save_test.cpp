@@ -42,7 +42,10 @@ struct Cart {
             v.state = shopState;
             return v;
         };
-        d.createInvoice = [this](const InvoiceService::NewInvoice& bill) { recorded.created.push_back(bill); };
+        d.createInvoice = [this](const InvoiceService::NewInvoice& bill) {
+            recorded.created.push_back(bill);
+            return QStringLiteral("INV-%1").arg(recorded.created.size());
+        };
         d.updateInvoice = [this](const Invoice& invoice, const std::vector<InvoiceLineItem>& items) {
             recorded.updated.emplace_back(invoice, items.size());
         };

@@ -12,6 +12,7 @@
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/create_invoice_screen.h"
 #include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/invoice_printing.h"
 #include "services/session/auth_service.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
@@ -294,7 +295,13 @@ void CreateInvoiceScreen::store(bool draft, const std::optional<FinalizeInvoiceR
             return;
         }
         SnackBar::showSuccess(self, draft ? kDraftSaved : kFinalized);
-        if (AppRouter* router = AppRouter::of(self)) router->maybePop(std::any(true));
+        AppRouter* router = AppRouter::of(self);
+        // "FINALIZE & PRINT" prints the stored bill once it stands; the screen closes meanwhile, so a
+        // print failure is told in the window's snack bar and the sale is not touched.
+        if (!draft)
+            if (const std::optional<QString> saved = self->m_cart->savedInvoiceId())
+                InvoicePrinting::printStored(self->m_context, router ? router->view() : self->window(), *saved);
+        if (router) router->maybePop(std::any(true));
     });
     if (!started) endSave();
 }

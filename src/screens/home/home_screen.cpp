@@ -26,6 +26,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/catalogue/products_screen.h"
+#include "screens/invoices/invoices_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/key_button.h"
@@ -414,6 +415,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 6) return new SettingsScreen(m_context, m_router);
     if (index == 1) return new ProductsScreen(m_context, m_globalSearchQuery);
     if (index == 2) return new PurchasesScreen(m_context);
+    if (index == 3) return new InvoicesScreen(m_context, m_refreshCounter);
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }

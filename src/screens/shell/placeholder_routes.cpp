@@ -1,7 +1,6 @@
 #include "screens/shell/placeholder_routes.h"
 
 #include "config/app_router.h"
-#include "models/invoice.h"
 #include "screens/shell/placeholder_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 
@@ -11,17 +10,6 @@ const QString kHome = QStringLiteral("/");
 
 AppRouter::ScreenBuilder placeholder(const char* screenName, const char* title) {
     return PlaceholderScreen::builder(QString::fromLatin1(screenName), QString::fromLatin1(title));
-}
-
-// A route that shows one screen when opened with a T and a fallback screen without one.
-template <class T>
-AppRouter::ScreenBuilder withArgument(const char* screenName, const char* title, const char* fallbackName,
-                                      const char* fallbackTitle) {
-    return [=](const RouteRequest& r) -> QWidget* {
-        if (r.extraAs<T>())
-            return new PlaceholderScreen(QString::fromLatin1(screenName), QString::fromLatin1(title), r.location);
-        return new PlaceholderScreen(QString::fromLatin1(fallbackName), QString::fromLatin1(fallbackTitle), r.location);
-    };
 }
 
 } // namespace
@@ -53,14 +41,6 @@ void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/ai-product-scan"), placeholder("AiProductScanScreen", "AI Product Scan"), kHome);
     router.addRoute(QStringLiteral("/vendor-taxonomy"),
                     placeholder("VendorTaxonomyManagerScreen", "Product Categories"), kHome);
-}
-
-void registerInvoicesPlaceholders(AppRouter& router, AppContext&) {
-    const QString invoices = QStringLiteral("/invoices");
-    router.addRoute(invoices, placeholder("InvoicesScreen", "Invoices"), kHome);
-    router.addRoute(QStringLiteral("/invoices/detail"),
-                    withArgument<Invoice>("InvoiceDetailScreen", "Invoice Details", "InvoicesScreen", "Invoices"),
-                    invoices);
 }
 
 void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {

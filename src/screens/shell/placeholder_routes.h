@@ -9,7 +9,6 @@ class AppRouter;
 // folder takes the place of its line here and in the route list of config/app_routes.cpp.
 void registerCustomersPlaceholders(AppRouter& router, AppContext& context);
 void registerCataloguePlaceholders(AppRouter& router, AppContext& context);
-void registerInvoicesPlaceholders(AppRouter& router, AppContext& context);
 void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
 void registerChatPlaceholders(AppRouter& router, AppContext& context);
 void registerSupportPlaceholders(AppRouter& router, AppContext& context);

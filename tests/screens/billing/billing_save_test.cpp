@@ -11,6 +11,7 @@
 #include "database/core/database.h"
 #include "providers/billing_services.h"
 #include "services/billing/invoice_service.h"
+#include "services/documents/print_settings_service.h"
 
 namespace billing_screen {
 namespace {
@@ -229,6 +230,56 @@ TEST_F(BillingSaveTest, ARefusalKeepsTheScreenAndTheCartAndSaysWhy) {
         EXPECT_TRUE(screen->finalizeButton()->isEnabled());
         EXPECT_EQ(count(QStringLiteral("invoices")), 0);
         EXPECT_EQ(stockOf(QStringLiteral("P1")), c.stock);
+    }
+}
+
+TEST_F(BillingSaveTest, AFinishedBillIsPrintedOnceAndAFailingPrinterLeavesTheSaleStanding) {
+    product(QStringLiteral("P1"), 112, 12, 20);
+    // A draft prints nothing.
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    add(screen, QStringLiteral("P1"), 1);
+    press(Qt::Key_S, Qt::ControlModifier);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(printer.jobs.empty());
+
+    struct Case {
+        const char* name;
+        std::optional<QString> refusal;
+        QString message;
+    };
+    for (const Case& c : {Case{"printed", std::nullopt, CreateInvoiceScreen::kFinalized},
+                          Case{"refused", QStringLiteral("Printing failed: out of paper"),
+                               QStringLiteral("Error printing: Printing failed: out of paper")}}) {
+        SCOPED_TRACE(c.name);
+        printer.jobs.clear();
+        printer.failDirect = c.refusal;
+        if (c.refusal) {
+            PrintSettings settings;
+            settings.selectedPrinterUrl = QStringLiteral("ipp://counter");
+            ctx().printSettings().save(settings);
+        }
+        const qint64 before = count(QStringLiteral("invoices"), QStringLiteral("status = 9"));
+        screen = open();
+        ASSERT_NE(screen, nullptr);
+        add(screen, QStringLiteral("P1"), 2);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        confirmPayment();
+        settle(screen);
+        ASSERT_TRUE(closed);
+        ASSERT_TRUE(processEventsUntil([&] { return snack() == c.message; })) << qPrintable(snack());
+        EXPECT_EQ(count(QStringLiteral("invoices"), QStringLiteral("status = 9")), before + 1);
+        if (!c.refusal) {
+            ASSERT_EQ(printer.jobs.size(), 1u);
+            const std::vector<Invoice> stored = invoices();
+            const auto bill = std::find_if(stored.begin(), stored.end(),
+                                           [](const Invoice& i) { return i.status == InvoiceStatus::completed; });
+            ASSERT_NE(bill, stored.end());
+            EXPECT_EQ(printer.jobs[0].jobName, QStringLiteral("Invoice_") + bill->invoiceNo + QStringLiteral(".pdf"));
+        } else {
+            EXPECT_TRUE(printer.jobs.empty());
+        }
     }
 }
 

@@ -30,6 +30,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "support/recording_printing_service.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -68,6 +69,8 @@ protected:
         terminal = std::make_unique<TestAppContext>(cloud.baseUrl());
         terminal->clock->set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
         ctx().auth().setCurrentUser(testUser(kVendor));
+        // A finished bill is printed: the terminal has a printer, whose dialog the tests accept.
+        ctx().setPrintingService(&printer);
         onWorker([&] { ctx().database().initialize(kVendor); });
         shop(QStringLiteral("Karnataka"));
         router = std::make_unique<AppRouter>(RedirectRule{});
@@ -99,6 +102,7 @@ protected:
         router.reset();
         QThreadPool::globalInstance()->waitForDone();
         registerBillingFlows({});
+        ctx().setPrintingService(nullptr);
         terminal.reset();
     }
 
@@ -229,6 +233,7 @@ protected:
     }
 
     CloudStandinServer cloud;
+    RecordingPrintingService printer;
     std::unique_ptr<TestAppContext> terminal;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;

@@ -2,9 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRawFont>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -21,10 +21,10 @@ struct Faces {
     std::vector<QRawFont> raw; // the installed faces, for the coverage test
 };
 
+// Each thread has faces of its own: a raw font is bound to the font engines of the thread that made
+// it (their FreeType data live and die with that thread), and documents are laid out on pool threads.
 const Faces& faces() {
-    static QMutex mutex;
-    static std::optional<Faces> made;
-    QMutexLocker lock(&mutex);
+    thread_local std::optional<Faces> made;
     if (made) return *made;
     Faces f;
     const QStringList installed = QFontDatabase::families();
@@ -33,8 +33,11 @@ const Faces& faces() {
         f.families << family;
         f.raw.push_back(QRawFont::fromFont(QFont(family)));
     }
+    static std::once_flag warned;
     if (!f.families.contains(QStringLiteral("Noto Sans")))
-        qWarning("DocumentFonts: \"Noto Sans\" is not installed; documents are drawn with DejaVu Sans");
+        std::call_once(warned, [] {
+            qWarning("DocumentFonts: \"Noto Sans\" is not installed; documents are drawn with DejaVu Sans");
+        });
     made = std::move(f);
     return *made;
 }

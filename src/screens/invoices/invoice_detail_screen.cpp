@@ -1,0 +1,530 @@
+#include "screens/invoices/invoice_detail_screen.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "screens/billing/finalize_invoice_dialog.h"
+#include "services/billing/invoice_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/vendor_service.h"
+#include "utils/money.h"
+#include "utils/number_forms.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/invoice_printing.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+enum Page { kSpinner, kBody };
+
+const QString kCredit = QStringLiteral("Credit");
+
+QString rupees(Money value) { return QStringLiteral("₹") + value.toString(); }
+
+QString day(const QDateTime& at) {
+    return QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("dd MMM yyyy"));
+}
+
+Money lineTotal(const InvoiceLineItem& l) {
+    return Money::of(l.amount) + Money::of(l.cgst) + Money::of(l.sgst) + Money::of(l.igst);
+}
+
+bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+struct Loaded {
+    std::vector<InvoiceLineItem> lines;
+    std::optional<Vendor> shop;
+};
+
+} // namespace
+
+InvoiceDetailScreen::InvoiceDetailScreen(AppContext& context, Invoice invoice, Platform platform, QWidget* parent)
+    : QWidget(parent), m_context(context), m_invoice(std::move(invoice)), m_platform(std::move(platform)) {
+    setObjectName(QStringLiteral("InvoiceDetailScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    buildAppBar(outer);
+
+    m_pages = new QStackedWidget(this);
+    auto* spinner = new QWidget(m_pages);
+    (new QVBoxLayout(spinner))
+        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, spinner), 0, Qt::AlignCenter);
+    m_pages->addWidget(spinner);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(host);
+    m_content = new QWidget(host);
+    m_content->setMaximumWidth(900);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(16, 16, 16, 16);
+    centre->addStretch(1);
+    centre->addWidget(m_content, 100);
+    centre->addStretch(1);
+    scroll->setWidget(host);
+    m_pages->addWidget(scroll);
+    outer->addWidget(m_pages, 1);
+
+    m_mobile = Responsive::isMobile(this);
+    showContent();
+    load();
+}
+
+InvoiceDetailScreen::~InvoiceDetailScreen() = default;
+
+// ---- the app bar ----
+
+void InvoiceDetailScreen::buildAppBar(QVBoxLayout* outer) {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    row->addWidget(back);
+    const bool draft = m_invoice.status == InvoiceStatus::draft;
+    m_title = new QLabel((draft ? QStringLiteral("Draft") : QStringLiteral("Invoice")) + QStringLiteral(": ") +
+                             m_invoice.invoiceNo,
+                         bar);
+    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    row->addWidget(m_title, 1);
+
+    AuthService& auth = m_context.auth();
+    const bool canExport = auth.hasPermission(QStringLiteral("sales_export"));
+    const bool canEdit = auth.hasPermission(QStringLiteral("sales_edit_invoice"));
+    const bool canFinalize = auth.hasPermission(QStringLiteral("sales_finalize_draft"));
+    const bool canDelete = auth.hasPermission(QStringLiteral("sales_delete_invoice"));
+    const bool completed = m_invoice.status == InvoiceStatus::completed;
+    addAction(row, QStringLiteral("▦"), QStringLiteral("Export Excel"), canExport, [this] { exportExcel(); });
+    addAction(row, QStringLiteral("PDF"), QStringLiteral("Export PDF"), canExport, [this] { exportPdf(); });
+    addAction(row, QStringLiteral("✎"), QStringLiteral("Edit Draft"), draft && canEdit, [this] { editDraft(); });
+    addAction(row, QStringLiteral("⇪"), QStringLiteral("Share Invoice"), true, [this] { openShareMenu(); });
+    addAction(row, QStringLiteral("🖨"),
+              draft ? QStringLiteral("Print Delivery Challan") : QStringLiteral("Print Final Invoice"), true,
+              [this] { print(); });
+    addAction(row, QStringLiteral("✓"), QStringLiteral("Finalize & Post to Accounts"), draft && canFinalize,
+              [this] { finalize(); });
+    addAction(row, QStringLiteral("🗑"), QStringLiteral("Delete Invoice"), draft && canDelete,
+              [this] { confirmDelete(); });
+    addAction(row, QStringLiteral("⊘"), QStringLiteral("Cancel Invoice"), completed && canDelete,
+              [this] { confirmCancel(); });
+    outer->addWidget(bar);
+}
+
+QPushButton* InvoiceDetailScreen::addAction(QHBoxLayout* row, const QString& glyph, const QString& tooltip, bool shown,
+                                            std::function<void()> run) {
+    if (!shown) return nullptr;
+    auto* button = new QPushButton(glyph, row->parentWidget());
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    connect(button, &QPushButton::clicked, this, std::move(run));
+    row->addWidget(button);
+    m_actions.emplace_back(tooltip, button);
+    return button;
+}
+
+QStringList InvoiceDetailScreen::actionTooltips() const {
+    QStringList tips;
+    for (const auto& [tip, button] : m_actions) tips << tip;
+    return tips;
+}
+
+QPushButton* InvoiceDetailScreen::action(const QString& tooltip) const {
+    for (const auto& [tip, button] : m_actions)
+        if (tip == tooltip) return button;
+    return nullptr;
+}
+
+void InvoiceDetailScreen::refreshActions() {
+    const bool haveLines = !m_lines.empty();
+    for (const auto& [tip, button] : m_actions) {
+        bool enabled = !m_busy;
+        if (tip == QStringLiteral("Export Excel") || tip == QStringLiteral("Export PDF") ||
+            tip == QStringLiteral("Share Invoice") || tip == QStringLiteral("Finalize & Post to Accounts"))
+            enabled = enabled && haveLines;
+        if (tip.startsWith(QStringLiteral("Print"))) enabled = enabled && haveLines && !m_printing;
+        button->setEnabled(enabled);
+    }
+    if (m_finalizeNow) m_finalizeNow->setEnabled(!m_busy);
+}
+
+// ---- loading ----
+
+void InvoiceDetailScreen::load() {
+    m_loading = true;
+    InvoiceService* invoices = &m_context.billing().invoices();
+    VendorService* vendors = &m_context.vendors();
+    const QString invoiceId = m_invoice.invoiceId;
+    m_pages->setCurrentIndex(kSpinner);
+    refreshActions();
+    runAsync(
+        this,
+        [invoices, vendors, invoiceId] {
+            Loaded loaded;
+            loaded.lines = invoices->getInvoiceItems(invoiceId);
+            loaded.shop = vendors->getCurrentVendor();
+            return loaded;
+        },
+        [this](AsyncResult<Loaded> result) {
+            m_loading = false;
+            if (result.ok()) {
+                m_lines = std::move(result.value->lines);
+                m_shop = std::move(result.value->shop);
+            } else {
+                // The bill's own header and totals still show; what needs the lines stays off.
+                qWarning().noquote() << QStringLiteral("InvoiceDetailScreen: ✗ lines not loaded: ") + result.message();
+                SnackBar::showError(this, result.message());
+            }
+            showContent();
+            Q_EMIT loaded();
+        });
+}
+
+// ---- the body ----
+
+void InvoiceDetailScreen::showContent() {
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so nothing finds the old body while it waits to be deleted.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_banner = nullptr;
+    m_finalizeNow = nullptr;
+    m_summary = nullptr;
+    m_lineWidgets.clear();
+    if (m_invoice.status == InvoiceStatus::draft) m_column->addWidget(buildBanner(m_content));
+    m_column->addWidget(buildHeader(m_content));
+    m_column->addWidget(buildLines(m_content));
+    m_column->addWidget(buildSummary(m_content), 0, Qt::AlignRight);
+    m_column->addStretch(1);
+    m_pages->setCurrentIndex(m_loading || m_busy ? kSpinner : kBody);
+    refreshActions();
+}
+
+QWidget* InvoiceDetailScreen::buildBanner(QWidget* parent) {
+    auto* banner = new QFrame(parent);
+    banner->setObjectName(QStringLiteral("draftBanner"));
+    banner->setStyleSheet(
+        QStringLiteral("#draftBanner { background: #fff7ed; border: 1px solid #fdba74; border-radius: 8px; }"));
+    QBoxLayout* layout = m_mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(banner))
+                                  : static_cast<QBoxLayout*>(new QHBoxLayout(banner));
+    m_banner = new QLabel(m_mobile ? QStringLiteral("DRAFT — Stock & Financials NOT affected yet.")
+                                   : QStringLiteral("This is a DRAFT. Stock and Financials are NOT affected yet. "
+                                                    "Finalize to complete the sale."),
+                          banner);
+    m_banner->setWordWrap(true);
+    layout->addWidget(m_banner, 1);
+    if (m_context.auth().hasPermission(QStringLiteral("sales_finalize_draft"))) {
+        m_finalizeNow = new QPushButton(QStringLiteral("FINALIZE NOW"), banner);
+        m_finalizeNow->setObjectName(QStringLiteral("finalizeNow"));
+        connect(m_finalizeNow, &QPushButton::clicked, this, [this] { finalize(); });
+        layout->addWidget(m_finalizeNow);
+    }
+    return banner;
+}
+
+QString InvoiceDetailScreen::bannerText() const { return m_banner ? m_banner->text() : QString(); }
+
+bool InvoiceDetailScreen::hasPhone() const { return !blank(m_invoice.customerPhone); }
+bool InvoiceDetailScreen::hasEmail() const { return !blank(m_invoice.customerEmail); }
+
+QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
+    auto* header = new QFrame(parent);
+    auto* row = new QHBoxLayout(header);
+    auto* left = new QVBoxLayout;
+    const auto caption = [header](const QString& text) {
+        auto* label = new QLabel(text, header);
+        label->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+        return label;
+    };
+    left->addWidget(caption(QStringLiteral("BILL TO")));
+    auto* name = new QLabel(m_invoice.customerName, header);
+    name->setObjectName(QStringLiteral("customerName"));
+    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    left->addWidget(name);
+    if (hasPhone()) left->addWidget(new QLabel(*m_invoice.customerPhone, header));
+    if (hasEmail()) left->addWidget(new QLabel(*m_invoice.customerEmail, header));
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(caption(QStringLiteral("INVOICE DATE")), 0, Qt::AlignRight);
+    right->addWidget(new QLabel(day(m_invoice.invoiceDate), header), 0, Qt::AlignRight);
+    right->addWidget(caption(QStringLiteral("PAYMENT MODE")), 0, Qt::AlignRight);
+    right->addWidget(new QLabel(m_invoice.paymentMode, header), 0, Qt::AlignRight);
+    row->addLayout(left, 1);
+    row->addLayout(right);
+    return header;
+}
+
+QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 8, 0, 8);
+    const auto notes = [](const InvoiceLineItem& l) {
+        QStringList out;
+        if (l.discount > 0) out << QStringLiteral("Saved: ₹") + Money::of(l.discount).toString();
+        if (l.warrantyPeriodMonths > 0)
+            out << QStringLiteral("Warranty: ") + QString::number(l.warrantyPeriodMonths) + QStringLiteral(" Months");
+        return out;
+    };
+    if (m_mobile) {
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            const InvoiceLineItem& l = m_lines[size_t(i)];
+            auto* card = new QFrame(box);
+            card->setObjectName(QStringLiteral("lineCard"));
+            card->setStyleSheet(QStringLiteral("#lineCard { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+            auto* layout = new QHBoxLayout(card);
+            auto* text = new QVBoxLayout;
+            auto* title = new QLabel(l.productName, card);
+            title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+            text->addWidget(title);
+            text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::whole(l.orderedQuantity) + u' ' + l.unit +
+                                           QStringLiteral(" @ ₹") + NumberForms::shortestDecimal(l.rate),
+                                       card));
+            for (const QString& note : notes(l)) text->addWidget(new QLabel(note, card));
+            layout->addLayout(text, 1);
+            layout->addWidget(new QLabel(rupees(lineTotal(l)), card));
+            grid->addWidget(card, i, 0);
+            m_lineWidgets.push_back(card);
+        }
+        return box;
+    }
+    const QStringList headings{QStringLiteral("Product"), QStringLiteral("Batch"), QStringLiteral("Qty"),
+                               QStringLiteral("Rate"), QStringLiteral("Total")};
+    for (int c = 0; c < headings.size(); ++c) {
+        auto* heading = new QLabel(headings[c], box);
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; color: #374151;"));
+        grid->addWidget(heading, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+    }
+    const int widths[] = {3, 1, 1, 1, 1};
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, widths[c]);
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        const InvoiceLineItem& l = m_lines[size_t(i)];
+        auto* row = new QWidget(box);
+        row->setObjectName(QStringLiteral("lineRow"));
+        auto* product = new QVBoxLayout(row);
+        product->setContentsMargins(0, 0, 0, 0);
+        product->addWidget(new QLabel(l.productName, row));
+        for (const QString& note : notes(l)) {
+            auto* small = new QLabel(note, row);
+            small->setStyleSheet(QStringLiteral("font-size: 10px; color: #16a34a;"));
+            product->addWidget(small);
+        }
+        const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
+                                NumberForms::whole(l.orderedQuantity) + u' ' + l.unit,
+                                QStringLiteral("₹") + NumberForms::shortestDecimal(l.rate), rupees(lineTotal(l))};
+        grid->addWidget(row, i + 1, 0);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* cell = new QLabel(cells[c], box);
+            cell->setObjectName(QStringLiteral("cell"));
+            cell->setProperty("line", i);
+            grid->addWidget(cell, i + 1, c + 1, Qt::AlignRight);
+        }
+        m_lineWidgets.push_back(row);
+    }
+    return box;
+}
+
+QStringList InvoiceDetailScreen::lineTexts(int index) const {
+    QStringList texts;
+    if (index < 0 || index >= int(m_lineWidgets.size())) return texts;
+    for (const QLabel* label : m_lineWidgets[size_t(index)]->findChildren<QLabel*>()) texts << label->text();
+    if (!m_mobile)
+        for (const QLabel* cell : m_content->findChildren<QLabel*>(QStringLiteral("cell")))
+            if (cell->property("line").toInt() == index) texts << cell->text();
+    return texts;
+}
+
+QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("summary"));
+    box->setFixedWidth(300);
+    m_summary = new QGridLayout(box);
+    Money mrp;
+    Money discount;
+    for (const InvoiceLineItem& l : m_lines) {
+        mrp += Money::of(l.mrp * l.orderedQuantity);
+        discount += Money::of(l.discount);
+    }
+    const Money tax = Money::of(m_invoice.cgst) + Money::of(m_invoice.sgst) + Money::of(m_invoice.igst);
+    int row = 0;
+    const auto put = [&](const QString& label, const QString& value, const QString& style = {}) {
+        auto* name = new QLabel(label, box);
+        auto* figure = new QLabel(value, box);
+        figure->setObjectName(QStringLiteral("summary:") + label);
+        if (!style.isEmpty()) {
+            name->setStyleSheet(style);
+            figure->setStyleSheet(style);
+        }
+        m_summary->addWidget(name, row, 0);
+        m_summary->addWidget(figure, row, 1, Qt::AlignRight);
+        ++row;
+    };
+    put(QStringLiteral("Subtotal (MRP)"), rupees(mrp));
+    put(QStringLiteral("Gross Discount"),
+        discount.paise() > 0 ? QStringLiteral("₹-") + discount.toString() : rupees(Money{}),
+        QStringLiteral("color: #16a34a;"));
+    put(QStringLiteral("Taxable Amount"), rupees(Money::of(m_invoice.subtotal)));
+    put(QStringLiteral("GST"), rupees(tax));
+    auto* rule = new QFrame(box);
+    rule->setFrameShape(QFrame::HLine);
+    m_summary->addWidget(rule, row++, 0, 1, 2);
+    put(QStringLiteral("TOTAL AMOUNT"), rupees(Money::of(m_invoice.totalAmount)),
+        QStringLiteral("font-size: 16px; font-weight: 700;"));
+    return box;
+}
+
+QString InvoiceDetailScreen::summaryValue(const QString& label) const {
+    const auto* figure = m_content->findChild<QLabel*>(QStringLiteral("summary:") + label);
+    return figure ? figure->text() : QString();
+}
+
+void InvoiceDetailScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool mobile = Responsive::isMobile(this);
+    if (mobile == m_mobile) return;
+    m_mobile = mobile;
+    showContent();
+}
+
+// ---- the actions that change the bill ----
+
+void InvoiceDetailScreen::closeChanged() {
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+}
+
+void InvoiceDetailScreen::editDraft() {
+    if (m_busy || m_invoice.status != InvoiceStatus::draft || !action(QStringLiteral("Edit Draft"))) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<InvoiceDetailScreen> self(this);
+    router->push(QStringLiteral("/create-invoice"), m_invoice, [self](const std::any& result) {
+        const bool* saved = std::any_cast<bool>(&result);
+        if (self && saved && *saved) self->closeChanged();
+    });
+}
+
+void InvoiceDetailScreen::runChange(std::function<void()> call, const QString& success, bool successInRed,
+                                    bool failureInRed) {
+    // One click, one call: everything that writes is off until this one has answered.
+    m_busy = true;
+    showContent();
+    runAsync(this, std::move(call), [this, success, successInRed, failureInRed](AsyncResult<void> result) {
+        m_busy = false;
+        if (!result.ok()) {
+            SnackBar::show(this, result.message(), failureInRed ? SnackBar::Kind::error : SnackBar::Kind::info);
+            showContent();
+            return;
+        }
+        SnackBar::show(this, success, successInRed ? SnackBar::Kind::error : SnackBar::Kind::success);
+        closeChanged();
+    });
+}
+
+void InvoiceDetailScreen::finalize() {
+    if (m_busy || m_invoice.status != InvoiceStatus::draft ||
+        !m_context.auth().hasPermission(QStringLiteral("sales_finalize_draft")))
+        return;
+    auto* dialog = new FinalizeInvoiceDialog(m_invoice.totalAmount, m_context.vendors(), m_invoice.paymentMode,
+                                             m_invoice.paymentMode != kCredit, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // While the cashier answers, a second press opens nothing more.
+    m_busy = true;
+    refreshActions();
+    connect(dialog, &QDialog::finished, this, [this, dialog](int) {
+        m_busy = false;
+        const std::optional<FinalizeInvoiceResult> payment = dialog->payment();
+        if (!payment) {
+            refreshActions();
+            return;
+        }
+        InvoiceService* invoices = &m_context.billing().invoices();
+        const QString id = m_invoice.invoiceId;
+        runChange(
+            [invoices, id, p = *payment] {
+                invoices->finalizeInvoice(id, p.paymentMode, p.paidAmount, p.bankAccountId, p.bankAccountName);
+            },
+            kFinalized, false, true);
+    });
+    dialog->open();
+}
+
+void InvoiceDetailScreen::confirmCancel() {
+    if (m_busy || m_invoice.status != InvoiceStatus::completed) return;
+    ConfirmationDialog::Options ask;
+    ask.title = QStringLiteral("Cancel Invoice");
+    ask.message = QStringLiteral("Cancel invoice ") + m_invoice.invoiceNo + u'?';
+    ask.confirmLabel = QStringLiteral("Cancel Invoice");
+    ask.warningMessage = QStringLiteral("Stock sold on this invoice will be returned to inventory and the sale + "
+                                        "payment entries will be reversed. The invoice is kept and marked Cancelled "
+                                        "for your records.");
+    m_busy = true;
+    refreshActions();
+    const bool confirmed = ConfirmationDialog::show(this, ask);
+    m_busy = false;
+    if (!confirmed) {
+        refreshActions();
+        return;
+    }
+    InvoiceService* invoices = &m_context.billing().invoices();
+    const QString id = m_invoice.invoiceId;
+    runChange([invoices, id] { invoices->cancelInvoice(id); }, kCancelled, true, false);
+}
+
+void InvoiceDetailScreen::confirmDelete() {
+    if (m_busy || m_invoice.status != InvoiceStatus::draft) return;
+    ConfirmationDialog::Options ask;
+    ask.title = QStringLiteral("Delete Invoice");
+    ask.message = QStringLiteral("Are you sure you want to delete this invoice?");
+    ask.confirmLabel = QStringLiteral("Delete Invoice");
+    ask.warningMessage = QStringLiteral(
+        "If this invoice was finalized, stock levels and financial records will be automatically reverted.");
+    m_busy = true;
+    refreshActions();
+    const bool confirmed = ConfirmationDialog::show(this, ask);
+    m_busy = false;
+    if (!confirmed) {
+        refreshActions();
+        return;
+    }
+    InvoiceService* invoices = &m_context.billing().invoices();
+    const QString id = m_invoice.invoiceId;
+    runChange([invoices, id] { invoices->deleteInvoice(id); }, kDeleted, true, false);
+}
+
+// ---- printing ----
+
+void InvoiceDetailScreen::print() {
+    if (m_printing || m_lines.empty()) return;
+    m_printing = true;
+    refreshActions();
+    QPointer<InvoiceDetailScreen> self(this);
+    InvoicePrinting::print(m_context, this, m_invoice, m_lines, m_shop, [self](bool) {
+        if (!self) return;
+        self->m_printing = false;
+        self->refreshActions();
+        Q_EMIT self->printFinished();
+    });
+}

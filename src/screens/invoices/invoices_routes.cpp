@@ -1,0 +1,21 @@
+#include "screens/invoices/invoices_routes.h"
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/invoices/invoice_detail_screen.h"
+#include "screens/invoices/invoices_screen.h"
+
+void registerInvoicesRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    const QString invoices = QStringLiteral("/invoices");
+    router.addRoute(
+        invoices, [ctx](const RouteRequest&) -> QWidget* { return new InvoicesScreen(*ctx, 0); }, QStringLiteral("/"));
+    router.addRoute(
+        QStringLiteral("/invoices/detail"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            if (const auto invoice = r.extraAs<Invoice>())
+                return new InvoiceDetailScreen(*ctx, *invoice, InvoiceDetailScreen::platformFor(*ctx));
+            return new InvoicesScreen(*ctx, 0);
+        },
+        invoices);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "models/invoice.h"
+#include "screens/home/home_pages.h"
+
+class AppContext;
+class InvoiceService;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+// "/invoices" and the home screen's sales page: the shop's bills, newest first, 20 to a page as the
+// list scrolls, searched 500 ms after the last keystroke, filtered by period, status, payment mode,
+// amount and sort order, with the total of every matching bill that counts as revenue and exports of
+// what is listed. A card opens the bill's detail; a detail that changed the bill reloads the list.
+// Every first-page load has a generation number, and a page of an older load is dropped.
+class InvoicesScreen : public QWidget, public HomePageArguments {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 20;
+    static constexpr int kPauseMs = 500;
+    // The scroll distance from the end at which the next page is asked for.
+    static constexpr int kLoadMoreDistance = 200;
+    static inline const QString kEmpty = QStringLiteral("No sales records found");
+
+    explicit InvoicesScreen(AppContext& context, int refreshCounter = 0, QWidget* parent = nullptr);
+
+    // A counter other than the last one reloads from the first page.
+    void setRefreshCounter(int counter) override;
+
+    // "DRAFT", "READYFORPICKUP": the status's name in capitals.
+    static QString statusText(InvoiceStatus status);
+    // "#,##,##0.00".
+    static QString indian(double value);
+
+    bool isDenied() const { return m_denied; }
+    const std::vector<Invoice>& invoices() const { return m_invoices; }
+    double totalRevenue() const { return m_total; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    // How many page queries were started so far.
+    int pageRequests() const { return m_pageRequests; }
+    int columns() const;
+
+    // ---- filters ----
+    int activeFilterCount() const;
+    QStringList activeFilterChips() const;
+    std::optional<std::pair<QDate, QDate>> dateRange() const { return m_range; }
+    std::optional<double> minAmount() const { return m_minAmount; }
+    std::optional<double> maxAmount() const { return m_maxAmount; }
+    QString paymentMode() const { return m_paymentMode; }
+    std::optional<InvoiceStatus> status() const { return m_status; }
+    QString sortField() const { return m_sortBy; }
+    bool ascending() const { return m_ascending; }
+    void setDateRange(std::optional<std::pair<QDate, QDate>> range);
+    // Choosing the chosen one again clears it (the mode back to "All").
+    void chooseStatus(InvoiceStatus status);
+    void choosePaymentMode(const QString& mode);
+    void setSort(const QString& field, bool ascending);
+    void resetFilters();
+    void applyFilters();
+    void openFilters();
+    bool filtersOpen() const;
+    // The status chips the filter panel offers, in order.
+    QStringList offeredStatusChips() const;
+
+    // ---- widgets ----
+    QLineEdit* searchField() const { return m_search; }
+    QLineEdit* minField() const { return m_minField; }
+    QLineEdit* maxField() const { return m_maxField; }
+    QPushButton* filterButton() const { return m_filterButton; }
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QLabel* totalLabel() const { return m_totalLabel; }
+    QFrame* filterBar() const { return m_filterBar; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // What the body shows in place of cards ("No sales records found"), empty while cards show.
+    QString bodyText() const;
+    QWidget* card(int index) const;
+
+    void loadInitial();
+    void loadMore();
+    void openInvoice(int index);
+    void exportExcel();
+    void exportPdf();
+
+Q_SIGNALS:
+    // A first-page load or a further page came back (tests wait on it).
+    void loaded();
+    void exportFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildDenied();
+    QWidget* buildHeader();
+    QWidget* buildSearchRow();
+    QFrame* buildFilterPanel();
+    void fetchPage();
+    void onScroll();
+    void onAmountEdited(QLineEdit* field, std::optional<double>& bound);
+    void filtersChanged();
+    void refreshFilterViews();
+    void showBody();
+    void layoutCards();
+    void placePanel();
+    QWidget* makeCard(int index);
+    QString dateSubtitle() const;
+    double loadedTotal() const;
+
+    AppContext& m_context;
+    InvoiceService* m_service = nullptr;
+    bool m_denied = false;
+    bool m_canSearch = false;
+    bool m_canExport = false;
+    bool m_canSeeDrafts = false;
+    std::optional<int> m_refreshCounter;
+
+    std::vector<Invoice> m_invoices;
+    double m_total = 0;
+    bool m_totalFailed = false;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    bool m_hasMore = true;
+    // A first-page load has come back with a list.
+    bool m_everLoaded = false;
+    int m_offset = 0;
+    int m_pageRequests = 0;
+    quint64 m_generation = 0;
+
+    std::optional<std::pair<QDate, QDate>> m_range;
+    std::optional<double> m_minAmount;
+    std::optional<double> m_maxAmount;
+    QString m_paymentMode = QStringLiteral("All");
+    std::optional<InvoiceStatus> m_status;
+    QString m_sortBy = QStringLiteral("invoiceDate");
+    bool m_ascending = false;
+
+    QTimer* m_pause = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_clearSearch = nullptr;
+    QPushButton* m_filterButton = nullptr;
+    QWidget* m_searchRow = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QFrame* m_totalBox = nullptr;
+    QLabel* m_totalLabel = nullptr;
+    QFrame* m_filterBar = nullptr;
+    QHBoxLayout* m_chips = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QPushButton* m_emptyClear = nullptr;
+    QWidget* m_moreSpinner = nullptr;
+    std::vector<QWidget*> m_cards;
+    int m_laidColumns = 0;
+
+    // The filter panel: a drawer at the end side, a sheet from the bottom on a narrow window.
+    QFrame* m_panel = nullptr;
+    QPushButton* m_rangeButton = nullptr;
+    QHBoxLayout* m_statusChips = nullptr;
+    std::vector<std::pair<InvoiceStatus, QPushButton*>> m_statusButtons;
+    std::vector<std::pair<QString, QPushButton*>> m_modeButtons;
+    QLineEdit* m_minField = nullptr;
+    QLineEdit* m_maxField = nullptr;
+    QComboBox* m_sortBox = nullptr;
+    QCheckBox* m_ascendingBox = nullptr;
+};
