@@ -39,7 +39,6 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerProductFormRoutes,
     registerBillingRoutes,
     // Domains whose screens have not arrived yet.
-    registerCustomersPlaceholders,
     registerCataloguePlaceholders,
     registerInvoicesPlaceholders,
     registerPurchasingPlaceholders,
