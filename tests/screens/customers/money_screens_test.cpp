@@ -20,6 +20,18 @@ namespace {
 using Type = FinancialTransactionType;
 using Screen = TransactionRecordingScreen;
 
+// Records the keys pressed on the widget it watches.
+class KeysReaching : public QObject {
+public:
+    QList<int> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) keys << static_cast<QKeyEvent*>(event)->key();
+        return false;
+    }
+};
+
 class MoneyScreensTest : public CustomerScreenTest {
 protected:
     void supplier(const QString& id, const QString& name, double balance) {
@@ -310,10 +322,18 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
     EXPECT_EQ(texts(1), (QStringList{"₹0.01 #c62828", "OUTSTANDING #c62828"}));
     EXPECT_EQ(texts(2), (QStringList{"₹0.00 #2e7d32", "SETTLED #2e7d32"}));
 
+    // What the list lets through reaches the query field.
+    KeysReaching reaching;
+    query->installEventFilter(&reaching);
     QTest::keyClick(query, Qt::Key_Up); // nothing highlighted: not taken
+    QTest::keyClick(query, Qt::Key_Return);
     EXPECT_EQ(list->selectedIndex(), -1);
+    EXPECT_EQ(reaching.keys, (QList<int>{Qt::Key_Up, Qt::Key_Return}));
+    EXPECT_EQ(router->currentScreen(), page);
     QTest::keyClick(query, Qt::Key_Down);
     EXPECT_EQ(list->selectedIndex(), 0);
+    QTest::keyClick(query, Qt::Key_Up);
+    EXPECT_EQ(reaching.keys.size(), 2); // taken once a row is highlighted
     for (int i = 0; i < 3; ++i) QTest::keyClick(query, Qt::Key_Down, Qt::NoModifier);
     EXPECT_EQ(list->selectedIndex(), 2); // stays on the last
     QTest::keyEvent(QTest::Press, query, Qt::Key_Up, Qt::NoModifier, -1);
