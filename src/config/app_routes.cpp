@@ -41,7 +41,6 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerBillingRoutes,
     registerInvoicesRoutes,
     // Domains whose screens have not arrived yet.
-    registerCustomersPlaceholders,
     registerCataloguePlaceholders,
     registerPurchasingPlaceholders,
     registerChatPlaceholders,

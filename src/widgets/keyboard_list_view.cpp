@@ -32,8 +32,9 @@ private:
 
 } // namespace
 
-KeyboardListView::KeyboardListView(RowBuilder buildRow, Select onSelect, QWidget* parent)
-    : QWidget(parent), m_buildRow(std::move(buildRow)), m_onSelect(std::move(onSelect)) {
+KeyboardListView::KeyboardListView(RowBuilder buildRow, Select onSelect, QWidget* parent, Rules rules)
+    : QWidget(parent), m_buildRow(std::move(buildRow)), m_onSelect(std::move(onSelect)), m_rules(rules),
+      m_selected(rules == Rules::bounded ? -1 : 0) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -53,12 +54,12 @@ KeyboardListView::~KeyboardListView() { listen(false); }
 
 void KeyboardListView::setCount(int count) {
     m_count = qMax(0, count);
-    if (m_selected >= m_count) m_selected = 0;
+    if (m_selected >= m_count) m_selected = start();
     rebuild();
 }
 
 void KeyboardListView::replaceRows(int count) {
-    m_selected = 0;
+    m_selected = start();
     setCount(count);
 }
 
@@ -104,8 +105,15 @@ void KeyboardListView::showEvent(QShowEvent* event) {
 void KeyboardListView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     listen(false);
-    // A list shown again (after a progress indicator or an empty view) starts at its first row.
-    m_selected = 0;
+    // A list shown again (after a progress indicator or an empty view) starts afresh.
+    m_selected = start();
+}
+
+void KeyboardListView::moveTo(int index) {
+    m_selected = index;
+    rebuild();
+    if (m_rules != Rules::bounded) return;
+    if (QWidget* shown = row(m_selected)) m_scroll->ensureWidgetVisible(shown, 0, 12);
 }
 
 bool KeyboardListView::eventFilter(QObject* watched, QEvent* event) {
@@ -114,6 +122,21 @@ bool KeyboardListView::eventFilter(QObject* watched, QEvent* event) {
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != window()) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (m_rules == Rules::bounded) {
+        switch (key->key()) {
+        case Qt::Key_Down: moveTo(qMin(m_selected + 1, m_count - 1)); return true;
+        case Qt::Key_Up:
+            if (m_selected < 0) break;
+            moveTo(qMax(m_selected - 1, 0));
+            return true;
+        case Qt::Key_Return:
+            if (m_selected < 0) break;
+            if (m_onSelect) m_onSelect(m_selected);
+            return true;
+        default: break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // A key held down moves the highlight once: the scanner's or the cashier's one press is one step.
     if (key->isAutoRepeat()) return QWidget::eventFilter(watched, event);
     switch (key->key()) {

@@ -19,7 +19,7 @@ namespace {
 enum BodyPage { kBusy = 0, kList = 1, kMessage = 2 };
 }
 
-SearchPage::SearchPage(const QString& hint, QWidget* parent) : QWidget(parent) {
+SearchPage::SearchPage(const QString& hint, QWidget* parent, KeyboardListView::Rules rules) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("←"), this);
@@ -47,7 +47,7 @@ SearchPage::SearchPage(const QString& hint, QWidget* parent) : QWidget(parent) {
     (new QVBoxLayout(busy))
         ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 32, busy), 0, Qt::AlignCenter);
     m_list = new KeyboardListView([this](int i, bool on) { return buildRow(i, on); }, [this](int i) { chooseRow(i); },
-                                  m_body);
+                                  m_body, rules);
     auto* message = new QWidget(m_body);
     auto* messageLayout = new QVBoxLayout(message);
     messageLayout->addStretch(1);

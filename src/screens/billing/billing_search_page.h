@@ -5,7 +5,8 @@
 #include <any>
 #include <functional>
 
-class KeyboardListView;
+#include "widgets/keyboard_list_view.h"
+
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -41,7 +42,8 @@ Q_SIGNALS:
     void bodyShown();
 
 protected:
-    SearchPage(const QString& hint, QWidget* parent);
+    // `rules`: how the result list answers the arrows and Enter (KeyboardListView).
+    SearchPage(const QString& hint, QWidget* parent, KeyboardListView::Rules rules = KeyboardListView::Rules::wrapping);
 
     // Rebuilds the body for `query`. Asynchronous answers are shown only while isNewest(generation).
     virtual void rebuild(const QString& query, quint64 generation) = 0;
@@ -52,7 +54,7 @@ protected:
     void start();
     bool isNewest(quint64 generation) const { return generation == m_generation; }
     void showBusy();
-    // A new list of `count` rows (at least one), its first row highlighted.
+    // A new list of `count` rows (at least one), highlighted as its rules start a list.
     void showRows(int count);
     void showMessage(const QString& symbol, const QString& title, const QString& line, bool withButton = false);
     void addAction(QPushButton* button);

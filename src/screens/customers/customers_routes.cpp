@@ -2,11 +2,16 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "providers/books_services.h"
 #include "providers/customer_services.h"
+#include "providers/purchasing_services.h"
 #include "providers/shell_services.h"
 #include "screens/customers/add_customer_screen.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/customers/dues_screen.h"
+#include "screens/customers/transaction_recording_screen.h"
+#include "screens/home/home_screen.h"
 
 void registerCustomersRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -30,4 +35,25 @@ void registerCustomersRoutes(AppRouter& router, AppContext& context) {
             return new CustomersScreen(*ctx);
         },
         customers);
+
+    // Without its argument the recording screen has nothing to record: the home screen stands in.
+    router.addRoute(
+        QStringLiteral("/transaction-recording"),
+        [ctx](const RouteRequest& r) -> QWidget* {
+            const auto extra = r.extraAs<TransactionRecordingExtra>();
+            if (!extra) return new HomeScreen(*ctx, r.router);
+            TransactionRecordingScreen::Services services{ctx->customers().transactionRecording(),
+                                                          ctx->customers().customers(), ctx->purchasing().suppliers(),
+                                                          ctx->vendors()};
+            return new TransactionRecordingScreen(services, *extra);
+        },
+        QStringLiteral("/"));
+    router.addRoute(
+        QStringLiteral("/dues"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            DuesScreen::Services services{ctx->customers().customers(), ctx->purchasing().suppliers(),
+                                          ctx->books().financial(), ctx->auth()};
+            return new DuesScreen(services);
+        },
+        QStringLiteral("/"));
 }

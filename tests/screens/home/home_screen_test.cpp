@@ -14,6 +14,7 @@
 #include "providers/connectivity_notifier.h"
 #include "providers/navigation_provider.h"
 #include "screens/catalogue/products_screen.h"
+#include "screens/customers/transaction_recording_screen.h"
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/home/home_pages.h"
@@ -185,9 +186,9 @@ TEST_F(HomeScreenTest, MoneyShortcutsOpenTheirOwnTransactionKind) {
     for (const Case& c : cases) {
         press(c.key, c.modifiers);
         ASSERT_EQ(router->location(), QStringLiteral("/transaction-recording")) << c.kind.toStdString();
-        auto* title = router->currentScreen()->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
-        ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->text(), QStringLiteral("Record Transaction: ") + c.kind);
+        auto* recording = qobject_cast<TransactionRecordingScreen*>(router->currentScreen());
+        ASSERT_NE(recording, nullptr);
+        EXPECT_EQ(storedEnumName(recording->type()), c.kind);
         ASSERT_TRUE(router->maybePop());
         home()->setFocus(Qt::OtherFocusReason);
     }

@@ -1,0 +1,751 @@
+#include "screens/customers/dues_screen.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "screens/shell/transaction_recording_extra.h"
+#include "services/books/financial_service.h"
+#include "services/customers/customer_service.h"
+#include "services/purchasing/supplier_service.h"
+#include "services/session/auth_service.h"
+#include "utils/number_forms.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QColor kCustomerColour(QStringLiteral("#1565C0"));
+const QColor kSupplierColour(QStringLiteral("#B71C1C"));
+const QColor kGreen(QStringLiteral("#2E7D32"));
+const QString kFocusBorder = QStringLiteral("#0D47A1");
+
+// Settles its row when the card is clicked.
+class CardTap : public QObject {
+public:
+    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_tapped();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_tapped;
+};
+
+struct Load {
+    std::optional<std::array<double, 4>> totals;
+    std::optional<std::vector<Customer>> customers;
+    std::optional<std::vector<Supplier>> suppliers;
+    QString error;
+};
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+QString DuesScreen::initials(const QString& name) {
+    const QStringList parts = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return QStringLiteral("?");
+    if (parts.size() >= 2) return (parts[0].left(1) + parts[1].left(1)).toUpper();
+    return parts[0].left(1).toUpper();
+}
+
+std::optional<DuesScreen::CreditBar> DuesScreen::creditBar(double balance, double creditLimit) {
+    if (!(creditLimit > 0)) return std::nullopt;
+    CreditBar bar;
+    bar.ratio = std::clamp(balance / creditLimit, 0.0, 1.0);
+    bar.red = bar.ratio > 0.8;
+    bar.text = QString::number(std::round(bar.ratio * 100), 'f', 0) + QStringLiteral("% of ") + money(creditLimit) +
+               QStringLiteral(" limit");
+    return bar;
+}
+
+QString DuesScreen::money(double value) { return NumberForms::indianMoney(value); }
+
+DuesScreen::DuesScreen(Services services, QWidget* parent) : QWidget(parent), m_services(services) {
+    setObjectName(QStringLiteral("DuesScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    if (!m_services.auth.hasPermission(QStringLiteral("financials_view"))) {
+        m_denied = true;
+        m_loading = false;
+        buildDenied();
+        return;
+    }
+    build();
+    qApp->installEventFilter(this);
+    fullLoad();
+}
+
+DuesScreen::~DuesScreen() { qApp->removeEventFilter(this); }
+
+void DuesScreen::buildDenied() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
+    auto* heading = label(QStringLiteral("Access Denied"), QStringLiteral("font-size: 20px; font-weight: 700;"), this);
+    heading->setObjectName(QStringLiteral("deniedTitle"));
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    auto* text = label(QStringLiteral("You do not have permission to view dues."), {}, this);
+    text->setObjectName(QStringLiteral("deniedText"));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void DuesScreen::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(buildHeader());
+    m_summary = buildSummary();
+    outer->addWidget(m_summary);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("duesSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search by name or phone…   Ctrl+F"));
+    m_search->setClearButtonEnabled(true);
+    outer->addWidget(m_search);
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setFocusPolicy(Qt::NoFocus);
+    m_tabBar->addTab(QString());
+    m_tabBar->addTab(QString());
+    outer->addWidget(m_tabBar);
+    m_pages = new QStackedWidget(this);
+    auto* skeleton = new QWidget(m_pages);
+    auto* skeletonColumn = new QVBoxLayout(skeleton);
+    for (int i = 0; i < 7; ++i) {
+        auto* bone = new QFrame(skeleton);
+        bone->setFixedHeight(80);
+        bone->setStyleSheet(QStringLiteral("background: #eeeeee; border-radius: 12px;"));
+        skeletonColumn->addWidget(bone);
+    }
+    skeletonColumn->addStretch(1);
+    m_pages->addWidget(skeleton);
+    m_pages->addWidget(buildTab(customersTab));
+    m_pages->addWidget(buildTab(suppliersTab));
+    outer->addWidget(m_pages, 1);
+
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this] {
+        m_tabs[0].focused = m_tabs[1].focused = -1;
+        restyleCards(0);
+        restyleCards(1);
+        refreshTabs();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchText = text.toLower();
+        m_tabs[0].focused = m_tabs[1].focused = -1;
+        rebuildList(0);
+        rebuildList(1);
+        refreshTabs();
+    });
+}
+
+QWidget* DuesScreen::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    auto* back = new QPushButton(QStringLiteral("←"), header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setToolTip(QStringLiteral("Back  Esc"));
+    back->setFocusPolicy(Qt::NoFocus);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    row->addWidget(back);
+    row->addWidget(label(QStringLiteral("👛"), QStringLiteral("font-size: 22px;"), header));
+    auto* titles = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(
+        label(QStringLiteral("DUES TERMINAL"), QStringLiteral("font-size: 18px; font-weight: 800;"), header));
+    titleRow->addWidget(label(QStringLiteral("OUTSTANDING"),
+                              QStringLiteral("font-size: 9px; color: white; background: #B71C1C; border-radius: 4px; "
+                                             "padding: 1px 5px;"),
+                              header));
+    titleRow->addStretch(1);
+    titles->addLayout(titleRow);
+    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"),
+                            QStringLiteral("color: #6b7280; font-size: 11px;"), header));
+    row->addLayout(titles, 1);
+    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), QStringLiteral("color: #6b7280;"), header));
+    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), QStringLiteral("color: #6b7280;"), header));
+    auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setToolTip(QStringLiteral("Refresh  F5"));
+    refresh->setFocusPolicy(Qt::NoFocus);
+    connect(refresh, &QPushButton::clicked, this, &DuesScreen::fullLoad);
+    row->addWidget(refresh);
+    auto* keys = new QPushButton(QStringLiteral("⌨"), header);
+    keys->setObjectName(QStringLiteral("shortcutsButton"));
+    keys->setToolTip(QStringLiteral("Keyboard shortcuts"));
+    keys->setFocusPolicy(Qt::NoFocus);
+    connect(keys, &QPushButton::clicked, this, &DuesScreen::showShortcutHelp);
+    row->addWidget(keys);
+    return header;
+}
+
+QWidget* DuesScreen::buildSummary() {
+    auto* band = new QWidget(this);
+    auto* column = new QVBoxLayout(band);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* tiles = new QGridLayout;
+    struct Tile {
+        const char* top;
+        const char* bottom;
+        const char* colour;
+        int total;
+    };
+    // The totals are held as customer receivables, customer payables, supplier receivables, supplier
+    // payables; the tiles show the suppliers' payables first.
+    const Tile order[] = {{"CUSTOMERS", "RECEIVABLE", "#1565C0", 0},
+                          {"CUSTOMERS", "PAYABLE", "#6A1B9A", 1},
+                          {"SUPPLIERS", "PAYABLE", "#B71C1C", 3},
+                          {"SUPPLIERS", "RECEIVABLE", "#2E7D32", 2}};
+    for (int i = 0; i < 4; ++i) {
+        auto* tile = new QFrame(band);
+        tile->setObjectName(QStringLiteral("duesTile"));
+        tile->setStyleSheet(QStringLiteral("#duesTile { border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        auto* t = new QVBoxLayout(tile);
+        const QString colour = QString::fromLatin1(order[i].colour);
+        t->addWidget(label(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
+                           QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(colour), tile));
+        auto* value =
+            label(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(colour), tile);
+        value->setObjectName(QStringLiteral("tileValue"));
+        m_tileValues[size_t(order[i].total)] = value;
+        t->addWidget(value);
+        tiles->addWidget(tile, 0, i);
+    }
+    column->addLayout(tiles);
+    m_netBar = new QFrame(band);
+    m_netBar->setObjectName(QStringLiteral("netBar"));
+    auto* net = new QHBoxLayout(m_netBar);
+    auto* netText = new QVBoxLayout;
+    m_netTitle = label(QString(), QStringLiteral("font-weight: 800; color: white;"), m_netBar);
+    m_netTitle->setObjectName(QStringLiteral("netTitle"));
+    m_netLine = label(QString(), QStringLiteral("font-size: 11px; color: white;"), m_netBar);
+    netText->addWidget(m_netTitle);
+    netText->addWidget(m_netLine);
+    net->addLayout(netText, 1);
+    m_netAmount = label(QString(), QStringLiteral("font-size: 18px; font-weight: 800; color: white;"), m_netBar);
+    m_netAmount->setObjectName(QStringLiteral("netAmount"));
+    net->addWidget(m_netAmount);
+    column->addWidget(m_netBar);
+    return band;
+}
+
+QWidget* DuesScreen::buildTab(int tab) {
+    TabState& t = m_tabs[size_t(tab)];
+    t.body = new QStackedWidget(this);
+    t.scroll = new QScrollArea(t.body);
+    t.scroll->setWidgetResizable(true);
+    t.scroll->setFrameShape(QFrame::NoFrame);
+    t.scroll->setFocusPolicy(Qt::NoFocus);
+    auto* inner = new QWidget(t.scroll);
+    auto* centring = new QHBoxLayout(inner);
+    auto* column = new QWidget(inner);
+    column->setMaximumWidth(860);
+    t.rows = new QVBoxLayout(column);
+    t.rows->setContentsMargins(0, 0, 0, 0);
+    t.rows->setSpacing(12);
+    t.rows->addStretch(1);
+    centring->addWidget(column, 1);
+    t.scroll->setWidget(inner);
+    t.body->addWidget(t.scroll);
+    auto* empty = new QWidget(t.body);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(label(QStringLiteral("✔"), QStringLiteral("font-size: 40px; color: #2E7D32;"), empty), 0,
+                           Qt::AlignHCenter);
+    emptyColumn->addWidget(
+        label(QStringLiteral("All Settled Up"), QStringLiteral("font-size: 17px; font-weight: 700;"), empty), 0,
+        Qt::AlignHCenter);
+    t.empty = label(QString(), QStringLiteral("color: #6b7280;"), empty);
+    t.empty->setObjectName(QStringLiteral("emptyLine"));
+    emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    t.body->addWidget(empty);
+    connect(t.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab](int value) {
+        if (value >= m_tabs[size_t(tab)].scroll->verticalScrollBar()->maximum() - 200) loadMore(tab);
+    });
+    return t.body;
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+void DuesScreen::fullLoad() {
+    if (m_denied) return;
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    for (TabState& t : m_tabs) {
+        t.offset = 0;
+        t.hasMore = true;
+        t.loadingMore = false;
+        t.customers.clear();
+        t.suppliers.clear();
+    }
+    refreshTabs();
+    CustomerService* customers = &m_services.customers;
+    SupplierService* suppliers = &m_services.suppliers;
+    FinancialService* financial = &m_services.financial;
+    runAsync(
+        this,
+        [customers, suppliers, financial] {
+            Load load;
+            const auto attempt = [&](auto&& work) {
+                try {
+                    work();
+                } catch (...) {
+                    if (load.error.isEmpty()) load.error = asyncErrorMessage(std::current_exception());
+                }
+            };
+            attempt([&] {
+                load.totals = std::array<double, 4>{
+                    financial->getTotalCustomerReceivables(), financial->getTotalCustomerPayables(),
+                    financial->getTotalSupplierReceivables(), financial->getTotalSupplierPayables()};
+            });
+            attempt([&] { load.customers = customers->getOutstandingCustomers(0); });
+            attempt([&] { load.suppliers = suppliers->getOutstandingSuppliers(0); });
+            return load;
+        },
+        [this, generation](AsyncResult<Load> result) {
+            // A later full load owns the lists; this one's rows would be appended to them.
+            if (generation != m_generation) return;
+            m_loading = false;
+            Load load = result.ok() ? std::move(*result.value) : Load{};
+            if (!result.ok()) load.error = result.message();
+            if (load.totals) m_totals = *load.totals;
+            if (load.customers)
+                appendPage(customersTab, std::move(*load.customers), {});
+            else
+                m_tabs[0].hasMore = false;
+            if (load.suppliers)
+                appendPage(suppliersTab, {}, std::move(*load.suppliers));
+            else
+                m_tabs[1].hasMore = false;
+            rebuildList(0);
+            rebuildList(1);
+            refreshSummary();
+            refreshTabs();
+            if (!load.error.isEmpty()) SnackBar::showError(this, QStringLiteral("Error loading dues: ") + load.error);
+            Q_EMIT loaded();
+        });
+}
+
+void DuesScreen::appendPage(int tab, std::vector<Customer> customers, std::vector<Supplier> suppliers) {
+    TabState& t = m_tabs[size_t(tab)];
+    const int n = int(tab == customersTab ? customers.size() : suppliers.size());
+    for (Customer& c : customers) t.customers.push_back(std::move(c));
+    for (Supplier& s : suppliers) t.suppliers.push_back(std::move(s));
+    t.offset += n;
+    t.hasMore = n == kPageSize;
+}
+
+void DuesScreen::loadMore(int tab) {
+    TabState& t = m_tabs[size_t(tab)];
+    if (m_loading || t.loadingMore || !t.hasMore) return;
+    t.loadingMore = true;
+    const quint64 generation = m_generation;
+    const int offset = t.offset;
+    CustomerService* customers = &m_services.customers;
+    SupplierService* suppliers = &m_services.suppliers;
+    using Page = std::pair<std::vector<Customer>, std::vector<Supplier>>;
+    runAsync(
+        this,
+        [customers, suppliers, tab, offset] {
+            if (tab == customersTab) return Page{customers->getOutstandingCustomers(offset), {}};
+            return Page{{}, suppliers->getOutstandingSuppliers(offset)};
+        },
+        [this, tab, generation](AsyncResult<Page> result) {
+            if (generation != m_generation) return;
+            TabState& state = m_tabs[size_t(tab)];
+            state.loadingMore = false;
+            // A failed page is not reported; the rows listed stay and the next scroll tries again.
+            if (result.ok()) {
+                appendPage(tab, std::move(result.value->first), std::move(result.value->second));
+                rebuildList(tab);
+                refreshTabs();
+            }
+            Q_EMIT pageLoaded(tab);
+        });
+}
+
+// ---- Lists --------------------------------------------------------------------------------------
+
+std::vector<int> DuesScreen::visible(int tab) const {
+    const TabState& t = m_tabs[size_t(tab)];
+    std::vector<int> out;
+    const int n = int(tab == customersTab ? t.customers.size() : t.suppliers.size());
+    for (int i = 0; i < n; ++i) {
+        if (m_searchText.isEmpty()) {
+            out.push_back(i);
+            continue;
+        }
+        const QString& name = tab == customersTab ? t.customers[size_t(i)].name : t.suppliers[size_t(i)].name;
+        const std::optional<QString>& phone =
+            tab == customersTab ? t.customers[size_t(i)].phone : t.suppliers[size_t(i)].phone;
+        if (name.toLower().contains(m_searchText) || (phone && phone->contains(m_searchText))) out.push_back(i);
+    }
+    return out;
+}
+
+int DuesScreen::loadedCount(int tab) const {
+    const TabState& t = m_tabs[size_t(tab)];
+    return int(tab == customersTab ? t.customers.size() : t.suppliers.size());
+}
+
+QStringList DuesScreen::visibleNames(int tab) const {
+    QStringList names;
+    const TabState& t = m_tabs[size_t(tab)];
+    for (int i : visible(tab))
+        names << (tab == customersTab ? t.customers[size_t(i)].name : t.suppliers[size_t(i)].name);
+    return names;
+}
+
+QString DuesScreen::emptyText(int tab) const {
+    const TabState& t = m_tabs[size_t(tab)];
+    return t.body && t.body->currentIndex() == 1 ? t.empty->text() : QString();
+}
+
+QString DuesScreen::tabText(int tab) const { return m_tabBar ? m_tabBar->tabText(tab) : QString(); }
+
+QWidget* DuesScreen::card(int tab, int row) const {
+    const TabState& t = m_tabs[size_t(tab)];
+    return row >= 0 && size_t(row) < t.cards.size() ? t.cards[size_t(row)] : nullptr;
+}
+
+QStringList DuesScreen::cardTexts(int tab, int row) const {
+    QStringList texts;
+    if (QWidget* c = card(tab, row))
+        for (QLabel* l : c->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) texts << l->text();
+    return texts;
+}
+
+void DuesScreen::rebuildList(int tab) {
+    TabState& t = m_tabs[size_t(tab)];
+    for (QWidget* c : t.cards) c->deleteLater();
+    t.cards.clear();
+    while (t.rows->count() > 1) delete t.rows->takeAt(0);
+    const std::vector<int> rows = visible(tab);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QWidget* c = makeCard(tab, rows[r], int(r));
+        t.cards.push_back(c);
+        t.rows->insertWidget(int(r), c);
+    }
+    if (t.hasMore) {
+        auto* more = new QProgressBar;
+        more->setObjectName(QStringLiteral("moreIndicator"));
+        more->setRange(0, 0);
+        more->setMaximumHeight(6);
+        t.cards.push_back(more);
+        t.rows->insertWidget(int(rows.size()), more);
+    }
+    const bool isCustomers = tab == customersTab;
+    if (!m_searchText.isEmpty())
+        t.empty->setText(
+            (isCustomers ? QStringLiteral("No customers match \"") : QStringLiteral("No suppliers match \"")) +
+            m_searchText + '"');
+    else
+        t.empty->setText(isCustomers ? QStringLiteral("All customer accounts are settled")
+                                     : QStringLiteral("All supplier accounts are settled"));
+    t.body->setCurrentIndex(rows.empty() ? 1 : 0);
+    restyleCards(tab);
+}
+
+QWidget* DuesScreen::makeCard(int tab, int index, int row) {
+    const TabState& t = m_tabs[size_t(tab)];
+    const bool isCustomer = tab == customersTab;
+    const QColor colour = isCustomer ? kCustomerColour : kSupplierColour;
+    QString name;
+    std::optional<QString> phone, city, gst;
+    double balance = 0, limit = 0;
+    if (isCustomer) {
+        const Customer& c = t.customers[size_t(index)];
+        name = c.name, phone = c.phone, city = c.city, gst = c.gstNumber, balance = c.outstandingBalance;
+        limit = c.creditLimit;
+    } else {
+        const Supplier& s = t.suppliers[size_t(index)];
+        name = s.name, phone = s.phone, city = s.city, gst = s.gstNumber, balance = s.outstandingBalance;
+    }
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("duesCard"));
+    card->setFixedHeight(kRowHeight - 12);
+    card->setCursor(Qt::PointingHandCursor);
+    auto* row_ = new QHBoxLayout(card);
+    auto* avatar =
+        label(initials(name),
+              QStringLiteral("border-radius: 20px; color: white; font-weight: 700; background: %1;").arg(colour.name()),
+              card);
+    avatar->setObjectName(QStringLiteral("avatar"));
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    row_->addWidget(avatar);
+    auto* text = new QVBoxLayout;
+    auto* nameLabel = label(name, QStringLiteral("font-weight: 700;"), card);
+    nameLabel->setObjectName(QStringLiteral("name"));
+    text->addWidget(nameLabel);
+    const bool hasPhone = phone && !phone->isEmpty();
+    const bool hasCity = city && !city->isEmpty();
+    if (hasPhone || hasCity)
+        text->addWidget(label((hasPhone ? QStringLiteral("☎ ") + *phone : QString()) +
+                                  (hasPhone && hasCity ? QStringLiteral("  ·  ") : QString()) +
+                                  (hasCity ? *city : QString()),
+                              QStringLiteral("color: #6b7280; font-size: 11px;"), card));
+    if (gst && !gst->isEmpty())
+        text->addWidget(
+            label(QStringLiteral("🧾 ") + *gst, QStringLiteral("font-family: monospace; font-size: 11px;"), card));
+    if (const auto bar = isCustomer ? creditBar(balance, limit) : std::nullopt) {
+        auto* barRow = new QHBoxLayout;
+        auto* progress = new QProgressBar(card);
+        progress->setObjectName(QStringLiteral("creditBar"));
+        progress->setRange(0, 1000);
+        progress->setValue(int(std::round(bar->ratio * 1000)));
+        progress->setTextVisible(false);
+        progress->setMaximumHeight(4);
+        const QString barColour = bar->red ? kSupplierColour.name() : colour.name();
+        progress->setProperty("colour", barColour);
+        progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(barColour));
+        barRow->addWidget(progress, 1);
+        auto* barText = label(bar->text, QStringLiteral("font-size: 10px; color: %1;").arg(barColour), card);
+        barText->setObjectName(QStringLiteral("creditText"));
+        barRow->addWidget(barText);
+        text->addLayout(barRow);
+    }
+    row_->addLayout(text, 1);
+    auto* right = new QVBoxLayout;
+    auto* amount =
+        label(money(std::abs(balance)), QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()), card);
+    amount->setObjectName(QStringLiteral("amount"));
+    right->addWidget(amount, 0, Qt::AlignRight);
+    right->addWidget(label(isCustomer ? QStringLiteral("RECEIVABLE") : QStringLiteral("PAYABLE"),
+                           QStringLiteral("font-size: 9px; color: %1;").arg(colour.name()), card),
+                     0, Qt::AlignRight);
+    right->addWidget(
+        label(isCustomer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"),
+              QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px;").arg(colour.name()),
+              card),
+        0, Qt::AlignRight);
+    row_->addLayout(right);
+    QPointer<DuesScreen> self(this);
+    card->installEventFilter(new CardTap(card, [self, tab, row] {
+        if (!self) return;
+        self->m_tabs[size_t(tab)].focused = row;
+        self->restyleCards(tab);
+        self->settle(tab, row);
+    }));
+    return card;
+}
+
+void DuesScreen::restyleCards(int tab) {
+    TabState& t = m_tabs[size_t(tab)];
+    for (size_t r = 0; r < t.cards.size(); ++r) {
+        auto* c = qobject_cast<QFrame*>(t.cards[r]);
+        if (!c || c->objectName() != QStringLiteral("duesCard")) continue;
+        const bool focused = int(r) == t.focused;
+        c->setProperty("focused", focused);
+        c->setStyleSheet(focused ? QStringLiteral("#duesCard { background: white; border: 2px solid %1; "
+                                                  "border-radius: 12px; }")
+                                       .arg(kFocusBorder)
+                                 : QStringLiteral("#duesCard { background: white; border: 1px solid #eeeeee; "
+                                                  "border-radius: 12px; }"));
+        if (auto* avatar = c->findChild<QLabel*>(QStringLiteral("avatar")))
+            avatar->setToolTip(focused ? QStringLiteral("▶") : QString());
+    }
+}
+
+// ---- Summary and tabs ---------------------------------------------------------------------------
+
+QString DuesScreen::netTitle() const { return m_netTitle ? m_netTitle->text() : QString(); }
+QString DuesScreen::netAmount() const { return m_netAmount ? m_netAmount->text() : QString(); }
+
+void DuesScreen::refreshSummary() {
+    for (size_t i = 0; i < 4; ++i) m_tileValues[i]->setText(money(m_totals[i]));
+    const double net = m_totals[0] - m_totals[1] + m_totals[2] - m_totals[3];
+    const bool receivable = net >= 0;
+    m_netColour = receivable ? kGreen : kSupplierColour;
+    m_netBar->setStyleSheet(QStringLiteral("#netBar { background: %1; border-radius: 10px; }").arg(m_netColour.name()));
+    m_netTitle->setText(receivable ? QStringLiteral("🏦  NET RECEIVABLE POSITION")
+                                   : QStringLiteral("⚠  NET PAYABLE POSITION"));
+    m_netLine->setText(receivable ? QStringLiteral("Overall, more is owed to you than you owe.")
+                                  : QStringLiteral("Overall, you owe more than is owed to you."));
+    m_netAmount->setText((receivable ? QStringLiteral("⬆ ") : QStringLiteral("⬇ ")) + money(std::abs(net)));
+}
+
+int DuesScreen::currentTab() const { return m_tabBar ? m_tabBar->currentIndex() : 0; }
+void DuesScreen::setCurrentTab(int tab) {
+    if (m_tabBar) m_tabBar->setCurrentIndex(tab);
+}
+
+void DuesScreen::refreshTabs() {
+    m_summary->setVisible(!m_loading);
+    m_pages->setCurrentIndex(m_loading ? 0 : 1 + currentTab());
+    const auto name = [this](int tab) {
+        QString text = tab == customersTab ? QStringLiteral("👥 CUSTOMERS") : QStringLiteral("🏢 SUPPLIERS");
+        if (loadedCount(tab) > 0) text += QStringLiteral("  (%1)").arg(visible(tab).size());
+        return text;
+    };
+    m_tabBar->setTabText(0, name(0));
+    m_tabBar->setTabText(1, name(1));
+}
+
+// ---- Keys, focus and settling -------------------------------------------------------------------
+
+bool DuesScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || (target != this && !isAncestorOf(target))) return QWidget::eventFilter(watched, event);
+    if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DuesScreen::handleKey(QKeyEvent* key) {
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_1:
+    case Qt::Key_2:
+        if (!ctrl) return false;
+        setCurrentTab(key->key() == Qt::Key_1 ? customersTab : suppliersTab);
+        return true;
+    case Qt::Key_F:
+        if (!ctrl) return false;
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    case Qt::Key_R:
+        if (!ctrl) return false;
+        fullLoad();
+        return true;
+    case Qt::Key_F5: fullLoad(); return true;
+    case Qt::Key_Escape:
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+        return true;
+    case Qt::Key_Down: moveFocus(1); return true;
+    case Qt::Key_Up: moveFocus(-1); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int tab = currentTab();
+        const int row = m_tabs[size_t(tab)].focused;
+        if (row >= 0 && size_t(row) < visible(tab).size()) settle(tab, row);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void DuesScreen::moveFocus(int delta) {
+    if (m_loading) return;
+    const int tab = currentTab();
+    TabState& t = m_tabs[size_t(tab)];
+    const int count = int(visible(tab).size());
+    if (delta > 0) {
+        if (count == 0) return;
+        t.focused = std::clamp(t.focused + 1, 0, count - 1);
+    } else {
+        t.focused = std::max(t.focused - 1, -1);
+    }
+    restyleCards(tab);
+    if (t.focused >= 0) scrollToRow(tab, t.focused);
+}
+
+void DuesScreen::scrollToRow(int tab, int row) {
+    QScrollArea* scroll = m_tabs[size_t(tab)].scroll;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int height = scroll->viewport()->height();
+    if (height <= 0) return;
+    const int top = row * kRowHeight;
+    int target = -1;
+    if (top < bar->value())
+        target = top;
+    else if (top + kRowHeight > bar->value() + height)
+        target = top + kRowHeight - height + 12;
+    if (target < 0) return;
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(180);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(std::clamp(target, 0, bar->maximum()));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DuesScreen::settle(int tab, int row) {
+    const std::vector<int> rows = visible(tab);
+    if (row < 0 || size_t(row) >= rows.size()) return;
+    const TabState& t = m_tabs[size_t(tab)];
+    TransactionRecordingExtra extra;
+    if (tab == customersTab) {
+        extra.type = FinancialTransactionType::paymentReceived;
+        extra.partyId = t.customers[size_t(rows[size_t(row)])].customerId;
+    } else {
+        extra.type = FinancialTransactionType::paymentMade;
+        extra.partyId = t.suppliers[size_t(rows[size_t(row)])].supplierId;
+    }
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<DuesScreen> self(this);
+    router->push(QStringLiteral("/transaction-recording"), extra, [self](const std::any& result) {
+        const bool* saved = std::any_cast<bool>(&result);
+        if (self && saved && *saved) self->fullLoad();
+    });
+}
+
+void DuesScreen::showShortcutHelp() {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("duesShortcuts"));
+    dialog.setFixedWidth(400);
+    dialog.setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* head = new QHBoxLayout;
+    head->addWidget(label(QStringLiteral("⌨  Keyboard Shortcuts"), QStringLiteral("font-weight: 700;"), &dialog), 1);
+    auto* close = new QPushButton(QStringLiteral("✕"), &dialog);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    head->addWidget(close);
+    column->addLayout(head);
+    const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> sections[] = {
+        {"NAVIGATION",
+         {{"Ctrl + 1", "Switch to Customers tab"},
+          {"Ctrl + 2", "Switch to Suppliers tab"},
+          {"↑  /  ↓", "Navigate rows in list"},
+          {"Enter", "Record payment for focused row"}}},
+        {"ACTIONS",
+         {{"Ctrl + F", "Focus search bar"},
+          {"F5  or  Ctrl+R", "Refresh all data"},
+          {"Esc", "Close screen / Go back"}}}};
+    for (const auto& [title, rows] : sections) {
+        column->addWidget(label(QString::fromUtf8(title),
+                                QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"), &dialog));
+        for (const auto& [keys, text] : rows) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(label(QString::fromUtf8(keys), QStringLiteral("font-family: monospace;"), &dialog));
+            row->addWidget(label(QString::fromUtf8(text), {}, &dialog), 1);
+            column->addLayout(row);
+        }
+    }
+    auto* tip = label(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
+                                     "active — navigate filtered results directly."),
+                      QStringLiteral("color: #6b7280; font-size: 11px;"), &dialog);
+    tip->setWordWrap(true);
+    column->addWidget(tip);
+    dialog.exec();
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "models/party.h"
+
+class AuthService;
+class CustomerService;
+class FinancialService;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+class SupplierService;
+
+// "DUES TERMINAL": the shop's four party totals with the net position, the customers who owe the
+// shop and the suppliers the shop owes, 50 to a page, searched in memory by name or phone, and
+// settled through the recording screen, which reloads everything when it saved. Keyboard: Ctrl+1 /
+// Ctrl+2 tabs, Ctrl+F search, F5 / Ctrl+R reload, Up / Down move the focus mark, Enter settles,
+// Escape closes. Needs "financials_view".
+class DuesScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        CustomerService& customers;
+        SupplierService& suppliers;
+        FinancialService& financial;
+        AuthService& auth;
+    };
+    static constexpr int kPageSize = 50;
+    static constexpr int kRowHeight = 106;
+    enum Tab { customersTab = 0, suppliersTab = 1 };
+
+    explicit DuesScreen(Services services, QWidget* parent = nullptr);
+    ~DuesScreen() override;
+
+    // "AB" for "Asha Bhat", "A" for "Asha", "?" for a blank name.
+    static QString initials(const QString& name);
+    struct CreditBar {
+        double ratio = 0; // 0…1
+        bool red = false; // above 80 %
+        QString text;     // "80% of ₹10,000.00 limit"
+    };
+    // None without a limit.
+    static std::optional<CreditBar> creditBar(double balance, double creditLimit);
+    // "₹" and Indian digit grouping with two decimals.
+    static QString money(double value);
+
+    bool isDenied() const { return m_denied; }
+    bool isLoading() const { return m_loading; }
+    int currentTab() const;
+    void setCurrentTab(int tab);
+    int focusedRow(int tab) const { return m_tabs[size_t(tab)].focused; }
+    bool hasMore(int tab) const { return m_tabs[size_t(tab)].hasMore; }
+    int loadedCount(int tab) const;
+    // The names of the rows the search lets through, in load order.
+    QStringList visibleNames(int tab) const;
+    QString emptyText(int tab) const;
+    QString tabText(int tab) const;
+    QLineEdit* searchField() const { return m_search; }
+    QScrollArea* list(int tab) const { return m_tabs[size_t(tab)].scroll; }
+    // The card of visible row `row` (tests tap it).
+    QWidget* card(int tab, int row) const;
+    QStringList cardTexts(int tab, int row) const;
+    std::array<double, 4> totals() const { return m_totals; }
+    QString netTitle() const;
+    QString netAmount() const;
+    QColor netColour() const { return m_netColour; }
+    quint64 fullLoads() const { return m_generation; }
+
+    void fullLoad();
+    void showShortcutHelp();
+
+Q_SIGNALS:
+    void loaded();
+    void pageLoaded(int tab);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TabState {
+        std::vector<Customer> customers;
+        std::vector<Supplier> suppliers;
+        int offset = 0;
+        bool hasMore = true;
+        bool loadingMore = false;
+        int focused = -1;
+        QScrollArea* scroll = nullptr;
+        QVBoxLayout* rows = nullptr;
+        std::vector<QWidget*> cards;
+        QLabel* empty = nullptr;
+        QStackedWidget* body = nullptr;
+    };
+
+    void buildDenied();
+    void build();
+    QWidget* buildHeader();
+    QWidget* buildSummary();
+    QWidget* buildTab(int tab);
+    void loadMore(int tab);
+    void appendPage(int tab, std::vector<Customer> customers, std::vector<Supplier> suppliers);
+    std::vector<int> visible(int tab) const;
+    void rebuildList(int tab);
+    void restyleCards(int tab);
+    QWidget* makeCard(int tab, int index, int row);
+    void moveFocus(int delta);
+    void scrollToRow(int tab, int row);
+    void settle(int tab, int row);
+    void refreshSummary();
+    void refreshTabs();
+    bool handleKey(QKeyEvent* key);
+
+    Services m_services;
+    bool m_denied = false;
+    bool m_loading = true;
+    quint64 m_generation = 0;
+    std::array<double, 4> m_totals{0, 0, 0, 0}; // customer receivables, payables; supplier receivables, payables
+    std::array<TabState, 2> m_tabs;
+    QString m_searchText;
+    QColor m_netColour;
+
+    QWidget* m_summary = nullptr;
+    std::array<QLabel*, 4> m_tileValues{};
+    QLabel* m_netTitle = nullptr;
+    QLabel* m_netLine = nullptr;
+    QLabel* m_netAmount = nullptr;
+    QWidget* m_netBar = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_pages = nullptr; // skeleton, customers, suppliers
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <vector>
+
+#include "screens/billing/billing_search_page.h"
+
+class CustomerService;
+class SupplierService;
+
+namespace money {
+
+// One party as its search page lists it.
+struct PartyRow {
+    QString id;
+    QString name;
+    double balance = 0; // above zero: due
+    std::any record;    // the Customer or Supplier the page closes with
+};
+
+// The money screens' party page: the first 20 parties by name for an empty query, else the 20 that
+// match it as typed, in a bounded keyboard list (nothing highlighted at first, no wrap). A row shows
+// the party's name in capitals, its id and its balance, red "OUTSTANDING" when due and green
+// "SETTLED" otherwise; a tap or Enter on the highlighted row closes the page with the party's record,
+// the back button with nothing. A failed look-up reads as no match.
+class PartySearchPage : public billing::SearchPage {
+    Q_OBJECT
+public:
+    // Blocking; run on the pool with the query as typed.
+    using Lookup = std::function<std::vector<PartyRow>(const QString& query)>;
+
+    struct Texts {
+        QString hint;   // "Search Customer Name or ID..."
+        QString symbol; // the rows' and the empty view's icon
+        QString plural; // "customers"
+    };
+
+    const std::vector<PartyRow>& results() const { return m_results; }
+
+protected:
+    PartySearchPage(Texts texts, Lookup lookup, QWidget* parent);
+
+    void rebuild(const QString& query, quint64 generation) override;
+    QWidget* buildRow(int index, bool highlighted) override;
+    void chooseRow(int index) override;
+
+private:
+    Texts m_texts;
+    Lookup m_lookup;
+    std::vector<PartyRow> m_results;
+};
+
+// Closes with the chosen Customer, or nothing.
+class CustomerSearchDelegate : public PartySearchPage {
+    Q_OBJECT
+public:
+    static constexpr int kLimit = 20;
+    explicit CustomerSearchDelegate(CustomerService& customers, QWidget* parent = nullptr);
+};
+
+// Closes with the chosen Supplier, or nothing.
+class SupplierSearchDelegate : public PartySearchPage {
+    Q_OBJECT
+public:
+    static constexpr int kLimit = 20;
+    explicit SupplierSearchDelegate(SupplierService& suppliers, QWidget* parent = nullptr);
+};
+
+} // namespace money

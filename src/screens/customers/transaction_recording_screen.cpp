@@ -1,0 +1,555 @@
+#include "screens/customers/transaction_recording_screen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "models/transaction_style.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/responsive.h"
+
+namespace {
+
+QColor blend(const QColor& from, const QColor& to, double towards) {
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * towards),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * towards),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * towards));
+}
+
+QString modeIcon(const QString& mode) {
+    if (mode == QStringLiteral("Cash")) return QStringLiteral("💵");
+    if (mode == QStringLiteral("UPI")) return QStringLiteral("▦");
+    if (mode == QStringLiteral("Card")) return QStringLiteral("💳");
+    if (mode == QStringLiteral("Bank Transfer")) return QStringLiteral("🏦");
+    if (mode == QStringLiteral("Cheque")) return QStringLiteral("🧾");
+    return QStringLiteral("💰");
+}
+
+QString typeIcon(FinancialTransactionType type) {
+    switch (type) {
+    case FinancialTransactionType::paymentReceived: return QStringLiteral("⬇");
+    case FinancialTransactionType::paymentMade: return QStringLiteral("⬆");
+    case FinancialTransactionType::refundGiven: return QStringLiteral("↩");
+    case FinancialTransactionType::refundReceived: return QStringLiteral("↪");
+    default: return QStringLiteral("₹");
+    }
+}
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+TransactionRecordingScreen::TypeConfig TransactionRecordingScreen::configFor(FinancialTransactionType type) {
+    const TxStyle& style = txStyleFor(type);
+    TypeConfig c;
+    c.icon = typeIcon(type);
+    c.color = QColor::fromRgba(style.color);
+    c.dark = QColor::fromRgba(style.darkColor);
+    c.tint = blend(c.color, Qt::white, 0.9);
+    switch (type) {
+    case FinancialTransactionType::paymentReceived:
+        c.title = QStringLiteral("Record Receipt");
+        c.subtitle = QStringLiteral("Customer Payment");
+        c.description = QStringLiteral("Post money received from a customer against their outstanding balance.");
+        break;
+    case FinancialTransactionType::paymentMade:
+        c.title = QStringLiteral("Record Payment");
+        c.subtitle = QStringLiteral("Vendor Settlement");
+        c.description = QStringLiteral("Post money paid to a supplier to settle their outstanding invoice.");
+        break;
+    case FinancialTransactionType::refundGiven:
+        c.title = QStringLiteral("Refund Out");
+        c.subtitle = QStringLiteral("Sales Refund");
+        c.description = QStringLiteral("Record money refunded to a customer for a returned or cancelled sale.");
+        break;
+    case FinancialTransactionType::refundReceived:
+        c.title = QStringLiteral("Refund In");
+        c.subtitle = QStringLiteral("Purchase Refund");
+        c.description = QStringLiteral("Record money received back from a supplier for returned goods.");
+        break;
+    default:
+        c.title = QStringLiteral("Transaction");
+        c.subtitle = QStringLiteral("Financial Entry");
+        c.description = QStringLiteral("Record a financial transaction.");
+        break;
+    }
+    return c;
+}
+
+QString TransactionRecordingScreen::chipLabel(const QString& mode) {
+    return mode == QStringLiteral("Bank Transfer") ? QStringLiteral("Net Bank") : mode;
+}
+
+TransactionRecordingScreen::TransactionRecordingScreen(Services services, TransactionRecordingExtra extra,
+                                                       QWidget* parent)
+    : QWidget(parent), m_services(services), m_extra(std::move(extra)), m_cfg(configFor(m_extra.type)) {
+    setObjectName(QStringLiteral("TransactionRecordingScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    build();
+    qApp->installEventFilter(this);
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(0.0);
+    m_pulse->setKeyValueAt(0.5, 1.0);
+    m_pulse->setEndValue(0.0);
+    m_pulse->setDuration(3000);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(m_confirm->graphicsEffect())) {
+            QColor c = m_cfg.color;
+            c.setAlphaF(float(0.35 + 0.3 * value.toDouble()));
+            glow->setColor(c);
+        }
+    });
+    m_pulse->start();
+    loadBanks();
+    if (m_extra.partyId && !m_extra.partyId->isEmpty()) loadParty(*m_extra.partyId);
+    refresh();
+}
+
+TransactionRecordingScreen::~TransactionRecordingScreen() { qApp->removeEventFilter(this); }
+
+void TransactionRecordingScreen::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildAppBar());
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    m_summary = buildSummary();
+    middle->addWidget(m_summary);
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::VLine);
+    m_divider->setStyleSheet(QStringLiteral("color: #e5e7eb;"));
+    middle->addWidget(m_divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(16);
+    m_hero = buildHero();
+    column->addWidget(m_hero);
+    const bool supplier = TransactionRecordingService::isSupplierSide(m_extra.type);
+    column->addWidget(buildStepCard(1,
+                                    supplier ? QStringLiteral("Supplier / Vendor") : QStringLiteral("Customer Account"),
+                                    supplier ? QStringLiteral("Who are you paying / getting refund from?")
+                                             : QStringLiteral("Who is paying / receiving refund?"),
+                                    buildPartyCard(), &m_stepMarks[0]));
+    column->addWidget(buildStepCard(2, QStringLiteral("Settlement Details"),
+                                    QStringLiteral("Enter amount and choose how to pay"), buildSettlement(),
+                                    &m_stepMarks[1]));
+    column->addWidget(buildStepCard(3, QStringLiteral("Reference & Audit Trail"),
+                                    QStringLiteral("Optional but recommended for reconciliation"), buildReference(),
+                                    &m_stepMarks[2]));
+    column->addStretch(1);
+    body->setMaximumWidth(648);
+    auto* centred = new QWidget(scroll);
+    auto* centring = new QHBoxLayout(centred);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addWidget(body, 1);
+    scroll->setWidget(centred);
+    middle->addWidget(scroll, 1);
+    outer->addLayout(middle, 1);
+    outer->addWidget(buildFooter());
+
+    // Narrow windows have a header band and no side panel until the first resize says otherwise.
+    m_desktop = false;
+    applyLayout(true);
+}
+
+QWidget* TransactionRecordingScreen::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setStyleSheet(QStringLiteral("#appBar { background: white; border-bottom: 1px solid #e5e7eb; }"));
+    auto* row = new QHBoxLayout(bar);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setFocusPolicy(Qt::NoFocus);
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, &TransactionRecordingScreen::discard);
+    row->addWidget(back);
+    auto* icon = label(m_cfg.icon,
+                       QStringLiteral("color: white; border-radius: 8px; padding: 4px 8px; background: "
+                                      "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                           .arg(m_cfg.dark.name(), m_cfg.color.name()),
+                       bar);
+    row->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    auto* title = label(m_cfg.title, QStringLiteral("font-size: 17px; font-weight: 700;"), bar);
+    title->setObjectName(QStringLiteral("screenTitle"));
+    titles->addWidget(title);
+    titles->addWidget(label(m_cfg.subtitle, QStringLiteral("color: #6b7280; font-size: 11px;"), bar));
+    row->addLayout(titles);
+    row->addStretch(1);
+    m_badge = label(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
+                                   "← →: Cycle  ·  Ctrl+Enter: Post  ·  Esc: Back"),
+                    QStringLiteral("color: #374151; background: #f3f4f6; border-radius: 6px; padding: 4px 8px; "
+                                   "font-size: 11px;"),
+                    bar);
+    m_badge->setObjectName(QStringLiteral("shortcutBadge"));
+    row->addWidget(m_badge);
+    return bar;
+}
+
+QWidget* TransactionRecordingScreen::buildHero() {
+    auto* hero = new QFrame(this);
+    hero->setObjectName(QStringLiteral("heroBand"));
+    hero->setStyleSheet(QStringLiteral("#heroBand { border-radius: 12px; background: qlineargradient(x1:0, y1:0, "
+                                       "x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: white; }")
+                            .arg(m_cfg.dark.name(), m_cfg.color.name()));
+    auto* row = new QHBoxLayout(hero);
+    row->addWidget(label(m_cfg.icon, QStringLiteral("font-size: 28px;"), hero));
+    auto* text = new QVBoxLayout;
+    text->addWidget(label(m_cfg.title, QStringLiteral("font-size: 18px; font-weight: 700;"), hero));
+    auto* description = label(m_cfg.description, {}, hero);
+    description->setWordWrap(true);
+    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+    text->addWidget(description);
+    row->addLayout(text, 1);
+    return hero;
+}
+
+QWidget* TransactionRecordingScreen::buildSummary() {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("summaryPanel"));
+    panel->setFixedWidth(300);
+    panel->setStyleSheet(QStringLiteral("#summaryPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                        "stop:0 %1, stop:0.6 %2, stop:1 %3); } QLabel { color: white; }")
+                             .arg(m_cfg.dark.name(), m_cfg.color.name(), blend(m_cfg.color, Qt::black, 0.15).name()));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(label(m_cfg.icon, QStringLiteral("font-size: 26px;"), panel));
+    column->addWidget(label(m_cfg.title.toUpper(), QStringLiteral("font-size: 16px; font-weight: 800;"), panel));
+    auto* description = label(m_cfg.description, QStringLiteral("font-size: 11px;"), panel);
+    description->setWordWrap(true);
+    column->addWidget(description);
+    column->addSpacing(12);
+    column->addWidget(
+        label(QStringLiteral("LIVE SUMMARY"), QStringLiteral("font-size: 10px; font-weight: 700;"), panel));
+    const auto summaryRow = [&](const QString& caption, QLabel** value) {
+        auto* row = new QWidget(panel);
+        auto* layout = new QVBoxLayout(row);
+        layout->setContentsMargins(0, 4, 0, 4);
+        layout->addWidget(label(caption.toUpper(), QStringLiteral("font-size: 9px;"), row));
+        *value = label(QString(), QStringLiteral("font-weight: 700;"), row);
+        layout->addWidget(*value);
+        column->addWidget(row);
+        return row;
+    };
+    summaryRow(TransactionRecordingService::isSupplierSide(m_extra.type) ? QStringLiteral("Supplier")
+                                                                         : QStringLiteral("Customer"),
+               &m_summaryParty);
+    summaryRow(QStringLiteral("Amount"), &m_summaryAmount);
+    summaryRow(QStringLiteral("Payment via"), &m_summaryMode);
+    m_summaryAccountRow = summaryRow(QStringLiteral("Account"), &m_summaryAccount);
+    m_summaryBalanceRow = summaryRow(QStringLiteral("Current Balance"), &m_summaryBalance);
+    column->addSpacing(12);
+    column->addWidget(
+        label(QStringLiteral("KEYBOARD SHORTCUTS"), QStringLiteral("font-size: 10px; font-weight: 700;"), panel));
+    const std::pair<const char*, const char*> shortcuts[] = {{"F1", "Select / change entity"},
+                                                             {"F2", "Jump to Amount field"},
+                                                             {"F3", "Jump to Reference field"},
+                                                             {"F4", "Jump to Notes field"},
+                                                             {"1", "Cash"},
+                                                             {"2", "UPI"},
+                                                             {"3", "Card"},
+                                                             {"4", "Net Banking"},
+                                                             {"5", "Cheque"},
+                                                             {"← →", "Cycle payment mode"},
+                                                             {"Ctrl + Enter", "Confirm & Post"},
+                                                             {"Esc", "Discard & go back"}};
+    for (const auto& [key, caption] : shortcuts) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(label(QString::fromUtf8(key),
+                             QStringLiteral("font-family: monospace; font-size: 10px; border: 1px solid "
+                                            "rgba(255,255,255,0.5); border-radius: 4px; padding: 1px 4px;"),
+                             panel));
+        row->addWidget(label(QString::fromUtf8(caption), QStringLiteral("font-size: 11px;"), panel), 1);
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+    return panel;
+}
+
+QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& title, const QString& subtitle,
+                                                   QWidget* content, QLabel** mark) {
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("stepCard"));
+    card->setStyleSheet(QStringLiteral("#stepCard { background: white; border: 1px solid #e5e7eb; "
+                                       "border-radius: 12px; }"));
+    auto* column = new QVBoxLayout(card);
+    auto* header = new QHBoxLayout;
+    *mark = label(QString::number(step), {}, card);
+    (*mark)->setObjectName(QStringLiteral("stepMark%1").arg(step));
+    (*mark)->setProperty("step", step);
+    (*mark)->setFixedSize(32, 32);
+    (*mark)->setAlignment(Qt::AlignCenter);
+    header->addWidget(*mark);
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(title, QStringLiteral("font-weight: 700;"), card));
+    titles->addWidget(label(subtitle, QStringLiteral("color: #6b7280; font-size: 11px;"), card));
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+    auto* rule = new QFrame(card);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #f3f4f6;"));
+    column->addWidget(rule);
+    content->setParent(card);
+    column->addWidget(content);
+    return card;
+}
+
+QWidget* TransactionRecordingScreen::buildPartyCard() {
+    const bool supplier = TransactionRecordingService::isSupplierSide(m_extra.type);
+    m_partyCard = new QStackedWidget(this);
+    auto* pick = new QPushButton(m_partyCard);
+    pick->setObjectName(QStringLiteral("pickParty"));
+    pick->setFocusPolicy(Qt::NoFocus);
+    pick->setText(
+        (supplier ? QStringLiteral("🏢   ") : QStringLiteral("🔍   ")) + QStringLiteral("Tap to Search & Select\n") +
+        (supplier ? QStringLiteral("Choose a supplier or vendor") : QStringLiteral("Choose a customer account")));
+    pick->setMinimumHeight(64);
+    pick->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border-radius: 10px; "
+                                       "background: %1; border: 1px dashed %2; }")
+                            .arg(m_cfg.tint.name(), m_cfg.color.name()));
+    connect(pick, &QPushButton::clicked, this, &TransactionRecordingScreen::selectEntity);
+    m_partyCard->addWidget(pick);
+
+    auto* chosen = new QFrame(m_partyCard);
+    chosen->setObjectName(QStringLiteral("chosenParty"));
+    chosen->setStyleSheet(QStringLiteral("#chosenParty { background: white; border: 1px solid #e5e7eb; "
+                                         "border-radius: 10px; }"));
+    auto* row = new QHBoxLayout(chosen);
+    m_avatar = label(QString(), {}, chosen);
+    m_avatar->setObjectName(QStringLiteral("partyAvatar"));
+    m_avatar->setFixedSize(40, 40);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    m_avatar->setStyleSheet(
+        QStringLiteral("border-radius: 20px; color: white; font-weight: 700; background: %1;").arg(m_cfg.color.name()));
+    row->addWidget(m_avatar);
+    auto* text = new QVBoxLayout;
+    m_partyName = label(QString(), QStringLiteral("font-weight: 700;"), chosen);
+    m_partyName->setObjectName(QStringLiteral("partyName"));
+    text->addWidget(m_partyName);
+    auto* balanceRow = new QHBoxLayout;
+    m_partyBadge = label(QString(), {}, chosen);
+    m_partyBadge->setObjectName(QStringLiteral("partyBadge"));
+    m_partyBalance = label(QString(), {}, chosen);
+    m_partyBalance->setObjectName(QStringLiteral("partyBalance"));
+    balanceRow->addWidget(m_partyBadge);
+    balanceRow->addWidget(m_partyBalance);
+    balanceRow->addStretch(1);
+    text->addLayout(balanceRow);
+    row->addLayout(text, 1);
+    auto* change = new QPushButton(QStringLiteral("⇄ CHANGE"), chosen);
+    change->setObjectName(QStringLiteral("changeParty"));
+    change->setFocusPolicy(Qt::NoFocus);
+    connect(change, &QPushButton::clicked, this, &TransactionRecordingScreen::selectEntity);
+    row->addWidget(change);
+    m_partyCard->addWidget(chosen);
+    return m_partyCard;
+}
+
+QWidget* TransactionRecordingScreen::buildSettlement() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(label(QStringLiteral("Settlement Amount"), QStringLiteral("color: #6b7280;"), box));
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(label(QStringLiteral("₹"), QStringLiteral("font-size: 28px; font-weight: 700;"), box));
+    m_amount = new QLineEdit(box);
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    m_amount->setAccessibleName(QStringLiteral("Settlement Amount"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountRow->addWidget(m_amount, 1);
+    column->addLayout(amountRow);
+    m_amountError = label(QString(), QStringLiteral("color: #c62828; font-size: 11px;"), box);
+    m_amountError->setObjectName(QStringLiteral("amountError"));
+    m_amountError->hide();
+    column->addWidget(m_amountError);
+    m_notice = label(QString(), {}, box);
+    m_notice->setObjectName(QStringLiteral("balanceNotice"));
+    m_notice->setWordWrap(true);
+    column->addWidget(m_notice);
+    column->addWidget(buildPaymentSection());
+    column->addWidget(buildBankSelector());
+    connect(m_amount, &QLineEdit::textChanged, this, [this] {
+        m_amountError->hide();
+        refresh();
+    });
+    connect(m_amount, &QLineEdit::returnPressed, this, [this] { m_reference->setFocus(Qt::TabFocusReason); });
+    return box;
+}
+
+QWidget* TransactionRecordingScreen::buildPaymentSection() {
+    m_paymentSection = new QFrame(this);
+    m_paymentSection->setObjectName(QStringLiteral("paymentSection"));
+    m_paymentSection->setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(m_paymentSection);
+    column->setContentsMargins(0, 8, 0, 0);
+    auto* header = new QHBoxLayout;
+    m_paymentHeader = label(QStringLiteral("💳  PAYMENT METHOD"), {}, m_paymentSection);
+    m_paymentHint = label(QStringLiteral("← →  or  1-5"), QStringLiteral("font-size: 10px;"), m_paymentSection);
+    m_paymentHint->setObjectName(QStringLiteral("paymentHint"));
+    header->addWidget(m_paymentHeader);
+    header->addWidget(m_paymentHint);
+    header->addStretch(1);
+    column->addLayout(header);
+    m_chipGrid = new QGridLayout;
+    m_chipGrid->setSpacing(8);
+    for (int i = 0; i < int(TransactionRecordingService::kPaymentModes.size()); ++i) {
+        const QString mode = TransactionRecordingService::kPaymentModes[i];
+        auto* chip = new QPushButton(m_paymentSection);
+        chip->setObjectName(QStringLiteral("modeChip"));
+        chip->setProperty("mode", mode);
+        chip->setFocusPolicy(Qt::StrongFocus);
+        chip->setToolTip(QString::number(i + 1));
+        chip->setText(QStringLiteral("%1  %2 %3").arg(QString::number(i + 1), modeIcon(mode), chipLabel(mode)));
+        connect(chip, &QPushButton::clicked, this, [this, mode] { setMode(mode, false); });
+        m_chips.push_back(chip);
+    }
+    column->addLayout(m_chipGrid);
+    connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
+    return m_paymentSection;
+}
+
+QWidget* TransactionRecordingScreen::buildBankSelector() {
+    m_bankBox = new QWidget(this);
+    auto* column = new QVBoxLayout(m_bankBox);
+    column->setContentsMargins(0, 8, 0, 0);
+    m_bankState = new QStackedWidget(m_bankBox);
+    auto* loading = new QWidget(m_bankState);
+    auto* loadingRow = new QHBoxLayout(loading);
+    loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
+    loadingRow->addWidget(label(QStringLiteral("Loading accounts…"), {}, loading), 1);
+    auto* none = label(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."),
+                       QStringLiteral("background: #fff8e1; color: #8d6e00; border: 1px solid #ffca28; "
+                                      "border-radius: 8px; padding: 8px;"),
+                       m_bankState);
+    auto* chooser = new QWidget(m_bankState);
+    auto* chooserColumn = new QVBoxLayout(chooser);
+    chooserColumn->setContentsMargins(0, 0, 0, 0);
+    chooserColumn->addWidget(label(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"),
+                                   QStringLiteral("font-size: 10px; font-weight: 700;"), chooser));
+    m_bankCombo = new QComboBox(chooser);
+    m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
+    chooserColumn->addWidget(m_bankCombo);
+    m_bankState->addWidget(loading);
+    m_bankState->addWidget(none);
+    m_bankState->addWidget(chooser);
+    column->addWidget(m_bankState);
+    connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
+        m_selectedBank = index;
+        refresh();
+    });
+    return m_bankBox;
+}
+
+QWidget* TransactionRecordingScreen::buildReference() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString field = QStringLiteral("background: #f9fafb; border: 1px solid #e5e7eb; border-radius: 8px; "
+                                         "padding: 6px; } *:focus { border: 1px solid %1;")
+                              .arg(m_cfg.color.name());
+    column->addWidget(label(QStringLiteral("🏷  Reference Number"), QStringLiteral("color: #6b7280;"), box));
+    m_reference = new QLineEdit(box);
+    m_reference->setObjectName(QStringLiteral("referenceField"));
+    m_reference->setPlaceholderText(QStringLiteral("UPI Ref, Cheque No, Invoice #, etc."));
+    m_reference->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
+    column->addWidget(m_reference);
+    column->addWidget(label(QStringLiteral("📝  Audit Notes"), QStringLiteral("color: #6b7280;"), box));
+    m_notes = new QPlainTextEdit(box);
+    m_notes->setObjectName(QStringLiteral("notesField"));
+    m_notes->setPlaceholderText(QStringLiteral("Brief description for reconciliation"));
+    m_notes->setTabChangesFocus(true);
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 16);
+    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + field + QStringLiteral(" }"));
+    column->addWidget(m_notes);
+    connect(m_reference, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_reference, &QLineEdit::returnPressed, this, [this] { m_notes->setFocus(Qt::TabFocusReason); });
+    return box;
+}
+
+QWidget* TransactionRecordingScreen::buildFooter() {
+    auto* footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("footerBar"));
+    footer->setStyleSheet(QStringLiteral("#footerBar { background: white; border-top: 1px solid #e5e7eb; }"));
+    m_footerGrid = new QGridLayout(footer);
+    m_footerGrid->setHorizontalSpacing(12);
+    m_discard = new QPushButton(QStringLiteral("✕  Discard"), footer);
+    m_discard->setObjectName(QStringLiteral("discardButton"));
+    m_discard->setFocusPolicy(Qt::NoFocus);
+    m_discard->setFixedHeight(52);
+    connect(m_discard, &QPushButton::clicked, this, &TransactionRecordingScreen::discard);
+    m_confirm = new QPushButton(footer);
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    m_confirm->setFixedHeight(56);
+    auto* glow = new QGraphicsDropShadowEffect(m_confirm);
+    glow->setBlurRadius(16);
+    glow->setOffset(0, 6);
+    m_confirm->setGraphicsEffect(glow);
+    connect(m_confirm, &QPushButton::clicked, this, &TransactionRecordingScreen::save);
+    return footer;
+}
+
+void TransactionRecordingScreen::applyLayout(bool desktop) {
+    if (desktop == m_desktop) return;
+    m_desktop = desktop;
+    m_summary->setVisible(desktop);
+    m_divider->setVisible(desktop);
+    m_badge->setVisible(desktop);
+    m_hero->setVisible(!desktop);
+    m_amount->setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; }").arg(desktop ? 36 : 32));
+    for (QPushButton* chip : m_chips) m_chipGrid->removeWidget(chip);
+    for (int i = 0; i < int(m_chips.size()); ++i) {
+        if (desktop)
+            m_chipGrid->addWidget(m_chips[size_t(i)], 0, i);
+        else
+            m_chipGrid->addWidget(m_chips[size_t(i)], i / 3, i % 3);
+    }
+    m_footerGrid->removeWidget(m_discard);
+    m_footerGrid->removeWidget(m_confirm);
+    if (desktop) {
+        m_discard->setFixedWidth(140);
+        m_footerGrid->addWidget(m_discard, 0, 0);
+        m_footerGrid->addWidget(m_confirm, 0, 1);
+        m_footerGrid->setColumnStretch(1, 1);
+    } else {
+        m_discard->setMinimumWidth(0);
+        m_discard->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_footerGrid->addWidget(m_confirm, 0, 0, 1, 2);
+        m_footerGrid->addWidget(m_discard, 1, 0, 1, 2);
+    }
+    refresh();
+}
+
+void TransactionRecordingScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout(Responsive::isDesktop(this));
+}
+
+void TransactionRecordingScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyLayout(Responsive::isDesktop(this));
+}

@@ -1,0 +1,420 @@
+// The recording screen's state, its rules and its keys; the widgets are built in
+// transaction_recording_screen.cpp.
+#include <QApplication>
+#include <QComboBox>
+#include <QGraphicsEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "models/party.h"
+#include "screens/customers/party_search_page.h"
+#include "screens/customers/transaction_recording_screen.h"
+#include "services/session/vendor_service.h"
+#include "utils/number_forms.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+const QString kRed = QStringLiteral("#c62828");
+const QString kGreen = QStringLiteral("#2e7d32");
+const QString kOrange = QStringLiteral("#ef6c00");
+const QString kBlue = QStringLiteral("#1565c0");
+
+QString rgba(const QColor& c, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+} // namespace
+
+QString TransactionRecordingScreen::fmt(double value) {
+    QString text = NumberForms::twoDecimals(value);
+    if (text.endsWith(QStringLiteral(".00"))) text.chop(3);
+    return text;
+}
+
+QString TransactionRecordingScreen::masked(const QString& accountNumber) {
+    return accountNumber.size() < 5 ? accountNumber : accountNumber.right(4);
+}
+
+TransactionRecordingScreen::Notice
+TransactionRecordingScreen::balanceNotice(FinancialTransactionType type, double balance, const QString& amountText) {
+    const std::optional<double> amount = TransactionRecordingService::parseAmount(amountText);
+    if (!amount || balance == 0)
+        return {QStringLiteral("Current outstanding: ₹") + fmt(std::abs(balance)), NoticeKind::neutral};
+    const bool refund =
+        type == FinancialTransactionType::refundGiven || type == FinancialTransactionType::refundReceived;
+    const double remainder = refund ? balance + *amount : balance - *amount;
+    if (std::abs(remainder) < 0.01)
+        return {QStringLiteral("Perfect — this fully settles the balance."), NoticeKind::settled};
+    if (!refund && remainder >= 0.01)
+        return {QStringLiteral("₹") + fmt(remainder) + QStringLiteral(" will still remain outstanding."),
+                NoticeKind::remaining};
+    if (refund && remainder <= -0.01)
+        return {QStringLiteral("₹") + fmt(-remainder) + QStringLiteral(" still to be refunded."),
+                NoticeKind::remaining};
+    return {(refund ? QStringLiteral("Over-refund of ₹") : QStringLiteral("Overpayment of ₹")) +
+                fmt(std::abs(remainder)) + QStringLiteral(" detected."),
+            NoticeKind::over};
+}
+
+std::optional<BankAccount> TransactionRecordingScreen::selectedBank() const {
+    if (m_selectedBank < 0 || size_t(m_selectedBank) >= m_banks.size()) return std::nullopt;
+    return m_banks[size_t(m_selectedBank)];
+}
+
+bool TransactionRecordingScreen::step2Done() const {
+    return TransactionRecordingService::parseAmount(m_amount->text()).has_value();
+}
+
+bool TransactionRecordingScreen::showBankSelector() const { return m_mode != QStringLiteral("Cash"); }
+
+QString TransactionRecordingScreen::amountError() const {
+    return m_amountError->isVisible() ? m_amountError->text() : QString();
+}
+
+QString TransactionRecordingScreen::noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
+
+QString TransactionRecordingScreen::bankStateText() const {
+    if (!m_bankBox->isVisible()) return {};
+    switch (m_bankState->currentIndex()) {
+    case 0: return QStringLiteral("Loading accounts…");
+    case 1: return QStringLiteral("No bank accounts configured. Add one in Settings.");
+    default: return m_bankCombo->currentText();
+    }
+}
+
+QString TransactionRecordingScreen::summaryText() const {
+    QStringList lines{m_summaryParty->text(), m_summaryAmount->text(), m_summaryMode->text()};
+    if (!m_summaryAccountRow->isHidden()) lines << m_summaryAccount->text();
+    if (!m_summaryBalanceRow->isHidden()) lines << m_summaryBalance->text();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TransactionRecordingScreen::partyCardText() const {
+    if (!m_party) return {};
+    return QStringList{m_avatar->text(), m_partyName->text(), m_partyBadge->text(), m_partyBalance->text()}.join(
+        QLatin1Char('\n'));
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+void TransactionRecordingScreen::loadBanks() {
+    runAsync(
+        this, [vendors = &m_services.vendors] { return vendors->getBankAccounts(); },
+        [this](AsyncResult<std::vector<BankAccount>> result) {
+            // A failed load keeps "Loading accounts…"; posting with cash stays possible.
+            if (result.ok()) {
+                m_banks = std::move(*result.value);
+                m_selectedBank = m_banks.empty() ? -1 : 0;
+                for (size_t i = 0; i < m_banks.size(); ++i)
+                    if (m_banks[i].isDefault) {
+                        m_selectedBank = int(i);
+                        break;
+                    }
+                m_bankCombo->clear();
+                for (const BankAccount& a : m_banks)
+                    m_bankCombo->addItem(a.bankName + QStringLiteral("  ···  ") + masked(a.accountNumber));
+                m_loadingBanks = false;
+                refresh();
+            }
+            Q_EMIT banksLoaded();
+        });
+}
+
+void TransactionRecordingScreen::loadParty(const QString& partyId) {
+    const FinancialTransactionType type = m_extra.type;
+    runAsync(
+        this, [recording = &m_services.recording, type, partyId] { return recording->party(type, partyId); },
+        [this](AsyncResult<std::optional<Party>> result) {
+            if (result.ok() && *result.value && !(*result.value)->isDeleted) setParty(**result.value);
+            Q_EMIT partyShown();
+        });
+}
+
+void TransactionRecordingScreen::setParty(const Party& party) {
+    m_party = party;
+    refresh();
+    autoPopulate();
+    m_amount->setFocus(Qt::OtherFocusReason);
+}
+
+void TransactionRecordingScreen::autoPopulate() {
+    if (!m_party) return;
+    const quint64 generation = ++m_partyGeneration;
+    const FinancialTransactionType type = m_extra.type;
+    const QString partyId = m_party->id;
+    runAsync(
+        this, [recording = &m_services.recording, type, partyId] { return recording->prefill(type, partyId); },
+        [this, generation](AsyncResult<TransactionRecordingService::Prefill> result) {
+            // Only the party shown now fills the fields; a failed look-up leaves them as they are.
+            if (generation == m_partyGeneration && result.ok()) {
+                if (result.value->reference) m_reference->setText(*result.value->reference);
+                if (result.value->notes) m_notes->setPlainText(*result.value->notes);
+                if (result.value->amount) m_amount->setText(*result.value->amount);
+                refresh();
+            }
+            Q_EMIT prefilled();
+        });
+}
+
+void TransactionRecordingScreen::selectEntity() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QWidget* page = nullptr;
+    if (TransactionRecordingService::isSupplierSide(m_extra.type))
+        page = new money::SupplierSearchDelegate(m_services.suppliers);
+    else
+        page = new money::CustomerSearchDelegate(m_services.customers);
+    QPointer<TransactionRecordingScreen> self(this);
+    router->pushScreen(page, [self](const std::any& result) {
+        if (!self) return;
+        if (const auto* c = std::any_cast<Customer>(&result))
+            self->setParty(Party{c->customerId, c->name, c->outstandingBalance, c->isDeleted});
+        else if (const auto* s = std::any_cast<Supplier>(&result))
+            self->setParty(Party{s->supplierId, s->name, s->outstandingBalance, s->isDeleted});
+    });
+}
+
+// ---- Posting ------------------------------------------------------------------------------------
+
+void TransactionRecordingScreen::save() {
+    if (m_saving) return;
+    const bool amountOk = step2Done();
+    m_amountError->setText(TransactionRecordingService::kInvalidAmount);
+    m_amountError->setVisible(!amountOk);
+    if (!m_party) SnackBar::showError(this, TransactionRecordingService::selectPartyFirst(m_extra.type));
+    if (!amountOk || !m_party) return;
+
+    m_saving = true;
+    refresh();
+    TransactionRecordingService::Posting posting;
+    posting.type = m_extra.type;
+    posting.partyId = m_party->id;
+    posting.amount = m_amount->text();
+    posting.paymentMode = m_mode;
+    if (const auto bank = selectedBank(); bank && showBankSelector()) posting.bankAccountId = bank->accountId;
+    posting.referenceNo = m_reference->text();
+    posting.notes = m_notes->toPlainText();
+    runAsync(
+        this, [recording = &m_services.recording, posting] { return recording->post(posting); },
+        [this](AsyncResult<FinancialTransaction> result) {
+            m_saving = false;
+            if (result.ok()) {
+                SnackBar::showSuccess(this, QStringLiteral("Transaction posted successfully!"));
+                Q_EMIT postFinished();
+                if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+                return;
+            }
+            SnackBar::showError(this, result.message());
+            refresh();
+            Q_EMIT postFinished();
+        });
+}
+
+void TransactionRecordingScreen::discard() {
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(false));
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+bool TransactionRecordingScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || (target != this && !isAncestorOf(target))) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (target == m_paymentSection || m_paymentSection->isAncestorOf(target)) {
+        if (handlePaymentKey(key)) return true;
+    }
+    if (handleScreenKey(key)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TransactionRecordingScreen::handleScreenKey(QKeyEvent* key) {
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_F1: selectEntity(); return true;
+    case Qt::Key_F2: m_amount->setFocus(Qt::ShortcutFocusReason); return true;
+    case Qt::Key_F3: m_reference->setFocus(Qt::ShortcutFocusReason); return true;
+    case Qt::Key_F4: m_notes->setFocus(Qt::ShortcutFocusReason); return true;
+    case Qt::Key_Escape: discard(); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!ctrl) return false;
+        save();
+        return true;
+    default: return false;
+    }
+}
+
+bool TransactionRecordingScreen::handlePaymentKey(QKeyEvent* key) {
+    const QStringList& modes = TransactionRecordingService::kPaymentModes;
+    const int n = int(modes.size());
+    const int i = int(modes.indexOf(m_mode));
+    const bool keypad = key->modifiers() & Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Left: setMode(modes[(i + n - 1) % n], true); return true;
+    case Qt::Key_Right: setMode(modes[(i + 1) % n], true); return true;
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+    case Qt::Key_5:
+        if (keypad) return false;
+        setMode(modes[key->key() - Qt::Key_1], true);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (!showBankSelector() || m_banks.empty()) return false;
+        stepBank(key->key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    default: return false;
+    }
+}
+
+void TransactionRecordingScreen::setMode(const QString& mode, bool focusChip) {
+    m_mode = mode;
+    refresh();
+    if (focusChip) m_chips[size_t(TransactionRecordingService::kPaymentModes.indexOf(mode))]->setFocus();
+}
+
+void TransactionRecordingScreen::stepBank(int delta) {
+    const int n = int(m_banks.size());
+    m_selectedBank = m_selectedBank < 0 ? 0 : (m_selectedBank + delta + n) % n;
+    refresh();
+}
+
+// ---- Drawing the state --------------------------------------------------------------------------
+
+void TransactionRecordingScreen::refresh() {
+    if (!m_confirm) return;
+    const bool done[3] = {m_party.has_value(), step2Done(), !m_reference->text().isEmpty()};
+    for (int s = 0; s < 3; ++s) {
+        m_stepMarks[s]->setText(done[s] ? QStringLiteral("✓") : QString::number(s + 1));
+        m_stepMarks[s]->setProperty("done", done[s]);
+        m_stepMarks[s]->setStyleSheet(
+            done[s] ? QStringLiteral("border-radius: 16px; color: white; background: %1;").arg(m_cfg.color.name())
+                    : QStringLiteral("border-radius: 16px; color: #6b7280; "
+                                     "background: #f3f4f6;"));
+    }
+    m_amount->setStyleSheet(
+        done[1] ? QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; background: %2; color: %3; "
+                                 "border: 2px solid %3; border-radius: 8px; }")
+                      .arg(m_desktop ? 36 : 32)
+                      .arg(m_cfg.tint.name(), m_cfg.color.name())
+                : QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; border-radius: 8px; "
+                                 "border: 1px solid %2; }")
+                      .arg(m_desktop ? 36 : 32)
+                      .arg(m_amountError->isVisible() ? kRed : QStringLiteral("#d1d5db")));
+    refreshParty();
+    refreshNotice();
+    refreshBanks();
+    refreshSummary();
+    refreshConfirm();
+}
+
+void TransactionRecordingScreen::refreshParty() {
+    m_partyCard->setCurrentIndex(m_party ? 1 : 0);
+    if (!m_party) return;
+    const QString name = m_party->name;
+    m_avatar->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+    m_partyName->setText(name);
+    const bool due = m_party->balance > 0;
+    const QString colour = due ? kRed : kGreen;
+    m_partyBadge->setText(due ? QStringLiteral("OUTSTANDING") : QStringLiteral("SETTLED"));
+    m_partyBadge->setProperty("colour", colour);
+    m_partyBadge->setStyleSheet(
+        QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px; font-size: 10px;")
+            .arg(colour));
+    m_partyBalance->setText(QStringLiteral("₹ ") + fmt(std::abs(m_party->balance)));
+    m_partyBalance->setProperty("colour", colour);
+    m_partyBalance->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour));
+}
+
+void TransactionRecordingScreen::refreshNotice() {
+    m_notice->setVisible(m_party.has_value());
+    if (!m_party) return;
+    const Notice notice = balanceNotice(m_extra.type, m_party->balance, m_amount->text());
+    QString colour = QStringLiteral("#6b7280");
+    QString icon = QStringLiteral("👛");
+    switch (notice.kind) {
+    case NoticeKind::settled: colour = kGreen, icon = QStringLiteral("✔"); break;
+    case NoticeKind::remaining: colour = kOrange, icon = QStringLiteral("ℹ"); break;
+    case NoticeKind::over: colour = kBlue, icon = QStringLiteral("⬆"); break;
+    case NoticeKind::neutral: break;
+    }
+    m_notice->setText(notice.text);
+    m_notice->setToolTip(icon);
+    m_notice->setProperty("kind", int(notice.kind));
+    m_notice->setStyleSheet(
+        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 6px;").arg(colour));
+}
+
+void TransactionRecordingScreen::refreshBanks() {
+    const bool inside = m_paymentSection->hasFocus() || m_paymentSection->isAncestorOf(QApplication::focusWidget());
+    m_paymentHint->setVisible(inside);
+    m_paymentHeader->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;")
+                                       .arg(inside ? m_cfg.color.name() : QStringLiteral("#374151")));
+    for (QPushButton* chip : m_chips) {
+        const bool selected = chip->property("mode").toString() == m_mode;
+        chip->setProperty("selected", selected);
+        chip->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid %1; "
+                                      "border-radius: 8px; padding: 8px 12px; }")
+                           .arg(m_cfg.color.name())
+                     : QStringLiteral("QPushButton { background: #f5f5f5; color: #616161; border: 1px solid "
+                                      "#e0e0e0; border-radius: 8px; padding: 8px 12px; } QPushButton:focus { "
+                                      "background: %1; color: %2; border: 2px solid %2; }")
+                           .arg(rgba(m_cfg.color, 0.08), m_cfg.color.name()));
+    }
+    m_bankBox->setVisible(showBankSelector());
+    m_bankState->setCurrentIndex(m_loadingBanks ? 0 : m_banks.empty() ? 1 : 2);
+    if (m_selectedBank >= 0 && m_bankCombo->currentIndex() != m_selectedBank)
+        m_bankCombo->setCurrentIndex(m_selectedBank);
+}
+
+void TransactionRecordingScreen::refreshSummary() {
+    m_summaryParty->setText(m_party ? m_party->name : QStringLiteral("— not selected —"));
+    const auto amount = TransactionRecordingService::parseAmount(m_amount->text());
+    m_summaryAmount->setText(amount ? QStringLiteral("₹ ") + fmt(*amount) : QStringLiteral("— not entered —"));
+    m_summaryMode->setText(m_mode == QStringLiteral("Bank Transfer") ? QStringLiteral("Net Banking") : m_mode);
+    const auto bank = selectedBank();
+    m_summaryAccountRow->setHidden(!(showBankSelector() && bank));
+    if (bank) m_summaryAccount->setText(bank->bankName + QStringLiteral(" (...") + masked(bank->accountNumber) + ')');
+    m_summaryBalanceRow->setHidden(!m_party);
+    if (m_party) {
+        const bool due = m_party->balance > 0;
+        m_summaryBalance->setText(QStringLiteral("₹ ") + fmt(std::abs(m_party->balance)) +
+                                  (due ? QStringLiteral(" (due)") : QStringLiteral(" (settled)")));
+        m_summaryBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;")
+                                            .arg(due ? QStringLiteral("#ff8a80") : QStringLiteral("#b9f6ca")));
+    }
+}
+
+void TransactionRecordingScreen::refreshConfirm() {
+    const bool enabled = m_party && step2Done() && !m_saving;
+    m_confirm->setEnabled(enabled);
+    const bool supplier = TransactionRecordingService::isSupplierSide(m_extra.type);
+    QString text;
+    if (m_saving)
+        text = QStringLiteral("⏳  Posting…");
+    else if (enabled)
+        text = QStringLiteral("✔  Confirm & Post Record");
+    else if (!m_party)
+        text =
+            QStringLiteral("Select %1 First").arg(supplier ? QStringLiteral("Supplier") : QStringLiteral("Customer"));
+    else
+        text = QStringLiteral("Enter Amount to Continue");
+    m_confirm->setText(text);
+    m_confirm->setStyleSheet(enabled ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; "
+                                                      "border-radius: 10px; }")
+                                           .arg(m_cfg.color.name())
+                                     : QStringLiteral("QPushButton { background: #eeeeee; color: #9e9e9e; "
+                                                      "font-weight: 700; border-radius: 10px; }"));
+    m_confirm->graphicsEffect()->setEnabled(enabled);
+}
