@@ -206,6 +206,24 @@ void AppRouter::push(const QString& location, std::any extra, PopCallback onPopp
     showTop();
 }
 
+void AppRouter::replace(const QString& location, std::any extra) {
+    const auto resolved = resolve(location);
+    if (resolved && *resolved != location) {
+        go(*resolved, std::move(extra));
+        return;
+    }
+    PopCallback replacedCallback;
+    if (!m_pages.empty()) {
+        Page replaced = std::move(m_pages.back());
+        m_pages.pop_back();
+        m_view->removeWidget(replaced.screen);
+        replaced.screen->deleteLater();
+        replacedCallback = std::move(replaced.onPopped);
+    }
+    push(location, std::move(extra));
+    if (replacedCallback) replacedCallback(std::any());
+}
+
 void AppRouter::pushScreen(QWidget* screen, PopCallback onPopped) {
     pushPage(Page{location(), screen, std::move(onPopped)});
     showTop();

@@ -76,6 +76,9 @@ public:
 
     void go(const QString& location, std::any extra = {});
     void push(const QString& location, std::any extra = {}, PopCallback onPopped = {});
+    // Puts the route's screen in place of the top one, so that going back skips the screen it
+    // replaced; the replaced screen's pop callback gets no result. With an empty stack it is push().
+    void replace(const QString& location, std::any extra = {});
     // Puts a screen that has no route of its own on top (a form its caller builds). It stands at the
     // location of the screen below it, so the redirect treats it as part of that screen; pop()
     // closes it like any other. Takes ownership of `screen`.

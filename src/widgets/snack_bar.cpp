@@ -16,6 +16,7 @@ QColor background(SnackBar::Kind kind) {
     switch (kind) {
     case SnackBar::Kind::error: return AppTheme::error;
     case SnackBar::Kind::success: return AppTheme::tertiary;
+    case SnackBar::Kind::warning: return QColor(0xE6, 0x51, 0x00);
     case SnackBar::Kind::info: break;
     }
     return AppTheme::onSurface;

@@ -8,12 +8,12 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-// The floating message at the bottom of the window: red for failures, green for a success, dark
-// for anything else. One per window; a new message replaces the one shown. It hides by itself.
+// The floating message at the bottom of the window: red for failures, green for a success, orange
+// for input that is not complete yet, dark for anything else. One per window; a new message replaces the one shown. It hides by itself.
 class SnackBar : public QFrame {
     Q_OBJECT
 public:
-    enum class Kind { error, success, info };
+    enum class Kind { error, success, info, warning };
     static constexpr int kDefaultDurationMs = 4000;
 
     // Shows `message` over the window of `anchor` and gives the bar shown.

@@ -1,6 +1,7 @@
 // A screen pushed without a route of its own: it stands at the location of the screen below, so the
 // redirect treats it as part of that screen, and pop() closes it with its callback.
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,38 @@ TEST(RouterPushScreen, AScreenWithoutARouteStandsAtTheLocationBelowIt) {
     signedIn = false;
     router.refresh();
     EXPECT_EQ(router.stackLocations(), QStringList{"/login"});
+}
+
+// A replaced screen leaves the stack: going back skips it, and the screen below stays as it was.
+TEST(RouterReplace, TheNewScreenTakesThePlaceOfTheTopOne) {
+    AppRouter router([](const QString& location) -> std::optional<QString> {
+        if (location == QLatin1String("/old")) return QStringLiteral("/login");
+        return std::nullopt;
+    });
+    std::any given;
+    for (const char* path : {"/login", "/verify", "/form"})
+        router.addRoute(QString::fromLatin1(path), [&given, path](const RouteRequest& r) -> QWidget* {
+            given = r.extra;
+            return new QLabel(QString::fromLatin1(path));
+        });
+    router.go(QStringLiteral("/login"));
+    QWidget* login = router.currentScreen();
+    std::vector<int> results;
+    router.push(QStringLiteral("/verify"), {}, [&results](const std::any& r) { results.push_back(r.has_value()); });
+    router.replace(QStringLiteral("/form"), QStringLiteral("argument"));
+    EXPECT_EQ(router.stackLocations(), (QStringList{"/login", "/form"}));
+    ASSERT_NE(std::any_cast<QString>(&given), nullptr);
+    EXPECT_EQ(std::any_cast<QString>(given), QStringLiteral("argument"));
+    // The replaced screen's caller hears that it closed, without a result.
+    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_TRUE(router.maybePop());
+    EXPECT_EQ(router.currentScreen(), login);
+
+    // A redirected replacement is a move to where the redirect leads.
+    router.push(QStringLiteral("/verify"));
+    router.replace(QStringLiteral("/old"));
+    EXPECT_EQ(router.stackLocations(), QStringList{"/login"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

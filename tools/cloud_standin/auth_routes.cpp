@@ -100,14 +100,15 @@ QString AuthRoutes::proofToken(const QString& purpose, const QString& userId, co
 
 Answer AuthRoutes::sendCode(const QString& purpose, const QString& userId, const QString& address) {
     State::CodeSession cs;
-    cs.sent = {purpose, QUuid::createUuid().toString(QUuid::WithoutBraces), randomDigits(6), address, userId};
+    cs.sent = {purpose,           QUuid::createUuid().toString(QUuid::WithoutBraces), randomDigits(6), address, userId,
+               maskEmail(address)};
     cs.expiresAt = m_now.addSecs(300);
     cs.email = address;
     m_state.codeSessions.insert(cs.sent.sessionId, cs);
     m_state.sentCodes.append(cs.sent);
     return Answer::json(200, QJsonObject{{QStringLiteral("sessionId"), cs.sent.sessionId},
                                          {QStringLiteral("expiresIn"), 300},
-                                         {QStringLiteral("maskedEmail"), maskEmail(address)},
+                                         {QStringLiteral("maskedEmail"), cs.sent.maskedAddress},
                                          {QStringLiteral("message"), QStringLiteral("OTP sent")}});
 }
 
@@ -244,7 +245,7 @@ Answer AuthRoutes::registerShop() {
     profile.insert(QStringLiteral("lastModifiedAt"), m_now.toLocalTime().toString(Qt::ISODateWithMs));
     m_state.shops.insert(vendorId, {profile, randomToken()});
     User admin;
-    admin.userId = QStringLiteral("ADM-%1").arg(++m_state.userCounter, 4, 10, QLatin1Char('0'));
+    admin.userId = QStringLiteral("ADM%1").arg(++m_state.userCounter, 6, 10, QLatin1Char('0'));
     admin.password = m_body.value(QStringLiteral("password")).toString();
     admin.vendorId = vendorId;
     admin.role = QStringLiteral("ADMIN");

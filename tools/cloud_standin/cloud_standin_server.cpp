@@ -326,9 +326,9 @@ std::optional<CloudStandinServer::Session> CloudStandinServer::session(const QSt
 }
 
 CloudStandinServer::Demo CloudStandinServer::seedDemo() {
-    Demo demo{QStringLiteral("VND-DEMO01"),   QStringLiteral("DEMO-ADMIN"),
-              QStringLiteral("demo1234"),     QStringLiteral("owner@demo-store.test"),
-              QStringLiteral("DEMO-CASHIER"), QStringLiteral("cash1234")};
+    Demo demo{QStringLiteral("VND-DEMO01"), QStringLiteral("ADMDEMO01"),
+              QStringLiteral("demo1234"),   QStringLiteral("owner@demo-store.test"),
+              QStringLiteral("CSHDEMO01"),  QStringLiteral("cash1234")};
     addShop(demo.vendorId,
             QJsonObject{{QStringLiteral("businessName"), QStringLiteral("DEMO Store")},
                         {QStringLiteral("gstNumber"), QStringLiteral("29ABCDE1234F1Z5")},
@@ -515,6 +515,22 @@ bool CloudStandinServer::signatureValid(const QByteArray& method, const QString&
 
 Answer CloudStandinServer::handle(const QHttpServerRequest& request) {
     QMutexLocker lock(&m_mutex);
+    const qsizetype codesBefore = m_state->sentCodes.size();
+    Answer answer = answerLocked(request);
+    const QList<SentCode> sent = m_state->sentCodes.mid(codesBefore);
+    const CodeListener listener = m_codeListener;
+    lock.unlock();
+    if (listener)
+        for (const SentCode& code : sent) listener(code);
+    return answer;
+}
+
+void CloudStandinServer::setCodeListener(CodeListener listener) {
+    QMutexLocker lock(&m_mutex);
+    m_codeListener = std::move(listener);
+}
+
+Answer CloudStandinServer::answerLocked(const QHttpServerRequest& request) {
     const QByteArray method = [&] {
         switch (request.method()) {
         case QHttpServerRequest::Method::Get: return QByteArray("GET");

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -109,7 +110,12 @@ public:
         QString code;
         QString address;
         QString userId;
+        // The address as the answer shows it.
+        QString maskedAddress;
     };
+    // Told of each code as it is "e-mailed", after the request's state is updated, on the server's
+    // thread and outside its lock.
+    using CodeListener = std::function<void(const SentCode&)>;
 
     struct Directive {
         qint64 id = 0;
@@ -186,10 +192,14 @@ public:
     int requestCount(const QByteArray& method, const QString& path) const;
     void clearRequests();
     QList<SentCode> sentCodes() const;
+    // The shop's mailbox: `listener` hears of every code sent from now on.
+    void setCodeListener(CodeListener listener);
     std::optional<SentCode> lastCode(const QString& purpose) const;
 
 private:
     standin::Answer handle(const QHttpServerRequest& request);
+    // The answer, with the server's lock held.
+    standin::Answer answerLocked(const QHttpServerRequest& request);
     standin::Answer route(const QByteArray& method, const QString& path, const QHttpServerRequest& request);
     bool signatureValid(const QByteArray& method, const QString& path, const QString& encodedPath,
                         const QByteArray& body, const QByteArray& signature) const;
@@ -198,6 +208,7 @@ private:
     Options m_options;
     QString m_signingKey;
     std::unique_ptr<standin::State> m_state;
+    CodeListener m_codeListener;
     mutable QMutex m_mutex;
     std::unique_ptr<QThread> m_thread;
     QAbstractHttpServer* m_server = nullptr; // lives in m_thread

@@ -34,6 +34,14 @@ int main(int argc, char** argv) {
                                         {QStringLiteral("changelog"), QStringLiteral("Stand-in release")}});
     if (parser.value(latest) != QStringLiteral(QUARNO_VERSION))
         server.setInstaller(QByteArrayLiteral("stand-in installer for ") + parser.value(latest).toUtf8());
+    // The shop's mailbox: every code the stand-in "e-mails" is printed, so that a person can
+    // register, verify an address or reset a password against it.
+    server.setCodeListener([](const CloudStandinServer::SentCode& sent) {
+        QTextStream mail(stdout);
+        mail << "cloud_standin: e-mailed a " << sent.purpose << " code to " << sent.maskedAddress << ": " << sent.code
+             << "\n";
+        mail.flush();
+    });
     QTextStream out(stdout);
     out << "port " << server.port() << "\n"
         << "base " << server.baseUrl().toString() << "\n"

@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStandardPaths>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
@@ -295,8 +294,8 @@ QWidget* LoginScreen::buildLoginForm() {
     column->addLayout(createRow);
     column->addSpacing(14);
 
-    m_healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase,
-                                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), form);
+    // The probe goes where the shop's databases live, which is what the sign-in needs.
+    m_healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase, m_context.dataFolder(), form);
     column->addWidget(m_healthBar);
     connect(&m_context.connectivity(), &ConnectivityNotifier::changed, m_healthBar,
             &SystemHealthBar::connectivityChanged);

@@ -10,41 +10,37 @@
 #include "widgets/positioning_location_source.h"
 #include "widgets/system_url_opener.h"
 #include "screens/session/login_screen.h"
-#include "screens/shell/placeholder_screen.h"
+#include "screens/session/email_verification_screen.h"
+#include "screens/session/forgot_password_screen.h"
+#include "screens/session/register_screen.h"
+#include "screens/session/reset_password_screen.h"
+#include "screens/session/verify_existing_email_screen.h"
 #include "services/session/auth_service.h"
 
 namespace {
 
-AppRouter::ScreenBuilder placeholder(const char* screenName, const char* title) {
-    return PlaceholderScreen::builder(QString::fromLatin1(screenName), QString::fromLatin1(title));
-}
-
 void registerSignInRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(QStringLiteral("/login"),
                     [&context](const RouteRequest&) -> QWidget* { return new LoginScreen(context); });
-    router.addRoute(QStringLiteral("/verify-email"), placeholder("EmailVerificationScreen", "Verify Email"));
+    router.addRoute(QStringLiteral("/verify-email"),
+                    [&context](const RouteRequest&) -> QWidget* { return new EmailVerificationScreen(context); });
     // An existing account's e-mail is verified for a username; without one it is a plain sign-in.
     router.addRoute(QStringLiteral("/verify-existing-email"), [&context](const RouteRequest& r) -> QWidget* {
         const auto username = r.extraAs<QString>();
         if (!username || username->isEmpty()) return new LoginScreen(context);
-        return new PlaceholderScreen(QStringLiteral("VerifyExistingEmailScreen"), QStringLiteral("Verify Email"),
-                                     r.location);
+        return new VerifyExistingEmailScreen(context, *username);
     });
     // Registration needs the verified e-mail; without it the verification comes first.
-    router.addRoute(QStringLiteral("/register"), [](const RouteRequest& r) -> QWidget* {
-        if (r.extraAs<RegistrationExtra>())
-            return new PlaceholderScreen(QStringLiteral("RegisterScreen"), QStringLiteral("Register"), r.location);
-        return new PlaceholderScreen(QStringLiteral("EmailVerificationScreen"), QStringLiteral("Verify Email"),
-                                     r.location);
+    router.addRoute(QStringLiteral("/register"), [&context](const RouteRequest& r) -> QWidget* {
+        if (const auto extra = r.extraAs<RegistrationExtra>()) return new RegisterScreen(context, *extra);
+        return new EmailVerificationScreen(context);
     });
-    router.addRoute(QStringLiteral("/forgot-password"), placeholder("ForgotPasswordScreen", "Forgot Password"));
+    router.addRoute(QStringLiteral("/forgot-password"),
+                    [&context](const RouteRequest&) -> QWidget* { return new ForgotPasswordScreen(context); });
     // A reset needs the code's token; without it the request for a code comes first.
-    router.addRoute(QStringLiteral("/reset-password"), [](const RouteRequest& r) -> QWidget* {
-        if (r.extraAs<ResetExtra>())
-            return new PlaceholderScreen(QStringLiteral("ResetPasswordScreen"), QStringLiteral("Reset Password"),
-                                         r.location);
-        return new PlaceholderScreen(QStringLiteral("ForgotPasswordScreen"), QStringLiteral("Forgot Password"),
-                                     r.location);
+    router.addRoute(QStringLiteral("/reset-password"), [&context](const RouteRequest& r) -> QWidget* {
+        if (const auto extra = r.extraAs<ResetExtra>()) return new ResetPasswordScreen(context, *extra);
+        return new ForgotPasswordScreen(context);
     });
 }
 

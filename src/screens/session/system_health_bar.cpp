@@ -31,8 +31,8 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidget* parent)
-    : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_documentsFolder(std::move(documentsFolder)),
+SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget* parent)
+    : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_storageFolder(std::move(storageFolder)),
       m_network(new QNetworkAccessManager(this)),
       m_internetPill(new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this)),
       m_storagePill(new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this)),
@@ -141,7 +141,7 @@ bool SystemHealthBar::probeStorage(const QString& folder) {
 }
 
 void SystemHealthBar::checkStorage() {
-    const QString folder = m_documentsFolder;
+    const QString folder = m_storageFolder;
     runAsync(
         this, [folder] { return probeStorage(folder); },
         [this](AsyncResult<bool> result) {

@@ -22,8 +22,9 @@ public:
     static inline const QString kProbeFileName = QStringLiteral(".quarno_chk");
 
     // `cloudBase` is the cloud API's address (only its scheme, host and port are asked);
-    // `documentsFolder` is where the storage probe is written.
-    SystemHealthBar(QUrl cloudBase, QString documentsFolder, QWidget* parent = nullptr);
+    // `storageFolder` is where the storage probe is written: the folder that holds the shop's
+    // databases.
+    SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget* parent = nullptr);
     ~SystemHealthBar() override;
 
     // Both checks again, from "checking".
@@ -44,7 +45,8 @@ public:
     static std::pair<CheckStatus, QString> internetOutcome(std::optional<int> httpStatus,
                                                            QNetworkReply::NetworkError error, const QString& errorText,
                                                            bool timedOut);
-    // Writes "1" to the probe file in `folder` and removes it; false when either step fails.
+    // Writes "1" to the probe file in `folder` and removes it; false when either step fails. The
+    // folder is never created.
     static bool probeStorage(const QString& folder);
 
 Q_SIGNALS:
@@ -62,7 +64,7 @@ private:
     void refresh();
 
     QUrl m_cloudBase;
-    QString m_documentsFolder;
+    QString m_storageFolder;
     QNetworkAccessManager* m_network;
     bool m_started = false;
 

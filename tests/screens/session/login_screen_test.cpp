@@ -1,11 +1,15 @@
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "screens/session/login_screen.h"
 #include "screens/home/home_screen.h"
-#include "screens/shell/placeholder_screen.h"
+#include "screens/session/system_health_bar.h"
+#include "screens/session/verify_existing_email_screen.h"
+#include "support/fixtures.h"
 #include "services/shell/terminology_service.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
@@ -164,9 +168,9 @@ TEST_F(LoginScreenTest, UnverifiedAddressLeadsToItsVerificationWithTheTrimmedIde
     typeInto(screen->passwordField(), pending.password);
     pressEnterInPassword(screen);
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/verify-existing-email"); }));
-    auto* verify = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+    auto* verify = qobject_cast<VerifyExistingEmailScreen*>(router->currentScreen());
     ASSERT_NE(verify, nullptr);
-    EXPECT_EQ(verify->screenName(), QStringLiteral("VerifyExistingEmailScreen"));
+    EXPECT_EQ(verify->username(), QStringLiteral("CSH-NEW1"));
     // Pushed on top: going back returns to the filled form.
     EXPECT_EQ(router->stackLocations(),
               (QStringList{QStringLiteral("/login"), QStringLiteral("/verify-existing-email")}));
@@ -287,6 +291,50 @@ TEST_F(LoginScreenTest, UnlockSignInCompletesTheSignIn) {
     EXPECT_EQ(body.value(QStringLiteral("unlockOtp")).toString(), code->code);
     EXPECT_EQ(body.value(QStringLiteral("unlockSessionId")).toString(), code->sessionId);
     EXPECT_EQ(body.value(QStringLiteral("username")).toString(), demo.userId);
+}
+
+TEST_F(LoginScreenTest, LocalStorageIsProbedInTheDataFolderNotInDocuments) {
+    // A home without a Documents folder, as a Linux machine may have it.
+    TempFolder home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    SystemHealthBar* bar = screen->healthBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->storageStatus() != CheckStatus::checking; }));
+    qputenv("HOME", previousHome);
+    EXPECT_EQ(bar->storageStatus(), CheckStatus::ok);
+    EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("Documents")));
+    EXPECT_FALSE(QFile::exists(QDir(context().dataFolder()).filePath(SystemHealthBar::kProbeFileName)));
+}
+
+TEST(LoginScreenStorage, ADataFolderThatCannotBeWrittenIsAnError) {
+    // A path taken by a plain file: no folder can be made there, even by root.
+    TempFolder folder;
+    const QString taken = folder.file(QStringLiteral("taken"));
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    AppContext::Roots roots;
+    roots.dataFolder = taken;
+    roots.preferences = std::make_unique<Preferences>(folder.path());
+    roots.secureStore = std::make_unique<MemorySecureStore>();
+    roots.clock = std::make_shared<FixedClock>();
+    roots.cloudBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    roots.installedVersion = QStringLiteral("1.0.0");
+    AppContext context(std::move(roots));
+    {
+        LoginScreen screen(context);
+        screen.show();
+        SystemHealthBar* bar = screen.healthBar();
+        ASSERT_TRUE(processEventsUntil([&] { return bar->storageStatus() != CheckStatus::checking; }, 15000));
+        EXPECT_EQ(bar->storageStatus(), CheckStatus::error);
+        EXPECT_EQ(bar->storageMessage(), QStringLiteral("Storage not accessible"));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    context.auth().waitForBackgroundWork();
 }
 
 } // namespace

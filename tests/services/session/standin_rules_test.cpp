@@ -173,4 +173,33 @@ TEST_F(StandInRulesTest, ServerRolesCompareWhateverTheirLetterCase) {
     EXPECT_FALSE(server.user(demo.userId)->deleted);
 }
 
+// The stand-in program prints what its mailbox hears, so a person can type the code it "e-mailed".
+TEST_F(SessionTest, TheStandInsMailboxHearsEveryCodeItSends) {
+    QMutex mutex;
+    QList<CloudStandinServer::SentCode> heard;
+    server.setCodeListener([&](const CloudStandinServer::SentCode& sent) {
+        QMutexLocker lock(&mutex);
+        heard << sent;
+    });
+    const OtpSendResult registration = accounts->requestOtp(OtpPurpose::registration, QStringLiteral("new@shop.in"));
+    const OtpSendResult reset = accounts->requestOtp(OtpPurpose::passwordReset, std::nullopt, demo.userId);
+    EXPECT_THROW(accounts->requestOtp(OtpPurpose::passwordReset, std::nullopt, QStringLiteral("NOBODY001")),
+                 AppException);
+    server.setCodeListener({});
+
+    QMutexLocker lock(&mutex);
+    ASSERT_EQ(heard.size(), 2);
+    const auto sent = server.sentCodes();
+    ASSERT_EQ(sent.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(heard[i].code, sent[i].code);
+        EXPECT_EQ(heard[i].code.size(), 6);
+    }
+    EXPECT_EQ(heard[0].purpose, QStringLiteral("REGISTRATION"));
+    EXPECT_EQ(heard[0].maskedAddress, registration.maskedEmail);
+    EXPECT_EQ(heard[1].purpose, QStringLiteral("PASSWORD_RESET"));
+    EXPECT_EQ(heard[1].maskedAddress, reset.maskedEmail);
+    EXPECT_EQ(heard[1].maskedAddress, QStringLiteral("o***@demo-store.test"));
+}
+
 } // namespace

@@ -399,7 +399,7 @@ TEST_F(SyncSchedulerTest, TheAutomaticBackupArmsAfterTheStartDelayAndStopsOfflin
     for (int i = 0; i < 10; ++i) addInvoice(QStringLiteral("INV-%1").arg(i));
     scheduler->startAutoSync();
     scheduler->startAutoSync();
-    // "DEMO-ADMIN" waits 32 units, then each period ticks once.
+    // The demo administrator waits its start delay, then each period ticks once.
     ASSERT_TRUE(waitForBackups(1, 5000));
     scheduler->onConnectivityChanged(false);
     EXPECT_FALSE(scheduler->isAutoSyncArmed());

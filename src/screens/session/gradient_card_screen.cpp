@@ -1,0 +1,171 @@
+#include "screens/session/gradient_card_screen.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "widgets/app_theme.h"
+#include "widgets/glyph_icon.h"
+
+namespace {
+const QColor kMuted{0x60, 0x7D, 0x8B};
+const QColor kErrorText{0xD3, 0x2F, 0x2F};
+
+void setPasswordHidden(QLineEdit* field, QAction* toggle, bool hidden) {
+    field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    // An open eye offers to show the hidden text; a struck-through one to hide it again.
+    toggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), kMuted));
+    toggle->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+}
+} // namespace
+
+int GradientCardScreen::cardWidthFor(int windowWidth, int wideFrom, int wideWidth, double narrowShare) {
+    return windowWidth >= wideFrom ? wideWidth : int(windowWidth * narrowShare);
+}
+
+GradientCardScreen::GradientCardScreen(int wideFrom, int wideWidth, double narrowShare, QWidget* parent)
+    : QWidget(parent), m_wideFrom(wideFrom), m_wideWidth(wideWidth), m_narrowShare(narrowShare) {
+    setFocusPolicy(Qt::ClickFocus);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #cardCentre { background: transparent; }"));
+    auto* centre = new QWidget;
+    centre->setObjectName(QStringLiteral("cardCentre"));
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 24, 0, 24);
+    m_card = new QFrame(centre);
+    m_card->setObjectName(QStringLiteral("signInCard"));
+    m_card->setStyleSheet(QStringLiteral("#signInCard { background: white; border-radius: 20px; }"));
+    m_cardLayout = new QVBoxLayout(m_card);
+    m_cardLayout->setContentsMargins(32, 28, 32, 28);
+    m_cardLayout->setSpacing(8);
+    centreLayout->addStretch();
+    centreLayout->addWidget(m_card, 0, Qt::AlignHCenter);
+    centreLayout->addStretch();
+    scroll->setWidget(centre);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+}
+
+void GradientCardScreen::windowWidthChanged(int) {}
+
+void GradientCardScreen::applyWidth() {
+    const int width = window()->width();
+    m_card->setFixedWidth(cardWidthFor(width, m_wideFrom, m_wideWidth, m_narrowShare));
+    windowWidthChanged(width);
+}
+
+void GradientCardScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyWidth();
+}
+
+void GradientCardScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void GradientCardScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0.0, AppTheme::primary);
+    gradient.setColorAt(1.0, AppTheme::secondary);
+    p.fillRect(rect(), gradient);
+}
+
+AppRouter* GradientCardScreen::router() const { return AppRouter::of(this); }
+
+bool GradientCardScreen::stillShown() const {
+    if (const AppRouter* r = router()) return r->view() && r->view()->indexOf(this) >= 0;
+    return isVisible();
+}
+
+namespace sign_in_form {
+
+QLabel* text(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* title(const QString& value, QWidget* parent) {
+    auto* label = text(
+        value, QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* muted(const QString& value, QWidget* parent) {
+    auto* label = text(value, QStringLiteral("color: %1; font-size: 13px;").arg(kMuted.name()), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* fieldError(QWidget* parent) {
+    auto* label = text(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(kErrorText.name()), parent);
+    label->hide();
+    return label;
+}
+
+QLabel* caption(const QString& value, QWidget* parent) {
+    return text(value, QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), parent);
+}
+
+QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, kMuted), QLineEdit::LeadingPosition);
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #CFD8DC; border-radius: 10px; padding: 10px; font-size: 14px; }"
+                       "QLineEdit:focus { border: 2px solid %1; }"
+                       "QLineEdit:disabled, QLineEdit[readOnly=\"true\"] { background: #ECEFF1; color: #546E7A; }")
+            .arg(AppTheme::primary.name()));
+    return edit;
+}
+
+QPushButton* linkButton(const QString& value, QWidget* parent) {
+    auto* button = new QPushButton(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 2px; }")
+                              .arg(AppTheme::primary.name()));
+    return button;
+}
+
+QAction* addPasswordToggle(QLineEdit* field) {
+    QAction* toggle = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    toggle->setObjectName(QStringLiteral("passwordToggle"));
+    setPasswordHidden(field, toggle, true);
+    QObject::connect(toggle, &QAction::triggered, field,
+                     [field, toggle] { setPasswordHidden(field, toggle, field->echoMode() == QLineEdit::Normal); });
+    return toggle;
+}
+
+QString mainButtonStyle() {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px;"
+               " font-weight: 600; min-height: 48px; } QPushButton:disabled { background: %2; }")
+        .arg(AppTheme::primary.name(), AppTheme::primary.lighter(150).name());
+}
+
+bool showFieldError(QLabel* error, const QString& message) {
+    error->setText(message);
+    error->setVisible(!message.isEmpty());
+    return message.isEmpty();
+}
+
+} // namespace sign_in_form

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class AppRouter;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// A sign-in screen's frame: a white card centred on the brand gradient, scrolling when the window
+// is too short. The card is `wideWidth` pixels wide from a window of `wideFrom` pixels on, else the
+// given share of the window's width.
+class GradientCardScreen : public QWidget {
+    Q_OBJECT
+public:
+    static int cardWidthFor(int windowWidth, int wideFrom, int wideWidth, double narrowShare);
+
+    QFrame* card() const { return m_card; }
+
+protected:
+    GradientCardScreen(int wideFrom, int wideWidth, double narrowShare, QWidget* parent = nullptr);
+
+    QVBoxLayout* cardLayout() const { return m_cardLayout; }
+    // The window's width changed (and once when the screen is first shown).
+    virtual void windowWidthChanged(int width);
+    // Whether the screen still stands in its router's stack (or, without a router, is shown).
+    bool stillShown() const;
+    AppRouter* router() const;
+
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyWidth();
+
+    int m_wideFrom;
+    int m_wideWidth;
+    double m_narrowShare;
+    QFrame* m_card;
+    QVBoxLayout* m_cardLayout;
+};
+
+// The pieces the sign-in forms are built of.
+namespace sign_in_form {
+QLabel* text(const QString& text, const QString& style, QWidget* parent);
+QLabel* title(const QString& text, QWidget* parent);
+QLabel* muted(const QString& text, QWidget* parent);
+QLabel* fieldError(QWidget* parent);
+QLabel* caption(const QString& text, QWidget* parent);
+QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent);
+QPushButton* linkButton(const QString& text, QWidget* parent);
+// An eye button at the end of a password field that shows or hides its text; the field starts
+// hidden. Gives the button.
+QAction* addPasswordToggle(QLineEdit* field);
+// The style of a full-width main button.
+QString mainButtonStyle();
+// Shows `message` under a field, or hides it when empty; gives whether the field passed.
+bool showFieldError(QLabel* error, const QString& message);
+} // namespace sign_in_form

@@ -1,0 +1,98 @@
+#include "screens/session/reset_password_screen.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/session_services.h"
+#include "services/session/account_service.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using namespace sign_in_form;
+
+ResetPasswordScreen::ResetPasswordScreen(AppContext& context, ResetExtra extra, QWidget* parent)
+    : GradientCardScreen(800, 440, 0.9, parent), m_accounts(&context.session().accounts()), m_extra(std::move(extra)) {
+    setObjectName(QStringLiteral("ResetPasswordScreen"));
+    QVBoxLayout* column = cardLayout();
+    QWidget* host = card();
+    auto* icon =
+        text(QStringLiteral("🔒"), QStringLiteral("font-size: 48px; color: %1;").arg(AppTheme::primary.name()), host);
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addWidget(title(QStringLiteral("Set New Password"), host));
+    column->addWidget(muted(QStringLiteral("Create a strong password for your account."), host));
+    column->addSpacing(12);
+
+    column->addWidget(caption(QStringLiteral("New Password"), host));
+    m_password = field(QStringLiteral("newPasswordField"), QStringLiteral("⚷"), host);
+    m_passwordToggle = addPasswordToggle(m_password);
+    column->addWidget(m_password);
+    m_passwordError = fieldError(host);
+    column->addWidget(m_passwordError);
+    column->addSpacing(6);
+
+    column->addWidget(caption(QStringLiteral("Confirm New Password"), host));
+    m_confirmation = field(QStringLiteral("confirmPasswordField"), QStringLiteral("⚷"), host);
+    m_confirmationToggle = addPasswordToggle(m_confirmation);
+    column->addWidget(m_confirmation);
+    m_confirmationError = fieldError(host);
+    column->addWidget(m_confirmationError);
+    column->addSpacing(10);
+
+    m_reset = new BusyButton(QStringLiteral("Reset Password"), host);
+    m_reset->setObjectName(QStringLiteral("resetPasswordButton"));
+    m_reset->setStyleSheet(mainButtonStyle());
+    connect(m_reset, &QPushButton::clicked, this, &ResetPasswordScreen::handleReset);
+    column->addWidget(m_reset);
+    column->addStretch();
+}
+
+QString ResetPasswordScreen::passwordProblem(const QString& password) {
+    // Counted as typed: blanks are characters of the password.
+    if (password.isEmpty()) return QStringLiteral("Password is required");
+    if (password.size() < 6) return QStringLiteral("At least 6 characters required");
+    return QString();
+}
+
+QString ResetPasswordScreen::confirmationProblem(const QString& password, const QString& confirmation) {
+    if (confirmation.isEmpty()) return QStringLiteral("Please confirm your password");
+    if (confirmation != password) return QStringLiteral("Passwords do not match");
+    return QString();
+}
+
+void ResetPasswordScreen::setSubmitting(bool submitting) {
+    m_submitting = submitting;
+    m_reset->setBusy(submitting);
+}
+
+void ResetPasswordScreen::handleReset() {
+    if (m_submitting) return;
+    const QString password = m_password->text();
+    const bool passwordOk = showFieldError(m_passwordError, passwordProblem(password));
+    const bool confirmationOk =
+        showFieldError(m_confirmationError, confirmationProblem(password, m_confirmation->text()));
+    if (!passwordOk || !confirmationOk) return;
+    setSubmitting(true);
+    AccountService* accounts = m_accounts;
+    const QString token = m_extra.token;
+    runAsync(
+        this, [accounts, password, token] { accounts->resetPassword(password, token); },
+        [this](AsyncResult<void> result) {
+            if (!stillShown()) return;
+            setSubmitting(false);
+            if (!result.ok()) {
+                SnackBar::showError(this, result.message());
+                return;
+            }
+            SnackBar::show(this, QStringLiteral("Password reset successfully. Please login."), SnackBar::Kind::success,
+                           4000);
+            if (AppRouter* r = router()) r->go(QStringLiteral("/login"));
+        });
+}
