@@ -225,6 +225,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/guide",
                             "/support-tickets",
                             "/product-suggestions",
+                            "/low-stock",
+                            "/inventory-loss",
                             "/transaction-recording",
                             "/dues",
                             "/login",

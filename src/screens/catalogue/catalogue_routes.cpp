@@ -2,6 +2,8 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/catalogue/inventory_loss_screen.h"
+#include "screens/catalogue/low_stock_screen.h"
 #include "screens/catalogue/product_detail_screen.h"
 #include "screens/catalogue/product_suggestions_screen.h"
 #include "screens/catalogue/products_screen.h"
@@ -22,4 +24,10 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/product-suggestions"),
         [ctx](const RouteRequest&) -> QWidget* { return new ProductSuggestionsScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/low-stock"), [ctx](const RouteRequest&) -> QWidget* { return new LowStockScreen(*ctx); },
+        home);
+    router.addRoute(
+        QStringLiteral("/inventory-loss"),
+        [ctx](const RouteRequest&) -> QWidget* { return new InventoryLossScreen(*ctx); }, home);
 }
