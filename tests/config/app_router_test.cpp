@@ -227,6 +227,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/product-suggestions",
                             "/low-stock",
                             "/inventory-loss",
+                            "/refill-alerts",
                             "/transaction-recording",
                             "/dues",
                             "/login",

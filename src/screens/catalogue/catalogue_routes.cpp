@@ -7,6 +7,8 @@
 #include "screens/catalogue/product_detail_screen.h"
 #include "screens/catalogue/product_suggestions_screen.h"
 #include "screens/catalogue/products_screen.h"
+#include "screens/catalogue/refill_alerts_screen.h"
+#include "widgets/system_url_opener.h"
 
 void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -30,4 +32,10 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/inventory-loss"),
         [ctx](const RouteRequest&) -> QWidget* { return new InventoryLossScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/refill-alerts"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            return new RefillAlertsScreen(*ctx, std::make_shared<SystemUrlOpener>());
+        },
+        home);
 }

@@ -26,6 +26,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/catalogue/products_screen.h"
+#include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/key_button.h"
@@ -38,6 +39,7 @@
 #include "utils/clock.h"
 #include "utils/permission_requester.h"
 #include "widgets/responsive.h"
+#include "widgets/system_url_opener.h"
 #include "widgets/snack_bar.h"
 
 namespace {
@@ -414,6 +416,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 6) return new SettingsScreen(m_context, m_router);
     if (index == 1) return new ProductsScreen(m_context, m_globalSearchQuery);
     if (index == 2) return new PurchasesScreen(m_context);
+    if (index == 4) return new RefillAlertsScreen(m_context, std::make_shared<SystemUrlOpener>());
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }
