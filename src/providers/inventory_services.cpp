@@ -8,6 +8,7 @@
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
+#include "services/inventory/refill_service.h"
 #include "services/inventory/stock_maintenance_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
@@ -40,6 +41,10 @@ BatchExpiryService& InventoryServices::batchExpiry() {
 
 ProductSuggestionService& InventoryServices::suggestions() {
     return m_registry.lazy(m_suggestions, [this] { return std::make_unique<ProductSuggestionService>(session()); });
+}
+
+RefillService& InventoryServices::refills() {
+    return m_registry.lazy(m_refills, [this] { return std::make_unique<RefillService>(session()); });
 }
 
 StockMaintenanceService& InventoryServices::stockMaintenance() {

@@ -4,6 +4,7 @@ class AppContext;
 class BatchExpiryService;
 class ProductService;
 class ProductSuggestionService;
+class RefillService;
 class ServiceRegistry;
 class StockMaintenanceService;
 class StockReconciler;
@@ -22,6 +23,8 @@ public:
     BatchExpiryService& batchExpiry();
     // Names customers asked for that the catalogue lacks.
     ProductSuggestionService& suggestions();
+    // The refill reminders derived from the sales lines that carry a duration.
+    RefillService& refills();
     // The shop's own categories, sub-categories and product types as the product form reads them,
     // and whether the shop's selected part of the taxonomy is ready.
     TaxonomyService& taxonomy();
@@ -41,6 +44,7 @@ private:
     StockReconciler* m_reconciler = nullptr;
     BatchExpiryService* m_batchExpiry = nullptr;
     ProductSuggestionService* m_suggestions = nullptr;
+    RefillService* m_refills = nullptr;
     StockMaintenanceService* m_stockMaintenance = nullptr;
     TaxonomyService* m_taxonomy = nullptr;
 };

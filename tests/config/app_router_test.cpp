@@ -5,10 +5,12 @@
 #include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "config/app_router.h"
 #include "models/party.h"
+#include "screens/catalogue/low_stock_screen.h"
 #include "support/app_context_fixture.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/session/app_version_service.h"
@@ -209,6 +211,24 @@ TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {
     }
 }
 
+TEST_F(AppShell, TheStockAndReminderScreensOpenOnTheirRoutes) {
+    start();
+    (*ctx)->auth().setCurrentUser(testUser());
+    const std::pair<const char*, const char*> routes[] = {{"/low-stock", "LowStockScreen"},
+                                                          {"/inventory-loss", "InventoryLossScreen"},
+                                                          {"/refill-alerts", "RefillAlertsScreen"}};
+    for (const auto& [path, screen] : routes) {
+        router().go(QString::fromLatin1(path));
+        EXPECT_EQ(stackScreens(router()), (QStringList{"HomeScreen", QString::fromLatin1(screen)})) << path;
+    }
+    router().go(QStringLiteral("/low-stock"));
+    auto* lowStock = qobject_cast<LowStockScreen*>(router().currentScreen());
+    ASSERT_TRUE(lowStock);
+    lowStock->smartReorderButton()->click();
+    EXPECT_EQ(router().location(), QStringLiteral("/smart-reorder"));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
     start();
     const QStringList paths{"/",
@@ -252,6 +272,9 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/guide",
                             "/support-tickets",
                             "/product-suggestions",
+                            "/low-stock",
+                            "/inventory-loss",
+                            "/refill-alerts",
                             "/transaction-recording",
                             "/dues",
                             "/login",

@@ -2,9 +2,13 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/catalogue/inventory_loss_screen.h"
+#include "screens/catalogue/low_stock_screen.h"
 #include "screens/catalogue/product_detail_screen.h"
 #include "screens/catalogue/product_suggestions_screen.h"
 #include "screens/catalogue/products_screen.h"
+#include "screens/catalogue/refill_alerts_screen.h"
+#include "widgets/system_url_opener.h"
 
 void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -22,4 +26,16 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/product-suggestions"),
         [ctx](const RouteRequest&) -> QWidget* { return new ProductSuggestionsScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/low-stock"), [ctx](const RouteRequest&) -> QWidget* { return new LowStockScreen(*ctx); },
+        home);
+    router.addRoute(
+        QStringLiteral("/inventory-loss"),
+        [ctx](const RouteRequest&) -> QWidget* { return new InventoryLossScreen(*ctx); }, home);
+    router.addRoute(
+        QStringLiteral("/refill-alerts"),
+        [ctx](const RouteRequest&) -> QWidget* {
+            return new RefillAlertsScreen(*ctx, std::make_shared<SystemUrlOpener>());
+        },
+        home);
 }

@@ -27,6 +27,7 @@
 #include "screens/guide/guide_screen.h"
 #include "screens/catalogue/products_screen.h"
 #include "screens/invoices/invoices_screen.h"
+#include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/key_button.h"
@@ -39,6 +40,7 @@
 #include "utils/clock.h"
 #include "utils/permission_requester.h"
 #include "widgets/responsive.h"
+#include "widgets/system_url_opener.h"
 #include "widgets/snack_bar.h"
 
 namespace {
@@ -416,6 +418,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 1) return new ProductsScreen(m_context, m_globalSearchQuery);
     if (index == 2) return new PurchasesScreen(m_context);
     if (index == 3) return new InvoicesScreen(m_context, m_refreshCounter);
+    if (index == 4) return new RefillAlertsScreen(m_context, std::make_shared<SystemUrlOpener>());
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }

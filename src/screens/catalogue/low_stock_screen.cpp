@@ -1,0 +1,488 @@
+#include "screens/catalogue/low_stock_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "providers/purchasing_services.h"
+#include "services/inventory/product_service.h"
+#include "services/purchasing/supplier_service.h"
+#include "services/session/database_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QColor kRed(0xD3, 0x2F, 0x2F);
+const QColor kDeepOrange(0xE6, 0x4A, 0x19);
+const QColor kAmber(0xFF, 0xA0, 0x00);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kAccent(QStringLiteral("#1565C0"));
+constexpr int kMaxShortage = 999999;
+
+QColor classColour(LowStockScreen::StockClass c) {
+    switch (c) {
+    case LowStockScreen::StockClass::outOfStock: return kRed;
+    case LowStockScreen::StockClass::critical: return kDeepOrange;
+    case LowStockScreen::StockClass::low: return kAmber;
+    }
+    return kAmber;
+}
+
+QString badgeText(LowStockScreen::StockClass c) {
+    switch (c) {
+    case LowStockScreen::StockClass::outOfStock: return QStringLiteral("OUT OF STOCK");
+    case LowStockScreen::StockClass::critical: return QStringLiteral("CRITICAL");
+    case LowStockScreen::StockClass::low: return QStringLiteral("LOW");
+    }
+    return {};
+}
+
+QLabel* named(QLabel* label, const char* name) {
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+struct Loaded {
+    std::vector<Product> products;
+    QHash<QString, Supplier> suppliers;
+};
+
+} // namespace
+
+LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    setObjectName(QStringLiteral("LowStockScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("Low Stock Overview"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    bar->addWidget(title, 1);
+    m_excel = new QPushButton(QStringLiteral("⊞"), this);
+    m_excel->setToolTip(QStringLiteral("Export Excel"));
+    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
+    m_pdf->setToolTip(QStringLiteral("Export PDF"));
+    auto* refreshButton = new QPushButton(QStringLiteral("⟳"), this);
+    refreshButton->setToolTip(QStringLiteral("Refresh"));
+    for (QPushButton* b : {m_excel, m_pdf, refreshButton}) bar->addWidget(b);
+    connect(m_excel, &QPushButton::clicked, this, [this] {
+        if (!listed().empty()) catalogue::exportTable(this, m_context, workbookTable(), {});
+    });
+    connect(m_pdf, &QPushButton::clicked, this, [this] {
+        if (!listed().empty()) catalogue::exportTable(this, m_context, pdfTable(), {});
+    });
+    connect(refreshButton, &QPushButton::clicked, this, &LowStockScreen::load);
+    outer->addLayout(bar);
+
+    auto* summary = new QHBoxLayout;
+    const StockClass classes[] = {StockClass::outOfStock, StockClass::critical, StockClass::low};
+    for (StockClass c : classes) {
+        auto* tile = new QFrame(this);
+        const QColor colour = classColour(c);
+        tile->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 8px; }").arg(colour.name()));
+        auto* column = new QVBoxLayout(tile);
+        auto* figure = new QLabel(QStringLiteral("0"), tile);
+        figure->setObjectName(QStringLiteral("count"));
+        figure->setStyleSheet(
+            QStringLiteral("border: none; color: %1; font-size: 22px; font-weight: 800;").arg(colour.name()));
+        column->addWidget(figure, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(classText(c), tile);
+        label->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(colour.name()));
+        column->addWidget(label, 0, Qt::AlignHCenter);
+        m_summary[int(c)] = figure;
+        summary->addWidget(tile, 1);
+    }
+    outer->addLayout(summary);
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(QStringLiteral("Search product name, SKU, category..."));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &LowStockScreen::refresh);
+    outer->addWidget(m_search);
+
+    auto* chips = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* chip = new QPushButton(this);
+        chip->setCheckable(true);
+        chip->setAutoExclusive(false);
+        connect(chip, &QPushButton::clicked, this, [this, i] { setFilter(Filter(i)); });
+        chips->addWidget(chip);
+        m_chips[i] = chip;
+    }
+    chips->addStretch(1);
+    outer->addLayout(chips);
+
+    m_body = new QStackedWidget(this);
+    auto* busy = new QWidget(m_body);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    m_cards = new QVBoxLayout(host);
+    m_cards->setSpacing(8);
+    m_cards->addStretch(1);
+    scroll->setWidget(host);
+    auto* empty = new QWidget(m_body);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto* check = new QLabel(QStringLiteral("✓"), empty);
+    check->setStyleSheet(QStringLiteral("font-size: 56px; color: #2E7D32;"));
+    emptyColumn->addWidget(check, 0, Qt::AlignHCenter);
+    m_emptyTitle = new QLabel(empty);
+    m_emptyTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    emptyColumn->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    m_emptyLine = new QLabel(empty);
+    emptyColumn->addWidget(m_emptyLine, 0, Qt::AlignHCenter);
+    m_clearFilters = new QPushButton(QStringLiteral("Clear filters"), empty);
+    connect(m_clearFilters, &QPushButton::clicked, this, [this] {
+        m_filter = Filter::all;
+        if (m_search->text().isEmpty())
+            refresh();
+        else
+            m_search->clear();
+    });
+    emptyColumn->addWidget(m_clearFilters, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    auto* failed = new QWidget(m_body);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    m_error = new QLabel(failed);
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setTextFormat(Qt::PlainText);
+    failedColumn->addWidget(m_error);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
+    connect(retry, &QPushButton::clicked, this, &LowStockScreen::load);
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    for (QWidget* w : {busy, static_cast<QWidget*>(scroll), empty, failed}) m_body->addWidget(w);
+    outer->addWidget(m_body, 1);
+
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    m_smartReorder = new QPushButton(QStringLiteral("Smart Reorder"), this);
+    m_smartReorder->setStyleSheet(QStringLiteral(
+        "background: #00695C; color: white; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
+    connect(m_smartReorder, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->push(QStringLiteral("/smart-reorder"));
+    });
+    foot->addWidget(m_smartReorder);
+    outer->addLayout(foot);
+
+    refresh();
+    load();
+}
+
+// ---- rules ----
+
+int LowStockScreen::criticalLimit(int trigger) { return int(std::ceil(trigger * 0.25)); }
+
+LowStockScreen::StockClass LowStockScreen::classify(const Product& p) {
+    const int stock = p.totalStock;
+    const int trigger = p.reorderPolicy.triggerQuantity;
+    if (stock <= 0) return StockClass::outOfStock;
+    if (trigger >= 1 && stock <= criticalLimit(trigger)) return StockClass::critical;
+    return StockClass::low;
+}
+
+QString LowStockScreen::classText(StockClass c) {
+    switch (c) {
+    case StockClass::outOfStock: return QStringLiteral("Out of Stock");
+    case StockClass::critical: return QStringLiteral("Critical");
+    case StockClass::low: return QStringLiteral("Low");
+    }
+    return {};
+}
+
+double LowStockScreen::progress(const Product& p) {
+    const int trigger = p.reorderPolicy.triggerQuantity;
+    if (trigger < 1) return p.totalStock >= 1 ? 1.0 : 0.0;
+    return std::clamp(double(p.totalStock) / trigger, 0.0, 1.0);
+}
+
+int LowStockScreen::sheetShortage(const Product& p) {
+    return int(std::clamp(qint64(p.reorderPolicy.triggerQuantity) - p.totalStock, qint64(0), qint64(kMaxShortage)));
+}
+
+int LowStockScreen::cardShortage(const Product& p) {
+    return p.reorderPolicy.triggerQuantity >= 1 ? sheetShortage(p) : 0;
+}
+
+std::vector<Product> LowStockScreen::listed() const {
+    const QString query = m_search->text().toLower();
+    std::vector<Product> out;
+    for (const Product& p : m_products) {
+        if (m_filter != Filter::all && int(classify(p)) != int(m_filter) - 1) continue;
+        if (!query.isEmpty()) {
+            const bool hit = p.name.toLower().contains(query) ||
+                             (p.genericName && p.genericName->toLower().contains(query)) ||
+                             p.sku.toLower().contains(query) || p.category.toLower().contains(query);
+            if (!hit) continue;
+        }
+        out.push_back(p);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Product& a, const Product& b) {
+        const int ca = int(classify(a)), cb = int(classify(b));
+        if (ca != cb) return ca < cb;
+        return a.totalStock < b.totalStock;
+    });
+    return out;
+}
+
+int LowStockScreen::count(StockClass c) const {
+    return int(std::count_if(m_products.begin(), m_products.end(), [c](const Product& p) { return classify(p) == c; }));
+}
+
+QString LowStockScreen::supplierName(const Product& p) const {
+    if (!p.preferredSupplierId || p.preferredSupplierId->isEmpty()) return {};
+    const auto it = m_suppliers.constFind(*p.preferredSupplierId);
+    return it == m_suppliers.constEnd() ? QString() : it->name;
+}
+
+// ---- exports ----
+
+catalogue::PdfTable LowStockScreen::pdfTable() const {
+    catalogue::PdfTable t;
+    t.title = QStringLiteral("Low Stock Report");
+    t.headers = {"Product", "SKU", "Stock", "Trigger", "Supplier", "Status"};
+    t.columnWidths = {2.0, 1.0, 0.7, 0.7, 1.2, 0.9};
+    for (const Product& p : listed()) {
+        const QString supplier = supplierName(p);
+        t.rows.push_back({p.name, p.sku, QString::number(p.totalStock) + u' ' + p.unit,
+                          QString::number(p.reorderPolicy.triggerQuantity),
+                          supplier.isEmpty() ? QStringLiteral("Unassigned") : supplier, classText(classify(p))});
+    }
+    t.footer = QStringLiteral("Out of Stock: %1  |  Critical: %2  |  Low: %3")
+                   .arg(count(StockClass::outOfStock))
+                   .arg(count(StockClass::critical))
+                   .arg(count(StockClass::low));
+    return t;
+}
+
+catalogue::WorkbookTable LowStockScreen::workbookTable() const {
+    catalogue::WorkbookTable t;
+    t.title = QStringLiteral("Low Stock Report");
+    t.headers = {"Product",  "Generic Name", "SKU",       "Category",           "Current Stock", "Trigger Qty",
+                 "Shortage", "Unit",         "MRP (Rs.)", "Preferred Supplier", "Status"};
+    for (const Product& p : listed()) {
+        const QString supplier = supplierName(p);
+        const WorkbookCell generic = p.genericName ? WorkbookCell(*p.genericName) : WorkbookCell(std::monostate{});
+        WorkbookRow row{p.name,
+                        generic,
+                        p.sku,
+                        p.category,
+                        qint64(p.totalStock),
+                        qint64(p.reorderPolicy.triggerQuantity),
+                        qint64(sheetShortage(p)),
+                        p.unit,
+                        p.mrp,
+                        supplier.isEmpty() ? QStringLiteral("Unassigned") : supplier,
+                        classText(classify(p))};
+        t.rows.push_back(std::move(row));
+    }
+    t.summaryLine = QStringLiteral("Out of Stock: %1  |  Critical: %2  |  Low: %3  |  Total: %4")
+                        .arg(count(StockClass::outOfStock))
+                        .arg(count(StockClass::critical))
+                        .arg(count(StockClass::low))
+                        .arg(m_products.size());
+    return t;
+}
+
+// ---- loading ----
+
+void LowStockScreen::load() {
+    m_loading = true;
+    refresh();
+    AppContext* ctx = &m_context;
+    runAsync(
+        this,
+        [ctx] {
+            // The product query answers nothing for a closed file; a closed file is a failed load here.
+            ctx->database().db();
+            Loaded loaded;
+            loaded.products = ctx->inventory().products().getReorderSuggestions();
+            SupplierService& suppliers = ctx->purchasing().suppliers();
+            QSet<QString> missing;
+            for (const Product& p : loaded.products) {
+                if (!p.preferredSupplierId || p.preferredSupplierId->isEmpty()) continue;
+                const QString& id = *p.preferredSupplierId;
+                if (loaded.suppliers.contains(id) || missing.contains(id)) continue;
+                if (auto s = suppliers.getSupplierById(id))
+                    loaded.suppliers.insert(id, std::move(*s));
+                else
+                    missing.insert(id);
+            }
+            return loaded;
+        },
+        [this](AsyncResult<Loaded> result) {
+            m_loading = false;
+            if (result.ok()) {
+                m_products = std::move(result.value->products);
+                m_suppliers = std::move(result.value->suppliers);
+                m_loadedOnce = true;
+            } else {
+                m_error->setText(result.message());
+                SnackBar::showError(this, result.message());
+            }
+            refresh();
+            Q_EMIT settled();
+        });
+}
+
+void LowStockScreen::setFilter(Filter filter) {
+    m_filter = filter;
+    refresh();
+}
+
+QString LowStockScreen::bodyState() const {
+    switch (m_body->currentIndex()) {
+    case 0: return QStringLiteral("loading");
+    case 1: return QStringLiteral("list");
+    case 2: return QStringLiteral("empty");
+    default: return QStringLiteral("error");
+    }
+}
+
+QString LowStockScreen::emptyTitle() const { return m_emptyTitle->text(); }
+QString LowStockScreen::errorText() const { return m_error->text(); }
+
+void LowStockScreen::refresh() {
+    for (QWidget* w : m_cardWidgets) w->deleteLater();
+    m_cardWidgets.clear();
+    const StockClass classes[] = {StockClass::outOfStock, StockClass::critical, StockClass::low};
+    for (StockClass c : classes) m_summary[int(c)]->setText(QString::number(count(c)));
+    const QString labels[] = {QStringLiteral("All (%1)").arg(m_products.size()),
+                              QStringLiteral("Out of Stock (%1)").arg(count(StockClass::outOfStock)),
+                              QStringLiteral("Critical (%1)").arg(count(StockClass::critical)),
+                              QStringLiteral("Low (%1)").arg(count(StockClass::low))};
+    const QColor chipColours[] = {kAccent, kRed, kDeepOrange, kAmber};
+    for (int i = 0; i < 4; ++i) {
+        m_chips[i]->setText(labels[i]);
+        m_chips[i]->setChecked(int(m_filter) == i);
+        m_chips[i]->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: "
+                                                 "4px 10px; color: %1; } QPushButton:checked { background: %1; "
+                                                 "color: white; }")
+                                      .arg(chipColours[i].name()));
+    }
+    m_excel->setEnabled(!m_products.empty());
+    m_pdf->setEnabled(!m_products.empty());
+
+    if (m_loading) {
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    if (!m_loadedOnce) {
+        m_body->setCurrentIndex(3);
+        return;
+    }
+    const std::vector<Product> shown = listed();
+    if (shown.empty()) {
+        const bool narrowed = !m_search->text().isEmpty() || m_filter != Filter::all;
+        m_emptyTitle->setText(narrowed ? QStringLiteral("No products match this filter")
+                                       : QStringLiteral("All products are well stocked"));
+        m_emptyLine->setText(narrowed ? QString() : QStringLiteral("No product is below its reorder trigger level."));
+        m_emptyLine->setVisible(!narrowed);
+        m_clearFilters->setVisible(narrowed);
+        m_body->setCurrentIndex(2);
+        return;
+    }
+    QWidget* host = m_cards->parentWidget();
+    for (int i = 0; i < int(shown.size()); ++i) {
+        QWidget* card = buildCard(shown[size_t(i)], host);
+        m_cards->insertWidget(i, card);
+        m_cardWidgets.push_back(card);
+    }
+    m_body->setCurrentIndex(1);
+}
+
+QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
+    const StockClass c = classify(p);
+    const QColor colour = classColour(c);
+    auto* card = new QFrame(host);
+    card->setObjectName(QStringLiteral("lowStockCard"));
+    card->setStyleSheet(QStringLiteral("#lowStockCard { border: 1px solid #E0E0E0; border-radius: 10px; background: "
+                                       "white; }"));
+    auto* column = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    auto* name = named(new QLabel(p.name, card), "name");
+    name->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
+    names->addWidget(name);
+    if (p.genericName && !p.genericName->isEmpty())
+        names->addWidget(named(new QLabel(*p.genericName, card), "generic"));
+    top->addLayout(names, 1);
+    auto* badge = named(new QLabel(badgeText(c), card), "badge");
+    badge->setProperty("colour", colour);
+    badge->setStyleSheet(
+        QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px; font-weight: 800;")
+            .arg(colour.name()));
+    top->addWidget(badge, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto* bar = new QProgressBar(card);
+    bar->setObjectName(QStringLiteral("progress"));
+    bar->setRange(0, 1000);
+    bar->setValue(int(std::lround(progress(p) * 1000)));
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(6);
+    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour.name()));
+    column->addWidget(bar);
+
+    auto* figures = new QHBoxLayout;
+    const int shortage = cardShortage(p);
+    const auto figure = [&](const char* title, const char* objectName, const QString& value, const QColor& ink) {
+        auto* box = new QVBoxLayout;
+        box->addWidget(new QLabel(QString::fromLatin1(title), card));
+        auto* v = named(new QLabel(value, card), objectName);
+        v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
+        box->addWidget(v);
+        figures->addLayout(box, 1);
+    };
+    const QColor ink(QStringLiteral("#212121"));
+    figure("Current", "current", QString::number(p.totalStock) + u' ' + p.unit, colour);
+    figure("Trigger", "trigger", QString::number(p.reorderPolicy.triggerQuantity) + u' ' + p.unit, ink);
+    figure("Shortage", "shortage",
+           shortage == 0 ? QStringLiteral("—") : QStringLiteral("+%1 %2").arg(shortage).arg(p.unit),
+           shortage == 0 ? kGreen : kRed);
+    figure("MRP", "mrp", catalogue::rupees(p.mrp), ink);
+    column->addLayout(figures);
+
+    auto* foot = new QHBoxLayout;
+    const QString supplier = supplierName(p);
+    auto* who =
+        named(new QLabel(supplier.isEmpty() ? QStringLiteral("No supplier assigned") : supplier, card), "supplier");
+    if (supplier.isEmpty()) who->setStyleSheet(QStringLiteral("font-style: italic; color: #757575;"));
+    foot->addWidget(who, 1);
+    auto* sku = named(new QLabel(p.sku, card), "sku");
+    sku->setStyleSheet(QStringLiteral("font-family: monospace; background: #F5F5F5; padding: 2px 6px;"));
+    foot->addWidget(sku);
+    column->addLayout(foot);
+    return card;
+}
+
+QString LowStockScreen::cardText(int index, const QString& label) const {
+    if (index < 0 || index >= int(m_cardWidgets.size())) return {};
+    const QLabel* l = m_cardWidgets[size_t(index)]->findChild<QLabel*>(label);
+    return l ? l->text() : QString();
+}

@@ -1,0 +1,574 @@
+#include "screens/catalogue/refill_alerts_screen.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include "config/app_router.h"
+#include "database/app_database.h"
+#include "database/daos/vendor_dao.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/shell/terminology_service.h"
+#include "utils/clock.h"
+#include "utils/url_opener.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QColor kRed(0xD3, 0x2F, 0x2F);
+const QColor kOrange(0xEF, 0x6C, 0x00);
+const QColor kBlue(0x15, 0x65, 0xC0);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kGrey(0x75, 0x75, 0x75);
+constexpr int kShortMs = 2000;
+
+QString fmt(const QDateTime& when, const char* pattern) {
+    return QLocale::c().toString(when, QString::fromLatin1(pattern));
+}
+
+QLabel* named(QLabel* label, const char* name) {
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+struct Loaded {
+    std::optional<QString> shopName;
+    std::vector<RefillAlertItem> items;
+};
+
+} // namespace
+
+RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlOpener> links, QWidget* parent)
+    : QWidget(parent), m_context(context), m_links(std::move(links)) {
+    setObjectName(QStringLiteral("RefillAlertsScreen"));
+    m_term = context.terminology().getString(TermKey::refillAlerts);
+    AuthService& auth = context.auth();
+    if (!auth.hasPermission(QStringLiteral("reminders_view"))) {
+        buildDenied(m_term);
+        return;
+    }
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* title = new QLabel(m_term, this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    bar->addWidget(title, 1);
+    m_selectedCount = new QLabel(this);
+    m_selectedCount->hide();
+    bar->addWidget(m_selectedCount);
+    if (auth.hasPermission(QStringLiteral("reminders_export"))) {
+        m_excel = new QPushButton(QStringLiteral("⊞"), this);
+        m_excel->setToolTip(QStringLiteral("Export Excel"));
+        m_pdf = new QPushButton(QStringLiteral("⎙"), this);
+        m_pdf->setToolTip(QStringLiteral("Export PDF"));
+        connect(m_excel, &QPushButton::clicked, this, [this] {
+            if (!exportRows().empty()) catalogue::exportTable(this, m_context, workbookTable(), {});
+        });
+        connect(m_pdf, &QPushButton::clicked, this, [this] {
+            if (!exportRows().empty()) catalogue::exportTable(this, m_context, pdfTable(), {});
+        });
+        bar->addWidget(m_excel);
+        bar->addWidget(m_pdf);
+    }
+    auto* refresh = new QPushButton(QStringLiteral("⟳"), this);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(refresh, &QPushButton::clicked, this, &RefillAlertsScreen::load);
+    bar->addWidget(refresh);
+    outer->addLayout(bar);
+
+    m_filterBar = new QBoxLayout(QBoxLayout::LeftToRight);
+    if (auth.hasPermission(QStringLiteral("reminders_search_filter"))) {
+        m_search = new QLineEdit(this);
+        m_search->setPlaceholderText(QStringLiteral("Search customer or product..."));
+        m_search->setClearButtonEnabled(true);
+        connect(m_search, &QLineEdit::textChanged, this, &RefillAlertsScreen::applyFilters);
+        m_filterBar->addWidget(m_search, 1);
+    }
+    auto* chips = new QHBoxLayout;
+    const char* labels[] = {"All", "Today", "Next 3 Days", "Next Week", "This Month", "", ""};
+    for (int i = 0; i < 7; ++i) {
+        auto* chip = new QPushButton(QString::fromLatin1(labels[i]), this);
+        chip->setCheckable(true);
+        const QColor colour = i == int(Filter::pending) ? kOrange : i == int(Filter::notified) ? kGreen : kBlue;
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 4px "
+                                           "10px; color: %1; } QPushButton:checked { background: %1; color: white; }")
+                                .arg(colour.name()));
+        connect(chip, &QPushButton::clicked, this, [this, i] { setFilter(Filter(i)); });
+        chips->addWidget(chip);
+        m_chips[i] = chip;
+    }
+    chips->addStretch(1);
+    m_filterBar->addLayout(chips);
+    outer->addLayout(m_filterBar);
+
+    auto* selection = new QHBoxLayout;
+    m_selectAll = new QCheckBox(QStringLiteral("Select All"), this);
+    connect(m_selectAll, &QCheckBox::clicked, this, &RefillAlertsScreen::toggleSelectAll);
+    selection->addWidget(m_selectAll);
+    selection->addStretch(1);
+    m_records = new QLabel(this);
+    selection->addWidget(m_records);
+    outer->addLayout(selection);
+
+    m_body = new QStackedWidget(this);
+    auto* busy = new QWidget(m_body);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kBlue, 36, busy), 0, Qt::AlignCenter);
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    m_cards = new QVBoxLayout(host);
+    m_cards->setSpacing(8);
+    m_cards->addStretch(1);
+    scroll->setWidget(host);
+    auto* empty = new QWidget(m_body);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto* off = new QLabel(QStringLiteral("🔕"), empty);
+    off->setStyleSheet(QStringLiteral("font-size: 56px;"));
+    emptyColumn->addWidget(off, 0, Qt::AlignHCenter);
+    m_emptyText = new QLabel(QStringLiteral("No matching ") + m_term.toLower(), empty);
+    m_emptyText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    emptyColumn->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    auto* clear = new QPushButton(QStringLiteral("Clear Filters"), empty);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_filter = Filter::all;
+        if (m_search && !m_search->text().isEmpty())
+            m_search->clear();
+        else
+            applyFilters();
+    });
+    emptyColumn->addWidget(clear, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_body->addWidget(busy);
+    m_body->addWidget(scroll);
+    m_body->addWidget(empty);
+    outer->addWidget(m_body, 1);
+
+    arrangeFilters();
+    render();
+    load();
+}
+
+void RefillAlertsScreen::buildDenied(const QString& term) {
+    m_denied = true;
+    m_loading = false;
+    auto* column = new QVBoxLayout(this);
+    column->addStretch(1);
+    auto* lock = new QLabel(QStringLiteral("🔒"), this);
+    lock->setStyleSheet(QStringLiteral("font-size: 56px;"));
+    column->addWidget(lock, 0, Qt::AlignHCenter);
+    auto* denied = new QLabel(QStringLiteral("Access Denied"), this);
+    denied->setObjectName(QStringLiteral("deniedTitle"));
+    denied->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    column->addWidget(denied, 0, Qt::AlignHCenter);
+    auto* line = new QLabel(QStringLiteral("You do not have permission to view ") + term.toLower() + u'.', this);
+    line->setObjectName(QStringLiteral("deniedLine"));
+    column->addWidget(line, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+// ---- rules and texts ----
+
+bool RefillAlertsScreen::passes(const RefillAlertItem& item, Filter filter) {
+    const int d = item.daysRemaining;
+    switch (filter) {
+    case Filter::all: return true;
+    case Filter::today: return d == 0;
+    case Filter::soon: return d >= 1 && d <= 3;
+    case Filter::nextWeek: return d <= 7;
+    case Filter::nextMonth: return d <= 30;
+    case Filter::pending: return !item.notifiedAt;
+    case Filter::notified: return item.notifiedAt.has_value();
+    }
+    return true;
+}
+
+QString RefillAlertsScreen::whatsAppNumber(const QString& phone) {
+    QString digits;
+    for (const QChar c : phone)
+        if (c >= u'0' && c <= u'9') digits += c;
+    return digits.size() == 10 ? QStringLiteral("91") + digits : digits;
+}
+
+QString RefillAlertsScreen::whatsAppMessage(const QString& customer, const QString& shop, const QString& product) {
+    return QStringLiteral("Hello ") + customer + QStringLiteral(", this is a reminder from ") + shop +
+           QStringLiteral(" regarding your refill for ") + product +
+           QStringLiteral(". Would you like us to prepare it for you?");
+}
+
+QUrl RefillAlertsScreen::whatsAppLink(const QString& phone, const QString& message) {
+    const QByteArray text = QUrl::toPercentEncoding(message);
+    return QUrl::fromEncoded(kChatBase.toUtf8() + whatsAppNumber(phone).toUtf8() + "?text=" + text, QUrl::StrictMode);
+}
+
+std::optional<QUrl> RefillAlertsScreen::callLink(const QString& phone) {
+    // A stored phone is outside text: only its digits reach the system's dialer.
+    const QString trimmed = phone.trimmed();
+    QString number = trimmed.startsWith(u'+') ? QStringLiteral("+") : QString();
+    bool anyDigit = false;
+    for (const QChar c : trimmed)
+        if (c >= u'0' && c <= u'9') {
+            number += c;
+            anyDigit = true;
+        }
+    if (!anyDigit) return std::nullopt;
+    QUrl url;
+    url.setScheme(QStringLiteral("tel"));
+    url.setPath(number);
+    return url;
+}
+
+bool RefillAlertsScreen::hasPhone(const RefillAlertItem& item) {
+    return item.customerPhone && callLink(*item.customerPhone).has_value();
+}
+
+std::pair<QString, QColor> RefillAlertsScreen::urgencyBadge(int d) {
+    if (d < 0) return {QStringLiteral("OVERDUE"), kRed};
+    if (d == 0) return {QStringLiteral("TODAY"), kRed};
+    if (d <= 3) return {QStringLiteral("SOON"), kOrange};
+    return {QStringLiteral("IN %1 DAYS").arg(d), kBlue};
+}
+
+QString RefillAlertsScreen::finishLabel(const RefillAlertItem& item) {
+    return (item.daysRemaining < 0 ? QStringLiteral("Finished ") : QStringLiteral("Finishing ")) +
+           fmt(item.finishDate, "dd MMM");
+}
+
+bool RefillAlertsScreen::isUrgent(const RefillAlertItem& item) { return item.daysRemaining <= 1 && !item.notifiedAt; }
+
+QString RefillAlertsScreen::daysLabel(int d) {
+    if (d == 0) return QStringLiteral("Finishing Today");
+    if (d < 0) return QStringLiteral("Finished %1 days ago").arg(-d);
+    return QStringLiteral("In %1 days").arg(d);
+}
+
+// ---- loading and filtering ----
+
+void RefillAlertsScreen::load() {
+    if (m_denied) return;
+    m_loading = true;
+    render();
+    AppContext* ctx = &m_context;
+    runAsync(
+        this,
+        [ctx] {
+            Loaded loaded;
+            const auto db = ctx->database().db();
+            const QString vendorId = ctx->auth().currentUser() ? ctx->auth().currentUser()->vendorId : QString();
+            if (const auto vendor = db->vendorDao().getVendorById(vendorId)) loaded.shopName = vendor->businessName;
+            loaded.items = ctx->inventory().refills().getUpcomingRefills(kDaysAhead);
+            return loaded;
+        },
+        [this](AsyncResult<Loaded> result) {
+            m_loading = false;
+            if (result.ok()) {
+                if (result.value->shopName) m_shopName = *result.value->shopName;
+                m_all = std::move(result.value->items);
+            } else {
+                SnackBar::showError(this, QStringLiteral("Error loading refills: ") + result.message());
+            }
+            applyFilters();
+            Q_EMIT settled();
+        });
+}
+
+void RefillAlertsScreen::applyFilters() {
+    const QString query = m_search ? m_search->text().toLower() : QString();
+    m_listed.clear();
+    for (const RefillAlertItem& item : m_all) {
+        const bool match = query.isEmpty() || item.customerName.toLower().contains(query) ||
+                           item.productName.toLower().contains(query) ||
+                           (item.customerPhone && item.customerPhone->contains(query));
+        if (match && passes(item, m_filter)) m_listed.push_back(item);
+    }
+    m_selectAllOn = !m_listed.empty() && std::all_of(m_listed.begin(), m_listed.end(),
+                                                     [](const RefillAlertItem& i) { return i.isSelected; });
+    render();
+}
+
+void RefillAlertsScreen::setFilter(Filter filter) {
+    m_filter = filter;
+    applyFilters();
+}
+
+RefillAlertItem* RefillAlertsScreen::findAll(const QString& lineItemId) {
+    for (RefillAlertItem& item : m_all)
+        if (item.lineItemId == lineItemId) return &item;
+    return nullptr;
+}
+
+void RefillAlertsScreen::setSelected(int index, bool selected) {
+    if (index < 0 || index >= int(m_listed.size())) return;
+    if (RefillAlertItem* item = findAll(m_listed[size_t(index)].lineItemId)) item->isSelected = selected;
+    applyFilters();
+}
+
+void RefillAlertsScreen::toggleSelectAll(bool on) {
+    for (const RefillAlertItem& listed : m_listed)
+        if (RefillAlertItem* item = findAll(listed.lineItemId)) item->isSelected = on;
+    applyFilters();
+}
+
+// ---- actions ----
+
+void RefillAlertsScreen::tell(const QString& message) {
+    SnackBar::show(this, message);
+    Q_EMIT settled();
+}
+
+void RefillAlertsScreen::call(int index) {
+    if (index < 0 || index >= int(m_listed.size())) return;
+    const RefillAlertItem item = m_listed[size_t(index)];
+    const auto link = item.customerPhone ? callLink(*item.customerPhone) : std::nullopt;
+    if (!link) return tell(QStringLiteral("No phone number available"));
+    if (!m_links || !m_links->canOpen(*link) || !m_links->open(*link))
+        return tell(QStringLiteral("Could not launch dialer"));
+    notify(item.lineItemId, true);
+}
+
+void RefillAlertsScreen::sendWhatsApp(int index) {
+    if (index < 0 || index >= int(m_listed.size())) return;
+    const RefillAlertItem item = m_listed[size_t(index)];
+    if (!hasPhone(item)) return tell(QStringLiteral("No phone number available"));
+    const QUrl link =
+        whatsAppLink(*item.customerPhone, whatsAppMessage(item.customerName, m_shopName, item.productName));
+    if (!m_links || !m_links->canOpen(link) || !m_links->open(link))
+        return tell(QStringLiteral("Could not launch WhatsApp"));
+    notify(item.lineItemId, true);
+}
+
+void RefillAlertsScreen::markAsNotified(int index) {
+    if (index < 0 || index >= int(m_listed.size())) return;
+    notify(m_listed[size_t(index)].lineItemId, false);
+}
+
+void RefillAlertsScreen::notify(const QString& lineItemId, bool fromLink) {
+    const RefillAlertItem* item = findAll(lineItemId);
+    if (!item || item->notifiedAt) {
+        if (fromLink) Q_EMIT settled();
+        return;
+    }
+    const QString name = item->customerName;
+    RefillService* refills = &m_context.inventory().refills();
+    runAsync(
+        this, [refills, lineItemId] { refills->markAsNotified(lineItemId); },
+        [this, lineItemId, name](AsyncResult<void> r) {
+            if (!r.ok()) {
+                SnackBar::showError(this, r.message());
+            } else {
+                if (RefillAlertItem* marked = findAll(lineItemId)) marked->notifiedAt = m_context.clock().now();
+                applyFilters();
+                SnackBar::show(this, name + QStringLiteral(" marked as notified"), SnackBar::Kind::info, kShortMs);
+            }
+            Q_EMIT settled();
+        });
+}
+
+void RefillAlertsScreen::dismiss(int index) {
+    if (index < 0 || index >= int(m_listed.size())) return;
+    const RefillAlertItem item = m_listed[size_t(index)];
+    ConfirmationDialog::Options ask;
+    ask.title = QStringLiteral("Dismiss");
+    ask.message = QStringLiteral("Dismiss the refill reminder for ") + item.customerName + QStringLiteral(" – ") +
+                  item.productName + u'?';
+    ask.confirmLabel = QStringLiteral("Dismiss Reminder");
+    ask.variant = ConfirmDialogVariant::warning;
+    QPointer<RefillAlertsScreen> self(this);
+    if (!ConfirmationDialog::show(this, ask) || !self) {
+        if (self) Q_EMIT settled();
+        return;
+    }
+    RefillService* refills = &m_context.inventory().refills();
+    runAsync(
+        this, [refills, id = item.lineItemId] { refills->dismissRefillAlert(id); },
+        [this, id = item.lineItemId](AsyncResult<void> r) {
+            if (!r.ok()) {
+                SnackBar::showError(this, r.message());
+            } else {
+                std::erase_if(m_all, [&](const RefillAlertItem& i) { return i.lineItemId == id; });
+                applyFilters();
+                SnackBar::show(this, QStringLiteral("Reminder dismissed"), SnackBar::Kind::info, kShortMs);
+            }
+            Q_EMIT settled();
+        });
+}
+
+// ---- exports ----
+
+std::vector<RefillAlertItem> RefillAlertsScreen::exportRows() const {
+    std::vector<RefillAlertItem> rows;
+    for (const RefillAlertItem& i : m_all)
+        if (i.isSelected) rows.push_back(i);
+    return rows.empty() ? m_listed : rows;
+}
+
+int RefillAlertsScreen::pendingListed() const {
+    return int(std::count_if(m_listed.begin(), m_listed.end(), [](const RefillAlertItem& i) { return !i.notifiedAt; }));
+}
+
+catalogue::PdfTable RefillAlertsScreen::pdfTable() const {
+    catalogue::PdfTable t;
+    t.title = QStringLiteral("Refill Alerts");
+    t.headers = {"Customer", "Phone", "Product", "Finish Date", "Days Remaining"};
+    t.columnWidths = {1.5, 1.0, 1.8, 1.0, 1.2};
+    for (const RefillAlertItem& i : exportRows())
+        t.rows.push_back({i.customerName, i.customerPhone.value_or(QStringLiteral("N/A")), i.productName,
+                          fmt(i.finishDate, "dd MMM yyyy"), daysLabel(i.daysRemaining)});
+    t.footer = QStringLiteral("Total: %1  |  Pending: %2").arg(t.rows.size()).arg(pendingListed());
+    return t;
+}
+
+catalogue::WorkbookTable RefillAlertsScreen::workbookTable() const {
+    catalogue::WorkbookTable t;
+    t.title = QStringLiteral("Refill Alerts");
+    t.headers = {"Customer Name", "Phone", "Product", "Purchase Date", "Finish Date", "Days Remaining", "Notified On"};
+    for (const RefillAlertItem& i : exportRows())
+        t.rows.push_back({i.customerName, i.customerPhone.value_or(QStringLiteral("N/A")), i.productName,
+                          fmt(i.purchaseDate, "dd MMM yyyy"), fmt(i.finishDate, "dd MMM yyyy"),
+                          daysLabel(i.daysRemaining),
+                          i.notifiedAt ? fmt(*i.notifiedAt, "dd MMM yyyy HH:mm") : QStringLiteral("Not Notified")});
+    t.summaryLine = pdfTable().footer;
+    return t;
+}
+
+// ---- drawing ----
+
+void RefillAlertsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeFilters();
+}
+
+void RefillAlertsScreen::arrangeFilters() {
+    if (m_denied) return;
+    // The wide bar has no room for the week and month chips; a filter chosen on a narrow window stays.
+    const bool mobile = Responsive::isMobile(this);
+    m_filterBar->setDirection(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_chips[int(Filter::nextWeek)]->setVisible(mobile);
+    m_chips[int(Filter::nextMonth)]->setVisible(mobile);
+}
+
+QString RefillAlertsScreen::emptyText() const {
+    return m_body && m_body->currentIndex() == 2 ? m_emptyText->text() : QString();
+}
+
+QWidget* RefillAlertsScreen::card(int index) const {
+    return index >= 0 && index < int(m_cardWidgets.size()) ? m_cardWidgets[size_t(index)] : nullptr;
+}
+
+void RefillAlertsScreen::render() {
+    if (m_denied) return;
+    for (QWidget* w : m_cardWidgets) w->deleteLater();
+    m_cardWidgets.clear();
+    const int notified = int(
+        std::count_if(m_all.begin(), m_all.end(), [](const RefillAlertItem& i) { return i.notifiedAt.has_value(); }));
+    m_chips[int(Filter::pending)]->setText(QStringLiteral("Pending (%1)").arg(int(m_all.size()) - notified));
+    m_chips[int(Filter::notified)]->setText(QStringLiteral("Notified (%1)").arg(notified));
+    for (int i = 0; i < 7; ++i) m_chips[i]->setChecked(int(m_filter) == i);
+    const int selected =
+        int(std::count_if(m_listed.begin(), m_listed.end(), [](const RefillAlertItem& i) { return i.isSelected; }));
+    m_selectedCount->setText(QStringLiteral("%1 Selected").arg(selected));
+    m_selectedCount->setVisible(selected > 0);
+    m_selectAll->setChecked(m_selectAllOn);
+    m_records->setText(QStringLiteral("%1 records found").arg(m_listed.size()));
+    if (m_loading) {
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    if (m_listed.empty()) {
+        m_body->setCurrentIndex(2);
+        return;
+    }
+    QWidget* host = m_cards->parentWidget();
+    for (int i = 0; i < int(m_listed.size()); ++i) {
+        QWidget* c = buildCard(i, host);
+        m_cards->insertWidget(i, c);
+        m_cardWidgets.push_back(c);
+    }
+    m_body->setCurrentIndex(1);
+}
+
+QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
+    const RefillAlertItem& item = m_listed[size_t(index)];
+    const bool mobile = Responsive::isMobile(this);
+    auto* card = new QFrame(host);
+    card->setObjectName(QStringLiteral("refillCard"));
+    card->setStyleSheet(
+        QStringLiteral("#refillCard { border: %1; border-radius: 10px; background: white; }")
+            .arg(item.isSelected ? QStringLiteral("2px solid #1565C0") : QStringLiteral("1px solid #E0E0E0")));
+    auto* row = new QBoxLayout(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, card);
+    auto* box = new QCheckBox(card);
+    box->setObjectName(QStringLiteral("select"));
+    box->setChecked(item.isSelected);
+    connect(box, &QCheckBox::clicked, this, [this, index](bool on) { setSelected(index, on); });
+    auto* info = new QHBoxLayout;
+    info->addWidget(box, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    auto* name = named(new QLabel(item.customerName, card), "name");
+    name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    top->addWidget(name);
+    const auto [badgeText, badgeColour] = urgencyBadge(item.daysRemaining);
+    auto* badge = named(new QLabel(badgeText, card), "badge");
+    badge->setProperty("colour", badgeColour);
+    badge->setStyleSheet(
+        QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 1px 6px;").arg(badgeColour.name()));
+    top->addWidget(badge);
+    top->addStretch(1);
+    texts->addLayout(top);
+    texts->addWidget(named(new QLabel(item.productName, card), "product"));
+    auto* line = new QHBoxLayout;
+    line->addWidget(
+        named(new QLabel(item.customerPhone ? *item.customerPhone : QStringLiteral("No Phone"), card), "phone"));
+    auto* finish = named(new QLabel((mobile ? QStringLiteral("📅 ") : QString()) + finishLabel(item), card), "finish");
+    const QColor finishColour = isUrgent(item) ? kRed : kGrey;
+    finish->setProperty("colour", finishColour);
+    finish->setStyleSheet(QStringLiteral("color: %1;").arg(finishColour.name()));
+    line->addWidget(finish);
+    line->addStretch(1);
+    texts->addLayout(line);
+    if (item.notifiedAt)
+        texts->addWidget(
+            named(new QLabel(mobile ? QStringLiteral("Notified ") + fmt(*item.notifiedAt, "dd MMM")
+                                    : QStringLiteral("Notified on ") + fmt(*item.notifiedAt, "dd MMM, hh:mm AP"),
+                             card),
+                  "notified"));
+    info->addLayout(texts, 1);
+    row->addLayout(info, 1);
+
+    auto* buttons = new QHBoxLayout;
+    if (mobile) buttons->addStretch(1);
+    const auto button = [&](const QString& text, const char* objectName, auto action) {
+        auto* b = new QPushButton(text, card);
+        b->setObjectName(QString::fromLatin1(objectName));
+        connect(b, &QPushButton::clicked, this, [this, index, action] { (this->*action)(index); });
+        buttons->addWidget(b);
+    };
+    button(QStringLiteral("Call"), "call", &RefillAlertsScreen::call);
+    button(QStringLiteral("WhatsApp"), "whatsApp", &RefillAlertsScreen::sendWhatsApp);
+    if (!item.notifiedAt) {
+        button(QStringLiteral("Mark as Notified"), "markNotified", &RefillAlertsScreen::markAsNotified);
+    } else {
+        auto* done = new QLabel(QStringLiteral("✔"), card);
+        done->setObjectName(QStringLiteral("notifiedIcon"));
+        done->setToolTip(QStringLiteral("Notified on ") + fmt(*item.notifiedAt, "dd MMM yyyy, hh:mm AP"));
+        buttons->addWidget(done);
+    }
+    button(QStringLiteral("Dismiss Reminder"), "dismiss", &RefillAlertsScreen::dismiss);
+    row->addLayout(buttons);
+    return card;
+}

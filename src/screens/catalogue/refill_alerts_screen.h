@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QColor>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "screens/catalogue/catalogue_format.h"
+#include "services/inventory/refill_service.h"
+
+class AppContext;
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class UrlOpener;
+
+// "/refill-alerts" and home page 4: the refill reminders of the next 30 days, searched and
+// filtered, with a call or a WhatsApp message to the customer (either marks them notified), a mark
+// of its own, a dismissal and the two exports of the selected (else the listed) reminders. Every
+// failure shows in the red snack bar and leaves the list as it was.
+class RefillAlertsScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class Filter { all, today, soon, nextWeek, nextMonth, pending, notified };
+    static constexpr int kDaysAhead = 30;
+    static inline const QString kChatBase = QStringLiteral("https://wa.me/");
+
+    RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlOpener> links, QWidget* parent = nullptr);
+
+    // ---- texts and links ----
+    static bool passes(const RefillAlertItem& item, Filter filter);
+    // The phone's digits, "91" put before exactly ten of them.
+    static QString whatsAppNumber(const QString& phone);
+    static QString whatsAppMessage(const QString& customer, const QString& shop, const QString& product);
+    static QUrl whatsAppLink(const QString& phone, const QString& message);
+    // "tel:" and the phone's digits, one leading "+" kept; none for a phone without a digit.
+    static std::optional<QUrl> callLink(const QString& phone);
+    static bool hasPhone(const RefillAlertItem& item);
+    // "OVERDUE", "TODAY", "SOON" or "IN <n> DAYS", with its colour.
+    static std::pair<QString, QColor> urgencyBadge(int daysRemaining);
+    static QString finishLabel(const RefillAlertItem& item);
+    static bool isUrgent(const RefillAlertItem& item);
+    static QString daysLabel(int daysRemaining);
+
+    catalogue::PdfTable pdfTable() const;
+    catalogue::WorkbookTable workbookTable() const;
+
+    void load();
+    void setFilter(Filter filter);
+    void setSelected(int listedIndex, bool selected);
+    void toggleSelectAll(bool on);
+    void call(int listedIndex);
+    void sendWhatsApp(int listedIndex);
+    void markAsNotified(int listedIndex);
+    void dismiss(int listedIndex);
+
+    bool isLoading() const { return m_loading; }
+    bool isDenied() const { return m_denied; }
+    Filter filter() const { return m_filter; }
+    const std::vector<RefillAlertItem>& allItems() const { return m_all; }
+    const std::vector<RefillAlertItem>& listedItems() const { return m_listed; }
+    QString shopName() const { return m_shopName; }
+    QLineEdit* searchField() const { return m_search; }
+    QPushButton* chip(Filter filter) const { return m_chips[int(filter)]; }
+    QCheckBox* selectAllBox() const { return m_selectAll; }
+    QLabel* selectedLabel() const { return m_selectedCount; }
+    QLabel* recordsLabel() const { return m_records; }
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QString emptyText() const;
+    QWidget* card(int listedIndex) const;
+
+Q_SIGNALS:
+    // A load, mark, dismissal or link has ended (tests wait on it).
+    void settled();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildDenied(const QString& term);
+    void applyFilters();
+    void render();
+    void arrangeFilters();
+    QWidget* buildCard(int listedIndex, QWidget* host);
+    std::vector<RefillAlertItem> exportRows() const;
+    int pendingListed() const;
+    void notify(const QString& lineItemId, bool fromLink);
+    void tell(const QString& message);
+    RefillAlertItem* findAll(const QString& lineItemId);
+
+    AppContext& m_context;
+    std::shared_ptr<UrlOpener> m_links;
+    QString m_term;
+    bool m_denied = false;
+    bool m_loading = true;
+    std::vector<RefillAlertItem> m_all;
+    std::vector<RefillAlertItem> m_listed;
+    QString m_shopName = QStringLiteral("Our Shop");
+    Filter m_filter = Filter::all;
+    bool m_selectAllOn = false;
+
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_chips[7] = {};
+    QBoxLayout* m_filterBar = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QLabel* m_records = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QLabel* m_emptyText = nullptr;
+    std::vector<QWidget*> m_cardWidgets;
+};

@@ -1,0 +1,75 @@
+#include "screens/catalogue/write_off_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/whole_number_input_formatter.h"
+
+const QStringList& WriteOffDialog::reasons() {
+    static const QStringList list{QStringLiteral("expired"), QStringLiteral("damaged"), QStringLiteral("recalled"),
+                                  QStringLiteral("lost")};
+    return list;
+}
+
+WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr), m_batch(batch) {
+    setObjectName(QStringLiteral("writeOffDialog"));
+    setWindowTitle(QStringLiteral("Inventory Write-off"));
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Inventory Write-off"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    column->addWidget(title);
+    auto* text = new QLabel(QStringLiteral("Confirm write-off for batch %1. This will permanently remove items from "
+                                           "active stock.")
+                                .arg(batch.batchNumber),
+                            this);
+    text->setObjectName(QStringLiteral("message"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    column->addWidget(text);
+
+    column->addWidget(new QLabel(QStringLiteral("Quantity to Remove"), this));
+    m_quantity = new QLineEdit(QString::number(batch.quantityAvailable), this);
+    m_quantity->setPlaceholderText(QStringLiteral("Max: %1").arg(batch.quantityAvailable));
+    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_quantity->setValidator(new WholeNumberInputFormatter(m_quantity));
+    column->addWidget(m_quantity);
+
+    column->addWidget(new QLabel(QStringLiteral("Reason for Loss"), this));
+    m_reason = new QComboBox(this);
+    for (const QString& r : reasons()) m_reason->addItem(r.toUpper(), r);
+    m_reason->setCurrentIndex(0);
+    column->addWidget(m_reason);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    m_confirm = new QPushButton(QStringLiteral("CONFIRM WRITE-OFF"), this);
+    m_confirm->setStyleSheet(QStringLiteral("background: #C62828; color: white; font-weight: 700; padding: 6px 12px;"));
+    m_confirm->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &WriteOffDialog::confirm);
+}
+
+int WriteOffDialog::quantity() const {
+    bool ok = false;
+    const int value = m_quantity->text().toInt(&ok);
+    return ok ? value : 0;
+}
+
+void WriteOffDialog::confirm() {
+    const int q = quantity();
+    if (q <= 0 || q > m_batch.quantityAvailable) return;
+    const QString reason = m_reason->currentData().toString();
+    accept();
+    Q_EMIT confirmed(q, reason);
+}

@@ -1,0 +1,244 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+
+#include "catalogue_screen_fixture.h"
+#include "database/core/table_ops.h"
+#include "database/daos/misc_dao.h"
+#include "screens/catalogue/inventory_loss_screen.h"
+#include "screens/catalogue/loss_batch_sheet.h"
+#include "screens/catalogue/loss_entry_search_delegate.h"
+#include "screens/catalogue/write_off_dialog.h"
+#include "utils/error_handler.h"
+#include "widgets/keyboard_list_view.h"
+
+using namespace catalogue_screens;
+
+namespace {
+
+using Tab = InventoryLossScreen::Tab;
+
+class InventoryLossScreenTest : public CatalogueScreenTest {
+protected:
+    InventoryLossScreen* screen() {
+        auto* s = open<InventoryLossScreen>(QStringLiteral("/inventory-loss"));
+        EXPECT_TRUE(s);
+        EXPECT_TRUE(processEventsUntil([&] { return !s->isLoading(); }));
+        return s;
+    }
+    static bool settled(InventoryLossScreen* s, const std::function<void()>& act) {
+        bool done = false;
+        const auto connection = QObject::connect(s, &InventoryLossScreen::settled, [&] { done = true; });
+        act();
+        const bool ok = processEventsUntil([&] { return done; });
+        QObject::disconnect(connection);
+        return ok;
+    }
+    // A batch of P1; expired ones lie in the past, in id order.
+    void batch(const QString& id, int available, std::optional<QDateTime> expiry, double cost = 10,
+               const QString& status = QStringLiteral("active")) {
+        ProductBatchesCompanion b;
+        b.batchId = id;
+        b.vendorId = kVendor;
+        b.productId = QStringLiteral("P1");
+        b.batchNumber = QStringLiteral("NO-") + id;
+        b.expiryDate = expiry;
+        b.quantityReceived = qint64(available);
+        b.quantityAvailable = qint64(available);
+        b.costPrice = cost;
+        b.status = status;
+        b.receivedDate = kNow.addDays(-400);
+        sql::insert(db().connection(), b);
+    }
+    void expired(int count) {
+        db().connection().transaction([&] {
+            for (int i = 0; i < count; ++i)
+                batch(QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), 5, kNow.addDays(-300 + i));
+        });
+    }
+    void scrollExpiredToEnd(InventoryLossScreen* s) { scrollToEnd(s->scrollArea(InventoryLossScreen::expiredTab)); }
+};
+
+TEST(InventoryLossMoney, AmountsUseCommaGroupsOfThree) {
+    EXPECT_EQ(InventoryLossScreen::money(1234567.5), QStringLiteral("₹1,234,567.50"));
+    EXPECT_EQ(InventoryLossScreen::money(0), QStringLiteral("₹0.00"));
+}
+
+TEST_F(InventoryLossScreenTest, AFullPageShowsATrailingRowUntilAnEmptyPageEndsTheList) {
+    struct Case {
+        int batches;
+        int fetchesAtEnd;
+        bool trailingFirst;
+    };
+    for (const Case c : {Case{49, 1, false}, Case{50, 2, true}}) {
+        SCOPED_TRACE(c.batches);
+        signIn();
+        db().connection().execute(QStringLiteral("DELETE FROM \"product_batches\" WHERE 1"));
+        expired(c.batches);
+        InventoryLossScreen* s = screen();
+        EXPECT_EQ(s->fetchCount(InventoryLossScreen::expiredTab), 1);
+        EXPECT_EQ(s->cardCount(InventoryLossScreen::expiredTab), c.batches);
+        EXPECT_EQ(s->showsTrailingRow(InventoryLossScreen::expiredTab), c.trailingFirst);
+        if (c.trailingFirst) {
+            ASSERT_TRUE(settled(s, [&] { scrollExpiredToEnd(s); }));
+        } else {
+            scrollExpiredToEnd(s);
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(s->fetchCount(InventoryLossScreen::expiredTab), c.fetchesAtEnd);
+        EXPECT_FALSE(s->showsTrailingRow(InventoryLossScreen::expiredTab));
+        EXPECT_EQ(s->cardCount(InventoryLossScreen::expiredTab), c.batches);
+    }
+}
+
+TEST_F(InventoryLossScreenTest, FiguresAndExportsCoverOnlyTheLoadedPage) {
+    signIn();
+    expired(120);
+    batch(QStringLiteral("ZZ-NODATE"), 2, std::nullopt, 10, QStringLiteral("expired"));
+    InventoryLossScreen* s = screen();
+    EXPECT_EQ(s->statValue(1), QStringLiteral("50"));
+    EXPECT_EQ(s->statValue(0), QStringLiteral("₹2,500.00"));
+    const catalogue::PdfTable pdf = s->expiredPdfTable();
+    EXPECT_EQ(pdf.rows.size(), 50u);
+    EXPECT_EQ(pdf.footer, QStringLiteral("Expired Batches: 50  |  Potential Loss: Rs. 2500.00"));
+    EXPECT_EQ(pdf.rows[0], (QStringList{"P1", "NO-E000", "16 May 2024", "5", "Rs. 50.00"}));
+    EXPECT_EQ(s->expiredWorkbookTable().rows.size(), 50u);
+    EXPECT_EQ(s->cardText(InventoryLossScreen::expiredTab, 0, QStringLiteral("expiry")),
+              QStringLiteral("Expired on 16 May 2024"));
+    EXPECT_EQ(s->cardText(InventoryLossScreen::expiredTab, 0, QStringLiteral("units")), QStringLiteral("5 Units"));
+
+    // No losses yet: the history tab's exports are off and it says so.
+    EXPECT_TRUE(s->excelButton()->isEnabled());
+    s->tabBar()->setCurrentIndex(InventoryLossScreen::historyTab);
+    EXPECT_FALSE(s->excelButton()->isEnabled());
+    EXPECT_FALSE(s->pdfButton()->isEnabled());
+    EXPECT_EQ(s->emptyTitle(InventoryLossScreen::historyTab), QStringLiteral("No Loss Records"));
+}
+
+TEST_F(InventoryLossScreenTest, OnlyAQuantityFromOneToWhatTheBatchHoldsIsWrittenOff) {
+    signIn();
+    store(product(QStringLiteral("P1"), QStringLiteral("Crocin")));
+    batch(QStringLiteral("OLD"), 8, kNow.addDays(-10), 12.5);
+    InventoryLossScreen* s = screen();
+    s->tabBar()->setCurrentIndex(InventoryLossScreen::historyTab);
+    s->showWriteOffDialog(s->expiredBatches().at(0));
+    WriteOffDialog* dialog = s->writeOffDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->quantityField()->text(), QStringLiteral("8"));
+    EXPECT_EQ(dialog->quantityField()->placeholderText(), QStringLiteral("Max: 8"));
+    EXPECT_EQ(dialog->reasonBox()->currentData().toString(), QStringLiteral("expired"));
+    for (const char* typed : {"0", "", "9"}) {
+        dialog->quantityField()->setText(QString::fromLatin1(typed));
+        dialog->confirmButton()->click();
+        QTest::qWait(20);
+        EXPECT_TRUE(dialog->isVisible()) << typed;
+    }
+    EXPECT_TRUE(db().miscDao().getDamageRecords(kVendor, 10, 0).empty());
+
+    dialog->quantityField()->setText(QStringLiteral("3"));
+    dialog->reasonBox()->setCurrentIndex(1);
+    ASSERT_TRUE(settled(s, [&] { dialog->confirmButton()->click(); }));
+    ASSERT_EQ(s->damageRecords().size(), 1u);
+    EXPECT_EQ(s->damageRecords()[0].reason, QStringLiteral("damaged"));
+    EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("loss")), QStringLiteral("-₹37.50"));
+    EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("reason")), QStringLiteral("DAMAGED"));
+    EXPECT_EQ(s->expiredBatches().at(0).quantityAvailable, 5);
+    // The tab in view stays, and both lists started over.
+    EXPECT_EQ(s->tabBar()->currentIndex(), int(InventoryLossScreen::historyTab));
+    EXPECT_EQ(s->fetchCount(InventoryLossScreen::expiredTab), 2);
+    EXPECT_EQ(s->fetchCount(InventoryLossScreen::historyTab), 2);
+    EXPECT_EQ(s->lossPdfTable().footer, QStringLiteral("Records: 1  |  Total Loss: Rs. 37.50"));
+}
+
+TEST_F(InventoryLossScreenTest, ARefusedWriteOffShowsWhyAndKeepsTheLists) {
+    signIn(QStringLiteral("cashier"), {QStringLiteral("inventory_view")});
+    store(product(QStringLiteral("P1"), QStringLiteral("Crocin")));
+    batch(QStringLiteral("OLD"), 8, kNow.addDays(-10));
+    InventoryLossScreen* s = screen();
+    s->showWriteOffDialog(s->expiredBatches().at(0));
+    ASSERT_TRUE(settled(s, [&] { s->writeOffDialog()->confirmButton()->click(); }));
+    EXPECT_EQ(snack(), AppErrorHandler::kForbidden);
+    EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::error);
+    EXPECT_FALSE(s->isLoading());
+    EXPECT_EQ(s->expiredBatches().at(0).quantityAvailable, 8);
+    EXPECT_EQ(s->cardCount(InventoryLossScreen::expiredTab), 1);
+}
+
+TEST_F(InventoryLossScreenTest, ALossEntryPicksAProductThenOneOfItsBatches) {
+    signIn();
+    store(product(QStringLiteral("P1"), QStringLiteral("Crocin")));
+    Product bare = product(QStringLiteral("P2"), QStringLiteral("Dolo"));
+    store(bare);
+    batch(QStringLiteral("EMPTY"), 0, kNow.addDays(90));
+    batch(QStringLiteral("FULL"), 4, std::nullopt);
+    InventoryLossScreen* s = screen();
+
+    // A product without batches.
+    s->recordLossButton()->click();
+    auto* search = qobject_cast<LossEntrySearchDelegate*>(router->currentScreen());
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(processEventsUntil([&] { return search->results().size() == 2; }));
+    EXPECT_EQ(LossEntrySearchDelegate::subtitle(bare), QStringLiteral(" • Stock: 50 strip"));
+    ASSERT_TRUE(settled(s, [&] { router->maybePop(std::any(bare)); }));
+    EXPECT_EQ(snack(), QStringLiteral("No active stock found for Dolo"));
+
+    s->recordLossButton()->click();
+    search = qobject_cast<LossEntrySearchDelegate*>(router->currentScreen());
+    ASSERT_TRUE(search);
+    search->setQuery(QStringLiteral("Cro"));
+    ASSERT_TRUE(processEventsUntil([&] { return search->results().size() == 1 && search->isListShown(); }));
+    ASSERT_TRUE(settled(s, [&] { QTest::keyClick(search->queryField(), Qt::Key_Return); }));
+    LossBatchSheet* sheet = s->batchSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->batches().size(), 2u);
+    QStringList subtitles;
+    for (const ProductBatch& b : sheet->batches()) subtitles << LossBatchSheet::rowSubtitle(b);
+    EXPECT_TRUE(subtitles.contains(QStringLiteral("Exp: Jun 2025 | Stock: 0")));
+    EXPECT_TRUE(subtitles.contains(QStringLiteral("Exp: No expiry | Stock: 4")));
+    const int full = sheet->batches()[0].batchId == QStringLiteral("FULL") ? 0 : 1;
+    if (full == 1) QTest::keyClick(sheet->list(), Qt::Key_Down);
+    QTest::keyClick(sheet->list(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return s->writeOffDialog() != nullptr; }));
+    EXPECT_EQ(s->writeOffDialog()->batch().batchId, QStringLiteral("FULL"));
+    EXPECT_EQ(s->writeOffDialog()->reasonBox()->currentData().toString(), QStringLiteral("expired"));
+    s->writeOffDialog()->reject();
+}
+
+TEST_F(InventoryLossScreenTest, ARefreshDuringAFurtherPageListsNoRowTwice) {
+    signIn();
+    expired(60);
+    InventoryLossScreen* s = screen();
+    ASSERT_EQ(s->expiredBatches().size(), 50u);
+    // The list as the reload has just ended: the page asked for before it must not be in it.
+    QStringList atReload;
+    const auto snapshot = QObject::connect(s, &InventoryLossScreen::settled, [&] {
+        if (!atReload.isEmpty()) return;
+        for (const ProductBatch& b : s->expiredBatches()) atReload << b.batchId;
+    });
+    // The further page is asked for, and before its answer is in, everything is loaded again.
+    scrollExpiredToEnd(s);
+    ASSERT_EQ(s->fetchCount(InventoryLossScreen::expiredTab), 2);
+    s->refreshButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !atReload.isEmpty(); }));
+    QObject::disconnect(snapshot);
+    ASSERT_EQ(atReload.size(), 50);
+    EXPECT_EQ(atReload.front(), QStringLiteral("E000"));
+    EXPECT_EQ(atReload.back(), QStringLiteral("E049"));
+    // Scrolling on brings the rest once.
+    QTest::qWait(50);
+    if (s->hasMore(InventoryLossScreen::expiredTab)) {
+        bool more = false;
+        const auto c = QObject::connect(s, &InventoryLossScreen::settled, [&] { more = true; });
+        scrollExpiredToEnd(s);
+        processEventsUntil([&] { return more; }, 2000);
+        QObject::disconnect(c);
+    }
+    QSet<QString> ids;
+    for (const ProductBatch& b : s->expiredBatches()) ids.insert(b.batchId);
+    EXPECT_EQ(ids.size(), 60);
+    EXPECT_EQ(s->expiredBatches().size(), 60u);
+}
+
+} // namespace
