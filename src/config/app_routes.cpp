@@ -12,6 +12,7 @@
 #include "screens/billing/billing_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
+#include "screens/returns/sales_returns_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
 #include "screens/shell/placeholder_routes.h"
@@ -38,6 +39,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerCatalogueRoutes,
     registerProductFormRoutes,
     registerBillingRoutes,
+    registerSalesReturnsRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,
