@@ -156,10 +156,12 @@ struct Shop {
 
     billing_test::Counter c;
     InvoiceCloud cloud;
+    // The cloud the service asks: the in-memory one unless a test hands it the sync engine's.
+    CloudLookups* lookups = &cloud;
     bool online = true;
-    SalesReturnService returns{
-        SalesReturnService::Dependencies{c.session(), c.financial, c.moneyReconciler, c.stock, c.bridge, c.accounting,
-                                         [this]() -> CloudLookups* { return &cloud; }, [this] { return online; }}};
+    SalesReturnService returns{SalesReturnService::Dependencies{c.session(), c.financial, c.moneyReconciler, c.stock,
+                                                                c.bridge, c.accounting, [this] { return lookups; },
+                                                                [this] { return online; }}};
 };
 
 } // namespace sales_return_test
