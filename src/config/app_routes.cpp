@@ -13,6 +13,7 @@
 #include "screens/guide/guide_routes.h"
 #include "screens/invoices/invoices_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
+#include "screens/returns/sales_returns_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
 #include "screens/shell/placeholder_routes.h"
@@ -40,6 +41,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerProductFormRoutes,
     registerBillingRoutes,
     registerInvoicesRoutes,
+    registerSalesReturnsRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
     registerPurchasingPlaceholders,

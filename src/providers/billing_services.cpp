@@ -5,11 +5,13 @@
 #include "database/mappers/party_mapper.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "providers/connectivity_notifier.h"
 #include "providers/inventory_services.h"
 #include "providers/invoice_creation_notifier.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
 #include "services/billing/invoice_service.h"
+#include "services/billing/sales_return_service.h"
 #include "services/books/books_session.h"
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
@@ -38,6 +40,25 @@ InvoiceService& BillingServices::invoices() {
         return std::make_unique<InvoiceService>(InvoiceService::Dependencies{
             std::move(s), books.financial(), books.reconciler(), books.journalBridge(), books.accounting(),
             m_context.inventory().stockReconciler(), m_context.preferences(), [this] { return hubReservation(); }});
+    });
+}
+
+SalesReturnService& BillingServices::salesReturns() {
+    return m_registry.lazy(m_salesReturns, [this] {
+        BooksServices& books = m_context.books();
+        BooksSession s = books.session();
+        TerminalId* terminal = &m_context.terminalId();
+        // A return's id and number never carry "UNK" either.
+        s.terminalKey = [terminal] {
+            terminal->init();
+            return terminal->keyOrUnknown();
+        };
+        AppContext* context = &m_context;
+        ConnectivityNotifier* connectivity = &m_context.connectivity();
+        return std::make_unique<SalesReturnService>(SalesReturnService::Dependencies{
+            std::move(s), books.financial(), books.reconciler(), m_context.inventory().stockReconciler(),
+            books.journalBridge(), books.accounting(), [context] { return context->cloudLookups(); },
+            [connectivity] { return connectivity->current() != ConnectivityKind::None; }});
     });
 }
 

@@ -12,6 +12,7 @@ class HubReservation;
 class InvoiceCreationNotifier;
 class InvoiceService;
 class QObject;
+class SalesReturnService;
 class ServiceRegistry;
 
 // Billing: the invoice service over the session's database and signed-in user, holding the books'
@@ -22,6 +23,8 @@ public:
     BillingServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {}
 
     InvoiceService& invoices();
+    // Customers' returns against the shop's bills, with the cloud's copy of a bill not held here.
+    SalesReturnService& salesReturns();
 
     // The LAN side registers its hub reservation while it runs (none: bills are sold on this
     // terminal's own stock check). It must outlive its registration.
@@ -39,4 +42,5 @@ private:
     std::atomic<HubReservation*> m_hub{nullptr};
 
     InvoiceService* m_invoices = nullptr;
+    SalesReturnService* m_salesReturns = nullptr;
 };

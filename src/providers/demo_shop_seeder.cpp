@@ -312,6 +312,9 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
         // Shelf prices include the tax; the line's rate is before it.
         a.rate = round2(std::min(product->sellingPrice, a.mrp) * 100 / (100 + gst));
         a.gstRate = gst;
+        // The product's return terms go on the line, as the cart puts them there.
+        a.returnPeriodDays = int(product->returnPeriodDays);
+        a.refundPercentage = product->refundPercentage;
         InvoiceLineItem item = InvoiceLineItem::create(a, now);
         item.batchId = batch->batchId;
         item.batchNumber = batch->batchNumber;

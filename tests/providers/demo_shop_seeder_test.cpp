@@ -82,7 +82,7 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         for (const QString& s : suppliers)
             EXPECT_GT(db->supplierDao().getSupplierById(QStringLiteral("V1"), s)->outstandingBalance, 0);
 
-        // Three completed bills whose lines carry refill durations and took their stock once: two
+        // Three completed bills whose lines carry refill durations and return terms and took their stock once: two
         // paid in full, and the nursing home's on credit.
         const auto bills = db->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0);
         ASSERT_EQ(bills.size(), 3u);
@@ -101,6 +101,9 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
             for (const InvoiceLineItemRow& line : lines) {
                 total += line.amount + line.cgst + line.sgst + line.igst;
                 EXPECT_GT(line.durationDays, 0);
+                // Taken back within its product's window, in full.
+                EXPECT_EQ(line.returnPeriodDays, 7);
+                EXPECT_EQ(line.refundPercentage, 100.0);
                 sold[*line.batchId] += qint64(line.orderedQuantity);
                 EXPECT_EQ(db->financialDao()
                               .getLedgerEntry(QStringLiteral("V1"), *line.batchId, bill.invoiceId)

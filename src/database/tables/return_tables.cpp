@@ -4,7 +4,11 @@
 
 QUARNO_DEFINE_TABLE(SalesReturnsTable, SalesReturnRow, SalesReturnsCompanion, "SalesReturns", "sales_returns",
                     QUARNO_COLUMNS_SALES_RETURNS,
-                    TableTraits{.businessKey = {SalesReturnRow::Columns::returnId}, .vendorScoped = true})
+                    TableTraits{.businessKey = {SalesReturnRow::Columns::returnId},
+                                .vendorScoped = true,
+                                .indexes = {{SalesReturnRow::Columns::originalInvoiceId},
+                                            {SalesReturnRow::Columns::customerId},
+                                            {SalesReturnRow::Columns::returnDate}}})
 
 QUARNO_DEFINE_TABLE(SalesReturnLineItemsTable, SalesReturnLineItemRow, SalesReturnLineItemsCompanion,
                     "SalesReturnLineItems", "sales_return_line_items", QUARNO_COLUMNS_SALES_RETURN_LINE_ITEMS,

@@ -1,0 +1,70 @@
+#include "screens/returns/invoice_search_delegate.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include "services/billing/sales_return_service.h"
+#include "utils/money.h"
+#include "widgets/run_async.h"
+
+InvoiceSearchDelegate::InvoiceSearchDelegate(SalesReturnService& returns, QWidget* parent)
+    : SearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
+    setObjectName(QStringLiteral("InvoiceSearchDelegate"));
+    start();
+}
+
+QString InvoiceSearchDelegate::subtitleOf(const Invoice& invoice) {
+    return invoice.customerName + QStringLiteral(" • ") +
+           QLocale(QLocale::English).toString(invoice.invoiceDate.date(), QStringLiteral("dd MMM yyyy"));
+}
+
+void InvoiceSearchDelegate::rebuild(const QString& query, quint64 generation) {
+    showBusy();
+    SalesReturnService* returns = &m_returns;
+    runAsync(
+        this, [returns, query] { return returns->searchInvoices(query); },
+        [this, generation](AsyncResult<std::vector<Invoice>> result) {
+            if (!isNewest(generation)) return;
+            m_results.clear();
+            if (!result.ok()) {
+                showMessage(QStringLiteral("🧾"), result.message(), QString());
+            } else if (result.value->empty()) {
+                showMessage(QStringLiteral("🧾"), QStringLiteral("No matching invoices found"), QString());
+            } else {
+                m_results = std::move(*result.value);
+                showRows(int(m_results.size()));
+            }
+        });
+}
+
+QWidget* InvoiceSearchDelegate::buildRow(int index, bool highlighted) {
+    const Invoice& invoice = m_results[size_t(index)];
+    QFrame* frame = rowFrame(highlighted);
+    if (highlighted)
+        frame->setStyleSheet(
+            QStringLiteral("#searchRow { border: 2px solid #fb923c; border-radius: 8px; background: #fff7ed; }"));
+    auto* layout = new QHBoxLayout(frame);
+    auto* badge = new QLabel(QStringLiteral("🧾"), frame);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(36, 36);
+    badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: #ffedd5;"));
+    layout->addWidget(badge);
+    auto* text = new QVBoxLayout;
+    auto* number = new QLabel(invoice.invoiceNo, frame);
+    number->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    text->addWidget(number);
+    auto* subtitle = new QLabel(subtitleOf(invoice), frame);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    text->addWidget(subtitle);
+    layout->addLayout(text, 1);
+    auto* total = new QLabel(QStringLiteral("₹") + Money::of(invoice.totalAmount).toString(), frame);
+    total->setObjectName(QStringLiteral("total"));
+    layout->addWidget(total);
+    endRow(layout, highlighted);
+    return frame;
+}
+
+void InvoiceSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
