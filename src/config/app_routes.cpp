@@ -11,6 +11,7 @@
 #include "screens/catalogue/product_form_routes.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/guide/guide_routes.h"
+#include "screens/ledger/ledger_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
@@ -38,6 +39,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerCatalogueRoutes,
     registerProductFormRoutes,
     registerBillingRoutes,
+    registerLedgerRoutes,
     // Domains whose screens have not arrived yet.
     registerCustomersPlaceholders,
     registerCataloguePlaceholders,

@@ -227,6 +227,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/product-suggestions",
                             "/transaction-recording",
                             "/dues",
+                            "/ledger",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",
