@@ -82,6 +82,49 @@ TEST_F(LedgerScreenTest, NoMatchSaysSoAndDisablesTheExports) {
     EXPECT_FALSE(screen->summaryStrip()->isVisible());
 }
 
+// Typing runs one search after the pause; F5 reloads and Ctrl+F comes back to the search.
+TEST_F(LedgerScreenTest, TypingSearchesOnceAfterThePauseAndTheKeysReload) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 100, {}, {}, EntityType::customer, QStringLiteral("RCPT-9")});
+    store({QStringLiteral("R2"), T::paymentReceived, 0, 100});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    const int fetches = screen->fetchCount();
+    QTest::keyClicks(screen->searchField(), QStringLiteral("rcp"));
+    EXPECT_EQ(screen->fetchCount(), fetches);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() > fetches; }, 3000));
+    ASSERT_TRUE(waitLoaded(screen));
+    QTest::qWait(LedgerScreen::kSearchDelayMs + 100);
+    EXPECT_EQ(screen->fetchCount(), fetches + 1);
+    EXPECT_EQ(ids(screen), QStringList{QStringLiteral("R1")});
+
+    screen->recordsLabel()->setFocus();
+    store({QStringLiteral("R3"), T::paymentReceived, 0, 5, {}, {}, EntityType::customer, QStringLiteral("RCPT-10")});
+    press(Qt::Key_F5);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->fetchCount(), fetches + 2);
+    EXPECT_EQ(screen->transactions().size(), 2u);
+    screen->scrollArea()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+}
+
+// A load that fails says so and never claims there is nothing.
+TEST_F(LedgerScreenTest, AFailedLoadShowsItsMessageAndNoEmptyList) {
+    User user = testUser(kVendor, QStringLiteral("manager"));
+    user.permissions = kViewer;
+    ctx().auth().setCurrentUser(user); // no database opened
+    router->go(QStringLiteral("/"));
+    router->push(QStringLiteral("/ledger"));
+    auto* screen = qobject_cast<LedgerScreen*>(router->currentScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading ledger: "))) << qPrintable(snack());
+    EXPECT_TRUE(snack().contains(QStringLiteral("Database not initialized"))) << qPrintable(snack());
+    EXPECT_FALSE(screen->emptyTitle()->isVisible());
+    EXPECT_FALSE(screen->hasMore());
+}
+
 TEST_F(LedgerScreenTest, AFullPageAsksForOneMoreAndThenNoMore) {
     signIn(QStringLiteral("manager"), kViewer);
     for (int i = 0; i < 50; ++i)
