@@ -12,6 +12,7 @@
 #include "screens/billing/billing_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/invoices/invoices_routes.h"
+#include "screens/ledger/ledger_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/returns/sales_returns_routes.h"
 #include "screens/session/session_routes.h"
@@ -42,6 +43,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerBillingRoutes,
     registerInvoicesRoutes,
     registerSalesReturnsRoutes,
+    registerLedgerRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
     registerPurchasingPlaceholders,

@@ -30,6 +30,11 @@ void BusyButton::setIdleIcon(const QIcon& icon) {
     if (!m_busy) setIcon(icon);
 }
 
+void BusyButton::setIdleText(const QString& text) {
+    m_idleText = text;
+    if (!m_busy) setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
 void BusyButton::setBusy(bool busy) {
     m_busy = busy;
     setEnabled(!busy);

@@ -18,6 +18,8 @@ public:
     // The text shown next to the spinner while busy; empty shows the spinner alone.
     void setBusyText(const QString& text) { m_busyText = text; }
     void setIdleIcon(const QIcon& icon);
+    // The button's own text from now on (shown at once unless busy).
+    void setIdleText(const QString& text);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // The text the button shows now (its own, or the busy text while busy).

@@ -282,6 +282,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/refill-alerts",
                             "/transaction-recording",
                             "/dues",
+                            "/ledger",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",

@@ -32,6 +32,7 @@
 #include "screens/home/home_pages.h"
 #include "screens/home/key_button.h"
 #include "screens/home/user_panel.h"
+#include "screens/ledger/ledger_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/books/accounting_service.h"
@@ -419,6 +420,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 2) return new PurchasesScreen(m_context);
     if (index == 3) return new InvoicesScreen(m_context, m_refreshCounter);
     if (index == 4) return new RefillAlertsScreen(m_context, std::make_shared<SystemUrlOpener>());
+    if (index == 5) return new LedgerScreen(m_context, m_refreshCounter);
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }

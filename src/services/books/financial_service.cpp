@@ -118,17 +118,21 @@ std::vector<FinancialTransaction> FinancialService::searchTransactions(const Sea
     for (const FinancialTransactionRow& row : db->financialDao().getAllTransactions(m_session.vendorId(), 100000, 0))
         all.push_back(FinancialTransactionRowMapper::toModel(row));
     const QString q = s.query.toLower().trimmed();
+    // A range holds whole days: from the first day's midnight up to, not including, the midnight
+    // after its last day, so nothing of the last second is lost.
     QDateTime lower, upper;
     if (s.dateRange) {
         lower = s.dateRange->first.startOfDay();
-        upper = QDateTime(s.dateRange->second, QTime(23, 59, 59, 999));
+        upper = s.dateRange->second.addDays(1).startOfDay();
     }
     std::vector<FinancialTransaction> kept;
     for (FinancialTransaction& t : all) {
+        // A reversed (soft-deleted) transaction is no longer money that moved.
+        if (t.isDeleted) continue;
         if (!s.query.isEmpty() && !t.entityName.toLower().contains(q) &&
             !(t.referenceNo && t.referenceNo->toLower().contains(q)) && !t.description.toLower().contains(q))
             continue;
-        if (s.dateRange && (t.date < lower || t.date > upper)) continue;
+        if (s.dateRange && (t.date < lower || t.date >= upper)) continue;
         if (s.minAmount && !(t.debitAmount >= *s.minAmount || t.creditAmount >= *s.minAmount)) continue;
         if (s.maxAmount && std::max(t.debitAmount, t.creditAmount) > *s.maxAmount) continue;
         if (s.type && t.type != *s.type) continue;
@@ -144,7 +148,8 @@ std::vector<FinancialTransaction> FinancialService::searchTransactions(const Sea
     if (s.sortBy == QLatin1String("date"))
         order([](const FinancialTransaction& t) { return t.date; });
     else if (s.sortBy == QLatin1String("amount"))
-        order([](const FinancialTransaction& t) { return t.debitAmount; });
+        // The amount a row shows: its debit, or its credit when it has no debit.
+        order([](const FinancialTransaction& t) { return t.debitAmount > 0 ? t.debitAmount : t.creditAmount; });
     else if (s.sortBy == QLatin1String("entityName"))
         order([](const FinancialTransaction& t) { return t.entityName; });
     const int size = int(kept.size());

@@ -60,6 +60,8 @@ public:
         int offset = 0;
     };
     static constexpr int kPageSize = 50;
+    // One page of the vendor's transactions that are not deleted, filtered and sorted as asked; a
+    // date range covers its days whole.
     std::vector<FinancialTransaction> searchTransactions(const Search& search);
 
 private:

@@ -17,6 +17,7 @@
 #include "screens/customers/transaction_recording_screen.h"
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
+#include "screens/ledger/ledger_screen.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/user_panel.h"
@@ -490,6 +491,32 @@ TEST_F(HomeScreenTest, TheEndOfASyncReloadsThePagesOnlyOnceThisTerminalHasSynced
     // A notification without a transfer that ended raises nothing.
     sync.setStatus(HomeSync::Status{false, false, QString(), 0, true});
     EXPECT_EQ(home()->refreshCounter(), counter);
+}
+
+// The FINANCIALS page is the ledger: it reloads with the counter, and its own keys open one
+// recording screen, not a second one from the shell's keys of the same name.
+TEST_F(HomeScreenTest, TheFinancialsPageIsTheLedgerAndFollowsTheCounter) {
+    openHomeAsAdmin();
+    press(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_EQ(page(), 5);
+    auto* ledger = dynamic_cast<LedgerScreen*>(home()->page(5));
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !ledger->isLoading(); }));
+    const int fetches = ledger->fetchCount();
+    HomeSync::Status syncing;
+    syncing.isSyncing = true;
+    syncing.hasEverSynced = true;
+    sync.setStatus(syncing);
+    HomeSync::Status ended;
+    ended.hasEverSynced = true;
+    sync.setStatus(ended);
+    EXPECT_EQ(ledger->fetchCount(), fetches + 1);
+
+    ledger->searchField()->setFocus();
+    const int depth = router->depth();
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(router->location(), QStringLiteral("/transaction-recording"));
+    EXPECT_EQ(router->depth(), depth + 1);
 }
 
 TEST_F(HomeScreenTest, ALongSyncStepCoversThePagesWithItsMessage) {

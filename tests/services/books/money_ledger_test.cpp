@@ -2,6 +2,7 @@
 // number of copies arrive, and nothing left behind by a rolled-back caller.
 
 #include "database/daos/unreconciled_transaction_dao.h"
+#include "database/mappers/financial_transaction_mapper.h"
 #include "models/party.h"
 #include "services/books/books_fixture.h"
 #include "utils/app_exception.h"
@@ -104,6 +105,51 @@ TEST_F(BooksTest, TotalsAndTheSearchsBounds) {
     s.maxAmount.reset();
     s.offset = 3;
     EXPECT_TRUE(k7q.financial.searchTransactions(s).empty());
+}
+
+// The search leaves reversed transactions out, keeps a range's days whole to their last instant,
+// and orders by the amount a row shows (its credit when it has no debit).
+TEST_F(BooksTest, TheSearchSkipsDeletedRowsAndKeepsWholeDays) {
+    const QDate day(2025, 3, 5);
+    struct Row {
+        const char* id;
+        QDateTime at;
+        double debit;
+        double credit;
+        bool deleted;
+    };
+    const Row rows[] = {
+        {"START", day.startOfDay(), 10, 0, false},
+        {"LAST", QDateTime(day, QTime(23, 59, 59, 500)), 0, 80, false},
+        {"NEXT", day.addDays(1).startOfDay(), 5, 0, false},
+        {"BEFORE", QDateTime(day.addDays(-1), QTime(23, 59, 59, 999)), 7, 0, false},
+        {"GONE", QDateTime(day, QTime(12, 0)), 500, 0, true},
+    };
+    for (const Row& r : rows) {
+        FinancialTransaction t(r.at);
+        t.transactionId = QString::fromLatin1(r.id);
+        t.vendorId = kVendor;
+        t.entityName = QStringLiteral("Meena");
+        t.debitAmount = r.debit;
+        t.creditAmount = r.credit;
+        t.isDeleted = r.deleted;
+        k7q.app.financialDao().upsertTransaction(FinancialTransactionMapper::toCompanion(t));
+    }
+    const auto ids = [](const std::vector<FinancialTransaction>& found) {
+        QStringList list;
+        for (const FinancialTransaction& t : found) list << t.transactionId;
+        return list;
+    };
+    FinancialService::Search s;
+    EXPECT_EQ(ids(k7q.financial.searchTransactions(s)),
+              (QStringList{QStringLiteral("NEXT"), QStringLiteral("LAST"), QStringLiteral("START"),
+                           QStringLiteral("BEFORE")}));
+    s.dateRange = std::make_pair(day, day);
+    EXPECT_EQ(ids(k7q.financial.searchTransactions(s)), (QStringList{QStringLiteral("LAST"), QStringLiteral("START")}));
+    s.sortBy = QStringLiteral("amount");
+    EXPECT_EQ(ids(k7q.financial.searchTransactions(s)), (QStringList{QStringLiteral("LAST"), QStringLiteral("START")}));
+    s.ascending = true;
+    EXPECT_EQ(ids(k7q.financial.searchTransactions(s)), (QStringList{QStringLiteral("START"), QStringLiteral("LAST")}));
 }
 
 class ReconcilerTest : public BooksTest {

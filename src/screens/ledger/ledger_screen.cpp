@@ -1,0 +1,607 @@
+#include "screens/ledger/ledger_screen.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "screens/ledger/ledger_style.h"
+#include "services/books/financial_service.h"
+#include "services/session/auth_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+QString day(const QDateTime& at) { return QLocale(QLocale::English).toString(at, QStringLiteral("dd MMM yyyy")); }
+QString clockTime(const QDateTime& at) { return QLocale(QLocale::English).toString(at, QStringLiteral("hh:mm AP")); }
+
+QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+// Runs `tapped` when the widget is clicked.
+class RowTap : public QObject {
+public:
+    RowTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
+        return false;
+    }
+
+private:
+    std::function<void()> m_tapped;
+};
+
+QWidget* syncMark(bool synced, QWidget* parent) {
+    QLabel* mark = text(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), parent,
+                        synced ? QStringLiteral("color: #2E7D32;") : QStringLiteral("color: #E65100;"));
+    mark->setToolTip(synced ? QStringLiteral("Synced") : QStringLiteral("Pending sync"));
+    return mark;
+}
+
+} // namespace
+
+LedgerScreen::LedgerScreen(AppContext& context, int refreshCounter, QWidget* parent)
+    : QWidget(parent), m_context(context), m_refreshCounter(refreshCounter) {
+    setObjectName(QStringLiteral("LedgerScreen"));
+    AuthService& auth = context.auth();
+    m_canView = auth.hasPermission(QStringLiteral("financials_view"));
+    if (!m_canView) {
+        buildDenied();
+        return;
+    }
+    m_canExport = auth.hasPermission(QStringLiteral("financials_export"));
+    m_canFilter = auth.hasPermission(QStringLiteral("financials_search_filter"));
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* main = new QVBoxLayout;
+    main->addWidget(buildHeader());
+    main->addWidget(buildBody(), 1);
+    outer->addLayout(main, 1);
+    m_panelHost = new QFrame(this);
+    m_panelHost->setObjectName(QStringLiteral("filterDrawer"));
+    m_panelHost->setFixedWidth(350);
+    m_panelHost->setStyleSheet(QStringLiteral("#filterDrawer { background: white; border-left: 1px solid #e5e7eb; }"));
+    (new QVBoxLayout(m_panelHost))->setContentsMargins(0, 0, 0, 0);
+    m_panelHost->layout()->addWidget(buildFilterPanel());
+    m_panelHost->hide();
+    outer->addWidget(m_panelHost);
+
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kSearchDelayMs);
+    connect(m_debounce, &QTimer::timeout, this, &LedgerScreen::loadInitialData);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& value) {
+        m_clearSearch->setVisible(!value.isEmpty());
+        m_debounce->start();
+    });
+    // The keys of the page are seen before any shortcut of the shell around it.
+    qApp->installEventFilter(this);
+    renderAll();
+    loadInitialData();
+}
+
+LedgerScreen::~LedgerScreen() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+void LedgerScreen::buildDenied() {
+    m_loading = false;
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(text(QStringLiteral("🔒"), this, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
+    layout->addWidget(text(QStringLiteral("Access Denied"), this, QStringLiteral("font-size: 20px; font-weight: 700;")),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(text(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
+                      Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+LedgerScreen::Width LedgerScreen::widthClass() const {
+    if (Responsive::isDesktop(this)) return Width::wide;
+    if (Responsive::isMobile(this)) return Width::narrow;
+    return Width::medium;
+}
+
+// ---- the frame ----
+
+QWidget* LedgerScreen::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* layout = new QVBoxLayout(header);
+    auto* top = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    m_badge = text(QString(), header, QStringLiteral("font-size: 11px; font-weight: 700; color: #1565C0;"));
+    titles->addWidget(m_badge);
+    m_title = text(QStringLiteral("Ledger & Accounts"), header, QStringLiteral("font-size: 20px; font-weight: 700;"));
+    titles->addWidget(m_title);
+    top->addLayout(titles, 1);
+    m_gst = new QPushButton(QStringLiteral("GST RETURN"), header);
+    m_gst->setVisible(m_context.auth().hasPermission(QStringLiteral("financials_gst_return")));
+    connect(m_gst, &QPushButton::clicked, this, &LedgerScreen::openGstReturn);
+    top->addWidget(m_gst);
+    m_excel = new QPushButton(QStringLiteral("⊞"), header);
+    m_excel->setToolTip(QStringLiteral("Export Excel"));
+    m_pdf = new QPushButton(QStringLiteral("⎙"), header);
+    m_pdf->setToolTip(QStringLiteral("Export PDF"));
+    m_excel->setVisible(m_canExport);
+    m_pdf->setVisible(m_canExport);
+    connect(m_excel, &QPushButton::clicked, this, &LedgerScreen::exportExcel);
+    connect(m_pdf, &QPushButton::clicked, this, &LedgerScreen::exportPdf);
+    top->addWidget(m_excel);
+    top->addWidget(m_pdf);
+    layout->addLayout(top);
+
+    auto* searchRow = new QHBoxLayout;
+    m_search = new QLineEdit(header);
+    m_search->setObjectName(QStringLiteral("ledgerSearch"));
+    m_clearSearch = new QPushButton(QStringLiteral("✕"), header);
+    m_clearSearch->hide();
+    connect(m_clearSearch, &QPushButton::clicked, m_search, &QLineEdit::clear);
+    m_refresh = new QPushButton(QStringLiteral("⟳"), header);
+    m_refresh->setToolTip(QStringLiteral("Refresh (F5)"));
+    connect(m_refresh, &QPushButton::clicked, this, &LedgerScreen::loadInitialData);
+    m_filterButton = new QPushButton(QStringLiteral("☰ FILTERS"), header);
+    m_filterButton->setVisible(m_canFilter);
+    connect(m_filterButton, &QPushButton::clicked, this, &LedgerScreen::openFilters);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(m_clearSearch);
+    searchRow->addWidget(m_refresh);
+    searchRow->addWidget(m_filterButton);
+    layout->addLayout(searchRow);
+
+    m_filterBar = new QFrame(header);
+    auto* bar = new QHBoxLayout(m_filterBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(
+        text(QStringLiteral("ACTIVE FILTERS"), m_filterBar, QStringLiteral("font-size: 11px; font-weight: 700;")));
+    auto* chipsHost = new QWidget(m_filterBar);
+    m_chips = new QHBoxLayout(chipsHost);
+    m_chips->setContentsMargins(0, 0, 0, 0);
+    auto* chipsScroll = new QScrollArea(m_filterBar);
+    chipsScroll->setWidget(chipsHost);
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setMaximumHeight(44);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bar->addWidget(chipsScroll, 1);
+    auto* clearAll = new QPushButton(QStringLiteral("CLEAR ALL"), m_filterBar);
+    connect(clearAll, &QPushButton::clicked, this, &LedgerScreen::resetFilters);
+    bar->addWidget(clearAll);
+    m_filterBar->hide();
+    layout->addWidget(m_filterBar);
+    return header;
+}
+
+QWidget* LedgerScreen::buildBody() {
+    m_content = new QStackedWidget(this);
+    auto* busy = new QWidget(m_content);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(0x1565C0), 36, busy), 0, Qt::AlignCenter);
+    m_content->addWidget(busy);
+
+    m_scroll = new QScrollArea(m_content);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(m_scroll);
+    auto* centre = new QHBoxLayout(page);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(1400);
+    centre->addWidget(column, 1);
+    auto* layout = new QVBoxLayout(column);
+
+    m_quickCaption = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;"));
+    layout->addWidget(m_quickCaption);
+    auto* quick = new QWidget(column);
+    m_quickGrid = new QGridLayout(quick);
+    m_quickGrid->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(quick);
+
+    auto* toolsHead = new QHBoxLayout;
+    toolsHead->addWidget(text(QStringLiteral("ACCOUNTING TOOLS"), column,
+                              QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;")));
+    m_toolsBadge = text(QStringLiteral("%1 MODULES").arg(tools().size()), column,
+                        QStringLiteral("font-size: 10px; background: #eef2ff; padding: 1px 6px; border-radius: 4px;"));
+    toolsHead->addWidget(m_toolsBadge);
+    toolsHead->addStretch(1);
+    layout->addLayout(toolsHead);
+    auto* toolsHost = new QWidget(column);
+    m_toolsGrid = new QGridLayout(toolsHost);
+    m_toolsGrid->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolsHost);
+
+    auto* logHead = new QHBoxLayout;
+    m_logCaption = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;"));
+    m_records = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700;"));
+    logHead->addWidget(m_logCaption, 1);
+    logHead->addWidget(m_records);
+    layout->addLayout(logHead);
+
+    m_summary = new QFrame(column);
+    m_summary->setObjectName(QStringLiteral("summaryStrip"));
+    m_summaryGrid = new QGridLayout(m_summary);
+    const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
+        auto* box = new QFrame(m_summary);
+        box->setStyleSheet(QStringLiteral("QFrame { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"
+                                          " QLabel { border: none; }"));
+        auto* l = new QVBoxLayout(box);
+        QLabel* c = text(caption, box, QStringLiteral("font-size: 10px; color: #6b7280; font-weight: 700;"));
+        if (captionLabel) *captionLabel = c;
+        l->addWidget(c);
+        value = text(QString(), box, QStringLiteral("font-size: 16px; font-weight: 700;"));
+        l->addWidget(value);
+        return box;
+    };
+    m_summaryTiles[0] = tile(QStringLiteral("TRANSACTIONS"), m_countValue);
+    m_summaryTiles[1] = tile(QStringLiteral("TOTAL DEBIT"), m_totalDebit);
+    m_summaryTiles[2] = tile(QStringLiteral("TOTAL CREDIT"), m_totalCredit);
+    m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
+    m_netTrend = text(QString(), m_summaryTiles[3]);
+    m_summaryTiles[3]->layout()->addWidget(m_netTrend);
+    m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() + QStringLiteral(" color: #C62828;"));
+    m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() + QStringLiteral(" color: #2E7D32;"));
+    layout->addWidget(m_summary);
+
+    m_empty = new QFrame(column);
+    auto* emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addWidget(text(QStringLiteral("👛"), m_empty, QStringLiteral("font-size: 32px;")), 0, Qt::AlignHCenter);
+    m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, QStringLiteral("font-weight: 700;"));
+    emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(text(QStringLiteral("Try adjusting your search or filters"), m_empty), 0, Qt::AlignHCenter);
+    m_empty->hide();
+    layout->addWidget(m_empty);
+
+    m_rowsHost = new QWidget(column);
+    m_rows = new QVBoxLayout(m_rowsHost);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    layout->addWidget(m_rowsHost);
+    m_moreSpinner = new BusySpinner(QColor(0x1565C0), 20, column);
+    m_moreSpinner->hide();
+    layout->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
+    layout->addSpacing(100);
+    layout->addStretch(1);
+    m_scroll->setWidget(page);
+    m_content->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LedgerScreen::onScrolled);
+    return m_content;
+}
+
+void LedgerScreen::onScrolled(int value) {
+    if (value >= m_scroll->verticalScrollBar()->maximum() - kLoadMoreMargin) loadMoreTransactions();
+}
+
+void LedgerScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_canView) return;
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    if (m_renderedWidth != widthClass()) renderAll();
+}
+
+// ---- loading ----
+
+void LedgerScreen::setRefreshCounter(int counter) {
+    if (counter == m_refreshCounter) return;
+    m_refreshCounter = counter;
+    loadInitialData();
+}
+
+void LedgerScreen::loadInitialData() {
+    if (!m_canView) return;
+    m_debounce->stop();
+    m_loading = true;
+    m_loadingMore = false;
+    m_hasMore = true;
+    m_offset = 0;
+    ++m_generation;
+    m_content->setCurrentIndex(0);
+    fetchTransactions(m_generation);
+}
+
+void LedgerScreen::loadMoreTransactions() {
+    if (!m_canView || m_loading || m_loadingMore || !m_hasMore) return;
+    m_loadingMore = true;
+    m_moreSpinner->show();
+    fetchTransactions(m_generation);
+}
+
+void LedgerScreen::fetchTransactions(int generation) {
+    FinancialService::Search search;
+    search.query = m_search->text();
+    search.dateRange = m_filters.dateRange;
+    search.entityType = m_filters.entityType;
+    search.minAmount = m_filters.minAmount;
+    search.maxAmount = m_filters.maxAmount;
+    search.type = m_filters.type;
+    search.paymentMode = m_filters.paymentMode;
+    search.sortBy = m_filters.sortBy;
+    search.ascending = m_filters.ascending;
+    search.offset = m_offset;
+    const bool firstPage = m_offset == 0;
+    FinancialService* service = &m_context.books().financial();
+    ++m_fetches;
+    runAsync(
+        this, [service, search] { return service->searchTransactions(search); },
+        [this, generation, firstPage](AsyncResult<std::vector<FinancialTransaction>> result) {
+            ++m_fetchesDone;
+            // A page of a superseded load is dropped: its rows belong to other filters.
+            if (generation != m_generation) return;
+            if (result.ok()) {
+                if (firstPage) m_transactions.clear();
+                const int n = int(result.value->size());
+                for (FinancialTransaction& t : *result.value) m_transactions.push_back(std::move(t));
+                m_offset += n;
+                m_hasMore = n == FinancialService::kPageSize;
+                m_loadedOnce = true;
+            } else {
+                // What was shown stays; no more pages are asked for until the next reload.
+                m_hasMore = false;
+                SnackBar::showError(this, QStringLiteral("Error loading ledger: ") + result.message());
+            }
+            m_loading = false;
+            m_loadingMore = false;
+            m_moreSpinner->hide();
+            renderList();
+            Q_EMIT loaded();
+        });
+}
+
+// ---- rendering ----
+
+void LedgerScreen::renderAll() {
+    if (!m_canView) return;
+    m_renderedWidth = widthClass();
+    renderHeader();
+    renderQuickActions();
+    renderTools();
+    renderFilterBar();
+    renderFilterPanel();
+    renderList();
+}
+
+void LedgerScreen::renderHeader() {
+    const bool narrow = widthClass() == Width::narrow;
+    m_badge->setText(QStringLiteral("ACCOUNTS TERMINAL   ") + dateSubtitle().toUpper());
+    m_badge->setVisible(!narrow);
+    m_gst->setText(narrow ? QStringLiteral("%") : QStringLiteral("GST RETURN"));
+    m_gst->setToolTip(narrow ? QStringLiteral("GST Return") : QString());
+    m_search->setPlaceholderText(narrow ? QStringLiteral("Search transactions...")
+                                        : QStringLiteral("Search by entity, reference or description  (Ctrl+F)"));
+    const int active = countActiveFilters();
+    m_filterButton->setText(active > 0 ? QStringLiteral("☰ FILTERS  (%1)").arg(active) : QStringLiteral("☰ FILTERS"));
+    m_filterButton->setToolTip(active > 0 ? QStringLiteral("%1 active filter(s)").arg(active)
+                                          : QStringLiteral("Open filters"));
+    m_filterButton->setStyleSheet(active > 0 ? QStringLiteral("background: #1565C0; color: white;") : QString());
+}
+
+void LedgerScreen::renderList() {
+    if (!m_canView) return;
+    const bool narrow = widthClass() == Width::narrow;
+    m_logCaption->setText(narrow ? QStringLiteral("TRANSACTION LOG")
+                                 : QStringLiteral("AUDIT LOG / TRANSACTION LEDGER"));
+    m_records->setText(QStringLiteral("%1 RECORDS").arg(m_transactions.size()));
+    const bool any = !m_transactions.empty();
+    m_excel->setEnabled(any);
+    m_pdf->setEnabled(any);
+    renderSummary();
+    m_empty->setVisible(!any && m_loadedOnce);
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    m_showsTable = any && widthClass() == Width::wide;
+    if (m_showsTable) {
+        auto* head = new QWidget(m_rowsHost);
+        auto* h = new QHBoxLayout(head);
+        h->setContentsMargins(12, 0, 12, 0);
+        h->addSpacing(28);
+        const std::pair<const char*, int> columns[] = {{"DATE", 20},      {"PARTY", 26}, {"TYPE", 16},
+                                                       {"REFERENCE", 18}, {"MODE", 14},  {"DEBIT (−)", 18},
+                                                       {"CREDIT (+)", 18}};
+        for (const auto& [caption, stretch] : columns) {
+            QLabel* c = text(QString::fromUtf8(caption), head,
+                             QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+            if (stretch == 18 && QString::fromUtf8(caption).startsWith(QLatin1String("DEBIT")))
+                c->setAlignment(Qt::AlignRight);
+            if (QString::fromUtf8(caption).startsWith(QLatin1String("CREDIT"))) c->setAlignment(Qt::AlignRight);
+            h->addWidget(c, stretch);
+        }
+        h->addSpacing(24);
+        m_rows->addWidget(head);
+    }
+    for (int i = 0; i < int(m_transactions.size()); ++i) {
+        const FinancialTransaction& t = m_transactions[size_t(i)];
+        m_rows->addWidget(m_showsTable ? tableRow(t, i, m_rowsHost) : cardRow(t, i, m_rowsHost));
+    }
+    m_content->setCurrentIndex(m_loading ? 0 : 1);
+}
+
+void LedgerScreen::renderSummary() {
+    double debit = 0;
+    double credit = 0;
+    for (const FinancialTransaction& t : m_transactions) {
+        debit += t.debitAmount;
+        credit += t.creditAmount;
+    }
+    const double net = credit - debit;
+    m_countValue->setText(QString::number(m_transactions.size()));
+    m_totalDebit->setText(LedgerStyle::money(debit));
+    m_totalCredit->setText(LedgerStyle::money(credit));
+    // A net of exactly 0 reads "+₹0.00"; the minus is U+2212.
+    m_netTrend->setText(net < 0 ? QStringLiteral("↘") : QStringLiteral("↗"));
+    m_net->setText((net < 0 ? QStringLiteral("−") : QStringLiteral("+")) + LedgerStyle::money(std::abs(net)));
+    m_net->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+                             .arg(net < 0 ? QStringLiteral("#C62828") : QStringLiteral("#2E7D32")));
+    const bool narrow = widthClass() == Width::narrow;
+    m_netCaption->setText(narrow ? QStringLiteral("NET") : QStringLiteral("NET BALANCE"));
+    for (QWidget* tile : m_summaryTiles) m_summaryGrid->removeWidget(tile);
+    if (narrow) {
+        m_summaryGrid->addWidget(m_summaryTiles[0], 0, 0, 1, 1);
+        m_summaryGrid->addWidget(m_summaryTiles[1], 0, 1, 1, 2);
+        m_summaryGrid->addWidget(m_summaryTiles[2], 1, 0, 1, 2);
+        m_summaryGrid->addWidget(m_summaryTiles[3], 1, 2, 1, 1);
+    } else {
+        const int spans[] = {1, 2, 2, 2};
+        int column = 0;
+        for (int i = 0; i < 4; ++i) {
+            m_summaryGrid->addWidget(m_summaryTiles[i], 0, column, 1, spans[i]);
+            column += spans[i];
+        }
+    }
+    m_summary->setVisible(!m_transactions.empty());
+}
+
+QWidget* LedgerScreen::tableRow(const FinancialTransaction& t, int index, QWidget* parent) {
+    const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(t.type);
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("ledgerRow"));
+    row->setStyleSheet(QStringLiteral("#ledgerRow { background: white; border: 1px solid #e5e7eb;"
+                                      " border-left: 4px solid %1; border-radius: 6px; }")
+                           .arg(meta.color.name()));
+    auto* h = new QHBoxLayout(row);
+    h->addWidget(text(meta.icon, row, QStringLiteral("color: %1;").arg(meta.color.name())));
+    auto* date = new QVBoxLayout;
+    date->addWidget(text(day(t.date), row, QStringLiteral("font-weight: 600;")));
+    date->addWidget(text(clockTime(t.date), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    h->addLayout(date, 20);
+    auto* party = new QVBoxLayout;
+    party->addWidget(text(t.entityName, row, QStringLiteral("font-weight: 600;")));
+    party->addWidget(
+        text(LedgerStyle::entityLabel(t.entityType), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    h->addLayout(party, 26);
+    h->addWidget(
+        text(meta.label, row, QStringLiteral("color: %1; font-weight: 700; font-size: 11px;").arg(meta.color.name())),
+        16);
+    const bool hasReference = t.referenceNo.has_value();
+    h->addWidget(
+        text(hasReference ? *t.referenceNo : QStringLiteral("—"), row, QStringLiteral("font-family: monospace;")), 18);
+    h->addWidget(text(t.paymentMode.isEmpty()
+                          ? QStringLiteral("—")
+                          : LedgerStyle::payModeGlyph(t.paymentMode) + QStringLiteral(" ") + t.paymentMode,
+                      row),
+                 14);
+    QLabel* debit = text(t.debitAmount > 0 ? LedgerStyle::money(t.debitAmount) : QStringLiteral("—"), row,
+                         t.debitAmount > 0 ? QStringLiteral("color: #C62828; font-weight: 700;") : QString());
+    debit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(debit, 18);
+    QLabel* credit = text(t.creditAmount > 0 ? LedgerStyle::money(t.creditAmount) : QStringLiteral("—"), row,
+                          t.creditAmount > 0 ? QStringLiteral("color: #2E7D32; font-weight: 700;") : QString());
+    credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(credit, 18);
+    h->addWidget(syncMark(t.isSynced, row));
+    row->installEventFilter(new RowTap(row, [this, index] { showTransactionDetail(index); }));
+    return row;
+}
+
+QWidget* LedgerScreen::cardRow(const FinancialTransaction& t, int index, QWidget* parent) {
+    const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(t.type);
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("ledgerCard"));
+    card->setStyleSheet(QStringLiteral("#ledgerCard { background: white; border: 1px solid #e5e7eb;"
+                                       " border-left: 4px solid %1; border-radius: 8px; }")
+                            .arg(meta.color.name()));
+    auto* v = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    top->addWidget(text(meta.icon, card, QStringLiteral("color: %1;").arg(meta.color.name())));
+    auto* names = new QVBoxLayout;
+    names->addWidget(text(t.entityName, card, QStringLiteral("font-weight: 700;")));
+    auto* tags = new QHBoxLayout;
+    tags->addWidget(
+        text(meta.label, card, QStringLiteral("color: %1; font-weight: 700; font-size: 11px;").arg(meta.color.name())));
+    if (!t.paymentMode.isEmpty())
+        tags->addWidget(text(LedgerStyle::payModeGlyph(t.paymentMode) + QStringLiteral(" ") + t.paymentMode, card,
+                             QStringLiteral("font-size: 11px;")));
+    tags->addStretch(1);
+    names->addLayout(tags);
+    top->addLayout(names, 1);
+    const bool debit = t.debitAmount > 0;
+    auto* amount = new QVBoxLayout;
+    amount->addWidget(text(LedgerStyle::money(debit ? t.debitAmount : t.creditAmount), card,
+                           QStringLiteral("font-weight: 800; color: %1;")
+                               .arg(debit ? QStringLiteral("#C62828") : QStringLiteral("#2E7D32"))),
+                      0, Qt::AlignRight);
+    amount->addWidget(text(debit ? QStringLiteral("DEBIT −") : QStringLiteral("CREDIT +"), card,
+                           QStringLiteral("font-size: 10px; font-weight: 700;")),
+                      0, Qt::AlignRight);
+    top->addLayout(amount);
+    v->addLayout(top);
+    auto* line = new QFrame(card);
+    line->setFrameShape(QFrame::HLine);
+    v->addWidget(line);
+    auto* foot = new QHBoxLayout;
+    QString when = day(t.date) + QStringLiteral(" · ") + clockTime(t.date);
+    if (t.referenceNo && !t.referenceNo->isEmpty()) when += QStringLiteral("  ·  🏷 ") + *t.referenceNo;
+    foot->addWidget(text(when, card, QStringLiteral("color: #6b7280; font-size: 11px;")), 1);
+    foot->addWidget(syncMark(t.isSynced, card));
+    v->addLayout(foot);
+    if (!t.description.isEmpty()) {
+        QLabel* d = text(t.description, card, QStringLiteral("font-style: italic; color: #6b7280;"));
+        d->setMaximumHeight(d->fontMetrics().height() + 2);
+        v->addWidget(d);
+    }
+    card->installEventFilter(new RowTap(card, [this, index] { showTransactionDetail(index); }));
+    return card;
+}
+
+bool LedgerScreen::showsTable() const { return m_showsTable; }
+
+QString LedgerScreen::dateSubtitle() const {
+    if (!m_filters.dateRange) return QStringLiteral("All Time");
+    const QLocale english(QLocale::English);
+    return english.toString(m_filters.dateRange->first, QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ") +
+           english.toString(m_filters.dateRange->second, QStringLiteral("dd MMM yyyy"));
+}
+
+// ---- keys and the window ----
+
+bool LedgerScreen::ownsKeyTarget(QObject* watched) const {
+    if (!watched->isWidgetType() || !isVisible()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // A dialog or a sheet over the page is a window of its own and keeps its keys.
+    return widget == this || isAncestorOf(widget);
+}
+
+bool LedgerScreen::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == m_watchedWindow && type == QEvent::Resize) {
+        if (m_renderedWidth != widthClass()) renderAll();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return QWidget::eventFilter(watched, event);
+    if (!ownsKeyTarget(watched)) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Claiming the override keeps the shell's shortcuts of the same keys from firing; the key press
+    // that follows is acted on here.
+    if (type == QEvent::ShortcutOverride) {
+        if (!handleKey(*key, false)) return QWidget::eventFilter(watched, event);
+        event->accept();
+        return true;
+    }
+    return handleKey(*key, true);
+}

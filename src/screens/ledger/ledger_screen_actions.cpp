@@ -1,0 +1,293 @@
+// The ledger's quick actions, accounting tools, keys, exports and the way to one transaction.
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/ledger/ledger_screen.h"
+#include "screens/ledger/ledger_style.h"
+#include "screens/ledger/transaction_detail_screen.h"
+#include "screens/shell/placeholder_screen.h"
+#include "screens/shell/transaction_recording_extra.h"
+#include "services/documents/workbook.h"
+#include "services/session/auth_service.h"
+#include "utils/number_forms.h"
+#include "widgets/export_helper.h"
+
+namespace {
+
+// A tile or card that runs `action` when clicked.
+class Tap : public QObject {
+public:
+    Tap(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) m_action();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+void clearGrid(QGridLayout* grid) {
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
+QString rupees(double amount) { return QStringLiteral("Rs. ") + NumberForms::twoDecimals(amount); }
+
+} // namespace
+
+const std::vector<LedgerScreen::QuickAction>& LedgerScreen::quickActions() {
+    static const std::vector<QuickAction> actions{
+        {QStringLiteral("Record Receipt"), QStringLiteral("Money received from customer"), QStringLiteral("Ctrl+R"),
+         QStringLiteral("financials_payment_receipt"), FinancialTransactionType::paymentReceived},
+        {QStringLiteral("Record Payment"), QStringLiteral("Settlement to vendor/supplier"), QStringLiteral("Ctrl+D"),
+         QStringLiteral("financials_payment_made"), FinancialTransactionType::paymentMade},
+        {QStringLiteral("Refund In"), QStringLiteral("Refund on purchase"), QStringLiteral("Ctrl+⇧+R"),
+         QStringLiteral("financials_refund_received"), FinancialTransactionType::refundReceived},
+        {QStringLiteral("Refund Out"), QStringLiteral("Refund given on sale"), QStringLiteral("Ctrl+⇧+D"),
+         QStringLiteral("financials_refund_given"), FinancialTransactionType::refundGiven},
+        {QStringLiteral("Dues"), QStringLiteral("Receivables & payables overview"), QStringLiteral("Ctrl+⇧+E"),
+         QString(), std::nullopt},
+    };
+    return actions;
+}
+
+const std::vector<LedgerScreen::Tool>& LedgerScreen::tools() {
+    static const std::vector<Tool> list{
+        {QStringLiteral("Expenses"), QStringLiteral("Track shop expenses"), QStringLiteral("ExpenseListScreen")},
+        {QStringLiteral("Journal"), QStringLiteral("Double-entry postings"), QStringLiteral("JournalScreen")},
+        {QStringLiteral("Trial Balance"), QStringLiteral("Account balances check"),
+         QStringLiteral("TrialBalanceScreen")},
+        {QStringLiteral("Balance Sheet"), QStringLiteral("Assets & liabilities"), QStringLiteral("BalanceSheetScreen")},
+        {QStringLiteral("P&L Statement"), QStringLiteral("Income & expenses"), QStringLiteral("IncomeStatementScreen")},
+        {QStringLiteral("Cash Book"), QStringLiteral("Cash & bank register"), QStringLiteral("CashbookScreen")},
+        {QStringLiteral("Chart of Accounts"), QStringLiteral("Account master list"),
+         QStringLiteral("ChartOfAccountsScreen")},
+        {QStringLiteral("Account Ledger"), QStringLiteral("T-account statement"),
+         QStringLiteral("LedgerAccountScreen")},
+    };
+    return list;
+}
+
+QStringList LedgerScreen::quickActionTitles() const {
+    QStringList titles;
+    if (!m_canView) return titles;
+    for (const QuickAction& a : quickActions())
+        if (a.permission.isEmpty() || m_context.auth().hasPermission(a.permission)) titles << a.title;
+    return titles;
+}
+
+void LedgerScreen::renderQuickActions() {
+    const bool narrow = widthClass() == Width::narrow;
+    m_quickCaption->setText(narrow ? QStringLiteral("QUICK ACTIONS") : QStringLiteral("POST FINANCIAL TRANSACTIONS"));
+    clearGrid(m_quickGrid);
+    int n = 0;
+    for (const QuickAction& a : quickActions()) {
+        if (!a.permission.isEmpty() && !m_context.auth().hasPermission(a.permission)) continue;
+        auto* tile = new QFrame(m_quickGrid->parentWidget());
+        tile->setObjectName(QStringLiteral("quickAction"));
+        tile->setProperty("title", a.title);
+        tile->setStyleSheet(
+            QStringLiteral("#quickAction { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        auto* l = new QVBoxLayout(tile);
+        auto* head = new QHBoxLayout;
+        const QColor colour = a.type ? LedgerStyle::typeMeta(*a.type).color : QColor(0x455A64);
+        head->addWidget(new QLabel(a.type ? LedgerStyle::typeMeta(*a.type).icon : QStringLiteral("⚖"), tile));
+        head->addStretch(1);
+        if (!narrow) {
+            auto* hint = new QLabel(a.hint, tile);
+            hint->setStyleSheet(
+                QStringLiteral("font-size: 10px; background: #f3f4f6; padding: 1px 4px; border-radius: 4px;"));
+            hint->setObjectName(QStringLiteral("hint"));
+            head->addWidget(hint);
+        }
+        l->addLayout(head);
+        auto* title = new QLabel(a.title, tile);
+        title->setTextFormat(Qt::PlainText);
+        title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+        l->addWidget(title);
+        auto* subtitle = new QLabel(a.subtitle, tile);
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        l->addWidget(subtitle);
+        const std::optional<FinancialTransactionType> type = a.type;
+        tile->installEventFilter(new Tap(tile, [this, type] {
+            if (type)
+                showTransactionDialog(*type);
+            else
+                navigateToDues();
+        }));
+        if (narrow) {
+            m_quickGrid->addWidget(tile, n / 2, n % 2);
+        } else {
+            tile->setFixedWidth(210);
+            m_quickGrid->addWidget(tile, 0, n);
+        }
+        ++n;
+    }
+    if (!narrow) m_quickGrid->setColumnStretch(n, 1);
+}
+
+void LedgerScreen::renderTools() {
+    const int columns = widthClass() == Width::narrow ? 2 : 4;
+    clearGrid(m_toolsGrid);
+    const auto& list = tools();
+    for (int i = 0; i < int(list.size()); ++i) {
+        auto* card = new QFrame(m_toolsGrid->parentWidget());
+        card->setObjectName(QStringLiteral("toolCard"));
+        card->setStyleSheet(QStringLiteral("#toolCard { background: white; border: 1px solid #e5e7eb;"
+                                           " border-left: 4px solid #455A64; border-radius: 8px; }"));
+        auto* h = new QHBoxLayout(card);
+        auto* texts = new QVBoxLayout;
+        auto* title = new QLabel(list[size_t(i)].title, card);
+        title->setTextFormat(Qt::PlainText);
+        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        texts->addWidget(title);
+        auto* subtitle = new QLabel(list[size_t(i)].subtitle, card);
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        texts->addWidget(subtitle);
+        h->addLayout(texts, 1);
+        h->addWidget(new QLabel(QStringLiteral("›"), card));
+        card->installEventFilter(new Tap(card, [this, i] { openTool(i); }));
+        m_toolsGrid->addWidget(card, i / columns, i % columns);
+    }
+}
+
+// ---- where the actions lead ----
+
+void LedgerScreen::showTransactionDialog(FinancialTransactionType type) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<LedgerScreen> self(this);
+    router->push(QStringLiteral("/transaction-recording"), TransactionRecordingExtra{type, std::nullopt},
+                 [self](const std::any& result) {
+                     const bool* saved = std::any_cast<bool>(&result);
+                     if (self && saved && *saved) self->loadInitialData();
+                 });
+}
+
+void LedgerScreen::navigateToDues() {
+    if (AppRouter* router = AppRouter::of(this)) router->push(QStringLiteral("/dues"));
+}
+
+void LedgerScreen::openTool(int index) {
+    const auto& list = tools();
+    if (index < 0 || index >= int(list.size())) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    // The accounting screens have not arrived: each opens its stand-in as a page of its own.
+    router->pushScreen(
+        new PlaceholderScreen(list[size_t(index)].screenName, list[size_t(index)].title, router->location()));
+}
+
+void LedgerScreen::openGstReturn() {
+    if (!m_context.auth().hasPermission(QStringLiteral("financials_gst_return"))) return;
+    if (AppRouter* router = AppRouter::of(this))
+        router->pushScreen(
+            new PlaceholderScreen(QStringLiteral("GstReturnScreen"), QStringLiteral("GST Return"), router->location()));
+}
+
+void LedgerScreen::showTransactionDetail(int index) {
+    if (index < 0 || index >= int(m_transactions.size())) return;
+    if (AppRouter* router = AppRouter::of(this))
+        router->pushScreen(new TransactionDetailScreen(m_context, m_transactions[size_t(index)]));
+}
+
+bool LedgerScreen::handleKey(const QKeyEvent& key, bool act) {
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    const auto record = [&](const char* permission, FinancialTransactionType type) {
+        // Held at the moment of the key press, or the key does nothing.
+        if (act && m_context.auth().hasPermission(QString::fromLatin1(permission))) showTransactionDialog(type);
+        return true;
+    };
+    switch (key.key()) {
+    case Qt::Key_F5:
+        if (mods != Qt::NoModifier) return false;
+        if (act) loadInitialData();
+        return true;
+    case Qt::Key_F:
+        if (!ctrl) return false;
+        if (act) m_search->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    case Qt::Key_R:
+        if (ctrl) return record("financials_payment_receipt", FinancialTransactionType::paymentReceived);
+        if (ctrlShift) return record("financials_refund_received", FinancialTransactionType::refundReceived);
+        return false;
+    case Qt::Key_D:
+        if (ctrl) return record("financials_payment_made", FinancialTransactionType::paymentMade);
+        if (ctrlShift) return record("financials_refund_given", FinancialTransactionType::refundGiven);
+        return false;
+    case Qt::Key_E:
+        if (!ctrlShift) return false;
+        if (act) navigateToDues();
+        return true;
+    default: return false;
+    }
+}
+
+// ---- exports ----
+
+void LedgerScreen::exportPdf() {
+    if (m_transactions.empty()) return;
+    const QLocale english(QLocale::English);
+    std::vector<QStringList> rows;
+    for (const FinancialTransaction& t : m_transactions)
+        rows.push_back({english.toString(t.date, QStringLiteral("dd MMM yy")), t.entityName,
+                        storedEnumName(t.type).toUpper(), t.referenceNo.value_or(QString()), rupees(t.debitAmount),
+                        rupees(t.creditAmount)});
+    const QString footer = QStringLiteral("Period: ") + dateSubtitle() +
+                           QStringLiteral("  |  Transactions: %1").arg(m_transactions.size());
+    QPointer<LedgerScreen> self(this);
+    ExportHelper::exportPdf(this, m_context, QStringLiteral("Transaction Ledger"),
+                            {QStringLiteral("Date"), QStringLiteral("Entity"), QStringLiteral("Type"),
+                             QStringLiteral("Ref No"), QStringLiteral("Debit (Rs.)"), QStringLiteral("Credit (Rs.)")},
+                            rows, {1, 1.5, 1, 1, 1, 1}, dateSubtitle(), footer, [self] {
+                                if (self) Q_EMIT self->exportFinished();
+                            });
+}
+
+void LedgerScreen::exportExcel() {
+    if (m_transactions.empty()) return;
+    const QLocale english(QLocale::English);
+    std::vector<WorkbookRow> rows;
+    double debit = 0;
+    double credit = 0;
+    for (const FinancialTransaction& t : m_transactions) {
+        debit += t.debitAmount;
+        credit += t.creditAmount;
+        rows.push_back({english.toString(t.date, QStringLiteral("dd MMM yyyy HH:mm")), t.entityName,
+                        storedEnumName(t.entityType).toUpper(), storedEnumName(t.type).toUpper(),
+                        t.referenceNo.value_or(QStringLiteral("N/A")), t.paymentMode, t.debitAmount, t.creditAmount,
+                        t.description});
+    }
+    const QString summary = QStringLiteral("Period: ") + dateSubtitle() +
+                            QStringLiteral("  |  Transactions: %1").arg(m_transactions.size()) +
+                            QStringLiteral("  |  Total Debit: Rs. ") + NumberForms::twoDecimals(debit) +
+                            QStringLiteral("  |  Total Credit: Rs. ") + NumberForms::twoDecimals(credit);
+    QPointer<LedgerScreen> self(this);
+    ExportHelper::exportExcel(this, m_context, QStringLiteral("Transaction Ledger"),
+                              {QStringLiteral("Date"), QStringLiteral("Entity Name"), QStringLiteral("Entity Type"),
+                               QStringLiteral("Transaction Type"), QStringLiteral("Reference No"),
+                               QStringLiteral("Payment Mode"), QStringLiteral("Debit (Rs.)"),
+                               QStringLiteral("Credit (Rs.)"), QStringLiteral("Description")},
+                              rows, summary, [self] {
+                                  if (self) Q_EMIT self->exportFinished();
+                              });
+}

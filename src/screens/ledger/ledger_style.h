@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "models/enums.h"
+
+// How the money screens show a transaction: its type's label, colour and icon, the icon of a
+// payment mode, the party kind and money with Indian digit grouping.
+namespace LedgerStyle {
+
+struct TypeMeta {
+    QString label;
+    QColor color;
+    QString icon; // a glyph
+};
+
+// "RECEIPT" in blue for a payment received, and so on for each type.
+TypeMeta typeMeta(FinancialTransactionType type);
+
+// The name of the payment mode's icon, tested on the lower-cased text in order: "qr_code" (upi),
+// "credit_card" (card), "account_balance" (bank, transfer, neft, rtgs), "menu_book" (cheque,
+// check), "payments" for anything else.
+QString payModeIconName(const QString& mode);
+// The glyph drawn for an icon name of payModeIconName.
+QString payModeGlyph(const QString& mode);
+
+// "Customer", "Supplier" or "Internal".
+QString entityLabel(EntityType type);
+
+// "₹" and "#,##,##0.00": 123456 gives "₹1,23,456.00".
+QString money(double amount);
+
+} // namespace LedgerStyle

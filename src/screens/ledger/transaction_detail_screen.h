@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/financial_transaction.h"
+#include "models/vendor.h"
+#include "screens/ledger/voucher_files.h"
+
+class AppContext;
+class BusyButton;
+class QFrame;
+class QGraphicsOpacityEffect;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+// What the detail screen hands to the system: the voucher's bytes (blocking, on a worker), the
+// share sheet, the link launcher and the clipboard. Tests put recording forms in its place.
+struct TransactionDetailPlatform {
+    std::function<QByteArray(const FinancialTransaction&, const std::optional<Vendor>&)> voucherBytes;
+    // Hands one file to the share sheet; throws an AppException when it cannot. GUI thread.
+    std::function<void(const QString& path, const QString& mimeType, const QString& subject)> shareFile;
+    // Opens a link in an outside application; false when the system did not take it.
+    std::function<bool(const QUrl& url)> launch;
+    std::function<void(const QString& text)> copyText;
+
+    // The desktop's forms: the export voucher, the PDF save dialog as the share sheet, the
+    // system's link opener and the clipboard.
+    static TransactionDetailPlatform system(AppContext& context);
+};
+
+// One financial transaction as a voucher: the hero header, its cards in one column or (on a
+// desktop-wide window) two, and the action bar that downloads, shares or messages the voucher. It
+// is pushed without a route and closes with no result.
+class TransactionDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    TransactionDetailScreen(AppContext& context, FinancialTransaction transaction,
+                            std::optional<TransactionDetailPlatform> platform = std::nullopt,
+                            QWidget* parent = nullptr);
+    ~TransactionDetailScreen() override;
+
+    const FinancialTransaction& transaction() const { return m_transaction; }
+    bool isLoaded() const { return m_loaded; }
+    std::optional<QString> phone() const { return m_phone; }
+    const std::optional<Vendor>& vendor() const { return m_vendor; }
+
+    // The texts shown, for the cards that tests read.
+    QString badgeText() const;
+    QString amountText() const;
+    QString flowText() const;
+    QString debitColumnText() const;
+    QString creditColumnText() const;
+    QString partyIconText() const;
+    QString partyBadgeText() const;
+    bool showsPhoneRow() const;
+    QString settlementText() const;
+    bool showsNotes() const;
+    bool isTwoColumn() const { return m_twoColumn; }
+
+    BusyButton* downloadButton() const { return m_download; }
+    BusyButton* shareButton() const { return m_share; }
+    BusyButton* whatsAppButton() const { return m_whatsApp; }
+    // The folder the shared vouchers were written to (removed with the screen).
+    QString sharingFolder() const { return m_files.sharingFolder(); }
+
+    void downloadPdf();
+    void sharePdf();
+    void shareWhatsApp();
+    void copyToClipboard(const QString& text, const QString& caption);
+
+Q_SIGNALS:
+    void loadFinished();
+    // An action of the bar has ended, whatever happened.
+    void actionFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    enum Action { download, share, whatsApp };
+
+    QWidget* buildHero();
+    QWidget* buildActionBar();
+    QFrame* card(const QString& label, bool typeColoured);
+    QFrame* buildMovementCard();
+    QFrame* buildPartyCard();
+    QFrame* buildIdentityCard();
+    QFrame* buildSettlementCard();
+    QFrame* buildNotesCard();
+    QFrame* buildAuditCard();
+    QFrame* buildStatusCard();
+    void placeCards();
+    void placeActionBar();
+    void loadAsync();
+    void showPhone();
+    void setBusy(Action action, bool busy);
+    void runShareFallback(std::function<void(std::optional<QString> error)> done);
+    void close();
+
+    AppContext& m_context;
+    FinancialTransaction m_transaction;
+    TransactionDetailPlatform m_platform;
+    VoucherFiles m_files;
+    std::optional<Vendor> m_vendor;
+    std::optional<QString> m_phone;
+    bool m_loaded = false;
+    bool m_busy[3] = {false, false, false};
+    bool m_twoColumn = false;
+
+    QLabel* m_shopName = nullptr;
+    QLabel* m_badge = nullptr;
+    QLabel* m_amount = nullptr;
+    QWidget* m_body = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QHBoxLayout* m_columns = nullptr;
+    QVBoxLayout* m_left = nullptr;
+    QVBoxLayout* m_right = nullptr;
+    QFrame* m_movement = nullptr;
+    QFrame* m_party = nullptr;
+    QFrame* m_identity = nullptr;
+    QFrame* m_settlement = nullptr;
+    QFrame* m_notes = nullptr;
+    QFrame* m_audit = nullptr;
+    QFrame* m_status = nullptr;
+    QFrame* m_divider = nullptr;
+    QWidget* m_partyLoading = nullptr;
+    QWidget* m_phoneRow = nullptr;
+    QLabel* m_phoneLabel = nullptr;
+    QLabel* m_partyIcon = nullptr;
+    QLabel* m_partyBadge = nullptr;
+    QWidget* m_flowBox = nullptr;
+    QLabel* m_debitColumn = nullptr;
+    QLabel* m_creditColumn = nullptr;
+    QLabel* m_settlementInfo = nullptr;
+    QGridLayout* m_bar = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    BusyButton* m_download = nullptr;
+    BusyButton* m_share = nullptr;
+    BusyButton* m_whatsApp = nullptr;
+};

@@ -1,0 +1,418 @@
+// The money ledger page: what it lists and totals, how it pages and filters, its keys and tiles,
+// and what its exports hold.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "ledger_screen_fixture.h"
+#include "screens/shell/placeholder_screen.h"
+#include "support/pdf_tools.h"
+#include "support/recording_file_services.h"
+#include "support/xlsx_reader.h"
+#include "widgets/responsive.h"
+
+using namespace ledger_screens;
+
+namespace {
+
+using T = FinancialTransactionType;
+
+TEST_F(LedgerScreenTest, AUserWithoutTheViewRightSeesOnlyTheRefusal) {
+    signIn(QStringLiteral("cashier"), {QStringLiteral("financials_payment_receipt")});
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 100});
+    router->go(QStringLiteral("/"));
+    router->push(QStringLiteral("/ledger"));
+    auto* screen = qobject_cast<LedgerScreen*>(router->currentScreen());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->canView());
+    QStringList texts;
+    for (QLabel* l : screen->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Access Denied")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("You do not have permission to view financial ledgers.")));
+    EXPECT_TRUE(screen->quickActionTitles().isEmpty());
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(recorded.empty());
+}
+
+// The strip totals what is loaded; its net is credit minus debit with a true minus sign.
+TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
+    struct Case {
+        const char* name;
+        double debit;
+        double credit;
+        const char* net;
+        const char* totalDebit;
+    };
+    const Case cases[] = {
+        {"more out than in", 1500, 1000, "−₹500.00", "₹1,500.00"},
+        {"more in than out", 1000, 1500, "+₹500.00", "₹1,000.00"},
+        {"even", 250, 250, "+₹0.00", "₹250.00"},
+        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00"},
+    };
+    signIn(QStringLiteral("manager"), kViewer);
+    for (const Case& c : cases) {
+        db().connection().execute(QStringLiteral("DELETE FROM financial_transactions"));
+        store({QStringLiteral("OUT"), T::paymentMade, c.debit, 0});
+        store({QStringLiteral("IN"), T::paymentReceived, 0, c.credit});
+        LedgerScreen* screen = open();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->netLabel()->text(), QString::fromUtf8(c.net)) << c.name;
+        EXPECT_EQ(screen->totalDebitLabel()->text(), QString::fromUtf8(c.totalDebit)) << c.name;
+        EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("2 RECORDS")) << c.name;
+        EXPECT_TRUE(screen->summaryStrip()->isVisible()) << c.name;
+        EXPECT_TRUE(screen->showsTable()) << c.name; // 1280 pixels wide
+    }
+}
+
+TEST_F(LedgerScreenTest, NoMatchSaysSoAndDisablesTheExports) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 100});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->pdfButton()->isEnabled());
+    screen->searchField()->setText(QStringLiteral("nobody by this name"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->transactions().empty() && !screen->isLoading(); }, 3000));
+    EXPECT_TRUE(screen->emptyTitle()->isVisible());
+    EXPECT_EQ(screen->emptyTitle()->text(), QStringLiteral("No Transactions Found"));
+    EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("0 RECORDS"));
+    EXPECT_FALSE(screen->pdfButton()->isEnabled());
+    EXPECT_FALSE(screen->excelButton()->isEnabled());
+    EXPECT_FALSE(screen->summaryStrip()->isVisible());
+}
+
+// Typing runs one search after the pause; F5 reloads and Ctrl+F comes back to the search.
+TEST_F(LedgerScreenTest, TypingSearchesOnceAfterThePauseAndTheKeysReload) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 100, {}, {}, EntityType::customer, QStringLiteral("RCPT-9")});
+    store({QStringLiteral("R2"), T::paymentReceived, 0, 100});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    const int fetches = screen->fetchCount();
+    QTest::keyClicks(screen->searchField(), QStringLiteral("rcp"));
+    EXPECT_EQ(screen->fetchCount(), fetches);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() > fetches; }, 3000));
+    ASSERT_TRUE(waitLoaded(screen));
+    QTest::qWait(LedgerScreen::kSearchDelayMs + 100);
+    EXPECT_EQ(screen->fetchCount(), fetches + 1);
+    EXPECT_EQ(ids(screen), QStringList{QStringLiteral("R1")});
+
+    screen->recordsLabel()->setFocus();
+    store({QStringLiteral("R3"), T::paymentReceived, 0, 5, {}, {}, EntityType::customer, QStringLiteral("RCPT-10")});
+    press(Qt::Key_F5);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->fetchCount(), fetches + 2);
+    EXPECT_EQ(screen->transactions().size(), 2u);
+    screen->scrollArea()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+}
+
+// A load that fails says so and never claims there is nothing.
+TEST_F(LedgerScreenTest, AFailedLoadShowsItsMessageAndNoEmptyList) {
+    User user = testUser(kVendor, QStringLiteral("manager"));
+    user.permissions = kViewer;
+    ctx().auth().setCurrentUser(user); // no database opened
+    router->go(QStringLiteral("/"));
+    router->push(QStringLiteral("/ledger"));
+    auto* screen = qobject_cast<LedgerScreen*>(router->currentScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading ledger: "))) << qPrintable(snack());
+    EXPECT_TRUE(snack().contains(QStringLiteral("Database not initialized"))) << qPrintable(snack());
+    EXPECT_FALSE(screen->emptyTitle()->isVisible());
+    EXPECT_FALSE(screen->hasMore());
+}
+
+TEST_F(LedgerScreenTest, AFullPageAsksForOneMoreAndThenNoMore) {
+    signIn(QStringLiteral("manager"), kViewer);
+    for (int i = 0; i < 50; ++i)
+        store({QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), T::paymentReceived, 0, 10, QStringLiteral("Cash"),
+               ctx().clock().now().addSecs(-i)});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->transactions().size(), 50u);
+    EXPECT_TRUE(screen->hasMore());
+    const int fetches = screen->fetchCount();
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > LedgerScreen::kLoadMoreMargin; }));
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->fetchCount(), fetches + 1);
+    EXPECT_FALSE(screen->hasMore());
+    EXPECT_EQ(screen->transactions().size(), 50u);
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->fetchCount(), fetches + 1);
+}
+
+TEST_F(LedgerScreenTest, ANewRefreshCounterReloadsAndTheSameOneDoesNot) {
+    signIn(QStringLiteral("manager"), kViewer);
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    const int fetches = screen->fetchCount();
+    screen->setRefreshCounter(0);
+    EXPECT_EQ(screen->fetchCount(), fetches);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 100});
+    screen->setRefreshCounter(1);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(ids(screen), QStringList{QStringLiteral("R1")});
+}
+
+// ---- the filters ----
+
+TEST_F(LedgerScreenTest, TheAmountBoundsAndTheModeKeepWhatTheySay) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("SMALL"), T::paymentReceived, 0, 80, QStringLiteral("Cash")});
+    store({QStringLiteral("DEBIT"), T::sale, 500, 0, QStringLiteral("cash")});
+    store({QStringLiteral("CREDIT"), T::paymentReceived, 0, 500, QStringLiteral("UPI")});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    QTest::keyClicks(screen->maxAmountField(), QStringLiteral("100"));
+    ASSERT_TRUE(processEventsUntil([&] { return ids(screen) == QStringList{QStringLiteral("SMALL")}; }, 3000));
+    EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Amount Range")});
+
+    screen->removeChip(QStringLiteral("Amount Range"));
+    EXPECT_TRUE(screen->maxAmountField()->text().isEmpty());
+    screen->togglePaymentMode(QStringLiteral("Cash"));
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(ids(screen), QStringList{QStringLiteral("SMALL")});
+    EXPECT_EQ(screen->countActiveFilters(), 1);
+    // Choosing the current mode again goes back to all of them.
+    screen->togglePaymentMode(QStringLiteral("Cash"));
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->transactions().size(), 3u);
+    EXPECT_EQ(screen->filters().paymentMode, QStringLiteral("All"));
+}
+
+TEST_F(LedgerScreenTest, AnAmountThatIsNoNumberKeepsTheBoundAndLoadsNothing) {
+    signIn(QStringLiteral("manager"), kViewer);
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    QTest::keyClicks(screen->minAmountField(), QStringLiteral("40"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 2 && !screen->isLoading(); }, 3000));
+    for (const char* typed : {"abc", "-5"}) {
+        screen->minAmountField()->clear();
+        QTest::keyClicks(screen->minAmountField(), QString::fromLatin1(typed));
+        QTest::qWait(LedgerScreen::kSearchDelayMs + 200);
+        EXPECT_EQ(screen->filters().minAmount, std::optional<double>(40)) << typed;
+        EXPECT_EQ(screen->fetchCount(), 2) << typed;
+    }
+    // Emptied, the field clears the bound and one reload follows the pause.
+    screen->minAmountField()->selectAll();
+    QTest::keyClick(screen->minAmountField(), Qt::Key_Backspace);
+    EXPECT_FALSE(screen->filters().minAmount.has_value());
+    EXPECT_EQ(screen->fetchCount(), 2);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 3; }, 3000));
+}
+
+TEST_F(LedgerScreenTest, TheSortChipsCountOnceAndGiveWayToAscending) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("BIG"), T::sale, 900, 0});
+    store({QStringLiteral("SMALL"), T::paymentReceived, 0, 30});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->setSortBy(QStringLiteral("amount"));
+    screen->setAscending(true);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(ids(screen), (QStringList{QStringLiteral("SMALL"), QStringLiteral("BIG")}));
+    EXPECT_EQ(screen->countActiveFilters(), 1);
+    EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Sorted by AMOUNT")});
+    EXPECT_EQ(screen->filterButton()->toolTip(), QStringLiteral("1 active filter(s)"));
+    screen->removeChip(QStringLiteral("Sorted by AMOUNT"));
+    EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Ascending")});
+    screen->removeChip(QStringLiteral("Ascending"));
+    EXPECT_EQ(screen->countActiveFilters(), 0);
+    EXPECT_EQ(screen->filterButton()->toolTip(), QStringLiteral("Open filters"));
+}
+
+TEST_F(LedgerScreenTest, AOneDayRangeKeepsItsLastSecondAndReversedMoneyNeverShows) {
+    signIn(QStringLiteral("manager"), kViewer);
+    const QDate day(2025, 3, 4);
+    store({QStringLiteral("LATE"), T::paymentReceived, 0, 70, {}, QDateTime(day, QTime(23, 59, 59, 500))});
+    store({QStringLiteral("NEXT"), T::paymentReceived, 0, 10, {}, day.addDays(1).startOfDay()});
+    // A cancelled bill's sale and payment are kept, deleted, for the audit of the bill.
+    store({QStringLiteral("SALE"),
+           T::sale,
+           900,
+           0,
+           {},
+           QDateTime(day, QTime(12, 0)),
+           EntityType::customer,
+           QStringLiteral("INV-1"),
+           true});
+    store({QStringLiteral("PAY"), T::paymentReceived, 0, 900, QStringLiteral("Cash"), QDateTime(day, QTime(12, 0)),
+           EntityType::customer, QStringLiteral("INV-1"), true});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(ids(screen), (QStringList{QStringLiteral("NEXT"), QStringLiteral("LATE")}));
+    EXPECT_EQ(screen->totalCreditLabel()->text(), QStringLiteral("₹80.00"));
+    screen->setDateRange(std::make_pair(day, day));
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(ids(screen), QStringList{QStringLiteral("LATE")});
+    EXPECT_EQ(screen->dateSubtitle(), QStringLiteral("04 Mar 2025 – 04 Mar 2025"));
+    screen->resetFilters();
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->transactions().size(), 2u);
+    EXPECT_EQ(screen->countActiveFilters(), 0);
+}
+
+TEST_F(LedgerScreenTest, TheFilterPanelIsADrawerOnWideWindowsAndASheetOnNarrowOnes) {
+    signIn();
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->openFilters();
+    EXPECT_TRUE(screen->filterPanel()->isVisible());
+    EXPECT_EQ(screen->filterPanel()->window(), window.get());
+    screen->closeFilters();
+    EXPECT_FALSE(screen->filterPanel()->isVisible());
+
+    window->resize(800, 700);
+    QCoreApplication::processEvents();
+    ASSERT_LT(window->width(), Responsive::kTabletWidth);
+    EXPECT_FALSE(screen->showsTable());
+    screen->openFilters();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->filterPanel()->isVisible(); }));
+    EXPECT_NE(screen->filterPanel()->window(), window.get());
+    // A change on the sheet reloads the page at once.
+    const int fetches = screen->fetchCount();
+    screen->toggleType(T::paymentReceived);
+    EXPECT_EQ(screen->fetchCount(), fetches + 1);
+    EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("RECEIPT")});
+    screen->closeFilters();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->filterPanel()->isVisible(); }));
+    screen->toggleType(T::paymentReceived);
+    EXPECT_TRUE(screen->activeFilterChips().isEmpty());
+}
+
+// ---- keys, tiles and tools ----
+
+TEST_F(LedgerScreenTest, AUserWithoutTheRecordingRightsHasOnlyTheDues) {
+    signIn(QStringLiteral("cashier"), kViewer);
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->quickActionTitles(), QStringList{QStringLiteral("Dues")});
+    screen->searchField()->setFocus();
+    for (const auto& [key, mods] :
+         std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_R, Qt::ControlModifier},
+                                                            {Qt::Key_D, Qt::ControlModifier},
+                                                            {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier}}) {
+        press(key, mods);
+        EXPECT_EQ(router->currentScreen(), screen) << key;
+    }
+    EXPECT_TRUE(recorded.empty());
+    press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(router->location(), QStringLiteral("/dues"));
+}
+
+TEST_F(LedgerScreenTest, AnAdministratorRecordsAndOnlyASaveReloads) {
+    signIn();
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->quickActionTitles(),
+              (QStringList{QStringLiteral("Record Receipt"), QStringLiteral("Record Payment"),
+                           QStringLiteral("Refund In"), QStringLiteral("Refund Out"), QStringLiteral("Dues")}));
+    EXPECT_EQ(screen->toolsBadge()->text(), QStringLiteral("8 MODULES"));
+    screen->searchField()->setFocus();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        T type;
+    } keys[] = {{Qt::Key_R, Qt::ControlModifier, T::paymentReceived},
+                {Qt::Key_D, Qt::ControlModifier, T::paymentMade},
+                {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, T::refundReceived},
+                {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, T::refundGiven}};
+    for (const auto& k : keys) {
+        screen->searchField()->setFocus();
+        press(k.key, k.mods);
+        ASSERT_EQ(router->location(), QStringLiteral("/transaction-recording"));
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_EQ(recorded.back(), k.type);
+        const int fetches = screen->fetchCount();
+        ASSERT_TRUE(router->maybePop(false)); // left without saving
+        EXPECT_EQ(screen->fetchCount(), fetches);
+    }
+    press(Qt::Key_R, Qt::ControlModifier);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 250});
+    ASSERT_TRUE(router->maybePop(true));
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(ids(screen), QStringList{QStringLiteral("R1")});
+}
+
+TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
+    signIn();
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(LedgerScreen::tools().size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        screen->openTool(i);
+        auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+        ASSERT_TRUE(opened) << i;
+        EXPECT_EQ(opened->screenName(), LedgerScreen::tools()[size_t(i)].screenName);
+        const int fetches = screen->fetchCount();
+        ASSERT_TRUE(router->maybePop());
+        EXPECT_EQ(screen->fetchCount(), fetches);
+    }
+    EXPECT_TRUE(screen->gstButton()->isVisibleTo(screen));
+    screen->gstButton()->click();
+    auto* gst = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+    ASSERT_TRUE(gst);
+    EXPECT_EQ(gst->screenName(), QStringLiteral("GstReturnScreen"));
+}
+
+// ---- exports ----
+
+TEST_F(LedgerScreenTest, TheExportsWriteTheLoadedRows) {
+    signIn(QStringLiteral("manager"), kViewer);
+    RecordingFileServices files(terminal->folder.path());
+    ctx().setFileServices(&files);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 250.75, QStringLiteral("UPI")});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    bool done = false;
+    QObject::connect(screen, &LedgerScreen::exportFinished, [&] { done = true; });
+    screen->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return done; }, 15000));
+    ASSERT_EQ(files.written.size(), 1u);
+    const XlsxReader::Book book = XlsxReader::read(files.written[0]);
+    QStringList texts;
+    for (const auto& cell : book.cells) texts << cell.value;
+    EXPECT_TRUE(texts.contains(QStringLiteral("N/A")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("CUSTOMER")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("PAYMENTRECEIVED")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Period: All Time  |  Transactions: 1  |  Total Debit: Rs. 0.00  |  "
+                                              "Total Credit: Rs. 250.75")))
+        << qPrintable(texts.join(u'|'));
+
+    done = false;
+    screen->exportPdf();
+    ASSERT_TRUE(processEventsUntil([&] { return done; }, 15000));
+    ASSERT_EQ(files.shared.size(), 1u);
+    const QString pdf =
+        PdfTools::write(QDir(terminal->folder.path()).filePath(QStringLiteral("ledger.pdf")), files.shared[0].bytes);
+    const QString text = PdfTools::text(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("PAYMENTRECEIVED"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rs. 250.75"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Period: All Time | Transactions: 1"))) << qPrintable(text);
+    ctx().setFileServices(nullptr);
+}
+
+TEST_F(LedgerScreenTest, ARowOpensItsVoucher) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("R1"), T::paymentReceived, 0, 100});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    const int fetches = screen->fetchCount();
+    screen->showTransactionDetail(0);
+    QWidget* detail = router->currentScreen();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->objectName(), QStringLiteral("TransactionDetailScreen"));
+    QTest::qWait(50);
+    ASSERT_TRUE(router->maybePop());
+    EXPECT_EQ(screen->fetchCount(), fetches);
+}
+
+} // namespace
