@@ -25,7 +25,8 @@ CodeScreen::CodeScreen(AppContext& context, const Texts& texts, std::optional<In
     QVBoxLayout* column = cardLayout();
     QWidget* host = card();
 
-    m_back = linkButton(QStringLiteral("← Back to Login"), host);
+    m_back = linkButton(QStringLiteral("Back to Login"), host);
+    m_back->setIcon(glyphIcon(QStringLiteral("←"), AppTheme::primary));
     m_back->setObjectName(QStringLiteral("backToLogin"));
     connect(m_back, &QPushButton::clicked, this, &CodeScreen::goBack);
     column->addWidget(m_back, 0, Qt::AlignLeft);

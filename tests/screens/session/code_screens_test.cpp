@@ -377,6 +377,7 @@ TEST_F(CodeScreensTest, ForgotAndResetSetTheNewPasswordAsTyped) {
 TEST_F(CodeScreensTest, BackToLoginReturnsToTheSignIn) {
     EmailVerificationScreen* screen = openNewShop();
     ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->backButton()->text(), QStringLiteral("Back to Login"));
     screen->backButton()->click();
     EXPECT_EQ(router->stackLocations(), QStringList{QStringLiteral("/login")});
 
@@ -386,6 +387,15 @@ TEST_F(CodeScreensTest, BackToLoginReturnsToTheSignIn) {
     existing->backButton()->click();
     EXPECT_EQ(router->stackLocations(), QStringList{QStringLiteral("/login")});
     EXPECT_NE(current<LoginScreen>(), nullptr);
+}
+
+TEST_F(CodeScreensTest, TheCardIs480WideFrom800AndNineTenthsBelow) {
+    for (const int width : {799, 800}) {
+        SCOPED_TRACE(width);
+        EmailVerificationScreen* screen = openNewShop(width);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->card()->width(), width >= 800 ? 480 : int(width * 0.9));
+    }
 }
 
 } // namespace
