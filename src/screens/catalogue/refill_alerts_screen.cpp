@@ -327,7 +327,7 @@ void RefillAlertsScreen::toggleSelectAll(bool on) {
 // ---- actions ----
 
 void RefillAlertsScreen::tell(const QString& message) {
-    SnackBar::show(this, message);
+    SnackBar::showError(this, message);
     Q_EMIT settled();
 }
 
