@@ -85,6 +85,7 @@ protected:
 
 private:
     void buildDenied(const QString& term);
+    void buildBody();
     void applyFilters();
     void render();
     void arrangeFilters();
