@@ -132,6 +132,25 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
     chips->addStretch(1);
     outer->addLayout(chips);
 
+    buildBody();
+    outer->addWidget(m_body, 1);
+
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    m_smartReorder = new QPushButton(QStringLiteral("Smart Reorder"), this);
+    m_smartReorder->setStyleSheet(QStringLiteral(
+        "background: #00695C; color: white; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
+    connect(m_smartReorder, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->push(QStringLiteral("/smart-reorder"));
+    });
+    foot->addWidget(m_smartReorder);
+    outer->addLayout(foot);
+
+    refresh();
+    load();
+}
+
+void LowStockScreen::buildBody() {
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
@@ -177,21 +196,6 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch(1);
     for (QWidget* w : {busy, static_cast<QWidget*>(scroll), empty, failed}) m_body->addWidget(w);
-    outer->addWidget(m_body, 1);
-
-    auto* foot = new QHBoxLayout;
-    foot->addStretch(1);
-    m_smartReorder = new QPushButton(QStringLiteral("Smart Reorder"), this);
-    m_smartReorder->setStyleSheet(QStringLiteral(
-        "background: #00695C; color: white; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
-    connect(m_smartReorder, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->push(QStringLiteral("/smart-reorder"));
-    });
-    foot->addWidget(m_smartReorder);
-    outer->addLayout(foot);
-
-    refresh();
-    load();
 }
 
 // ---- rules ----

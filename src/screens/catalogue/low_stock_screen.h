@@ -75,6 +75,7 @@ Q_SIGNALS:
 private:
     QString supplierName(const Product& product) const;
     void refresh();
+    void buildBody();
     QWidget* buildCard(const Product& product, QWidget* host);
 
     AppContext& m_context;

@@ -124,6 +124,15 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     selection->addWidget(m_records);
     outer->addLayout(selection);
 
+    buildBody();
+    outer->addWidget(m_body, 1);
+
+    arrangeFilters();
+    render();
+    load();
+}
+
+void RefillAlertsScreen::buildBody() {
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(kBlue, 36, busy), 0, Qt::AlignCenter);
@@ -157,11 +166,6 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     m_body->addWidget(busy);
     m_body->addWidget(scroll);
     m_body->addWidget(empty);
-    outer->addWidget(m_body, 1);
-
-    arrangeFilters();
-    render();
-    load();
 }
 
 void RefillAlertsScreen::buildDenied(const QString& term) {
@@ -327,7 +331,7 @@ void RefillAlertsScreen::toggleSelectAll(bool on) {
 // ---- actions ----
 
 void RefillAlertsScreen::tell(const QString& message) {
-    SnackBar::show(this, message);
+    SnackBar::showError(this, message);
     Q_EMIT settled();
 }
 

@@ -85,6 +85,7 @@ protected:
 
 private:
     void buildDenied(const QString& term);
+    void buildBody();
     void applyFilters();
     void render();
     void arrangeFilters();
@@ -92,6 +93,7 @@ private:
     std::vector<RefillAlertItem> exportRows() const;
     int pendingListed() const;
     void notify(const QString& lineItemId, bool fromLink);
+    // A link that could not be made or opened, in the red snack bar.
     void tell(const QString& message);
     RefillAlertItem* findAll(const QString& lineItemId);
 

@@ -175,6 +175,8 @@ TEST_F(RefillAlertsScreenTest, CallsAndMessagesOpenTheirLinksAndMarkTheCustomerO
     links->available = false;
     ASSERT_TRUE(settled(s, [&] { s->call(0); }));
     EXPECT_EQ(snack(), QStringLiteral("Could not launch dialer"));
+    EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::error);
+    EXPECT_EQ(links->opened.size(), 2u);
 }
 
 TEST_F(RefillAlertsScreenTest, MarkingUnderPendingMovesOneCountAndExportsTakeTheSelection) {
