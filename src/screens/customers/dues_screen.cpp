@@ -503,6 +503,11 @@ QWidget* DuesScreen::makeCard(int tab, int index, int row) {
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
+    // The focus mark sits on the avatar's corner.
+    auto* marker = label(QStringLiteral("▶"), QStringLiteral("color: #0D47A1; font-size: 10px;"), avatar);
+    marker->setObjectName(QStringLiteral("focusMarker"));
+    marker->move(28, 26);
+    marker->hide();
     row_->addWidget(avatar);
     auto* text = new QVBoxLayout;
     auto* nameLabel = label(name, QStringLiteral("font-weight: 700;"), card);
@@ -572,8 +577,7 @@ void DuesScreen::restyleCards(int tab) {
                                        .arg(kFocusBorder)
                                  : QStringLiteral("#duesCard { background: white; border: 1px solid #eeeeee; "
                                                   "border-radius: 12px; }"));
-        if (auto* avatar = c->findChild<QLabel*>(QStringLiteral("avatar")))
-            avatar->setToolTip(focused ? QStringLiteral("▶") : QString());
+        if (auto* marker = c->findChild<QLabel*>(QStringLiteral("focusMarker"))) marker->setVisible(focused);
     }
 }
 
