@@ -113,7 +113,7 @@ void LedgerScreen::buildDenied() {
     m_loading = false;
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(text(QStringLiteral("🔒"), this, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
+    layout->addWidget(text(QStringLiteral("⊘"), this, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
     layout->addWidget(text(QStringLiteral("Access Denied"), this, QStringLiteral("font-size: 20px; font-weight: 700;")),
                       0, Qt::AlignHCenter);
     layout->addWidget(text(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
@@ -266,7 +266,7 @@ QWidget* LedgerScreen::buildBody() {
 
     m_empty = new QFrame(column);
     auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addWidget(text(QStringLiteral("👛"), m_empty, QStringLiteral("font-size: 32px;")), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(text(QStringLiteral("₹"), m_empty, QStringLiteral("font-size: 32px;")), 0, Qt::AlignHCenter);
     m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, QStringLiteral("font-weight: 700;"));
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(text(QStringLiteral("Try adjusting your search or filters"), m_empty), 0, Qt::AlignHCenter);
