@@ -239,30 +239,7 @@ QWidget* LedgerScreen::buildBody() {
     logHead->addWidget(m_records);
     layout->addLayout(logHead);
 
-    m_summary = new QFrame(column);
-    m_summary->setObjectName(QStringLiteral("summaryStrip"));
-    m_summaryGrid = new QGridLayout(m_summary);
-    const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
-        auto* box = new QFrame(m_summary);
-        box->setStyleSheet(QStringLiteral("QFrame { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"
-                                          " QLabel { border: none; }"));
-        auto* l = new QVBoxLayout(box);
-        QLabel* c = text(caption, box, QStringLiteral("font-size: 10px; color: #6b7280; font-weight: 700;"));
-        if (captionLabel) *captionLabel = c;
-        l->addWidget(c);
-        value = text(QString(), box, QStringLiteral("font-size: 16px; font-weight: 700;"));
-        l->addWidget(value);
-        return box;
-    };
-    m_summaryTiles[0] = tile(QStringLiteral("TRANSACTIONS"), m_countValue);
-    m_summaryTiles[1] = tile(QStringLiteral("TOTAL DEBIT"), m_totalDebit);
-    m_summaryTiles[2] = tile(QStringLiteral("TOTAL CREDIT"), m_totalCredit);
-    m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
-    m_netTrend = text(QString(), m_summaryTiles[3]);
-    m_summaryTiles[3]->layout()->addWidget(m_netTrend);
-    m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() + QStringLiteral(" color: #C62828;"));
-    m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() + QStringLiteral(" color: #2E7D32;"));
-    layout->addWidget(m_summary);
+    layout->addWidget(buildSummaryStrip(column));
 
     m_empty = new QFrame(column);
     auto* emptyLayout = new QVBoxLayout(m_empty);
@@ -287,6 +264,33 @@ QWidget* LedgerScreen::buildBody() {
     m_content->addWidget(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LedgerScreen::onScrolled);
     return m_content;
+}
+
+QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
+    m_summary = new QFrame(parent);
+    m_summary->setObjectName(QStringLiteral("summaryStrip"));
+    m_summaryGrid = new QGridLayout(m_summary);
+    const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
+        auto* box = new QFrame(m_summary);
+        box->setStyleSheet(QStringLiteral("QFrame { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"
+                                          " QLabel { border: none; }"));
+        auto* l = new QVBoxLayout(box);
+        QLabel* c = text(caption, box, QStringLiteral("font-size: 10px; color: #6b7280; font-weight: 700;"));
+        if (captionLabel) *captionLabel = c;
+        l->addWidget(c);
+        value = text(QString(), box, QStringLiteral("font-size: 16px; font-weight: 700;"));
+        l->addWidget(value);
+        return box;
+    };
+    m_summaryTiles[0] = tile(QStringLiteral("TRANSACTIONS"), m_countValue);
+    m_summaryTiles[1] = tile(QStringLiteral("TOTAL DEBIT"), m_totalDebit);
+    m_summaryTiles[2] = tile(QStringLiteral("TOTAL CREDIT"), m_totalCredit);
+    m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
+    m_netTrend = text(QString(), m_summaryTiles[3]);
+    m_summaryTiles[3]->layout()->addWidget(m_netTrend);
+    m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() + QStringLiteral(" color: #C62828;"));
+    m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() + QStringLiteral(" color: #2E7D32;"));
+    return m_summary;
 }
 
 void LedgerScreen::onScrolled(int value) {
