@@ -113,7 +113,7 @@ void LedgerScreen::buildDenied() {
     m_loading = false;
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(text(QStringLiteral("🔒"), this, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
+    layout->addWidget(text(QStringLiteral("⊘"), this, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
     layout->addWidget(text(QStringLiteral("Access Denied"), this, QStringLiteral("font-size: 20px; font-weight: 700;")),
                       0, Qt::AlignHCenter);
     layout->addWidget(text(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
@@ -239,7 +239,35 @@ QWidget* LedgerScreen::buildBody() {
     logHead->addWidget(m_records);
     layout->addLayout(logHead);
 
-    m_summary = new QFrame(column);
+    layout->addWidget(buildSummaryStrip(column));
+
+    m_empty = new QFrame(column);
+    auto* emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addWidget(text(QStringLiteral("₹"), m_empty, QStringLiteral("font-size: 32px;")), 0, Qt::AlignHCenter);
+    m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, QStringLiteral("font-weight: 700;"));
+    emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(text(QStringLiteral("Try adjusting your search or filters"), m_empty), 0, Qt::AlignHCenter);
+    m_empty->hide();
+    layout->addWidget(m_empty);
+
+    m_rowsHost = new QWidget(column);
+    m_rows = new QVBoxLayout(m_rowsHost);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    layout->addWidget(m_rowsHost);
+    m_moreSpinner = new BusySpinner(QColor(0x1565C0), 20, column);
+    m_moreSpinner->hide();
+    layout->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
+    layout->addSpacing(100);
+    layout->addStretch(1);
+    m_scroll->setWidget(page);
+    m_content->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LedgerScreen::onScrolled);
+    return m_content;
+}
+
+QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
+    m_summary = new QFrame(parent);
     m_summary->setObjectName(QStringLiteral("summaryStrip"));
     m_summaryGrid = new QGridLayout(m_summary);
     const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
@@ -262,31 +290,7 @@ QWidget* LedgerScreen::buildBody() {
     m_summaryTiles[3]->layout()->addWidget(m_netTrend);
     m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() + QStringLiteral(" color: #C62828;"));
     m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() + QStringLiteral(" color: #2E7D32;"));
-    layout->addWidget(m_summary);
-
-    m_empty = new QFrame(column);
-    auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addWidget(text(QStringLiteral("👛"), m_empty, QStringLiteral("font-size: 32px;")), 0, Qt::AlignHCenter);
-    m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, QStringLiteral("font-weight: 700;"));
-    emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(text(QStringLiteral("Try adjusting your search or filters"), m_empty), 0, Qt::AlignHCenter);
-    m_empty->hide();
-    layout->addWidget(m_empty);
-
-    m_rowsHost = new QWidget(column);
-    m_rows = new QVBoxLayout(m_rowsHost);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(4);
-    layout->addWidget(m_rowsHost);
-    m_moreSpinner = new BusySpinner(QColor(0x1565C0), 20, column);
-    m_moreSpinner->hide();
-    layout->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
-    layout->addSpacing(100);
-    layout->addStretch(1);
-    m_scroll->setWidget(page);
-    m_content->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LedgerScreen::onScrolled);
-    return m_content;
+    return m_summary;
 }
 
 void LedgerScreen::onScrolled(int value) {

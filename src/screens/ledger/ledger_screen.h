@@ -145,6 +145,7 @@ private:
     void buildDenied();
     QWidget* buildHeader();
     QWidget* buildBody();
+    QWidget* buildSummaryStrip(QWidget* parent);
     QWidget* buildFilterPanel();
     void fetchTransactions(int generation);
     void renderAll();

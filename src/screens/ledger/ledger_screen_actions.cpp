@@ -94,6 +94,7 @@ void LedgerScreen::renderQuickActions() {
     const bool narrow = widthClass() == Width::narrow;
     m_quickCaption->setText(narrow ? QStringLiteral("QUICK ACTIONS") : QStringLiteral("POST FINANCIAL TRANSACTIONS"));
     clearGrid(m_quickGrid);
+    for (int c = 0; c < m_quickGrid->columnCount(); ++c) m_quickGrid->setColumnStretch(c, narrow && c < 2 ? 1 : 0);
     int n = 0;
     for (const QuickAction& a : quickActions()) {
         if (!a.permission.isEmpty() && !m_context.auth().hasPermission(a.permission)) continue;

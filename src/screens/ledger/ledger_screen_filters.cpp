@@ -48,7 +48,7 @@ constexpr EntityType kEntities[] = {EntityType::customer, EntityType::supplier, 
 
 QString modeGlyph(const QString& mode) {
     if (mode == QLatin1String("All")) return QStringLiteral("☑");
-    if (mode == QLatin1String("UPI")) return QStringLiteral("📱");
+    if (mode == QLatin1String("UPI")) return QStringLiteral("▦");
     return LedgerStyle::payModeGlyph(mode);
 }
 
@@ -182,7 +182,7 @@ void LedgerScreen::renderFilterPanel() {
         period = english.toString(m_filters.dateRange->first, QStringLiteral("dd MMM yyyy")) + QStringLiteral("  →  ") +
                  english.toString(m_filters.dateRange->second, QStringLiteral("dd MMM yyyy"));
     }
-    auto* periodTile = new QPushButton(QStringLiteral("📅  ") + period, host);
+    auto* periodTile = new QPushButton(QStringLiteral("") + period, host);
     periodTile->setObjectName(QStringLiteral("periodTile"));
     connect(periodTile, &QPushButton::clicked, this, &LedgerScreen::selectDateRange);
     m_panelSections->addWidget(periodTile);

@@ -9,7 +9,7 @@ TypeMeta typeMeta(FinancialTransactionType type) {
     case FinancialTransactionType::sale: return {QStringLiteral("SALE"), QColor(0x2E7D32), QStringLiteral("🏷")};
     case FinancialTransactionType::purchase: return {QStringLiteral("PURCHASE"), QColor(0xE65100), QStringLiteral("📦")};
     case FinancialTransactionType::salesReturn:
-        return {QStringLiteral("SALE RETURN"), QColor(0x006064), QStringLiteral("🧾")};
+        return {QStringLiteral("SALE RETURN"), QColor(0x006064), QStringLiteral("↺")};
     case FinancialTransactionType::purchaseReturn:
         return {QStringLiteral("PUR. RETURN"), QColor(0xBF360C), QStringLiteral("↩")};
     case FinancialTransactionType::paymentReceived:
@@ -17,9 +17,9 @@ TypeMeta typeMeta(FinancialTransactionType type) {
     case FinancialTransactionType::paymentMade:
         return {QStringLiteral("PAYMENT"), QColor(0xC62828), QStringLiteral("⬆")};
     case FinancialTransactionType::refundGiven:
-        return {QStringLiteral("REFUND OUT"), QColor(0x6A1B9A), QStringLiteral("💸")};
+        return {QStringLiteral("REFUND OUT"), QColor(0x6A1B9A), QStringLiteral("⊖")};
     case FinancialTransactionType::refundReceived:
-        return {QStringLiteral("REFUND IN"), QColor(0x00695C), QStringLiteral("🐷")};
+        return {QStringLiteral("REFUND IN"), QColor(0x00695C), QStringLiteral("⊕")};
     case FinancialTransactionType::adjustment: break;
     }
     return {storedEnumName(type).toUpper(), QColor(0x455A64), QStringLiteral("⇄")};
@@ -38,10 +38,10 @@ QString payModeIconName(const QString& mode) {
 QString payModeGlyph(const QString& mode) {
     const QString name = payModeIconName(mode);
     if (name == QLatin1String("qr_code")) return QStringLiteral("▦");
-    if (name == QLatin1String("credit_card")) return QStringLiteral("💳");
-    if (name == QLatin1String("account_balance")) return QStringLiteral("🏦");
-    if (name == QLatin1String("menu_book")) return QStringLiteral("📖");
-    return QStringLiteral("💵");
+    if (name == QLatin1String("credit_card")) return QStringLiteral("▭");
+    if (name == QLatin1String("account_balance")) return QStringLiteral("≡");
+    if (name == QLatin1String("menu_book")) return QStringLiteral("✎");
+    return QStringLiteral("₹");
 }
 
 QString entityLabel(EntityType type) {

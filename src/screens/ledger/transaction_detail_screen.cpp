@@ -44,14 +44,14 @@ const QColor kCopyBlue(0x1565C0);
 
 QString partyGlyph(EntityType type) {
     switch (type) {
-    case EntityType::customer: return QStringLiteral("👤");
-    case EntityType::supplier: return QStringLiteral("🏪");
+    case EntityType::customer: return QStringLiteral("☺");
+    case EntityType::supplier: return QStringLiteral("⌂");
     case EntityType::internal: break;
     }
-    return QStringLiteral("🏢");
+    return QStringLiteral("▥");
 }
 // The flow's boxes know people and shops only.
-QString flowGlyph(EntityType type) { return type == EntityType::customer ? QStringLiteral("👤") : QStringLiteral("🏪"); }
+QString flowGlyph(EntityType type) { return type == EntityType::customer ? QStringLiteral("☺") : QStringLiteral("⌂"); }
 
 QString failureText(const std::exception_ptr& error) {
     try {
@@ -253,7 +253,7 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     const QString chip = LedgerStyle::money(TransactionShare::shownAmount(t));
     auto* middle = new QVBoxLayout;
     if (debit) {
-        flow->addWidget(box(QStringLiteral("#C62828"), QStringLiteral("👛"), QStringLiteral("YOUR ACCOUNT"),
+        flow->addWidget(box(QStringLiteral("#C62828"), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
                             QStringLiteral("Outgoing")),
                         1);
         middle->addWidget(label(QStringLiteral("→"), m_flowBox), 0, Qt::AlignHCenter);
@@ -269,7 +269,7 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     if (debit)
         flow->addWidget(box(QStringLiteral("#1565C0"), party, t.entityName.toUpper(), QStringLiteral("Received")), 1);
     else
-        flow->addWidget(box(QStringLiteral("#1565C0"), QStringLiteral("👛"), QStringLiteral("YOUR ACCOUNT"),
+        flow->addWidget(box(QStringLiteral("#1565C0"), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
                             QStringLiteral("Received")),
                         1);
     layout->addWidget(m_flowBox);
@@ -315,7 +315,7 @@ QFrame* TransactionDetailScreen::buildPartyCard() {
     m_phoneRow = new QWidget(frame);
     auto* phone = new QHBoxLayout(m_phoneRow);
     phone->setContentsMargins(0, 0, 0, 0);
-    phone->addWidget(label(QStringLiteral("📞"), m_phoneRow));
+    phone->addWidget(label(QStringLiteral("☎"), m_phoneRow));
     m_phoneLabel = label(QString(), m_phoneRow);
     phone->addWidget(m_phoneLabel, 1);
     auto* copy = new QPushButton(QStringLiteral("Copy number"), m_phoneRow);
@@ -341,7 +341,7 @@ QFrame* TransactionDetailScreen::buildIdentityCard() {
                                 TransactionVoucher::txLabel(t.type), false, {}));
     if (t.referenceId && !t.referenceId->isEmpty())
         layout->addWidget(
-            detailRow(frame, QStringLiteral("🔗"), QStringLiteral("Linked Document"), *t.referenceId, true,
+            detailRow(frame, QStringLiteral("↗"), QStringLiteral("Linked Document"), *t.referenceId, true,
                       [this] { copyToClipboard(*m_transaction.referenceId, QStringLiteral("Reference ID")); }));
     return frame;
 }
@@ -358,13 +358,13 @@ QFrame* TransactionDetailScreen::buildSettlementCard() {
     }
     if (t.referenceNo && !t.referenceNo->isEmpty()) {
         layout->addWidget(
-            detailRow(frame, QStringLiteral("🧾"), QStringLiteral("Reference No"), *t.referenceNo, true,
+            detailRow(frame, QStringLiteral("↺"), QStringLiteral("Reference No"), *t.referenceNo, true,
                       [this] { copyToClipboard(*m_transaction.referenceNo, QStringLiteral("Reference No")); }));
         shown << *t.referenceNo;
     }
     if (t.bankAccountName && !t.bankAccountName->isEmpty()) {
         layout->addWidget(
-            detailRow(frame, QStringLiteral("🏦"), QStringLiteral("Bank Account"), *t.bankAccountName, false, {}));
+            detailRow(frame, QStringLiteral("≡"), QStringLiteral("Bank Account"), *t.bankAccountName, false, {}));
         shown << *t.bankAccountName;
     }
     if (shown.isEmpty()) {
@@ -390,7 +390,7 @@ QFrame* TransactionDetailScreen::buildAuditCard() {
     const auto stamp = [](const QDateTime& at, const QString& by) {
         return TransactionShare::dateTime(at) + (by.isEmpty() ? QString() : QStringLiteral("\nby ") + by);
     };
-    frame->layout()->addWidget(detailRow(frame, QStringLiteral("＋"), QStringLiteral("Created On"),
+    frame->layout()->addWidget(detailRow(frame, QStringLiteral("+"), QStringLiteral("Created On"),
                                          stamp(t.createdAt, t.createdBy), false, {}));
     frame->layout()->addWidget(detailRow(frame, QStringLiteral("✎"), QStringLiteral("Last Modified"),
                                          stamp(t.lastModifiedAt, t.lastModifiedBy), false, {}));

@@ -126,9 +126,9 @@ TEST_F(TransactionDetailTest, ThePartyCardFindsThePhoneOfAStoredParty) {
     EXPECT_FALSE(screen->showsPhoneRow());
     router->maybePop();
     screen = detail(receipt(0, 500, EntityType::internal));
-    EXPECT_EQ(screen->partyIconText(), QStringLiteral("🏢"));
+    EXPECT_EQ(screen->partyIconText(), QStringLiteral("▥"));
     EXPECT_EQ(screen->partyBadgeText(), QStringLiteral("INTERNAL"));
-    EXPECT_TRUE(screen->flowText().contains(QStringLiteral("🏪")));
+    EXPECT_TRUE(screen->flowText().contains(QStringLiteral("⌂")));
     EXPECT_FALSE(screen->showsPhoneRow());
 }
 
