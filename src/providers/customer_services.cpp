@@ -19,6 +19,7 @@ TransactionRecordingService& CustomerServices::transactionRecording() {
     return m_registry.lazy(m_recording, [this] {
         return std::make_unique<TransactionRecordingService>(
             m_context.books().session(), m_context.books().financial(), m_context.billing().invoices(),
-            m_context.inventory().products(), m_context.purchasing().purchaseReturns());
+            m_context.inventory().products(), m_context.purchasing().purchaseReturns(),
+            m_context.billing().salesReturns());
     });
 }

@@ -5,13 +5,12 @@
 
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
-#include "database/daos/returns_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/daos/vendor_dao.h"
-#include "database/mappers/returns_mapper.h"
 #include "models/invoice.h"
 #include "models/product_batch.h"
 #include "services/billing/invoice_service.h"
+#include "services/billing/sales_return_service.h"
 #include "services/books/financial_service.h"
 #include "services/inventory/product_service.h"
 #include "services/purchasing/purchase_return_service.h"
@@ -26,9 +25,10 @@ const QStringList TransactionRecordingService::kPaymentModes{QStringLiteral("Cas
 
 TransactionRecordingService::TransactionRecordingService(BooksSession session, FinancialService& financial,
                                                          InvoiceService& invoices, ProductService& products,
-                                                         PurchaseReturnService& purchaseReturns)
+                                                         PurchaseReturnService& purchaseReturns,
+                                                         SalesReturnService& salesReturns)
     : m_session(std::move(session)), m_financial(financial), m_invoices(invoices), m_products(products),
-      m_purchaseReturns(purchaseReturns) {}
+      m_purchaseReturns(purchaseReturns), m_salesReturns(salesReturns) {}
 
 bool TransactionRecordingService::isSupplierSide(FinancialTransactionType type) {
     return type == FinancialTransactionType::paymentMade || type == FinancialTransactionType::refundReceived;
@@ -118,20 +118,13 @@ FinancialTransaction TransactionRecordingService::post(const Posting& p) {
     return *recorded;
 }
 
-std::optional<SalesReturn> TransactionRecordingService::lastSalesReturnForCustomer(const QString& customerId) {
-    const auto db = m_session.database();
-    const auto row = db->returnsDao().getLastSalesReturnForCustomer(m_session.vendorId(), customerId);
-    if (!row) return std::nullopt;
-    return SalesReturnRowMapper::toModel(*row);
-}
-
 TransactionRecordingService::Prefill TransactionRecordingService::prefill(FinancialTransactionType type,
                                                                           const QString& partyId) {
     Prefill out;
     const auto exact = [](double value) { return NumberForms::twoDecimals(value); };
     switch (type) {
     case FinancialTransactionType::refundGiven:
-        if (const auto last = lastSalesReturnForCustomer(partyId)) {
+        if (const auto last = m_salesReturns.getLastReturnForCustomer(partyId)) {
             out.reference = last->returnNo;
             out.notes = QStringLiteral("Refund for Sales Return ") + last->returnNo;
             if (last->totalAmount > 0) out.amount = exact(last->totalAmount);

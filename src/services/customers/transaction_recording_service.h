@@ -13,6 +13,7 @@ class FinancialService;
 class InvoiceService;
 class ProductService;
 class PurchaseReturnService;
+class SalesReturnService;
 
 // Receipts from customers, payments to suppliers and refunds either way, as the recording screen
 // posts them: one call that tests the user's right to the type, the amount, the party and the bank
@@ -31,7 +32,8 @@ public:
     static const QStringList kPaymentModes; // "Cash", "UPI", "Card", "Bank Transfer", "Cheque"
 
     TransactionRecordingService(BooksSession session, FinancialService& financial, InvoiceService& invoices,
-                                ProductService& products, PurchaseReturnService& purchaseReturns);
+                                ProductService& products, PurchaseReturnService& purchaseReturns,
+                                SalesReturnService& salesReturns);
 
     // paymentMade and refundReceived are settled with a supplier, every other type with a customer.
     static bool isSupplierSide(FinancialTransactionType type);
@@ -80,13 +82,11 @@ public:
     // refund in: the last purchase return. Amounts are exact to the paisa.
     Prefill prefill(FinancialTransactionType type, const QString& partyId);
 
-    // The customer's latest live sales return.
-    std::optional<SalesReturn> lastSalesReturnForCustomer(const QString& customerId);
-
 private:
     BooksSession m_session;
     FinancialService& m_financial;
     InvoiceService& m_invoices;
     ProductService& m_products;
     PurchaseReturnService& m_purchaseReturns;
+    SalesReturnService& m_salesReturns;
 };
