@@ -1,4 +1,5 @@
 #include "widgets/keyboard_list_view.h"
+#include "widgets/card_tap.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,23 +13,6 @@
 namespace {
 
 // A row that chooses its item when clicked.
-class TapFilter : public QObject {
-public:
-    TapFilter(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_tapped();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 } // namespace
 
@@ -79,7 +63,7 @@ void KeyboardListView::rebuild() {
         QWidget* rowWidget = m_buildRow(i, i == m_selected);
         rowWidget->setCursor(Qt::PointingHandCursor);
         QPointer<KeyboardListView> self(this);
-        rowWidget->installEventFilter(new TapFilter(rowWidget, [self, i] {
+        rowWidget->installEventFilter(new CardTap(rowWidget, [self, i] {
             if (self && self->m_onSelect) self->m_onSelect(i);
         }));
         m_rows->insertWidget(i, rowWidget);

@@ -24,6 +24,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -37,19 +38,6 @@ struct Figures {
 };
 
 // Opens its product when the card is clicked.
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 QLabel* chip(const QString& text, QWidget* parent, const QString& name = QStringLiteral("chip")) {
     auto* label = new QLabel(text.toUpper(), parent);

@@ -29,6 +29,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ const QColor kTertiary(QStringLiteral("#0f766e"));
 const QColor kInk(QStringLiteral("#111827"));
 
 // Opens its customer when the card is clicked.
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 // Summed in paise, so a long list adds up to what its cards show.
 double outstanding(const std::vector<Customer>& customers) {

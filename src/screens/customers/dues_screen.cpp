@@ -30,6 +30,7 @@
 #include "utils/number_forms.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -39,23 +40,6 @@ const QColor kGreen(QStringLiteral("#2E7D32"));
 const QString kFocusBorder = QStringLiteral("#0D47A1");
 
 // Settles its row when the card is clicked.
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_tapped();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 struct Load {
     std::optional<std::array<double, 4>> totals;

@@ -30,6 +30,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -60,19 +61,6 @@ QString paymentIcon(const QString& mode) {
 }
 
 // Opens its invoice when the card is clicked.
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 struct FirstPage {
     double total = 0;

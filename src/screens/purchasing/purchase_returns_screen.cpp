@@ -20,26 +20,13 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
 QString day(const QDateTime& date) {
     return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
 }
-
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 } // namespace
 

@@ -28,6 +28,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ const QColor kAccent(QStringLiteral("#059669"));
 const QColor kInk(QStringLiteral("#111827"));
 
 // Opens its supplier when the card is clicked.
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 double payable(const std::vector<Supplier>& suppliers) {
     double sum = 0;

@@ -22,6 +22,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ enum Page { kBusy = 0, kList = 1, kEmpty = 2 };
 QString day(const QDateTime& date) {
     return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
 }
-
-class CardTap : public QObject {
-public:
-    CardTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 } // namespace
 
