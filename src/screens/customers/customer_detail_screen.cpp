@@ -37,7 +37,12 @@ QString orNA(const std::optional<QString>& value) {
 // Cards over rows: cleared before the profile is laid out again.
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once: a look-up by name must not find the old rows meanwhile.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         if (QLayout* inner = item->layout()) clearLayout(inner);
         delete item;
     }
@@ -351,8 +356,14 @@ void CustomerDetailScreen::resizeEvent(QResizeEvent* event) {
 
 void CustomerDetailScreen::openInvoice(int index) {
     if (index < 0 || index >= int(m_invoices.size())) return;
-    if (AppRouter* router = AppRouter::of(this))
-        router->push(QStringLiteral("/invoices/detail"), m_invoices[size_t(index)]);
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<CustomerDetailScreen> self(this);
+    // A bill finalized, cancelled or deleted there changes this customer's figures and history.
+    router->push(QStringLiteral("/invoices/detail"), m_invoices[size_t(index)], [self](const std::any& result) {
+        const bool* changed = std::any_cast<bool>(&result);
+        if (self && changed && *changed) self->load();
+    });
 }
 
 void CustomerDetailScreen::edit() {

@@ -1,3 +1,5 @@
+#include <QSignalSpy>
+
 #include "customer_screen_fixture.h"
 #include "database/tables/invoice_tables.h"
 #include "screens/customers/add_customer_screen.h"
@@ -111,6 +113,11 @@ TEST_F(CustomerDetailScreenTest, TheHistoryIsTheCustomersOwnInvoicesTaggedByPaym
     QTest::mouseClick(screen->invoiceCard(3), Qt::LeftButton);
     EXPECT_EQ(router->currentScreen()->objectName(), QStringLiteral("InvoiceDetailScreen"));
     EXPECT_EQ(openedInvoices, QStringList{QStringLiteral("OLD-UNPAID")});
+    // A detail that changed the bill has the customer and the history read again.
+    QSignalSpy reloaded(screen, &CustomerDetailScreen::loaded);
+    router->maybePop(std::any(true));
+    ASSERT_TRUE(reloaded.wait(5000));
+    EXPECT_EQ(screen->invoices().size(), 5u);
 }
 
 TEST_F(CustomerDetailScreenTest, TheStoredCustomerShowsWhateverCopyItWasOpenedWith) {

@@ -21,6 +21,7 @@
 #include "screens/home/home_pages.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/user_panel.h"
+#include "screens/invoices/invoices_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/session/database_service.h"
 #include "support/home_fakes.h"
@@ -517,6 +518,26 @@ TEST_F(HomeScreenTest, TheFinancialsPageIsTheLedgerAndFollowsTheCounter) {
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(router->location(), QStringLiteral("/transaction-recording"));
     EXPECT_EQ(router->depth(), depth + 1);
+}
+
+TEST_F(HomeScreenTest, TheSalesPageIsTheSalesListWhichReloadsWhenTheCounterRises) {
+    openHomeAsAdmin();
+    press(Qt::Key_4, Qt::ControlModifier);
+    auto* sales = qobject_cast<InvoicesScreen*>(home()->page(3));
+    ASSERT_NE(sales, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !sales->isLoading(); }));
+    const int loads = sales->pageRequests();
+    press(Qt::Key_1, Qt::ControlModifier);
+    press(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(sales->pageRequests(), loads); // coming back keeps what was loaded
+    HomeSync::Status syncing;
+    syncing.isSyncing = true;
+    syncing.hasEverSynced = true;
+    sync.setStatus(syncing);
+    HomeSync::Status ended;
+    ended.hasEverSynced = true;
+    sync.setStatus(ended);
+    EXPECT_EQ(sales->pageRequests(), loads + 1);
 }
 
 TEST_F(HomeScreenTest, ALongSyncStepCoversThePagesWithItsMessage) {

@@ -2,9 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QRawFont>
-#include <mutex>
-#include <optional>
+#include <QFontMetricsF>
 #include <vector>
 
 namespace {
@@ -16,41 +14,45 @@ const QStringList kWantedFamilies{
     QStringLiteral("Noto Sans Oriya"),   QStringLiteral("DejaVu Sans"),
 };
 
-struct Faces {
-    QStringList families;
-    std::vector<QRawFont> raw; // the installed faces, for the coverage test
-};
-
-// Each thread has faces of its own: a raw font is bound to the font engines of the thread that made
-// it (their FreeType data live and die with that thread), and documents are laid out on pool threads.
-const Faces& faces() {
-    thread_local std::optional<Faces> made;
-    if (made) return *made;
-    Faces f;
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& family : kWantedFamilies) {
-        if (!installed.contains(family)) continue;
-        f.families << family;
-        f.raw.push_back(QRawFont::fromFont(QFont(family)));
-    }
-    static std::once_flag warned;
-    if (!f.families.contains(QStringLiteral("Noto Sans")))
-        std::call_once(warned, [] {
+const QStringList& installedFamilies() {
+    static const QStringList families = [] {
+        QStringList found;
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& family : kWantedFamilies)
+            if (installed.contains(family)) found << family;
+        if (!found.contains(QStringLiteral("Noto Sans")))
             qWarning("DocumentFonts: \"Noto Sans\" is not installed; documents are drawn with DejaVu Sans");
-        });
-    made = std::move(f);
-    return *made;
+        return found;
+    }();
+    return families;
 }
 
-bool drawable(char32_t c) {
-    for (const QRawFont& raw : faces().raw)
-        if (raw.supportsCharacter(c)) return true;
-    return false;
-}
+// Which characters the faces draw, asked of the calling thread's own font engines for one text. Font
+// objects kept across threads would hold the engines of the thread that made them, whose FreeType
+// data go when that thread ends (a pool thread ends after a pause), and then answer garbage.
+class Coverage {
+public:
+    Coverage() {
+        for (const QString& family : installedFamilies()) {
+            QFont font(family);
+            // The face itself, never the system's fallbacks for it.
+            font.setStyleStrategy(QFont::NoFontMerging);
+            m_faces.emplace_back(font);
+        }
+    }
+    bool drawable(char32_t c) const {
+        for (const QFontMetricsF& face : m_faces)
+            if (face.inFontUcs4(c)) return true;
+        return false;
+    }
+
+private:
+    std::vector<QFontMetricsF> m_faces;
+};
 
 } // namespace
 
-QStringList DocumentFonts::families() { return faces().families; }
+QStringList DocumentFonts::families() { return installedFamilies(); }
 
 QFont DocumentFonts::font(const TextStyle& style) {
     QFont font;
@@ -67,11 +69,12 @@ QFont DocumentFonts::font(const TextStyle& style) {
 QString DocumentFonts::printable(const QString& text, bool* replaced) {
     QString out;
     out.reserve(text.size());
+    const Coverage coverage;
     for (const char32_t c : text.toUcs4()) {
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Other_Control) {
             out += QLatin1Char(' ');
-        } else if (c == U' ' || category == QChar::Other_Format || drawable(c)) {
+        } else if (c == U' ' || category == QChar::Other_Format || coverage.drawable(c)) {
             out += QString::fromUcs4(&c, 1);
         } else {
             out += QChar(0xFFFD);
