@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <variant>
@@ -223,6 +225,12 @@ struct Counter {
         d.preferences = &preferences;
         d.financialReconciler = &money;
         d.stockReconciler = &stock;
+        // Where the time goes: each commit group's time charged to its category.
+        d.groupCommitted = [this](const QString& category, int) {
+            const qint64 now = clock.nsecsElapsed();
+            spent[category] += now - lastMark;
+            lastMark = now;
+        };
         merge = std::make_unique<ChangeApplication>(std::move(d));
     }
     static QDateTime now() { return QDateTime::fromMSecsSinceEpoch(kBase + 2 * kHour); }
@@ -238,7 +246,12 @@ struct Counter {
         s.sync = []() -> SyncGateway* { return nullptr; };
         return s;
     }
-    void apply(const QJsonObject& set) { merge->applyChangesFrom(set, MergeSource::peer(QStringLiteral("U2")), false); }
+    void apply(const QJsonObject& set) {
+        clock.start();
+        lastMark = 0;
+        merge->applyChangesFrom(set, MergeSource::peer(QStringLiteral("U2")), false);
+        spent[QStringLiteral("(after the last group)")] += clock.nsecsElapsed() - lastMark;
+    }
     void close() { app.connection().executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")); }
 
     QTemporaryDir prefsFolder;
@@ -247,7 +260,12 @@ struct Counter {
     FinancialReconciler money;
     StockReconciler stock;
     std::unique_ptr<ChangeApplication> merge;
+    QElapsedTimer clock;
+    qint64 lastMark = 0;
+    std::map<QString, qint64> spent;
 };
+
+std::map<QString, qint64> g_spent; // of the last timed merge
 
 // ---- the rows the merge left changed, read back with their final values ----
 
@@ -470,6 +488,7 @@ void BM_Merge(benchmark::State& state) {
         state.ResumeTiming();
         counter->apply(r.newer);
         state.PauseTiming();
+        g_spent = counter->spent;
         counter.reset();
         QDir(folder).removeRecursively();
         state.ResumeTiming();
@@ -512,5 +531,8 @@ int main(int argc, char** argv) {
     const double raw = rates.value("BM_RawWrites");
     std::printf("\nrecords/s: merge %.0f, raw prepared update-then-insert of its changed rows %.0f\n", merged, raw);
     std::printf("merge / raw time: %.2f (goal <= 3.00)\n", merged > 0 ? raw / merged : 0.0);
+    std::printf("the last merge by category (ms):");
+    for (const auto& [category, ns] : g_spent) std::printf(" %s %.0f;", qPrintable(category), double(ns) / 1e6);
+    std::printf("\n");
     return 0;
 }

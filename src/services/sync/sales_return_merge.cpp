@@ -81,16 +81,17 @@ QByteArray SalesReturnMerge::canonicalText(const SalesReturn& salesReturn,
 
 void SalesReturnMerge::reconcileInvoiceReturns(AppDatabase& db, const QString& vendorId, const QString& invoiceId) {
     if (invoiceId.isEmpty()) return;
+    // A bill nobody made a return against keeps its lines and status as they came (and its lines,
+    // in a table without an index on their bill, are not read). Once one was made, withdrawn or
+    // not, its figures follow the live returns alone, so that every terminal derives them alike
+    // whichever versions it saw on the way.
+    if (!db.returnsDao().hasSalesReturnsForInvoice(vendorId, invoiceId)) return;
     InvoiceDao& invoices = db.invoiceDao();
     const auto invoiceRow = invoices.getInvoiceById(vendorId, invoiceId);
     if (!invoiceRow) return;
     const std::vector<InvoiceLineItemRow> lineRows = invoices.getLineItemsForInvoice(vendorId, invoiceId);
     if (lineRows.empty()) return;
 
-    // A bill nobody made a return against keeps its lines and status as they came. Once one was
-    // made, withdrawn or not, its figures follow the live returns alone, so that every terminal
-    // derives them alike whichever versions it saw on the way.
-    if (!db.returnsDao().hasSalesReturnsForInvoice(vendorId, invoiceId)) return;
     const std::vector<SalesReturnRow> returns = db.returnsDao().getLiveSalesReturnsForInvoices(vendorId, {invoiceId});
     QStringList returnIds;
     for (const SalesReturnRow& r : returns) returnIds << r.returnId;
