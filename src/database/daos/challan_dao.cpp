@@ -1,5 +1,7 @@
 #include "database/daos/challan_dao.h"
 
+#include "database/core/row_id_delete.h"
+
 namespace {
 
 const QString kChallanKey = QStringLiteral("\"vendor_id\" = ? AND \"challan_id\" = ?");
@@ -22,6 +24,10 @@ void ChallanDao::upsertChallanItems(const std::vector<ChallanItemsCompanion>& re
 
 qint64 ChallanDao::deleteChallanItems(const QString& vendorId, const QString& challanId) {
     return sql::deleteRows(conn(), ChallanItemRow::schema(), kChallanKey, {vendorId, challanId});
+}
+
+qint64 ChallanDao::deleteChallanItemsByRowIds(const std::vector<qint64>& rowIds) {
+    return sql::deleteByRowIds(conn(), ChallanItemRow::schema(), rowIds);
 }
 
 std::optional<ProcurementChallanRow> ChallanDao::getChallanById(const QString& vendorId, const QString& challanId) {

@@ -21,6 +21,8 @@ public:
     // own (a savepoint inside the caller's).
     void upsertChallanItems(const std::vector<ChallanItemsCompanion>& records);
     qint64 deleteChallanItems(const QString& vendorId, const QString& challanId);
+    // The items of these row ids, 500 to a statement.
+    qint64 deleteChallanItemsByRowIds(const std::vector<qint64>& rowIds);
 
     // Deleted challans are returned too.
     std::optional<ProcurementChallanRow> getChallanById(const QString& vendorId, const QString& challanId);

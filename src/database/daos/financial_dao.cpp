@@ -49,6 +49,12 @@ std::vector<FinancialTransactionRow> FinancialDao::getTransactionsModifiedSince(
     return changedSince<FinancialTransactionRow>(vendorId, sinceMs);
 }
 
+std::vector<StockLedgerRow> FinancialDao::getLedgerEntriesForKey(const QString& vendorId,
+                                                                 const QString& transactionId) {
+    return sql::select<StockLedgerRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"transaction_id\" = ?"),
+                                       {vendorId, transactionId});
+}
+
 std::optional<StockLedgerRow> FinancialDao::getLedgerEntry(const QString& vendorId, const QString& batchId,
                                                            const QString& transactionId) {
     return sql::selectSingle<StockLedgerRow>(conn(),

@@ -39,6 +39,8 @@ public:
                                                  const QString& transactionId);
     // Writes the entry of (vendor, batch, transaction) onto the stored one, else as a new one; gives
     // its row id. An absent key field counts as the empty text, as the insert would store it.
+    // Every stock-ledger row of one document key (its own, not its "DEL_" rows), on any batch.
+    std::vector<StockLedgerRow> getLedgerEntriesForKey(const QString& vendorId, const QString& transactionId);
     qint64 upsertLedgerEntry(const StockLedgersCompanion& record);
     qint64 deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId);
 };

@@ -1,4 +1,5 @@
 #include "database/daos/invoice_dao.h"
+#include "database/core/row_id_delete.h"
 #include "database/core/row_view.h"
 
 #include <algorithm>
@@ -86,14 +87,7 @@ qint64 InvoiceDao::deleteLineItemsForInvoice(const QString& invoiceId) {
 }
 
 qint64 InvoiceDao::deleteLineItemsByRowIds(const std::vector<qint64>& rowIds) {
-    qint64 removed = 0;
-    for (std::size_t from = 0; from < rowIds.size(); from += 500) {
-        const std::size_t to = std::min(rowIds.size(), from + 500);
-        const SqlParams ids(rowIds.begin() + std::ptrdiff_t(from), rowIds.begin() + std::ptrdiff_t(to));
-        removed += sql::deleteRows(conn(), InvoiceLineItemRow::schema(),
-                                   QStringLiteral("\"id\" IN (") + sql::placeholders(ids.size()) + u')', ids);
-    }
-    return removed;
+    return sql::deleteByRowIds(conn(), InvoiceLineItemRow::schema(), rowIds);
 }
 
 qint64 InvoiceDao::deleteInvoiceById(const QString& invoiceId) {

@@ -1,4 +1,5 @@
 #include "database/daos/returns_dao.h"
+#include "database/core/row_id_delete.h"
 #include "database/core/row_view.h"
 
 namespace {
@@ -93,6 +94,12 @@ qint64 ReturnsDao::deleteSalesReturnItems(const QString& vendorId, const QString
 qint64 ReturnsDao::deletePurchaseReturnItems(const QString& vendorId, const QString& returnId) {
     return deleteLines<PurchaseReturnLineItemRow>(conn(), vendorId, returnId);
 }
+qint64 ReturnsDao::deleteSalesReturnItemsByRowIds(const std::vector<qint64>& rowIds) {
+    return sql::deleteByRowIds(conn(), SalesReturnLineItemRow::schema(), rowIds);
+}
+qint64 ReturnsDao::deletePurchaseReturnItemsByRowIds(const std::vector<qint64>& rowIds) {
+    return sql::deleteByRowIds(conn(), PurchaseReturnLineItemRow::schema(), rowIds);
+}
 
 std::optional<SalesReturnRow> ReturnsDao::getSalesReturnById(const QString& vendorId, const QString& returnId) {
     return getByKey<SalesReturnRow>({vendorId, returnId});
@@ -126,6 +133,11 @@ std::vector<SalesReturnRow> ReturnsDao::getLiveSalesReturnsForInvoices(const QSt
     if (invoiceIds.isEmpty()) return {};
     return sql::selectIn<SalesReturnRow>(conn(), QStringLiteral("original_invoice_id"), invoiceIds,
                                          QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
+}
+
+bool ReturnsDao::hasSalesReturnsForInvoice(const QString& vendorId, const QString& invoiceId) {
+    return countWhere<SalesReturnRow>(QStringLiteral("\"vendor_id\" = ? AND \"original_invoice_id\" = ?"),
+                                      {vendorId, invoiceId}) > 0;
 }
 
 std::vector<SalesReturnLineItemRow> ReturnsDao::getSalesReturnItemsByReturnIds(const QString& vendorId,

@@ -29,6 +29,9 @@ public:
     void upsertPurchaseReturnLineItems(const std::vector<PurchaseReturnLineItemsCompanion>& records);
     qint64 deleteSalesReturnItems(const QString& vendorId, const QString& returnId);
     qint64 deletePurchaseReturnItems(const QString& vendorId, const QString& returnId);
+    // The lines of these row ids, 500 to a statement.
+    qint64 deleteSalesReturnItemsByRowIds(const std::vector<qint64>& rowIds);
+    qint64 deletePurchaseReturnItemsByRowIds(const std::vector<qint64>& rowIds);
 
     // ---- single rows; deleted returns are returned too.
     std::optional<SalesReturnRow> getSalesReturnById(const QString& vendorId, const QString& returnId);
@@ -58,6 +61,8 @@ public:
     void forEachPurchaseReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
     // The live sales returns made against these invoices.
     std::vector<SalesReturnRow> getLiveSalesReturnsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
+    // Whether any sales return, deleted ones included, was made against the invoice.
+    bool hasSalesReturnsForInvoice(const QString& vendorId, const QString& invoiceId);
     // Live returns, newest first.
     std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit, int offset);
     std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit, int offset);

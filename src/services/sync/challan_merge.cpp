@@ -118,17 +118,22 @@ ChangeApplication::Applier ChallanMerge::challanApplier(StockReconciler& reconci
         ChallanDao& challans = db.challanDao();
         QHash<QString, ProcurementChallanRow> stored;
         QHash<QString, std::vector<ChallanItem>> storedItems;
+        QHash<QString, std::vector<qint64>> storedRowIds;
         app.inGroups(
             int(records.size()),
             [&](int from, int to) {
                 stored.clear();
                 storedItems.clear();
+                storedRowIds.clear();
                 QStringList ids;
                 for (int i = from; i < to; ++i) ids << records[std::size_t(i)].challan.challanId;
                 for (const QString& id : ids)
                     if (auto row = challans.getChallanById(app.vendorId(), id)) stored.insert(id, std::move(*row));
-                for (const ChallanItemRow& item : challans.getChallanItemsByChallanIds(app.vendorId(), ids))
+                // The items of the whole group in one read; a written version's go by row id.
+                for (const ChallanItemRow& item : challans.getChallanItemsByChallanIds(app.vendorId(), ids)) {
                     storedItems[item.challanId].push_back(ChallanItemRowMapper::toModel(item));
+                    storedRowIds[item.challanId].push_back(item.id);
+                }
             },
             [&](int i) {
                 const Incoming& in = records[std::size_t(i)];
@@ -162,7 +167,7 @@ ChangeApplication::Applier ChallanMerge::challanApplier(StockReconciler& reconci
                 if (exists) header.id = row->id;
                 challans.upsertChallan(header);
                 if (c.isDeleted || in.hasItems) {
-                    challans.deleteChallanItems(c.vendorId, c.challanId);
+                    challans.deleteChallanItemsByRowIds(storedRowIds.value(c.challanId));
                     if (!c.isDeleted) {
                         std::vector<ChallanItemsCompanion> writes;
                         for (const ChallanItem& item : in.items) writes.push_back(ChallanItemMapper::toCompanion(item));

@@ -135,8 +135,8 @@ struct PurchaseReturnKind {
     static HeaderCompanion toCompanion(const Header& r) { return PurchaseReturnMapper::toCompanion(r); }
     static LineCompanion lineToCompanion(const Line& line) { return PurchaseReturnLineItemMapper::toCompanion(line); }
     static void upsert(ReturnsDao& dao, const HeaderCompanion& c) { dao.upsertPurchaseReturn(c); }
-    static void deleteLines(ReturnsDao& dao, const QString& vendorId, const QString& id) {
-        dao.deletePurchaseReturnItems(vendorId, id);
+    static void deleteLines(ReturnsDao& dao, const std::vector<qint64>& rowIds) {
+        dao.deletePurchaseReturnItemsByRowIds(rowIds);
     }
     static void upsertLines(ReturnsDao& dao, const std::vector<LineCompanion>& lines) {
         dao.upsertPurchaseReturnLineItems(lines);

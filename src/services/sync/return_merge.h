@@ -40,17 +40,22 @@ void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconci
     ReturnsDao& dao = db.returnsDao();
     QHash<QString, typename Kind::HeaderRow> stored;
     QHash<QString, std::vector<Line>> storedLines;
+    QHash<QString, std::vector<qint64>> storedRowIds;
     app.inGroups(
         int(records.size()),
         [&](int from, int to) {
             stored.clear();
             storedLines.clear();
+            storedRowIds.clear();
             QStringList ids;
             for (int i = from; i < to; ++i) ids << Kind::header(records[std::size_t(i)]).returnId;
             for (const QString& id : ids)
                 if (auto row = Kind::find(dao, app.vendorId(), id)) stored.insert(id, std::move(*row));
-            for (const auto& line : Kind::linesOf(dao, app.vendorId(), ids))
+            // The lines of the whole group in one read; a written version's go by row id.
+            for (const auto& line : Kind::linesOf(dao, app.vendorId(), ids)) {
                 storedLines[line.returnId].push_back(Kind::lineToModel(line));
+                storedRowIds[line.returnId].push_back(line.id);
+            }
         },
         [&](int i) {
             const Incoming& in = records[std::size_t(i)];
@@ -80,7 +85,7 @@ void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconci
             if (exists) header.id = row->id;
             Kind::upsert(dao, header);
             if (r.isDeleted || in.hasItems) {
-                Kind::deleteLines(dao, r.vendorId, r.returnId);
+                Kind::deleteLines(dao, storedRowIds.value(r.returnId));
                 if (!r.isDeleted) {
                     std::vector<typename Kind::LineCompanion> writes;
                     for (const Line& line : in.lines) writes.push_back(Kind::lineToCompanion(line));

@@ -12,6 +12,7 @@
 #include "database/mappers/returns_mapper.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/sync/change_set_encoders.h"
+#include "services/sync/invoice_merge.h"
 #include "services/sync/invoice_readers.h"
 #include "services/sync/latest_versions.h"
 #include "services/sync/merge_reader.h"
@@ -80,6 +81,11 @@ QByteArray SalesReturnMerge::canonicalText(const SalesReturn& salesReturn,
 
 void SalesReturnMerge::reconcileInvoiceReturns(AppDatabase& db, const QString& vendorId, const QString& invoiceId) {
     if (invoiceId.isEmpty()) return;
+    // A bill nobody made a return against keeps its lines and status as they came (and its lines,
+    // in a table without an index on their bill, are not read). Once one was made, withdrawn or
+    // not, its figures follow the live returns alone, so that every terminal derives them alike
+    // whichever versions it saw on the way.
+    if (!db.returnsDao().hasSalesReturnsForInvoice(vendorId, invoiceId)) return;
     InvoiceDao& invoices = db.invoiceDao();
     const auto invoiceRow = invoices.getInvoiceById(vendorId, invoiceId);
     if (!invoiceRow) return;
@@ -105,21 +111,21 @@ void SalesReturnMerge::reconcileInvoiceReturns(AppDatabase& db, const QString& v
         left -= placed;
         if (placed > 0) anyReturned = true;
         if (placed < sold) allReturned = false;
-        if (line.returnedQuantity == placed) continue;
+        const QString itemStatus = placed >= sold ? QStringLiteral("returned")
+                                   : placed > 0   ? QStringLiteral("partiallyReturned")
+                                                  : QStringLiteral("delivered");
+        if (line.returnedQuantity == placed && line.itemStatus == itemStatus) continue;
         InvoiceLineItemsCompanion figures;
         figures.lineItemId = line.lineItemId;
         figures.vendorId = vendorId;
         figures.returnedQuantity = placed;
-        figures.itemStatus = placed >= sold ? QStringLiteral("returned")
-                             : placed > 0   ? QStringLiteral("partiallyReturned")
-                                            : QStringLiteral("delivered");
+        figures.itemStatus = itemStatus;
         figures.isSynced = false;
         invoices.upsertLineItem(figures);
     }
     const InvoiceStatus current = invoiceRow->status;
-    const bool returnStatus = current == InvoiceStatus::returned || current == InvoiceStatus::partiallyReturned;
-    // A bill nobody returned anything from keeps the status it has.
-    if (returns.empty() && !returnStatus) return;
+    // A return does not bring back a bill that was cancelled or never completed.
+    if (!InvoiceMerge::holdsStock(current)) return;
     const InvoiceStatus status = !returns.empty() && allReturned ? InvoiceStatus::returned
                                  : anyReturned                   ? InvoiceStatus::partiallyReturned
                                                                  : InvoiceStatus::delivered;
@@ -161,8 +167,8 @@ struct SalesReturnKind {
     static HeaderCompanion toCompanion(const Header& r) { return SalesReturnMapper::toCompanion(r); }
     static LineCompanion lineToCompanion(const Line& line) { return SalesReturnLineItemMapper::toCompanion(line); }
     static void upsert(ReturnsDao& dao, const HeaderCompanion& c) { dao.upsertSalesReturn(c); }
-    static void deleteLines(ReturnsDao& dao, const QString& vendorId, const QString& id) {
-        dao.deleteSalesReturnItems(vendorId, id);
+    static void deleteLines(ReturnsDao& dao, const std::vector<qint64>& rowIds) {
+        dao.deleteSalesReturnItemsByRowIds(rowIds);
     }
     static void upsertLines(ReturnsDao& dao, const std::vector<LineCompanion>& lines) {
         dao.upsertSalesReturnLineItems(lines);

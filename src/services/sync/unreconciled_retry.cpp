@@ -35,6 +35,14 @@ bool holdsStock(InvoiceStatus status) {
 
 enum class Outcome { Settled, Kept, Unknown };
 
+// Every batch the document's ledger rows name, as the lines it replaces: a batch an earlier version
+// moved and the stored one no longer names goes back to nothing, even when that give-back was what
+// could not be applied when the version arrived.
+void replacingWhatItMoved(AppDatabase& db, StockDocument& doc) {
+    for (const StockLedgerRow& row : db.financialDao().getLedgerEntriesForKey(doc.vendorId, doc.id))
+        doc.previousLines.push_back(StockLine{row.batchId, QString(), QString(), 0});
+}
+
 } // namespace
 
 void ChangeApplication::retryUnreconciledTransactions() {
@@ -77,6 +85,7 @@ void ChangeApplication::retry(AppDatabase& db, const QString& vendorId) {
             doc.isDeleted = invoice.isDeleted;
             if (!holdsStock(invoice.status))
                 for (StockLine& line : doc.lines) line.quantity = 0;
+            replacingWhatItMoved(db, doc);
             return result(stock->reconcileItems(db, doc));
         }
         if (kind == QLatin1String("salesReturn")) {
@@ -90,6 +99,7 @@ void ChangeApplication::retry(AppDatabase& db, const QString& vendorId) {
             StockDocument doc =
                 StockDocument::of(StockDocumentKind::salesReturn, id, vendorId, r.lastModifiedAt, lines);
             doc.isDeleted = r.isDeleted;
+            replacingWhatItMoved(db, doc);
             return result(stock->reconcileItems(db, doc));
         }
         if (kind == QLatin1String("purchaseReturn")) {
@@ -103,6 +113,7 @@ void ChangeApplication::retry(AppDatabase& db, const QString& vendorId) {
             StockDocument doc =
                 StockDocument::of(StockDocumentKind::purchaseReturn, id, vendorId, r.lastModifiedAt, lines);
             doc.isDeleted = r.isDeleted;
+            replacingWhatItMoved(db, doc);
             return result(stock->reconcileItems(db, doc));
         }
         if (kind == QLatin1String("challan")) {

@@ -13,6 +13,16 @@ int seedCount() {
     return ok && n > 0 ? n : 5;
 }
 
+// The rows one dump holds and the other does not, each marked with its side ("" when equal).
+QString differences(const QStringList& held, const QStringList& expected) {
+    QString out;
+    for (const QString& row : held)
+        if (!expected.contains(row)) out += QStringLiteral("+ ") + row + u'\n';
+    for (const QString& row : expected)
+        if (!held.contains(row)) out += QStringLiteral("- ") + row + u'\n';
+    return out;
+}
+
 TEST(Convergence, TerminalsApplyingOneScriptInTheirOwnOrdersHoldTheSameTables) {
     for (int s = 1; s <= seedCount(); ++s) {
         const unsigned seed = unsigned(s);
@@ -24,11 +34,13 @@ TEST(Convergence, TerminalsApplyingOneScriptInTheirOwnOrdersHoldTheSameTables) {
         // A fifth of the sets arrive twice here.
         convergence::applyInOrder(c, script, seed * 31 + 3, int(script.changeSets.size()) / 5);
         const QStringList tables = convergence::dump(a);
-        for (const char* held : {"products: 6", "product_batches: 10", "customers: 4", "invoices: 12", "payments: 24",
-                                 "damage_records: 5"})
+        for (const char* held :
+             {"products: 20", "product_batches: 30", "customers: 10", "suppliers: 10", "invoices: 20", "payments: 40",
+              "sales_returns: 4", "purchase_returns: 3", "procurement_challans: 3", "challan_items: 6",
+              "damage_records: 5", "financial_transactions: 97"})
             EXPECT_TRUE(tables.contains(QString::fromLatin1(held))) << held;
-        EXPECT_EQ(convergence::dump(b), tables);
-        EXPECT_EQ(convergence::dump(c), tables);
+        EXPECT_EQ(differences(convergence::dump(b), tables).toStdString(), "");
+        EXPECT_EQ(differences(convergence::dump(c), tables).toStdString(), "");
         for (merge_test::Terminal* t : {&a, &b, &c})
             EXPECT_TRUE(t->markers().isEmpty()) << t->markers().join(u' ').toStdString();
         for (merge_test::Terminal* t : {&a, &b, &c})

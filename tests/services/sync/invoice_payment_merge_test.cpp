@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "database/daos/challan_dao.h"
@@ -265,6 +266,65 @@ TEST(SalesReturnMerge, TheOnlyReturnDeletedLeavesTheBillDelivered) {
     EXPECT_TRUE(t.app.returnsDao().getSalesReturnById(kVendor, "R1")->isDeleted);
 }
 
+TEST(SalesReturnMerge, AReturnWhoseBillWaitsForItsBatchIsAppliedWithTheBillWhenTheBatchComes) {
+    Counter t;
+    // The bill's edit is newer than the return, so the retry meets the return first: its restock alone
+    // would pass what batch C received, and it waits for the bill within the same application.
+    t.invoices(invoice("I1", 8, "completed", {line("L1", "I1", "C", 10)}));
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 5, {returnLine("R1", "C", 4)})}}}));
+    QStringList waiting = t.markers();
+    waiting.sort();
+    EXPECT_EQ(waiting, (QStringList{"I1/invoice", "R1/salesReturn"}));
+    EXPECT_EQ(t.header()->status, InvoiceStatus::partiallyReturned);
+
+    t.fromPeer(changeSet({{"batches", QJsonArray{batch("C", "P1", 1, 20)}}}));
+    EXPECT_TRUE(t.markers().isEmpty()) << t.markers().join(u' ').toStdString();
+    const auto c = storedBatch(t, "C");
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->quantityAvailable, 14);
+    EXPECT_EQ(c->quantitySold, 6);
+    EXPECT_EQ(returnedLines(t), (std::vector<ReturnedLine>{{4, "partiallyReturned"}}));
+
+    // The same documents again move nothing more.
+    t.invoices(invoice("I1", 8, "completed", {line("L1", "I1", "C", 10)}));
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 5, {returnLine("R1", "C", 4)})}}}));
+    EXPECT_EQ(storedBatch(t, "C")->quantityAvailable, 14);
+    EXPECT_TRUE(t.markers().isEmpty());
+}
+
+TEST(SalesReturnMerge, AReturnWithdrawnBeforeItsBillArrivedLeavesTheBillAsAWithdrawnOneDoes) {
+    // Whichever versions a terminal saw, the bill's figures follow the returns it holds.
+    Counter t;
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 9, {returnLine("R1", "A", 4)}, true)}}}));
+    t.invoices(invoice("I1", 3, "completed", {line("L1", "I1", "A", 10)}));
+    EXPECT_EQ(t.header()->status, InvoiceStatus::delivered);
+    EXPECT_EQ(returnedLines(t), (std::vector<ReturnedLine>{{0, "delivered"}}));
+    EXPECT_EQ(t.stock(), (std::pair{10, 20}));
+    // A cancelled bill is not brought back by a return.
+    t.invoices(invoice("I1", 6, "cancelled", {line("L1", "I1", "A", 10)}));
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R2", 9, {returnLine("R2", "A", 2)})}}}));
+    EXPECT_EQ(t.header()->status, InvoiceStatus::cancelled);
+}
+
+TEST(InvoiceMerge, AGiveBackThatMustWaitIsMadeByTheRetry) {
+    Counter t;
+    t.invoices(invoice("I1", 5, "completed", {line("L1", "I1", "A", 5)}));
+    // A return against a bill not held yet takes its units back from what I1 sold.
+    t.fromPeer(changeSet({{"salesReturns", QJsonArray{with(salesReturn("R1", 5, {returnLine("R1", "A", 4)}),
+                                                           {{"originalInvoiceId", "I2"}})}}}));
+    ASSERT_EQ(t.stock(), (std::pair{19, 20}));
+    // Moving I1 to B would leave A's sold count below nothing: A's give-back waits.
+    t.invoices(invoice("I1", 7, "completed", {line("L1", "I1", "B", 5)}));
+    EXPECT_EQ(t.stock(), (std::pair{19, 15}));
+    EXPECT_EQ(t.markers(), QStringList{"I1/invoice"});
+    // The bill the return was made against arrives; the retry then gives A its units back.
+    t.invoices(with(invoice("I2", 5, "completed", {line("L9", "I2", "A", 4)}),
+                    {{"invoiceId", "I2"}, {"invoiceNo", "V1-K7Q-PH/2612/0002"}}));
+    EXPECT_TRUE(t.markers().isEmpty()) << t.markers().join(u' ').toStdString();
+    EXPECT_EQ(t.stock(), (std::pair{20, 15}));
+    EXPECT_EQ(storedBatch(t, "A")->quantitySold, 0);
+}
+
 // ---- purchase returns ----
 
 QJsonObject purchaseLine(const QString& batchId, double quantity) {
@@ -294,6 +354,100 @@ TEST(PurchaseReturnMerge, EachVersionTakesItsUnitsOffOnceAFirstDownloadIncluded)
     EXPECT_EQ(t.stock(), (std::pair{20, 20}));
     EXPECT_TRUE(t.app.returnsDao().getPurchaseReturnById(kVendor, "PR1")->isDeleted);
     EXPECT_TRUE(t.app.returnsDao().getPurchaseReturnItems(kVendor, "PR1").empty());
+}
+
+// ---- lines of a commit group ----
+
+// One document kind with lines: its category, a version of document `id` holding `lines` (batch or
+// product, quantity), and the lines stored for it.
+struct LinedKind {
+    const char* category;
+    std::function<QJsonObject(const QString& id, int minute, const std::vector<std::pair<QString, int>>& lines,
+                              bool deleted)>
+        make;
+    std::function<std::vector<std::pair<QString, int>>(Counter&, const QString& id)> stored;
+};
+
+std::vector<LinedKind> linedKinds() {
+    const auto linesOf = [](const std::vector<std::pair<QString, int>>& lines, auto&& one) {
+        QJsonArray out;
+        for (const auto& [what, quantity] : lines) out.append(one(what, quantity));
+        return out;
+    };
+    return {
+        {"salesReturns",
+         [=](const QString& id, int minute, const auto& lines, bool deleted) {
+             return salesReturn(id, minute,
+                                linesOf(lines, [&](const QString& b, int q) { return returnLine(id, b, q); }), deleted);
+         },
+         [](Counter& t, const QString& id) {
+             std::vector<std::pair<QString, int>> out;
+             for (const auto& l : t.app.returnsDao().getSalesReturnItems(kVendor, id))
+                 out.emplace_back(l.batchId, int(l.quantity));
+             return out;
+         }},
+        {"purchaseReturns",
+         [=](const QString& id, int minute, const auto& lines, bool deleted) {
+             return with(purchaseReturn(minute,
+                                        linesOf(lines,
+                                                [&](const QString& b, int q) {
+                                                    return with(purchaseLine(b, q), {{"returnId", id}});
+                                                }),
+                                        deleted),
+                         {{"returnId", id}, {"returnNo", "PR-" + id}});
+         },
+         [](Counter& t, const QString& id) {
+             std::vector<std::pair<QString, int>> out;
+             for (const auto& l : t.app.returnsDao().getPurchaseReturnItems(kVendor, id))
+                 out.emplace_back(l.batchId, int(l.quantity));
+             return out;
+         }},
+        {"challans",
+         [=](const QString& id, int minute, const auto& lines, bool deleted) {
+             return with(challan(minute, "sent",
+                                 linesOf(lines,
+                                         [&](const QString& p, int q) {
+                                             return with(challanItem(p, q), {{"challanId", id}});
+                                         }),
+                                 deleted),
+                         {{"challanId", id}, {"challanNo", "CH-" + id}});
+         },
+         [](Counter& t, const QString& id) {
+             std::vector<std::pair<QString, int>> out;
+             for (const auto& l : t.app.challanDao().getChallanItems(kVendor, id))
+                 out.emplace_back(l.productId, l.orderQuantity);
+             return out;
+         }},
+    };
+}
+
+TEST(DocumentLineMerge, AGroupReplacesTheLinesOfItsWrittenVersionsAloneAndEachOnce) {
+    using Lines = std::vector<std::pair<QString, int>>;
+    for (const LinedKind& kind : linedKinds()) {
+        SCOPED_TRACE(kind.category);
+        Counter t;
+        const auto apply = [&](std::initializer_list<QJsonObject> records) {
+            QJsonArray list;
+            for (const QJsonObject& r : records) list.append(r);
+            QJsonObject set;
+            set.insert(QString::fromLatin1(kind.category), list);
+            t.fromPeer(set);
+        };
+        apply({kind.make("D1", 5, {{"A", 1}, {"A", 1}}, false), kind.make("D2", 5, {{"B", 2}}, false),
+               kind.make("D4", 5, {{"A", 1}}, false)});
+        // One group: a newer D1, D2 deleted, D3 new with two lines of one batch, D4 as it is held.
+        const auto second = [&] {
+            apply({kind.make("D1", 7, {{"A", 2}}, false), kind.make("D2", 7, {{"B", 2}}, true),
+                   kind.make("D3", 7, {{"B", 1}, {"B", 1}}, false), kind.make("D4", 5, {{"A", 1}}, false)});
+        };
+        second();
+        const std::pair<const char*, Lines> expected[] = {
+            {"D1", {{"A", 2}}}, {"D2", {}}, {"D3", {{"B", 1}, {"B", 1}}}, {"D4", {{"A", 1}}}};
+        for (const auto& [id, lines] : expected) EXPECT_EQ(kind.stored(t, id), lines) << id;
+        // The same group again writes nothing twice.
+        second();
+        for (const auto& [id, lines] : expected) EXPECT_EQ(kind.stored(t, id), lines) << id;
+    }
 }
 
 } // namespace

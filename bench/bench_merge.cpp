@@ -1,0 +1,538 @@
+// A change set of 50,000 records from another counter (10,000 each of products, batches, customers,
+// two-line invoices and their sale transactions) merged into a keyed shop file that holds older
+// versions of half of them, against raw prepared statements writing, with its final values, every
+// row the merge left changed (records, lines, batches, parties, ledger rows: an UPDATE by business
+// key, then an INSERT when it changed nothing, 500 rows to a transaction) on a copy of the same
+// starting file, in the same run. Prints both times and their ratio (goal: at most 3).
+//
+//   bench_merge [google benchmark flags]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <variant>
+#include <vector>
+
+#include "bench_support.h"
+#include "database/app_database.h"
+#include "services/books/financial_reconciler.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/sync/change_application.h"
+#include "utils/local_time_zone.h"
+#include "utils/preferences.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("VEND-BENCH");
+const QString kPassphrase = QStringLiteral("8c1f0e2d3b4a59687786a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
+constexpr int kEach = 10000;
+constexpr int kRecords = 5 * kEach;
+constexpr qint64 kBase = 1765800000000LL;
+constexpr qint64 kHour = 3600000LL;
+
+QString iso(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); }
+QString productId(int i) { return QStringLiteral("VEND-BENCH-PRD-%1").arg(i); }
+QString batchId(int i) { return QStringLiteral("VEND-BENCH-BAT-%1").arg(i); }
+QString customerId(int i) { return QStringLiteral("VEND-BENCH-CUST-%1").arg(i); }
+QString invoiceId(int i) { return QStringLiteral("VEND-BENCH-INV-%1").arg(i); }
+
+// Record i as another counter sends it; the older version (`newer` false) has other prices, line
+// quantities, phone and amount, an hour earlier.
+QJsonObject product(int i, bool newer) {
+    const qint64 t = kBase + (newer ? kHour : 0) + i;
+    return QJsonObject{{"productId", productId(i)},
+                       {"name", QStringLiteral("Dolo 650mg Tablet %1").arg(i)},
+                       {"genericName", "Paracetamol"},
+                       {"sku", QStringLiteral("SKU-%1").arg(i)},
+                       {"barcode", QStringLiteral("890%1").arg(1000000000LL + i)},
+                       {"hsnCode", "3004"},
+                       {"gstRate", 12},
+                       {"category", "Medicines"},
+                       {"mrp", newer ? 32.5 : 30.5},
+                       {"sellingPrice", newer ? 30.0 : 28.0},
+                       {"costPrice", 20},
+                       {"unit", "strip"},
+                       {"vendorId", kVendor},
+                       {"totalStock", 0},
+                       {"createdAt", iso(kBase - 30 * 24 * kHour)},
+                       {"createdBy", "U2"},
+                       {"lastModifiedAt", iso(t)},
+                       {"lastModifiedBy", "U2"},
+                       {"isSynced", true},
+                       {"isDeleted", false}};
+}
+
+QJsonObject batch(int i, bool newer) {
+    const qint64 t = kBase + (newer ? kHour : 0) + i;
+    return QJsonObject{{"batchId", batchId(i)},
+                       {"productId", productId(i)},
+                       {"batchNumber", QStringLiteral("DL%1").arg(i)},
+                       {"expiryDate", iso(kBase + 400 * 24 * kHour)},
+                       {"receivedDate", iso(kBase - 2 * 24 * kHour)},
+                       {"quantityReceived", 1000},
+                       {"quantityAvailable", 1000},
+                       {"quantityReserved", 0},
+                       {"quantitySold", 0},
+                       {"costPrice", newer ? 12.5 : 12.0},
+                       {"mrp", newer ? 32.5 : 30.5},
+                       {"supplierId", "VEND-BENCH-SUP-1"},
+                       {"vendorId", kVendor},
+                       {"status", "active"},
+                       {"createdAt", iso(kBase - 2 * 24 * kHour)},
+                       {"createdBy", "U2"},
+                       {"lastModifiedAt", iso(t)},
+                       {"lastModifiedBy", "U2"},
+                       {"isSynced", true},
+                       {"isDeleted", false}};
+}
+
+QJsonObject customer(int i, bool newer) {
+    const qint64 t = kBase + (newer ? kHour : 0) + i;
+    return QJsonObject{{"customerId", customerId(i)},
+                       {"name", QStringLiteral("Ramesh Kumar %1").arg(i)},
+                       {"phone", QStringLiteral("9845%1").arg(newer ? 100000 + i : 200000 + i)},
+                       {"city", "Bengaluru"},
+                       {"state", "Karnataka"},
+                       {"pincode", "560011"},
+                       {"creditLimit", 5000},
+                       {"outstandingBalance", 0},
+                       {"vendorId", kVendor},
+                       {"isActive", true},
+                       {"createdAt", iso(kBase - 10 * 24 * kHour)},
+                       {"createdBy", "U2"},
+                       {"lastModifiedAt", iso(t)},
+                       {"lastModifiedBy", "U2"},
+                       {"isSynced", true},
+                       {"isDeleted", false}};
+}
+
+double invoiceTotal(int i, bool newer) { return newer ? 100.0 + i % 7 : 90.0; }
+
+// Two lines: one on the invoice's own batch, one on the next product's.
+QJsonObject invoice(int i, bool newer) {
+    const qint64 created = kBase + i;
+    const qint64 t = created + (newer ? kHour : 0);
+    const QString id = invoiceId(i);
+    QJsonArray items;
+    for (int l = 0; l < 2; ++l) {
+        const int b = (i + l) % kEach;
+        const double quantity = l == 0 ? (newer ? 1 + i % 3 : 2) : 1;
+        items.append(QJsonObject{{"lineItemId", QStringLiteral("%1-L%2").arg(id).arg(l)},
+                                 {"invoiceId", id},
+                                 {"vendorId", kVendor},
+                                 {"productId", productId(b)},
+                                 {"productName", QStringLiteral("Dolo 650mg Tablet %1").arg(b)},
+                                 {"batchId", batchId(b)},
+                                 {"batchNumber", QStringLiteral("DL%1").arg(b)},
+                                 {"orderedQuantity", quantity},
+                                 {"deliveredQuantity", quantity},
+                                 {"unit", "strip"},
+                                 {"mrp", 32.5},
+                                 {"rate", 30},
+                                 {"amount", quantity * 30},
+                                 {"gstRate", 12},
+                                 {"itemStatus", "delivered"},
+                                 {"createdAt", iso(created)},
+                                 {"lastModifiedAt", iso(t)}});
+    }
+    return QJsonObject{{"invoiceId", id},
+                       {"invoiceNo", QStringLiteral("VEND-BENCH-K7Q-PH/2612/%1").arg(i + 1, 5, 10, QLatin1Char('0'))},
+                       {"vendorId", kVendor},
+                       {"userId", "U2"},
+                       {"customerId", customerId(i)},
+                       {"customerName", QStringLiteral("Ramesh Kumar %1").arg(i)},
+                       {"invoiceDate", iso(created)},
+                       {"status", "completed"},
+                       {"paymentStatus", "unpaid"},
+                       {"subtotal", invoiceTotal(i, newer)},
+                       {"totalAmount", invoiceTotal(i, newer)},
+                       {"paymentMode", "credit"},
+                       {"paidAmount", 0},
+                       {"balanceAmount", invoiceTotal(i, newer)},
+                       {"createdAt", iso(created)},
+                       {"createdBy", "U2"},
+                       {"lastModifiedAt", iso(t)},
+                       {"lastModifiedBy", "U2"},
+                       {"isSynced", true},
+                       {"isDeleted", false},
+                       {"items", items}};
+}
+
+QJsonObject sale(int i, bool newer) {
+    const qint64 created = kBase + i;
+    const qint64 t = created + (newer ? kHour : 0);
+    return QJsonObject{{"transactionId", QStringLiteral("VEND-BENCH-TXN-%1").arg(i)},
+                       {"date", iso(created)},
+                       {"type", "sale"},
+                       {"entityType", "customer"},
+                       {"entityId", customerId(i)},
+                       {"entityName", QStringLiteral("Ramesh Kumar %1").arg(i)},
+                       {"debitAmount", invoiceTotal(i, newer)},
+                       {"creditAmount", 0},
+                       {"referenceId", invoiceId(i)},
+                       {"referenceNo", QStringLiteral("VEND-BENCH-K7Q-PH/2612/%1").arg(i + 1, 5, 10, QLatin1Char('0'))},
+                       {"description", "Sale"},
+                       {"paymentMode", "credit"},
+                       {"vendorId", kVendor},
+                       {"createdAt", iso(created)},
+                       {"createdBy", "U2"},
+                       {"lastModifiedAt", iso(t)},
+                       {"lastModifiedBy", "U2"},
+                       {"isSynced", true},
+                       {"isDeleted", false}};
+}
+
+// Every record's newer version, or the older version of the even-numbered half.
+QJsonObject changeSet(bool newer) {
+    QJsonArray products, batches, customers, invoices, transactions;
+    for (int i = 0; i < kEach; ++i) {
+        if (!newer && i % 2 != 0) continue;
+        products.append(product(i, newer));
+        batches.append(batch(i, newer));
+        customers.append(customer(i, newer));
+        invoices.append(invoice(i, newer));
+        transactions.append(sale(i, newer));
+    }
+    return QJsonObject{{"products", products},
+                       {"batches", batches},
+                       {"customers", customers},
+                       {"invoices", invoices},
+                       {"transactions", transactions}};
+}
+
+// One terminal of the shop over the file in `folder`: the change application as the application
+// wires it, an administrator signed in.
+struct Counter {
+    explicit Counter(const QString& folder)
+        : prefsFolder(), preferences(prefsFolder.path()),
+          app(
+              kVendor, folder, [](const QString&) { return kPassphrase; }, [] { return now(); }),
+          money(session()), stock(session()) {
+        ChangeApplication::Dependencies d;
+        d.database = [this] { return handle(); };
+        d.session = [] { return ChangeApplication::Session{kVendor, QStringLiteral("U1"), QStringLiteral("admin")}; };
+        d.now = [] { return now(); };
+        d.preferences = &preferences;
+        d.financialReconciler = &money;
+        d.stockReconciler = &stock;
+        // Where the time goes: each commit group's time charged to its category.
+        d.groupCommitted = [this](const QString& category, int) {
+            const qint64 now = clock.nsecsElapsed();
+            spent[category] += now - lastMark;
+            lastMark = now;
+        };
+        merge = std::make_unique<ChangeApplication>(std::move(d));
+    }
+    static QDateTime now() { return QDateTime::fromMSecsSinceEpoch(kBase + 2 * kHour); }
+    std::shared_ptr<AppDatabase> handle() { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &app); }
+    BooksSession session() {
+        BooksSession s;
+        s.database = [this] { return handle(); };
+        s.vendorId = [] { return kVendor; };
+        s.userId = [] { return QStringLiteral("U1"); };
+        s.hasPermission = [](const QString&) { return true; };
+        s.now = [] { return now(); };
+        s.terminalKey = [] { return QStringLiteral("K7Q"); };
+        s.sync = []() -> SyncGateway* { return nullptr; };
+        return s;
+    }
+    void apply(const QJsonObject& set) {
+        clock.start();
+        lastMark = 0;
+        merge->applyChangesFrom(set, MergeSource::peer(QStringLiteral("U2")), false);
+        spent[QStringLiteral("(after the last group)")] += clock.nsecsElapsed() - lastMark;
+    }
+    void close() { app.connection().executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")); }
+
+    QTemporaryDir prefsFolder;
+    Preferences preferences;
+    AppDatabase app;
+    FinancialReconciler money;
+    StockReconciler stock;
+    std::unique_ptr<ChangeApplication> merge;
+    QElapsedTimer clock;
+    qint64 lastMark = 0;
+    std::map<QString, qint64> spent;
+};
+
+std::map<QString, qint64> g_spent; // of the last timed merge
+
+// ---- the rows the merge left changed, read back with their final values ----
+
+using Cell = std::variant<std::monostate, qint64, double, QByteArray>;
+
+struct Table {
+    QString name;
+    QStringList columns; // every stored column but the row id
+    QStringList key;     // the columns that name a row
+    std::vector<std::vector<Cell>> rows;
+};
+
+struct Raw {
+    sqlite3* db = nullptr;
+    explicit Raw(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const QByteArray key = "PRAGMA key = '" + kPassphrase.toUtf8() + "';";
+        sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    }
+    ~Raw() { sqlite3_close_v2(db); }
+    sqlite3_stmt* prepare(const QString& sql) const {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), sqlite3_errmsg(db));
+            return nullptr;
+        }
+        return st;
+    }
+};
+
+Cell cellOf(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(st, c);
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_NULL: return std::monostate{};
+    default: return QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    }
+}
+
+QByteArray textOf(const std::vector<Cell>& row) {
+    QByteArray out;
+    for (const Cell& cell : row) {
+        if (const auto* i = std::get_if<qint64>(&cell))
+            out += QByteArray::number(*i);
+        else if (const auto* d = std::get_if<double>(&cell))
+            out += QByteArray::number(*d, 'g', 17);
+        else if (const auto* t = std::get_if<QByteArray>(&cell))
+            out += '\'' + *t;
+        else
+            out += "NULL";
+        out += '\x1f';
+    }
+    return out;
+}
+
+std::vector<std::vector<Cell>> readRows(const Raw& raw, const QString& table, const QStringList& columns) {
+    std::vector<std::vector<Cell>> rows;
+    QStringList quoted;
+    for (const QString& c : columns) quoted << u'"' + c + u'"';
+    sqlite3_stmt* st = raw.prepare(QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(u','), table));
+    if (!st) return rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<Cell> row;
+        for (int c = 0; c < int(columns.size()); ++c) row.push_back(cellOf(st, c));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The rows of `merged` that `start` does not hold as they are, per table, keyed as the table
+// declares (its business key under the vendor, else its first unique key).
+std::vector<Table> changedRows(const QString& start, const QString& merged) {
+    std::vector<Table> out;
+    const Raw before(start), after(merged);
+    for (const TableSchema* schema : AppDatabase::allTables()) {
+        Table t;
+        t.name = schema->sqlName;
+        for (const ColumnInfo& c : schema->columns)
+            if (c.sqlName != QLatin1String("id")) t.columns << c.sqlName;
+        if (!schema->businessKey.isEmpty()) {
+            if (schema->vendorScoped) t.key << QStringLiteral("vendor_id");
+            t.key << schema->businessKey;
+        } else if (!schema->uniqueKeys.empty()) {
+            t.key = schema->uniqueKeys.front();
+        }
+        QSet<QByteArray> held;
+        for (const auto& row : readRows(before, t.name, t.columns)) held.insert(textOf(row));
+        for (auto& row : readRows(after, t.name, t.columns))
+            if (!held.contains(textOf(row))) t.rows.push_back(std::move(row));
+        if (t.rows.empty()) continue;
+        if (t.key.isEmpty()) std::fprintf(stderr, "table %s changed but declares no key\n", qPrintable(t.name));
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+void bind(sqlite3_stmt* st, int index, const Cell& cell) {
+    if (const auto* i = std::get_if<qint64>(&cell))
+        sqlite3_bind_int64(st, index, *i);
+    else if (const auto* d = std::get_if<double>(&cell))
+        sqlite3_bind_double(st, index, *d);
+    else if (const auto* t = std::get_if<QByteArray>(&cell))
+        sqlite3_bind_text(st, index, t->constData(), int(t->size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(st, index);
+}
+
+void step(sqlite3_stmt* st) {
+    sqlite3_step(st);
+    sqlite3_reset(st);
+}
+
+// Every changed row written with its final values: an UPDATE by key, then an INSERT when the UPDATE
+// changed nothing; 500 rows to a transaction, as the merge commits its groups.
+qint64 writeRaw(const QString& path, const std::vector<Table>& tables) {
+    Raw raw(path);
+    sqlite3_stmt* begin = raw.prepare(QStringLiteral("BEGIN"));
+    sqlite3_stmt* commit = raw.prepare(QStringLiteral("COMMIT"));
+    qint64 written = 0;
+    int inTransaction = 0;
+    for (const Table& t : tables) {
+        QStringList sets, quoted, keyTests;
+        std::vector<int> keyIndex;
+        for (const QString& c : t.columns) {
+            sets << u'"' + c + QStringLiteral("\" = ?");
+            quoted << u'"' + c + u'"';
+        }
+        for (const QString& k : t.key) {
+            keyTests << u'"' + k + QStringLiteral("\" = ?");
+            keyIndex.push_back(int(t.columns.indexOf(k)));
+        }
+        sqlite3_stmt* update = raw.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
+                                               .arg(t.name, sets.join(u','), keyTests.join(QStringLiteral(" AND "))));
+        sqlite3_stmt* insert =
+            raw.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                            .arg(t.name, quoted.join(u','),
+                                 QStringList(qsizetype(t.columns.size()), QStringLiteral("?")).join(u',')));
+        if (!update || !insert) continue;
+        for (const auto& row : t.rows) {
+            if (inTransaction == 0) step(begin);
+            for (int c = 0; c < int(row.size()); ++c) bind(update, c + 1, row[std::size_t(c)]);
+            for (int k = 0; k < int(keyIndex.size()); ++k)
+                bind(update, int(row.size()) + k + 1, row[std::size_t(keyIndex[std::size_t(k)])]);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+            if (sqlite3_changes(raw.db) == 0) {
+                for (int c = 0; c < int(row.size()); ++c) bind(insert, c + 1, row[std::size_t(c)]);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            ++written;
+            if (++inTransaction == 500) {
+                step(commit);
+                inTransaction = 0;
+            }
+        }
+        sqlite3_finalize(update);
+        sqlite3_finalize(insert);
+    }
+    if (inTransaction > 0) step(commit);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
+    return written;
+}
+
+// ---- the two sides ----
+
+struct Run {
+    QTemporaryDir root;
+    QString startFolder = QDir(root.path()).filePath(QStringLiteral("start"));
+    QJsonObject newer = changeSet(true);
+    std::vector<Table> changed;
+    int copies = 0;
+
+    QString fileIn(const QString& folder) const { return QDir(folder).filePath(AppDatabase::fileNameFor(kVendor)); }
+    // A fresh copy of the starting file in a folder of its own.
+    QString copy() {
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("copy-%1").arg(++copies));
+        QDir().mkpath(folder);
+        QFile::copy(fileIn(startFolder), fileIn(folder));
+        return folder;
+    }
+};
+
+Run& run() {
+    static Run* r = [] {
+        auto* made = new Run;
+        QDir().mkpath(made->startFolder);
+        std::fprintf(stderr, "building the starting file (older versions of half the records)...\n");
+        {
+            Counter start(made->startFolder);
+            start.apply(changeSet(false));
+            start.close();
+        }
+        std::fprintf(stderr, "merging once to find the rows the merge changes...\n");
+        const QString folder = made->copy();
+        {
+            Counter once(folder);
+            once.apply(made->newer);
+            once.close();
+        }
+        made->changed = changedRows(made->fileIn(made->startFolder), made->fileIn(folder));
+        for (const Table& t : made->changed)
+            std::fprintf(stderr, "  %-28s %zu rows\n", qPrintable(t.name), t.rows.size());
+        QDir(folder).removeRecursively();
+        return made;
+    }();
+    return *r;
+}
+
+void BM_Merge(benchmark::State& state) {
+    Run& r = run();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = r.copy();
+        auto counter = std::make_unique<Counter>(folder);
+        counter->app.connection(); // opened before the clock runs, as on a running terminal
+        state.ResumeTiming();
+        counter->apply(r.newer);
+        state.PauseTiming();
+        g_spent = counter->spent;
+        counter.reset();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_RawWrites(benchmark::State& state) {
+    Run& r = run();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = r.copy();
+        state.ResumeTiming();
+        rows = writeRaw(r.fileIn(folder), r.changed);
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The merge's debug lines would drown the figures.
+void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone(); // as the application does at start-up
+    qInstallMessageHandler(quietDebug);
+    QCoreApplication app(argc, argv);
+    run();
+    benchmark::RegisterBenchmark("BM_RawWrites", BM_RawWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_Merge", BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(3);
+    RateCollector& rates = runBenchmarks(argc, argv);
+    const double merged = rates.value("BM_Merge");
+    const double raw = rates.value("BM_RawWrites");
+    std::printf("\nrecords/s: merge %.0f, raw prepared update-then-insert of its changed rows %.0f\n", merged, raw);
+    std::printf("merge / raw time: %.2f (goal <= 3.00)\n", merged > 0 ? raw / merged : 0.0);
+    std::printf("the last merge by category (ms):");
+    for (const auto& [category, ns] : g_spent) std::printf(" %s %.0f;", qPrintable(category), double(ns) / 1e6);
+    std::printf("\n");
+    return 0;
+}
