@@ -156,7 +156,11 @@ void TransactionRecordingScreen::autoPopulate() {
             if (generation == m_partyGeneration && result.ok()) {
                 if (result.value->reference) m_reference->setText(*result.value->reference);
                 if (result.value->notes) m_notes->setPlainText(*result.value->notes);
-                if (result.value->amount) m_amount->setText(*result.value->amount);
+                if (result.value->amount) {
+                    m_amount->setText(*result.value->amount);
+                    // A suggested amount is a proposal: the first key typed replaces it.
+                    if (m_amount->hasFocus()) m_amount->selectAll();
+                }
                 refresh();
             }
             Q_EMIT prefilled();
@@ -404,7 +408,7 @@ void TransactionRecordingScreen::refreshConfirm() {
     if (m_saving)
         text = QStringLiteral("⏳  Posting…");
     else if (enabled)
-        text = QStringLiteral("✔  Confirm & Post Record");
+        text = QStringLiteral("✔  Confirm && Post Record");
     else if (!m_party)
         text =
             QStringLiteral("Select %1 First").arg(supplier ? QStringLiteral("Supplier") : QStringLiteral("Customer"));
