@@ -326,7 +326,7 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
     pick->setObjectName(QStringLiteral("pickParty"));
     pick->setFocusPolicy(Qt::NoFocus);
     pick->setText(
-        (supplier ? QStringLiteral("🏢   ") : QStringLiteral("🔍   ")) + QStringLiteral("Tap to Search & Select\n") +
+        (supplier ? QStringLiteral("🏢   ") : QStringLiteral("🔍   ")) + QStringLiteral("Tap to Search && Select\n") +
         (supplier ? QStringLiteral("Choose a supplier or vendor") : QStringLiteral("Choose a customer account")));
     pick->setMinimumHeight(64);
     pick->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border-radius: 10px; "
