@@ -160,14 +160,24 @@ SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLi
     line.quantity = quantity;
     line.rate = invoiceLine.rate;
     line.gstRate = invoiceLine.gstRate.value_or(0);
-    // The refund is what the customer is credited, so the stored amounts are the refunded ones.
-    line.amount = round2(invoiceLine.rate * quantity * invoiceLine.refundPercentage / 100.0);
-    const double tax = line.gstRate / 100.0 * line.amount;
+    // The refund is what the customer is credited, so the stored amounts are the refunded ones: the
+    // returned share of what the bill's line took, to the paisa. The tax is what is left of the
+    // refunded gross after its taxable part, then split, so no return pays back more than the line
+    // took (rounding each half again would add a paisa on odd amounts).
+    const double sold = soldOf(invoiceLine);
+    const double share = sold > 0 ? quantity / sold : 0.0;
+    const double refund = invoiceLine.refundPercentage / 100.0;
+    const double soldAmount = invoiceLine.amount > 0 ? invoiceLine.amount : invoiceLine.rate * sold;
+    double soldTax = invoiceLine.cgst + invoiceLine.sgst + invoiceLine.igst;
+    // A line stored without its tax figures is taxed at its rate.
+    if (soldTax <= 0 && line.gstRate > 0) soldTax = soldAmount * line.gstRate / 100.0;
+    line.amount = round2(soldAmount * share * refund);
+    const double tax = std::max(0.0, round2(round2((soldAmount + soldTax) * share * refund) - line.amount));
     if (invoiceLine.igst > 0) {
-        line.igst = round2(tax);
+        line.igst = tax;
     } else {
         line.cgst = round2(tax / 2);
-        line.sgst = round2(tax / 2);
+        line.sgst = round2(tax - line.cgst);
     }
     return line;
 }

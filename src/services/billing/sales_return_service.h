@@ -87,9 +87,10 @@ public:
     std::optional<SalesReturn> getLastReturnForCustomer(const QString& customerId);
 
     // ---- forms ----
-    // The return line of `quantity` units of an invoice line: its rate, the line's refund share of
-    // rate × quantity as the amount (to the paisa), and the tax on that amount split as the bill split
-    // it (all IGST when the invoice line carries IGST, else CGST and SGST in halves).
+    // The return line of `quantity` units of an invoice line: its rate, and as its amounts the
+    // returned share (quantity over the units sold, times the refund percentage) of what the line
+    // took — the taxable amount and the gross to the paisa, the tax the difference, split as the bill
+    // split it (all IGST when the invoice line carries IGST, else CGST and SGST in halves).
     static SalesReturnLineItem lineFor(const InvoiceLineItem& invoiceLine, double quantity, const QDateTime& now);
     // "<vendor>-<terminal>-RET-<ms>-<000..998>" and "<vendor>-SR-<terminal>-<user>-<ms>".
     static QString makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms, int random);

@@ -327,6 +327,29 @@ TEST(SalesReturnService, AmountsFollowTheBillsTaxSplitTheRefundShareAndWholeUnit
     }
 }
 
+TEST(SalesReturnService, ReturnsOneAtATimeNeverPayBackMoreThanTheBillTook) {
+    // Two strips at ₹38 with 12 % GST: the bill's tax halves are 4.07 each on 67.86. Rounding each
+    // half again on a returned 33.93 would give 2.04 + 2.04 and refund 38.01 a strip.
+    Shop shop;
+    InvoiceLineItem line = shop.c.line(QStringLiteral("B1"), 2, 38.0 / 1.12);
+    line.refundPercentage = 100;
+    line.returnPeriodDays = 30;
+    const Invoice bill = shop.sell({line}, 0);
+    const double billTotal = shop.linesOf(bill)[0].amount + shop.linesOf(bill)[0].cgst + shop.linesOf(bill)[0].sgst;
+    ASSERT_DOUBLE_EQ(billTotal, 76.0);
+    double refunded = 0;
+    for (int i = 0; i < 2; ++i) {
+        const SalesReturn r = shop.giveBack(bill, 1);
+        const SalesReturn kept = shop.storedReturn(r.returnId);
+        EXPECT_DOUBLE_EQ(kept.totalAmount, 38.0) << i;
+        EXPECT_DOUBLE_EQ(shop.credit(r.returnId)->creditAmount, 38.0) << i;
+        const SalesReturnLineItem returned = shop.returns.getReturnItems(r.returnId)[0];
+        EXPECT_NEAR(returned.amount + returned.cgst + returned.sgst, 38.0, 1e-9) << i;
+        refunded += kept.totalAmount;
+    }
+    EXPECT_DOUBLE_EQ(refunded, billTotal);
+}
+
 TEST(SalesReturnService, ADeletedBatchThatHasNotExpiredComesBackToTheShelf) {
     for (const bool expired : {false, true}) {
         Shop shop;
