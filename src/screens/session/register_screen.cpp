@@ -31,7 +31,7 @@ namespace {
 
 using Field = RegisterScreen::Field;
 
-struct FieldSpec {
+struct FieldShape {
     Field field;
     const char* label;       // in two columns
     const char* narrowLabel; // in one column, when it differs
@@ -39,7 +39,7 @@ struct FieldSpec {
     const char* glyph;
 };
 
-const FieldSpec kSpecs[RegisterScreen::kFieldCount] = {
+const FieldShape kFieldShapes[RegisterScreen::kFieldCount] = {
     {Field::shopName, "Shop Name*", "Business Name*", "shopNameField", "⌂"},
     {Field::email, "Email Address*", nullptr, "emailField", "✉"},
     {Field::mobile, "Mobile Number*", nullptr, "mobileField", "☎"},
@@ -53,7 +53,7 @@ const FieldSpec kSpecs[RegisterScreen::kFieldCount] = {
     {Field::state, "State*", nullptr, "stateField", "◩"},
 };
 
-bool isRequired(Field f) { return QString::fromUtf8(kSpecs[int(f)].label).endsWith(QLatin1Char('*')); }
+bool isRequired(Field f) { return QString::fromUtf8(kFieldShapes[int(f)].label).endsWith(QLatin1Char('*')); }
 
 // The trimmed text, or none when nothing is left of it.
 std::optional<QString> optionalTrimmed(const QString& text) {
@@ -123,15 +123,15 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
 }
 
 void RegisterScreen::buildBlocks() {
-    for (const FieldSpec& spec : kSpecs) {
-        Block& block = m_fields[size_t(spec.field)];
+    for (const FieldShape& shape : kFieldShapes) {
+        Block& block = m_fields[size_t(shape.field)];
         block.box = new QWidget(card());
         auto* column = new QVBoxLayout(block.box);
         column->setContentsMargins(0, 0, 0, 4);
         column->setSpacing(4);
-        block.label = form::caption(QString::fromUtf8(spec.label), block.box);
+        block.label = form::caption(QString::fromUtf8(shape.label), block.box);
         column->addWidget(block.label);
-        block.edit = form::field(QString::fromLatin1(spec.objectName), QString::fromUtf8(spec.glyph), block.box);
+        block.edit = form::field(QString::fromLatin1(shape.objectName), QString::fromUtf8(shape.glyph), block.box);
         column->addWidget(block.edit);
         block.error = form::fieldError(block.box);
         column->addWidget(block.error);
@@ -171,9 +171,9 @@ void RegisterScreen::windowWidthChanged(int width) {
 void RegisterScreen::arrange(bool twoColumns) {
     m_arranged = true;
     m_twoColumns = twoColumns;
-    for (const FieldSpec& spec : kSpecs)
-        m_fields[size_t(spec.field)].label->setText(
-            QString::fromUtf8(!twoColumns && spec.narrowLabel ? spec.narrowLabel : spec.label));
+    for (const FieldShape& shape : kFieldShapes)
+        m_fields[size_t(shape.field)].label->setText(
+            QString::fromUtf8(!twoColumns && shape.narrowLabel ? shape.narrowLabel : shape.label));
 
     // The blocks move into a new form; the old one goes with its section titles only.
     QWidget* old = m_form;
@@ -268,9 +268,9 @@ QString RegisterScreen::fieldProblem(Field f, const QString& value) {
 
 bool RegisterScreen::validate() {
     bool ok = true;
-    for (const FieldSpec& spec : kSpecs) {
-        const Block& block = m_fields[size_t(spec.field)];
-        ok = form::showFieldError(block.error, fieldProblem(spec.field, block.edit->text())) && ok;
+    for (const FieldShape& shape : kFieldShapes) {
+        const Block& block = m_fields[size_t(shape.field)];
+        ok = form::showFieldError(block.error, fieldProblem(shape.field, block.edit->text())) && ok;
     }
     return ok;
 }
