@@ -292,6 +292,10 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
     InvoiceService::NewInvoice bill;
     bill.customerId = customerId;
     bill.customerName = customerName;
+    // As the counter does: the bill keeps the customer's phone, which the refill reminders call.
+    if (const auto customer = db->customerDao().getCustomerById(vendorId, customerId);
+        customer && customer->phone && !customer->phone->isEmpty())
+        bill.customerPhone = customer->phone;
     bill.status = InvoiceStatus::completed;
     bill.paymentMode = QStringLiteral("Cash");
     BillTotals totals;

@@ -150,6 +150,11 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         ASSERT_TRUE(nursingHome);
         EXPECT_DOUBLE_EQ(nursingHome->creditLimit, 10000);
         EXPECT_DOUBLE_EQ(nursingHome->outstandingBalance, 8000);
+        // Its bill keeps its phone, so its refill reminders can call it.
+        const auto nursingBill = db->invoiceDao().getLastInvoiceForCustomer(QStringLiteral("V1"), onCredit);
+        ASSERT_TRUE(nursingBill);
+        EXPECT_EQ(nursingBill->customerPhone, nursingHome->phone);
+        ASSERT_TRUE(nursingHome->phone);
         EXPECT_FALSE(db->invoiceDao().getRefillableLineItems(QStringLiteral("V1")).empty());
 
         for (const ProductRow& p : products) {
