@@ -23,6 +23,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ const QColor kCritical(0xC6, 0x28, 0x28);
 const QColor kOrange(0xEF, 0x6C, 0x00);
 const QColor kPrimary(QStringLiteral("#1565C0"));
 
-QString day(const QDateTime& when) { return QLocale::c().toString(when.date(), QStringLiteral("dd MMM yyyy")); }
-QString expiryText(const ProductBatch& b) { return b.expiryDate ? day(*b.expiryDate) : QStringLiteral("N/A"); }
+QString expiryText(const ProductBatch& b) {
+    return b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("N/A");
+}
 QString plain(double amount) { return QString::number(amount, 'f', 2); }
 
 QLabel* named(QLabel* label, const char* name) {
@@ -409,7 +411,7 @@ QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) 
     auto* reason = named(new QLabel(d.reason.toUpper(), card), "reason");
     reason->setStyleSheet(QStringLiteral("background: #FFEBEE; color: #C62828; border-radius: 6px; padding: 1px 6px;"));
     line->addWidget(reason);
-    line->addWidget(named(new QLabel(day(d.recordedAt), card), "date"));
+    line->addWidget(named(new QLabel(DateForms::day(d.recordedAt), card), "date"));
     line->addStretch(1);
     texts->addLayout(line);
     row->addLayout(texts, 1);
@@ -482,7 +484,7 @@ catalogue::PdfTable InventoryLossScreen::lossPdfTable() const {
     for (const DamageRecord& d : m_history.items) {
         sum += d.lossAmount;
         t.rows.push_back({d.productName, d.batchNumber, QString::number(d.quantity),
-                          QStringLiteral("Rs. ") + plain(d.lossAmount), d.reason, day(d.recordedAt)});
+                          QStringLiteral("Rs. ") + plain(d.lossAmount), d.reason, DateForms::day(d.recordedAt)});
     }
     t.footer = QStringLiteral("Records: %1  |  Total Loss: Rs. %2").arg(t.rows.size()).arg(plain(sum));
     return t;
@@ -494,7 +496,7 @@ catalogue::WorkbookTable InventoryLossScreen::lossWorkbookTable() const {
     t.headers = {"Product Name", "Batch No", "Qty Lost", "Loss Amount (Rs.)", "Reason", "Recorded By", "Date"};
     for (const DamageRecord& d : m_history.items)
         t.rows.push_back({d.productName, d.batchNumber, qint64(d.quantity), d.lossAmount, d.reason, d.recordedBy,
-                          day(d.recordedAt)});
+                          DateForms::day(d.recordedAt)});
     t.summaryLine = lossPdfTable().footer;
     return t;
 }

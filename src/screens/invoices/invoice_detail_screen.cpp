@@ -27,6 +27,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
@@ -35,10 +36,6 @@ enum Page { kSpinner, kBody };
 const QString kCredit = QStringLiteral("Credit");
 
 QString rupees(Money value) { return QStringLiteral("₹") + value.toString(); }
-
-QString day(const QDateTime& at) {
-    return QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("dd MMM yyyy"));
-}
 
 Money lineTotal(const InvoiceLineItem& l) {
     return Money::of(l.amount) + Money::of(l.cgst) + Money::of(l.sgst) + Money::of(l.igst);
@@ -270,7 +267,7 @@ QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(caption(QStringLiteral("INVOICE DATE")), 0, Qt::AlignRight);
-    right->addWidget(new QLabel(day(m_invoice.invoiceDate), header), 0, Qt::AlignRight);
+    right->addWidget(new QLabel(DateForms::day(m_invoice.invoiceDate), header), 0, Qt::AlignRight);
     right->addWidget(caption(QStringLiteral("PAYMENT MODE")), 0, Qt::AlignRight);
     right->addWidget(new QLabel(m_invoice.paymentMode, header), 0, Qt::AlignRight);
     row->addLayout(left, 1);

@@ -31,6 +31,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_url_opener.h"
+#include "utils/date_forms.h"
 
 namespace {
 
@@ -59,10 +60,6 @@ private:
 std::function<InvoiceDetailScreen::Platform(AppContext&)>& installedPlatform() {
     static std::function<InvoiceDetailScreen::Platform(AppContext&)> make;
     return make;
-}
-
-QString day(const QDateTime& at) {
-    return QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("dd MMM yyyy"));
 }
 
 // A query value percent-encoded as a URI component: QUrlQuery leaves "+", "&" and ";" as they are
@@ -341,7 +338,7 @@ void InvoiceDetailScreen::exportPdf() {
                         l.gstRate ? NumberForms::shortestDecimal(*l.gstRate) + u'%' : QStringLiteral("-"),
                         QStringLiteral("Rs. ") + Money::of(l.amount).toString()});
     const QString title = QStringLiteral("Invoice ") + m_invoice.invoiceNo;
-    const QString subtitle = m_invoice.customerName + QStringLiteral("  |  ") + day(m_invoice.invoiceDate);
+    const QString subtitle = m_invoice.customerName + QStringLiteral("  |  ") + DateForms::day(m_invoice.invoiceDate);
     const QString footer = QStringLiteral("Invoice: ") + m_invoice.invoiceNo + QStringLiteral("  |  Customer: ") +
                            m_invoice.customerName + QStringLiteral("  |  Total: Rs. ") +
                            Money::of(m_invoice.totalAmount).toString();
@@ -364,8 +361,9 @@ void InvoiceDetailScreen::exportExcel() {
                         l.unit, l.mrp, l.rate, l.discount, gst, l.amount});
     }
     const QString summary = QStringLiteral("Invoice: ") + m_invoice.invoiceNo + QStringLiteral("  |  Customer: ") +
-                            m_invoice.customerName + QStringLiteral("  |  Date: ") + day(m_invoice.invoiceDate) +
-                            QStringLiteral("  |  Total: Rs. ") + Money::of(m_invoice.totalAmount).toString();
+                            m_invoice.customerName + QStringLiteral("  |  Date: ") +
+                            DateForms::day(m_invoice.invoiceDate) + QStringLiteral("  |  Total: Rs. ") +
+                            Money::of(m_invoice.totalAmount).toString();
     QPointer<InvoiceDetailScreen> self(this);
     ExportHelper::exportExcel(this, m_context, QStringLiteral("Invoice ") + m_invoice.invoiceNo,
                               {QStringLiteral("Product Name"), QStringLiteral("Generic Name"),

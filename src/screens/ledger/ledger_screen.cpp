@@ -26,10 +26,10 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
-QString day(const QDateTime& at) { return QLocale(QLocale::English).toString(at, QStringLiteral("dd MMM yyyy")); }
 QString clockTime(const QDateTime& at) { return QLocale(QLocale::English).toString(at, QStringLiteral("hh:mm AP")); }
 
 QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
@@ -491,7 +491,7 @@ QWidget* LedgerScreen::tableRow(const FinancialTransaction& t, int index, QWidge
     auto* h = new QHBoxLayout(row);
     h->addWidget(text(meta.icon, row, QStringLiteral("color: %1;").arg(meta.color.name())));
     auto* date = new QVBoxLayout;
-    date->addWidget(text(day(t.date), row, QStringLiteral("font-weight: 600;")));
+    date->addWidget(text(DateForms::day(t.date), row, QStringLiteral("font-weight: 600;")));
     date->addWidget(text(clockTime(t.date), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
     h->addLayout(date, 20);
     auto* party = new QVBoxLayout;
@@ -559,7 +559,7 @@ QWidget* LedgerScreen::cardRow(const FinancialTransaction& t, int index, QWidget
     line->setFrameShape(QFrame::HLine);
     v->addWidget(line);
     auto* foot = new QHBoxLayout;
-    QString when = day(t.date) + QStringLiteral(" · ") + clockTime(t.date);
+    QString when = DateForms::day(t.date) + QStringLiteral(" · ") + clockTime(t.date);
     if (t.referenceNo && !t.referenceNo->isEmpty()) when += QStringLiteral("  ·  🏷 ") + *t.referenceNo;
     foot->addWidget(text(when, card, QStringLiteral("color: #6b7280; font-size: 11px;")), 1);
     foot->addWidget(syncMark(t.isSynced, card));

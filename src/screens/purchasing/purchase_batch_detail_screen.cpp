@@ -29,12 +29,10 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
 QString rupees(double value) { return QStringLiteral("₹") + QString::number(value, 'f', 2); }
 
 struct Details {
@@ -243,9 +241,9 @@ void PurchaseBatchDetailScreen::build() {
     detailRow(source, QStringLiteral("Vendor ID"), b.vendorId);
 
     QFrame* timeline = card(host, QStringLiteral("BATCH TIMELINE"));
-    detailRow(timeline, QStringLiteral("Received on"), day(b.receivedDate));
-    if (b.manufacturingDate) detailRow(timeline, QStringLiteral("Manufactured"), day(*b.manufacturingDate));
-    if (b.expiryDate) detailRow(timeline, QStringLiteral("Expiry Date"), day(*b.expiryDate));
+    detailRow(timeline, QStringLiteral("Received on"), DateForms::day(b.receivedDate));
+    if (b.manufacturingDate) detailRow(timeline, QStringLiteral("Manufactured"), DateForms::day(*b.manufacturingDate));
+    if (b.expiryDate) detailRow(timeline, QStringLiteral("Expiry Date"), DateForms::day(*b.expiryDate));
     detailRow(timeline, QStringLiteral("Created By"), b.createdBy);
     detailRow(timeline, QStringLiteral("Created At"),
               QLocale(QLocale::English).toString(b.createdAt, QStringLiteral("dd MMM yyyy HH:mm")));
@@ -336,8 +334,8 @@ std::vector<QStringList> PurchaseBatchDetailScreen::pdfRows() const {
             {QStringLiteral("Batch No"), b.batchNumber},
             {QStringLiteral("Supplier"), m_supplier ? m_supplier->name : b.supplierId},
             {QStringLiteral("Invoice No"), b.invoiceNumber.value_or(QString())},
-            {QStringLiteral("Received Date"), day(b.receivedDate)},
-            {QStringLiteral("Expiry Date"), b.expiryDate ? day(*b.expiryDate) : QStringLiteral("No expiry")},
+            {QStringLiteral("Received Date"), DateForms::day(b.receivedDate)},
+            {QStringLiteral("Expiry Date"), b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry")},
             {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
             {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
             {QStringLiteral("Cost Price"), QStringLiteral("Rs. ") + QString::number(b.costPrice, 'f', 2)},
@@ -351,9 +349,10 @@ std::vector<QStringList> PurchaseBatchDetailScreen::excelRows() const {
             {QStringLiteral("Batch No"), b.batchNumber},
             {QStringLiteral("Supplier"), m_supplier ? m_supplier->name : b.supplierId},
             {QStringLiteral("Invoice No"), b.invoiceNumber.value_or(QString())},
-            {QStringLiteral("Received Date"), day(b.receivedDate)},
-            {QStringLiteral("Expiry Date"), b.expiryDate ? day(*b.expiryDate) : QStringLiteral("No expiry")},
-            {QStringLiteral("Mfg Date"), b.manufacturingDate ? day(*b.manufacturingDate) : QStringLiteral("N/A")},
+            {QStringLiteral("Received Date"), DateForms::day(b.receivedDate)},
+            {QStringLiteral("Expiry Date"), b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry")},
+            {QStringLiteral("Mfg Date"),
+             b.manufacturingDate ? DateForms::day(*b.manufacturingDate) : QStringLiteral("N/A")},
             {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
             {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
             {QStringLiteral("Qty Sold"), QString::number(b.quantitySold)},

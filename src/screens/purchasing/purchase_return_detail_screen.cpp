@@ -22,12 +22,10 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
 QString rupees(double value) { return QStringLiteral("₹") + QString::number(value, 'f', 2); }
 
 QFrame* card(QWidget* parent) {
@@ -130,7 +128,7 @@ void PurchaseReturnDetailScreen::build() {
     static_cast<QVBoxLayout*>(header->layout())->addLayout(top);
     auto* info = new QHBoxLayout;
     info->addWidget(infoColumn(header, QStringLiteral("Return No"), m_return.returnNo));
-    info->addWidget(infoColumn(header, QStringLiteral("Date"), day(m_return.returnDate)));
+    info->addWidget(infoColumn(header, QStringLiteral("Date"), DateForms::day(m_return.returnDate)));
     info->addWidget(infoColumn(header, QStringLiteral("Ref Invoice"), referenceText()));
     static_cast<QVBoxLayout*>(header->layout())->addLayout(info);
     if (m_return.reason && !m_return.reason->isEmpty())

@@ -21,14 +21,9 @@
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
 #include "widgets/card_tap.h"
+#include "utils/date_forms.h"
 
-namespace {
-
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
-
-} // namespace
+namespace {} // namespace
 
 PurchaseReturnsScreen::PurchaseReturnsScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_service(context.purchasing().purchaseReturns()) {
@@ -126,7 +121,7 @@ QString PurchaseReturnsScreen::cardReference(int index) const {
     if (index < 0 || index >= int(m_returns.size())) return {};
     const PurchaseReturn& r = m_returns[size_t(index)];
     return QStringLiteral("Ref: ") + r.originalInvoiceNo.value_or(QStringLiteral("Manual Selection")) +
-           QStringLiteral(" • ") + day(r.returnDate);
+           QStringLiteral(" • ") + DateForms::day(r.returnDate);
 }
 
 bool PurchaseReturnsScreen::showsMoreRow() const { return m_content->currentIndex() == 1 && m_hasMore; }
@@ -188,8 +183,9 @@ void PurchaseReturnsScreen::processReturnOut() { reopenOnTrue(QStringLiteral("/p
 std::vector<QStringList> PurchaseReturnsScreen::pdfRows() const {
     std::vector<QStringList> rows;
     for (const PurchaseReturn& r : m_returns)
-        rows.push_back({r.returnNo, r.supplierName, r.originalInvoiceNo.value_or(QString()), day(r.returnDate),
-                        r.status, QStringLiteral("Rs. ") + QString::number(r.totalAmount, 'f', 2)});
+        rows.push_back({r.returnNo, r.supplierName, r.originalInvoiceNo.value_or(QString()),
+                        DateForms::day(r.returnDate), r.status,
+                        QStringLiteral("Rs. ") + QString::number(r.totalAmount, 'f', 2)});
     return rows;
 }
 
@@ -215,8 +211,9 @@ void PurchaseReturnsScreen::exportExcel() {
     if (m_returns.empty()) return;
     std::vector<WorkbookRow> rows;
     for (const PurchaseReturn& r : m_returns)
-        rows.push_back({r.returnNo, r.supplierName, r.originalInvoiceNo.value_or(QString()), day(r.returnDate),
-                        r.status, r.subtotal, r.cgst + r.sgst + r.igst, r.totalAmount, r.reason.value_or(QString())});
+        rows.push_back({r.returnNo, r.supplierName, r.originalInvoiceNo.value_or(QString()),
+                        DateForms::day(r.returnDate), r.status, r.subtotal, r.cgst + r.sgst + r.igst, r.totalAmount,
+                        r.reason.value_or(QString())});
     QPointer<PurchaseReturnsScreen> self(this);
     ExportHelper::exportExcel(this, m_context, QStringLiteral("Purchase Returns"),
                               {QStringLiteral("Return No"), QStringLiteral("Supplier"), QStringLiteral("Invoice No"),

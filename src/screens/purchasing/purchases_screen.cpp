@@ -32,6 +32,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "utils/date_forms.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ constexpr SortChoice kSorts[] = {{"Received Date", "receivedDate"},
                                  {"Expiry Date", "expiryDate"},
                                  {"Cost Price", "costPrice"},
                                  {"Stock Quantity", "quantityAvailable"}};
-
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
-QString day(const QDate& date) { return QLocale(QLocale::English).toString(date, QStringLiteral("dd MMM yyyy")); }
 
 class RowTap : public QObject {
 public:
@@ -318,7 +314,7 @@ void PurchasesScreen::refreshFilterBar() {
 
 QString PurchasesScreen::dateSubtitle() const {
     if (!m_range) return QStringLiteral("All Time");
-    return day(m_range->first) + QStringLiteral(" — ") + day(m_range->second);
+    return DateForms::day(m_range->first) + QStringLiteral(" — ") + DateForms::day(m_range->second);
 }
 
 void PurchasesScreen::applyFilters() {
@@ -427,8 +423,9 @@ void PurchasesScreen::showRows() {
         auto* name = new QLabel(rowTitle(i), row);
         name->setStyleSheet(QStringLiteral("font-weight: 700;"));
         text->addWidget(name);
-        text->addWidget(new QLabel(
-            QStringLiteral("BATCH: ") + b.batchNumber + QStringLiteral("   📅 ") + day(b.receivedDate).toUpper(), row));
+        text->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber + QStringLiteral("   📅 ") +
+                                       DateForms::day(b.receivedDate).toUpper(),
+                                   row));
         layout->addLayout(text, 1);
         auto* value = new QVBoxLayout;
         value->addWidget(new QLabel(QStringLiteral("₹") + indian(b.costPrice * b.quantityReceived), row), 0,
@@ -456,8 +453,9 @@ void PurchasesScreen::exportPdf() {
     std::vector<QStringList> rows;
     for (const ProductBatch& b : m_batches) {
         const QString name = productName(b.productId);
-        rows.push_back({name.isEmpty() ? QStringLiteral("Unknown") : name, b.batchNumber, day(b.receivedDate),
-                        b.expiryDate ? day(*b.expiryDate) : QStringLiteral("No expiry"),
+        rows.push_back({name.isEmpty() ? QStringLiteral("Unknown") : name, b.batchNumber,
+                        DateForms::day(b.receivedDate),
+                        b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry"),
                         QString::number(b.quantityReceived), QString::number(b.quantityAvailable), indian(b.costPrice),
                         indian(b.mrp), indian(b.costPrice * b.quantityReceived)});
     }
@@ -478,10 +476,11 @@ void PurchasesScreen::exportExcel() {
     std::vector<WorkbookRow> rows;
     for (const ProductBatch& b : m_batches) {
         const QString name = productName(b.productId);
-        rows.push_back({name.isEmpty() ? QStringLiteral("Unknown") : name, b.batchNumber, day(b.receivedDate),
-                        b.expiryDate ? day(*b.expiryDate) : QStringLiteral("No expiry"), qint64(b.quantityReceived),
-                        qint64(b.quantityAvailable), b.costPrice, b.mrp, b.costPrice * b.quantityReceived, b.supplierId,
-                        b.invoiceNumber.value_or(QString())});
+        rows.push_back({name.isEmpty() ? QStringLiteral("Unknown") : name, b.batchNumber,
+                        DateForms::day(b.receivedDate),
+                        b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry"),
+                        qint64(b.quantityReceived), qint64(b.quantityAvailable), b.costPrice, b.mrp,
+                        b.costPrice * b.quantityReceived, b.supplierId, b.invoiceNumber.value_or(QString())});
     }
     const QString summary = QStringLiteral("Period: ") + dateSubtitle() +
                             QStringLiteral("  |  Batches: %1  |  Total Value: Rs.").arg(m_batches.size()) +

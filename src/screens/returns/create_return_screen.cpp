@@ -30,15 +30,13 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
 constexpr int kMessageMs = 4000;
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
 QString rupees(Money amount) { return QStringLiteral("₹") + amount.toString(); }
 
 double soldOf(const InvoiceLineItem& line) {
@@ -430,7 +428,7 @@ void CreateReturnScreen::showLoaded(const Loaded& loaded) {
         if (!m_quantities.count(line.lineItemId)) m_quantities[line.lineItemId] = 0;
     m_customer->setText(m_invoice->customerName);
     m_invoiceLine->setText(QStringLiteral("Invoice: ") + m_invoice->invoiceNo + QStringLiteral(" • ") +
-                           day(m_invoice->invoiceDate));
+                           DateForms::day(m_invoice->invoiceDate));
     m_original->setText(rupees(Money::of(m_invoice->totalAmount)));
     buildCards();
     setView(View::items);

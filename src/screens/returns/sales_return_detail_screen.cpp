@@ -25,12 +25,10 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/date_forms.h"
 
 namespace {
 
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
 QString rupees(double value) { return QStringLiteral("₹") + Money::of(value).toString(); }
 
 QFrame* card(QWidget* parent) {
@@ -157,7 +155,7 @@ void SalesReturnDetailScreen::build() {
     layoutOf(header)->addWidget(rule(header));
     auto* info = new QHBoxLayout;
     info->addWidget(infoColumn(header, QStringLiteral("Return No"), m_return.returnNo));
-    info->addWidget(infoColumn(header, QStringLiteral("Date"), day(m_return.returnDate)));
+    info->addWidget(infoColumn(header, QStringLiteral("Date"), DateForms::day(m_return.returnDate)));
     info->addWidget(infoColumn(header, QStringLiteral("Original Invoice"), m_return.originalInvoiceNo));
     layoutOf(header)->addLayout(info);
     if (m_return.reason && !m_return.reason->isEmpty()) {

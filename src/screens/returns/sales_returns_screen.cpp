@@ -23,14 +23,11 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
+#include "utils/date_forms.h"
 
 namespace {
 
 enum Page { kBusy = 0, kList = 1, kEmpty = 2 };
-
-QString day(const QDateTime& date) {
-    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
-}
 
 } // namespace
 
@@ -140,7 +137,7 @@ void SalesReturnsScreen::fetchPage() {
 QString SalesReturnsScreen::cardReference(int index) const {
     if (index < 0 || index >= int(m_returns.size())) return {};
     const SalesReturn& r = m_returns[size_t(index)];
-    return QStringLiteral("Ref: ") + r.originalInvoiceNo + QStringLiteral(" • ") + day(r.returnDate);
+    return QStringLiteral("Ref: ") + r.originalInvoiceNo + QStringLiteral(" • ") + DateForms::day(r.returnDate);
 }
 
 bool SalesReturnsScreen::showsMoreRow() const { return m_content->currentIndex() == kList && m_hasMore; }
@@ -216,7 +213,7 @@ void SalesReturnsScreen::processNewReturn() { reloadOnTrue(QStringLiteral("/sale
 std::vector<QStringList> SalesReturnsScreen::pdfRows() const {
     std::vector<QStringList> rows;
     for (const SalesReturn& r : m_returns)
-        rows.push_back({r.returnNo, r.originalInvoiceNo, r.customerName, day(r.returnDate), r.status,
+        rows.push_back({r.returnNo, r.originalInvoiceNo, r.customerName, DateForms::day(r.returnDate), r.status,
                         QStringLiteral("Rs. ") + Money::of(r.totalAmount).toString()});
     return rows;
 }
@@ -242,8 +239,8 @@ void SalesReturnsScreen::exportExcel() {
     if (m_returns.empty()) return;
     std::vector<WorkbookRow> rows;
     for (const SalesReturn& r : m_returns)
-        rows.push_back({r.returnNo, r.originalInvoiceNo, r.customerName, day(r.returnDate), r.status, r.subtotal,
-                        r.cgst + r.sgst + r.igst, r.totalAmount, r.reason.value_or(QString())});
+        rows.push_back({r.returnNo, r.originalInvoiceNo, r.customerName, DateForms::day(r.returnDate), r.status,
+                        r.subtotal, r.cgst + r.sgst + r.igst, r.totalAmount, r.reason.value_or(QString())});
     QPointer<SalesReturnsScreen> self(this);
     ExportHelper::exportExcel(this, m_context, QStringLiteral("Sales Returns"),
                               {QStringLiteral("Return No"), QStringLiteral("Invoice No"), QStringLiteral("Customer"),
