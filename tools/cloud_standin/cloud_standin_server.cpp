@@ -436,6 +436,26 @@ std::optional<QJsonObject> CloudStandinServer::backedUpRecord(const QString& ven
     return it == m_state->syncStore.cend() ? std::nullopt : std::optional<QJsonObject>(it->record);
 }
 
+int CloudStandinServer::renameShopCategory(const QString& vendorId, const QString& from, const QString& to) {
+    QMutexLocker lock(&m_mutex);
+    const QDateTime now = m_state->now();
+    int renamed = 0;
+    for (auto& r : m_state->syncStore) {
+        if (r.vendorId != vendorId || r.category != QLatin1String("vendorCategories") ||
+            r.record.value(QStringLiteral("name")).toString() != from)
+            continue;
+        r.record.insert(QStringLiteral("name"), to);
+        // Kept in the form the terminal sent, so that the copy reads back as a terminal's would.
+        const QJsonValue was = r.record.value(QStringLiteral("updatedAt"));
+        r.record.insert(QStringLiteral("updatedAt"), was.isDouble()
+                                                         ? QJsonValue(double(now.toMSecsSinceEpoch()))
+                                                         : QJsonValue(now.toUTC().toString(Qt::ISODateWithMs)));
+        r.arrivedAt = now;
+        ++renamed;
+    }
+    return renamed;
+}
+
 int CloudStandinServer::backedUpCount(const QString& vendorId) const {
     QMutexLocker lock(&m_mutex);
     int n = 0;

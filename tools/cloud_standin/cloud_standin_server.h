@@ -186,6 +186,10 @@ public:
                                               const QString& key) const;
     // How many records of the vendor the store holds.
     int backedUpCount(const QString& vendorId) const;
+    // The owner renames a category of the shop's own taxonomy from another device: every stored
+    // copy of that vendor named `from` takes the name `to` and a newer time, and the next restore
+    // hands it out again. Returns how many copies changed.
+    int renameShopCategory(const QString& vendorId, const QString& from, const QString& to);
 
     // Observation.
     QList<RecordedRequest> requests() const;

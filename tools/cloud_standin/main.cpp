@@ -2,7 +2,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QMetaObject>
 #include <QTextStream>
+#include <iostream>
+#include <string>
+#include <thread>
 
 #include "cloud_standin_server.h"
 
@@ -48,6 +52,30 @@ int main(int argc, char** argv) {
         << "sign-in " << demo.userId << " / " << demo.password << " (shop " << demo.vendorId << ")\n"
         << "sign-in " << demo.cashierId << " / " << demo.cashierPassword << " (cashier)\n";
     out.flush();
+
+    // The shop owner's other device: a line "rename-category OLD -> NEW" on the standard input
+    // renames a category of the demo shop as the cloud would, for the counters' next restore.
+    std::thread([&app, &server, vendorId = demo.vendorId] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString command = QString::fromStdString(line).trimmed();
+            QMetaObject::invokeMethod(&app, [&server, vendorId, command] {
+                QTextStream console(stdout);
+                const QString verb = QStringLiteral("rename-category ");
+                const qsizetype arrow = command.indexOf(QStringLiteral(" -> "));
+                if (command.isEmpty()) return;
+                if (!command.startsWith(verb) || arrow < 0) {
+                    console << "cloud_standin: commands: rename-category OLD -> NEW\n";
+                    return;
+                }
+                const QString from = command.mid(verb.size(), arrow - verb.size()).trimmed();
+                const QString to = command.mid(arrow + 4).trimmed();
+                const int renamed = to.isEmpty() ? 0 : server.renameShopCategory(vendorId, from, to);
+                console << "cloud_standin: renamed " << renamed << " stored categor" << (renamed == 1 ? "y" : "ies")
+                        << " \"" << from << "\" of " << vendorId << " to \"" << to << "\"\n";
+            });
+        }
+    }).detach();
 
     // Nothing is kept: stopping the program (Ctrl+C) ends it.
     return app.exec();

@@ -166,6 +166,39 @@ TEST_F(CloudRestoreTest, ARecordArrivingWhileASlowRestoreIsAnsweredComesWithTheN
     EXPECT_EQ(customers[0].toObject().value(QStringLiteral("customerId")).toString(), QStringLiteral("LATE"));
 }
 
+// The stand-in's console renames a shop category as the owner's other device would: the next restore
+// brings the category again under its new name, newer than the copy the counters hold.
+TEST_F(CloudRestoreTest, ACategoryRenamedInTheCloudComesDownAgainWithItsNewNameAndANewerTime) {
+    const QString sent = QStringLiteral("2026-01-05T10:00:00.000Z");
+    backUpElsewhere(QStringLiteral("vendorCategories"),
+                    QJsonObject{{QStringLiteral("remoteId"), QStringLiteral("CAT-1")},
+                                {QStringLiteral("name"), QStringLiteral("Tablets")},
+                                {QStringLiteral("updatedAt"), sent}});
+    backUpElsewhere(QStringLiteral("vendorCategories"),
+                    QJsonObject{{QStringLiteral("remoteId"), QStringLiteral("CAT-2")},
+                                {QStringLiteral("name"), QStringLiteral("Syrups")},
+                                {QStringLiteral("updatedAt"), sent}});
+    ASSERT_TRUE(sync->restoreFromServer().success);
+    clock.advanceMs(60 * 1000);
+
+    EXPECT_EQ(server.renameShopCategory(demo.vendorId, QStringLiteral("Tablets"), QStringLiteral("Pain Relief")), 1);
+    EXPECT_EQ(server.renameShopCategory(QStringLiteral("VND-OTHER"), QStringLiteral("Syrups"), QStringLiteral("X")), 0);
+    ASSERT_TRUE(sync->restoreFromServer().success);
+    // The restore reaches back two minutes before its cursor, so the untouched category may come again.
+    QHash<QString, QJsonObject> byId;
+    for (const QJsonValue& c : merge.calls().back().changes.value(QStringLiteral("vendorCategories")).toArray())
+        byId.insert(c.toObject().value(QStringLiteral("remoteId")).toString(), c.toObject());
+    ASSERT_TRUE(byId.contains(QStringLiteral("CAT-1")));
+    const QJsonObject renamed = byId.value(QStringLiteral("CAT-1"));
+    EXPECT_EQ(renamed.value(QStringLiteral("name")).toString(), QStringLiteral("Pain Relief"));
+    if (byId.contains(QStringLiteral("CAT-2"))) {
+        EXPECT_EQ(byId.value(QStringLiteral("CAT-2")).value(QStringLiteral("name")).toString(),
+                  QStringLiteral("Syrups"));
+    }
+    EXPECT_GT(QDateTime::fromString(renamed.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs),
+              QDateTime::fromString(sent, Qt::ISODateWithMs));
+}
+
 TEST_F(CloudRestoreTest, AnEmptiedDatabaseDropsItsCursorsAndFillsAgainFromNinetyDays) {
     setCursor(clock.now().addSecs(-60));
     preferences.setString(sync->lastBackupKey(), isoUtc(clock.now().addSecs(-60)));
