@@ -173,6 +173,9 @@ int main(int argc, char** argv) {
     } else if (parser.isSet(dataDirOption)) {
         roots.dataFolder = QDir(parser.value(dataDirOption)).absolutePath();
         roots.secureStore = std::make_unique<KeychainSecureStore>();
+        // Two folders on one computer share its keyring: without a scope the second one's sign-in
+        // would replace the first one's tokens, and the first would go on as the second's user.
+        roots.secretScope = roots.dataFolder;
     } else {
         roots.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         roots.preferences =

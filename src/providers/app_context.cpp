@@ -27,8 +27,9 @@
 #include "utils/terminal_id.h"
 
 AppContext::AppContext(Roots roots, QObject* parent)
-    : QObject(parent), m_dataFolder(std::move(roots.dataFolder)), m_preferences(std::move(roots.preferences)),
-      m_secureStore(std::move(roots.secureStore)), m_clock(std::move(roots.clock)) {
+    : QObject(parent), m_dataFolder(std::move(roots.dataFolder)), m_secretScope(std::move(roots.secretScope)),
+      m_preferences(std::move(roots.preferences)), m_secureStore(std::move(roots.secureStore)),
+      m_clock(std::move(roots.clock)) {
     if (!m_secureStore) throw AppException(QStringLiteral("AppContext: a secure store is required"));
     QDir().mkpath(m_dataFolder);
     if (!m_preferences) m_preferences = std::make_unique<Preferences>(m_dataFolder);

@@ -76,6 +76,10 @@ public:
         std::unique_ptr<Preferences> preferences;
         // The credential store: the operating system's in the application, an in-memory one in tests.
         std::unique_ptr<SecureStore> secureStore;
+        // Names this folder's session secrets apart in a credential store that other data folders
+        // of this computer share (a run with its own data folder); empty for the application's own
+        // folder, whose entries keep their plain names.
+        QString secretScope;
         // The device's clock; the real one when none is given.
         std::shared_ptr<const Clock> clock;
         // The cloud (API and download site). When none, the preferences' settings or the defaults.
@@ -102,6 +106,7 @@ public:
 
     // ---- roots ----
     const QString& dataFolder() const { return m_dataFolder; }
+    const QString& secretScope() const { return m_secretScope; }
     Preferences& preferences() { return *m_preferences; }
     SecureStore& secureStore() { return *m_secureStore; }
     const Clock& clock() const { return *m_clock; }
@@ -184,6 +189,7 @@ private:
     void registerSyncEngine();
 
     QString m_dataFolder;
+    QString m_secretScope;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<SecureStore> m_secureStore;
     std::shared_ptr<const Clock> m_clock;

@@ -15,7 +15,8 @@ FoundationServices::FoundationServices(ServiceRegistry& registry, AppContext& co
 
 SecureStorageWrapper& FoundationServices::secureStorage() {
     return m_registry.lazy(m_secureStorage, [this] {
-        return std::make_unique<SecureStorageWrapper>(m_context.secureStore(), m_context.preferences());
+        return std::make_unique<SecureStorageWrapper>(m_context.secureStore(), m_context.preferences(),
+                                                      m_context.secretScope());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <exception>
+#include <utility>
 
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"
@@ -16,12 +17,16 @@ QString causeOf(const std::exception& e) {
 
 } // namespace
 
-SecureStorageWrapper::SecureStorageWrapper(SecureStore& store, Preferences& preferences)
-    : m_store(store), m_preferences(preferences) {}
+SecureStorageWrapper::SecureStorageWrapper(SecureStore& store, Preferences& preferences, QString scope)
+    : m_store(store), m_preferences(preferences), m_scope(std::move(scope)) {}
+
+QString SecureStorageWrapper::storedName(const QString& key) const {
+    return m_scope.isEmpty() ? key : key + QLatin1Char('@') + m_scope;
+}
 
 std::optional<QString> SecureStorageWrapper::read(const QString& key) {
     try {
-        const auto value = m_store.read(key);
+        const auto value = m_store.read(storedName(key));
         if (value && !value->isEmpty()) return value;
     } catch (const std::exception& e) {
         qDebug().noquote() << "SecureStorage: read failed for key=" + key + ": " + causeOf(e);
@@ -31,7 +36,7 @@ std::optional<QString> SecureStorageWrapper::read(const QString& key) {
 
 std::optional<QString> SecureStorageWrapper::readStored(const QString& key) {
     try {
-        const auto value = m_store.read(key);
+        const auto value = m_store.read(storedName(key));
         if (value && !value->isEmpty()) return value;
     } catch (const std::exception& e) {
         qDebug().noquote() << "SecureStorage: read failed for key=" + key + ": " + causeOf(e);
@@ -54,7 +59,7 @@ std::optional<QString> SecureStorageWrapper::takeFallback(const QString& key) {
     // secure store has really taken it, so a locked or missing keyring does not lose a session.
     if (!value->isEmpty()) {
         try {
-            m_store.write(key, *value);
+            m_store.write(storedName(key), *value);
         } catch (const std::exception& e) {
             qDebug().noquote() << "SecureStorage fallback: move failed for key=" + key + ": " + causeOf(e);
             return value;
@@ -73,7 +78,7 @@ std::optional<QString> SecureStorageWrapper::takeFallback(const QString& key) {
 
 void SecureStorageWrapper::write(const QString& key, const QString& value) {
     try {
-        m_store.write(key, value);
+        m_store.write(storedName(key), value);
     } catch (const std::exception& e) {
         qDebug().noquote() << "SecureStorage: write failed for key=" + key + ": " + causeOf(e);
     }
@@ -81,7 +86,7 @@ void SecureStorageWrapper::write(const QString& key, const QString& value) {
 
 void SecureStorageWrapper::remove(const QString& key) {
     try {
-        m_store.remove(key);
+        m_store.remove(storedName(key));
     } catch (const std::exception& e) {
         qDebug().noquote() << "SecureStorage: delete failed for key=" + key + ": " + causeOf(e);
     }

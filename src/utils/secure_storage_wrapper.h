@@ -9,12 +9,13 @@ class SecureStore;
 // Reads, writes and deletes the session's secrets in the secure store without ever failing: a store
 // failure is logged and the call completes. Values left by older installations in the preferences
 // under "fallback_" + key are moved into the secure store on first read and the preference is then
-// deleted; nothing is ever written to the preferences.
+// deleted; nothing is ever written to the preferences. With a scope, every key is kept in the store
+// as key + "@" + scope, so that data folders sharing one store keep their secrets apart.
 class SecureStorageWrapper {
 public:
     static inline const QString kFallbackPrefix = QStringLiteral("fallback_");
 
-    SecureStorageWrapper(SecureStore& store, Preferences& preferences);
+    SecureStorageWrapper(SecureStore& store, Preferences& preferences, QString scope = {});
 
     std::optional<QString> read(const QString& key);
     // What the secure store itself holds under `key`, never a leftover preference (which anyone
@@ -26,7 +27,9 @@ public:
 
 private:
     std::optional<QString> takeFallback(const QString& key);
+    QString storedName(const QString& key) const;
 
     SecureStore& m_store;
     Preferences& m_preferences;
+    QString m_scope;
 };

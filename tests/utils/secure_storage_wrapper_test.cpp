@@ -116,4 +116,28 @@ TEST_F(SecureStorageWrapperTest, DeleteRemovesTheLeftoverEvenWhenTheStoreFails) 
     }
 }
 
+// Two data folders of one computer share its keyring: each folder's sign-in keeps its own tokens,
+// and the application's own folder keeps reading the entries it stored under their plain names.
+TEST(SecureStorageWrapperScopeTest, FoldersSharingOneStoreKeepTheirSecretsApart) {
+    TempFolder first, second, plain;
+    Preferences firstPreferences{first.path()}, secondPreferences{second.path()}, plainPreferences{plain.path()};
+    MemorySecureStore store;
+    store.write(kKey, QStringLiteral("tok-installed"));
+    SecureStorageWrapper counterA{store, firstPreferences, first.path()};
+    SecureStorageWrapper counterB{store, secondPreferences, second.path()};
+    SecureStorageWrapper installed{store, plainPreferences};
+
+    EXPECT_EQ(counterA.read(kKey), std::nullopt);
+    counterA.write(kKey, QStringLiteral("tok-admin"));
+    counterB.write(kKey, QStringLiteral("tok-cashier"));
+    EXPECT_EQ(counterA.read(kKey), QStringLiteral("tok-admin"));
+    EXPECT_EQ(counterB.read(kKey), QStringLiteral("tok-cashier"));
+    EXPECT_EQ(installed.read(kKey), QStringLiteral("tok-installed"));
+
+    counterB.remove(kKey);
+    EXPECT_EQ(counterB.read(kKey), std::nullopt);
+    EXPECT_EQ(counterA.read(kKey), QStringLiteral("tok-admin"));
+    EXPECT_EQ(installed.read(kKey), QStringLiteral("tok-installed"));
+}
+
 } // namespace
