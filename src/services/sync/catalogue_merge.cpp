@@ -192,7 +192,11 @@ QByteArray CatalogueMerge::canonicalText(const Product& product) {
     Product p = product;
     for (std::optional<QString>* text : {&p.genericName, &p.hsnCode, &p.brand, &p.storageConditions, &p.rackLocation})
         if (*text && text->value().isEmpty()) text->reset();
-    return VersionOrder::canonicalText(ChangeSetEncoders::productToJson(p), {S("totalStock")});
+    // The taxonomy names are this terminal's too: a shop category renamed here re-points its products
+    // without a new version of them, so a copy that another terminal sent before it knew of the
+    // rename is the same version, not one that puts the old name back.
+    return VersionOrder::canonicalText(ChangeSetEncoders::productToJson(p),
+                                       {S("totalStock"), S("category"), S("subCategory"), S("productType")});
 }
 
 QByteArray CatalogueMerge::canonicalText(const ProductBatch& batch) {

@@ -5,6 +5,7 @@
 #include "database/daos/vendor_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "support/log_capture.h"
+#include "services/sync/catalogue_fixture.h"
 #include "services/sync/family_records.h"
 
 using namespace merge_test;
@@ -152,6 +153,28 @@ TEST(ShopTaxonomyMerge, ANodeLinksRenamesAndReleasesTheShopsProducts) {
     EXPECT_EQ(product(t, "P1").category, "General");
     EXPECT_FALSE(product(t, "P1").link);
     EXPECT_TRUE(t.app.vendorTaxonomyDao().getCategoryByRemoteIdAny(kVendor, "U-1")->isDeleted);
+}
+
+// A counter that has not heard of a rename yet echoes the products under the old name at the same
+// version: the renamed products keep the new name, while a real move (a newer version) still lands.
+TEST(ShopTaxonomyMerge, AnEchoOfProductsUnderTheOldNameDoesNotUndoARename) {
+    Counter t;
+    QJsonArray echoes;
+    for (int i = 1; i <= 8; ++i) echoes.append(merge_test::product("P" + QString::number(i), 5));
+    t.fromPeer({{"products", echoes}, {"vendorCategories", QJsonArray{shopCategory("U-1", "Medicines", at(1))}}});
+    t.fromPeer({{"vendorCategories", QJsonArray{shopCategory("U-1", "Prescription Medicines", at(2))}}});
+    const qint64 linked = t.app.vendorTaxonomyDao().getCategoryByRemoteIdAny(kVendor, "U-1")->id;
+
+    t.fromPeer({{"products", echoes}});
+    for (int i = 1; i <= 8; ++i) {
+        const Product p = product(t, "P" + QString::number(i));
+        EXPECT_EQ(p.category, "Prescription Medicines") << i;
+        EXPECT_EQ(p.link, linked) << i;
+    }
+
+    t.fromPeer({{"products", QJsonArray{merge_test::product("P1", 9, {{"category", "Syrups"}})}}});
+    EXPECT_EQ(product(t, "P1").category, "Syrups");
+    EXPECT_FALSE(product(t, "P1").link);
 }
 
 TEST(ShopTaxonomyMerge, TimesAreReadAsTheyComeAndAnUnreadableOneRefusesItsNodeAlone) {
