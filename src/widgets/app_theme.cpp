@@ -53,3 +53,9 @@ Theme AppTheme::darkTheme() {
     p.setColor(QPalette::HighlightedText, QColor(0x0A, 0x30, 0x5F));
     return Theme{p, QString()};
 }
+
+QString AppTheme::filterChipStyle(const QColor& colour) {
+    return QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px "
+                          "10px; color: %1; } QPushButton:checked { background: %1; color: white; }")
+        .arg(colour.name());
+}

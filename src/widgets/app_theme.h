@@ -28,6 +28,10 @@ public:
     // The certificate banner and the error snack bar.
     static inline const QColor deepRed{0xB0, 0x00, 0x20};
 
+    // A rounded filter chip in `colour`: its outline and text on white when off, filled when
+    // checked. The white is set, so the default push button's fill never shows under its text.
+    static QString filterChipStyle(const QColor& colour);
+
     static Theme lightTheme();
     static Theme darkTheme();
 };

@@ -21,6 +21,7 @@
 #include "services/inventory/product_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/session/database_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -384,10 +385,7 @@ void LowStockScreen::refresh() {
     for (int i = 0; i < 4; ++i) {
         m_chips[i]->setText(labels[i]);
         m_chips[i]->setChecked(int(m_filter) == i);
-        m_chips[i]->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: "
-                                                 "4px 10px; color: %1; } QPushButton:checked { background: %1; "
-                                                 "color: white; }")
-                                      .arg(chipColours[i].name()));
+        m_chips[i]->setStyleSheet(AppTheme::filterChipStyle(chipColours[i]));
     }
     m_excel->setEnabled(!m_products.empty());
     m_pdf->setEnabled(!m_products.empty());

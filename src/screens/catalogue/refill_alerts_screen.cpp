@@ -21,6 +21,7 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/url_opener.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
@@ -104,9 +105,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
         auto* chip = new QPushButton(QString::fromLatin1(labels[i]), this);
         chip->setCheckable(true);
         const QColor colour = i == int(Filter::pending) ? kOrange : i == int(Filter::notified) ? kGreen : kBlue;
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 4px "
-                                           "10px; color: %1; } QPushButton:checked { background: %1; color: white; }")
-                                .arg(colour.name()));
+        chip->setStyleSheet(AppTheme::filterChipStyle(colour));
         connect(chip, &QPushButton::clicked, this, [this, i] { setFilter(Filter(i)); });
         chips->addWidget(chip);
         m_chips[i] = chip;

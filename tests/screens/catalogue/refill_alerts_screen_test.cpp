@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -9,6 +11,7 @@
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "utils/error_handler.h"
 #include "utils/url_opener.h"
+#include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
 
 using namespace catalogue_screens;
@@ -137,6 +140,26 @@ TEST_F(RefillAlertsScreenTest, WithoutTheRightOnlyTheLockShows) {
     const QLabel* line = s->findChild<QLabel*>(QStringLiteral("deniedLine"));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), QStringLiteral("You do not have permission to view refill alerts."));
+}
+
+// Under the application's own style a push button is filled blue; a chip that is off must still
+// show its coloured label on white, or "Today" is blue on blue.
+TEST_F(RefillAlertsScreenTest, AFilterChipThatIsOffShowsItsLabelOnWhite) {
+    const QString previous = qApp->styleSheet();
+    qApp->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    signIn();
+    RefillAlertsScreen* s = screen();
+    for (const auto filter : {RefillAlertsScreen::Filter::today, RefillAlertsScreen::Filter::all}) {
+        QPushButton* chip = s->chip(filter);
+        ASSERT_TRUE(chip);
+        const QImage face = chip->grab().toImage();
+        const QColor inside = face.pixelColor(face.width() / 2, 3);
+        if (chip->isChecked())
+            EXPECT_NE(inside, QColor(Qt::white)) << "a chip that is on is filled";
+        else
+            EXPECT_EQ(inside, QColor(Qt::white)) << chip->text().toStdString();
+    }
+    qApp->setStyleSheet(previous);
 }
 
 TEST_F(RefillAlertsScreenTest, CallsAndMessagesOpenTheirLinksAndMarkTheCustomerOnce) {
