@@ -25,6 +25,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
+#include "widgets/elided_label.h"
 
 namespace {
 
@@ -452,14 +453,14 @@ QWidget* ProductsScreen::makeCard(int index, bool grid) {
 
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
-    auto* name = new QLabel(card);
+    // Both names give way, so that three cards share a page the width of the shell's content.
+    auto* name = new ElidedLabel(p.name.toUpper(), card);
     name->setObjectName(QStringLiteral("name"));
     name->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    name->setText(name->fontMetrics().elidedText(p.name.toUpper(), Qt::ElideRight, 320));
     name->setToolTip(p.name);
     names->addWidget(name);
     if (nonEmpty(p.genericName)) {
-        auto* generic = new QLabel(*p.genericName, card);
+        auto* generic = new ElidedLabel(*p.genericName, card);
         generic->setObjectName(QStringLiteral("generic"));
         generic->setStyleSheet(QStringLiteral("color: #616161;"));
         names->addWidget(generic);

@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
@@ -65,6 +68,32 @@ TEST_F(ProductsScreenTest, EachProductShowsItsStockColourAndOnlyAnEmptyShelfIsAS
     EXPECT_EQ(screen->stockOuts(), 1);
     EXPECT_EQ(screen->activeProducts(), 4);
     EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("Managing 4 items in stock."));
+}
+
+// In the home shell the list has the window less its menu: on a 1280-pixel window, three cards of
+// long-named products still share the page, their names cut, without a sideways scroll.
+TEST_F(ProductsScreenTest, ThreeCardsOfLongNamesShareAPageAsNarrowAsTheShellsContent) {
+    signIn();
+    for (const char* id : {"P1", "P2", "P3"}) {
+        Product p =
+            product(QString::fromLatin1(id), QStringLiteral("Adhesive Bandage Strips Extra Long Pack Of Sixty"));
+        p.genericName = QStringLiteral("Chlorhexidine Gluconate And Cetrimide Antiseptic Solution");
+        store(p);
+    }
+    ProductsScreen* screen = list();
+    window->resize(1280, 800);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 3; }));
+    // The room the shell leaves it, beside its 260-pixel menu.
+    screen->scrollArea()->setFixedWidth(1020 - 40);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->card(2) && screen->card(2)->isVisible(); }));
+    QApplication::processEvents();
+    QScrollArea* scroll = screen->scrollArea();
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    const auto* name = screen->card(0)->findChild<QLabel*>(QStringLiteral("name"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+    EXPECT_EQ(name->toolTip(), QStringLiteral("Adhesive Bandage Strips Extra Long Pack Of Sixty"));
 }
 
 TEST_F(ProductsScreenTest, PagesOfTwentyAreAskedForUntilAShortOneComesBack) {
