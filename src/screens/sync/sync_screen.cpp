@@ -72,8 +72,8 @@ QWidget* sectionTitle(const QString& mark, const QString& text) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 16, 0, 4);
     layout->addWidget(glyph(mark, AppTheme::onSurface, 18));
-    layout->addWidget(label(text, 11, true));
-    layout->addStretch();
+    // The title takes the row's room: beside a stretch a wrapping label folds at its narrowest.
+    layout->addWidget(label(text, 11, true), 1);
     return row;
 }
 
@@ -89,8 +89,7 @@ SyncScreen::SyncScreen(Source source, QWidget* parent) : QWidget(parent), m_sour
     titleLayout->setContentsMargins(16, 8, 8, 8);
     auto* title = label(kTitle, 14, true);
     title->setObjectName(QStringLiteral("syncTitle"));
-    titleLayout->addWidget(title);
-    titleLayout->addStretch();
+    titleLayout->addWidget(title, 1);
     m_refresh = new QToolButton;
     m_refresh->setIcon(glyphIcon(QStringLiteral("⟳"), AppTheme::primary, 20));
     m_refresh->setToolTip(kRefreshTooltip);

@@ -1,5 +1,6 @@
 // The sync screen from the engine's state: the header, the cards, the peers, and its refreshes.
 
+#include <QApplication>
 #include <QLabel>
 #include <QToolButton>
 #include <atomic>
@@ -119,6 +120,23 @@ TEST_F(SyncScreenTest, OpeningAndTheTitleBarButtonRefreshTheStatus) {
     state.hasPendingRecords = true;
     screen->refreshButton()->click();
     ASSERT_TRUE(processEventsUntil([this] { return refreshes.load() == 2 && textOf("pendingValue") == "4 RECORDS"; }));
+}
+
+// A wrapping title beside a stretch folds at its narrowest; on a wide screen it is one line.
+TEST_F(SyncScreenTest, TheTitlesStayOnOneLineOnAWideScreen) {
+    open();
+    QApplication::processEvents();
+    const auto* title = screen->findChild<QLabel*>(QStringLiteral("syncTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_LT(title->height(), 2 * title->fontMetrics().lineSpacing()) << title->text().toStdString();
+    int sections = 0;
+    for (const QLabel* l : screen->findChildren<QLabel*>()) {
+        if (l->text() != QStringLiteral("LOCAL NETWORK TERMINALS") && l->text() != QStringLiteral("CLOUD OPERATIONS"))
+            continue;
+        ++sections;
+        EXPECT_LT(l->height(), 2 * l->fontMetrics().lineSpacing()) << l->text().toStdString();
+    }
+    EXPECT_EQ(sections, 2);
 }
 
 } // namespace
