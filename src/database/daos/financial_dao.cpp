@@ -69,6 +69,19 @@ qint64 FinancialDao::upsertLedgerEntry(const StockLedgersCompanion& record) {
     return sql::upsertWhere(conn(), record, kLedgerByKey, key);
 }
 
+std::vector<StockLedgerRow> FinancialDao::getLedgerEntriesForKeys(const QString& vendorId,
+                                                                  const QStringList& transactionIds) {
+    if (transactionIds.isEmpty()) return {};
+    return sql::selectIn<StockLedgerRow>(conn(), QStringLiteral("transaction_id"), transactionIds,
+                                         QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+qint64 FinancialDao::updateLedgerEntryByRowId(qint64 rowId, const StockLedgersCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 FinancialDao::insertLedgerEntry(const StockLedgersCompanion& record) { return sql::insert(conn(), record); }
+
 qint64 FinancialDao::deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId) {
     return sql::deleteRows(conn(), StockLedgerRow::schema(), kLedgerByKey, {vendorId, batchId, transactionId});
 }

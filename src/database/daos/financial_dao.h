@@ -42,5 +42,11 @@ public:
     // Every stock-ledger row of one document key (its own, not its "DEL_" rows), on any batch.
     std::vector<StockLedgerRow> getLedgerEntriesForKey(const QString& vendorId, const QString& transactionId);
     qint64 upsertLedgerEntry(const StockLedgersCompanion& record);
+    // Every row of these keys (and only of these), on any batch; 500 keys to a query.
+    std::vector<StockLedgerRow> getLedgerEntriesForKeys(const QString& vendorId, const QStringList& transactionIds);
+    // For a caller that read the rows itself: the stored row of this row id rewritten (gives the
+    // rows changed), and a row it knows is not stored inserted (gives its row id).
+    qint64 updateLedgerEntryByRowId(qint64 rowId, const StockLedgersCompanion& record);
+    qint64 insertLedgerEntry(const StockLedgersCompanion& record);
     qint64 deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId);
 };

@@ -46,6 +46,8 @@ qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
     return upsertByKey(record, sql::VendorScope::WhenPresent);
 }
 
+qint64 InvoiceDao::insertLineItem(const InvoiceLineItemsCompanion& record) { return sql::insert(conn(), record); }
+
 void InvoiceDao::upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records) {
     writeAll(records, [this](const InvoiceLineItemsCompanion& record) { upsertLineItem(record); });
 }
@@ -107,6 +109,22 @@ std::optional<InvoiceRow> InvoiceDao::getInvoiceById(const QString& vendorId, co
 std::optional<InvoiceLineItemRow> InvoiceDao::getLineItemByLineItemId(const QString& lineItemId) {
     return sql::selectSingle<InvoiceLineItemRow>(conn(), QStringLiteral("WHERE \"line_item_id\" = ? LIMIT 1"),
                                                  {lineItemId});
+}
+
+QSet<QString> InvoiceDao::getStoredLineItemIds(const QString& vendorId, const QStringList& lineItemIds) {
+    QSet<QString> held;
+    const std::vector<SqlValue> ids = sql::distinctValues(sql::textValues(lineItemIds));
+    for (std::size_t from = 0; from < ids.size(); from += std::size_t(sql::kInListChunk)) {
+        const std::size_t to = std::min(ids.size(), from + std::size_t(sql::kInListChunk));
+        SqlParams params{vendorId};
+        params.insert(params.end(), ids.begin() + std::ptrdiff_t(from), ids.begin() + std::ptrdiff_t(to));
+        for (const ResultRow& row : conn().query(QStringLiteral("SELECT \"line_item_id\" FROM \"invoice_line_items\" "
+                                                                "WHERE \"vendor_id\" = ? AND \"line_item_id\" IN (") +
+                                                     sql::placeholders(to - from) + u')',
+                                                 params))
+            held.insert(row.at(0).toText());
+    }
+    return held;
 }
 
 std::optional<PaymentRow> InvoiceDao::getPaymentById(const QString& paymentId) {
