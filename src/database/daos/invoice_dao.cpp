@@ -36,6 +36,12 @@ qint64 InvoiceDao::upsertInvoice(const InvoicesCompanion& record) {
     return upsertByKey(record);
 }
 
+qint64 InvoiceDao::writeInvoiceByRowId(qint64 rowId, const InvoicesCompanion& record) {
+    if (rowId == 0) return sql::insert(conn(), record);
+    sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+    return rowId;
+}
+
 qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
     if (!record.lineItemId.present()) return sql::insert(conn(), record);
     const QString& id = record.lineItemId.value();

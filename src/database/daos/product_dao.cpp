@@ -455,6 +455,10 @@ qint64 ProductDao::upsertBatchWithoutTotal(const ProductBatchesCompanion& record
     return writeBatch(conn(), record);
 }
 
+qint64 ProductDao::updateBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
 void ProductDao::updateProductTotalStocks(const QString& vendorId, const QStringList& productIds) {
     const std::vector<SqlValue> ids = sql::distinctValues(sql::textValues(productIds));
     if (ids.empty()) return;

@@ -25,7 +25,7 @@ StockStore::Ledger ledgerOf(const StockLedgerRow& row) {
 }
 
 StockStore::Batch batchCountsOf(const ProductBatchRow& row) {
-    return StockStore::Batch{row.productId, row.quantityReceived, row.quantityAvailable, row.quantitySold};
+    return StockStore::Batch{row.productId, row.quantityReceived, row.quantityAvailable, row.quantitySold, row.id};
 }
 
 StockLedger entryOf(const StockLedgerRow& row) {
@@ -75,7 +75,8 @@ private:
 
 // ---- A commit group's stock --------------------------------------------------------------------
 
-void StockGroup::load(const QString& vendorId, const QStringList& batchIds, const QStringList& documentKeys) {
+void StockGroup::load(StockDocumentKind kind, const QString& vendorId, const QStringList& batchIds,
+                      const QStringList& documentKeys) {
     QStringList batches;
     for (const QString& batchId : batchIds) {
         const QString k = pair(vendorId, batchId);
@@ -96,6 +97,24 @@ void StockGroup::load(const QString& vendorId, const QStringList& batchIds, cons
         if (!m_ledger.contains(k)) m_ledger.insert(k, HeldLedger{entryOf(row), row.id, false});
     }
     for (const QString& k : keys) m_loadedKeys.insert(pair(vendorId, k));
+
+    const QString marker = StockReconciler::markerKind(kind);
+    QStringList ids;
+    for (const QString& key : documentKeys)
+        if (!m_loadedMarkers.contains(pair(vendorId, pair(marker, key)))) ids << key;
+    for (const QString& id : m_db.unreconciledTransactionDao().getQueuedIds(vendorId, marker, ids))
+        m_markers.insert(pair(vendorId, pair(marker, id)));
+    for (const QString& id : ids) m_loadedMarkers.insert(pair(vendorId, pair(marker, id)));
+}
+
+bool StockGroup::mayBeQueued(const QString& vendorId, const QString& kind, const QString& id) {
+    const QString k = pair(vendorId, pair(kind, id));
+    return !m_loadedMarkers.contains(k) || m_markers.contains(k);
+}
+
+void StockGroup::queued(const QString& vendorId, const QString& kind, const QString& id) {
+    // Kept when the record rolls back: a removal of a marker that is not there changes nothing.
+    m_markers.insert(pair(vendorId, pair(kind, id)));
 }
 
 StockGroup::HeldBatch& StockGroup::batchSlot(const QString& vendorId, const QString& batchId) {
@@ -177,7 +196,7 @@ void StockGroup::flush() {
     for (const QString& k : m_writtenBatches) {
         const HeldBatch& held = m_batches[k];
         if (!held.batch) continue;
-        products.upsertBatchWithoutTotal(countsOf(held.vendorId, held.batchId, *held.batch));
+        products.updateBatchByRowId(held.batch->rowId, countsOf(held.vendorId, held.batchId, *held.batch));
         auto vendor =
             std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.first == held.vendorId; });
         if (vendor == totals.end()) vendor = totals.insert(totals.end(), {held.vendorId, QStringList()});
@@ -201,6 +220,8 @@ void StockGroup::clear() {
     m_batches.clear();
     m_ledger.clear();
     m_loadedKeys.clear();
+    m_loadedMarkers.clear();
+    m_markers.clear();
     m_writtenBatches.clear();
     m_writtenLedger.clear();
     m_undo.clear();
@@ -413,12 +434,14 @@ bool StockReconciler::reconcileWith(AppDatabase& db, StockStore& store, const St
                             document.vendorId))
                 all = false;
         if (all) {
-            queue.removeUnreconciled(document.id, kind, document.vendorId);
+            if (store.mayBeQueued(document.vendorId, kind, document.id))
+                queue.removeUnreconciled(document.id, kind, document.vendorId);
         } else {
             qDebug().noquote() << QStringLiteral("StockReconciler: Some items failed to reconcile for transaction ") +
                                       document.id + QStringLiteral(" (") + kind +
                                       QStringLiteral("). Adding to unreconciled queue.");
             queue.addUnreconciled(document.id, kind, document.vendorId, document.lastModifiedAt);
+            store.queued(document.vendorId, kind, document.id);
         }
         return all;
     });

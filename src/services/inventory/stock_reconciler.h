@@ -81,6 +81,7 @@ public:
         qint64 received = 0;
         qint64 available = 0;
         qint64 sold = 0;
+        qint64 rowId = 0; // of the stored batch
     };
     virtual ~StockStore() = default;
     virtual std::optional<Ledger> ledger(const QString& vendorId, const QString& batchId, const QString& key) = 0;
@@ -89,6 +90,10 @@ public:
     // keeps its version.
     virtual void setCounts(const QString& vendorId, const QString& batchId, const Batch& counts) = 0;
     virtual void putLedger(const StockLedger& entry) = 0;
+    // Whether the unreconciled queue may hold the document's marker (false only where that is
+    // known), and the note that it now does.
+    virtual bool mayBeQueued(const QString&, const QString&, const QString&) { return true; }
+    virtual void queued(const QString&, const QString&, const QString&) {}
 };
 
 // The stock of one commit group of documents from elsewhere. The batches their lines name and the
@@ -101,9 +106,11 @@ class StockGroup : public StockStore {
 public:
     explicit StockGroup(AppDatabase& db) : m_db(db) {}
 
-    // Reads the named batches and every ledger row of the document keys and of their deletion keys
-    // (500 keys to a query). Anything not loaded is read when it is first needed.
-    void load(const QString& vendorId, const QStringList& batchIds, const QStringList& documentKeys);
+    // Reads the named batches, every ledger row of the document keys and of their deletion keys, and
+    // which of the documents the unreconciled queue holds (500 keys to a query). Anything not loaded
+    // is read when it is first needed.
+    void load(StockDocumentKind kind, const QString& vendorId, const QStringList& batchIds,
+              const QStringList& documentKeys);
     std::size_t mark() const { return m_undo.size(); }
     void undo(std::size_t mark);
     // Writes what the group changed; it is then empty.
@@ -115,6 +122,8 @@ public:
     std::optional<Batch> batch(const QString& vendorId, const QString& batchId) override;
     void setCounts(const QString& vendorId, const QString& batchId, const Batch& counts) override;
     void putLedger(const StockLedger& entry) override;
+    bool mayBeQueued(const QString& vendorId, const QString& kind, const QString& id) override;
+    void queued(const QString& vendorId, const QString& kind, const QString& id) override;
 
 private:
     struct HeldBatch {
@@ -136,6 +145,8 @@ private:
     QHash<QString, HeldBatch> m_batches;   // by vendor and batch id
     QHash<QString, HeldLedger> m_ledger;   // by vendor, batch id and key
     QSet<QString> m_loadedKeys;            // vendor and key whose rows are all in m_ledger
+    QSet<QString> m_loadedMarkers;         // vendor, kind and id whose marker presence is known
+    QSet<QString> m_markers;               // of those, the ones the queue may hold
     std::vector<QString> m_writtenBatches; // in the order first written
     std::vector<QString> m_writtenLedger;
     // What each change replaced, newest last: a batch or a ledger row, by its map key.

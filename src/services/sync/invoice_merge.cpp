@@ -108,7 +108,8 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
             header = InvoiceMapper::toCompanion(invoice);
             if (exists) header.id = row->id;
             header.isSynced = app.fromCloud();
-            invoices.upsertInvoice(header);
+            // The stored row was read with the group and nothing else of the group writes it.
+            invoices.writeInvoiceByRowId(exists ? row->id : 0, header);
             touched << invoice.invoiceId;
 
             // The lines the version stands on: its own, or, without "items", those held here.
@@ -125,18 +126,15 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                     std::vector<InvoiceLineItemsCompanion> writes;
                     for (const InvoiceLineItem& line : in.lines)
                         writes.push_back(InvoiceLineItemMapper::toCompanion(line));
-                    if (!writes.empty())
-                        db.connection().transaction([&] {
-                            for (const InvoiceLineItemsCompanion& line : writes) {
-                                // With the document's own lines gone, a line id no row holds is new.
-                                if (lineIdsKnown && line.lineItemId.present() &&
-                                    !heldLineIds.contains(line.lineItemId.value()))
-                                    invoices.insertLineItem(line);
-                                else
-                                    invoices.upsertLineItem(line);
-                                if (line.lineItemId.present()) heldLineIds.insert(line.lineItemId.value());
-                            }
-                        });
+                    // In the record's savepoint: the lines are written whole or not at all.
+                    for (const InvoiceLineItemsCompanion& line : writes) {
+                        // With the document's own lines gone, a line id no row holds is new.
+                        if (lineIdsKnown && line.lineItemId.present() && !heldLineIds.contains(line.lineItemId.value()))
+                            invoices.insertLineItem(line);
+                        else
+                            invoices.upsertLineItem(line);
+                        if (line.lineItemId.present()) heldLineIds.insert(line.lineItemId.value());
+                    }
                 }
             }
 
@@ -185,7 +183,7 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                     if (line.batchId) batchIds << *line.batchId;
                     storedLines[line.invoiceId].push_back(std::move(line));
                 }
-                stock.load(app.vendorId(), batchIds, ids);
+                stock.load(StockDocumentKind::invoice, app.vendorId(), batchIds, ids);
                 heldLineIds = invoices.getStoredLineItemIds(app.vendorId(), lineIds);
                 lineIdsKnown = true;
             },
