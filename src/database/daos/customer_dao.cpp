@@ -20,6 +20,16 @@ void CustomerDao::upsertCustomers(const std::vector<CustomersCompanion>& records
     writeAll(records, [this](const CustomersCompanion& record) { upsertCustomer(record); });
 }
 
+qint64 CustomerDao::updateCustomerByRowId(qint64 rowId, const CustomersCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 CustomerDao::writeCustomerByRowId(qint64 rowId, const CustomersCompanion& record) {
+    if (rowId == 0) return sql::insert(conn(), record);
+    updateCustomerByRowId(rowId, record);
+    return rowId;
+}
+
 std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId, const QString& customerId) {
     return getByKey<CustomerRow>({vendorId, customerId});
 }

@@ -15,6 +15,12 @@ std::optional<FinancialTransactionRow> FinancialDao::getTransactionById(const QS
 
 qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) { return upsertByKey(record); }
 
+qint64 FinancialDao::writeTransactionByRowId(qint64 rowId, const FinancialTransactionsCompanion& record) {
+    if (rowId == 0) return sql::insert(conn(), record);
+    sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+    return rowId;
+}
+
 std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAndType(const QString& vendorId,
                                                                                       const QString& referenceId,
                                                                                       FinancialTransactionType type) {

@@ -459,6 +459,12 @@ qint64 ProductDao::updateBatchByRowId(qint64 rowId, const ProductBatchesCompanio
     return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
 }
 
+qint64 ProductDao::writeBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record) {
+    if (rowId == 0) return sql::insert(conn(), record);
+    updateBatchByRowId(rowId, record);
+    return rowId;
+}
+
 void ProductDao::updateProductTotalStocks(const QString& vendorId, const QStringList& productIds) {
     const std::vector<SqlValue> ids = sql::distinctValues(sql::textValues(productIds));
     if (ids.empty()) return;

@@ -16,6 +16,16 @@ qint64 SupplierDao::upsertSupplier(const SuppliersCompanion& record) {
     return upsertByKey(record);
 }
 
+qint64 SupplierDao::updateSupplierByRowId(qint64 rowId, const SuppliersCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 SupplierDao::writeSupplierByRowId(qint64 rowId, const SuppliersCompanion& record) {
+    if (rowId == 0) return sql::insert(conn(), record);
+    updateSupplierByRowId(rowId, record);
+    return rowId;
+}
+
 void SupplierDao::upsertSuppliers(const std::vector<SuppliersCompanion>& records) {
     writeAll(records, [this](const SuppliersCompanion& record) { upsertSupplier(record); });
 }

@@ -77,6 +77,12 @@ private:
 
 void StockGroup::load(StockDocumentKind kind, const QString& vendorId, const QStringList& batchIds,
                       const QStringList& documentKeys) {
+    loadBatches(vendorId, batchIds);
+    loadLedger(vendorId, documentKeys);
+    loadMarkers(vendorId, StockReconciler::markerKind(kind), documentKeys);
+}
+
+void StockGroup::loadBatches(const QString& vendorId, const QStringList& batchIds) {
     QStringList batches;
     for (const QString& batchId : batchIds) {
         const QString k = pair(vendorId, batchId);
@@ -87,7 +93,9 @@ void StockGroup::load(StockDocumentKind kind, const QString& vendorId, const QSt
     }
     for (const ProductBatchRow& row : m_db.productDao().getBatchesByIds(vendorId, batches))
         m_batches[pair(vendorId, row.batchId)].batch = batchCountsOf(row);
+}
 
+void StockGroup::loadLedger(const QString& vendorId, const QStringList& documentKeys) {
     QStringList keys;
     for (const QString& key : documentKeys)
         for (const QString& k : {key, StockReconciler::deletionKey(key)})
@@ -97,8 +105,9 @@ void StockGroup::load(StockDocumentKind kind, const QString& vendorId, const QSt
         if (!m_ledger.contains(k)) m_ledger.insert(k, HeldLedger{entryOf(row), row.id, false});
     }
     for (const QString& k : keys) m_loadedKeys.insert(pair(vendorId, k));
+}
 
-    const QString marker = StockReconciler::markerKind(kind);
+void StockGroup::loadMarkers(const QString& vendorId, const QString& marker, const QStringList& documentKeys) {
     QStringList ids;
     for (const QString& key : documentKeys)
         if (!m_loadedMarkers.contains(pair(vendorId, pair(marker, key)))) ids << key;

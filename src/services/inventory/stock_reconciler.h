@@ -111,6 +111,11 @@ public:
     // is read when it is first needed.
     void load(StockDocumentKind kind, const QString& vendorId, const QStringList& batchIds,
               const QStringList& documentKeys);
+    // The three reads of load() one by one; the ledger and queue ones serve other ledgers of the
+    // same table (the money marks) too.
+    void loadBatches(const QString& vendorId, const QStringList& batchIds);
+    void loadLedger(const QString& vendorId, const QStringList& documentKeys);
+    void loadMarkers(const QString& vendorId, const QString& markerKind, const QStringList& documentKeys);
     std::size_t mark() const { return m_undo.size(); }
     void undo(std::size_t mark);
     // Writes what the group changed; it is then empty.

@@ -349,7 +349,8 @@ ChangeApplication::Applier CatalogueMerge::batchApplier() {
                 write.quantityReserved = std::max<qint64>(counts.reserved, 0);
                 write.isSynced = app.fromCloud();
                 if (row) write.id = row->id;
-                db.productDao().upsertBatchWithoutTotal(write);
+                // The stored row was read with the group and nothing else of the group writes it.
+                db.productDao().writeBatchByRowId(row ? row->id : 0, write);
                 touched << b.productId;
                 if (row && row->productId != b.productId) touched << row->productId;
             },
