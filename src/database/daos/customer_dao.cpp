@@ -24,10 +24,10 @@ qint64 CustomerDao::updateCustomerByRowId(qint64 rowId, const CustomersCompanion
     return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
 }
 
-qint64 CustomerDao::writeCustomerByRowId(qint64 rowId, const CustomersCompanion& record) {
-    if (rowId == 0) return sql::insert(conn(), record);
-    updateCustomerByRowId(rowId, record);
-    return rowId;
+qint64 CustomerDao::writeCustomerOver(const CustomerRow* stored, const CustomersCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
 }
 
 std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId, const QString& customerId) {

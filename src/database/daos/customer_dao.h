@@ -29,8 +29,9 @@ public:
     // For a caller that read the row itself: the row of this row id rewritten with the record's
     // fields; gives the rows changed.
     qint64 updateCustomerByRowId(qint64 rowId, const CustomersCompanion& record);
-    // The same, or with `rowId` 0 the record inserted; gives the row id.
-    qint64 writeCustomerByRowId(qint64 rowId, const CustomersCompanion& record);
+    // The stored row the caller read given the record's fields that differ from it, or without one
+    // the record inserted; gives the row id.
+    qint64 writeCustomerOver(const CustomerRow* stored, const CustomersCompanion& record);
 
     std::vector<CustomerRow> getAllCustomers(const QString& vendorId, int limit, int offset = 0);
     // `text` is a contains-pattern over name, phone, e-mail and GST number; "%" and "_" in it act

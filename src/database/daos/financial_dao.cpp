@@ -15,10 +15,11 @@ std::optional<FinancialTransactionRow> FinancialDao::getTransactionById(const QS
 
 qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) { return upsertByKey(record); }
 
-qint64 FinancialDao::writeTransactionByRowId(qint64 rowId, const FinancialTransactionsCompanion& record) {
-    if (rowId == 0) return sql::insert(conn(), record);
-    sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
-    return rowId;
+qint64 FinancialDao::writeTransactionOver(const FinancialTransactionRow* stored,
+                                          const FinancialTransactionsCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
 }
 
 std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAndType(const QString& vendorId,

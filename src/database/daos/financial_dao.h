@@ -18,9 +18,9 @@ public:
     // Updates the vendor's stored transaction of the record's id, else inserts; gives the row id.
     // Atomic on its own (a savepoint inside the caller's transaction).
     qint64 upsertTransaction(const FinancialTransactionsCompanion& record);
-    // For a caller that read the stored row itself: that row (by its row id) rewritten with the
-    // record's fields, or with `rowId` 0 the record inserted. Gives the row id.
-    qint64 writeTransactionByRowId(qint64 rowId, const FinancialTransactionsCompanion& record);
+    // For a caller that read the stored row itself: that row (by its row id) given the record's
+    // fields that differ from it, or without one the record inserted. Gives the row id.
+    qint64 writeTransactionOver(const FinancialTransactionRow* stored, const FinancialTransactionsCompanion& record);
     // The first row of the document and kind; none when there is none.
     std::optional<FinancialTransactionRow> getTransactionByReferenceAndType(const QString& vendorId,
                                                                             const QString& referenceId,

@@ -36,10 +36,10 @@ qint64 InvoiceDao::upsertInvoice(const InvoicesCompanion& record) {
     return upsertByKey(record);
 }
 
-qint64 InvoiceDao::writeInvoiceByRowId(qint64 rowId, const InvoicesCompanion& record) {
-    if (rowId == 0) return sql::insert(conn(), record);
-    sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
-    return rowId;
+qint64 InvoiceDao::writeInvoiceOver(const InvoiceRow* stored, const InvoicesCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
 }
 
 qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {

@@ -38,9 +38,9 @@ public:
     // ---- writes
     // By vendor and invoice id when the record carries both, else an insert; gives the row id.
     qint64 upsertInvoice(const InvoicesCompanion& record);
-    // For a caller that read the stored row itself: that row (by its row id) rewritten with the
-    // record's fields, or with `rowId` 0 the record inserted. Gives the row id.
-    qint64 writeInvoiceByRowId(qint64 rowId, const InvoicesCompanion& record);
+    // For a caller that read the stored row itself: that row (by its row id) given the record's
+    // fields that differ from it, or without one the record inserted. Gives the row id.
+    qint64 writeInvoiceOver(const InvoiceRow* stored, const InvoicesCompanion& record);
     // By line item id, within the record's vendor when it carries one; gives the row id.
     qint64 upsertLineItem(const InvoiceLineItemsCompanion& record);
     // One upsert per record in list order, all in one transaction of its own (a savepoint inside the

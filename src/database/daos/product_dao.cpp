@@ -459,10 +459,10 @@ qint64 ProductDao::updateBatchByRowId(qint64 rowId, const ProductBatchesCompanio
     return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
 }
 
-qint64 ProductDao::writeBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record) {
-    if (rowId == 0) return sql::insert(conn(), record);
-    updateBatchByRowId(rowId, record);
-    return rowId;
+qint64 ProductDao::writeBatchOver(const ProductBatchRow* stored, const ProductBatchesCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
 }
 
 void ProductDao::updateProductTotalStocks(const QString& vendorId, const QStringList& productIds) {

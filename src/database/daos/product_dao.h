@@ -122,8 +122,9 @@ public:
     // The stored batch of this row id rewritten with the record's fields, totals left to the caller
     // as above; gives the rows changed.
     qint64 updateBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record);
-    // The same, or with `rowId` 0 the record inserted; gives the row id.
-    qint64 writeBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record);
+    // The stored batch the caller read given the record's fields that differ from it, or without
+    // one the record inserted; totals left to the caller as above. Gives the row id.
+    qint64 writeBatchOver(const ProductBatchRow* stored, const ProductBatchesCompanion& record);
     // Sets the product's total to the available units of its active, live batches (0 with none),
     // leaving its time and synced mark as they are.
     void updateProductTotalStock(const QString& vendorId, const QString& productId);

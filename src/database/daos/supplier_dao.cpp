@@ -20,10 +20,10 @@ qint64 SupplierDao::updateSupplierByRowId(qint64 rowId, const SuppliersCompanion
     return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
 }
 
-qint64 SupplierDao::writeSupplierByRowId(qint64 rowId, const SuppliersCompanion& record) {
-    if (rowId == 0) return sql::insert(conn(), record);
-    updateSupplierByRowId(rowId, record);
-    return rowId;
+qint64 SupplierDao::writeSupplierOver(const SupplierRow* stored, const SuppliersCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
 }
 
 void SupplierDao::upsertSuppliers(const std::vector<SuppliersCompanion>& records) {

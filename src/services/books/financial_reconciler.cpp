@@ -270,12 +270,21 @@ void MoneyGroup::undo(const Mark& mark) {
 }
 
 void MoneyGroup::flush() {
+    // A balance move changes the balance and the synced mark alone; the rest of the row stays.
     for (const QString& k : m_writtenCustomers)
-        if (const auto& c = m_customers[k].party)
-            m_db.customerDao().updateCustomerByRowId(c->id, CustomerMapper::toCompanion(*c));
+        if (const auto& c = m_customers[k].party) {
+            CustomersCompanion move;
+            move.outstandingBalance = c->outstandingBalance;
+            move.isSynced = c->isSynced;
+            m_db.customerDao().updateCustomerByRowId(c->id, move);
+        }
     for (const QString& k : m_writtenSuppliers)
-        if (const auto& s = m_suppliers[k].party)
-            m_db.supplierDao().updateSupplierByRowId(s->id, SupplierMapper::toCompanion(*s));
+        if (const auto& s = m_suppliers[k].party) {
+            SuppliersCompanion move;
+            move.outstandingBalance = s->outstandingBalance;
+            move.isSynced = s->isSynced;
+            m_db.supplierDao().updateSupplierByRowId(s->id, move);
+        }
     m_marks.flush();
     clear();
 }

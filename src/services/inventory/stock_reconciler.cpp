@@ -205,7 +205,13 @@ void StockGroup::flush() {
     for (const QString& k : m_writtenBatches) {
         const HeldBatch& held = m_batches[k];
         if (!held.batch) continue;
-        products.updateBatchByRowId(held.batch->rowId, countsOf(held.vendorId, held.batchId, *held.batch));
+        // Only the counts: the row's keys are the ones it was read by, and naming an indexed column
+        // in the update would rewrite its index entries for nothing.
+        ProductBatchesCompanion counts;
+        counts.quantityAvailable = held.batch->available;
+        counts.quantitySold = held.batch->sold;
+        counts.isSynced = false;
+        products.updateBatchByRowId(held.batch->rowId, counts);
         auto vendor =
             std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.first == held.vendorId; });
         if (vendor == totals.end()) vendor = totals.insert(totals.end(), {held.vendorId, QStringList()});
@@ -216,10 +222,14 @@ void StockGroup::flush() {
     for (const QString& k : m_writtenLedger) {
         const HeldLedger& held = m_ledger[k];
         if (!held.entry) continue;
-        const StockLedgersCompanion row = StockLedgerMapper::toCompanion(*held.entry);
-        if (held.rowId != 0)
+        StockLedgersCompanion row = StockLedgerMapper::toCompanion(*held.entry);
+        if (held.rowId != 0) {
+            // The stored row of this key: its key columns stay as they are.
+            row.batchId = Value<QString>();
+            row.transactionId = Value<QString>();
+            row.vendorId = Value<QString>();
             ledger.updateLedgerEntryByRowId(held.rowId, row);
-        else
+        } else
             ledger.insertLedgerEntry(row);
     }
     clear();

@@ -350,7 +350,7 @@ ChangeApplication::Applier CatalogueMerge::batchApplier() {
                 write.isSynced = app.fromCloud();
                 if (row) write.id = row->id;
                 // The stored row was read with the group and nothing else of the group writes it.
-                db.productDao().writeBatchByRowId(row ? row->id : 0, write);
+                db.productDao().writeBatchOver(row, write);
                 touched << b.productId;
                 if (row && row->productId != b.productId) touched << row->productId;
             },

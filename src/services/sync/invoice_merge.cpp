@@ -109,7 +109,7 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
             if (exists) header.id = row->id;
             header.isSynced = app.fromCloud();
             // The stored row was read with the group and nothing else of the group writes it.
-            invoices.writeInvoiceByRowId(exists ? row->id : 0, header);
+            invoices.writeInvoiceOver(exists ? &*row : nullptr, header);
             touched << invoice.invoiceId;
 
             // The lines the version stands on: its own, or, without "items", those held here.

@@ -98,7 +98,7 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
             if (rowId != 0) write.id = rowId;
             write.isSynced = app.fromCloud();
             // The stored row was read with the group and nothing else of the group writes it.
-            db.financialDao().writeTransactionByRowId(rowId, write);
+            db.financialDao().writeTransactionOver(rowId != 0 ? &*row : nullptr, write);
             // In this record's savepoint: the entry and its balance move land together or not at all.
             // Never skipped, not even on a first download: a party new here starts at 0 and its
             // balance is only the sum of its transactions.

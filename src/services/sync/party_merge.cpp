@@ -45,8 +45,8 @@ struct CustomerKind {
     static Companion toCompanion(const Party& p) { return CustomerMapper::toCompanion(p); }
     static void setKey(Companion& c, const Party& p) { c.customerId = p.customerId; }
     static void write(AppDatabase& db, const Companion& c) { db.customerDao().upsertCustomer(c); }
-    static void writeByRowId(AppDatabase& db, qint64 rowId, const Companion& c) {
-        db.customerDao().writeCustomerByRowId(rowId, c);
+    static void writeOver(AppDatabase& db, const Row* stored, const Companion& c) {
+        db.customerDao().writeCustomerOver(stored, c);
     }
 };
 
@@ -68,8 +68,8 @@ struct SupplierKind {
     static Companion toCompanion(const Party& p) { return SupplierMapper::toCompanion(p); }
     static void setKey(Companion& c, const Party& p) { c.supplierId = p.supplierId; }
     static void write(AppDatabase& db, const Companion& c) { db.supplierDao().upsertSupplier(c); }
-    static void writeByRowId(AppDatabase& db, qint64 rowId, const Companion& c) {
-        db.supplierDao().writeSupplierByRowId(rowId, c);
+    static void writeOver(AppDatabase& db, const Row* stored, const Companion& c) {
+        db.supplierDao().writeSupplierOver(stored, c);
     }
 };
 
@@ -139,7 +139,7 @@ ChangeApplication::Applier partyApplier() {
                 Companion companion = Kind::toCompanion(write);
                 if (exists) companion.id = row->id;
                 // The stored row was read with the group and nothing else of the group writes it.
-                Kind::writeByRowId(db, exists ? row->id : 0, companion);
+                Kind::writeOver(db, exists ? &*row : nullptr, companion);
             },
             [&](int i) { return Kind::key(records[std::size_t(i)]); });
     };
