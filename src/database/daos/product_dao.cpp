@@ -391,6 +391,15 @@ qint64 ProductDao::upsertProduct(const ProductsCompanion& record) {
     });
 }
 
+qint64 ProductDao::upsertProductOver(const ProductRow* stored, const ProductsCompanion& record) {
+    if (!record.productId.present() || !record.vendorId.present()) return sql::insert(conn(), record);
+    Database& db = conn();
+    const ProductsCompanion resolved = resolveTaxonomyIds(db, record, record.vendorId.value(), stored);
+    if (!stored) return sql::insert(db, resolved);
+    sql::updateChangedByRowId(db, resolved, *stored, stored->id);
+    return stored->id;
+}
+
 void ProductDao::upsertProducts(const std::vector<ProductsCompanion>& records) {
     writeAll(records, [this](const ProductsCompanion& record) { upsertProduct(record); });
 }

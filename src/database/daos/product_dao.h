@@ -107,6 +107,9 @@ public:
     // Updates the vendor's product of the record's id, or inserts it; gives the row id. The shop
     // taxonomy links follow the category, sub-category and product type names the write leaves.
     qint64 upsertProduct(const ProductsCompanion& record);
+    // The same write for a caller that read the vendor's stored product of the record's id itself
+    // (none: not stored); the update names only the columns whose values change.
+    qint64 upsertProductOver(const ProductRow* stored, const ProductsCompanion& record);
     // One upsert after another, all in one transaction of its own (a savepoint inside the caller's):
     // the list is written whole or not at all, and commits once.
     void upsertProducts(const std::vector<ProductsCompanion>& records);

@@ -247,7 +247,8 @@ ChangeApplication::Applier CatalogueMerge::productApplier() {
                     write.isSynced = app.fromCloud();
                     touched << p.productId;
                 }
-                db.productDao().upsertProduct(write);
+                // The stored row was read with the group and nothing else of the group writes it.
+                db.productDao().upsertProductOver(row != stored.constEnd() ? &*row : nullptr, write);
             },
             [&](int i) { return records[std::size_t(i)].productId; },
             [&](int, int) { db.productDao().updateProductTotalStocks(app.vendorId(), touched); });
