@@ -254,6 +254,19 @@ void Database::execPlain(const char* sql, bool showSql) {
     }
 }
 
+void Database::execSavepoint(const QByteArray& sql) {
+    std::lock_guard lock(m_mutex);
+    // A merge opens and releases savepoints by the hundred thousand: each text is prepared once.
+    sqlite3_stmt* stmt = prepare(QString::fromLatin1(sql));
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(stmt);
+        throw DatabaseException(rc, message, QString::fromLatin1(sql));
+    }
+    sqlite3_reset(stmt);
+}
+
 void Database::executeScript(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     execPlain(utf8.constData());
@@ -448,8 +461,7 @@ void Database::beginLevel() {
         execPlain("BEGIN IMMEDIATE TRANSACTION");
         m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
     } else {
-        const QByteArray sp = "SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size()));
-        execPlain(sp.constData());
+        execSavepoint("SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size())));
     }
     m_levels.emplace_back();
 }
@@ -485,8 +497,7 @@ void Database::commitLevel() {
     {
         std::lock_guard lock(m_mutex);
         if (m_levels.size() > 1) {
-            const QByteArray sp = "RELEASE sp_" + QByteArray::number(qsizetype(m_levels.size() - 1));
-            execPlain(sp.constData());
+            execSavepoint("RELEASE sp_" + QByteArray::number(qsizetype(m_levels.size() - 1)));
             TableChangeSet inner = std::move(m_levels.back().changes);
             std::vector<std::function<void()>> innerWork = std::move(m_levels.back().afterCommit);
             m_levels.pop_back();
@@ -528,8 +539,8 @@ void Database::rollbackLevel() {
     const QByteArray n = QByteArray::number(qsizetype(m_levels.size() - 1));
     m_levels.pop_back();
     try {
-        execPlain(("ROLLBACK TO sp_" + n).constData());
-        execPlain(("RELEASE sp_" + n).constData());
+        execSavepoint("ROLLBACK TO sp_" + n);
+        execSavepoint("RELEASE sp_" + n);
     } catch (const std::exception& e) {
         qDebug() << "Database: savepoint rollback failed:" << e.what();
     }

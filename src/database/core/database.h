@@ -172,6 +172,8 @@ private:
     void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql);
     void execPlain(const char* sql, bool showSql = true);
+    // SAVEPOINT, RELEASE and ROLLBACK TO by a prepared statement kept for the text.
+    void execSavepoint(const QByteArray& sql);
 
     void beginLevel();
     void commitLevel();

@@ -51,6 +51,29 @@ qint64 update(Database& db, const Record& record, const QString& where, const Sq
     return updateColumns(db, Record::schema(), checkedColumns(record, false), where, params);
 }
 
+// UPDATE of the row of `rowId` with those of the record's fields whose values differ from `stored`,
+// that same row as the caller read it: a column that keeps its value is not named, so the indexes
+// over it are not rewritten. With nothing different the first field is still written, so the write
+// is announced as before. Gives the rows changed.
+template <class Record, class Row>
+qint64 updateChangedByRowId(Database& db, const Record& record, const Row& stored, qint64 rowId) {
+    const TableSchema& schema = Record::schema();
+    const ColumnMap wanted = checkedColumns(record, false);
+    std::vector<const SqlValue*> held(schema.columns.size(), nullptr);
+    const ColumnMap storedColumns = stored.toColumns();
+    for (const ColumnEntry& e : storedColumns) {
+        const auto index = std::size_t(e.column - schema.columns.data());
+        if (index < held.size()) held[index] = &e.value;
+    }
+    ColumnMap changed;
+    for (const ColumnEntry& e : wanted) {
+        const auto index = std::size_t(e.column - schema.columns.data());
+        if (index >= held.size() || !held[index] || !(*held[index] == e.value)) changed.push_back(e);
+    }
+    if (changed.empty() && !wanted.empty()) changed.push_back(wanted.front());
+    return updateColumns(db, schema, changed, QStringLiteral("\"id\" = ?"), {SqlValue(rowId)});
+}
+
 // SELECT every column; `tail` is what follows FROM "table" (WHERE ..., ORDER BY ..., LIMIT ...).
 template <class Row>
 std::vector<Row> select(Database& db, const QString& tail = QString(), const SqlParams& params = {}) {

@@ -20,6 +20,16 @@ void CustomerDao::upsertCustomers(const std::vector<CustomersCompanion>& records
     writeAll(records, [this](const CustomersCompanion& record) { upsertCustomer(record); });
 }
 
+qint64 CustomerDao::updateCustomerByRowId(qint64 rowId, const CustomersCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 CustomerDao::writeCustomerOver(const CustomerRow* stored, const CustomersCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
+}
+
 std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId, const QString& customerId) {
     return getByKey<CustomerRow>({vendorId, customerId});
 }

@@ -26,6 +26,12 @@ public:
     std::optional<CustomerRow> getCustomerByRowId(qint64 rowId);
     // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
     std::vector<CustomerRow> getCustomersByIds(const QString& vendorId, const QStringList& customerIds);
+    // For a caller that read the row itself: the row of this row id rewritten with the record's
+    // fields; gives the rows changed.
+    qint64 updateCustomerByRowId(qint64 rowId, const CustomersCompanion& record);
+    // The stored row the caller read given the record's fields that differ from it, or without one
+    // the record inserted; gives the row id.
+    qint64 writeCustomerOver(const CustomerRow* stored, const CustomersCompanion& record);
 
     std::vector<CustomerRow> getAllCustomers(const QString& vendorId, int limit, int offset = 0);
     // `text` is a contains-pattern over name, phone, e-mail and GST number; "%" and "_" in it act

@@ -15,6 +15,13 @@ std::optional<FinancialTransactionRow> FinancialDao::getTransactionById(const QS
 
 qint64 FinancialDao::upsertTransaction(const FinancialTransactionsCompanion& record) { return upsertByKey(record); }
 
+qint64 FinancialDao::writeTransactionOver(const FinancialTransactionRow* stored,
+                                          const FinancialTransactionsCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
+}
+
 std::optional<FinancialTransactionRow> FinancialDao::getTransactionByReferenceAndType(const QString& vendorId,
                                                                                       const QString& referenceId,
                                                                                       FinancialTransactionType type) {
@@ -68,6 +75,19 @@ qint64 FinancialDao::upsertLedgerEntry(const StockLedgersCompanion& record) {
                         record.transactionId.valueOr(QString())};
     return sql::upsertWhere(conn(), record, kLedgerByKey, key);
 }
+
+std::vector<StockLedgerRow> FinancialDao::getLedgerEntriesForKeys(const QString& vendorId,
+                                                                  const QStringList& transactionIds) {
+    if (transactionIds.isEmpty()) return {};
+    return sql::selectIn<StockLedgerRow>(conn(), QStringLiteral("transaction_id"), transactionIds,
+                                         QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+}
+
+qint64 FinancialDao::updateLedgerEntryByRowId(qint64 rowId, const StockLedgersCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 FinancialDao::insertLedgerEntry(const StockLedgersCompanion& record) { return sql::insert(conn(), record); }
 
 qint64 FinancialDao::deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId) {
     return sql::deleteRows(conn(), StockLedgerRow::schema(), kLedgerByKey, {vendorId, batchId, transactionId});

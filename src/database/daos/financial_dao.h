@@ -18,6 +18,9 @@ public:
     // Updates the vendor's stored transaction of the record's id, else inserts; gives the row id.
     // Atomic on its own (a savepoint inside the caller's transaction).
     qint64 upsertTransaction(const FinancialTransactionsCompanion& record);
+    // For a caller that read the stored row itself: that row (by its row id) given the record's
+    // fields that differ from it, or without one the record inserted. Gives the row id.
+    qint64 writeTransactionOver(const FinancialTransactionRow* stored, const FinancialTransactionsCompanion& record);
     // The first row of the document and kind; none when there is none.
     std::optional<FinancialTransactionRow> getTransactionByReferenceAndType(const QString& vendorId,
                                                                             const QString& referenceId,
@@ -42,5 +45,11 @@ public:
     // Every stock-ledger row of one document key (its own, not its "DEL_" rows), on any batch.
     std::vector<StockLedgerRow> getLedgerEntriesForKey(const QString& vendorId, const QString& transactionId);
     qint64 upsertLedgerEntry(const StockLedgersCompanion& record);
+    // Every row of these keys (and only of these), on any batch; 500 keys to a query.
+    std::vector<StockLedgerRow> getLedgerEntriesForKeys(const QString& vendorId, const QStringList& transactionIds);
+    // For a caller that read the rows itself: the stored row of this row id rewritten (gives the
+    // rows changed), and a row it knows is not stored inserted (gives its row id).
+    qint64 updateLedgerEntryByRowId(qint64 rowId, const StockLedgersCompanion& record);
+    qint64 insertLedgerEntry(const StockLedgersCompanion& record);
     qint64 deleteLedgerEntry(const QString& vendorId, const QString& batchId, const QString& transactionId);
 };

@@ -36,6 +36,12 @@ qint64 InvoiceDao::upsertInvoice(const InvoicesCompanion& record) {
     return upsertByKey(record);
 }
 
+qint64 InvoiceDao::writeInvoiceOver(const InvoiceRow* stored, const InvoicesCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
+}
+
 qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
     if (!record.lineItemId.present()) return sql::insert(conn(), record);
     const QString& id = record.lineItemId.value();
@@ -45,6 +51,8 @@ qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
     // then fails on the unique line item id instead.
     return upsertByKey(record, sql::VendorScope::WhenPresent);
 }
+
+qint64 InvoiceDao::insertLineItem(const InvoiceLineItemsCompanion& record) { return sql::insert(conn(), record); }
 
 void InvoiceDao::upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records) {
     writeAll(records, [this](const InvoiceLineItemsCompanion& record) { upsertLineItem(record); });
@@ -107,6 +115,22 @@ std::optional<InvoiceRow> InvoiceDao::getInvoiceById(const QString& vendorId, co
 std::optional<InvoiceLineItemRow> InvoiceDao::getLineItemByLineItemId(const QString& lineItemId) {
     return sql::selectSingle<InvoiceLineItemRow>(conn(), QStringLiteral("WHERE \"line_item_id\" = ? LIMIT 1"),
                                                  {lineItemId});
+}
+
+QSet<QString> InvoiceDao::getStoredLineItemIds(const QString& vendorId, const QStringList& lineItemIds) {
+    QSet<QString> held;
+    const std::vector<SqlValue> ids = sql::distinctValues(sql::textValues(lineItemIds));
+    for (std::size_t from = 0; from < ids.size(); from += std::size_t(sql::kInListChunk)) {
+        const std::size_t to = std::min(ids.size(), from + std::size_t(sql::kInListChunk));
+        SqlParams params{vendorId};
+        params.insert(params.end(), ids.begin() + std::ptrdiff_t(from), ids.begin() + std::ptrdiff_t(to));
+        for (const ResultRow& row : conn().query(QStringLiteral("SELECT \"line_item_id\" FROM \"invoice_line_items\" "
+                                                                "WHERE \"vendor_id\" = ? AND \"line_item_id\" IN (") +
+                                                     sql::placeholders(to - from) + u')',
+                                                 params))
+            held.insert(row.at(0).toText());
+    }
+    return held;
 }
 
 std::optional<PaymentRow> InvoiceDao::getPaymentById(const QString& paymentId) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSet>
-
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -39,11 +38,17 @@ public:
     // ---- writes
     // By vendor and invoice id when the record carries both, else an insert; gives the row id.
     qint64 upsertInvoice(const InvoicesCompanion& record);
+    // For a caller that read the stored row itself: that row (by its row id) given the record's
+    // fields that differ from it, or without one the record inserted. Gives the row id.
+    qint64 writeInvoiceOver(const InvoiceRow* stored, const InvoicesCompanion& record);
     // By line item id, within the record's vendor when it carries one; gives the row id.
     qint64 upsertLineItem(const InvoiceLineItemsCompanion& record);
     // One upsert per record in list order, all in one transaction of its own (a savepoint inside the
     // caller's): the list is written whole or not at all.
     void upsertLineItems(const std::vector<InvoiceLineItemsCompanion>& records);
+    // Plain inserts for lines the caller knows are not stored (it deleted the document's lines and
+    // no other row holds their ids); a line whose id is held fails on the unique id. Gives the row id.
+    qint64 insertLineItem(const InvoiceLineItemsCompanion& record);
     // By payment id, within the record's vendor when it carries one; gives the row id.
     qint64 upsertPayment(const PaymentsCompanion& record);
     // One status change is known by vendor, invoice, change time (to the millisecond) and the two
@@ -63,6 +68,8 @@ public:
     // Deleted invoices are returned too.
     std::optional<InvoiceRow> getInvoiceById(const QString& vendorId, const QString& invoiceId);
     std::optional<InvoiceLineItemRow> getLineItemByLineItemId(const QString& lineItemId);
+    // Which of these line item ids the vendor's stored lines hold, 500 to a query.
+    QSet<QString> getStoredLineItemIds(const QString& vendorId, const QStringList& lineItemIds);
     std::optional<PaymentRow> getPaymentById(const QString& paymentId);
     std::optional<InvoiceStatusHistoryRow>
     getStatusHistoryByInvoiceAndTime(const QString& vendorId, const QString& invoiceId, qint64 changedAtMs);

@@ -391,6 +391,15 @@ qint64 ProductDao::upsertProduct(const ProductsCompanion& record) {
     });
 }
 
+qint64 ProductDao::upsertProductOver(const ProductRow* stored, const ProductsCompanion& record) {
+    if (!record.productId.present() || !record.vendorId.present()) return sql::insert(conn(), record);
+    Database& db = conn();
+    const ProductsCompanion resolved = resolveTaxonomyIds(db, record, record.vendorId.value(), stored);
+    if (!stored) return sql::insert(db, resolved);
+    sql::updateChangedByRowId(db, resolved, *stored, stored->id);
+    return stored->id;
+}
+
 void ProductDao::upsertProducts(const std::vector<ProductsCompanion>& records) {
     writeAll(records, [this](const ProductsCompanion& record) { upsertProduct(record); });
 }
@@ -453,6 +462,16 @@ void ProductDao::updateProductTotalStock(const QString& vendorId, const QString&
 qint64 ProductDao::upsertBatchWithoutTotal(const ProductBatchesCompanion& record) {
     if (!record.batchId.present() || !record.vendorId.present()) return sql::insert(conn(), record);
     return writeBatch(conn(), record);
+}
+
+qint64 ProductDao::updateBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 ProductDao::writeBatchOver(const ProductBatchRow* stored, const ProductBatchesCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
 }
 
 void ProductDao::updateProductTotalStocks(const QString& vendorId, const QStringList& productIds) {

@@ -107,6 +107,9 @@ public:
     // Updates the vendor's product of the record's id, or inserts it; gives the row id. The shop
     // taxonomy links follow the category, sub-category and product type names the write leaves.
     qint64 upsertProduct(const ProductsCompanion& record);
+    // The same write for a caller that read the vendor's stored product of the record's id itself
+    // (none: not stored); the update names only the columns whose values change.
+    qint64 upsertProductOver(const ProductRow* stored, const ProductsCompanion& record);
     // One upsert after another, all in one transaction of its own (a savepoint inside the caller's):
     // the list is written whole or not at all, and commits once.
     void upsertProducts(const std::vector<ProductsCompanion>& records);
@@ -119,6 +122,12 @@ public:
     // Updates or inserts one batch and leaves the product totals to the caller, who recomputes
     // them once for many batches (updateProductTotalStocks); gives the row id.
     qint64 upsertBatchWithoutTotal(const ProductBatchesCompanion& record);
+    // The stored batch of this row id rewritten with the record's fields, totals left to the caller
+    // as above; gives the rows changed.
+    qint64 updateBatchByRowId(qint64 rowId, const ProductBatchesCompanion& record);
+    // The stored batch the caller read given the record's fields that differ from it, or without
+    // one the record inserted; totals left to the caller as above. Gives the row id.
+    qint64 writeBatchOver(const ProductBatchRow* stored, const ProductBatchesCompanion& record);
     // Sets the product's total to the available units of its active, live batches (0 with none),
     // leaving its time and synced mark as they are.
     void updateProductTotalStock(const QString& vendorId, const QString& productId);

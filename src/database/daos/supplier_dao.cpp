@@ -16,6 +16,16 @@ qint64 SupplierDao::upsertSupplier(const SuppliersCompanion& record) {
     return upsertByKey(record);
 }
 
+qint64 SupplierDao::updateSupplierByRowId(qint64 rowId, const SuppliersCompanion& record) {
+    return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
+}
+
+qint64 SupplierDao::writeSupplierOver(const SupplierRow* stored, const SuppliersCompanion& record) {
+    if (!stored) return sql::insert(conn(), record);
+    sql::updateChangedByRowId(conn(), record, *stored, stored->id);
+    return stored->id;
+}
+
 void SupplierDao::upsertSuppliers(const std::vector<SuppliersCompanion>& records) {
     writeAll(records, [this](const SuppliersCompanion& record) { upsertSupplier(record); });
 }

@@ -23,6 +23,12 @@ public:
     std::optional<SupplierRow> getSupplierByRowId(qint64 rowId);
     // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
     std::vector<SupplierRow> getSuppliersByIds(const QString& vendorId, const QStringList& supplierIds);
+    // For a caller that read the row itself: the row of this row id rewritten with the record's
+    // fields; gives the rows changed.
+    qint64 updateSupplierByRowId(qint64 rowId, const SuppliersCompanion& record);
+    // The stored row the caller read given the record's fields that differ from it, or without one
+    // the record inserted; gives the row id.
+    qint64 writeSupplierOver(const SupplierRow* stored, const SuppliersCompanion& record);
 
     std::vector<SupplierRow> getAllSuppliers(const QString& vendorId, int limit, int offset = 0);
     // Live suppliers whose name, phone or GST number (not e-mail) contains the text, by name; "%"

@@ -16,6 +16,17 @@ qint64 UnreconciledTransactionDao::removeUnreconciled(const QString& transaction
                            {transactionId, entityType, vendorId});
 }
 
+QStringList UnreconciledTransactionDao::getQueuedIds(const QString& vendorId, const QString& entityType,
+                                                     const QStringList& transactionIds) {
+    QStringList held;
+    if (transactionIds.isEmpty()) return held;
+    for (const UnreconciledTransactionRow& row : sql::selectIn<UnreconciledTransactionRow>(
+             conn(), QStringLiteral("transaction_id"), transactionIds,
+             QStringLiteral("\"vendor_id\" = ? AND \"entity_type\" = ?"), {vendorId, entityType}))
+        held << row.transactionId;
+    return held;
+}
+
 std::vector<UnreconciledTransactionRow> UnreconciledTransactionDao::getUnreconciled(const QString& vendorId) {
     return sql::select<UnreconciledTransactionRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"last_modified_at\" ASC"), {vendorId});

@@ -17,6 +17,8 @@ public:
     qint64 addUnreconciled(const QString& transactionId, const QString& entityType, const QString& vendorId,
                            const QDateTime& lastModifiedAt);
     qint64 removeUnreconciled(const QString& transactionId, const QString& entityType, const QString& vendorId);
+    // Which of these documents of the kind hold a marker, 500 to a query.
+    QStringList getQueuedIds(const QString& vendorId, const QString& entityType, const QStringList& transactionIds);
     // Oldest first.
     std::vector<UnreconciledTransactionRow> getUnreconciled(const QString& vendorId);
 };

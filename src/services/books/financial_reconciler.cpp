@@ -26,11 +26,77 @@ void FinancialReconciler::seedLocalTransactionInTxn(AppDatabase& db, const QStri
         StockLedger::entry(entityId, now, transactionId, vendorId, now, 0, appliedAmount)));
 }
 
-bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, bool skipDelta) {
+namespace {
+
+// Straight to the database, one statement after another.
+class DirectMoney {
+public:
+    explicit DirectMoney(AppDatabase& db) : m_db(db) {}
+    std::optional<StockStore::Ledger> ledger(const QString& vendorId, const QString& entityId, const QString& key) {
+        const auto row = m_db.financialDao().getLedgerEntry(vendorId, entityId, key);
+        if (!row) return std::nullopt;
+        return StockStore::Ledger{row->lastModifiedAt, row->appliedDelta, row->appliedAmount};
+    }
+    void putLedger(const StockLedger& entry) {
+        m_db.financialDao().upsertLedgerEntry(StockLedgerMapper::toCompanion(entry));
+    }
+    std::optional<Customer> customer(const QString& vendorId, const QString& customerId) {
+        const auto row = m_db.customerDao().getCustomerById(vendorId, customerId);
+        if (!row) return std::nullopt;
+        return CustomerRowMapper::toModel(*row);
+    }
+    void setCustomer(const QString&, const Customer& c) {
+        m_db.customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+    }
+    std::optional<Supplier> supplier(const QString& vendorId, const QString& supplierId) {
+        const auto row = m_db.supplierDao().getSupplierById(vendorId, supplierId);
+        if (!row) return std::nullopt;
+        return SupplierRowMapper::toModel(*row);
+    }
+    void setSupplier(const QString&, const Supplier& s) {
+        m_db.supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+    }
+    bool mayBeQueued(const QString&, const QString&, const QString&) { return true; }
+    void queued(const QString&, const QString&, const QString&) {}
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace
+
+// A commit group's balances and marks.
+class FinancialReconciler::GroupMoney {
+public:
+    explicit GroupMoney(MoneyGroup& group) : m_group(group) {}
+    std::optional<StockStore::Ledger> ledger(const QString& vendorId, const QString& entityId, const QString& key) {
+        return m_group.m_marks.ledger(vendorId, entityId, key);
+    }
+    void putLedger(const StockLedger& entry) { m_group.m_marks.putLedger(entry); }
+    std::optional<Customer> customer(const QString& vendorId, const QString& customerId) {
+        return m_group.customerSlot(vendorId, customerId).party;
+    }
+    void setCustomer(const QString& vendorId, const Customer& c) { m_group.setCustomer(vendorId, c); }
+    std::optional<Supplier> supplier(const QString& vendorId, const QString& supplierId) {
+        return m_group.supplierSlot(vendorId, supplierId).party;
+    }
+    void setSupplier(const QString& vendorId, const Supplier& s) { m_group.setSupplier(vendorId, s); }
+    bool mayBeQueued(const QString& vendorId, const QString& kind, const QString& id) {
+        return m_group.m_marks.mayBeQueued(vendorId, kind, id);
+    }
+    void queued(const QString& vendorId, const QString& kind, const QString& id) {
+        m_group.m_marks.queued(vendorId, kind, id);
+    }
+
+private:
+    MoneyGroup& m_group;
+};
+
+template <class Store>
+bool FinancialReconciler::core(Store& store, const FinancialTransaction& t, bool skipDelta) {
     if (t.transactionId.isEmpty()) return false;
-    FinancialDao& ledger = db.financialDao();
     const bool deleted = t.isDeleted;
-    const auto live = ledger.getLedgerEntry(t.vendorId, t.entityId, t.transactionId);
+    const auto live = store.ledger(t.vendorId, t.entityId, t.transactionId);
     if (!deleted) {
         // Only winning versions reach here, so one of the same time as the row applies by difference.
         if (live && t.lastModifiedAt < live->lastModifiedAt) {
@@ -38,7 +104,7 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
             return true;
         }
     } else {
-        const auto gone = ledger.getLedgerEntry(t.vendorId, t.entityId, deletionKey(t.transactionId));
+        const auto gone = store.ledger(t.vendorId, t.entityId, deletionKey(t.transactionId));
         if (gone && t.lastModifiedAt <= gone->lastModifiedAt) {
             qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] Deletion ledger already up to date";
             return true;
@@ -63,12 +129,10 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
         // A balance move is this terminal's figure, no edit of the party: the party keeps its
         // version and is only marked for upload.
         if (t.entityType == EntityType::customer) {
-            const auto row = db.customerDao().getCustomerById(t.vendorId, t.entityId);
-            if (row) {
-                Customer c = CustomerRowMapper::toModel(*row);
-                c.outstandingBalance = round2(c.outstandingBalance + delta);
-                c.isSynced = false;
-                db.customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+            if (auto c = store.customer(t.vendorId, t.entityId)) {
+                c->outstandingBalance = round2(c->outstandingBalance + delta);
+                c->isSynced = false;
+                store.setCustomer(t.vendorId, *c);
             } else if (t.entityId != Customer::kWalkInId) {
                 qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] customer" << t.entityId << "not here yet";
                 return false;
@@ -76,40 +140,162 @@ bool FinancialReconciler::core(AppDatabase& db, const FinancialTransaction& t, b
             // The walk-in customer is seldom a stored row: where it is not, the counter that billed
             // moved no balance either, so waiting for it would keep the entry queued for ever.
         } else {
-            const auto row = db.supplierDao().getSupplierById(t.vendorId, t.entityId);
-            if (!row) {
+            auto s = store.supplier(t.vendorId, t.entityId);
+            if (!s) {
                 qDebug() << "FinancialReconciler: [LOCAL DB - RECONCILE] supplier" << t.entityId << "not here yet";
                 return false;
             }
-            Supplier s = SupplierRowMapper::toModel(*row);
-            s.outstandingBalance = round2(s.outstandingBalance + delta);
-            s.isSynced = false;
-            db.supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+            s->outstandingBalance = round2(s->outstandingBalance + delta);
+            s->isSynced = false;
+            store.setSupplier(t.vendorId, *s);
         }
     }
     const QDateTime now = m_session.now();
-    ledger.upsertLedgerEntry(StockLedgerMapper::toCompanion(
-        StockLedger::entry(t.entityId, t.lastModifiedAt, t.transactionId, t.vendorId, now, 0, amount)));
+    store.putLedger(StockLedger::entry(t.entityId, t.lastModifiedAt, t.transactionId, t.vendorId, now, 0, amount));
     if (deleted)
-        ledger.upsertLedgerEntry(StockLedgerMapper::toCompanion(
-            StockLedger::entry(t.entityId, t.lastModifiedAt, deletionKey(t.transactionId), t.vendorId, now, 0, 0)));
+        store.putLedger(
+            StockLedger::entry(t.entityId, t.lastModifiedAt, deletionKey(t.transactionId), t.vendorId, now, 0, 0));
     return true;
+}
+
+template <class Store>
+bool FinancialReconciler::markWith(AppDatabase& db, Store& store, const FinancialTransaction& t, bool skipDelta) {
+    return db.connection().transaction([&] {
+        const bool applied = core(store, t, skipDelta);
+        UnreconciledTransactionDao& queue = db.unreconciledTransactionDao();
+        if (applied) {
+            if (store.mayBeQueued(t.vendorId, kMarkerKind, t.transactionId))
+                queue.removeUnreconciled(t.transactionId, kMarkerKind, t.vendorId);
+        } else {
+            qDebug() << "FinancialReconciler: ✗ transaction" << t.transactionId << "deferred";
+            if (!t.transactionId.isEmpty()) {
+                queue.addUnreconciled(t.transactionId, kMarkerKind, t.vendorId, t.lastModifiedAt);
+                store.queued(t.vendorId, kMarkerKind, t.transactionId);
+            }
+        }
+        return applied;
+    });
 }
 
 bool FinancialReconciler::reconcileAndMark(const FinancialTransaction& t, bool skipDelta) {
     const auto db = m_session.database();
-    return db->connection().transaction([&] {
-        const bool applied = core(*db, t, skipDelta);
-        UnreconciledTransactionDao& queue = db->unreconciledTransactionDao();
-        if (applied) {
-            queue.removeUnreconciled(t.transactionId, kMarkerKind, t.vendorId);
-        } else {
-            qDebug() << "FinancialReconciler: ✗ transaction" << t.transactionId << "deferred";
-            if (!t.transactionId.isEmpty())
-                queue.addUnreconciled(t.transactionId, kMarkerKind, t.vendorId, t.lastModifiedAt);
+    DirectMoney store(*db);
+    return markWith(*db, store, t, skipDelta);
+}
+
+bool FinancialReconciler::reconcileTransactionInTxn(MoneyGroup& group, const FinancialTransaction& t, bool skipDelta) {
+    GroupMoney store(group);
+    return markWith(group.m_db, store, t, skipDelta);
+}
+
+// ---- A commit group's money ----------------------------------------------------------------------
+
+void MoneyGroup::load(const QString& vendorId, const QStringList& customerIds, const QStringList& supplierIds,
+                      const QStringList& transactionIds) {
+    QStringList customers;
+    for (const QString& id : customerIds)
+        if (!m_customers.contains(pair(vendorId, id))) {
+            m_customers.insert(pair(vendorId, id), Held<Customer>{});
+            customers << id;
         }
-        return applied;
-    });
+    for (const CustomerRow& row : m_db.customerDao().getCustomersByIds(vendorId, customers))
+        m_customers[pair(vendorId, row.customerId)].party = CustomerRowMapper::toModel(row);
+    QStringList suppliers;
+    for (const QString& id : supplierIds)
+        if (!m_suppliers.contains(pair(vendorId, id))) {
+            m_suppliers.insert(pair(vendorId, id), Held<Supplier>{});
+            suppliers << id;
+        }
+    for (const SupplierRow& row : m_db.supplierDao().getSuppliersByIds(vendorId, suppliers))
+        m_suppliers[pair(vendorId, row.supplierId)].party = SupplierRowMapper::toModel(row);
+    m_marks.loadLedger(vendorId, transactionIds);
+    m_marks.loadMarkers(vendorId, FinancialReconciler::kMarkerKind, transactionIds);
+}
+
+MoneyGroup::Held<Customer>& MoneyGroup::customerSlot(const QString& vendorId, const QString& customerId) {
+    const QString k = pair(vendorId, customerId);
+    auto it = m_customers.find(k);
+    if (it == m_customers.end()) {
+        Held<Customer> held;
+        if (const auto row = m_db.customerDao().getCustomerById(vendorId, customerId))
+            held.party = CustomerRowMapper::toModel(*row);
+        it = m_customers.insert(k, held);
+    }
+    return *it;
+}
+
+MoneyGroup::Held<Supplier>& MoneyGroup::supplierSlot(const QString& vendorId, const QString& supplierId) {
+    const QString k = pair(vendorId, supplierId);
+    auto it = m_suppliers.find(k);
+    if (it == m_suppliers.end()) {
+        Held<Supplier> held;
+        if (const auto row = m_db.supplierDao().getSupplierById(vendorId, supplierId))
+            held.party = SupplierRowMapper::toModel(*row);
+        it = m_suppliers.insert(k, held);
+    }
+    return *it;
+}
+
+void MoneyGroup::setCustomer(const QString& vendorId, const Customer& customer) {
+    const QString k = pair(vendorId, customer.customerId);
+    Held<Customer>& held = customerSlot(vendorId, customer.customerId);
+    m_undo.push_back(Undo{true, k, held, Held<Supplier>{}, !held.written});
+    if (!held.written) m_writtenCustomers.push_back(k);
+    held.party = customer;
+    held.written = true;
+}
+
+void MoneyGroup::setSupplier(const QString& vendorId, const Supplier& supplier) {
+    const QString k = pair(vendorId, supplier.supplierId);
+    Held<Supplier>& held = supplierSlot(vendorId, supplier.supplierId);
+    m_undo.push_back(Undo{false, k, Held<Customer>{}, held, !held.written});
+    if (!held.written) m_writtenSuppliers.push_back(k);
+    held.party = supplier;
+    held.written = true;
+}
+
+void MoneyGroup::undo(const Mark& mark) {
+    m_marks.undo(mark.marks);
+    while (m_undo.size() > mark.parties) {
+        Undo& u = m_undo.back();
+        if (u.isCustomer) {
+            m_customers[u.key] = u.customer;
+            if (u.firstWrite) m_writtenCustomers.pop_back();
+        } else {
+            m_suppliers[u.key] = u.supplier;
+            if (u.firstWrite) m_writtenSuppliers.pop_back();
+        }
+        m_undo.pop_back();
+    }
+}
+
+void MoneyGroup::flush() {
+    // A balance move changes the balance and the synced mark alone; the rest of the row stays.
+    for (const QString& k : m_writtenCustomers)
+        if (const auto& c = m_customers[k].party) {
+            CustomersCompanion move;
+            move.outstandingBalance = c->outstandingBalance;
+            move.isSynced = c->isSynced;
+            m_db.customerDao().updateCustomerByRowId(c->id, move);
+        }
+    for (const QString& k : m_writtenSuppliers)
+        if (const auto& s = m_suppliers[k].party) {
+            SuppliersCompanion move;
+            move.outstandingBalance = s->outstandingBalance;
+            move.isSynced = s->isSynced;
+            m_db.supplierDao().updateSupplierByRowId(s->id, move);
+        }
+    m_marks.flush();
+    clear();
+}
+
+void MoneyGroup::clear() {
+    m_marks.clear();
+    m_customers.clear();
+    m_suppliers.clear();
+    m_writtenCustomers.clear();
+    m_writtenSuppliers.clear();
+    m_undo.clear();
 }
 
 bool FinancialReconciler::reconcileTransaction(const FinancialTransaction& t) { return reconcileAndMark(t, false); }

@@ -1,14 +1,68 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "models/financial_transaction.h"
+#include "models/party.h"
 #include "services/books/books_session.h"
+#include "services/inventory/stock_reconciler.h"
 
 class AppDatabase;
+
+// The party balances and money marks of one commit group of transactions from elsewhere: read once,
+// moved in memory one transaction after another, and written when the group ends (each touched
+// party once, each mark by one insert or update), as StockGroup does for stock.
+class MoneyGroup {
+public:
+    explicit MoneyGroup(AppDatabase& db) : m_db(db), m_marks(db) {}
+
+    // Reads the parties, every mark of the transactions and of their deletions, and which of the
+    // transactions the unreconciled queue holds. Anything not loaded is read when first needed.
+    void load(const QString& vendorId, const QStringList& customerIds, const QStringList& supplierIds,
+              const QStringList& transactionIds);
+    struct Mark {
+        std::size_t marks = 0;
+        std::size_t parties = 0;
+    };
+    Mark mark() const { return Mark{m_marks.mark(), m_undo.size()}; }
+    void undo(const Mark& mark);
+    void flush();
+    void clear();
+
+private:
+    friend class FinancialReconciler;
+    template <class Party>
+    struct Held {
+        std::optional<Party> party; // none: not on this terminal
+        bool written = false;
+    };
+    struct Undo {
+        bool isCustomer = false;
+        QString key;
+        Held<Customer> customer;
+        Held<Supplier> supplier;
+        bool firstWrite = false;
+    };
+    Held<Customer>& customerSlot(const QString& vendorId, const QString& customerId);
+    Held<Supplier>& supplierSlot(const QString& vendorId, const QString& supplierId);
+    void setCustomer(const QString& vendorId, const Customer& customer);
+    void setSupplier(const QString& vendorId, const Supplier& supplier);
+    static QString pair(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
+
+    AppDatabase& m_db;
+    StockGroup m_marks; // the money marks share the stock ledger's table and queue
+    QHash<QString, Held<Customer>> m_customers;
+    QHash<QString, Held<Supplier>> m_suppliers;
+    std::vector<QString> m_writtenCustomers;
+    std::vector<QString> m_writtenSuppliers;
+    std::vector<Undo> m_undo;
+};
 
 // Moves a party's balance by a synced transaction exactly once, whatever the order and number of
 // its arrivals. The applied ledger (money rows of the stock ledger, never synced) remembers, per
@@ -26,6 +80,8 @@ public:
     bool reconcileTransaction(const FinancialTransaction& transaction);
     // The same inside the caller's transaction (a savepoint; its own when the caller holds none).
     bool reconcileTransactionInTxn(const FinancialTransaction& transaction, bool skipDelta = false);
+    // The same against a commit group's balances and marks, written when the group flushes them.
+    bool reconcileTransactionInTxn(MoneyGroup& group, const FinancialTransaction& transaction, bool skipDelta = false);
     // The live row of a transaction recorded on this terminal, in the caller's transaction.
     void seedLocalTransactionInTxn(AppDatabase& db, const QString& transactionId, const QString& entityId,
                                    const QString& vendorId, double appliedAmount);
@@ -35,7 +91,11 @@ public:
     static QString deletionKey(const QString& transactionId) { return QStringLiteral("DEL_") + transactionId; }
 
 private:
-    bool core(AppDatabase& db, const FinancialTransaction& t, bool skipDelta);
+    class GroupMoney;
+    template <class Store>
+    bool core(Store& store, const FinancialTransaction& t, bool skipDelta);
+    template <class Store>
+    bool markWith(AppDatabase& db, Store& store, const FinancialTransaction& t, bool skipDelta);
     bool reconcileAndMark(const FinancialTransaction& transaction, bool skipDelta);
 
     BooksSession m_session;

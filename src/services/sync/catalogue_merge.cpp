@@ -251,7 +251,8 @@ ChangeApplication::Applier CatalogueMerge::productApplier() {
                     write.isSynced = app.fromCloud();
                     touched << p.productId;
                 }
-                db.productDao().upsertProduct(write);
+                // The stored row was read with the group and nothing else of the group writes it.
+                db.productDao().upsertProductOver(row != stored.constEnd() ? &*row : nullptr, write);
             },
             [&](int i) { return records[std::size_t(i)].productId; },
             [&](int, int) { db.productDao().updateProductTotalStocks(app.vendorId(), touched); });
@@ -353,7 +354,8 @@ ChangeApplication::Applier CatalogueMerge::batchApplier() {
                 write.quantityReserved = std::max<qint64>(counts.reserved, 0);
                 write.isSynced = app.fromCloud();
                 if (row) write.id = row->id;
-                db.productDao().upsertBatchWithoutTotal(write);
+                // The stored row was read with the group and nothing else of the group writes it.
+                db.productDao().writeBatchOver(row, write);
                 touched << b.productId;
                 if (row && row->productId != b.productId) touched << row->productId;
             },

@@ -75,92 +75,134 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
         QHash<QString, InvoiceRow> stored;
         QHash<QString, std::vector<InvoiceLineItemRow>> storedLines;
         QStringList touched;
+        // The batches and ledger rows of the group, written once when it ends.
+        StockGroup stock(db);
+        // The line ids of the group's lines that a stored row holds, while that is known: a line
+        // none holds is written by a plain insert, any other by the upsert onto its row.
+        QSet<QString> heldLineIds;
+        bool lineIdsKnown = false;
+        const auto applyOne = [&](const Incoming& in) {
+            const Invoice& invoice = in.invoice;
+            const auto row = stored.constFind(invoice.invoiceId);
+            const bool exists = row != stored.constEnd();
+            const std::vector<InvoiceLineItemRow>& storedRows = storedLines[invoice.invoiceId];
+            std::vector<InvoiceLineItem> held;
+            for (const InvoiceLineItemRow& line : storedRows) held.push_back(InvoiceLineItemRowMapper::toModel(line));
+
+            VersionOrder::Action action = VersionOrder::Action::Write;
+            if (exists) {
+                const Invoice local = InvoiceRowMapper::toModel(*row);
+                action = VersionOrder::decide(
+                    VersionOrder::compare(versionOf(invoice, in.hasItems ? in.lines : held), versionOf(local, held)),
+                    local.isSynced, app.fromCloud());
+            }
+            if (action == VersionOrder::Action::Skip) return;
+            InvoicesCompanion header;
+            if (action == VersionOrder::Action::MarkSynced) {
+                header.invoiceId = invoice.invoiceId;
+                header.vendorId = invoice.vendorId;
+                header.isSynced = true;
+                invoices.upsertInvoice(header);
+                return;
+            }
+            header = InvoiceMapper::toCompanion(invoice);
+            if (exists) header.id = row->id;
+            header.isSynced = app.fromCloud();
+            // The stored row was read with the group and nothing else of the group writes it.
+            invoices.writeInvoiceOver(exists ? &*row : nullptr, header);
+            touched << invoice.invoiceId;
+
+            // The lines the version stands on: its own, or, without "items", those held here.
+            const bool replacing = in.hasItems || invoice.isDeleted;
+            const std::vector<InvoiceLineItem>& current = in.hasItems ? in.lines : held;
+            if (replacing) {
+                std::vector<qint64> rowIds;
+                for (const InvoiceLineItemRow& line : storedRows) {
+                    rowIds.push_back(line.id);
+                    heldLineIds.remove(line.lineItemId);
+                }
+                invoices.deleteLineItemsByRowIds(rowIds);
+                if (!invoice.isDeleted) {
+                    std::vector<InvoiceLineItemsCompanion> writes;
+                    for (const InvoiceLineItem& line : in.lines)
+                        writes.push_back(InvoiceLineItemMapper::toCompanion(line));
+                    // In the record's savepoint: the lines are written whole or not at all.
+                    for (const InvoiceLineItemsCompanion& line : writes) {
+                        // With the document's own lines gone, a line id no row holds is new.
+                        if (lineIdsKnown && line.lineItemId.present() && !heldLineIds.contains(line.lineItemId.value()))
+                            invoices.insertLineItem(line);
+                        else
+                            invoices.upsertLineItem(line);
+                        if (line.lineItemId.present()) heldLineIds.insert(line.lineItemId.value());
+                    }
+                }
+            }
+
+            StockDocument document;
+            document.kind = StockDocumentKind::invoice;
+            document.id = invoice.invoiceId;
+            document.vendorId = invoice.vendorId;
+            document.lastModifiedAt = invoice.lastModifiedAt;
+            document.isDeleted = invoice.isDeleted;
+            if (invoice.isDeleted) {
+                // Every batch its lines here or in this version named goes back to nothing.
+                for (const InvoiceLineItem& line : held) document.lines.push_back(StockLine::of(line));
+                for (const InvoiceLineItem& line : in.lines) document.previousLines.push_back(StockLine::of(line));
+            } else {
+                if (holdsStock(invoice.status))
+                    for (const InvoiceLineItem& line : current) document.lines.push_back(StockLine::of(line));
+                else
+                    for (const InvoiceLineItem& line : current) document.previousLines.push_back(StockLine::of(line));
+                for (const InvoiceLineItem& line : held) document.previousLines.push_back(StockLine::of(line));
+            }
+            // Stock is this terminal's figure: a first download moves it as any other does.
+            reconciler.reconcileItems(db, stock, document, false);
+            // The returned quantities and status on its lines are figures of this terminal.
+            SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
+        };
         app.inGroups(
             int(records.size()),
             [&](int from, int to) {
                 stored.clear();
                 storedLines.clear();
                 touched.clear();
-                QStringList ids;
-                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].invoice.invoiceId;
+                stock.clear();
+                QStringList ids, batchIds, lineIds;
+                for (int i = from; i < to; ++i) {
+                    const Incoming& in = records[std::size_t(i)];
+                    ids << in.invoice.invoiceId;
+                    for (const InvoiceLineItem& line : in.lines) {
+                        lineIds << line.lineItemId;
+                        if (line.batchId) batchIds << *line.batchId;
+                    }
+                }
                 for (InvoiceRow& row : invoices.getInvoicesByIds(app.vendorId(), ids))
                     stored.insert(row.invoiceId, std::move(row));
                 // The lines of the whole group in one read.
-                for (InvoiceLineItemRow& line : invoices.getLineItemsForInvoices(app.vendorId(), ids))
+                for (InvoiceLineItemRow& line : invoices.getLineItemsForInvoices(app.vendorId(), ids)) {
+                    if (line.batchId) batchIds << *line.batchId;
                     storedLines[line.invoiceId].push_back(std::move(line));
+                }
+                stock.load(StockDocumentKind::invoice, app.vendorId(), batchIds, ids);
+                heldLineIds = invoices.getStoredLineItemIds(app.vendorId(), lineIds);
+                lineIdsKnown = true;
             },
             [&](int i) {
-                const Incoming& in = records[std::size_t(i)];
-                const Invoice& invoice = in.invoice;
-                const auto row = stored.constFind(invoice.invoiceId);
-                const bool exists = row != stored.constEnd();
-                std::vector<InvoiceLineItem> held;
-                for (const InvoiceLineItemRow& line : storedLines.value(invoice.invoiceId))
-                    held.push_back(InvoiceLineItemRowMapper::toModel(line));
-
-                VersionOrder::Action action = VersionOrder::Action::Write;
-                if (exists) {
-                    const Invoice local = InvoiceRowMapper::toModel(*row);
-                    action =
-                        VersionOrder::decide(VersionOrder::compare(versionOf(invoice, in.hasItems ? in.lines : held),
-                                                                   versionOf(local, held)),
-                                             local.isSynced, app.fromCloud());
+                const std::size_t mark = stock.mark();
+                try {
+                    applyOne(records[std::size_t(i)]);
+                } catch (...) {
+                    // The savepoint rolls back what the record wrote; what it moved here goes with it,
+                    // and the stored line ids are no longer known.
+                    stock.undo(mark);
+                    lineIdsKnown = false;
+                    throw;
                 }
-                if (action == VersionOrder::Action::Skip) return;
-                InvoicesCompanion header;
-                if (action == VersionOrder::Action::MarkSynced) {
-                    header.invoiceId = invoice.invoiceId;
-                    header.vendorId = invoice.vendorId;
-                    header.isSynced = true;
-                    invoices.upsertInvoice(header);
-                    return;
-                }
-                header = InvoiceMapper::toCompanion(invoice);
-                if (exists) header.id = row->id;
-                header.isSynced = app.fromCloud();
-                invoices.upsertInvoice(header);
-                touched << invoice.invoiceId;
-
-                // The lines the version stands on: its own, or, without "items", those held here.
-                const bool replacing = in.hasItems || invoice.isDeleted;
-                const std::vector<InvoiceLineItem>& current = in.hasItems ? in.lines : held;
-                if (replacing) {
-                    std::vector<qint64> rowIds;
-                    for (const InvoiceLineItemRow& line : storedLines.value(invoice.invoiceId))
-                        rowIds.push_back(line.id);
-                    invoices.deleteLineItemsByRowIds(rowIds);
-                    if (!invoice.isDeleted) {
-                        std::vector<InvoiceLineItemsCompanion> writes;
-                        for (const InvoiceLineItem& line : in.lines)
-                            writes.push_back(InvoiceLineItemMapper::toCompanion(line));
-                        invoices.upsertLineItems(writes);
-                    }
-                }
-
-                StockDocument document;
-                document.kind = StockDocumentKind::invoice;
-                document.id = invoice.invoiceId;
-                document.vendorId = invoice.vendorId;
-                document.lastModifiedAt = invoice.lastModifiedAt;
-                document.isDeleted = invoice.isDeleted;
-                if (invoice.isDeleted) {
-                    // Every batch its lines here or in this version named goes back to nothing.
-                    for (const InvoiceLineItem& line : held) document.lines.push_back(StockLine::of(line));
-                    for (const InvoiceLineItem& line : in.lines) document.previousLines.push_back(StockLine::of(line));
-                } else {
-                    if (holdsStock(invoice.status))
-                        for (const InvoiceLineItem& line : current) document.lines.push_back(StockLine::of(line));
-                    else
-                        for (const InvoiceLineItem& line : current)
-                            document.previousLines.push_back(StockLine::of(line));
-                    for (const InvoiceLineItem& line : held) document.previousLines.push_back(StockLine::of(line));
-                }
-                // Stock is this terminal's figure: a first download moves it as any other does.
-                reconciler.reconcileItems(db, document, false);
-                // The returned quantities and status on its lines are figures of this terminal.
-                SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
             },
             [&](int i) { return records[std::size_t(i)].invoice.invoiceId; },
-            [&](int, int) { PaymentMerge::derivePaidFigures(db, app.vendorId(), touched); });
+            [&](int, int) {
+                stock.flush();
+                PaymentMerge::derivePaidFigures(db, app.vendorId(), touched);
+            });
     };
 }

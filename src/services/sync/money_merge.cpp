@@ -73,44 +73,64 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
 
         AppDatabase& db = app.db();
         QHash<QString, FinancialTransactionRow> stored;
+        // The balances and marks of the group, written once when it ends.
+        MoneyGroup money(db);
+        const auto applyOne = [&](const FinancialTransaction& t) {
+            const auto row = stored.constFind(t.transactionId);
+            VersionOrder::Action action = VersionOrder::Action::Write;
+            if (row != stored.constEnd()) {
+                const FinancialTransaction local = FinancialTransactionRowMapper::toModel(*row);
+                action = VersionOrder::decide(VersionOrder::compare(versionOf(t), versionOf(local)), local.isSynced,
+                                              app.fromCloud());
+            }
+            if (action == VersionOrder::Action::Skip) return;
+            if (action == VersionOrder::Action::MarkSynced) {
+                FinancialTransactionsCompanion synced;
+                synced.id = row->id;
+                synced.transactionId = t.transactionId;
+                synced.vendorId = t.vendorId;
+                synced.isSynced = true;
+                db.financialDao().upsertTransaction(synced);
+                return;
+            }
+            FinancialTransactionsCompanion write = FinancialTransactionMapper::toCompanion(t);
+            const qint64 rowId = row != stored.constEnd() ? row->id : 0;
+            if (rowId != 0) write.id = rowId;
+            write.isSynced = app.fromCloud();
+            // The stored row was read with the group and nothing else of the group writes it.
+            db.financialDao().writeTransactionOver(rowId != 0 ? &*row : nullptr, write);
+            // In this record's savepoint: the entry and its balance move land together or not at all.
+            // Never skipped, not even on a first download: a party new here starts at 0 and its
+            // balance is only the sum of its transactions.
+            reconciler.reconcileTransactionInTxn(money, t, false);
+        };
         app.inGroups(
             int(records.size()),
             [&](int from, int to) {
                 // Looked up inside the group's transaction, so nothing changes them before the write.
                 stored.clear();
-                QStringList ids;
-                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].transactionId;
+                money.clear();
+                QStringList ids, customers, suppliers;
+                for (int i = from; i < to; ++i) {
+                    const FinancialTransaction& t = records[std::size_t(i)];
+                    ids << t.transactionId;
+                    if (t.entityType == EntityType::customer) customers << t.entityId;
+                    if (t.entityType == EntityType::supplier) suppliers << t.entityId;
+                }
                 for (FinancialTransactionRow& row : db.financialDao().getTransactionsByIds(app.vendorId(), ids))
                     stored.insert(row.transactionId, std::move(row));
+                money.load(app.vendorId(), customers, suppliers, ids);
             },
             [&](int i) {
-                const FinancialTransaction& t = records[std::size_t(i)];
-                const auto row = stored.constFind(t.transactionId);
-                VersionOrder::Action action = VersionOrder::Action::Write;
-                if (row != stored.constEnd()) {
-                    const FinancialTransaction local = FinancialTransactionRowMapper::toModel(*row);
-                    action = VersionOrder::decide(VersionOrder::compare(versionOf(t), versionOf(local)), local.isSynced,
-                                                  app.fromCloud());
+                const MoneyGroup::Mark mark = money.mark();
+                try {
+                    applyOne(records[std::size_t(i)]);
+                } catch (...) {
+                    // The savepoint rolls back what the record wrote; what it moved here goes with it.
+                    money.undo(mark);
+                    throw;
                 }
-                if (action == VersionOrder::Action::Skip) return;
-                if (action == VersionOrder::Action::MarkSynced) {
-                    FinancialTransactionsCompanion synced;
-                    synced.id = row->id;
-                    synced.transactionId = t.transactionId;
-                    synced.vendorId = t.vendorId;
-                    synced.isSynced = true;
-                    db.financialDao().upsertTransaction(synced);
-                    return;
-                }
-                FinancialTransactionsCompanion write = FinancialTransactionMapper::toCompanion(t);
-                if (row != stored.constEnd()) write.id = row->id;
-                write.isSynced = app.fromCloud();
-                db.financialDao().upsertTransaction(write);
-                // In this record's savepoint: the entry and its balance move land together or not at all.
-                // Never skipped, not even on a first download: a party new here starts at 0 and its
-                // balance is only the sum of its transactions.
-                reconciler.reconcileTransactionInTxn(t, false);
             },
-            [&](int i) { return records[std::size_t(i)].transactionId; });
+            [&](int i) { return records[std::size_t(i)].transactionId; }, [&](int, int) { money.flush(); });
     };
 }

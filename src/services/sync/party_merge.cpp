@@ -45,6 +45,9 @@ struct CustomerKind {
     static Companion toCompanion(const Party& p) { return CustomerMapper::toCompanion(p); }
     static void setKey(Companion& c, const Party& p) { c.customerId = p.customerId; }
     static void write(AppDatabase& db, const Companion& c) { db.customerDao().upsertCustomer(c); }
+    static void writeOver(AppDatabase& db, const Row* stored, const Companion& c) {
+        db.customerDao().writeCustomerOver(stored, c);
+    }
 };
 
 struct SupplierKind {
@@ -65,6 +68,9 @@ struct SupplierKind {
     static Companion toCompanion(const Party& p) { return SupplierMapper::toCompanion(p); }
     static void setKey(Companion& c, const Party& p) { c.supplierId = p.supplierId; }
     static void write(AppDatabase& db, const Companion& c) { db.supplierDao().upsertSupplier(c); }
+    static void writeOver(AppDatabase& db, const Row* stored, const Companion& c) {
+        db.supplierDao().writeSupplierOver(stored, c);
+    }
 };
 
 template <class Kind>
@@ -132,7 +138,8 @@ ChangeApplication::Applier partyApplier() {
                 write.isSynced = app.fromCloud();
                 Companion companion = Kind::toCompanion(write);
                 if (exists) companion.id = row->id;
-                Kind::write(db, companion);
+                // The stored row was read with the group and nothing else of the group writes it.
+                Kind::writeOver(db, exists ? &*row : nullptr, companion);
             },
             [&](int i) { return Kind::key(records[std::size_t(i)]); });
     };

@@ -255,5 +255,77 @@ TEST(StockReconcilerTest, ADatabaseFailureRollsBackEveryLineAndQueuesNothing) {
     EXPECT_TRUE(t.markers().isEmpty());
 }
 
+// What a terminal's stock holds: every batch's counts, every ledger row and every marker.
+QStringList stockState(Terminal& t) {
+    QStringList out;
+    for (const ResultRow& r : t.conn().query(QStringLiteral(
+             "SELECT batch_id, quantity_available, quantity_sold, is_synced FROM product_batches ORDER BY batch_id")))
+        out << QStringLiteral("batch %1: %2 %3 %4")
+                   .arg(r.at(0).toText(), r.at(1).toText(), r.at(2).toText(), r.at(3).toText());
+    for (const ResultRow& r :
+         t.conn().query(QStringLiteral("SELECT batch_id, transaction_id, applied_at, last_modified_at, applied_delta, "
+                                       "applied_amount FROM stock_ledgers ORDER BY batch_id, transaction_id")))
+        out << QStringLiteral("ledger %1 %2: %3 %4 %5 %6")
+                   .arg(r.at(0).toText(), r.at(1).toText(), r.at(2).toText(), r.at(3).toText(), r.at(4).toText(),
+                        r.at(5).toText());
+    out << t.markers();
+    return out;
+}
+
+TEST(StockGroupTest, AGroupLeavesWhatItsDocumentsReconciledOneByOneLeaveAndARolledBackRecordLeavesNothing) {
+    StockDocument edit = invoice("I1", 3, {{"B1", 1}});
+    edit.previousLines = {StockLine{QStringLiteral("B1"), QStringLiteral("P1"), QString(), 3},
+                          StockLine{QStringLiteral("B2"), QStringLiteral("P1"), QString(), 2}};
+    // Two documents on one batch, an edit giving a dropped batch back, a line out of bounds, a
+    // batch not here, a deletion, and an older copy after its newer one.
+    const std::vector<StockDocument> docs{invoice("I1", 1, {{"B1", 3}, {"B2", 2}}),
+                                          invoice("I2", 2, {{"B1", 4}}),
+                                          edit,
+                                          invoice("I3", 2, {{"B2", 9}}),
+                                          invoice("I4", 2, {{"B9", 1}}),
+                                          invoice("I2", 5, {{"B1", 4}}, true),
+                                          invoice("I2", 4, {{"B1", 6}})};
+    Terminal one(QStringLiteral("K7Q")), grouped(QStringLiteral("K7Q"));
+    for (Terminal* t : {&one, &grouped}) {
+        ProductsCompanion product;
+        product.productId = QStringLiteral("P1");
+        product.vendorId = kVendor;
+        product.name = QStringLiteral("Dolo 650mg Tablet");
+        sql::insert(t->conn(), product);
+        t->batch(QStringLiteral("B1"), 10);
+        t->batch(QStringLiteral("B2"), 5);
+        t->clock.advanceMs(60000);
+    }
+    for (const StockDocument& d : docs) one.reconciler.reconcileItems(d);
+
+    grouped.conn().transaction([&] {
+        StockGroup group(grouped.app);
+        group.load(StockDocumentKind::invoice, kVendor, {QStringLiteral("B1"), QStringLiteral("B2")},
+                   {QStringLiteral("I1"), QStringLiteral("I2")});
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            grouped.reconciler.reconcileItems(grouped.app, group, docs[i]);
+            if (i != 1) continue;
+            // A record whose savepoint rolls back after it moved stock: the group forgets it too.
+            const std::size_t mark = group.mark();
+            EXPECT_THROW(grouped.conn().transaction([&] {
+                grouped.reconciler.reconcileItems(grouped.app, group, invoice("X1", 1, {{"B1", 2}, {"B2", 1}}));
+                throw std::runtime_error("refused");
+            }),
+                         std::runtime_error);
+            group.undo(mark);
+        }
+        // Nothing is written before the group ends.
+        EXPECT_EQ(grouped.available(QStringLiteral("B1")), 10);
+        EXPECT_EQ(grouped.countRows(QStringLiteral("stock_ledgers")), 0);
+        group.flush();
+    });
+    EXPECT_EQ(stockState(grouped), stockState(one));
+    EXPECT_EQ(grouped.available(QStringLiteral("B1")), 9);
+    EXPECT_EQ(grouped.available(QStringLiteral("B2")), 5);
+    EXPECT_EQ(grouped.markers(), (QStringList{QStringLiteral("I3/invoice"), QStringLiteral("I4/invoice")}));
+    // The product's total follows its batches once, at the end of the group.
+    EXPECT_EQ(grouped.conn().queryScalar(QStringLiteral("SELECT total_stock FROM products")).integer(), 14);
+}
+
 } // namespace
 } // namespace inventory_test
