@@ -74,11 +74,11 @@ public:
     }
     void putLedger(const StockLedger& entry) { m_group.m_marks.putLedger(entry); }
     std::optional<Customer> customer(const QString& vendorId, const QString& customerId) {
-        return m_group.customerSlot(vendorId, customerId).party;
+        return m_group.customer(vendorId, customerId);
     }
     void setCustomer(const QString& vendorId, const Customer& c) { m_group.setCustomer(vendorId, c); }
     std::optional<Supplier> supplier(const QString& vendorId, const QString& supplierId) {
-        return m_group.supplierSlot(vendorId, supplierId).party;
+        return m_group.supplier(vendorId, supplierId);
     }
     void setSupplier(const QString& vendorId, const Supplier& s) { m_group.setSupplier(vendorId, s); }
     bool mayBeQueued(const QString& vendorId, const QString& kind, const QString& id) {
@@ -190,96 +190,113 @@ bool FinancialReconciler::reconcileTransactionInTxn(MoneyGroup& group, const Fin
 
 // ---- A commit group's money ----------------------------------------------------------------------
 
+template <class Party>
+template <class ReadOne>
+typename MoneyGroup::Parties<Party>::Held& MoneyGroup::Parties<Party>::slot(const QString& key, ReadOne readOne) {
+    auto it = held.find(key);
+    if (it == held.end()) it = held.insert(key, Held{readOne(), false});
+    return *it;
+}
+
+template <class Party>
+QStringList MoneyGroup::Parties<Party>::notHeld(const QString& vendorId, const QStringList& ids) {
+    QStringList missing;
+    for (const QString& id : ids)
+        if (!held.contains(pair(vendorId, id))) {
+            held.insert(pair(vendorId, id), Held{});
+            missing << id;
+        }
+    return missing;
+}
+
+template <class Party>
+void MoneyGroup::Parties<Party>::set(Held& slot, const QString& key, const Party& party) {
+    undo.push_back(Undo{key, slot, !slot.written});
+    if (!slot.written) written.push_back(key);
+    slot.party = party;
+    slot.written = true;
+}
+
+template <class Party>
+void MoneyGroup::Parties<Party>::undoTo(std::size_t mark) {
+    while (undo.size() > mark) {
+        Undo& u = undo.back();
+        held[u.key] = u.held;
+        if (u.firstWrite) written.pop_back();
+        undo.pop_back();
+    }
+}
+
+template <class Party>
+void MoneyGroup::Parties<Party>::clear() {
+    held.clear();
+    written.clear();
+    undo.clear();
+}
+
 void MoneyGroup::load(const QString& vendorId, const QStringList& customerIds, const QStringList& supplierIds,
                       const QStringList& transactionIds) {
-    QStringList customers;
-    for (const QString& id : customerIds)
-        if (!m_customers.contains(pair(vendorId, id))) {
-            m_customers.insert(pair(vendorId, id), Held<Customer>{});
-            customers << id;
-        }
-    for (const CustomerRow& row : m_db.customerDao().getCustomersByIds(vendorId, customers))
-        m_customers[pair(vendorId, row.customerId)].party = CustomerRowMapper::toModel(row);
-    QStringList suppliers;
-    for (const QString& id : supplierIds)
-        if (!m_suppliers.contains(pair(vendorId, id))) {
-            m_suppliers.insert(pair(vendorId, id), Held<Supplier>{});
-            suppliers << id;
-        }
-    for (const SupplierRow& row : m_db.supplierDao().getSuppliersByIds(vendorId, suppliers))
-        m_suppliers[pair(vendorId, row.supplierId)].party = SupplierRowMapper::toModel(row);
+    for (const CustomerRow& row :
+         m_db.customerDao().getCustomersByIds(vendorId, m_customers.notHeld(vendorId, customerIds)))
+        m_customers.held[pair(vendorId, row.customerId)].party = CustomerRowMapper::toModel(row);
+    for (const SupplierRow& row :
+         m_db.supplierDao().getSuppliersByIds(vendorId, m_suppliers.notHeld(vendorId, supplierIds)))
+        m_suppliers.held[pair(vendorId, row.supplierId)].party = SupplierRowMapper::toModel(row);
     m_marks.loadLedger(vendorId, transactionIds);
     m_marks.loadMarkers(vendorId, FinancialReconciler::kMarkerKind, transactionIds);
 }
 
-MoneyGroup::Held<Customer>& MoneyGroup::customerSlot(const QString& vendorId, const QString& customerId) {
-    const QString k = pair(vendorId, customerId);
-    auto it = m_customers.find(k);
-    if (it == m_customers.end()) {
-        Held<Customer> held;
-        if (const auto row = m_db.customerDao().getCustomerById(vendorId, customerId))
-            held.party = CustomerRowMapper::toModel(*row);
-        it = m_customers.insert(k, held);
-    }
-    return *it;
+std::optional<Customer> MoneyGroup::customer(const QString& vendorId, const QString& customerId) {
+    return m_customers
+        .slot(pair(vendorId, customerId),
+              [&]() -> std::optional<Customer> {
+                  const auto row = m_db.customerDao().getCustomerById(vendorId, customerId);
+                  if (!row) return std::nullopt;
+                  return CustomerRowMapper::toModel(*row);
+              })
+        .party;
 }
 
-MoneyGroup::Held<Supplier>& MoneyGroup::supplierSlot(const QString& vendorId, const QString& supplierId) {
-    const QString k = pair(vendorId, supplierId);
-    auto it = m_suppliers.find(k);
-    if (it == m_suppliers.end()) {
-        Held<Supplier> held;
-        if (const auto row = m_db.supplierDao().getSupplierById(vendorId, supplierId))
-            held.party = SupplierRowMapper::toModel(*row);
-        it = m_suppliers.insert(k, held);
-    }
-    return *it;
+std::optional<Supplier> MoneyGroup::supplier(const QString& vendorId, const QString& supplierId) {
+    return m_suppliers
+        .slot(pair(vendorId, supplierId),
+              [&]() -> std::optional<Supplier> {
+                  const auto row = m_db.supplierDao().getSupplierById(vendorId, supplierId);
+                  if (!row) return std::nullopt;
+                  return SupplierRowMapper::toModel(*row);
+              })
+        .party;
 }
 
 void MoneyGroup::setCustomer(const QString& vendorId, const Customer& customer) {
+    this->customer(vendorId, customer.customerId);
     const QString k = pair(vendorId, customer.customerId);
-    Held<Customer>& held = customerSlot(vendorId, customer.customerId);
-    m_undo.push_back(Undo{true, k, held, Held<Supplier>{}, !held.written});
-    if (!held.written) m_writtenCustomers.push_back(k);
-    held.party = customer;
-    held.written = true;
+    m_customers.set(m_customers.held[k], k, customer);
 }
 
 void MoneyGroup::setSupplier(const QString& vendorId, const Supplier& supplier) {
+    this->supplier(vendorId, supplier.supplierId);
     const QString k = pair(vendorId, supplier.supplierId);
-    Held<Supplier>& held = supplierSlot(vendorId, supplier.supplierId);
-    m_undo.push_back(Undo{false, k, Held<Customer>{}, held, !held.written});
-    if (!held.written) m_writtenSuppliers.push_back(k);
-    held.party = supplier;
-    held.written = true;
+    m_suppliers.set(m_suppliers.held[k], k, supplier);
 }
 
 void MoneyGroup::undo(const Mark& mark) {
     m_marks.undo(mark.marks);
-    while (m_undo.size() > mark.parties) {
-        Undo& u = m_undo.back();
-        if (u.isCustomer) {
-            m_customers[u.key] = u.customer;
-            if (u.firstWrite) m_writtenCustomers.pop_back();
-        } else {
-            m_suppliers[u.key] = u.supplier;
-            if (u.firstWrite) m_writtenSuppliers.pop_back();
-        }
-        m_undo.pop_back();
-    }
+    m_customers.undoTo(mark.customers);
+    m_suppliers.undoTo(mark.suppliers);
 }
 
 void MoneyGroup::flush() {
     // A balance move changes the balance and the synced mark alone; the rest of the row stays.
-    for (const QString& k : m_writtenCustomers)
-        if (const auto& c = m_customers[k].party) {
+    for (const QString& k : m_customers.written)
+        if (const auto& c = m_customers.held[k].party) {
             CustomersCompanion move;
             move.outstandingBalance = c->outstandingBalance;
             move.isSynced = c->isSynced;
             m_db.customerDao().updateCustomerByRowId(c->id, move);
         }
-    for (const QString& k : m_writtenSuppliers)
-        if (const auto& s = m_suppliers[k].party) {
+    for (const QString& k : m_suppliers.written)
+        if (const auto& s = m_suppliers.held[k].party) {
             SuppliersCompanion move;
             move.outstandingBalance = s->outstandingBalance;
             move.isSynced = s->isSynced;
@@ -293,9 +310,6 @@ void MoneyGroup::clear() {
     m_marks.clear();
     m_customers.clear();
     m_suppliers.clear();
-    m_writtenCustomers.clear();
-    m_writtenSuppliers.clear();
-    m_undo.clear();
 }
 
 bool FinancialReconciler::reconcileTransaction(const FinancialTransaction& t) { return reconcileAndMark(t, false); }

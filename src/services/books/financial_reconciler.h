@@ -28,40 +28,52 @@ public:
               const QStringList& transactionIds);
     struct Mark {
         std::size_t marks = 0;
-        std::size_t parties = 0;
+        std::size_t customers = 0;
+        std::size_t suppliers = 0;
     };
-    Mark mark() const { return Mark{m_marks.mark(), m_undo.size()}; }
+    Mark mark() const { return Mark{m_marks.mark(), m_customers.undo.size(), m_suppliers.undo.size()}; }
     void undo(const Mark& mark);
     void flush();
     void clear();
 
 private:
     friend class FinancialReconciler;
+    // The held copies of one kind of party by vendor and id, the order they were first written in,
+    // and what each change replaced, newest last.
     template <class Party>
-    struct Held {
-        std::optional<Party> party; // none: not on this terminal
-        bool written = false;
+    struct Parties {
+        struct Held {
+            std::optional<Party> party; // none: not on this terminal
+            bool written = false;
+        };
+        struct Undo {
+            QString key;
+            Held held;
+            bool firstWrite = false;
+        };
+        // The held copy, read by `readOne` (an optional Party) when it is not held yet.
+        template <class ReadOne>
+        Held& slot(const QString& key, ReadOne readOne);
+        // Of `ids`, the ones not held yet, each now held as "not here" until its row is read.
+        QStringList notHeld(const QString& vendorId, const QStringList& ids);
+        void set(Held& slot, const QString& key, const Party& party);
+        void undoTo(std::size_t mark);
+        void clear();
+
+        QHash<QString, Held> held;
+        std::vector<QString> written;
+        std::vector<Undo> undo;
     };
-    struct Undo {
-        bool isCustomer = false;
-        QString key;
-        Held<Customer> customer;
-        Held<Supplier> supplier;
-        bool firstWrite = false;
-    };
-    Held<Customer>& customerSlot(const QString& vendorId, const QString& customerId);
-    Held<Supplier>& supplierSlot(const QString& vendorId, const QString& supplierId);
+    std::optional<Customer> customer(const QString& vendorId, const QString& customerId);
+    std::optional<Supplier> supplier(const QString& vendorId, const QString& supplierId);
     void setCustomer(const QString& vendorId, const Customer& customer);
     void setSupplier(const QString& vendorId, const Supplier& supplier);
     static QString pair(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
 
     AppDatabase& m_db;
     StockGroup m_marks; // the money marks share the stock ledger's table and queue
-    QHash<QString, Held<Customer>> m_customers;
-    QHash<QString, Held<Supplier>> m_suppliers;
-    std::vector<QString> m_writtenCustomers;
-    std::vector<QString> m_writtenSuppliers;
-    std::vector<Undo> m_undo;
+    Parties<Customer> m_customers;
+    Parties<Supplier> m_suppliers;
 };
 
 // Moves a party's balance by a synced transaction exactly once, whatever the order and number of
