@@ -27,7 +27,7 @@
 #include "database/app_database.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/sync/change_application.h"
+#include "services/merge/change_application.h"
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
 

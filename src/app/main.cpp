@@ -18,7 +18,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "widgets/qt_file_services.h"
-#include "services/sync/lan_settings.h"
+#include "services/lan/lan_settings.h"
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"

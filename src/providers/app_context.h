@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "services/cloud/cloud_http_client.h"
-#include "services/sync/lan_settings.h"
+#include "services/lan/lan_settings.h"
 
 class AppLifecycleListener;
 class AppVersionService;

@@ -6,7 +6,7 @@
 #include "providers/connectivity_notifier.h"
 #include "providers/session_services.h"
 #include "services/session/auth_service.h"
-#include "services/sync/lan_mesh.h"
+#include "services/lan/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
 

@@ -2,9 +2,9 @@
 
 #include "providers/connectivity_notifier.h"
 #include "providers/sync_engine.h"
-#include "services/sync/change_application.h"
+#include "services/merge/change_application.h"
 #include "services/sync/cloud_sync_client.h"
-#include "services/sync/lan_mesh.h"
+#include "services/lan/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
 

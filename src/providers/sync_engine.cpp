@@ -1,6 +1,6 @@
 #include "providers/sync_engine.h"
 
-#include "services/sync/lan_mesh.h"
+#include "services/lan/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
 

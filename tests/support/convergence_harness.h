@@ -16,7 +16,7 @@
 
 #include "database/core/database.h"
 #include "database/core/result_row.h"
-#include "services/sync/catalogue_fixture.h"
+#include "services/merge/catalogue_fixture.h"
 
 namespace convergence {
 

@@ -5,7 +5,7 @@
 #include "providers/session_services.h"
 #include "screens/sync/sync_screen.h"
 #include "services/session/auth_service.h"
-#include "services/sync/lan_mesh.h"
+#include "services/lan/lan_mesh.h"
 #include "services/sync/sync_service.h"
 
 void registerSyncRoutes(AppRouter& router, AppContext& context) {

@@ -5,7 +5,7 @@
 
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
-#include "services/sync/sync_merge.h"
+#include "services/merge/sync_merge.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
 #include "utils/system_time.h"

@@ -12,7 +12,7 @@
 
 #include "models/invoice.h"
 #include "services/sync/change_set_builder.h"
-#include "services/sync/sync_merge.h"
+#include "services/merge/sync_merge.h"
 #include "services/sync/cloud_lookups.h"
 
 class AppDatabase;

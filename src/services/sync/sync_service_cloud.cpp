@@ -7,7 +7,7 @@
 #include "database/core/database.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/sync_acknowledgement.h"
-#include "services/sync/lan_mesh.h"
+#include "services/lan/lan_mesh.h"
 #include "services/sync/sync_cloud_support.h"
 #include "services/sync/sync_service.h"
 #include "utils/error_handler.h"

@@ -7,7 +7,7 @@
 
 #include "providers/sync_engine.h"
 #include "services/billing/billing_fixture.h"
-#include "services/sync/lan_terminal.h"
+#include "services/lan/lan_terminal.h"
 #include "services/sync/sync_scheduler.h"
 #include "utils/app_exception.h"
 

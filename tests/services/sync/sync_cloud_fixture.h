@@ -14,7 +14,7 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "services/cloud/cloud_http_client.h"
-#include "services/sync/sync_merge.h"
+#include "services/merge/sync_merge.h"
 #include "services/sync/sync_service.h"
 #include "support/fixtures.h"
 #include "utils/app_exception.h"

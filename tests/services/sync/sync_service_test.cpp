@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 
 #include "database/core/table_ops.h"
-#include "services/sync/sync_merge.h"
+#include "services/merge/sync_merge.h"
 #include "services/sync/sync_service.h"
 #include "support/change_set_fixture.h"
 

@@ -1,0 +1,255 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QNetworkInterface>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "services/lan/hub_stock.h"
+#include "services/lan/lan_signature.h"
+
+class AppDatabase;
+class PeerServer;
+class Preferences;
+class QThread;
+class QTimer;
+class QUdpSocket;
+class SyncService;
+struct PeerResponse;
+
+// The LAN half of the sync engine: this terminal's presence on the shop's network, the table of the
+// other counters it hears, the election of the hub, the peer interface they pull from and push to,
+// and the passes that pull from and push to them.
+//
+// Threads: the sockets, the peer server and the timers live on one "lan-network" thread of the
+// mesh's own; change sets are built and merged on the mesh's pool (and on the peer server's), so
+// presence and the election never wait for a merge. The peer table and the hub are read from any
+// thread under one field lock that is never held across a call out. Every public method is safe
+// from any thread except the mesh's own network thread (start and shutdown wait for it).
+class LanMesh {
+public:
+    // Who is signed in here; every text "" when nobody is.
+    struct Session {
+        QString userId;
+        QString vendorId;
+        QString userName;
+        QString role;
+    };
+
+    // A user of this terminal's users table, as the role test needs it.
+    struct PeerUser {
+        QString vendorId;
+        QString role;
+        bool isActive = true;
+        bool isBlocked = false;
+    };
+
+    // One counter heard on the LAN.
+    struct Peer {
+        // The source address of its last presence: where it is reached.
+        QString host;
+        int port = 0;
+        // The address it announces (the same, or it would not have been heard).
+        QString ip;
+        bool isLeader = false;
+        QString userName;
+        bool isCloudSyncEligible = false;
+        // Lower case; "" when none was announced.
+        QString role;
+    };
+
+    enum class Change { peers, leader, pass };
+
+    struct Dependencies {
+        std::function<Session()> session;
+        // The shop's LAN key; without it the LAN side does not start.
+        LanHmac hmac;
+        // The server-corrected clock.
+        std::function<QDateTime()> now;
+        // Where the pull cursors are kept.
+        Preferences* preferences = nullptr;
+        // Builds this terminal's change sets and merges the peers'.
+        SyncService* sync = nullptr;
+        // The user of this terminal's users table with that id, or none.
+        std::function<std::optional<PeerUser>(const QString& userId)> peerUser;
+        // Marks the signed-in user present for the day; none registered: nothing is marked.
+        std::function<void()> markPresentLocally;
+        // Told on any thread whenever what the screens read may have changed.
+        std::function<void(Change)> changed;
+        // The interfaces to choose an address from; the machine's when not given.
+        std::function<QList<QNetworkInterface>()> interfaces;
+        // The open vendor database, whose batches the hub reserves from; throws when none is open.
+        std::function<std::shared_ptr<AppDatabase>()> database;
+    };
+
+    struct Options {
+        static constexpr quint16 kDefaultUdpPort = 45450;
+        // The address to announce and serve on; chosen from the interfaces when empty.
+        QString address;
+        // Where datagrams go; the broadcast address of the chosen address's interface when empty.
+        QString broadcast;
+        quint16 udpPort = kDefaultUdpPort;
+        // One second of the LAN timers (presence 5, clean-up and election 15, hub sync 30 to 120).
+        int secondMs = 1000;
+        int presenceSecs = 5;
+        int maintenanceSecs = 15;
+        // A peer silent for more whole seconds than this goes at the next clean-up.
+        int peerTimeoutSecs = 20;
+        int connectLimitMs = 5000;
+        // A reservation waits this long for the hub's connection, and as long again for its answer.
+        int reserveLimitMs = 3000;
+    };
+
+    static inline const QString kCursorPrefix = QStringLiteral("last_lan_sync_");
+    // The categories that only an administrator's or manager's terminal may hand to another.
+    static const QStringList& administrativeCategories();
+
+    LanMesh(Dependencies dependencies, Options options);
+    // Shuts down.
+    ~LanMesh();
+    LanMesh(const LanMesh&) = delete;
+    LanMesh& operator=(const LanMesh&) = delete;
+
+    // Brings the LAN side up once: the address, the peer server on it, the UDP sockets and the
+    // timers. Nothing opens without a signed-in user of a shop and the shop's key; a failing step
+    // closes what this call opened, so a later call tries again. Returns whether it runs. Blocking.
+    bool start();
+    // Closes the peer server and the sockets, stops the timers, forgets the peers and the hub.
+    // Waits for the passes that are running. `start` may run again afterwards.
+    void shutdown();
+    // The timers stop; datagrams are still heard and peers still served, but no pass starts.
+    void pauseNetworkActivity();
+    void resumeNetworkActivity();
+    // The signed-in user changed: a LAN side started for another user (or for nobody) goes down.
+    void onSessionChanged();
+
+    // The peer nudge after a local write: this terminal's next hub sync comes in 30 s, and the
+    // others are asked to pull. Nothing before the LAN side runs.
+    void broadcastPeerSyncRequest();
+
+    // ---- stock reservations on the hub (blocking; never on the mesh's network thread) ----
+    // Takes `quantity` whole units of the batch for the invoice on the hub's copy of the stock. True
+    // at once on the hub itself; otherwise only when the hub answers a signed, fresh 200 with
+    // "ok" true. No hub known, no answer in time, a refusal or a failed signature: false. The
+    // request id is sent again with the release, so a reserve the hub receives after its release
+    // changes nothing.
+    bool reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
+                           const QString& requestId);
+    // Gives the reservation back to the hub it was asked of (within ten minutes), even when another
+    // hub has been elected since; else to the hub known now, never to this terminal. Never fails.
+    void releaseStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
+                           const QString& requestId);
+
+    // ---- state the screens read ----
+    bool isStarted() const { return m_started.load(); }
+    bool isPaused() const { return m_paused.load(); }
+    bool isLeader() const { return m_isLeader.load(); }
+    bool isLanSyncing() const { return m_isLanSyncing.load(); }
+    // In the order they were first heard.
+    QList<QPair<QString, Peer>> activePeers() const;
+    std::optional<QString> hubUserId() const;
+    std::optional<QString> hubIp() const;
+    QString localIp() const;
+    quint16 lanPort() const { return m_lanPort.load(); }
+    int hubSyncIntervalSecs() const { return m_hubIntervalSecs.load(); }
+
+    // ---- the steps the timers run ----
+    void cleanupPeers();
+    void reelectLeader();
+    // Numeric, part by part; a part that is not a number counts as 0.
+    static int compareIps(const QString& a, const QString& b);
+    // The first IPv4 address of a preferred (wired or wireless) interface, else of any other that
+    // is not cellular; none when there is none.
+    static std::optional<QString> selectBestLocalIp(const QList<QNetworkInterface>& interfaces);
+    // The broadcast address of the interface that holds `address`; 255.255.255.255 when none does.
+    static QString broadcastFor(const QString& address, const QList<QNetworkInterface>& interfaces);
+
+    // ---- the passes (blocking; on a pool thread) ----
+    // Pulls the peer's changes since the cursor, merges them, pushes this terminal's; true when
+    // something was exchanged. Never throws.
+    bool syncWithPeer(const QString& peerUserId, const Peer& peer);
+    void syncWithPeers();
+    bool syncWithHub();
+    void onSyncTimerTick();
+    // The time the next pull from that peer asks from (the epoch of the first pull when none).
+    QDateTime pullSince(const QString& peerUserId) const;
+    static QString cursorKey(const QString& peerUserId);
+
+    // The delays the hub-sync timer was armed with, in seconds, oldest first (for the schedule's
+    // observers; kept for the last 64).
+    QList<int> armedHubIntervals() const;
+
+private:
+    void onThread(std::function<void()> work) const;
+    bool startOnThread();
+    void stopOnThread();
+    void startTimers();
+    void stopTimers();
+    void scheduleNextSync();
+    void runOnPool(std::function<void()> work);
+    void notify(Change change) const;
+
+    void broadcastPresence();
+    void send(const QByteArray& json);
+    void readDatagrams();
+    void handleDatagram(const QByteArray& datagram, const QHostAddress& sender);
+    QByteArray presenceJson() const;
+    QByteArray syncRequestJson() const;
+
+    void installRoutes(PeerServer& server);
+    bool isUnrestricted(const QString& userId) const;
+    // The hub's peer record while one other than this terminal is known; none otherwise.
+    std::optional<Peer> hubPeer() const;
+    // One signed reservation request to the hub within the reservation limits.
+    PeerResponse sendToHub(const Peer& hub, const QString& path, const QByteArray& body, const QString& vendorId,
+                           QString* nonce) const;
+    QJsonObject withoutAdministrative(QJsonObject changes, const QString& senderUserId) const;
+
+    Dependencies m_dependencies;
+    Options m_options;
+    lan::LanCrypto m_crypto;
+    lan::NonceLedger m_datagramNonces;
+    HubStock m_hubStock;
+
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_context = nullptr; // lives on m_thread; owns the sockets, server and timers
+    PeerServer* m_server = nullptr;
+    QUdpSocket* m_receiver = nullptr;
+    QUdpSocket* m_sender = nullptr;
+    QTimer* m_presenceTimer = nullptr;
+    QTimer* m_maintenanceTimer = nullptr;
+    QTimer* m_hubTimer = nullptr;
+    QThreadPool m_pool;
+    QMutex m_startMutex;
+
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_isLeader{false};
+    std::atomic<bool> m_isLanSyncing{false};
+    std::atomic<int> m_hubIntervalSecs{30};
+    std::atomic<quint16> m_lanPort{0};
+
+    mutable QMutex m_fieldMutex;
+    // Guarded by m_fieldMutex.
+    QString m_localIp;
+    QString m_broadcast;
+    QString m_startedFor; // the user the LAN side runs for
+    QStringList m_peerOrder;
+    QHash<QString, Peer> m_peers;
+    QHash<QString, QDateTime> m_peerLastSeen;
+    std::optional<QString> m_hubUserId;
+    std::optional<QString> m_hubIp;
+    QList<int> m_armed;
+    // The hub each reservation of the last ten minutes was asked of, by request id.
+    QHash<QString, QPair<Peer, QDateTime>> m_askedHub;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+#include "services/lan/lan_signature.h"
+
+class QTcpSocket;
+
+// A request that passed the checks, as a route sees it.
+struct PeerRequest {
+    QByteArray method;
+    // Percent-decoded, without the query.
+    QString path;
+    QByteArray body;
+    QString nonce;
+    QString vendorId;
+    // "" when the request named none.
+    QString peerUserId;
+};
+
+struct PeerAnswer {
+    int status = 200;
+    QByteArray contentType = "text/plain";
+    QByteArray body;
+    // A 200 answer carrying data is signed over the request's nonce; the time stamp it carries is
+    // `timestamp`, or the time of writing when empty.
+    bool sign = false;
+    QString timestamp;
+};
+
+// The terminal's peer HTTP interface. Every request goes through the checks first, in this order:
+// the security headers, the vendor, the time stamp, the signature, the nonce (each refusal a 403
+// with its own text); only then is it routed. A route either answers at once on the server's
+// thread or runs on the server's pool, its answer written back on the server's thread, so the
+// thread that carries presence never waits for a change set to be built or merged.
+//
+// Lives on one thread (the one it was made on); its pool's work is waited for when it goes.
+class PeerServer : public QAbstractHttpServer {
+public:
+    using Handler = std::function<PeerAnswer(const PeerRequest&)>;
+
+    struct Checks {
+        // The signed-in vendor; "" when nobody is signed in (then every request is refused).
+        std::function<QString()> vendorId;
+        std::function<QDateTime()> now;
+    };
+
+    static inline const QByteArray kHeadersMissing = "Security headers missing";
+    static inline const QByteArray kVendorMismatch = "Vendor mismatch";
+    static inline const QByteArray kTimestampInvalid = "Request timestamp expired or invalid";
+    static inline const QByteArray kFingerprintMismatch = "Security fingerprint mismatch";
+    static inline const QByteArray kReplayed = "Request replayed";
+
+    PeerServer(LanHmac hmac, Checks checks, QObject* parent = nullptr);
+    // Stops listening, then waits for the routes still running on the pool.
+    ~PeerServer() override;
+
+    // `prefix` matches a path equal to it, or one that continues with "/" when it ends with "/".
+    // `onPool` routes run off the server's thread.
+    void route(const QByteArray& method, const QString& prefix, Handler handler, bool onPool);
+
+    // Listens on `address` with a port the system chooses; 0 when it cannot.
+    quint16 listenOn(const QHostAddress& address);
+    // Closes the listening sockets and every open connection.
+    void close();
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Route {
+        QByteArray method;
+        QString prefix;
+        Handler handler;
+        bool onPool = false;
+    };
+    void answer(QTcpSocket* socket, const PeerAnswer& answer, const QString& nonce);
+
+    lan::LanCrypto m_crypto;
+    Checks m_checks;
+    lan::NonceLedger m_nonces;
+    QList<Route> m_routes;
+    QThreadPool m_pool;
+};

@@ -1,0 +1,185 @@
+#include "services/merge/challan_merge.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <algorithm>
+#include <climits>
+
+#include "database/app_database.h"
+#include "database/daos/challan_dao.h"
+#include "database/mappers/challan_mapper.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/merge/latest_versions.h"
+#include "services/merge/merge_reader.h"
+#include "services/merge/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+int whole(const MergeReader& r, const char* key) {
+    const qint64 n = r.integer(S(key), 0);
+    if (n < INT_MIN || n > INT_MAX) throw RecordRefused(QStringLiteral("\"%1\" is out of range").arg(S(key)));
+    return int(n);
+}
+
+ProcurementChallan toModel(const ProcurementChallanRow& r) {
+    ProcurementChallan c(r.createdAt);
+    c.challanId = r.challanId;
+    c.challanNo = r.challanNo;
+    c.supplierId = r.supplierId;
+    c.supplierName = r.supplierName;
+    c.vendorId = r.vendorId;
+    c.generatedAt = r.generatedAt;
+    c.totalEstimatedValue = r.totalEstimatedValue;
+    c.status = r.status;
+    c.notes = r.notes;
+    c.createdAt = r.createdAt;
+    c.createdBy = r.createdBy;
+    c.lastModifiedAt = r.lastModifiedAt;
+    c.lastModifiedBy = r.lastModifiedBy;
+    c.isSynced = r.isSynced;
+    c.isDeleted = r.isDeleted;
+    c.deletedAt = r.deletedAt;
+    c.deletedBy = r.deletedBy;
+    return c;
+}
+
+VersionOrder::Version versionOf(const ProcurementChallan& c, const std::vector<ChallanItem>& items) {
+    return VersionOrder::Version{c.lastModifiedAt, c.isDeleted, [&] { return ChallanMerge::canonicalText(c, items); }};
+}
+} // namespace
+
+ChallanItem ChallanMerge::jsonToChallanItem(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    const MergeReader r(json, now);
+    ChallanItem i(now());
+    i.challanId = r.requiredText(S("challanId"));
+    i.productId = r.requiredText(S("productId"));
+    i.productName = r.requiredText(S("productName"));
+    i.genericName = r.text(S("genericName"));
+    i.suggestedQuantity = whole(r, "suggestedQuantity");
+    i.orderQuantity = whole(r, "orderQuantity");
+    i.unit = r.text(S("unit"));
+    i.lastCostPrice = r.number(S("lastCostPrice"));
+    i.vendorId = r.requiredText(S("vendorId"));
+    return i;
+}
+
+ChallanMerge::Incoming ChallanMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    const MergeReader r(json, now);
+    Incoming in{ProcurementChallan(now()), {}, false, QString()};
+    ProcurementChallan& c = in.challan;
+    c.challanId = r.requiredText(S("challanId"));
+    c.challanNo = r.requiredText(S("challanNo"));
+    c.supplierId = r.requiredText(S("supplierId"));
+    c.supplierName = r.requiredText(S("supplierName"));
+    c.totalEstimatedValue = r.number(S("totalAmount"));
+    c.generatedAt = r.dateOrNow(S("generatedAt"));
+    c.status = r.requiredText(S("status"));
+    c.vendorId = r.requiredText(S("vendorId"));
+    c.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
+    c.isDeleted = r.boolean(S("isDeleted"), false);
+    in.vendorId = c.vendorId;
+    const QJsonValue items = json.value(S("items"));
+    in.hasItems = !items.isUndefined() && !items.isNull();
+    if (in.hasItems) {
+        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
+        for (const QJsonValue& item : items.toArray()) {
+            if (!item.isObject())
+                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
+            ChallanItem i = jsonToChallanItem(item.toObject(), now);
+            if (i.vendorId == in.vendorId) in.items.push_back(std::move(i));
+        }
+    }
+    return in;
+}
+
+QByteArray ChallanMerge::canonicalText(const ProcurementChallan& challan, const std::vector<ChallanItem>& items) {
+    OrderedJson form = ChangeSetEncoders::challanToJson(challan);
+    OrderedJson list = OrderedJson::array();
+    for (const ChallanItem& i : items) list.append(ChangeSetEncoders::challanItemToJson(i));
+    form.insert(S("items"), std::move(list));
+    // Creation fields and notes do not travel with a challan.
+    return VersionOrder::canonicalText(form, {S("notes"), S("createdAt"), S("createdBy")});
+}
+
+ChangeApplication::Applier ChallanMerge::challanApplier(StockReconciler& reconciler) {
+    return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
+        std::vector<Incoming> records = latestVersions<Incoming>(
+            app, list, S("challanId"), [](const QJsonObject& json, const auto& now) { return read(json, now); },
+            [](const Incoming& r) { return r.challan.challanId; },
+            [](const Incoming& r) { return versionOf(r.challan, r.items); });
+        qDebug().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 challan changes").arg(records.size());
+        if (records.empty()) return;
+
+        AppDatabase& db = app.db();
+        ChallanDao& challans = db.challanDao();
+        QHash<QString, ProcurementChallanRow> stored;
+        QHash<QString, std::vector<ChallanItem>> storedItems;
+        QHash<QString, std::vector<qint64>> storedRowIds;
+        app.inGroups(
+            int(records.size()),
+            [&](int from, int to) {
+                stored.clear();
+                storedItems.clear();
+                storedRowIds.clear();
+                QStringList ids;
+                for (int i = from; i < to; ++i) ids << records[std::size_t(i)].challan.challanId;
+                for (const QString& id : ids)
+                    if (auto row = challans.getChallanById(app.vendorId(), id)) stored.insert(id, std::move(*row));
+                // The items of the whole group in one read; a written version's go by row id.
+                for (const ChallanItemRow& item : challans.getChallanItemsByChallanIds(app.vendorId(), ids)) {
+                    storedItems[item.challanId].push_back(ChallanItemRowMapper::toModel(item));
+                    storedRowIds[item.challanId].push_back(item.id);
+                }
+            },
+            [&](int i) {
+                const Incoming& in = records[std::size_t(i)];
+                ProcurementChallan c = in.challan;
+                const auto row = stored.constFind(c.challanId);
+                const bool exists = row != stored.constEnd();
+                const std::vector<ChallanItem> held = storedItems.value(c.challanId);
+                VersionOrder::Action action = VersionOrder::Action::Write;
+                if (exists) {
+                    const ProcurementChallan local = toModel(*row);
+                    action = VersionOrder::decide(
+                        VersionOrder::compare(versionOf(c, in.hasItems ? in.items : held), versionOf(local, held)),
+                        local.isSynced, app.fromCloud());
+                }
+                if (action == VersionOrder::Action::Skip) return;
+                ProcurementChallansCompanion header;
+                if (action == VersionOrder::Action::MarkSynced) {
+                    header.challanId = c.challanId;
+                    header.vendorId = c.vendorId;
+                    header.isSynced = true;
+                    challans.upsertChallan(header);
+                    return;
+                }
+                if (exists) {
+                    c.notes = row->notes;
+                    c.createdAt = row->createdAt;
+                    c.createdBy = row->createdBy;
+                }
+                c.isSynced = app.fromCloud();
+                header = ProcurementChallanMapper::toCompanion(c);
+                if (exists) header.id = row->id;
+                challans.upsertChallan(header);
+                if (c.isDeleted || in.hasItems) {
+                    challans.deleteChallanItemsByRowIds(storedRowIds.value(c.challanId));
+                    if (!c.isDeleted) {
+                        std::vector<ChallanItemsCompanion> writes;
+                        for (const ChallanItem& item : in.items) writes.push_back(ChallanItemMapper::toCompanion(item));
+                        challans.upsertChallanItems(writes);
+                    }
+                }
+                // Moves nothing; settles a marker a challan may have left queued.
+                StockDocument document =
+                    StockDocument::of(StockDocumentKind::challan, c.challanId, c.vendorId, c.lastModifiedAt, in.items);
+                document.isDeleted = c.isDeleted;
+                reconciler.reconcileItems(db, document, false);
+            },
+            [&](int i) { return records[std::size_t(i)].challan.challanId; });
+    };
+}

@@ -1,0 +1,404 @@
+#include "services/merge/change_application.h"
+
+#include <QDebug>
+
+#include "database/app_database.h"
+#include "database/core/database_error.h"
+#include "database/daos/user_dao.h"
+#include "services/merge/books_merge.h"
+#include "services/merge/catalogue_merge.h"
+#include "services/merge/challan_merge.h"
+#include "services/merge/chat_merge.h"
+#include "services/merge/invoice_merge.h"
+#include "services/merge/invoice_readers.h"
+#include "services/merge/merge_reader.h"
+#include "services/merge/money_merge.h"
+#include "services/merge/party_merge.h"
+#include "services/merge/payment_merge.h"
+#include "services/merge/payroll_merge.h"
+#include "services/merge/purchase_return_merge.h"
+#include "services/merge/sales_return_merge.h"
+#include "services/merge/shop_profile_merge.h"
+#include "services/merge/shop_taxonomy_merge.h"
+#include "services/merge/staff_merge.h"
+#include "services/merge/stock_event_merge.h"
+#include "services/merge/taxonomy_merge.h"
+#include "services/merge/user_merge.h"
+#include "utils/app_exception.h"
+#include "utils/preferences.h"
+
+namespace {
+
+QStringList list(std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* n : names) out << QString::fromLatin1(n);
+    return out;
+}
+
+bool carriesData(const QJsonObject& changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (ChangeApplication::hasData(it.value())) return true;
+    return false;
+}
+
+bool nonEmpty(const QJsonValue& value) {
+    // A value that is no list still carries something the gate withholds.
+    return value.isArray() ? !value.toArray().isEmpty() : !value.isNull() && !value.isUndefined();
+}
+
+void dropped(const QString& category, const char* reason) {
+    qDebug().noquote() << "SyncService: [MERGE] Dropped " + category + " (" + QString::fromLatin1(reason) + ")";
+}
+
+} // namespace
+
+// ---- CategoryApplication ----
+
+CategoryApplication::CategoryApplication(ChangeApplication& owner, AppDatabase& db, QString category, QString vendorId,
+                                         QString userId, bool fromCloud, bool skipDelta, bool appliesTransactions,
+                                         const QJsonObject& changes)
+    : m_owner(owner), m_db(db), m_category(std::move(category)), m_vendorId(std::move(vendorId)),
+      m_userId(std::move(userId)), m_fromCloud(fromCloud), m_skipDelta(skipDelta),
+      m_appliesTransactions(appliesTransactions), m_changes(changes) {}
+
+QDateTime CategoryApplication::now() const { return m_owner.m_dependencies.now(); }
+
+QString CategoryApplication::currentUserId() const { return m_userId; }
+
+StockReconciler* CategoryApplication::stockReconciler() const { return m_owner.m_dependencies.stockReconciler; }
+
+void CategoryApplication::signOutAfterCommit() const {
+    // Dropped with the savepoint when the record that asked for it rolls back.
+    m_db.connection().afterCommit([signOut = m_owner.m_dependencies.signOut] {
+        if (signOut) signOut();
+    });
+}
+
+void CategoryApplication::refuse(const QString& key, const QString& reason) const {
+    qDebug().noquote() << "SyncService: [MERGE] Refused " + m_category + " record " + (key.isEmpty() ? "?" : key) +
+                              ": " + reason;
+}
+
+void CategoryApplication::inGroups(int count, const std::function<void(int, int)>& beforeGroup,
+                                   const std::function<void(int)>& applyOne, const std::function<QString(int)>& keyOf,
+                                   const std::function<void(int, int)>& afterGroup) const {
+    Database& conn = m_db.connection();
+    int group = 0;
+    for (int from = 0; from < count; from += kGroupSize, ++group) {
+        const int to = std::min(count, from + kGroupSize);
+        conn.transaction([&] {
+            if (beforeGroup) beforeGroup(from, to);
+            for (int i = from; i < to; ++i) {
+                try {
+                    conn.transaction([&] { applyOne(i); });
+                } catch (const RecordRefused& e) {
+                    refuse(keyOf(i), e.message());
+                } catch (const InvalidDataException& e) {
+                    refuse(keyOf(i), e.message());
+                } catch (const DatabaseException& e) {
+                    // One record that collides with another row is refused; anything else is the
+                    // database failing, which ends the application.
+                    if (e.code() != DatabaseException::kConstraint) throw;
+                    refuse(keyOf(i), QStringLiteral("it breaks a unique key held by another row"));
+                }
+            }
+            if (afterGroup) afterGroup(from, to);
+        });
+        if (m_owner.m_dependencies.groupCommitted) m_owner.m_dependencies.groupCommitted(m_category, group);
+    }
+}
+
+// ---- ChangeApplication ----
+
+const QStringList& ChangeApplication::commonCategories() {
+    static const QStringList names = list({"products",
+                                           "batches",
+                                           "users",
+                                           "customers",
+                                           "suppliers",
+                                           "invoices",
+                                           "salesReturns",
+                                           "purchaseReturns",
+                                           "challans",
+                                           "payments",
+                                           "damages",
+                                           "expiryAlerts",
+                                           "attendance",
+                                           "categories",
+                                           "subCategories",
+                                           "productTypes",
+                                           "attributes",
+                                           "vendorCategories",
+                                           "vendorSubcategories",
+                                           "vendorProductTypes",
+                                           "vendors",
+                                           "staff",
+                                           "staffLeaves",
+                                           "statusHistory",
+                                           "chatMessages"});
+    return names;
+}
+
+const QStringList& ChangeApplication::adminCategories() {
+    static const QStringList names =
+        list({"transactions", "bankAccounts", "salaryStructures", "accounts", "journalEntries", "payrollRuns",
+              "paySlips", "staffLeaveBalances", "salaryAdvances", "expenses"});
+    return names;
+}
+
+const QStringList& ChangeApplication::peerRestrictedCategories() {
+    static const QStringList names = list({"users", "vendors", "bankAccounts", "salaryStructures", "payrollRuns",
+                                           "paySlips", "staffLeaveBalances", "salaryAdvances", "accounts"});
+    return names;
+}
+
+ChangeApplication::ChangeApplication(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {
+    registerBuiltAppliers();
+}
+
+ChangeApplication::~ChangeApplication() = default;
+
+void ChangeApplication::registerBuiltAppliers() {
+    if (m_dependencies.financialReconciler)
+        setApplier(QStringLiteral("transactions"), MoneyMerge::transactionApplier(*m_dependencies.financialReconciler));
+    setApplier(QStringLiteral("customers"), PartyMerge::customerApplier());
+
+    // The catalogue, its stock, the suppliers, the users and the stock events.
+    setApplier(QStringLiteral("products"), CatalogueMerge::productApplier());
+    setApplier(QStringLiteral("batches"), CatalogueMerge::batchApplier());
+    setApplier(QStringLiteral("suppliers"), PartyMerge::supplierApplier());
+    setApplier(QStringLiteral("users"), UserMerge::userApplier());
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("damages"), StockEventMerge::damageApplier(*m_dependencies.stockReconciler));
+    setApplier(QStringLiteral("expiryAlerts"), StockEventMerge::expiryAlertApplier());
+
+    // The bills, their payments and the purchase orders.
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("invoices"), InvoiceMerge::invoiceApplier(*m_dependencies.stockReconciler));
+    setApplier(QStringLiteral("payments"), PaymentMerge::paymentApplier());
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("challans"), ChallanMerge::challanApplier(*m_dependencies.stockReconciler));
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("salesReturns"),
+                   SalesReturnMerge::salesReturnApplier(*m_dependencies.stockReconciler));
+    if (m_dependencies.stockReconciler)
+        setApplier(QStringLiteral("purchaseReturns"),
+                   PurchaseReturnMerge::purchaseReturnApplier(*m_dependencies.stockReconciler));
+
+    registerBooksStaffAndChatAppliers();
+}
+
+void ChangeApplication::registerBooksStaffAndChatAppliers() {
+    setApplier(QStringLiteral("accounts"), BooksMerge::accountApplier());
+    setApplier(QStringLiteral("journalEntries"), BooksMerge::journalEntryApplier());
+    setApplier(QStringLiteral("expenses"), BooksMerge::expenseApplier());
+    setApplier(QStringLiteral("bankAccounts"), BooksMerge::bankAccountApplier());
+    setApplier(QStringLiteral("salaryStructures"), PayrollMerge::salaryStructureApplier());
+    setApplier(QStringLiteral("payrollRuns"), PayrollMerge::payrollRunApplier());
+    setApplier(QStringLiteral("paySlips"), PayrollMerge::paySlipApplier());
+    setApplier(QStringLiteral("staffLeaveBalances"), PayrollMerge::leaveBalanceApplier());
+    setApplier(QStringLiteral("salaryAdvances"), PayrollMerge::salaryAdvanceApplier());
+    setApplier(QStringLiteral("categories"), TaxonomyMerge::categoryApplier());
+    setApplier(QStringLiteral("subCategories"), TaxonomyMerge::subCategoryApplier());
+    setApplier(QStringLiteral("productTypes"), TaxonomyMerge::productTypeApplier());
+    setApplier(QStringLiteral("attributes"), TaxonomyMerge::attributeApplier());
+    setApplier(QStringLiteral("vendorCategories"), ShopTaxonomyMerge::categoryApplier());
+    setApplier(QStringLiteral("vendorSubcategories"),
+               ShopTaxonomyMerge::subcategoryApplier([this](const Vendor& v) { addPendingTaxonomyVendor(v); }));
+    setApplier(QStringLiteral("vendorProductTypes"),
+               ShopTaxonomyMerge::productTypeApplier([this](const Vendor& v) { addPendingTaxonomyVendor(v); }));
+    setApplier(QStringLiteral("vendors"),
+               ShopProfileMerge::applier([this](const Vendor& v) { addPendingTaxonomyVendor(v); },
+                                         [this] {
+                                             if (m_dependencies.reelectLeader) m_dependencies.reelectLeader();
+                                         }));
+    setApplier(QStringLiteral("attendance"), StaffMerge::attendanceApplier());
+    setApplier(QStringLiteral("staff"), StaffMerge::staffApplier());
+    setApplier(QStringLiteral("staffLeaves"), StaffMerge::staffLeaveApplier());
+    setApplier(QStringLiteral("statusHistory"), StaffMerge::statusHistoryApplier());
+    setApplier(QStringLiteral("chatMessages"), ChatMerge::applier([this] { return chatReload(); }));
+}
+
+void ChangeApplication::setChatReload(std::function<void()> reload) {
+    std::lock_guard lock(m_fieldMutex);
+    m_chatReload = std::move(reload);
+}
+
+std::function<void()> ChangeApplication::chatReload() const {
+    std::lock_guard lock(m_fieldMutex);
+    return m_chatReload;
+}
+
+bool ChangeApplication::hasData(const QJsonValue& value) { return value.isArray() && !value.toArray().isEmpty(); }
+
+bool ChangeApplication::isAdminOrManager(const QString& role) {
+    const QString r = role.toLower();
+    return r == QLatin1String("admin") || r == QLatin1String("manager");
+}
+
+void ChangeApplication::setApplier(const QString& category, Applier applier) {
+    std::lock_guard lock(m_fieldMutex);
+    m_appliers[category] = std::move(applier);
+}
+
+bool ChangeApplication::hasApplier(const QString& category) const { return bool(applierOf(category)); }
+
+ChangeApplication::Applier ChangeApplication::applierOf(const QString& category) const {
+    std::lock_guard lock(m_fieldMutex);
+    const auto it = m_appliers.find(category);
+    return it == m_appliers.end() ? Applier{} : it->second;
+}
+
+void ChangeApplication::addPendingTaxonomyVendor(const Vendor& vendor) {
+    std::lock_guard lock(m_fieldMutex);
+    for (const Vendor& v : m_pendingTaxonomyVendors)
+        if (v.vendorId == vendor.vendorId) return;
+    m_pendingTaxonomyVendors.push_back(vendor);
+}
+
+void ChangeApplication::applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta) {
+    apply(changes, fromCloud ? MergeSource::fromTheCloud() : MergeSource::peer(QString()), skipDelta);
+}
+
+void ChangeApplication::applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) {
+    apply(changes, source, skipDelta);
+}
+
+Invoice ChangeApplication::jsonToInvoice(const QJsonObject& invoice) const {
+    return InvoiceReaders::jsonToInvoice(invoice, m_dependencies.now);
+}
+
+InvoiceLineItem ChangeApplication::jsonToInvoiceLineItem(const QJsonObject& line) const {
+    return InvoiceReaders::jsonToInvoiceLineItem(line, m_dependencies.now);
+}
+
+SalesReturn ChangeApplication::jsonToSalesReturn(const QJsonObject& salesReturn) const {
+    return InvoiceReaders::jsonToSalesReturn(salesReturn, m_dependencies.now);
+}
+
+bool ChangeApplication::senderIsUnrestricted(AppDatabase& db, const QString& vendorId,
+                                             const MergeSource& source) const {
+    if (source.fromCloud()) return true;
+    if (source.peerUserId.isEmpty() || vendorId.isEmpty()) return false;
+    const auto user = db.userDao().getUserById(source.peerUserId);
+    if (!user) return false;
+    return user->vendorId == vendorId && user->isActive && !user->isBlocked &&
+           (user->role == QLatin1String("admin") || user->role == QLatin1String("manager"));
+}
+
+void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& source, bool skipDelta) {
+    std::lock_guard application(m_applyMutex);
+    // One handle for the whole application, so a vendor switch midway cannot split it.
+    const std::shared_ptr<AppDatabase> db = m_dependencies.database();
+    const Session session = m_dependencies.session();
+    const QString vendorId = session.vendorId;
+    const bool withData = carriesData(changes);
+    if (withData)
+        qDebug().noquote()
+            << QStringLiteral("─── [CLOUD SYNC] DOWNLOAD: Applying Changes (%1 categories) ───").arg(changes.size());
+
+    const bool adminHere = isAdminOrManager(session.role);
+    const bool senderFree = senderIsUnrestricted(*db, vendorId, source);
+    bool appliedTransactions = false;
+
+    auto applyCategory = [&](const QString& category, bool gated) {
+        if (!changes.contains(category)) return;
+        const QJsonValue value = changes.value(category);
+        if (gated && !adminHere) {
+            if (nonEmpty(value)) {
+                dropped(category, "the signed-in user is not an administrator or manager");
+                if (m_dependencies.preferences && !vendorId.isEmpty()) {
+                    m_dependencies.preferences->setBool(gatedKey(vendorId), true);
+                    if (category == QLatin1String("transactions"))
+                        m_dependencies.preferences->setBool(recalculationKey(vendorId), true);
+                }
+            }
+            return;
+        }
+        if (!senderFree && peerRestrictedCategories().contains(category)) {
+            if (nonEmpty(value)) dropped(category, "the sending peer's user may not send it");
+            return;
+        }
+        CategoryApplication app(*this, *db, category, vendorId, session.userId, source.fromCloud(), skipDelta,
+                                adminHere, changes);
+        if (!value.isArray()) {
+            app.refuse(QStringLiteral("?"), QStringLiteral("the category is not a list"));
+            return;
+        }
+        const QJsonArray records = value.toArray();
+        const Applier applier = applierOf(category);
+        if (!applier) {
+            if (records.isEmpty()) return;
+            qDebug().noquote() << "SyncService: [MERGE] ✗ No merge of " + category +
+                                      " on this terminal; the change set is not applied";
+            throw AppException(
+                QStringLiteral("The changes of \"%1\" cannot be merged on this terminal yet.").arg(category));
+        }
+        applier(app, records);
+        if (category == QLatin1String("transactions") && !records.isEmpty()) appliedTransactions = true;
+    };
+
+    for (const QString& category : commonCategories()) applyCategory(category, false);
+    for (const QString& category : adminCategories()) applyCategory(category, true);
+
+    if (withData) {
+        if (m_dependencies.onSyncedData) m_dependencies.onSyncedData();
+        qDebug().noquote() << QStringLiteral("─── [CLOUD SYNC] DOWNLOAD: Finished ───");
+    }
+    hydrateTaxonomy();
+    if (appliedTransactions) recalculateBalancesIfPending(vendorId);
+    retry(*db, vendorId);
+}
+
+void ChangeApplication::hydrateTaxonomy() {
+    std::vector<Vendor> pending;
+    {
+        std::lock_guard lock(m_fieldMutex);
+        pending.swap(m_pendingTaxonomyVendors);
+    }
+    if (pending.empty()) return;
+    qDebug().noquote()
+        << QStringLiteral("SyncService: [CLOUD SYNC] Syncing taxonomy for %1 vendors").arg(pending.size());
+    TaxonomyHydration* taxonomy = m_taxonomy.load();
+    if (!taxonomy) {
+        qDebug().noquote() << "SyncService: [CLOUD SYNC] No taxonomy service on this terminal; hydration skipped";
+        return;
+    }
+    try {
+        for (const Vendor& vendor : pending) taxonomy->hydrateSelectedTaxonomy(vendor);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "_applyChanges: taxonomy sync error (non-fatal) — " + QString::fromUtf8(e.what());
+    }
+}
+
+void ChangeApplication::recalculateBalancesIfPending(const QString& vendorId) {
+    Preferences* prefs = m_dependencies.preferences;
+    if (!prefs || vendorId.isEmpty() || !prefs->getBool(recalculationKey(vendorId)).value_or(false)) return;
+    BalanceRecalculation* recalculation = m_recalculation.load();
+    if (!recalculation) {
+        // The balances this terminal took from change sets before it applied transactions stay
+        // until a recalculation runs; the mark waits for it.
+        qDebug().noquote() << "SyncService: [MERGE] Party balances wait for the balance recalculation";
+        return;
+    }
+    recalculation->recalculateBalances();
+    prefs->remove(recalculationKey(vendorId));
+    qDebug().noquote() << "SyncService: [MERGE] Party balances recalculated from their transactions";
+}
+
+void ChangeApplication::onSignedIn(const User& user) {
+    Preferences* prefs = m_dependencies.preferences;
+    if (!prefs || user.vendorId.isEmpty() || !isAdminOrManager(user.role)) return;
+    if (!prefs->getBool(gatedKey(user.vendorId)).value_or(false)) return;
+    const QString vendorPrefix = user.vendorId + u'_';
+    for (const QString& key : prefs->keys()) {
+        const bool restoreCursor =
+            key.startsWith(vendorPrefix) && (key.endsWith(QLatin1String("_last_cloud_restore_time")) ||
+                                             key.endsWith(QLatin1String("_archive_restore_complete")));
+        const bool lanCursor = key.startsWith(QLatin1String("last_lan_sync_"));
+        if (restoreCursor || lanCursor) prefs->remove(key);
+    }
+    prefs->remove(gatedKey(user.vendorId));
+    qDebug().noquote() << "SyncService: [MERGE] Restore and LAN cursors cleared: the categories withheld before "
+                          "are fetched again";
+}

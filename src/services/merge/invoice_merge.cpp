@@ -1,0 +1,208 @@
+#include "services/merge/invoice_merge.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/invoice_dao.h"
+#include "database/mappers/invoice_mapper.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/merge/invoice_readers.h"
+#include "services/merge/latest_versions.h"
+#include "services/merge/merge_reader.h"
+#include "services/merge/payment_merge.h"
+#include "services/merge/sales_return_merge.h"
+#include "services/merge/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+// The figures each terminal derives from payments and returns are not part of a bill's version.
+const QStringList kDerived{QStringLiteral("paidAmount"), QStringLiteral("balanceAmount"),
+                           QStringLiteral("paymentStatus"), QStringLiteral("returnedQuantity")};
+
+VersionOrder::Version versionOf(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines) {
+    return VersionOrder::Version{invoice.lastModifiedAt, invoice.isDeleted,
+                                 [&] { return InvoiceMerge::canonicalText(invoice, lines); }};
+}
+} // namespace
+
+bool InvoiceMerge::holdsStock(InvoiceStatus status) {
+    return status == InvoiceStatus::completed || status == InvoiceStatus::delivered ||
+           status == InvoiceStatus::partiallyReturned || status == InvoiceStatus::returned;
+}
+
+QByteArray InvoiceMerge::canonicalText(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines) {
+    return VersionOrder::canonicalText(ChangeSetEncoders::invoiceWithItemsToJson(invoice, lines), kDerived);
+}
+
+InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    Incoming in{InvoiceReaders::jsonToInvoice(json, now), {}, false, QString()};
+    in.vendorId = in.invoice.vendorId;
+    const QJsonValue items = json.value(S("items"));
+    in.hasItems = !items.isUndefined() && !items.isNull();
+    if (in.hasItems) {
+        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
+        for (const QJsonValue& item : items.toArray()) {
+            if (!item.isObject())
+                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
+            InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
+            // Lines of another shop are not this bill's.
+            if (line.vendorId == in.vendorId) in.lines.push_back(std::move(line));
+        }
+    }
+    return in;
+}
+
+ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconciler) {
+    return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
+        std::vector<Incoming> records = latestVersions<Incoming>(
+            app, list, S("invoiceId"), [](const QJsonObject& json, const auto& now) { return read(json, now); },
+            [](const Incoming& r) { return r.invoice.invoiceId; },
+            [](const Incoming& r) { return versionOf(r.invoice, r.lines); });
+        std::stable_sort(records.begin(), records.end(), [](const Incoming& a, const Incoming& b) {
+            return a.invoice.createdAt < b.invoice.createdAt;
+        });
+        qDebug().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 invoice changes").arg(records.size());
+        if (records.empty()) return;
+
+        AppDatabase& db = app.db();
+        InvoiceDao& invoices = db.invoiceDao();
+        QHash<QString, InvoiceRow> stored;
+        QHash<QString, std::vector<InvoiceLineItemRow>> storedLines;
+        QStringList touched;
+        // The batches and ledger rows of the group, written once when it ends.
+        StockGroup stock(db);
+        // The line ids of the group's lines that a stored row holds, while that is known: a line
+        // none holds is written by a plain insert, any other by the upsert onto its row.
+        QSet<QString> heldLineIds;
+        bool lineIdsKnown = false;
+        const auto applyOne = [&](const Incoming& in) {
+            const Invoice& invoice = in.invoice;
+            const auto row = stored.constFind(invoice.invoiceId);
+            const bool exists = row != stored.constEnd();
+            const std::vector<InvoiceLineItemRow>& storedRows = storedLines[invoice.invoiceId];
+            std::vector<InvoiceLineItem> held;
+            for (const InvoiceLineItemRow& line : storedRows) held.push_back(InvoiceLineItemRowMapper::toModel(line));
+
+            VersionOrder::Action action = VersionOrder::Action::Write;
+            if (exists) {
+                const Invoice local = InvoiceRowMapper::toModel(*row);
+                action = VersionOrder::decide(
+                    VersionOrder::compare(versionOf(invoice, in.hasItems ? in.lines : held), versionOf(local, held)),
+                    local.isSynced, app.fromCloud());
+            }
+            if (action == VersionOrder::Action::Skip) return;
+            InvoicesCompanion header;
+            if (action == VersionOrder::Action::MarkSynced) {
+                header.invoiceId = invoice.invoiceId;
+                header.vendorId = invoice.vendorId;
+                header.isSynced = true;
+                invoices.upsertInvoice(header);
+                return;
+            }
+            header = InvoiceMapper::toCompanion(invoice);
+            if (exists) header.id = row->id;
+            header.isSynced = app.fromCloud();
+            // The stored row was read with the group and nothing else of the group writes it.
+            invoices.writeInvoiceOver(exists ? &*row : nullptr, header);
+            touched << invoice.invoiceId;
+
+            // The lines the version stands on: its own, or, without "items", those held here.
+            const bool replacing = in.hasItems || invoice.isDeleted;
+            const std::vector<InvoiceLineItem>& current = in.hasItems ? in.lines : held;
+            if (replacing) {
+                std::vector<qint64> rowIds;
+                for (const InvoiceLineItemRow& line : storedRows) {
+                    rowIds.push_back(line.id);
+                    heldLineIds.remove(line.lineItemId);
+                }
+                invoices.deleteLineItemsByRowIds(rowIds);
+                if (!invoice.isDeleted) {
+                    std::vector<InvoiceLineItemsCompanion> writes;
+                    for (const InvoiceLineItem& line : in.lines)
+                        writes.push_back(InvoiceLineItemMapper::toCompanion(line));
+                    // In the record's savepoint: the lines are written whole or not at all.
+                    for (const InvoiceLineItemsCompanion& line : writes) {
+                        // With the document's own lines gone, a line id no row holds is new.
+                        if (lineIdsKnown && line.lineItemId.present() && !heldLineIds.contains(line.lineItemId.value()))
+                            invoices.insertLineItem(line);
+                        else
+                            invoices.upsertLineItem(line);
+                        if (line.lineItemId.present()) heldLineIds.insert(line.lineItemId.value());
+                    }
+                }
+            }
+
+            StockDocument document;
+            document.kind = StockDocumentKind::invoice;
+            document.id = invoice.invoiceId;
+            document.vendorId = invoice.vendorId;
+            document.lastModifiedAt = invoice.lastModifiedAt;
+            document.isDeleted = invoice.isDeleted;
+            if (invoice.isDeleted) {
+                // Every batch its lines here or in this version named goes back to nothing.
+                for (const InvoiceLineItem& line : held) document.lines.push_back(StockLine::of(line));
+                for (const InvoiceLineItem& line : in.lines) document.previousLines.push_back(StockLine::of(line));
+            } else {
+                if (holdsStock(invoice.status))
+                    for (const InvoiceLineItem& line : current) document.lines.push_back(StockLine::of(line));
+                else
+                    for (const InvoiceLineItem& line : current) document.previousLines.push_back(StockLine::of(line));
+                for (const InvoiceLineItem& line : held) document.previousLines.push_back(StockLine::of(line));
+            }
+            // Stock is this terminal's figure: a first download moves it as any other does.
+            reconciler.reconcileItems(db, stock, document, false);
+            // The returned quantities and status on its lines are figures of this terminal.
+            SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
+        };
+        app.inGroups(
+            int(records.size()),
+            [&](int from, int to) {
+                stored.clear();
+                storedLines.clear();
+                touched.clear();
+                stock.clear();
+                QStringList ids, batchIds, lineIds;
+                for (int i = from; i < to; ++i) {
+                    const Incoming& in = records[std::size_t(i)];
+                    ids << in.invoice.invoiceId;
+                    for (const InvoiceLineItem& line : in.lines) {
+                        lineIds << line.lineItemId;
+                        if (line.batchId) batchIds << *line.batchId;
+                    }
+                }
+                for (InvoiceRow& row : invoices.getInvoicesByIds(app.vendorId(), ids))
+                    stored.insert(row.invoiceId, std::move(row));
+                // The lines of the whole group in one read.
+                for (InvoiceLineItemRow& line : invoices.getLineItemsForInvoices(app.vendorId(), ids)) {
+                    if (line.batchId) batchIds << *line.batchId;
+                    storedLines[line.invoiceId].push_back(std::move(line));
+                }
+                stock.load(StockDocumentKind::invoice, app.vendorId(), batchIds, ids);
+                heldLineIds = invoices.getStoredLineItemIds(app.vendorId(), lineIds);
+                lineIdsKnown = true;
+            },
+            [&](int i) {
+                const std::size_t mark = stock.mark();
+                try {
+                    applyOne(records[std::size_t(i)]);
+                } catch (...) {
+                    // The savepoint rolls back what the record wrote; what it moved here goes with it,
+                    // and the stored line ids are no longer known.
+                    stock.undo(mark);
+                    lineIdsKnown = false;
+                    throw;
+                }
+            },
+            [&](int i) { return records[std::size_t(i)].invoice.invoiceId; },
+            [&](int, int) {
+                stock.flush();
+                PaymentMerge::derivePaidFigures(db, app.vendorId(), touched);
+            });
+    };
+}

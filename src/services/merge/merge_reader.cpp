@@ -1,0 +1,123 @@
+#include "services/merge/merge_reader.h"
+
+#include <cmath>
+
+#include "models/record_json.h"
+
+MergeReader::MergeReader(const QJsonObject& object, std::function<QDateTime()> now)
+    : m_object(object), m_now(std::move(now)) {}
+
+namespace {
+// The text form of a value that is no number: what a text reader would see of it.
+QString textForm(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return QString();
+    }
+}
+
+std::optional<double> parsed(const QJsonValue& value) {
+    if (value.isDouble()) return value.toDouble();
+    bool ok = false;
+    const double v = textForm(value).toDouble(&ok);
+    // "nan" and "inf" parse, but no money or count of a record can be either.
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+} // namespace
+
+double MergeReader::d(const QJsonValue& value, double fallback) {
+    if (value.isUndefined() || value.isNull()) return fallback;
+    return parsed(value).value_or(fallback);
+}
+
+std::optional<double> MergeReader::dn(const QJsonValue& value) {
+    if (value.isUndefined() || value.isNull()) return std::nullopt;
+    return parsed(value);
+}
+
+void MergeReader::refuse(const QString& key, const char* what) {
+    throw RecordRefused(QStringLiteral("\"%1\" %2").arg(key, QString::fromLatin1(what)));
+}
+
+QJsonValue MergeReader::value(const QString& key) const { return m_object.value(key); }
+
+QString MergeReader::requiredText(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) refuse(key, "is missing");
+    if (!v.isString()) refuse(key, "is not a text");
+    return v.toString();
+}
+
+std::optional<QString> MergeReader::textOrNull(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) return std::nullopt;
+    if (!v.isString()) refuse(key, "is not a text");
+    return v.toString();
+}
+
+QString MergeReader::text(const QString& key, const QString& fallback) const {
+    return textOrNull(key).value_or(fallback);
+}
+
+double MergeReader::number(const QString& key, double fallback) const { return d(value(key), fallback); }
+
+std::optional<double> MergeReader::numberOrNull(const QString& key) const { return dn(value(key)); }
+
+qint64 MergeReader::integer(const QString& key, qint64 fallback) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) return fallback;
+    if (!v.isDouble()) refuse(key, "is not a whole number");
+    const double n = v.toDouble();
+    // Beyond 2^53 a double no longer holds every whole number.
+    if (!std::isfinite(n) || n != std::trunc(n) || std::fabs(n) > 9007199254740992.0)
+        refuse(key, "is not a whole number");
+    return qint64(n);
+}
+
+bool MergeReader::boolean(const QString& key, bool fallback) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) return fallback;
+    if (!v.isBool()) refuse(key, "is not true or false");
+    return v.toBool();
+}
+
+QDateTime MergeReader::parseDate(const QString& key, const QJsonValue& v) const {
+    if (!v.isString()) refuse(key, "is not a date text");
+    const auto at = recordjson::parseTime(v.toString());
+    if (!at) refuse(key, "is not an ISO-8601 date-time");
+    return *at;
+}
+
+QDateTime MergeReader::requiredDate(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) refuse(key, "is missing");
+    return parseDate(key, v);
+}
+
+std::optional<QDateTime> MergeReader::dateOrNull(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) return std::nullopt;
+    return parseDate(key, v);
+}
+
+QDateTime MergeReader::dateOrNow(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (absent(v)) return m_now();
+    return parseDate(key, v);
+}
+
+QJsonValue MergeReader::either(const QString& key, const QString& otherKey) const {
+    const QJsonValue v = value(key);
+    return absent(v) ? value(otherKey) : v;
+}
+
+double MergeReader::numberEither(const QString& key, const QString& otherKey, double fallback) const {
+    return d(either(key, otherKey), fallback);
+}
+
+QString MergeReader::keyOf(const QJsonObject& object, const QString& key) {
+    const QJsonValue v = object.value(key);
+    return v.isString() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("?");
+}

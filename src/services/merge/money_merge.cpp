@@ -1,0 +1,136 @@
+#include "services/merge/money_merge.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/financial_dao.h"
+#include "database/mappers/financial_transaction_mapper.h"
+#include "services/books/financial_reconciler.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/merge/latest_versions.h"
+#include "services/merge/merge_reader.h"
+#include "services/merge/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+VersionOrder::Version versionOf(const FinancialTransaction& t) {
+    return VersionOrder::Version{t.lastModifiedAt, t.isDeleted, [&t] { return MoneyMerge::canonicalText(t); }};
+}
+} // namespace
+
+FinancialTransaction MoneyMerge::jsonToTxn(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    const MergeReader r(json, now);
+    FinancialTransaction t(now());
+    t.transactionId = r.requiredText(S("transactionId"));
+    t.vendorId = r.requiredText(S("vendorId"));
+    t.entityId = r.requiredText(S("entityId"));
+    t.entityName = r.requiredText(S("entityName"));
+    t.date = r.requiredDate(S("date"));
+    t.type = r.enumeration(S("type"), FinancialTransactionType::adjustment);
+    t.entityType = r.enumeration(S("entityType"), EntityType::internal);
+    t.debitAmount = r.number(S("debitAmount"));
+    t.creditAmount = r.number(S("creditAmount"));
+    t.referenceId = r.textOrNull(S("referenceId"));
+    t.referenceNo = r.textOrNull(S("referenceNo"));
+    t.description = r.text(S("description"));
+    t.paymentMode = r.text(S("paymentMode"));
+    t.bankAccountId = r.textOrNull(S("bankAccountId"));
+    t.bankAccountName = r.textOrNull(S("bankAccountName"));
+    t.createdAt = r.dateOrNow(S("createdAt"));
+    t.createdBy = r.text(S("createdBy"));
+    t.lastModifiedBy = r.text(S("lastModifiedBy"));
+    t.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
+    t.isSynced = r.boolean(S("isSynced"), false);
+    t.isDeleted = r.boolean(S("isDeleted"), false);
+    t.deletedAt = r.dateOrNull(S("deletedAt"));
+    t.deletedBy = r.textOrNull(S("deletedBy"));
+    return t;
+}
+
+QByteArray MoneyMerge::canonicalText(const FinancialTransaction& t) {
+    return VersionOrder::canonicalText(ChangeSetEncoders::txnToJson(t));
+}
+
+ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& reconciler) {
+    return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
+        std::vector<FinancialTransaction> records = latestVersions<FinancialTransaction>(
+            app, list, S("transactionId"),
+            [](const QJsonObject& json, const auto& now) { return jsonToTxn(json, now); },
+            [](const FinancialTransaction& r) { return r.transactionId; },
+            [](const FinancialTransaction& r) { return versionOf(r); });
+        std::stable_sort(records.begin(), records.end(),
+                         [](const FinancialTransaction& a, const FinancialTransaction& b) {
+                             if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
+                             return a.transactionId < b.transactionId;
+                         });
+        qDebug().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 financial transactions").arg(records.size());
+        if (records.empty()) return;
+
+        AppDatabase& db = app.db();
+        QHash<QString, FinancialTransactionRow> stored;
+        // The balances and marks of the group, written once when it ends.
+        MoneyGroup money(db);
+        const auto applyOne = [&](const FinancialTransaction& t) {
+            const auto row = stored.constFind(t.transactionId);
+            VersionOrder::Action action = VersionOrder::Action::Write;
+            if (row != stored.constEnd()) {
+                const FinancialTransaction local = FinancialTransactionRowMapper::toModel(*row);
+                action = VersionOrder::decide(VersionOrder::compare(versionOf(t), versionOf(local)), local.isSynced,
+                                              app.fromCloud());
+            }
+            if (action == VersionOrder::Action::Skip) return;
+            if (action == VersionOrder::Action::MarkSynced) {
+                FinancialTransactionsCompanion synced;
+                synced.id = row->id;
+                synced.transactionId = t.transactionId;
+                synced.vendorId = t.vendorId;
+                synced.isSynced = true;
+                db.financialDao().upsertTransaction(synced);
+                return;
+            }
+            FinancialTransactionsCompanion write = FinancialTransactionMapper::toCompanion(t);
+            const qint64 rowId = row != stored.constEnd() ? row->id : 0;
+            if (rowId != 0) write.id = rowId;
+            write.isSynced = app.fromCloud();
+            // The stored row was read with the group and nothing else of the group writes it.
+            db.financialDao().writeTransactionOver(rowId != 0 ? &*row : nullptr, write);
+            // In this record's savepoint: the entry and its balance move land together or not at all.
+            // Never skipped, not even on a first download: a party new here starts at 0 and its
+            // balance is only the sum of its transactions.
+            reconciler.reconcileTransactionInTxn(money, t, false);
+        };
+        app.inGroups(
+            int(records.size()),
+            [&](int from, int to) {
+                // Looked up inside the group's transaction, so nothing changes them before the write.
+                stored.clear();
+                money.clear();
+                QStringList ids, customers, suppliers;
+                for (int i = from; i < to; ++i) {
+                    const FinancialTransaction& t = records[std::size_t(i)];
+                    ids << t.transactionId;
+                    if (t.entityType == EntityType::customer) customers << t.entityId;
+                    if (t.entityType == EntityType::supplier) suppliers << t.entityId;
+                }
+                for (FinancialTransactionRow& row : db.financialDao().getTransactionsByIds(app.vendorId(), ids))
+                    stored.insert(row.transactionId, std::move(row));
+                money.load(app.vendorId(), customers, suppliers, ids);
+            },
+            [&](int i) {
+                const MoneyGroup::Mark mark = money.mark();
+                try {
+                    applyOne(records[std::size_t(i)]);
+                } catch (...) {
+                    // The savepoint rolls back what the record wrote; what it moved here goes with it.
+                    money.undo(mark);
+                    throw;
+                }
+            },
+            [&](int i) { return records[std::size_t(i)].transactionId; }, [&](int, int) { money.flush(); });
+    };
+}

@@ -1,0 +1,189 @@
+#include "services/merge/sales_return_merge.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/returns_dao.h"
+#include "database/mappers/invoice_mapper.h"
+#include "database/mappers/returns_mapper.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/merge/invoice_merge.h"
+#include "services/merge/invoice_readers.h"
+#include "services/merge/latest_versions.h"
+#include "services/merge/merge_reader.h"
+#include "services/merge/return_merge.h"
+#include "services/merge/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+VersionOrder::Version versionOf(const SalesReturn& r, const std::vector<SalesReturnLineItem>& lines) {
+    return VersionOrder::Version{r.lastModifiedAt, r.isDeleted,
+                                 [&] { return SalesReturnMerge::canonicalText(r, lines); }};
+}
+} // namespace
+
+SalesReturnLineItem SalesReturnMerge::jsonToSalesReturnLineItem(const QJsonObject& json,
+                                                                const std::function<QDateTime()>& now) {
+    const MergeReader r(json, now);
+    SalesReturnLineItem l(now());
+    l.returnId = r.requiredText(S("returnId"));
+    l.vendorId = r.requiredText(S("vendorId"));
+    l.productId = r.requiredText(S("productId"));
+    l.productName = r.text(S("productName"));
+    l.batchId = r.requiredText(S("batchId"));
+    l.batchNumber = r.text(S("batchNumber"));
+    l.quantity = r.number(S("quantity"));
+    l.unit = r.text(S("unit"));
+    l.rate = r.number(S("rate"));
+    l.amount = r.number(S("amount"));
+    l.gstRate = r.number(S("gstRate"));
+    l.cgst = r.number(S("cgst"));
+    l.sgst = r.number(S("sgst"));
+    l.igst = r.number(S("igst"));
+    l.createdAt = r.dateOrNow(S("createdAt"));
+    l.createdBy = r.text(S("createdBy"));
+    l.lastModifiedAt = r.dateOrNow(S("lastModifiedAt"));
+    l.lastModifiedBy = r.text(S("lastModifiedBy"));
+    return l;
+}
+
+SalesReturnMerge::Incoming SalesReturnMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+    Incoming in{InvoiceReaders::jsonToSalesReturn(json, now), {}, false, QString()};
+    in.vendorId = in.salesReturn.vendorId;
+    const QJsonValue items = json.value(S("items"));
+    in.hasItems = !items.isUndefined() && !items.isNull();
+    if (in.hasItems) {
+        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
+        for (const QJsonValue& item : items.toArray()) {
+            if (!item.isObject())
+                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
+            SalesReturnLineItem line = jsonToSalesReturnLineItem(item.toObject(), now);
+            if (line.vendorId == in.vendorId) in.lines.push_back(std::move(line));
+        }
+    }
+    return in;
+}
+
+QByteArray SalesReturnMerge::canonicalText(const SalesReturn& salesReturn,
+                                           const std::vector<SalesReturnLineItem>& lines) {
+    OrderedJson form = ChangeSetEncoders::salesReturnToJson(salesReturn);
+    OrderedJson list = OrderedJson::array();
+    for (const SalesReturnLineItem& l : lines) list.append(ChangeSetEncoders::salesReturnLineItemToJson(l));
+    form.insert(S("items"), std::move(list));
+    return VersionOrder::canonicalText(form);
+}
+
+void SalesReturnMerge::reconcileInvoiceReturns(AppDatabase& db, const QString& vendorId, const QString& invoiceId) {
+    if (invoiceId.isEmpty()) return;
+    // A bill nobody made a return against keeps its lines and status as they came (and its lines,
+    // in a table without an index on their bill, are not read). Once one was made, withdrawn or
+    // not, its figures follow the live returns alone, so that every terminal derives them alike
+    // whichever versions it saw on the way.
+    if (!db.returnsDao().hasSalesReturnsForInvoice(vendorId, invoiceId)) return;
+    InvoiceDao& invoices = db.invoiceDao();
+    const auto invoiceRow = invoices.getInvoiceById(vendorId, invoiceId);
+    if (!invoiceRow) return;
+    const std::vector<InvoiceLineItemRow> lineRows = invoices.getLineItemsForInvoice(vendorId, invoiceId);
+    if (lineRows.empty()) return;
+
+    const std::vector<SalesReturnRow> returns = db.returnsDao().getLiveSalesReturnsForInvoices(vendorId, {invoiceId});
+    QStringList returnIds;
+    for (const SalesReturnRow& r : returns) returnIds << r.returnId;
+    QHash<QString, double> toPlace;
+    if (!returnIds.isEmpty())
+        for (const SalesReturnLineItemRow& l : db.returnsDao().getSalesReturnItemsByReturnIds(vendorId, returnIds))
+            toPlace[l.productId + u'_' + l.batchId] += l.quantity;
+
+    bool allReturned = true;
+    bool anyReturned = false;
+    for (const InvoiceLineItemRow& row : lineRows) {
+        InvoiceLineItem line = InvoiceLineItemRowMapper::toModel(row);
+        const double sold = line.deliveredQuantity > 0 ? line.deliveredQuantity : line.orderedQuantity;
+        const QString key = line.productId + u'_' + line.batchId.value_or(QStringLiteral("null"));
+        double& left = toPlace[key];
+        const double placed = std::min(sold, left);
+        left -= placed;
+        if (placed > 0) anyReturned = true;
+        if (placed < sold) allReturned = false;
+        const QString itemStatus = placed >= sold ? QStringLiteral("returned")
+                                   : placed > 0   ? QStringLiteral("partiallyReturned")
+                                                  : QStringLiteral("delivered");
+        if (line.returnedQuantity == placed && line.itemStatus == itemStatus) continue;
+        InvoiceLineItemsCompanion figures;
+        figures.lineItemId = line.lineItemId;
+        figures.vendorId = vendorId;
+        figures.returnedQuantity = placed;
+        figures.itemStatus = itemStatus;
+        figures.isSynced = false;
+        invoices.upsertLineItem(figures);
+    }
+    const InvoiceStatus current = invoiceRow->status;
+    // A return does not bring back a bill that was cancelled or never completed.
+    if (!InvoiceMerge::holdsStock(current)) return;
+    const InvoiceStatus status = !returns.empty() && allReturned ? InvoiceStatus::returned
+                                 : anyReturned                   ? InvoiceStatus::partiallyReturned
+                                                                 : InvoiceStatus::delivered;
+    if (status == current) return;
+    InvoicesCompanion figures;
+    figures.invoiceId = invoiceId;
+    figures.vendorId = vendorId;
+    figures.status = status;
+    figures.isSynced = false;
+    invoices.upsertInvoice(figures);
+}
+
+namespace {
+struct SalesReturnKind {
+    using Incoming = SalesReturnMerge::Incoming;
+    using Header = SalesReturn;
+    using HeaderRow = SalesReturnRow;
+    using HeaderCompanion = SalesReturnsCompanion;
+    using Line = SalesReturnLineItem;
+    using LineCompanion = SalesReturnLineItemsCompanion;
+    static constexpr StockDocumentKind stockKind = StockDocumentKind::salesReturn;
+    static QString label() { return QStringLiteral("sales returns"); }
+    static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now) {
+        return SalesReturnMerge::read(json, now);
+    }
+    static const Header& header(const Incoming& in) { return in.salesReturn; }
+    static VersionOrder::Version versionOf(const Header& r, const std::vector<Line>& lines) {
+        return ::versionOf(r, lines);
+    }
+    static std::optional<HeaderRow> find(ReturnsDao& dao, const QString& vendorId, const QString& id) {
+        return dao.getSalesReturnById(vendorId, id);
+    }
+    static std::vector<SalesReturnLineItemRow> linesOf(ReturnsDao& dao, const QString& vendorId,
+                                                       const QStringList& ids) {
+        return dao.getSalesReturnItemsByReturnIds(vendorId, ids);
+    }
+    static Line lineToModel(const SalesReturnLineItemRow& row) { return SalesReturnLineItemRowMapper::toModel(row); }
+    static Header toModel(const HeaderRow& row) { return SalesReturnRowMapper::toModel(row); }
+    static HeaderCompanion toCompanion(const Header& r) { return SalesReturnMapper::toCompanion(r); }
+    static LineCompanion lineToCompanion(const Line& line) { return SalesReturnLineItemMapper::toCompanion(line); }
+    static void upsert(ReturnsDao& dao, const HeaderCompanion& c) { dao.upsertSalesReturn(c); }
+    static void deleteLines(ReturnsDao& dao, const std::vector<qint64>& rowIds) {
+        dao.deleteSalesReturnItemsByRowIds(rowIds);
+    }
+    static void upsertLines(ReturnsDao& dao, const std::vector<LineCompanion>& lines) {
+        dao.upsertSalesReturnLineItems(lines);
+    }
+};
+} // namespace
+
+ChangeApplication::Applier SalesReturnMerge::salesReturnApplier(StockReconciler& reconciler) {
+    return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
+        // The bill the return was made against, and the one it was moved off, recount their returns.
+        applyReturns<SalesReturnKind>(app, list, reconciler,
+                                      [&app](AppDatabase& db, const SalesReturn& r, const SalesReturnRow* replaced) {
+                                          reconcileInvoiceReturns(db, app.vendorId(), r.originalInvoiceId);
+                                          if (replaced && replaced->originalInvoiceId != r.originalInvoiceId)
+                                              reconcileInvoiceReturns(db, app.vendorId(), replaced->originalInvoiceId);
+                                      });
+    };
+}

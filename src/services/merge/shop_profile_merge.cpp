@@ -1,0 +1,103 @@
+#include "services/merge/shop_profile_merge.h"
+
+#include <QDebug>
+
+#include "database/app_database.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/merge/latest_versions.h"
+#include "services/merge/merge_reader.h"
+#include "services/merge/version_order.h"
+
+namespace {
+const auto S = [](const char* key) { return QString::fromLatin1(key); };
+
+VersionOrder::Version versionOf(const Vendor& v) {
+    return VersionOrder::Version{v.lastModifiedAt, false, [&v] { return ShopProfileMerge::canonicalText(v); }};
+}
+
+QString plainTime(const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'Z'; }
+} // namespace
+
+Vendor ShopProfileMerge::jsonToVendor(const QJsonObject& json, const Now& now) {
+    const MergeReader r(json, now);
+    Vendor v(now());
+    v.vendorId = r.requiredText(S("vendorId"));
+    v.businessName = r.requiredText(S("businessName"));
+    v.gstNumber = r.text(S("gstNumber"));
+    v.tradeLicense = r.textOrNull(S("tradeLicense"));
+    v.address = r.text(S("address"));
+    v.location = r.text(S("location"));
+    v.landmark = r.text(S("landmark"));
+    v.pincode = r.text(S("pincode"));
+    v.district = r.text(S("district"));
+    v.state = r.text(S("state"));
+    v.phone = r.text(S("phone"));
+    v.email = r.textOrNull(S("email"));
+    v.website = r.textOrNull(S("website"));
+    v.latitude = r.numberOrNull(S("latitude"));
+    v.longitude = r.numberOrNull(S("longitude"));
+    v.managerSyncEnabled = r.boolean(S("managerSyncEnabled"), false);
+    v.lastSyncedAt = r.dateOrNow(S("lastSyncedAt"));
+    v.isSynced = r.boolean(S("isSynced"), false);
+    v.createdAt = r.dateOrNow(S("createdAt"));
+    v.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
+    return v;
+}
+
+QByteArray ShopProfileMerge::canonicalText(const Vendor& v) {
+    return VersionOrder::canonicalText(ChangeSetEncoders::vendorToJson(v));
+}
+
+ChangeApplication::Applier ShopProfileMerge::applier(std::function<void(const Vendor&)> hydrate,
+                                                     std::function<void()> reelect) {
+    return [hydrate = std::move(hydrate), reelect = std::move(reelect)](CategoryApplication& app,
+                                                                        const QJsonArray& list) {
+        qDebug().noquote()
+            << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 vendor info changes").arg(list.size());
+        const std::vector<Vendor> records = latestVersions<Vendor>(
+            app, list, S("vendorId"), [](const QJsonObject& json, const auto& now) { return jsonToVendor(json, now); },
+            [](const Vendor& v) { return v.vendorId; }, [](const Vendor& v) { return versionOf(v); });
+        if (records.empty()) return;
+
+        AppDatabase& db = app.db();
+        bool written = false;
+        app.inGroups(
+            int(records.size()), {},
+            [&](int i) {
+                const Vendor& incoming = records[std::size_t(i)];
+                const auto row = db.vendorDao().getVendorById(incoming.vendorId);
+                VersionOrder::Action action = VersionOrder::Action::Write;
+                std::optional<Vendor> local;
+                if (row) {
+                    local = VendorRowMapper::toModel(*row);
+                    action = VersionOrder::decide(VersionOrder::compare(versionOf(incoming), versionOf(*local)),
+                                                  row->isSynced, app.fromCloud());
+                }
+                qDebug().noquote() << "[_applyVendorChanges] incoming.lastModifiedAt=" +
+                                          plainTime(incoming.lastModifiedAt) + ", existingRow.lastModifiedAt=" +
+                                          (row ? plainTime(row->lastModifiedAt) : QStringLiteral("null")) +
+                                          ", willApply=" +
+                                          (action == VersionOrder::Action::Write ? QStringLiteral("true")
+                                                                                 : QStringLiteral("false"));
+                if (action == VersionOrder::Action::Skip) return;
+                VendorsCompanion c =
+                    VendorMapper::toCompanion(action == VersionOrder::Action::Write ? incoming : *local);
+                if (row) c.id = row->id;
+                c.isSynced = action == VersionOrder::Action::Write ? app.fromCloud() : true;
+                db.vendorDao().upsertVendor(c);
+                if (action == VersionOrder::Action::Write) written = true;
+            },
+            [&](int i) { return records[std::size_t(i)].vendorId; });
+
+        // After the commit: the election and the hydration read what is now stored.
+        if (written) {
+            if (reelect) reelect();
+            qDebug().noquote() << "SyncService: [TAXONOMY HYDRATION] Starting selected-first hydration for vendor " +
+                                      app.vendorId();
+        }
+        if (const auto stored = db.vendorDao().getVendorById(app.vendorId()); stored && hydrate)
+            hydrate(VendorRowMapper::toModel(*stored));
+    };
+}
