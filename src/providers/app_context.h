@@ -144,7 +144,7 @@ public:
     TerminologyService& terminology();
     NotificationService& notifications();
     PrintSettingsService& printSettings();
-    // The bills on paper. Defined with the documents library (services/documents/pdf_service.cpp),
+    // The bills on paper. Defined with the documents library (providers/app_context_documents.cpp),
     // which draws with Qt Gui: reachable from that library and the layers above it.
     PdfService& pdf();
     CertificatePinner& certificatePinner();

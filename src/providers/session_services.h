@@ -40,7 +40,7 @@ public:
     AuthService* authIfMade();
     // One-time codes, registration and password reset.
     AccountService& accounts();
-    // The shop's users, for its administrator.
+    // The shop's users: their lists, and their changes for the shop's administrator.
     UserAdminService& userAdmin();
     // The staff record of a new login user, registered by the staff domain (which must outlive its
     // registration); none until then.

@@ -12,12 +12,11 @@
 #include <QStackedWidget>
 
 #include "config/app_router.h"
-#include "database/app_database.h"
-#include "database/daos/vendor_dao.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
+#include "providers/session_services.h"
 #include "services/session/auth_service.h"
-#include "services/session/database_service.h"
+#include "services/session/vendor_service.h"
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/url_opener.h"
@@ -267,13 +266,12 @@ void RefillAlertsScreen::load() {
     m_loading = true;
     render();
     AppContext* ctx = &m_context;
+    VendorService* vendors = &m_context.session().vendors();
     runAsync(
         this,
-        [ctx] {
+        [ctx, vendors] {
             Loaded loaded;
-            const auto db = ctx->database().db();
-            const QString vendorId = ctx->auth().currentUser() ? ctx->auth().currentUser()->vendorId : QString();
-            if (const auto vendor = db->vendorDao().getVendorById(vendorId)) loaded.shopName = vendor->businessName;
+            if (const auto vendor = vendors->getCurrentVendor()) loaded.shopName = vendor->businessName;
             loaded.items = ctx->inventory().refills().getUpcomingRefills(kDaysAhead);
             return loaded;
         },

@@ -9,14 +9,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "database/app_database.h"
-#include "database/daos/user_dao.h"
-#include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
 #include "providers/home_services.h"
+#include "providers/session_services.h"
 #include "screens/home/key_button.h"
 #include "services/session/auth_service.h"
-#include "services/session/database_service.h"
+#include "services/session/user_admin_service.h"
 #include "widgets/run_async.h"
 
 namespace {
@@ -142,15 +140,11 @@ void UserPanel::loadUsers() {
     m_message = new QLabel(QStringLiteral("Loading…"), this);
     m_message->setObjectName(QStringLiteral("panelLoading"));
     m_body->addWidget(m_message);
-    DatabaseService* database = &m_context.database();
-    const QString vendorId = m_context.auth().currentVendorId();
+    UserAdminService* admin = &m_context.session().userAdmin();
     runAsync(
         this,
-        [database, vendorId] {
-            const auto db = database->db();
-            std::vector<User> users;
-            for (const UserRow& row : db->userDao().getActiveUsersForVendor(vendorId))
-                users.push_back(UserRowMapper::toModel(row));
+        [admin] {
+            std::vector<User> users = admin->getActiveShopUsers();
             sortUsers(users);
             return users;
         },

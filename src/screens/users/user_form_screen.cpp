@@ -12,13 +12,10 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "database/app_database.h"
-#include "database/daos/user_dao.h"
 #include "providers/app_context.h"
 #include "providers/session_services.h"
 #include "screens/users/user_roles.h"
 #include "services/session/auth_service.h"
-#include "services/session/database_service.h"
 #include "services/session/staff_link.h"
 #include "services/session/user_admin_service.h"
 #include "services/shell/pincode_service.h"
@@ -193,17 +190,14 @@ void UserFormScreen::showSection(int index) {
 // ---- the shop's administrator and manager ----
 
 void UserFormScreen::checkSlots() {
-    DatabaseService* database = &m_context.database();
-    const QString vendorId = m_context.auth().currentVendorId();
+    UserAdminService* admin = &m_context.session().userAdmin();
     runAsync(
         this,
-        [database, vendorId] {
-            const auto db = database->db();
+        [admin] {
             std::pair<bool, bool> taken{false, false};
-            for (const UserRow& row : db->userDao().getAllUsersForVendor(vendorId)) {
-                if (row.isDeleted) continue;
-                if (row.role == QLatin1String("admin")) taken.first = true;
-                if (row.role == QLatin1String("manager")) taken.second = true;
+            for (const User& user : admin->getShopUsers()) {
+                if (user.role == QLatin1String("admin")) taken.first = true;
+                if (user.role == QLatin1String("manager")) taken.second = true;
             }
             return taken;
         },

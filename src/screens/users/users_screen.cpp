@@ -16,9 +16,6 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "database/app_database.h"
-#include "database/daos/user_dao.h"
-#include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
 #include "providers/navigation_provider.h"
 #include "providers/session_services.h"
@@ -26,7 +23,6 @@
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
 #include "services/session/auth_service.h"
-#include "services/session/database_service.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
@@ -243,16 +239,12 @@ void UsersScreen::loadUsers() {
     if (isDenied()) return;
     m_body->setCurrentIndex(loadingPage);
     m_add->hide();
-    DatabaseService* database = &m_context.database();
-    const QString vendorId = m_context.auth().currentVendorId();
+    UserAdminService* admin = &m_context.session().userAdmin();
     runAsync(
         this,
-        [database, vendorId] {
-            const auto db = database->db();
-            QList<User> users;
-            for (const UserRow& row : db->userDao().getAllUsersForVendor(vendorId))
-                users << UserRowMapper::toModel(row);
-            return users;
+        [admin] {
+            const std::vector<User> stored = admin->getShopUsers();
+            return QList<User>(stored.begin(), stored.end());
         },
         [this](AsyncResult<QList<User>> r) {
             if (!r.ok()) {

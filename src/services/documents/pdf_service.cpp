@@ -1,7 +1,5 @@
 #include "services/documents/pdf_service.h"
 
-#include "providers/app_context.h"
-#include "providers/service_registry.h"
 #include "services/documents/bill_layouts.h"
 #include "services/documents/print_settings_service.h"
 
@@ -45,13 +43,6 @@ void PdfService::printChallan(const Invoice& invoice, const Lines& lines, const 
     const doc::LaidOutDocument document = invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::Challan);
     m_settings.printPdfWith(QStringLiteral("Challan_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
                             settings);
-}
-
-// Made here rather than with the context's other services: the documents library draws with Qt Gui,
-// which the services below it do not link, so only callers above it (the UI, tools, the document
-// tests) reach this.
-PdfService& AppContext::pdf() {
-    return m_registry->lazy(m_pdf, [this] { return std::make_unique<PdfService>(printSettings()); });
 }
 
 namespace {

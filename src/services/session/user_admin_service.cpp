@@ -236,4 +236,24 @@ void UserAdminService::deleteUser(const QString& userId) {
     m_auth.nudgePeers("[ACCESS CONTROL]");
 }
 
+std::vector<User> UserAdminService::getShopUsers() {
+    const QString vendorId = m_auth.currentVendorId();
+    if (vendorId.isEmpty()) return {};
+    const auto db = m_database.db();
+    std::vector<User> users;
+    for (const UserRow& row : db->userDao().getAllUsersForVendor(vendorId))
+        users.push_back(UserRowMapper::toModel(row));
+    return users;
+}
+
+std::vector<User> UserAdminService::getActiveShopUsers() {
+    const QString vendorId = m_auth.currentVendorId();
+    if (vendorId.isEmpty()) return {};
+    const auto db = m_database.db();
+    std::vector<User> users;
+    for (const UserRow& row : db->userDao().getActiveUsersForVendor(vendorId))
+        users.push_back(UserRowMapper::toModel(row));
+    return users;
+}
+
 int UserAdminService::getUsersCount() { return m_database.db()->userDao().getUserCount(); }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "models/user.h"
 
@@ -33,10 +34,10 @@ struct NewUserInput {
     std::optional<QString> ifscCode;
 };
 
-// The shop's login users: created through the cloud (which gives the login id), changed and removed
-// locally first and carried to the cloud by the sync engine. Every operation checks what the users
-// screen and the user form check, so no caller can do more than those screens allow. Blocking;
-// never on the GUI thread.
+// The shop's login users: listed from the shop's database, created through the cloud (which gives the
+// login id), changed and removed locally first and carried to the cloud by the sync engine. Every
+// change checks what the users screen and the user form check, so no caller can do more than those
+// screens allow. Blocking; never on the GUI thread.
 class UserAdminService {
 public:
     static inline const QString kManageUsersDenied =
@@ -50,6 +51,11 @@ public:
         QStringLiteral("The Administrator account cannot be deleted.");
 
     UserAdminService(AuthService& auth, DatabaseService& database, SystemTime& systemTime);
+
+    // The signed-in user's shop's users that are not deleted, and those of them marked active, in
+    // stored order; none while nobody is signed in.
+    std::vector<User> getShopUsers();
+    std::vector<User> getActiveShopUsers();
 
     // Each throws AppException with the text to show.
     User createUser(const NewUserInput& input);

@@ -86,8 +86,10 @@ TEST(SessionUnlockText, RolesAndOperatingSystems) {
 
 class SessionUnlockDialogTest : public SignInTest {
 protected:
-    // A conflict as the session reports it for the demo administrator.
-    static LoginResult conflict(std::optional<QString> role = QStringLiteral("ADMIN")) {
+    // A conflict as the session reports it for the demo administrator, last seen two and a half hours
+    // before the dialog's clock: the clock is corrected by every cloud answer, which may come in while
+    // a dialog is open, so an age right on a whole hour could be told either way.
+    LoginResult conflict(std::optional<QString> role = QStringLiteral("ADMIN")) {
         LoginResult r;
         r.sessionConflict = true;
         r.serverResponded = true;
@@ -96,7 +98,7 @@ protected:
         r.conflictDeviceName = QStringLiteral("FRONT-COUNTER");
         r.conflictDeviceModel = QStringLiteral("FRONT-COUNTER");
         r.conflictDeviceOs = QStringLiteral("Microsoft Windows 11");
-        r.sessionLastSeenAt = QDateTime::currentDateTime().addSecs(-7200);
+        r.sessionLastSeenAt = context().systemTime().now().addSecs(-2 * 3600 - 1800);
         return r;
     }
 
@@ -137,6 +139,7 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
         bool modelShown;
         QString lastSync;
         QColor lastSyncColour;
+        QString lastOnline;
     };
     LoginResult bare;
     bare.sessionConflict = true;
@@ -147,11 +150,11 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
     synced.conflictDeviceModel = QStringLiteral("ThinkCentre M70");
     const std::vector<Case> cases = {
         {"administrator never synced", conflict(), "Your account is active on FRONT-COUNTER", true, false,
-         "Never synced", QColor(0xD3, 0x2F, 0x2F)},
+         "Never synced", QColor(0xD3, 0x2F, 0x2F), "2h ago"},
         {"cashier on an unknown device", bare, "Your account is active on another device", false, false, "No record",
-         QColor(0xD3, 0x2F, 0x2F)},
+         QColor(0xD3, 0x2F, 0x2F), "Not recorded"},
         {"manager synced three days ago", synced, "Your account is active on FRONT-COUNTER", true, true, "3d ago",
-         QColor(0x2E, 0x7D, 0x32)},
+         QColor(0x2E, 0x7D, 0x32), "2h ago"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +165,7 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
         EXPECT_EQ(dialog->syncTile()->value(), c.lastSync);
         EXPECT_EQ(dialog->syncTile()->valueColour(), c.lastSyncColour);
         EXPECT_EQ(dialog->roleTile()->value(), SessionUnlockDialog::roleLabel(c.result.role));
-        EXPECT_EQ(dialog->onlineTile()->value(),
-                  SessionUnlockDialog::timeAgo(c.result.sessionLastSeenAt, context().systemTime().now()));
+        EXPECT_EQ(dialog->onlineTile()->value(), c.lastOnline);
         EXPECT_FALSE(dialog->infoError()->isVisible());
     }
 }

@@ -213,6 +213,53 @@ TEST_F(UserAdminTest, OnlyTheActiveAdministratorManagesUsers) {
     EXPECT_EQ(sync.userPushes.last(), cashier.userId);
 }
 
+TEST_F(UserAdminTest, TheListsHoldOnlyTheSignedInShopsUsers) {
+    const User cashier = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Ravi")));
+    User resting = users->createUser(newUser(QStringLiteral("delivery_person"), QStringLiteral("Dev")));
+    resting.isActive = false;
+    users->updateUser(resting);
+    const User gone = users->createUser(newUser(QStringLiteral("cashier"), QStringLiteral("Anu")));
+    users->deleteUser(gone.userId);
+    // A user of another shop in the same file (a restore may leave one behind).
+    User::CreateArgs stranger;
+    stranger.userId = QStringLiteral("USR-ELSEWHERE");
+    stranger.vendorId = QStringLiteral("VND-OTHER");
+    stranger.fullName = QStringLiteral("Elsewhere");
+    stranger.role = QStringLiteral("cashier");
+    database->db()->userDao().upsertUser(UserMapper::toCompanion(User::create(stranger, clock.now())));
+
+    const auto ids = [](const std::vector<User>& list) {
+        QStringList out;
+        for (const User& u : list) out << u.userId;
+        out.sort();
+        return out;
+    };
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<User>()> list;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"not deleted", [&] { return users->getShopUsers(); },
+         sorted({demo.userId, cashier.userId, resting.userId})},
+        {"active", [&] { return users->getActiveShopUsers(); }, sorted({demo.userId, cashier.userId})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ids(c.list()), c.expected);
+    }
+
+    auth->logout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", signed out");
+        EXPECT_TRUE(c.list().empty());
+    }
+}
+
 TEST_F(UserAdminTest, ABlockedAdministratorHasNoRights) {
     User me = *auth->currentUser();
     me.isBlocked = true;

@@ -1,0 +1,11 @@
+// Built into the documents library, not with the rest of the context: the bills on paper draw with
+// Qt Gui, which the services' library does not link, so only that library and the UI above it reach
+// this.
+#include "providers/app_context.h"
+#include "providers/service_registry.h"
+#include "services/documents/pdf_service.h"
+#include "services/documents/print_settings_service.h"
+
+PdfService& AppContext::pdf() {
+    return m_registry->lazy(m_pdf, [this] { return std::make_unique<PdfService>(printSettings()); });
+}

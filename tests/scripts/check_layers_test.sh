@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The layer check against small source trees: each tree is a set of files with one include each; the
+# check must name exactly the files that break a rule, and pass a tree that breaks none.
+# Usage: check_layers_test.sh PATH_TO_CHECK_LAYERS
+set -uo pipefail
+check=${1:?the path of scripts/check-layers}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Files every tree has: includes that are all allowed.
+clean=(
+  'screens/users/users_screen.cpp:#include "services/session/user_admin_service.h"'
+  'screens/users/users_screen.h:#include <QWidget>'
+  'widgets/snack_bar.cpp:#include "database/app_database.h"'
+  'config/app_router.cpp:#include "providers/app_context.h"'
+  'services/session/user_admin_service.cpp:#include "database/daos/user_dao.h"'
+  'services/documents/pdf_service.cpp:#include "services/documents/bill_layouts.h"'
+  'providers/app_context.cpp:#include "providers/service_registry.h"'
+  'database/daos/user_dao.cpp:#include "database/daos/user_dao.h"'
+  'app/main.cpp:#include <QApplication>'
+)
+
+# name | the files added to the clean tree (space-separated path:include pairs, ~ for a space) | the
+# files the check must name (space-separated; none means it must pass)
+cases=(
+  'a clean tree passes||'
+  'a screen reading a data-access object|screens/home/user_panel.cpp:#include~"database/daos/user_dao.h"|screens/home/user_panel.cpp'
+  'a widget reading one in angle brackets|widgets/busy.h:#include~<database/daos/vendor_dao.h>|widgets/busy.h'
+  'the router reading one|config/redirect.cpp:#~include~"database/daos/user_dao.h"|config/redirect.cpp'
+  'a service reaching the context|services/documents/pdf_service.cpp:#include~"providers/app_context.h"|services/documents/pdf_service.cpp'
+  'a service reaching the registry|services/sync/sync_client.h:#include~"providers/service_registry.h"|services/sync/sync_client.h'
+  'a service drawing a window|services/reports/report.cpp:#include~<QLabel>|services/reports/report.cpp'
+  'a model drawing a window|models/user.h:#include~<QtWidgets/QWidget>|models/user.h'
+  'every breach is named|screens/a/a.cpp:#include~"database/daos/a_dao.h" services/b/b.cpp:#include~"providers/app_context.h" utils/c.cpp:#include~<QDialog>|screens/a/a.cpp services/b/b.cpp utils/c.cpp'
+)
+
+write() { # root path:include
+  local path=${2%%:*} line=${2#*:}
+  mkdir -p "$1/$(dirname "$path")"
+  printf '%s\n' "${line//\~/ }" >>"$1/$path"
+}
+
+failures=0
+n=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r name added expected <<<"$c"
+  n=$((n + 1))
+  root="$work/tree$n"
+  for f in "${clean[@]}"; do write "$root" "${f// /\~}"; done
+  for f in $added; do write "$root" "$f"; done
+  out=$("$check" "$root" 2>&1)
+  rc=$?
+  named=$(grep -o "^$root/.*" <<<"$out" | sed "s|^$root/||" | sort | tr '\n' ' ' | sed 's/ $//')
+  want=$(tr ' ' '\n' <<<"$expected" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
+  if [ -z "$want" ] && [ "$rc" -ne 0 ]; then
+    echo "FAIL: $name: the check failed on a clean tree (exit $rc):"$'\n'"$out"
+    failures=$((failures + 1))
+  elif [ -n "$want" ] && [ "$rc" -ne 1 ]; then
+    echo "FAIL: $name: the check exited $rc, not 1:"$'\n'"$out"
+    failures=$((failures + 1))
+  elif [ "$named" != "$want" ]; then
+    echo "FAIL: $name: named [$named], expected [$want]:"$'\n'"$out"
+    failures=$((failures + 1))
+  else
+    echo "ok: $name"
+  fi
+done
+
+"$check" "$work/no-such-tree" >/dev/null 2>&1
+rc=$?
+if [ "$rc" -eq 0 ]; then
+  echo "FAIL: a missing source folder passed"
+  failures=$((failures + 1))
+else
+  echo "ok: a missing source folder fails"
+fi
+
+[ "$failures" -eq 0 ]
