@@ -5,17 +5,19 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
+#include "screens/billing/bill_line_card.h"
+#include "screens/billing/bill_parts.h"
+#include "screens/billing/bill_summary_panel.h"
 #include "screens/billing/billing_flows.h"
+#include "screens/billing/pressable_frame.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/terminology_service.h"
@@ -28,71 +30,6 @@ namespace {
 
 const QString kAiPermission = QStringLiteral("ai_assistant");
 const QString kMinus = QStringLiteral("\u2212");
-
-// A frame that reports a press anywhere on it that no child took.
-class PressableFrame : public QFrame {
-public:
-    PressableFrame(std::function<void()> onPress, QWidget* parent) : QFrame(parent), m_onPress(std::move(onPress)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && m_onPress) {
-            m_onPress();
-            event->accept();
-            return;
-        }
-        QFrame::mousePressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onPress;
-};
-
-QLabel* badge(const QString& keys, QWidget* parent) {
-    auto* label = new QLabel(keys, parent);
-    label->setObjectName(QStringLiteral("keyBadge"));
-    label->setStyleSheet(QStringLiteral("QLabel { background: #eef2ff; color: #3730a3; border: 1px solid #c7d2fe; "
-                                        "border-radius: 4px; padding: 1px 5px; font-size: 10px; font-weight: 700; }"));
-    return label;
-}
-
-// A key badge that is also a button; it never takes the keyboard focus.
-QPushButton* badgeButton(const QString& keys, QWidget* parent) {
-    auto* button = new QPushButton(keys, parent);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #eef2ff; color: #3730a3; border: 1px solid "
-                                         "#c7d2fe; border-radius: 4px; padding: 1px 6px; font-size: 10px; "
-                                         "font-weight: 700; }"));
-    return button;
-}
-
-QFrame* rule(QWidget* parent, bool vertical = false) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #e5e7eb;"));
-    line->setFixedSize(vertical ? QSize(1, QWIDGETSIZE_MAX) : QSize(QWIDGETSIZE_MAX, 1));
-    return line;
-}
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #6b7280;"));
-    return label;
-}
-
-QString countText(size_t n, bool pluralAlways = false) {
-    return QString::number(n) + (n == 1 && !pluralAlways ? QStringLiteral(" item") : QStringLiteral(" items"));
-}
-
-QString modeIcon(const QString& mode) {
-    if (mode == QStringLiteral("Cash")) return QStringLiteral("💵");
-    if (mode == QStringLiteral("UPI")) return QStringLiteral("▦");
-    if (mode == QStringLiteral("Card")) return QStringLiteral("💳");
-    if (mode == QStringLiteral("Credit")) return QStringLiteral("👛");
-    return QStringLiteral("💱");
-}
 
 } // namespace
 
@@ -109,15 +46,6 @@ QString CreateInvoiceScreen::nextPaymentMode(const QString& mode) {
     return paymentModes()[(i + 1) % paymentModes().size()];
 }
 
-QString CreateInvoiceScreen::rupees(double value, int decimals) {
-    return QStringLiteral("₹") + QString::number(value, 'f', decimals);
-}
-
-QString CreateInvoiceScreen::breakdownFigure(Money value) {
-    if (value.paise() < 0) return kMinus + QStringLiteral("₹") + (-value).toString();
-    return QStringLiteral("₹") + value.toString();
-}
-
 // ---- building ----
 
 CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget* parent)
@@ -131,7 +59,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildAppBar());
-    outer->addWidget(rule(this));
+    outer->addWidget(BillParts::rule(this));
 
     m_body = new QStackedWidget(this);
     auto* content = new QWidget(m_body);
@@ -148,7 +76,11 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     column->addWidget(buildItemsColumn(left), 1);
     column->addWidget(buildBottomPanel(left));
     row->addWidget(left, 1);
-    row->addWidget(buildSummaryPanel(content));
+    m_summary = new BillSummaryPanel(isEditMode(), content);
+    connect(m_summary, &BillSummaryPanel::customerRequested, this, &CreateInvoiceScreen::selectCustomer);
+    connect(m_summary, &BillSummaryPanel::paymentModeCycleRequested, this, &CreateInvoiceScreen::cyclePaymentMode);
+    connect(m_summary, &BillSummaryPanel::saveRequested, this, &CreateInvoiceScreen::saveInvoice);
+    row->addWidget(m_summary);
     m_body->addWidget(content);
     auto* busy = new QWidget(m_body);
     busy->setObjectName(QStringLiteral("billBusy"));
@@ -245,7 +177,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     m_verified = new QLabel(QStringLiteral("✔"), card);
     m_verified->setStyleSheet(QStringLiteral("color: #2563eb;"));
     nameRow->addWidget(m_verified);
-    nameRow->addWidget(badge(QStringLiteral("F2"), card));
+    nameRow->addWidget(BillParts::badge(QStringLiteral("F2"), card));
     nameRow->addStretch(1);
     lines->addLayout(nameRow);
     m_customerHint = new QLabel(card);
@@ -346,168 +278,6 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     return column;
 }
 
-QWidget* CreateInvoiceScreen::buildSummaryPanel(QWidget* parent) {
-    m_summary = new QFrame(parent);
-    m_summary->setObjectName(QStringLiteral("summaryPanel"));
-    m_summary->setFixedWidth(420);
-    m_summary->setStyleSheet(QStringLiteral("#summaryPanel { border-left: 1px solid #e5e7eb; background: #f9fafb; }"));
-    auto* layout = new QVBoxLayout(m_summary);
-
-    auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("🧾"), m_summary));
-    auto* headLines = new QVBoxLayout;
-    auto* terminal = new QLabel(QStringLiteral("BILLING TERMINAL"), m_summary);
-    terminal->setStyleSheet(QStringLiteral("font-weight: 800; letter-spacing: 1px;"));
-    headLines->addWidget(terminal);
-    m_summaryMode =
-        new QLabel(isEditMode() ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), m_summary);
-    m_summaryMode->setObjectName(QStringLiteral("summaryMode"));
-    headLines->addWidget(m_summaryMode);
-    head->addLayout(headLines, 1);
-    m_summaryCount = new QLabel(m_summary);
-    m_summaryCount->setObjectName(QStringLiteral("summaryCount"));
-    head->addWidget(m_summaryCount);
-    layout->addLayout(head);
-
-    auto* customer = new QHBoxLayout;
-    customer->addWidget(caption(QStringLiteral("CUSTOMER"), m_summary));
-    m_summaryCustomerIcon = new QLabel(m_summary);
-    customer->addWidget(m_summaryCustomerIcon);
-    m_summaryCustomer = new QLabel(m_summary);
-    m_summaryCustomer->setObjectName(QStringLiteral("summaryCustomer"));
-    m_summaryCustomer->setTextFormat(Qt::PlainText);
-    customer->addWidget(m_summaryCustomer, 1);
-    QPushButton* f2 = badgeButton(QStringLiteral("F2"), m_summary);
-    connect(f2, &QPushButton::clicked, this, &CreateInvoiceScreen::selectCustomer);
-    customer->addWidget(f2);
-    layout->addLayout(customer);
-
-    auto* payment = new QHBoxLayout;
-    payment->addWidget(caption(QStringLiteral("PAYMENT MODE"), m_summary));
-    m_summaryModeIcon = new QLabel(m_summary);
-    payment->addWidget(m_summaryModeIcon);
-    m_summaryPayment = new QLabel(m_summary);
-    m_summaryPayment->setObjectName(QStringLiteral("summaryPayment"));
-    m_summaryPayment->setTextFormat(Qt::PlainText);
-    payment->addWidget(m_summaryPayment, 1);
-    QPushButton* cycle = badgeButton(QStringLiteral("Ctrl+M"), m_summary);
-    connect(cycle, &QPushButton::clicked, this, &CreateInvoiceScreen::cyclePaymentMode);
-    payment->addWidget(cycle);
-    layout->addLayout(payment);
-
-    layout->addWidget(buildBreakdown(m_summary), 1);
-
-    const auto actionButton = [this](const QString& text, const QString& keys, int height) {
-        // Shown as written: an ampersand here is no mnemonic.
-        auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), m_summary);
-        button->setMinimumHeight(height);
-        auto* inside = new QHBoxLayout(button);
-        inside->setContentsMargins(8, 0, 8, 0);
-        inside->addStretch(1);
-        inside->addWidget(badge(keys, button));
-        return button;
-    };
-    m_saveDraft = actionButton(QStringLiteral("SAVE DRAFT"), QStringLiteral("Ctrl+S"), 40);
-    m_saveDraft->setObjectName(QStringLiteral("saveDraft"));
-    connect(m_saveDraft, &QPushButton::clicked, this, [this] { saveInvoice(true); });
-    layout->addWidget(m_saveDraft);
-    m_finalize = actionButton(isEditMode() ? QStringLiteral("UPDATE & FINALIZE") : QStringLiteral("FINALIZE & PRINT"),
-                              QStringLiteral("Ctrl+↵"), 56);
-    m_finalize->setObjectName(QStringLiteral("finalize"));
-    m_finalize->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 800; "
-                                             "border-radius: 8px; } QPushButton:disabled { background: #93c5fd; }"));
-    connect(m_finalize, &QPushButton::clicked, this, [this] { saveInvoice(false); });
-    layout->addWidget(m_finalize);
-    return m_summary;
-}
-
-QWidget* CreateInvoiceScreen::buildBreakdown(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* inner = new QWidget(scroll);
-    auto* column = new QVBoxLayout(inner);
-    column->addWidget(caption(QStringLiteral("ORDER BREAKDOWN"), inner));
-    for (const QString& label :
-         {QStringLiteral("Subtotal (MRP)"), QStringLiteral("Gross Discount"), QStringLiteral("Taxable Amount"),
-          QStringLiteral("Total GST"), QStringLiteral("Round-Off")}) {
-        auto* rowWidget = new QWidget(inner);
-        auto* rowLayout = new QHBoxLayout(rowWidget);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(label, rowWidget));
-        rowLayout->addStretch(1);
-        auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Gross Discount")) value->setStyleSheet(QStringLiteral("color: #16a34a;"));
-        rowLayout->addWidget(value);
-        column->addWidget(rowWidget);
-        m_breakdown.push_back({label, rowWidget, value});
-    }
-    column->addWidget(rule(inner));
-    column->addWidget(caption(QStringLiteral("TOTAL PAYABLE"), inner));
-    auto* totalRow = new QHBoxLayout;
-    m_totalPayable = new QLabel(inner);
-    m_totalPayable->setObjectName(QStringLiteral("totalPayable"));
-    m_totalPayable->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
-    totalRow->addWidget(m_totalPayable);
-    totalRow->addStretch(1);
-    m_totalCount = new QLabel(inner);
-    m_totalCount->setObjectName(QStringLiteral("totalCount"));
-    totalRow->addWidget(m_totalCount);
-    column->addLayout(totalRow);
-    column->addWidget(buildShortcutCard(inner));
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    return scroll;
-}
-
-QWidget* CreateInvoiceScreen::buildShortcutCard(QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("shortcutCard"));
-    card->setStyleSheet(
-        QStringLiteral("#shortcutCard { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
-    auto* layout = new QVBoxLayout(card);
-    layout->addWidget(caption(QStringLiteral("KEYBOARD SHORTCUTS"), card));
-    struct Entry {
-        const char* keys;
-        const char* caption;
-    };
-    struct Group {
-        const char* title;
-        std::vector<Entry> entries;
-    };
-    const std::vector<Group> groups = {
-        {"PRODUCTS & ITEMS",
-         {{"F1", "Add product to bill"},
-          {"F6", "Scan barcode"},
-          {"↑ / ↓", "Navigate bill items"},
-          {"+ / =", "Increase selected qty"},
-          {"−", "Decrease selected qty"},
-          {"↵", "Edit selected item qty"},
-          {"Del", "Remove selected item"}}},
-        {"CUSTOMER",
-         {{"F2", "Search & select customer"},
-          {"F3", "Create new customer"},
-          {"F4", "Edit current customer"},
-          {"F5", "Switch to walk-in"}}},
-        {"ACTIONS",
-         {{"Ctrl+M", "Cycle payment mode"},
-          {"Ctrl+S", "Save as draft"},
-          {"Ctrl+↵", "Finalize & print invoice"},
-          {"Esc", "Go back"}}},
-    };
-    for (const Group& group : groups) {
-        layout->addWidget(caption(QString::fromUtf8(group.title), card));
-        for (const Entry& entry : group.entries) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(badge(QString::fromUtf8(entry.keys), card));
-            row->addWidget(new QLabel(QString::fromUtf8(entry.caption), card), 1);
-            layout->addLayout(row);
-        }
-    }
-    return card;
-}
-
 QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
     m_bottom = new QFrame(parent);
     m_bottom->setObjectName(QStringLiteral("bottomPanel"));
@@ -525,7 +295,7 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
         layout->addWidget(rowWidget);
         m_bottomRows.push_back({label, rowWidget, value});
     }
-    m_bottomRule = rule(m_bottom);
+    m_bottomRule = BillParts::rule(m_bottom);
     layout->addWidget(m_bottomRule);
     auto* line = new QHBoxLayout;
     auto* totals = new QVBoxLayout;
@@ -581,26 +351,7 @@ void CreateInvoiceScreen::refresh() {
         m_selectedChip->setText(QStringLiteral("Item ") + QString::number(m_selected + 1) +
                                 QStringLiteral(" selected"));
 
-    m_summaryCount->setVisible(n > 0);
-    m_summaryCount->setText(countText(n));
-    m_summaryCustomerIcon->setText(walkIn ? QStringLiteral("🚶") : QStringLiteral("👤"));
-    m_summaryCustomer->setText(s.customerName);
-    m_summaryModeIcon->setText(modeIcon(s.paymentMode));
-    m_summaryPayment->setText(s.paymentMode);
-    const Money roundOff = totals.roundOff();
-    for (Row& row : m_breakdown) {
-        std::optional<Money> value;
-        if (row.label == QStringLiteral("Subtotal (MRP)")) value = Money::of(s.subtotalMRP());
-        if (row.label == QStringLiteral("Gross Discount") && totals.discount.paise() > 0) value = -totals.discount;
-        if (row.label == QStringLiteral("Taxable Amount")) value = totals.subtotal;
-        if (row.label == QStringLiteral("Total GST")) value = totals.tax();
-        if (row.label == QStringLiteral("Round-Off") && roundOff.paise() != 0) value = roundOff;
-        row.row->setVisible(value.has_value());
-        row.value->setText(value ? breakdownFigure(*value) : QString());
-    }
-    m_totalPayable->setText(rupees(totals.total().rupees(), 0));
-    m_totalCount->setVisible(n > 0);
-    m_totalCount->setText(countText(n, true));
+    m_summary->showState(s);
 
     for (Row& row : m_bottomRows) {
         std::optional<QString> value;
@@ -612,11 +363,12 @@ void CreateInvoiceScreen::refresh() {
         row.value->setText(value.value_or(QString()));
     }
     m_bottomRule->setVisible(m_bottomRows[0].row->isVisibleTo(m_bottom) || m_bottomRows[1].row->isVisibleTo(m_bottom));
-    m_bottomCount->setText(countText(n));
-    m_bottomTotal->setText(rupees(totals.total().rupees(), 0));
+    m_bottomCount->setText(BillParts::countText(n));
+    m_bottomTotal->setText(BillParts::rupees(totals.total().rupees(), 0));
 
     const bool canSave = n > 0 && s.canSave() && !m_saving;
-    for (QPushButton* b : {m_saveDraft, m_finalize, m_compactDraft, m_compactFinalize}) b->setEnabled(canSave);
+    for (QPushButton* b : {m_summary->saveDraftButton(), m_summary->finalizeButton(), m_compactDraft, m_compactFinalize})
+        b->setEnabled(canSave);
 
     rebuildCards();
 }
@@ -632,98 +384,23 @@ void CreateInvoiceScreen::rebuildCards() {
     const std::vector<InvoiceLineItem>& items = m_cart->state().items;
     m_emptyState->setVisible(items.empty());
     for (size_t i = 0; i < items.size(); ++i) {
-        QFrame* card = buildItemCard(items[i], int(i));
+        const int index = int(i);
+        QFrame* card = new BillLineCard(
+            items[i], index, index == m_selected, [this, index] { setSelectedIndex(index); },
+            [this, index] { removeLineAt(index); }, m_cardsHost);
         m_cardsLayout->insertWidget(int(i), card);
         m_cards.push_back(card);
     }
 }
 
-QFrame* CreateInvoiceScreen::buildItemCard(const InvoiceLineItem& line, int index) {
-    const bool selected = index == m_selected;
-    auto* card = new PressableFrame([this, index] { setSelectedIndex(index); }, m_cardsHost);
-    card->setObjectName(QStringLiteral("itemCard"));
-    card->setProperty("selected", selected);
-    card->setStyleSheet(selected ? QStringLiteral("#itemCard { background: #eff6ff; border: 2px solid #2563eb; "
-                                                  "border-left: 6px solid #2563eb; border-radius: 8px; }")
-                                 : QStringLiteral("#itemCard { background: white; border: 1px solid #e5e7eb; "
-                                                  "border-radius: 8px; }"));
-    auto* outer = new QVBoxLayout(card);
-    auto* top = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    auto* nameRow = new QHBoxLayout;
-    if (selected) {
-        auto* number = badge(QString::number(index + 1), card);
-        number->setObjectName(QStringLiteral("itemBadge"));
-        nameRow->addWidget(number);
-    }
-    auto* name = new QLabel(line.productName, card);
-    name->setObjectName(QStringLiteral("itemName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    nameRow->addWidget(name, 1);
-    left->addLayout(nameRow);
-    QStringList tags{QStringLiteral("Batch: ") + line.batchNumber.value_or(QString())};
-    if (line.expiryDate) tags << QStringLiteral("Exp: ") + line.expiryDate->date().toString(QStringLiteral("MM/yy"));
-    if (line.warrantyPeriodMonths > 0)
-        tags << QStringLiteral("Warranty: ") + QString::number(line.warrantyPeriodMonths) + u'M';
-    auto* tagLine = new QLabel(tags.join(QStringLiteral("   ")), card);
-    tagLine->setObjectName(QStringLiteral("itemTags"));
-    tagLine->setTextFormat(Qt::PlainText);
-    tagLine->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
-    left->addWidget(tagLine);
-    top->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    auto* qty = new QLabel(QString::number(qlonglong(std::trunc(line.orderedQuantity))) + u' ' + line.unit +
-                               QStringLiteral(" @ ₹") + QString::number(line.rate, 'f', 2),
-                           card);
-    qty->setObjectName(QStringLiteral("itemQty"));
-    qty->setTextFormat(Qt::PlainText);
-    right->addWidget(qty, 0, Qt::AlignRight);
-    if (line.discount > 0) {
-        auto* saved = new QLabel(QStringLiteral("Saved ₹") + QString::number(line.discount, 'f', 0), card);
-        saved->setObjectName(QStringLiteral("itemSaved"));
-        saved->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 11px;"));
-        right->addWidget(saved, 0, Qt::AlignRight);
-    }
-    const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-    auto* total = new QLabel(QStringLiteral("₹") + lineTotal.toString(), card);
-    total->setObjectName(QStringLiteral("itemTotal"));
-    total->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    right->addWidget(total, 0, Qt::AlignRight);
-    top->addLayout(right);
-    auto* remove = new QPushButton(QStringLiteral("🗑"), card);
-    remove->setObjectName(QStringLiteral("itemRemove"));
-    remove->setToolTip(QStringLiteral("Remove"));
-    remove->setFocusPolicy(Qt::NoFocus);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #dc2626; }"));
-    connect(remove, &QPushButton::clicked, this, [this, index] { removeLineAt(index); });
-    top->addWidget(remove, 0, Qt::AlignTop);
-    outer->addLayout(top);
-
-    if (selected) {
-        outer->addWidget(rule(card));
-        auto* hints = new QHBoxLayout;
-        const std::pair<const char*, const char*> keys[] = {{"Del", "Remove"}, {"−", "Less"}, {"+", "More"}};
-        for (const auto& [key, what] : keys) {
-            hints->addWidget(badge(QString::fromUtf8(key), card));
-            hints->addWidget(new QLabel(QString::fromUtf8(what), card));
-        }
-        hints->addStretch(1);
-        hints->addWidget(badge(QStringLiteral("↵"), card));
-        hints->addWidget(new QLabel(QStringLiteral("Edit qty"), card));
-        outer->addLayout(hints);
-    }
-    return card;
-}
-
 bool CreateInvoiceScreen::showsBusy() const { return m_body->currentIndex() == 1; }
 
-QString CreateInvoiceScreen::breakdownValue(const QString& label) const {
-    for (const Row& row : m_breakdown)
-        if (row.label == label) return row.row->isVisibleTo(m_summary) ? row.value->text() : QString();
-    return {};
-}
+QString CreateInvoiceScreen::breakdownValue(const QString& label) const { return m_summary->breakdownValue(label); }
+QLabel* CreateInvoiceScreen::summaryTitle() const { return m_summary->modeTitle(); }
+QLabel* CreateInvoiceScreen::totalPayable() const { return m_summary->totalPayable(); }
+QPushButton* CreateInvoiceScreen::saveDraftButton() const { return m_summary->saveDraftButton(); }
+QPushButton* CreateInvoiceScreen::finalizeButton() const { return m_summary->finalizeButton(); }
+QWidget* CreateInvoiceScreen::summaryPanel() const { return m_summary; }
 
 QString CreateInvoiceScreen::bottomPanelValue(const QString& label) const {
     for (const Row& row : m_bottomRows)

@@ -11,11 +11,11 @@
 #include "models/invoice.h"
 #include "providers/finalize_invoice_result.h"
 #include "providers/invoice_creation_notifier.h"
-#include "utils/money.h"
 #include "widgets/responsive.h"
 
 class AppContext;
 class BillingFlows;
+class BillSummaryPanel;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -53,10 +53,6 @@ public:
     static const QStringList& paymentModes();
     // The mode after `mode`, "Credit" wrapping to "Cash"; any other text gives "Cash".
     static QString nextPaymentMode(const QString& mode);
-    // "₹" and the figure with `decimals` decimals, no grouping.
-    static QString rupees(double value, int decimals);
-    // A breakdown figure: "−₹0.40" (U+2212) below zero, "₹0.50" otherwise.
-    static QString breakdownFigure(Money value);
 
     CreateInvoiceScreen(AppContext& context, Args args = {}, QWidget* parent = nullptr);
     ~CreateInvoiceScreen() override;
@@ -75,15 +71,15 @@ public:
     // The one-column panel's row ("Discount Saved", "GST"), empty when not shown.
     QString bottomPanelValue(const QString& label) const;
     QLabel* titleLabel() const { return m_title; }
-    QLabel* summaryTitle() const { return m_summaryMode; }
-    QLabel* totalPayable() const { return m_totalPayable; }
+    QLabel* summaryTitle() const;
+    QLabel* totalPayable() const;
     QLabel* bottomTotal() const { return m_bottomTotal; }
-    QPushButton* saveDraftButton() const { return m_saveDraft; }
-    QPushButton* finalizeButton() const { return m_finalize; }
+    QPushButton* saveDraftButton() const;
+    QPushButton* finalizeButton() const;
     QPushButton* compactDraftButton() const { return m_compactDraft; }
     QPushButton* compactFinalizeButton() const { return m_compactFinalize; }
     QPushButton* floatingAddButton() const { return m_floatingAdd; }
-    QWidget* summaryPanel() const { return m_summary; }
+    QWidget* summaryPanel() const;
     QWidget* bottomPanel() const { return m_bottom; }
     QComboBox* paymentModeChooser() const { return m_modeChooser; }
     // The card of line `index`, in cart order.
@@ -119,11 +115,6 @@ private:
     QWidget* buildAppBar();
     QWidget* buildCustomerHeader(QWidget* parent);
     QWidget* buildItemsColumn(QWidget* parent);
-    QWidget* buildSummaryPanel(QWidget* parent);
-    // The summary panel's scrolling part: the breakdown, the total payable and the shortcuts.
-    QWidget* buildBreakdown(QWidget* parent);
-    QWidget* buildShortcutCard(QWidget* parent);
-    QFrame* buildItemCard(const InvoiceLineItem& line, int index);
     QWidget* buildBottomPanel(QWidget* parent);
     void bindShortcuts();
     // The line keys: true when the key was taken.
@@ -173,25 +164,13 @@ private:
     QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_emptyState = nullptr;
     std::vector<QFrame*> m_cards;
-    // Summary panel.
-    QWidget* m_summary = nullptr;
-    QLabel* m_summaryMode = nullptr;
-    QLabel* m_summaryCount = nullptr;
-    QLabel* m_summaryCustomerIcon = nullptr;
-    QLabel* m_summaryCustomer = nullptr;
-    QLabel* m_summaryModeIcon = nullptr;
-    QLabel* m_summaryPayment = nullptr;
+    BillSummaryPanel* m_summary = nullptr;
+    // One-column panel.
     struct Row {
         QString label;
         QWidget* row = nullptr;
         QLabel* value = nullptr;
     };
-    std::vector<Row> m_breakdown;
-    QLabel* m_totalPayable = nullptr;
-    QLabel* m_totalCount = nullptr;
-    QPushButton* m_saveDraft = nullptr;
-    QPushButton* m_finalize = nullptr;
-    // One-column panel.
     QWidget* m_bottom = nullptr;
     std::vector<Row> m_bottomRows;
     QFrame* m_bottomRule = nullptr;

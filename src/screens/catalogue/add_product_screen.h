@@ -160,23 +160,25 @@ private:
 
     // ---- view (add_product_screen.cpp) ----
     void buildView();
-    void buildSections(QVBoxLayout* column);
-    QLayout* buildDescription();
     QWidget* buildAppBar();
     QWidget* buildSummaryPanel();
     QWidget* buildHeader();
-    QWidget* buildClassification();
-    QWidget* buildCell(Field f);
-    QBoxLayout* row(std::initializer_list<QWidget*> cells);
-    CollapsibleCard* addCard(QBoxLayout* column, const QString& title, const QString& icon, QLayout* content,
-                             bool expanded);
-    QWidget* buildGstCell();
     void applyLayout();
     void applyDomain();
     void refreshClassification();
     void refreshSummary();
     void refreshGstChoice();
     bool fieldShown(Field f) const;
+
+    // ---- sections (add_product_screen_sections.cpp) ----
+    void buildSections(QVBoxLayout* column);
+    QLayout* buildDescription();
+    QWidget* buildClassification();
+    QWidget* buildCell(Field f);
+    QBoxLayout* row(std::initializer_list<QWidget*> cells);
+    CollapsibleCard* addCard(QBoxLayout* column, const QString& title, const QString& icon, QLayout* content,
+                             bool expanded);
+    QWidget* buildGstCell();
 
     // ---- filling (add_product_screen_fill.cpp) ----
     void setInitialValues();

@@ -8,14 +8,10 @@
 #include <QPlainTextEdit>
 
 #include "config/app_router.h"
-#include "database/app_database.h"
-#include "database/daos/product_dao.h"
 #include "models/ai_product_scan_result.h"
 #include "screens/catalogue/add_product_screen.h"
 #include "screens/catalogue/product_form_rules.h"
 #include "services/inventory/product_service.h"
-#include "services/session/auth_service.h"
-#include "services/session/database_service.h"
 #include "services/session/vendor_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/responsive.h"
@@ -142,14 +138,12 @@ void AddProductScreen::generateInitialSku() {
 void AddProductScreen::loadTaxonomy() {
     TaxonomyService* taxonomy = &m_services.taxonomy;
     ProductService* products = &m_services.products;
-    AuthService* auth = &m_services.auth;
-    DatabaseService* database = &m_services.database;
     const std::chrono::milliseconds wait = m_taxonomyWait;
     const std::optional<Product> editing = m_opening.product;
     const QString openedSubCategory = m_selectedSubCategory;
     runAsync(
         this,
-        [taxonomy, products, auth, database, wait, editing, openedSubCategory] {
+        [taxonomy, products, wait, editing, openedSubCategory] {
             // A taxonomy that does not become ready in time is read as it is.
             taxonomy->waitForSelectedTaxonomy(wait);
             LoadOutcome out;
@@ -167,12 +161,11 @@ void AddProductScreen::loadTaxonomy() {
                     wantedSubCategory = out.fresh->subCategory;
                     out.productType = out.fresh->productType;
                 }
-                const auto db = database->db();
-                if (const auto row = db->productDao().getProductById(auth->currentVendorId(), editing->productId)) {
-                    wantedSubCategory = row->subCategory;
-                    out.productType = row->productType;
-                    subId = row->vendorSubcategoryId;
-                    typeId = row->vendorProductTypeId;
+                if (const auto stored = products->getStoredClassification(editing->productId)) {
+                    wantedSubCategory = stored->subCategory;
+                    out.productType = stored->productType;
+                    subId = stored->subCategoryId;
+                    typeId = stored->productTypeId;
                 }
             }
             // A stored link to a listed shop category keeps it and, when it is among its types,

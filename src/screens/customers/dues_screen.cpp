@@ -1,27 +1,26 @@
 #include "screens/customers/dues_screen.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 
 #include "config/app_router.h"
+#include "screens/customers/dues_party_card.h"
+#include "screens/customers/dues_shortcut_help.h"
+#include "screens/customers/dues_summary.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/books/financial_service.h"
 #include "services/customers/customer_service.h"
@@ -33,13 +32,6 @@
 #include "widgets/card_tap.h"
 
 namespace {
-
-const QColor kCustomerColour(QStringLiteral("#1565C0"));
-const QColor kSupplierColour(QStringLiteral("#B71C1C"));
-const QColor kGreen(QStringLiteral("#2E7D32"));
-const QString kFocusBorder = QStringLiteral("#0D47A1");
-
-// Settles its row when the card is clicked.
 
 struct Load {
     std::optional<std::array<double, 4>> totals;
@@ -55,23 +47,6 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent) {
 }
 
 } // namespace
-
-QString DuesScreen::initials(const QString& name) {
-    const QStringList parts = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return QStringLiteral("?");
-    if (parts.size() >= 2) return (parts[0].left(1) + parts[1].left(1)).toUpper();
-    return parts[0].left(1).toUpper();
-}
-
-std::optional<DuesScreen::CreditBar> DuesScreen::creditBar(double balance, double creditLimit) {
-    if (!(creditLimit > 0)) return std::nullopt;
-    CreditBar bar;
-    bar.ratio = std::clamp(balance / creditLimit, 0.0, 1.0);
-    bar.red = bar.ratio > 0.8;
-    bar.text = QString::number(std::round(bar.ratio * 100), 'f', 0) + QStringLiteral("% of ") + money(creditLimit) +
-               QStringLiteral(" limit");
-    return bar;
-}
 
 QString DuesScreen::money(double value) { return NumberForms::indianMoney(value); }
 
@@ -107,7 +82,7 @@ void DuesScreen::buildDenied() {
 void DuesScreen::build() {
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(buildHeader());
-    m_summary = buildSummary();
+    m_summary = new DuesSummary(this);
     outer->addWidget(m_summary);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("duesSearch"));
@@ -189,56 +164,6 @@ QWidget* DuesScreen::buildHeader() {
     connect(keys, &QPushButton::clicked, this, &DuesScreen::showShortcutHelp);
     row->addWidget(keys);
     return header;
-}
-
-QWidget* DuesScreen::buildSummary() {
-    auto* band = new QWidget(this);
-    auto* column = new QVBoxLayout(band);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* tiles = new QGridLayout;
-    struct Tile {
-        const char* top;
-        const char* bottom;
-        const char* colour;
-        int total;
-    };
-    // The totals are held as customer receivables, customer payables, supplier receivables, supplier
-    // payables; the tiles show the suppliers' payables first.
-    const Tile order[] = {{"CUSTOMERS", "RECEIVABLE", "#1565C0", 0},
-                          {"CUSTOMERS", "PAYABLE", "#6A1B9A", 1},
-                          {"SUPPLIERS", "PAYABLE", "#B71C1C", 3},
-                          {"SUPPLIERS", "RECEIVABLE", "#2E7D32", 2}};
-    for (int i = 0; i < 4; ++i) {
-        auto* tile = new QFrame(band);
-        tile->setObjectName(QStringLiteral("duesTile"));
-        tile->setStyleSheet(QStringLiteral("#duesTile { border: 1px solid #e5e7eb; border-radius: 10px; }"));
-        auto* t = new QVBoxLayout(tile);
-        const QString colour = QString::fromLatin1(order[i].colour);
-        t->addWidget(label(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
-                           QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(colour), tile));
-        auto* value =
-            label(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(colour), tile);
-        value->setObjectName(QStringLiteral("tileValue"));
-        m_tileValues[size_t(order[i].total)] = value;
-        t->addWidget(value);
-        tiles->addWidget(tile, 0, i);
-    }
-    column->addLayout(tiles);
-    m_netBar = new QFrame(band);
-    m_netBar->setObjectName(QStringLiteral("netBar"));
-    auto* net = new QHBoxLayout(m_netBar);
-    auto* netText = new QVBoxLayout;
-    m_netTitle = label(QString(), QStringLiteral("font-weight: 800; color: white;"), m_netBar);
-    m_netTitle->setObjectName(QStringLiteral("netTitle"));
-    m_netLine = label(QString(), QStringLiteral("font-size: 11px; color: white;"), m_netBar);
-    netText->addWidget(m_netTitle);
-    netText->addWidget(m_netLine);
-    net->addLayout(netText, 1);
-    m_netAmount = label(QString(), QStringLiteral("font-size: 18px; font-weight: 800; color: white;"), m_netBar);
-    m_netAmount->setObjectName(QStringLiteral("netAmount"));
-    net->addWidget(m_netAmount);
-    column->addWidget(m_netBar);
-    return band;
 }
 
 QWidget* DuesScreen::buildTab(int tab) {
@@ -332,7 +257,7 @@ void DuesScreen::fullLoad() {
                 m_tabs[1].hasMore = false;
             rebuildList(0);
             rebuildList(1);
-            refreshSummary();
+            m_summary->showTotals(m_totals);
             refreshTabs();
             if (!load.error.isEmpty()) SnackBar::showError(this, QStringLiteral("Error loading dues: ") + load.error);
             Q_EMIT loaded();
@@ -462,83 +387,15 @@ void DuesScreen::rebuildList(int tab) {
 
 QWidget* DuesScreen::makeCard(int tab, int index, int row) {
     const TabState& t = m_tabs[size_t(tab)];
-    const bool isCustomer = tab == customersTab;
-    const QColor colour = isCustomer ? kCustomerColour : kSupplierColour;
-    QString name;
-    std::optional<QString> phone, city, gst;
-    double balance = 0, limit = 0;
-    if (isCustomer) {
+    DuesPartyCard::Party party;
+    if (tab == customersTab) {
         const Customer& c = t.customers[size_t(index)];
-        name = c.name, phone = c.phone, city = c.city, gst = c.gstNumber, balance = c.outstandingBalance;
-        limit = c.creditLimit;
+        party = {c.name, c.phone, c.city, c.gstNumber, c.outstandingBalance, c.creditLimit, true};
     } else {
         const Supplier& s = t.suppliers[size_t(index)];
-        name = s.name, phone = s.phone, city = s.city, gst = s.gstNumber, balance = s.outstandingBalance;
+        party = {s.name, s.phone, s.city, s.gstNumber, s.outstandingBalance, 0, false};
     }
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("duesCard"));
-    card->setFixedHeight(kRowHeight - 12);
-    card->setCursor(Qt::PointingHandCursor);
-    auto* row_ = new QHBoxLayout(card);
-    auto* avatar =
-        label(initials(name),
-              QStringLiteral("border-radius: 20px; color: white; font-weight: 700; background: %1;").arg(colour.name()),
-              card);
-    avatar->setObjectName(QStringLiteral("avatar"));
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    // The focus mark sits on the avatar's corner.
-    auto* marker = label(QStringLiteral("▶"), QStringLiteral("color: #0D47A1; font-size: 10px;"), avatar);
-    marker->setObjectName(QStringLiteral("focusMarker"));
-    marker->move(28, 26);
-    marker->hide();
-    row_->addWidget(avatar);
-    auto* text = new QVBoxLayout;
-    auto* nameLabel = label(name, QStringLiteral("font-weight: 700;"), card);
-    nameLabel->setObjectName(QStringLiteral("name"));
-    text->addWidget(nameLabel);
-    const bool hasPhone = phone && !phone->isEmpty();
-    const bool hasCity = city && !city->isEmpty();
-    if (hasPhone || hasCity)
-        text->addWidget(label((hasPhone ? QStringLiteral("☎ ") + *phone : QString()) +
-                                  (hasPhone && hasCity ? QStringLiteral("  ·  ") : QString()) +
-                                  (hasCity ? *city : QString()),
-                              QStringLiteral("color: #6b7280; font-size: 11px;"), card));
-    if (gst && !gst->isEmpty())
-        text->addWidget(
-            label(QStringLiteral("🧾 ") + *gst, QStringLiteral("font-family: monospace; font-size: 11px;"), card));
-    if (const auto bar = isCustomer ? creditBar(balance, limit) : std::nullopt) {
-        auto* barRow = new QHBoxLayout;
-        auto* progress = new QProgressBar(card);
-        progress->setObjectName(QStringLiteral("creditBar"));
-        progress->setRange(0, 1000);
-        progress->setValue(int(std::round(bar->ratio * 1000)));
-        progress->setTextVisible(false);
-        progress->setMaximumHeight(4);
-        const QString barColour = bar->red ? kSupplierColour.name() : colour.name();
-        progress->setProperty("colour", barColour);
-        progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(barColour));
-        barRow->addWidget(progress, 1);
-        auto* barText = label(bar->text, QStringLiteral("font-size: 10px; color: %1;").arg(barColour), card);
-        barText->setObjectName(QStringLiteral("creditText"));
-        barRow->addWidget(barText);
-        text->addLayout(barRow);
-    }
-    row_->addLayout(text, 1);
-    auto* right = new QVBoxLayout;
-    auto* amount =
-        label(money(std::abs(balance)), QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()), card);
-    amount->setObjectName(QStringLiteral("amount"));
-    right->addWidget(amount, 0, Qt::AlignRight);
-    right->addWidget(label(isCustomer ? QStringLiteral("RECEIVABLE") : QStringLiteral("PAYABLE"),
-                           QStringLiteral("font-size: 9px; color: %1;").arg(colour.name()), card),
-                     0, Qt::AlignRight);
-    right->addWidget(
-        label(isCustomer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"),
-              QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px;").arg(colour.name()),
-              card),
-        0, Qt::AlignRight);
-    row_->addLayout(right);
+    auto* card = new DuesPartyCard(party, kRowHeight - 12);
     QPointer<DuesScreen> self(this);
     card->installEventFilter(new CardTap(card, [self, tab, row] {
         if (!self) return;
@@ -551,37 +408,15 @@ QWidget* DuesScreen::makeCard(int tab, int index, int row) {
 
 void DuesScreen::restyleCards(int tab) {
     TabState& t = m_tabs[size_t(tab)];
-    for (size_t r = 0; r < t.cards.size(); ++r) {
-        auto* c = qobject_cast<QFrame*>(t.cards[r]);
-        if (!c || c->objectName() != QStringLiteral("duesCard")) continue;
-        const bool focused = int(r) == t.focused;
-        c->setProperty("focused", focused);
-        c->setStyleSheet(focused ? QStringLiteral("#duesCard { background: white; border: 2px solid %1; "
-                                                  "border-radius: 12px; }")
-                                       .arg(kFocusBorder)
-                                 : QStringLiteral("#duesCard { background: white; border: 1px solid #eeeeee; "
-                                                  "border-radius: 12px; }"));
-        if (auto* marker = c->findChild<QLabel*>(QStringLiteral("focusMarker"))) marker->setVisible(focused);
-    }
+    for (size_t r = 0; r < t.cards.size(); ++r)
+        if (auto* c = qobject_cast<DuesPartyCard*>(t.cards[r])) c->setFocused(int(r) == t.focused);
 }
 
 // ---- Summary and tabs ---------------------------------------------------------------------------
 
-QString DuesScreen::netTitle() const { return m_netTitle ? m_netTitle->text() : QString(); }
-QString DuesScreen::netAmount() const { return m_netAmount ? m_netAmount->text() : QString(); }
-
-void DuesScreen::refreshSummary() {
-    for (size_t i = 0; i < 4; ++i) m_tileValues[i]->setText(money(m_totals[i]));
-    const double net = m_totals[0] - m_totals[1] + m_totals[2] - m_totals[3];
-    const bool receivable = net >= 0;
-    m_netColour = receivable ? kGreen : kSupplierColour;
-    m_netBar->setStyleSheet(QStringLiteral("#netBar { background: %1; border-radius: 10px; }").arg(m_netColour.name()));
-    m_netTitle->setText(receivable ? QStringLiteral("🏦  NET RECEIVABLE POSITION")
-                                   : QStringLiteral("⚠  NET PAYABLE POSITION"));
-    m_netLine->setText(receivable ? QStringLiteral("Overall, more is owed to you than you owe.")
-                                  : QStringLiteral("Overall, you owe more than is owed to you."));
-    m_netAmount->setText((receivable ? QStringLiteral("⬆ ") : QStringLiteral("⬇ ")) + money(std::abs(net)));
-}
+QString DuesScreen::netTitle() const { return m_summary ? m_summary->netTitle() : QString(); }
+QString DuesScreen::netAmount() const { return m_summary ? m_summary->netAmount() : QString(); }
+QColor DuesScreen::netColour() const { return m_summary ? m_summary->netColour() : QColor(); }
 
 int DuesScreen::currentTab() const { return m_tabBar ? m_tabBar->currentIndex() : 0; }
 void DuesScreen::setCurrentTab(int tab) {
@@ -699,41 +534,6 @@ void DuesScreen::settle(int tab, int row) {
 }
 
 void DuesScreen::showShortcutHelp() {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("duesShortcuts"));
-    dialog.setFixedWidth(400);
-    dialog.setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
-    auto* column = new QVBoxLayout(&dialog);
-    auto* head = new QHBoxLayout;
-    head->addWidget(label(QStringLiteral("⌨  Keyboard Shortcuts"), QStringLiteral("font-weight: 700;"), &dialog), 1);
-    auto* close = new QPushButton(QStringLiteral("✕"), &dialog);
-    connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
-    head->addWidget(close);
-    column->addLayout(head);
-    const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> sections[] = {
-        {"NAVIGATION",
-         {{"Ctrl + 1", "Switch to Customers tab"},
-          {"Ctrl + 2", "Switch to Suppliers tab"},
-          {"↑  /  ↓", "Navigate rows in list"},
-          {"Enter", "Record payment for focused row"}}},
-        {"ACTIONS",
-         {{"Ctrl + F", "Focus search bar"},
-          {"F5  or  Ctrl+R", "Refresh all data"},
-          {"Esc", "Close screen / Go back"}}}};
-    for (const auto& [title, rows] : sections) {
-        column->addWidget(label(QString::fromUtf8(title),
-                                QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"), &dialog));
-        for (const auto& [keys, text] : rows) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(label(QString::fromUtf8(keys), QStringLiteral("font-family: monospace;"), &dialog));
-            row->addWidget(label(QString::fromUtf8(text), {}, &dialog), 1);
-            column->addLayout(row);
-        }
-    }
-    auto* tip = label(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
-                                     "active — navigate filtered results directly."),
-                      QStringLiteral("color: #6b7280; font-size: 11px;"), &dialog);
-    tip->setWordWrap(true);
-    column->addWidget(tip);
+    DuesShortcutHelp dialog(this);
     dialog.exec();
 }

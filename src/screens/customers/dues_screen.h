@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "models/party.h"
+#include "screens/customers/dues_party_card.h"
 
 class AuthService;
 class CustomerService;
+class DuesSummary;
 class FinancialService;
 class QLabel;
 class QLineEdit;
@@ -41,14 +43,12 @@ public:
     ~DuesScreen() override;
 
     // "AB" for "Asha Bhat", "A" for "Asha", "?" for a blank name.
-    static QString initials(const QString& name);
-    struct CreditBar {
-        double ratio = 0; // 0…1
-        bool red = false; // above 80 %
-        QString text;     // "80% of ₹10,000.00 limit"
-    };
+    static QString initials(const QString& name) { return DuesPartyCard::initials(name); }
+    using CreditBar = DuesPartyCard::CreditBar;
     // None without a limit.
-    static std::optional<CreditBar> creditBar(double balance, double creditLimit);
+    static std::optional<CreditBar> creditBar(double balance, double creditLimit) {
+        return DuesPartyCard::creditBar(balance, creditLimit);
+    }
     // "₹" and Indian digit grouping with two decimals.
     static QString money(double value);
 
@@ -71,7 +71,7 @@ public:
     std::array<double, 4> totals() const { return m_totals; }
     QString netTitle() const;
     QString netAmount() const;
-    QColor netColour() const { return m_netColour; }
+    QColor netColour() const;
     quint64 fullLoads() const { return m_generation; }
 
     void fullLoad();
@@ -102,7 +102,6 @@ private:
     void buildDenied();
     void build();
     QWidget* buildHeader();
-    QWidget* buildSummary();
     QWidget* buildTab(int tab);
     void loadMore(int tab);
     void appendPage(int tab, std::vector<Customer> customers, std::vector<Supplier> suppliers);
@@ -113,7 +112,6 @@ private:
     void moveFocus(int delta);
     void scrollToRow(int tab, int row);
     void settle(int tab, int row);
-    void refreshSummary();
     void refreshTabs();
     bool handleKey(QKeyEvent* key);
 
@@ -124,14 +122,8 @@ private:
     std::array<double, 4> m_totals{0, 0, 0, 0}; // customer receivables, payables; supplier receivables, payables
     std::array<TabState, 2> m_tabs;
     QString m_searchText;
-    QColor m_netColour;
 
-    QWidget* m_summary = nullptr;
-    std::array<QLabel*, 4> m_tileValues{};
-    QLabel* m_netTitle = nullptr;
-    QLabel* m_netLine = nullptr;
-    QLabel* m_netAmount = nullptr;
-    QWidget* m_netBar = nullptr;
+    DuesSummary* m_summary = nullptr;
     QLineEdit* m_search = nullptr;
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_pages = nullptr; // skeleton, customers, suppliers

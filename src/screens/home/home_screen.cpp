@@ -1,17 +1,14 @@
 #include "screens/home/home_screen.h"
 
 #include <QDate>
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,11 +27,11 @@
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/home/home_pages.h"
+#include "screens/home/home_startup.h"
 #include "screens/home/key_button.h"
 #include "screens/home/user_panel.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/settings/settings_screen.h"
-#include "screens/shell/transaction_recording_extra.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/shell/terminology_service.h"
@@ -42,7 +39,6 @@
 #include "utils/permission_requester.h"
 #include "widgets/responsive.h"
 #include "widgets/system_url_opener.h"
-#include "widgets/snack_bar.h"
 
 namespace {
 
@@ -79,41 +75,6 @@ constexpr PageEntry kPages[HomeScreen::kPageCount] = {
 
 // The pages that reload with the refresh counter.
 bool takesRefreshCounter(int index) { return index == 1 || index == 2 || index == 3 || index == 5; }
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-void logStepFailure(const QString& step, const std::exception_ptr& error) {
-    qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: %2").arg(step, errorText(error));
-}
-
-// Runs an awaited step; a failure is logged and the start-up goes on.
-template <class Step>
-void awaitStep(const QString& name, Step step) {
-    try {
-        step();
-    } catch (...) {
-        logStepFailure(name, std::current_exception());
-    }
-}
-
-// Starts a step on the home screen's pool without waiting for it; its failure is logged.
-void startStep(QThreadPool& pool, const QString& name, std::function<void()> step) {
-    pool.start([name, step = std::move(step)] { awaitStep(name, step); });
-}
-
-void skipped(const QString& step) {
-    qInfo().noquote() << QStringLiteral("HomeScreen: %1 is not available on this terminal; skipped").arg(step);
-}
 
 } // namespace
 
@@ -534,163 +495,19 @@ void HomeScreen::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &HomeScreen::runStartup);
 }
 
-// ---- shortcuts ----
-
-void HomeScreen::addShortcut(const QKeySequence& keys, void (HomeScreen::*action)()) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    shortcut->setAutoRepeat(true);
-    connect(shortcut, &QShortcut::activated, this, action);
-}
-
-void HomeScreen::installShortcuts() {
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), &HomeScreen::openNewInvoice);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &HomeScreen::openNewPurchase);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &HomeScreen::openAddProduct);
-    auto focusSearch = [this] {
-        if (m_searchFrame->isVisible()) m_search->setFocus(Qt::ShortcutFocusReason);
-    };
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_S)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, focusSearch);
-    }
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &HomeScreen::openRecordReceipt);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &HomeScreen::openRecordPayment);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HomeScreen::openRefundIn);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &HomeScreen::openRefundOut);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &HomeScreen::openDues);
-    const std::pair<QKeySequence, int> pages[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_1), 0}, {QKeySequence(Qt::CTRL | Qt::Key_2), 1},
-        {QKeySequence(Qt::CTRL | Qt::Key_3), 2}, {QKeySequence(Qt::CTRL | Qt::Key_4), 3},
-        {QKeySequence(Qt::CTRL | Qt::Key_5), 5}, {QKeySequence(Qt::CTRL | Qt::Key_Comma), 6},
-        {QKeySequence(Qt::Key_F1), 7},
-    };
-    for (const auto& [keys, index] : pages) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        const int target = index;
-        connect(shortcut, &QShortcut::activated, this, [this, target] { navigateTo(target); });
-    }
-}
-
-// ---- search ----
-
-void HomeScreen::handleGlobalSearch(const QString& query) {
-    m_search->clear();
-    m_search->clearFocus();
-    m_globalSearchQuery = query;
-    navigateTo(1);
-    passArguments();
-    SnackBar::show(this, QStringLiteral("Searching for: ") + query, SnackBar::Kind::info, 2000);
-}
-
-// ---- quick-open actions ----
-
-void HomeScreen::raiseRefreshCounter() {
-    ++m_refreshCounter;
-    qDebug().noquote()
-        << QStringLiteral("HomeScreen: [UI REBUILD] State re-rendered. RefreshCounter: %1").arg(m_refreshCounter);
-    passArguments();
-}
-
-void HomeScreen::afterSavedQuickOpen(bool saved, bool nudge) {
-    if (!saved) return;
-    raiseRefreshCounter();
-    if (!nudge) return;
-    m_context.home().dashboard().refresh();
-    if (SyncGateway* gateway = m_context.syncGateway()) gateway->broadcastPeerSyncRequest();
-}
-
-void HomeScreen::pushQuickOpen(const QString& permission, const QString& route, bool nudge) {
-    if (!m_context.auth().hasPermission(permission) || !m_router) return;
-    QPointer<HomeScreen> self(this);
-    m_router->push(route, {}, [self, nudge](const std::any& result) {
-        if (!self) return;
-        const bool* flag = std::any_cast<bool>(&result);
-        // A screen closed without saving gives nothing; a save gives true or the saved record.
-        const bool saved = result.has_value() && !(flag && !*flag);
-        self->afterSavedQuickOpen(saved, nudge);
-    });
-}
-
-void HomeScreen::openNewInvoice() {
-    pushQuickOpen(QStringLiteral("sales_add_invoice"), QStringLiteral("/create-invoice"), true);
-}
-void HomeScreen::openNewPurchase() {
-    pushQuickOpen(QStringLiteral("procurement_add"), QStringLiteral("/purchase-entry"), true);
-}
-void HomeScreen::openAddProduct() {
-    pushQuickOpen(QStringLiteral("inventory_add"), QStringLiteral("/add-product"), true);
-}
-
-void HomeScreen::openTransaction(const QString& permission, FinancialTransactionType type) {
-    if (!m_context.auth().hasPermission(permission) || !m_router) return;
-    QPointer<HomeScreen> self(this);
-    m_router->push(QStringLiteral("/transaction-recording"), TransactionRecordingExtra{type, std::nullopt},
-                   [self](const std::any& result) {
-                       const bool* saved = std::any_cast<bool>(&result);
-                       if (self && saved && *saved) self->afterSavedQuickOpen(true, false);
-                   });
-}
-
-void HomeScreen::openRecordReceipt() {
-    openTransaction(QStringLiteral("financials_payment_receipt"), FinancialTransactionType::paymentReceived);
-}
-void HomeScreen::openRecordPayment() {
-    openTransaction(QStringLiteral("financials_payment_made"), FinancialTransactionType::paymentMade);
-}
-void HomeScreen::openRefundIn() {
-    openTransaction(QStringLiteral("financials_refund_received"), FinancialTransactionType::refundReceived);
-}
-void HomeScreen::openRefundOut() {
-    openTransaction(QStringLiteral("financials_refund_given"), FinancialTransactionType::refundGiven);
-}
-void HomeScreen::openDues() {
-    if (m_router) m_router->push(QStringLiteral("/dues"));
-}
-
 // ---- start-up ----
 
 void HomeScreen::runStartup() {
-    AppContext* context = &m_context;
-    HomeSync* sync = &context->home().sync();
+    HomeSync* sync = &m_context.home().sync();
     QPointer<HomeScreen> self(this);
-    // One sequence on the pool: only the LAN side's start and the account seeding are waited for,
-    // and a failed step is logged and passed, so the steps after it still run.
-    context->home().jobs().start([context, sync, self] {
-        awaitStep(QStringLiteral("SyncService.start"), [sync] { sync->start(); });
-        QMetaObject::invokeMethod(
-            sync,
-            [self, sync] {
-                if (self) self->continueStartup(sync);
-            },
-            Qt::QueuedConnection);
-
-        HomeServices& home = context->home();
-        if (TaxonomyCheck* taxonomy = home.taxonomyCheck())
-            startStep(home.jobs(), QStringLiteral("TaxonomyService.checkLocalTaxonomy"),
-                      [taxonomy] { taxonomy->checkLocalTaxonomy(); });
-        else
-            skipped(QStringLiteral("TaxonomyService.checkLocalTaxonomy"));
-        if (HomeChat* chat = home.chat())
-            startStep(home.jobs(), QStringLiteral("ChatService.start"), [chat] { chat->start(); });
-        else
-            skipped(QStringLiteral("ChatService.start"));
-        startStep(home.jobs(), QStringLiteral("SyncService.startAutoSync"), [sync] { sync->startAutoSync(); });
-
-        const std::optional<User> user = context->auth().currentUser();
-        if (user)
-            startStep(home.jobs(), QStringLiteral("SyncService.triggerLoginSync"),
-                      [sync] { sync->triggerLoginSync(); });
-        home.runAdministratorStartup(user);
-        QMetaObject::invokeMethod(
-            sync,
-            [self] {
-                if (self) Q_EMIT self->startupFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    HomeStartup::run(
+        m_context,
+        [self, sync] {
+            if (self) self->continueStartup(sync);
+        },
+        [self] {
+            if (self) Q_EMIT self->startupFinished();
+        });
 }
 
 void HomeScreen::continueStartup(HomeSync* sync) {

@@ -232,6 +232,16 @@ std::optional<Product> ProductService::getProduct(const QString& productId) {
     return toProduct(*row);
 }
 
+std::optional<ProductService::StoredClassification> ProductService::getStoredClassification(
+    const QString& productId) {
+    const auto db = openDatabase();
+    if (!db) return std::nullopt;
+    const auto row = db->productDao().getProductById(m_session.vendorId(), productId);
+    if (!row) return std::nullopt;
+    return StoredClassification{row->subCategory, row->productType, row->vendorSubcategoryId,
+                                row->vendorProductTypeId};
+}
+
 std::optional<Product> ProductService::getProductByBarcode(const QString& barcode) {
     const auto db = openDatabase();
     if (!db) return std::nullopt;

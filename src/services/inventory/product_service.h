@@ -90,6 +90,16 @@ public:
     qint64 getStockOutCount();
     // Whatever its state, deleted and inactive included.
     std::optional<Product> getProduct(const QString& productId);
+    // Where a product is filed in the shop's own taxonomy as stored: the names, and the links to
+    // the shop's sub-category and product type that the names matched when it was written (none
+    // where they matched nothing). Whatever the product's state.
+    struct StoredClassification {
+        QString subCategory;
+        QString productType;
+        std::optional<qint64> subCategoryId;
+        std::optional<qint64> productTypeId;
+    };
+    std::optional<StoredClassification> getStoredClassification(const QString& productId);
     // An active, live product with exactly this barcode; two of them: the one modified last.
     std::optional<Product> getProductByBarcode(const QString& barcode);
     // Deleted and inactive products included; ids without a product are left out.

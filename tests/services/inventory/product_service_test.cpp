@@ -155,6 +155,44 @@ TEST_F(ProductServiceTest, ARetiredProductIsFoundOnlyByItsIdAndAmongNames) {
     EXPECT_EQ(k7q.gateway.nudges(), nudges + 1);
 }
 
+TEST_F(ProductServiceTest, TheStoredClassificationGivesTheNamesAndTheShopLinksOfTheStoredRow) {
+    ProductService::NewProduct named = required(QStringLiteral("Linked"));
+    named.subCategory = QStringLiteral("Syrups");
+    named.productType = QStringLiteral("Cough");
+    const Product linked = create(named);
+    const Product unlinked = create(required(QStringLiteral("Unlinked")));
+    k7q.products.deleteProduct(linked.productId);
+    k7q.conn().execute(QStringLiteral("UPDATE \"products\" SET \"vendor_subcategory_id\" = 7, "
+                                      "\"vendor_product_type_id\" = 70 WHERE \"product_id\" = ?"),
+                       {linked.productId});
+
+    struct Case {
+        const char* name;
+        QString productId;
+        const char* subCategory;
+        const char* productType;
+        std::optional<qint64> subCategoryId;
+        std::optional<qint64> productTypeId;
+    };
+    const Case cases[] = {
+        // Retired, and linked to the shop's own entries.
+        {"linked", linked.productId, "Syrups", "Cough", 7, 70},
+        // Its names matched none of the shop's entries.
+        {"unlinked", unlinked.productId, "Tablets", "Analgesic", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto stored = k7q.products.getStoredClassification(c.productId);
+        ASSERT_TRUE(stored.has_value()) << c.name;
+        EXPECT_EQ(stored->subCategory, QString::fromLatin1(c.subCategory)) << c.name;
+        EXPECT_EQ(stored->productType, QString::fromLatin1(c.productType)) << c.name;
+        EXPECT_EQ(stored->subCategoryId, c.subCategoryId) << c.name;
+        EXPECT_EQ(stored->productTypeId, c.productTypeId) << c.name;
+    }
+    EXPECT_FALSE(k7q.products.getStoredClassification(QStringLiteral("V1-PRD-K7Q-1-NONE")).has_value());
+    ProductService closed(withoutDatabase(k7q.session()));
+    EXPECT_FALSE(closed.getStoredClassification(unlinked.productId).has_value());
+}
+
 TEST_F(ProductServiceTest, TwoLiveProductsWithOneBarcodeGiveTheOneModifiedLast) {
     ProductService::NewProduct p = required(QStringLiteral("Old label"));
     p.barcode = QStringLiteral("890100");

@@ -1,0 +1,102 @@
+#include "screens/billing/bill_line_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "models/invoice_line_item.h"
+#include "screens/billing/bill_parts.h"
+#include "utils/money.h"
+
+using BillParts::badge;
+
+BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected, std::function<void()> onSelect,
+                           std::function<void()> onRemove, QWidget* parent)
+    : PressableFrame(std::move(onSelect), parent) {
+    setObjectName(QStringLiteral("itemCard"));
+    setProperty("selected", selected);
+    setStyleSheet(selected ? QStringLiteral("#itemCard { background: #eff6ff; border: 2px solid #2563eb; "
+                                            "border-left: 6px solid #2563eb; border-radius: 8px; }")
+                           : QStringLiteral("#itemCard { background: white; border: 1px solid #e5e7eb; "
+                                            "border-radius: 8px; }"));
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addLayout(buildDescription(line, index, selected), 1);
+    top->addLayout(buildFigures(line));
+    auto* remove = new QPushButton(QStringLiteral("🗑"), this);
+    remove->setObjectName(QStringLiteral("itemRemove"));
+    remove->setToolTip(QStringLiteral("Remove"));
+    remove->setFocusPolicy(Qt::NoFocus);
+    remove->setStyleSheet(QStringLiteral("QPushButton { color: #dc2626; }"));
+    connect(remove, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
+    top->addWidget(remove, 0, Qt::AlignTop);
+    outer->addLayout(top);
+
+    if (selected) {
+        outer->addWidget(BillParts::rule(this));
+        outer->addLayout(buildKeyHints());
+    }
+}
+
+QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, bool selected) {
+    auto* left = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    if (selected) {
+        auto* number = badge(QString::number(index + 1), this);
+        number->setObjectName(QStringLiteral("itemBadge"));
+        nameRow->addWidget(number);
+    }
+    auto* name = new QLabel(line.productName, this);
+    name->setObjectName(QStringLiteral("itemName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    nameRow->addWidget(name, 1);
+    left->addLayout(nameRow);
+    QStringList tags{QStringLiteral("Batch: ") + line.batchNumber.value_or(QString())};
+    if (line.expiryDate) tags << QStringLiteral("Exp: ") + line.expiryDate->date().toString(QStringLiteral("MM/yy"));
+    if (line.warrantyPeriodMonths > 0)
+        tags << QStringLiteral("Warranty: ") + QString::number(line.warrantyPeriodMonths) + u'M';
+    auto* tagLine = new QLabel(tags.join(QStringLiteral("   ")), this);
+    tagLine->setObjectName(QStringLiteral("itemTags"));
+    tagLine->setTextFormat(Qt::PlainText);
+    tagLine->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    left->addWidget(tagLine);
+    return left;
+}
+
+QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
+    auto* right = new QVBoxLayout;
+    auto* qty = new QLabel(QString::number(qlonglong(std::trunc(line.orderedQuantity))) + u' ' + line.unit +
+                               QStringLiteral(" @ ₹") + QString::number(line.rate, 'f', 2),
+                           this);
+    qty->setObjectName(QStringLiteral("itemQty"));
+    qty->setTextFormat(Qt::PlainText);
+    right->addWidget(qty, 0, Qt::AlignRight);
+    if (line.discount > 0) {
+        auto* saved = new QLabel(QStringLiteral("Saved ₹") + QString::number(line.discount, 'f', 0), this);
+        saved->setObjectName(QStringLiteral("itemSaved"));
+        saved->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 11px;"));
+        right->addWidget(saved, 0, Qt::AlignRight);
+    }
+    const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
+    auto* total = new QLabel(QStringLiteral("₹") + lineTotal.toString(), this);
+    total->setObjectName(QStringLiteral("itemTotal"));
+    total->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    right->addWidget(total, 0, Qt::AlignRight);
+    return right;
+}
+
+QLayout* BillLineCard::buildKeyHints() {
+    auto* hints = new QHBoxLayout;
+    const std::pair<const char*, const char*> keys[] = {{"Del", "Remove"}, {"−", "Less"}, {"+", "More"}};
+    for (const auto& [key, what] : keys) {
+        hints->addWidget(badge(QString::fromUtf8(key), this));
+        hints->addWidget(new QLabel(QString::fromUtf8(what), this));
+    }
+    hints->addStretch(1);
+    hints->addWidget(badge(QStringLiteral("↵"), this));
+    hints->addWidget(new QLabel(QStringLiteral("Edit qty"), this));
+    return hints;
+}

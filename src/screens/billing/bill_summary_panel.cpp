@@ -1,0 +1,226 @@
+#include "screens/billing/bill_summary_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "providers/invoice_creation_state.h"
+#include "screens/billing/bill_parts.h"
+
+using BillParts::badge;
+using BillParts::caption;
+
+namespace {
+
+const QString kMinus = QStringLiteral("\u2212");
+
+QString modeIcon(const QString& mode) {
+    if (mode == QStringLiteral("Cash")) return QStringLiteral("💵");
+    if (mode == QStringLiteral("UPI")) return QStringLiteral("▦");
+    if (mode == QStringLiteral("Card")) return QStringLiteral("💳");
+    if (mode == QStringLiteral("Credit")) return QStringLiteral("👛");
+    return QStringLiteral("💱");
+}
+
+} // namespace
+
+QString BillSummaryPanel::breakdownFigure(Money value) {
+    if (value.paise() < 0) return kMinus + QStringLiteral("₹") + (-value).toString();
+    return QStringLiteral("₹") + value.toString();
+}
+
+BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("summaryPanel"));
+    setFixedWidth(420);
+    setStyleSheet(QStringLiteral("#summaryPanel { border-left: 1px solid #e5e7eb; background: #f9fafb; }"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(new QLabel(QStringLiteral("🧾"), this));
+    auto* headLines = new QVBoxLayout;
+    auto* terminal = new QLabel(QStringLiteral("BILLING TERMINAL"), this);
+    terminal->setStyleSheet(QStringLiteral("font-weight: 800; letter-spacing: 1px;"));
+    headLines->addWidget(terminal);
+    m_mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
+    m_mode->setObjectName(QStringLiteral("summaryMode"));
+    headLines->addWidget(m_mode);
+    head->addLayout(headLines, 1);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("summaryCount"));
+    head->addWidget(m_count);
+    layout->addLayout(head);
+
+    auto* customer = new QHBoxLayout;
+    customer->addWidget(caption(QStringLiteral("CUSTOMER"), this));
+    m_customerIcon = new QLabel(this);
+    customer->addWidget(m_customerIcon);
+    m_customer = new QLabel(this);
+    m_customer->setObjectName(QStringLiteral("summaryCustomer"));
+    m_customer->setTextFormat(Qt::PlainText);
+    customer->addWidget(m_customer, 1);
+    QPushButton* f2 = BillParts::badgeButton(QStringLiteral("F2"), this);
+    connect(f2, &QPushButton::clicked, this, &BillSummaryPanel::customerRequested);
+    customer->addWidget(f2);
+    layout->addLayout(customer);
+
+    auto* payment = new QHBoxLayout;
+    payment->addWidget(caption(QStringLiteral("PAYMENT MODE"), this));
+    m_paymentIcon = new QLabel(this);
+    payment->addWidget(m_paymentIcon);
+    m_payment = new QLabel(this);
+    m_payment->setObjectName(QStringLiteral("summaryPayment"));
+    m_payment->setTextFormat(Qt::PlainText);
+    payment->addWidget(m_payment, 1);
+    QPushButton* cycle = BillParts::badgeButton(QStringLiteral("Ctrl+M"), this);
+    connect(cycle, &QPushButton::clicked, this, &BillSummaryPanel::paymentModeCycleRequested);
+    payment->addWidget(cycle);
+    layout->addLayout(payment);
+
+    layout->addWidget(buildBreakdown(), 1);
+
+    m_saveDraft = buildActionButton(QStringLiteral("SAVE DRAFT"), QStringLiteral("Ctrl+S"), 40);
+    m_saveDraft->setObjectName(QStringLiteral("saveDraft"));
+    connect(m_saveDraft, &QPushButton::clicked, this, [this] { Q_EMIT saveRequested(true); });
+    layout->addWidget(m_saveDraft);
+    m_finalize = buildActionButton(editing ? QStringLiteral("UPDATE & FINALIZE") : QStringLiteral("FINALIZE & PRINT"),
+                                   QStringLiteral("Ctrl+↵"), 56);
+    m_finalize->setObjectName(QStringLiteral("finalize"));
+    m_finalize->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 800; "
+                                             "border-radius: 8px; } QPushButton:disabled { background: #93c5fd; }"));
+    connect(m_finalize, &QPushButton::clicked, this, [this] { Q_EMIT saveRequested(false); });
+    layout->addWidget(m_finalize);
+}
+
+QPushButton* BillSummaryPanel::buildActionButton(const QString& text, const QString& keys, int height) {
+    // Shown as written: an ampersand here is no mnemonic.
+    auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), this);
+    button->setMinimumHeight(height);
+    auto* inside = new QHBoxLayout(button);
+    inside->setContentsMargins(8, 0, 8, 0);
+    inside->addStretch(1);
+    inside->addWidget(badge(keys, button));
+    return button;
+}
+
+QWidget* BillSummaryPanel::buildBreakdown() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->addWidget(caption(QStringLiteral("ORDER BREAKDOWN"), inner));
+    for (const QString& label :
+         {QStringLiteral("Subtotal (MRP)"), QStringLiteral("Gross Discount"), QStringLiteral("Taxable Amount"),
+          QStringLiteral("Total GST"), QStringLiteral("Round-Off")}) {
+        auto* rowWidget = new QWidget(inner);
+        auto* rowLayout = new QHBoxLayout(rowWidget);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(new QLabel(label, rowWidget));
+        rowLayout->addStretch(1);
+        auto* value = new QLabel(rowWidget);
+        if (label == QStringLiteral("Gross Discount")) value->setStyleSheet(QStringLiteral("color: #16a34a;"));
+        rowLayout->addWidget(value);
+        column->addWidget(rowWidget);
+        m_breakdown.push_back({label, rowWidget, value});
+    }
+    column->addWidget(BillParts::rule(inner));
+    column->addWidget(caption(QStringLiteral("TOTAL PAYABLE"), inner));
+    auto* totalRow = new QHBoxLayout;
+    m_totalPayable = new QLabel(inner);
+    m_totalPayable->setObjectName(QStringLiteral("totalPayable"));
+    m_totalPayable->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
+    totalRow->addWidget(m_totalPayable);
+    totalRow->addStretch(1);
+    m_totalCount = new QLabel(inner);
+    m_totalCount->setObjectName(QStringLiteral("totalCount"));
+    totalRow->addWidget(m_totalCount);
+    column->addLayout(totalRow);
+    column->addWidget(buildShortcutCard(inner));
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+QWidget* BillSummaryPanel::buildShortcutCard(QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("shortcutCard"));
+    card->setStyleSheet(
+        QStringLiteral("#shortcutCard { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->addWidget(caption(QStringLiteral("KEYBOARD SHORTCUTS"), card));
+    struct Entry {
+        const char* keys;
+        const char* caption;
+    };
+    struct Group {
+        const char* title;
+        std::vector<Entry> entries;
+    };
+    const std::vector<Group> groups = {
+        {"PRODUCTS & ITEMS",
+         {{"F1", "Add product to bill"},
+          {"F6", "Scan barcode"},
+          {"↑ / ↓", "Navigate bill items"},
+          {"+ / =", "Increase selected qty"},
+          {"−", "Decrease selected qty"},
+          {"↵", "Edit selected item qty"},
+          {"Del", "Remove selected item"}}},
+        {"CUSTOMER",
+         {{"F2", "Search & select customer"},
+          {"F3", "Create new customer"},
+          {"F4", "Edit current customer"},
+          {"F5", "Switch to walk-in"}}},
+        {"ACTIONS",
+         {{"Ctrl+M", "Cycle payment mode"},
+          {"Ctrl+S", "Save as draft"},
+          {"Ctrl+↵", "Finalize & print invoice"},
+          {"Esc", "Go back"}}},
+    };
+    for (const Group& group : groups) {
+        layout->addWidget(caption(QString::fromUtf8(group.title), card));
+        for (const Entry& entry : group.entries) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(badge(QString::fromUtf8(entry.keys), card));
+            row->addWidget(new QLabel(QString::fromUtf8(entry.caption), card), 1);
+            layout->addLayout(row);
+        }
+    }
+    return card;
+}
+
+void BillSummaryPanel::showState(const InvoiceCreationState& s) {
+    const bool walkIn = s.customerId == InvoiceCreationState::kWalkInCustomerId;
+    const size_t n = s.items.size();
+    const BillTotals totals = s.totals();
+
+    m_count->setVisible(n > 0);
+    m_count->setText(BillParts::countText(n));
+    m_customerIcon->setText(walkIn ? QStringLiteral("🚶") : QStringLiteral("👤"));
+    m_customer->setText(s.customerName);
+    m_paymentIcon->setText(modeIcon(s.paymentMode));
+    m_payment->setText(s.paymentMode);
+    const Money roundOff = totals.roundOff();
+    for (Row& row : m_breakdown) {
+        std::optional<Money> value;
+        if (row.label == QStringLiteral("Subtotal (MRP)")) value = Money::of(s.subtotalMRP());
+        if (row.label == QStringLiteral("Gross Discount") && totals.discount.paise() > 0) value = -totals.discount;
+        if (row.label == QStringLiteral("Taxable Amount")) value = totals.subtotal;
+        if (row.label == QStringLiteral("Total GST")) value = totals.tax();
+        if (row.label == QStringLiteral("Round-Off") && roundOff.paise() != 0) value = roundOff;
+        row.row->setVisible(value.has_value());
+        row.value->setText(value ? breakdownFigure(*value) : QString());
+    }
+    m_totalPayable->setText(BillParts::rupees(totals.total().rupees(), 0));
+    m_totalCount->setVisible(n > 0);
+    m_totalCount->setText(BillParts::countText(n, true));
+}
+
+QString BillSummaryPanel::breakdownValue(const QString& label) const {
+    for (const Row& row : m_breakdown)
+        if (row.label == label) return row.row->isVisibleTo(this) ? row.value->text() : QString();
+    return {};
+}

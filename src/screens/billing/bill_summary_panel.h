@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <vector>
+
+#include "utils/money.h"
+
+struct InvoiceCreationState;
+class QLabel;
+class QPushButton;
+
+// The billing screen's right-hand column on wide windows: who is billed and how they pay, the order
+// breakdown, the total payable, the keyboard shortcuts and the two save buttons. It shows a cart's
+// state and asks the screen, by its signals, for the steps its buttons start.
+class BillSummaryPanel : public QFrame {
+    Q_OBJECT
+public:
+    // A breakdown figure: "−₹0.40" (U+2212) below zero, "₹0.50" otherwise.
+    static QString breakdownFigure(Money value);
+
+    // `editing`: the bill is a stored draft being edited.
+    BillSummaryPanel(bool editing, QWidget* parent);
+
+    void showState(const InvoiceCreationState& state);
+
+    // The breakdown row's figure, empty when the row is not shown.
+    QString breakdownValue(const QString& label) const;
+    QLabel* modeTitle() const { return m_mode; }
+    QLabel* totalPayable() const { return m_totalPayable; }
+    QPushButton* saveDraftButton() const { return m_saveDraft; }
+    QPushButton* finalizeButton() const { return m_finalize; }
+
+Q_SIGNALS:
+    void customerRequested();
+    void paymentModeCycleRequested();
+    // `draft`: kept as a draft; otherwise finalized.
+    void saveRequested(bool draft);
+
+private:
+    // The scrolling part: the breakdown, the total payable and the shortcuts.
+    QWidget* buildBreakdown();
+    QWidget* buildShortcutCard(QWidget* parent);
+    QPushButton* buildActionButton(const QString& text, const QString& keys, int height);
+
+    struct Row {
+        QString label;
+        QWidget* row = nullptr;
+        QLabel* value = nullptr;
+    };
+
+    QLabel* m_mode = nullptr;
+    QLabel* m_count = nullptr;
+    QLabel* m_customerIcon = nullptr;
+    QLabel* m_customer = nullptr;
+    QLabel* m_paymentIcon = nullptr;
+    QLabel* m_payment = nullptr;
+    std::vector<Row> m_breakdown;
+    QLabel* m_totalPayable = nullptr;
+    QLabel* m_totalCount = nullptr;
+    QPushButton* m_saveDraft = nullptr;
+    QPushButton* m_finalize = nullptr;
+};

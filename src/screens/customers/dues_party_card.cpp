@@ -1,0 +1,122 @@
+#include "screens/customers/dues_party_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "utils/number_forms.h"
+
+namespace {
+
+const QColor kCustomerColour(QStringLiteral("#1565C0"));
+const QColor kSupplierColour(QStringLiteral("#B71C1C"));
+const QString kFocusBorder = QStringLiteral("#0D47A1");
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+QString DuesPartyCard::initials(const QString& name) {
+    const QStringList parts = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return QStringLiteral("?");
+    if (parts.size() >= 2) return (parts[0].left(1) + parts[1].left(1)).toUpper();
+    return parts[0].left(1).toUpper();
+}
+
+std::optional<DuesPartyCard::CreditBar> DuesPartyCard::creditBar(double balance, double creditLimit) {
+    if (!(creditLimit > 0)) return std::nullopt;
+    CreditBar bar;
+    bar.ratio = std::clamp(balance / creditLimit, 0.0, 1.0);
+    bar.red = bar.ratio > 0.8;
+    bar.text = QString::number(std::round(bar.ratio * 100), 'f', 0) + QStringLiteral("% of ") +
+               NumberForms::indianMoney(creditLimit) + QStringLiteral(" limit");
+    return bar;
+}
+
+DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : QFrame(parent) {
+    const QColor colour = party.customer ? kCustomerColour : kSupplierColour;
+    setObjectName(QStringLiteral("duesCard"));
+    setFixedHeight(height);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    auto* avatar =
+        label(initials(party.name),
+              QStringLiteral("border-radius: 20px; color: white; font-weight: 700; background: %1;").arg(colour.name()),
+              this);
+    avatar->setObjectName(QStringLiteral("avatar"));
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    // The focus mark sits on the avatar's corner.
+    m_marker = label(QStringLiteral("▶"), QStringLiteral("color: #0D47A1; font-size: 10px;"), avatar);
+    m_marker->setObjectName(QStringLiteral("focusMarker"));
+    m_marker->move(28, 26);
+    m_marker->hide();
+    row->addWidget(avatar);
+    auto* text = new QVBoxLayout;
+    auto* nameLabel = label(party.name, QStringLiteral("font-weight: 700;"), this);
+    nameLabel->setObjectName(QStringLiteral("name"));
+    text->addWidget(nameLabel);
+    const bool hasPhone = party.phone && !party.phone->isEmpty();
+    const bool hasCity = party.city && !party.city->isEmpty();
+    if (hasPhone || hasCity)
+        text->addWidget(label((hasPhone ? QStringLiteral("☎ ") + *party.phone : QString()) +
+                                  (hasPhone && hasCity ? QStringLiteral("  ·  ") : QString()) +
+                                  (hasCity ? *party.city : QString()),
+                              QStringLiteral("color: #6b7280; font-size: 11px;"), this));
+    if (party.gstNumber && !party.gstNumber->isEmpty())
+        text->addWidget(label(QStringLiteral("🧾 ") + *party.gstNumber,
+                              QStringLiteral("font-family: monospace; font-size: 11px;"), this));
+    if (const auto bar = party.customer ? creditBar(party.balance, party.creditLimit) : std::nullopt)
+        addCreditBar(text, *bar, colour);
+    row->addLayout(text, 1);
+    auto* right = new QVBoxLayout;
+    auto* amount = label(NumberForms::indianMoney(std::abs(party.balance)),
+                         QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()), this);
+    amount->setObjectName(QStringLiteral("amount"));
+    right->addWidget(amount, 0, Qt::AlignRight);
+    right->addWidget(label(party.customer ? QStringLiteral("RECEIVABLE") : QStringLiteral("PAYABLE"),
+                           QStringLiteral("font-size: 9px; color: %1;").arg(colour.name()), this),
+                     0, Qt::AlignRight);
+    right->addWidget(
+        label(party.customer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"),
+              QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px;").arg(colour.name()),
+              this),
+        0, Qt::AlignRight);
+    row->addLayout(right);
+}
+
+void DuesPartyCard::addCreditBar(QVBoxLayout* column, const CreditBar& bar, const QColor& colour) {
+    auto* barRow = new QHBoxLayout;
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("creditBar"));
+    progress->setRange(0, 1000);
+    progress->setValue(int(std::round(bar.ratio * 1000)));
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(4);
+    const QString barColour = bar.red ? kSupplierColour.name() : colour.name();
+    progress->setProperty("colour", barColour);
+    progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(barColour));
+    barRow->addWidget(progress, 1);
+    auto* barText = label(bar.text, QStringLiteral("font-size: 10px; color: %1;").arg(barColour), this);
+    barText->setObjectName(QStringLiteral("creditText"));
+    barRow->addWidget(barText);
+    column->addLayout(barRow);
+}
+
+void DuesPartyCard::setFocused(bool focused) {
+    setProperty("focused", focused);
+    setStyleSheet(focused ? QStringLiteral("#duesCard { background: white; border: 2px solid %1; "
+                                           "border-radius: 12px; }")
+                                .arg(kFocusBorder)
+                          : QStringLiteral("#duesCard { background: white; border: 1px solid #eeeeee; "
+                                           "border-radius: 12px; }"));
+    m_marker->setVisible(focused);
+}

@@ -1,0 +1,56 @@
+#include "screens/customers/dues_shortcut_help.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("duesShortcuts"));
+    setFixedWidth(400);
+    setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    auto* column = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    head->addWidget(label(QStringLiteral("⌨  Keyboard Shortcuts"), QStringLiteral("font-weight: 700;"), this), 1);
+    auto* close = new QPushButton(QStringLiteral("✕"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    head->addWidget(close);
+    column->addLayout(head);
+    const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> sections[] = {
+        {"NAVIGATION",
+         {{"Ctrl + 1", "Switch to Customers tab"},
+          {"Ctrl + 2", "Switch to Suppliers tab"},
+          {"↑  /  ↓", "Navigate rows in list"},
+          {"Enter", "Record payment for focused row"}}},
+        {"ACTIONS",
+         {{"Ctrl + F", "Focus search bar"},
+          {"F5  or  Ctrl+R", "Refresh all data"},
+          {"Esc", "Close screen / Go back"}}}};
+    for (const auto& [title, rows] : sections) {
+        column->addWidget(
+            label(QString::fromUtf8(title), QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"), this));
+        for (const auto& [keys, text] : rows) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(label(QString::fromUtf8(keys), QStringLiteral("font-family: monospace;"), this));
+            row->addWidget(label(QString::fromUtf8(text), {}, this), 1);
+            column->addLayout(row);
+        }
+    }
+    auto* tip = label(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
+                                     "active — navigate filtered results directly."),
+                      QStringLiteral("color: #6b7280; font-size: 11px;"), this);
+    tip->setWordWrap(true);
+    column->addWidget(tip);
+}

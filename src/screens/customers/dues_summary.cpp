@@ -1,0 +1,88 @@
+#include "screens/customers/dues_summary.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "utils/number_forms.h"
+
+namespace {
+
+const QColor kPayable(QStringLiteral("#B71C1C"));
+const QColor kReceivable(QStringLiteral("#2E7D32"));
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* tiles = new QGridLayout;
+    struct Tile {
+        const char* top;
+        const char* bottom;
+        const char* colour;
+        int total;
+    };
+    // The totals are held as customer receivables, customer payables, supplier receivables, supplier
+    // payables; the tiles show the suppliers' payables first.
+    const Tile order[] = {{"CUSTOMERS", "RECEIVABLE", "#1565C0", 0},
+                          {"CUSTOMERS", "PAYABLE", "#6A1B9A", 1},
+                          {"SUPPLIERS", "PAYABLE", "#B71C1C", 3},
+                          {"SUPPLIERS", "RECEIVABLE", "#2E7D32", 2}};
+    for (int i = 0; i < 4; ++i) {
+        auto* tile = new QFrame(this);
+        tile->setObjectName(QStringLiteral("duesTile"));
+        tile->setStyleSheet(QStringLiteral("#duesTile { border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        auto* t = new QVBoxLayout(tile);
+        const QString colour = QString::fromLatin1(order[i].colour);
+        t->addWidget(label(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
+                           QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(colour), tile));
+        auto* value =
+            label(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(colour), tile);
+        value->setObjectName(QStringLiteral("tileValue"));
+        m_tileValues[size_t(order[i].total)] = value;
+        t->addWidget(value);
+        tiles->addWidget(tile, 0, i);
+    }
+    column->addLayout(tiles);
+    m_netBar = new QFrame(this);
+    m_netBar->setObjectName(QStringLiteral("netBar"));
+    auto* net = new QHBoxLayout(m_netBar);
+    auto* netText = new QVBoxLayout;
+    m_netTitle = label(QString(), QStringLiteral("font-weight: 800; color: white;"), m_netBar);
+    m_netTitle->setObjectName(QStringLiteral("netTitle"));
+    m_netLine = label(QString(), QStringLiteral("font-size: 11px; color: white;"), m_netBar);
+    netText->addWidget(m_netTitle);
+    netText->addWidget(m_netLine);
+    net->addLayout(netText, 1);
+    m_netAmount = label(QString(), QStringLiteral("font-size: 18px; font-weight: 800; color: white;"), m_netBar);
+    m_netAmount->setObjectName(QStringLiteral("netAmount"));
+    net->addWidget(m_netAmount);
+    column->addWidget(m_netBar);
+}
+
+QString DuesSummary::netTitle() const { return m_netTitle->text(); }
+QString DuesSummary::netAmount() const { return m_netAmount->text(); }
+
+void DuesSummary::showTotals(const std::array<double, 4>& totals) {
+    for (size_t i = 0; i < 4; ++i) m_tileValues[i]->setText(NumberForms::indianMoney(totals[i]));
+    const double net = totals[0] - totals[1] + totals[2] - totals[3];
+    const bool receivable = net >= 0;
+    m_netColour = receivable ? kReceivable : kPayable;
+    m_netBar->setStyleSheet(QStringLiteral("#netBar { background: %1; border-radius: 10px; }").arg(m_netColour.name()));
+    m_netTitle->setText(receivable ? QStringLiteral("🏦  NET RECEIVABLE POSITION")
+                                   : QStringLiteral("⚠  NET PAYABLE POSITION"));
+    m_netLine->setText(receivable ? QStringLiteral("Overall, more is owed to you than you owe.")
+                                  : QStringLiteral("Overall, you owe more than is owed to you."));
+    m_netAmount->setText((receivable ? QStringLiteral("⬆ ") : QStringLiteral("⬇ ")) +
+                         NumberForms::indianMoney(std::abs(net)));
+}

@@ -1,0 +1,82 @@
+#include "screens/home/home_startup.h"
+
+#include <QDebug>
+#include <QThreadPool>
+
+#include "providers/app_context.h"
+#include "providers/home_services.h"
+#include "services/session/auth_service.h"
+#include "utils/app_exception.h"
+
+namespace {
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void logStepFailure(const QString& step, const std::exception_ptr& error) {
+    qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: %2").arg(step, errorText(error));
+}
+
+// Runs an awaited step; a failure is logged and the start-up goes on.
+template <class Step>
+void awaitStep(const QString& name, Step step) {
+    try {
+        step();
+    } catch (...) {
+        logStepFailure(name, std::current_exception());
+    }
+}
+
+// Starts a step on the home screen's pool without waiting for it; its failure is logged.
+void startStep(QThreadPool& pool, const QString& name, std::function<void()> step) {
+    pool.start([name, step = std::move(step)] { awaitStep(name, step); });
+}
+
+void skipped(const QString& step) {
+    qInfo().noquote() << QStringLiteral("HomeScreen: %1 is not available on this terminal; skipped").arg(step);
+}
+
+} // namespace
+
+namespace HomeStartup {
+
+void run(AppContext& context, std::function<void()> syncStarted, std::function<void()> finished) {
+    AppContext* ctx = &context;
+    HomeSync* sync = &ctx->home().sync();
+    // One sequence on the pool: only the LAN side's start and the account seeding are waited for,
+    // and a failed step is logged and passed, so the steps after it still run.
+    ctx->home().jobs().start([ctx, sync, syncStarted = std::move(syncStarted), finished = std::move(finished)] {
+        awaitStep(QStringLiteral("SyncService.start"), [sync] { sync->start(); });
+        QMetaObject::invokeMethod(sync, syncStarted, Qt::QueuedConnection);
+
+        HomeServices& home = ctx->home();
+        if (TaxonomyCheck* taxonomy = home.taxonomyCheck())
+            startStep(home.jobs(), QStringLiteral("TaxonomyService.checkLocalTaxonomy"),
+                      [taxonomy] { taxonomy->checkLocalTaxonomy(); });
+        else
+            skipped(QStringLiteral("TaxonomyService.checkLocalTaxonomy"));
+        if (HomeChat* chat = home.chat())
+            startStep(home.jobs(), QStringLiteral("ChatService.start"), [chat] { chat->start(); });
+        else
+            skipped(QStringLiteral("ChatService.start"));
+        startStep(home.jobs(), QStringLiteral("SyncService.startAutoSync"), [sync] { sync->startAutoSync(); });
+
+        const std::optional<User> user = ctx->auth().currentUser();
+        if (user)
+            startStep(home.jobs(), QStringLiteral("SyncService.triggerLoginSync"),
+                      [sync] { sync->triggerLoginSync(); });
+        home.runAdministratorStartup(user);
+        QMetaObject::invokeMethod(sync, finished, Qt::QueuedConnection);
+    });
+}
+
+} // namespace HomeStartup
