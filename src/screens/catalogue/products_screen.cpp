@@ -17,6 +17,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
+#include "screens/catalogue/product_card.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "services/session/auth_service.h"
@@ -24,8 +25,6 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/card_tap.h"
-#include "widgets/elided_label.h"
 
 namespace {
 
@@ -37,17 +36,6 @@ struct Figures {
     qint64 stockOuts = 0;
     qint64 activeSuggestions = 0;
 };
-
-// Opens its product when the card is clicked.
-
-QLabel* chip(const QString& text, QWidget* parent, const QString& name = QStringLiteral("chip")) {
-    auto* label = new QLabel(text.toUpper(), parent);
-    label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("background: #ECEFF1; border-radius: 6px; padding: 2px 6px; font-size: 11px;"));
-    return label;
-}
-
-bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 // A pushed screen closed with a save: anything but nothing or false.
 bool saved(const std::any& result) {
@@ -432,83 +420,10 @@ void ProductsScreen::placeCards() {
 }
 
 QWidget* ProductsScreen::makeCard(int index, bool grid) {
-    const Product& p = m_products[size_t(index)];
-    const QColor colour = catalogue::stockColour(catalogue::stockLevel(p));
-    auto* card = new QFrame(m_grid->parentWidget());
-    card->setObjectName(QStringLiteral("productCard"));
-    card->setProperty("stockColour", colour);
-    card->setStyleSheet(QStringLiteral("#productCard { border: 1px solid #E0E0E0; border-radius: 10px; background: "
-                                       "white; }"));
-    auto* bar = new QFrame(card);
-    bar->setObjectName(QStringLiteral("stockBar"));
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
-    QBoxLayout* frame = grid ? static_cast<QBoxLayout*>(new QVBoxLayout(card)) : new QHBoxLayout(card);
-    if (grid)
-        bar->setFixedHeight(4);
-    else
-        bar->setFixedWidth(4);
-    frame->addWidget(bar);
-    auto* body = new QVBoxLayout;
-    frame->addLayout(body, 1);
-
-    auto* top = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
-    // Both names give way, so that three cards share a page the width of the shell's content.
-    auto* name = new ElidedLabel(p.name.toUpper(), card);
-    name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    name->setToolTip(p.name);
-    names->addWidget(name);
-    if (nonEmpty(p.genericName)) {
-        auto* generic = new ElidedLabel(*p.genericName, card);
-        generic->setObjectName(QStringLiteral("generic"));
-        generic->setStyleSheet(QStringLiteral("color: #616161;"));
-        names->addWidget(generic);
-    }
-    top->addLayout(names, 1);
-    auto* stock = new QLabel(QStringLiteral("▣ %1 UNITS").arg(p.totalStock), card);
-    stock->setObjectName(QStringLiteral("stock"));
-    stock->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
-    top->addWidget(stock, 0, Qt::AlignTop);
-    body->addLayout(top);
-
-    auto* chips = new QHBoxLayout;
-    chips->addWidget(chip(p.category, card));
-    if (!grid) chips->addWidget(chip(p.subCategory + QStringLiteral(" > ") + p.productType, card));
-    if (nonEmpty(p.brand)) chips->addWidget(chip(*p.brand, card));
-    if (p.category == kRxCategory && p.isPrescriptionRequired) {
-        QLabel* rx = chip(QStringLiteral("Rx ONLY"), card, QStringLiteral("rxBadge"));
-        rx->setText(QStringLiteral("Rx ONLY"));
-        rx->setStyleSheet(QStringLiteral("background: #FFEBEE; color: #C62828; border-radius: 6px; padding: 2px 6px;"
-                                         "font-size: 11px; font-weight: 700;"));
-        chips->addWidget(rx);
-    }
-    chips->addStretch(1);
-    body->addLayout(chips);
-
-    if (!grid) {
-        auto* rule = new QFrame(card);
-        rule->setFrameShape(QFrame::HLine);
-        body->addWidget(rule);
-    }
-    auto* bottom = new QHBoxLayout;
-    auto* prices = new QVBoxLayout;
-    prices->addWidget(new QLabel(QStringLiteral("TERMINAL PRICE"), card));
-    auto* price = new QLabel(QStringLiteral("₹") + QString::number(p.sellingPrice, 'f', 2), card);
-    price->setObjectName(QStringLiteral("price"));
-    price->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    prices->addWidget(price);
-    bottom->addLayout(prices, 1);
-    if (m_canEdit) {
-        auto* edit = new QPushButton(QStringLiteral("✎"), card);
-        edit->setObjectName(QStringLiteral("edit"));
-        edit->setToolTip(QStringLiteral("Edit"));
-        connect(edit, &QPushButton::clicked, this, [this, index] { editProduct(index); });
-        bottom->addWidget(edit, 0, Qt::AlignBottom);
-    }
-    body->addLayout(bottom);
-    card->installEventFilter(new CardTap(card, [this, index] { openProduct(index); }));
-    return card;
+    std::function<void()> edit;
+    if (m_canEdit) edit = [this, index] { editProduct(index); };
+    return ProductCard::build(m_products[size_t(index)], grid, m_grid->parentWidget(),
+                              [this, index] { openProduct(index); }, std::move(edit));
 }
 
 QWidget* ProductsScreen::card(int index) const {

@@ -38,7 +38,6 @@ public:
 
     static inline const QString kDenied = QStringLiteral("You do not have permission to view product inventory.");
     static inline const QString kScannerReady = QStringLiteral("Scanner Ready: Please scan the product barcode now.");
-    static inline const QString kRxCategory = QStringLiteral("HEALTH & WELLNESS");
 
     explicit ProductsScreen(AppContext& context, const std::optional<QString>& initialSearch = std::nullopt,
                             QWidget* parent = nullptr);

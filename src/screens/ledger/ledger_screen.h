@@ -156,8 +156,6 @@ private:
     void renderSummary();
     void renderFilterBar();
     void renderFilterPanel();
-    QWidget* tableRow(const FinancialTransaction& t, int index, QWidget* parent);
-    QWidget* cardRow(const FinancialTransaction& t, int index, QWidget* parent);
     void onAmountEdited(bool minimum, const QString& text);
     void onScrolled(int value);
     bool handleKey(const QKeyEvent& key, bool act);

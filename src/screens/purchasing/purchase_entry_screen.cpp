@@ -1,15 +1,11 @@
 #include "screens/purchasing/purchase_entry_screen.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,22 +13,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "models/product_batch.h"
 #include "providers/app_context.h"
-#include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
-#include "services/inventory/batch_expiry_service.h"
-#include "services/inventory/product_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
-#include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
-#include "widgets/snack_bar.h"
 #include "widgets/whole_number_input_formatter.h"
 
 namespace {
@@ -40,9 +30,6 @@ namespace {
 const QString kDesktopHint = QStringLiteral(
     "F1: Product  |  F2: Supplier  |  F3-F5: Dates  |  F6: Scan Bill (AI)  |  Ctrl+S: Save  |  Esc: Back");
 const QString kTabletHint = QStringLiteral("F1 · F2 · F3-F5 · F6 · Ctrl+S");
-const QString kMonthsMessage = QStringLiteral("Enter the number of months until expiry (at least 1).");
-// Past this an expiry is no shelf life but a typing slip; it would also leave the dates we can store.
-constexpr int kMostMonths = 1200;
 
 QString dayText(const QDateTime& date) {
     return QLocale(QLocale::English).toString(date.date(), QStringLiteral("dd MMM yyyy"));
@@ -60,22 +47,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 10, 16, 10);
-    auto* title = new QLabel(QStringLiteral("Procurement Terminal"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    bar->addWidget(title);
-    bar->addStretch(1);
-    if (context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
-        auto* ai = new QPushButton(QStringLiteral("AI"), this);
-        ai->setToolTip(QStringLiteral("Scan Purchase Bill (AI)"));
-        connect(ai, &QPushButton::clicked, this, &PurchaseEntryScreen::openAiPurchaseScan);
-        bar->addWidget(ai);
-    }
-    m_hint = new QLabel(this);
-    m_hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
-    bar->addWidget(m_hint);
-    outer->addLayout(bar);
+    outer->addLayout(buildTitleBar());
 
     m_pages = new QStackedWidget(this);
     auto* scroll = new QScrollArea(m_pages);
@@ -84,8 +56,58 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(1000);
     auto* column = new QVBoxLayout(body);
+    column->addWidget(buildBanner(body));
+    QPushButton* lookup = buildInitialPanel(body);
+    column->addWidget(m_initialPanel);
 
-    // The product banner.
+    m_cardsHost = new QWidget(body);
+    m_cardsLayout = new QVBoxLayout(m_cardsHost);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_cardsHost);
+    buildFields();
+
+    m_saveButton = new QPushButton(body);
+    m_saveButton->setMinimumHeight(56);
+    connect(m_saveButton, &QPushButton::clicked, this, &PurchaseEntryScreen::savePurchase);
+    column->addWidget(m_saveButton);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    m_pages->addWidget(scroll);
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))
+        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    m_pages->addWidget(busy);
+    outer->addWidget(m_pages, 1);
+    bindShortcuts();
+
+    refreshBanner();
+    refreshDateTiles();
+    arrange();
+    initWalkInSupplier();
+    lookup->setFocus();
+}
+
+QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 10);
+    auto* title = new QLabel(QStringLiteral("Procurement Terminal"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    bar->addWidget(title);
+    bar->addStretch(1);
+    if (m_context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
+        auto* ai = new QPushButton(QStringLiteral("AI"), this);
+        ai->setToolTip(QStringLiteral("Scan Purchase Bill (AI)"));
+        connect(ai, &QPushButton::clicked, this, &PurchaseEntryScreen::openAiPurchaseScan);
+        bar->addWidget(ai);
+    }
+    m_hint = new QLabel(this);
+    m_hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    bar->addWidget(m_hint);
+    return bar;
+}
+
+// The product banner: the chosen product, or the ways to choose one.
+QFrame* PurchaseEntryScreen::buildBanner(QWidget* body) {
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("banner"));
     banner->setStyleSheet(
@@ -123,9 +145,11 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     m_reset->setToolTip(QStringLiteral("Reset Selection"));
     connect(m_reset, &QPushButton::clicked, this, &PurchaseEntryScreen::clearProduct);
     bannerLayout->addWidget(m_reset);
-    column->addWidget(banner);
+    return banner;
+}
 
-    // The panel shown until a product is chosen.
+// The panel shown until a product is chosen. Gives its lookup button, which has the focus at the start.
+QPushButton* PurchaseEntryScreen::buildInitialPanel(QWidget* body) {
     m_initialPanel = new QFrame(body);
     m_initialPanel->setObjectName(QStringLiteral("initialPanel"));
     m_initialPanel->setFixedHeight(360);
@@ -135,7 +159,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     panelTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     panel->addWidget(panelTitle, 0, Qt::AlignHCenter);
     panel->addWidget(new QLabel(QStringLiteral("Search for a ") +
-                                    context.terminology().getString(TermKey::product).toLower() +
+                                    m_context.terminology().getString(TermKey::product).toLower() +
                                     QStringLiteral(" to log new stock batches"),
                                 m_initialPanel),
                      0, Qt::AlignHCenter);
@@ -145,7 +169,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     lookup->setObjectName(QStringLiteral("startLookup"));
     connect(lookup, &QPushButton::clicked, this, &PurchaseEntryScreen::showProductSearch);
     panelButtons->addWidget(lookup);
-    if (context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
+    if (m_context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
         auto* ai = new QPushButton(QStringLiteral("Scan Purchase Bill (AI)"), m_initialPanel);
         connect(ai, &QPushButton::clicked, this, &PurchaseEntryScreen::openAiPurchaseScan);
         panelButtons->addWidget(ai);
@@ -153,27 +177,10 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     panelButtons->addStretch(1);
     panel->addLayout(panelButtons);
     panel->addStretch(1);
-    column->addWidget(m_initialPanel);
+    return lookup;
+}
 
-    m_cardsHost = new QWidget(body);
-    m_cardsLayout = new QVBoxLayout(m_cardsHost);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_cardsHost);
-    buildFields();
-
-    m_saveButton = new QPushButton(body);
-    m_saveButton->setMinimumHeight(56);
-    connect(m_saveButton, &QPushButton::clicked, this, &PurchaseEntryScreen::savePurchase);
-    column->addWidget(m_saveButton);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    m_pages->addWidget(scroll);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
-    m_pages->addWidget(busy);
-    outer->addWidget(m_pages, 1);
-
+void PurchaseEntryScreen::bindShortcuts() {
     const auto bind = [this](const QKeySequence& keys, auto action) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -187,12 +194,6 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     bind(QKeySequence(Qt::Key_F5), [this] { selectDate(DateKind::purchase); });
     bind(QKeySequence(Qt::Key_F6), [this] { openAiPurchaseScan(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { savePurchase(); });
-
-    refreshBanner();
-    refreshDateTiles();
-    arrange();
-    initWalkInSupplier();
-    lookup->setFocus();
 }
 
 void PurchaseEntryScreen::buildFields() {
@@ -255,7 +256,11 @@ void PurchaseEntryScreen::buildFields() {
     chain(Mrp, SupplierName);
     chain(Invoice, std::nullopt);
     chain(Months, std::nullopt);
+    buildDateControls();
+}
 
+// The dates switch, the exact-or-months choice and the three date tiles.
+void PurchaseEntryScreen::buildDateControls() {
     m_datesBox = new QCheckBox(QStringLiteral("This product has expiry/manufacturing dates"), m_cardsHost);
     m_datesBox->setChecked(true);
     connect(m_datesBox, &QCheckBox::toggled, this, &PurchaseEntryScreen::setHasDates);
@@ -485,242 +490,5 @@ void PurchaseEntryScreen::initWalkInSupplier() {
             // A supplier chosen meanwhile stays; a failure leaves the field empty (and required).
             if (!result.ok() || m_supplier) return;
             selectSupplier(*result.value);
-        });
-}
-
-// ---- pickers, scanner, dates ----
-
-void PurchaseEntryScreen::showProductSearch() {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    QPointer<PurchaseEntryScreen> self(this);
-    router->push(QStringLiteral("/purchase-entry/products"), {}, [self](const std::any& result) {
-        const auto* product = std::any_cast<Product>(&result);
-        if (!product || !self) return;
-        self->selectProduct(*product);
-        self->m_fields[Batch]->setFocus();
-    });
-}
-
-void PurchaseEntryScreen::showSupplierSearch() {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    QPointer<PurchaseEntryScreen> self(this);
-    router->push(QStringLiteral("/purchase-entry/suppliers"), {}, [self](const std::any& result) {
-        const auto* supplier = std::any_cast<Supplier>(&result);
-        if (!supplier || !self) return;
-        self->selectSupplier(*supplier);
-        self->m_fields[Invoice]->setFocus();
-    });
-}
-
-void PurchaseEntryScreen::scanBarcodeDirectly() {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    if (Responsive::isDesktop(this)) {
-        showProductSearch();
-        SnackBar::show(this, QStringLiteral("Scanner Ready: Please scan the product barcode now."),
-                       SnackBar::Kind::info, 2000);
-        return;
-    }
-    QPointer<PurchaseEntryScreen> self(this);
-    ProductService* products = &m_context.inventory().products();
-    router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"),
-                 [self, products](const std::any& result) {
-                     const auto* code = std::any_cast<QString>(&result);
-                     if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
-                     const QString barcode = *code;
-                     runAsync(
-                         self.data(), [products, barcode] { return products->getProductByBarcode(barcode); },
-                         [self](AsyncResult<std::optional<Product>> found) {
-                             if (!found.ok()) {
-                                 SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::info);
-                                 return;
-                             }
-                             if (!*found.value) {
-                                 SnackBar::show(self, QStringLiteral("Product not found!"), SnackBar::Kind::info);
-                                 return;
-                             }
-                             self->selectProduct(**found.value);
-                             self->m_fields[Batch]->setFocus();
-                         });
-                 });
-}
-
-void PurchaseEntryScreen::openAiPurchaseScan() {
-    if (!m_context.auth().hasPermission(QStringLiteral("ai_assistant"))) return;
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    QPointer<PurchaseEntryScreen> self(this);
-    router->push(QStringLiteral("/ai-purchase-scan"), {}, [self](const std::any& result) {
-        const auto* saved = std::any_cast<bool>(&result);
-        if (!self || !saved || !*saved) return;
-        if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
-    });
-}
-
-void PurchaseEntryScreen::selectDate(DateKind kind) {
-    const QDateTime now = m_context.clock().now();
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("datePicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
-    if (kind == DateKind::expiry)
-        calendar->setDateRange(now.date(), QDate(2100, 1, 1));
-    else
-        calendar->setDateRange(QDate(2000, 1, 1), now.date());
-    calendar->setSelectedDate(date(kind).date());
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this,
-            [this, kind, calendar] { setDate(kind, QDateTime(calendar->selectedDate(), QTime(0, 0))); });
-    dialog->open();
-}
-
-// ---- the save ----
-
-QDateTime PurchaseEntryScreen::addMonths(const QDateTime& date, int months) {
-    const int m = (date.date().month() - 1) + months;
-    const int year = date.date().year() + m / 12;
-    const int month = m % 12 + 1;
-    const int lastDay = QDate(year, month, 1).daysInMonth();
-    return QDateTime(QDate(year, month, qMin(date.date().day(), lastDay)), QTime(0, 0));
-}
-
-std::optional<QString> PurchaseEntryScreen::checkField(const QString& text, bool required, bool whole, bool decimal) {
-    const QString trimmed = text.trimmed();
-    if (required && trimmed.isEmpty()) return kRequired;
-    if (trimmed.isEmpty()) return std::nullopt;
-    bool ok = false;
-    if (whole) {
-        trimmed.toLongLong(&ok);
-        if (!ok) return kWholeOnly;
-    }
-    if (decimal) {
-        trimmed.toDouble(&ok);
-        if (!ok) return kInvalidNumber;
-    }
-    return std::nullopt;
-}
-
-QString PurchaseEntryScreen::errorText(Field f) const {
-    return m_errors[f]->isHidden() ? QString() : m_errors[f]->text();
-}
-
-bool PurchaseEntryScreen::validate() {
-    struct Rule {
-        bool required;
-        bool whole;
-        bool decimal;
-    };
-    const Rule rules[kFieldCount] = {{false, false, false}, {true, true, false},  {true, false, true},
-                                     {false, false, true},  {true, false, false}, {false, false, false},
-                                     {true, true, false}};
-    bool ok = true;
-    for (int f = 0; f < kFieldCount; ++f) {
-        // The months field is there only in the months mode.
-        const bool presentField = f != Months || (m_hasDates && m_expiryByMonths);
-        const auto problem = presentField
-                                 ? checkField(m_fields[f]->text(), rules[f].required, rules[f].whole, rules[f].decimal)
-                                 : std::nullopt;
-        m_errors[f]->setText(problem.value_or(QString()));
-        m_errors[f]->setVisible(problem.has_value());
-        ok = ok && !problem;
-    }
-    return ok;
-}
-
-void PurchaseEntryScreen::showError(const QString& message) { SnackBar::showError(this, message); }
-
-void PurchaseEntryScreen::savePurchase() {
-    if (m_saving) return;
-    if (!m_product) {
-        SnackBar::show(this, QStringLiteral("Please select a product (F1)"), SnackBar::Kind::info, 4000);
-        return;
-    }
-    if (!validate()) {
-        showError(QStringLiteral("Please fill in the required fields correctly."));
-        return;
-    }
-    const int quantity = m_fields[Quantity]->text().trimmed().toInt();
-    if (quantity < 1) {
-        showError(QStringLiteral("Quantity must be at least 1."));
-        m_fields[Quantity]->setFocus();
-        return;
-    }
-    const double cost = m_fields[Cost]->text().trimmed().toDouble();
-    const double mrp = m_fields[Mrp]->text().trimmed().toDouble();
-    if (m_hasDates && m_expiryByMonths) {
-        const int months = m_fields[Months]->text().trimmed().toInt();
-        if (months < 1 || months > kMostMonths) {
-            showError(kMonthsMessage);
-            return;
-        }
-        setDate(DateKind::expiry, addMonths(m_manufacturingDate, months));
-    }
-    if (m_hasDates && m_manufacturingDate.date() > m_receivedDate.date()) {
-        showError(QStringLiteral("Manufacturing date cannot be after the purchase (received) date."));
-        return;
-    }
-    if (m_hasDates && m_expiryDate.date() <= m_manufacturingDate.date()) {
-        showError(QStringLiteral("Expiry date must be after manufacturing date"));
-        return;
-    }
-    if (mrp > 0 && cost > mrp) {
-        confirmCostAboveMrp(cost, mrp);
-        return;
-    }
-    store();
-}
-
-void PurchaseEntryScreen::confirmCostAboveMrp(double cost, double mrp) {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("costAboveMrpDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Cost above MRP?"));
-    box->setText(QStringLiteral("Cost above MRP?"));
-    box->setInformativeText(QStringLiteral("Unit Cost (₹%1) is higher than Unit MRP (₹%2). You'd be buying above the "
-                                           "retail price. Continue?")
-                                .arg(NumberForms::shortestDecimal(cost), NumberForms::shortestDecimal(mrp)));
-    QPushButton* back = box->addButton(QStringLiteral("Go Back"), QMessageBox::RejectRole);
-    QPushButton* anyway = box->addButton(QStringLiteral("Save Anyway"), QMessageBox::AcceptRole);
-    box->setEscapeButton(back);
-    connect(box, &QMessageBox::finished, this, [this, box, anyway](int) {
-        if (box->clickedButton() == anyway && !m_saving) store();
-    });
-    box->open();
-}
-
-void PurchaseEntryScreen::store() {
-    m_saving = true;
-    m_pages->setCurrentIndex(1);
-    BatchExpiryService::Receipt receipt;
-    receipt.productId = m_product->productId;
-    receipt.batchNumber = m_fields[Batch]->text().trimmed();
-    receipt.expiryDate = m_hasDates ? std::optional<QDateTime>(m_expiryDate) : std::nullopt;
-    const QString invoice = m_fields[Invoice]->text().trimmed();
-    receipt.invoiceNumber = invoice.isEmpty() ? std::nullopt : std::optional<QString>(invoice);
-    receipt.quantity = m_fields[Quantity]->text().trimmed().toInt();
-    receipt.costPrice = m_fields[Cost]->text().trimmed().toDouble();
-    receipt.mrp = m_fields[Mrp]->text().trimmed().toDouble();
-    receipt.supplierId = m_supplier ? m_supplier->supplierId : QString();
-    receipt.manufacturingDate = m_hasDates ? std::optional<QDateTime>(m_manufacturingDate) : std::nullopt;
-    receipt.receivedDate = m_receivedDate;
-    BatchExpiryService* batches = &m_context.inventory().batchExpiry();
-    runAsync(
-        this, [batches, receipt] { return batches->addBatch(receipt); },
-        [this](AsyncResult<ProductBatch> result) {
-            m_saving = false;
-            m_pages->setCurrentIndex(0);
-            if (!result.ok()) {
-                showError(AppErrorHandler::toUserMessage(result.error));
-                return;
-            }
-            SnackBar::showSuccess(this, QStringLiteral("Stock added to batch \"%1\"").arg(result.value->batchNumber));
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
         });
 }

@@ -13,6 +13,8 @@
 
 class AppContext;
 class QCheckBox;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -80,7 +82,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QHBoxLayout* buildTitleBar();
+    QFrame* buildBanner(QWidget* body);
+    QPushButton* buildInitialPanel(QWidget* body);
+    void bindShortcuts();
     void buildFields();
+    void buildDateControls();
     void arrange();
     void refreshBanner();
     void refreshDateTiles();

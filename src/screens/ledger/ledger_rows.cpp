@@ -1,0 +1,162 @@
+#include "screens/ledger/ledger_rows.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "screens/ledger/ledger_style.h"
+#include "utils/date_forms.h"
+
+namespace {
+
+QString clockTime(const QDateTime& at) { return QLocale(QLocale::English).toString(at, QStringLiteral("hh:mm AP")); }
+
+QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+// Runs `tapped` when the widget is clicked.
+class RowTap : public QObject {
+public:
+    RowTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
+        return false;
+    }
+
+private:
+    std::function<void()> m_tapped;
+};
+
+QWidget* syncMark(bool synced, QWidget* parent) {
+    QLabel* mark = text(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), parent,
+                        synced ? QStringLiteral("color: #2E7D32;") : QStringLiteral("color: #E65100;"));
+    mark->setToolTip(synced ? QStringLiteral("Synced") : QStringLiteral("Pending sync"));
+    return mark;
+}
+
+} // namespace
+
+namespace LedgerRows {
+
+QWidget* tableHead(QWidget* parent) {
+    auto* head = new QWidget(parent);
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(12, 0, 12, 0);
+    h->addSpacing(28);
+    const std::pair<const char*, int> columns[] = {{"DATE", 20},      {"PARTY", 26}, {"TYPE", 16},
+                                                   {"REFERENCE", 18}, {"MODE", 14},  {"DEBIT (−)", 18},
+                                                   {"CREDIT (+)", 18}};
+    for (const auto& [caption, stretch] : columns) {
+        const QString title = QString::fromUtf8(caption);
+        QLabel* c = text(title, head, QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+        if (title.startsWith(QLatin1String("DEBIT")) || title.startsWith(QLatin1String("CREDIT")))
+            c->setAlignment(Qt::AlignRight);
+        h->addWidget(c, stretch);
+    }
+    h->addSpacing(24);
+    return head;
+}
+
+QWidget* tableRow(const FinancialTransaction& t, QWidget* parent, std::function<void()> open) {
+    const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(t.type);
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("ledgerRow"));
+    row->setStyleSheet(QStringLiteral("#ledgerRow { background: white; border: 1px solid #e5e7eb;"
+                                      " border-left: 4px solid %1; border-radius: 6px; }")
+                           .arg(meta.color.name()));
+    auto* h = new QHBoxLayout(row);
+    h->addWidget(text(meta.icon, row, QStringLiteral("color: %1;").arg(meta.color.name())));
+    auto* date = new QVBoxLayout;
+    date->addWidget(text(DateForms::day(t.date), row, QStringLiteral("font-weight: 600;")));
+    date->addWidget(text(clockTime(t.date), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    h->addLayout(date, 20);
+    auto* party = new QVBoxLayout;
+    party->addWidget(text(t.entityName, row, QStringLiteral("font-weight: 600;")));
+    party->addWidget(
+        text(LedgerStyle::entityLabel(t.entityType), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    h->addLayout(party, 26);
+    h->addWidget(
+        text(meta.label, row, QStringLiteral("color: %1; font-weight: 700; font-size: 11px;").arg(meta.color.name())),
+        16);
+    const bool hasReference = t.referenceNo.has_value();
+    h->addWidget(
+        text(hasReference ? *t.referenceNo : QStringLiteral("—"), row, QStringLiteral("font-family: monospace;")), 18);
+    h->addWidget(text(t.paymentMode.isEmpty()
+                          ? QStringLiteral("—")
+                          : LedgerStyle::payModeGlyph(t.paymentMode) + QStringLiteral(" ") + t.paymentMode,
+                      row),
+                 14);
+    QLabel* debit = text(t.debitAmount > 0 ? LedgerStyle::money(t.debitAmount) : QStringLiteral("—"), row,
+                         t.debitAmount > 0 ? QStringLiteral("color: #C62828; font-weight: 700;") : QString());
+    debit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(debit, 18);
+    QLabel* credit = text(t.creditAmount > 0 ? LedgerStyle::money(t.creditAmount) : QStringLiteral("—"), row,
+                          t.creditAmount > 0 ? QStringLiteral("color: #2E7D32; font-weight: 700;") : QString());
+    credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(credit, 18);
+    h->addWidget(syncMark(t.isSynced, row));
+    row->installEventFilter(new RowTap(row, std::move(open)));
+    return row;
+}
+
+QWidget* cardRow(const FinancialTransaction& t, QWidget* parent, std::function<void()> open) {
+    const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(t.type);
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("ledgerCard"));
+    card->setStyleSheet(QStringLiteral("#ledgerCard { background: white; border: 1px solid #e5e7eb;"
+                                       " border-left: 4px solid %1; border-radius: 8px; }")
+                            .arg(meta.color.name()));
+    auto* v = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    top->addWidget(text(meta.icon, card, QStringLiteral("color: %1;").arg(meta.color.name())));
+    auto* names = new QVBoxLayout;
+    names->addWidget(text(t.entityName, card, QStringLiteral("font-weight: 700;")));
+    auto* tags = new QHBoxLayout;
+    tags->addWidget(
+        text(meta.label, card, QStringLiteral("color: %1; font-weight: 700; font-size: 11px;").arg(meta.color.name())));
+    if (!t.paymentMode.isEmpty())
+        tags->addWidget(text(LedgerStyle::payModeGlyph(t.paymentMode) + QStringLiteral(" ") + t.paymentMode, card,
+                             QStringLiteral("font-size: 11px;")));
+    tags->addStretch(1);
+    names->addLayout(tags);
+    top->addLayout(names, 1);
+    const bool debit = t.debitAmount > 0;
+    auto* amount = new QVBoxLayout;
+    amount->addWidget(text(LedgerStyle::money(debit ? t.debitAmount : t.creditAmount), card,
+                           QStringLiteral("font-weight: 800; color: %1;")
+                               .arg(debit ? QStringLiteral("#C62828") : QStringLiteral("#2E7D32"))),
+                      0, Qt::AlignRight);
+    amount->addWidget(text(debit ? QStringLiteral("DEBIT −") : QStringLiteral("CREDIT +"), card,
+                           QStringLiteral("font-size: 10px; font-weight: 700;")),
+                      0, Qt::AlignRight);
+    top->addLayout(amount);
+    v->addLayout(top);
+    auto* line = new QFrame(card);
+    line->setFrameShape(QFrame::HLine);
+    v->addWidget(line);
+    auto* foot = new QHBoxLayout;
+    QString when = DateForms::day(t.date) + QStringLiteral(" · ") + clockTime(t.date);
+    if (t.referenceNo && !t.referenceNo->isEmpty()) when += QStringLiteral("  ·  🏷 ") + *t.referenceNo;
+    foot->addWidget(text(when, card, QStringLiteral("color: #6b7280; font-size: 11px;")), 1);
+    foot->addWidget(syncMark(t.isSynced, card));
+    v->addLayout(foot);
+    if (!t.description.isEmpty()) {
+        QLabel* d = text(t.description, card, QStringLiteral("font-style: italic; color: #6b7280;"));
+        d->setMaximumHeight(d->fontMetrics().height() + 2);
+        v->addWidget(d);
+    }
+    card->installEventFilter(new RowTap(card, std::move(open)));
+    return card;
+}
+
+} // namespace LedgerRows

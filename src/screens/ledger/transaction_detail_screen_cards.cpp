@@ -1,0 +1,286 @@
+// The detail screen's cards (movement, party, identity, settlement, notes, audit, status) and
+// their places in one column or two.
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "screens/ledger/ledger_style.h"
+#include "screens/ledger/transaction_detail_screen.h"
+#include "screens/ledger/transaction_share.h"
+#include "services/documents/transaction_voucher.h"
+#include "widgets/responsive.h"
+
+namespace {
+
+QString partyGlyph(EntityType type) {
+    switch (type) {
+    case EntityType::customer: return QStringLiteral("☺");
+    case EntityType::supplier: return QStringLiteral("⌂");
+    case EntityType::internal: break;
+    }
+    return QStringLiteral("▥");
+}
+// The flow's boxes know people and shops only.
+QString flowGlyph(EntityType type) { return type == EntityType::customer ? QStringLiteral("☺") : QStringLiteral("⌂"); }
+
+QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+// A caption and its value, with a copy button when `copy` is given.
+QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value,
+                   bool monospaced, const std::function<void()>& copy) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->addWidget(label(icon, row));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label(caption, row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    texts->addWidget(label(value, row, monospaced ? QStringLiteral("font-family: monospace;") : QString()));
+    layout->addLayout(texts, 1);
+    if (copy) {
+        auto* button = new QPushButton(QStringLiteral("Copy"), row);
+        QObject::connect(button, &QPushButton::clicked, row, copy);
+        layout->addWidget(button);
+    }
+    return row;
+}
+
+} // namespace
+
+QFrame* TransactionDetailScreen::card(const QString& caption, bool typeColoured) {
+    auto* frame = new QFrame(m_body);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    frame->setStyleSheet(
+        QStringLiteral("#detailCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    auto* layout = new QVBoxLayout(frame);
+    const QString colour =
+        typeColoured ? LedgerStyle::typeMeta(m_transaction.type).color.name() : QStringLiteral("#546E7A");
+    layout->addWidget(label(caption, frame, QStringLiteral("font-weight: 700; color: %1;").arg(colour)));
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildMovementCard() {
+    const FinancialTransaction& t = m_transaction;
+    QFrame* frame = card(QStringLiteral("FINANCIAL MOVEMENT"), true);
+    auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    const bool debit = t.debitAmount > 0;
+    m_flowBox = new QWidget(frame);
+    auto* flow = new QHBoxLayout(m_flowBox);
+    const auto box = [&](const QString& colour, const QString& icon, const QString& name, const QString& note) {
+        auto* b = new QFrame(m_flowBox);
+        b->setStyleSheet(
+            QStringLiteral("QFrame { background: %1; border-radius: 8px; } QLabel { color: white; }").arg(colour));
+        auto* l = new QVBoxLayout(b);
+        l->addWidget(label(icon, b), 0, Qt::AlignHCenter);
+        l->addWidget(label(name, b, QStringLiteral("font-weight: 700;")), 0, Qt::AlignHCenter);
+        l->addWidget(label(note, b), 0, Qt::AlignHCenter);
+        return b;
+    };
+    const QString party = flowGlyph(t.entityType);
+    const QString chip = LedgerStyle::money(TransactionShare::shownAmount(t));
+    auto* middle = new QVBoxLayout;
+    if (debit) {
+        flow->addWidget(box(QStringLiteral("#C62828"), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
+                            QStringLiteral("Outgoing")),
+                        1);
+        middle->addWidget(label(QStringLiteral("→"), m_flowBox), 0, Qt::AlignHCenter);
+    } else {
+        flow->addWidget(box(QStringLiteral("#2E7D32"), party, t.entityName.toUpper(), QStringLiteral("Incoming")), 1);
+        middle->addWidget(label(QStringLiteral("←"), m_flowBox), 0, Qt::AlignHCenter);
+    }
+    middle->addWidget(
+        label(chip, m_flowBox,
+              QStringLiteral("color: %1; font-weight: 700;").arg(LedgerStyle::typeMeta(t.type).color.name())),
+        0, Qt::AlignHCenter);
+    flow->addLayout(middle);
+    if (debit)
+        flow->addWidget(box(QStringLiteral("#1565C0"), party, t.entityName.toUpper(), QStringLiteral("Received")), 1);
+    else
+        flow->addWidget(box(QStringLiteral("#1565C0"), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
+                            QStringLiteral("Received")),
+                        1);
+    layout->addWidget(m_flowBox);
+
+    auto* columns = new QHBoxLayout;
+    const auto column = [&](const QString& caption, double amount, const QString& colour) {
+        auto* c = new QVBoxLayout;
+        c->addWidget(label(caption, frame, QStringLiteral("color: #6b7280; font-size: 11px;")));
+        QLabel* value = amount > 0 ? label(LedgerStyle::money(amount), frame,
+                                           QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colour))
+                                   : label(QStringLiteral("—"), frame, QStringLiteral("color: #9ca3af;"));
+        c->addWidget(value);
+        columns->addLayout(c, 1);
+        return value;
+    };
+    m_debitColumn = column(QStringLiteral("DEBIT (−)"), t.debitAmount, QStringLiteral("#C62828"));
+    m_creditColumn = column(QStringLiteral("CREDIT (+)"), t.creditAmount, QStringLiteral("#2E7D32"));
+    layout->addLayout(columns);
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildPartyCard() {
+    const FinancialTransaction& t = m_transaction;
+    QFrame* frame = card(QStringLiteral("PARTY DETAILS"), true);
+    auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    auto* head = new QHBoxLayout;
+    m_partyIcon = label(partyGlyph(t.entityType), frame, QStringLiteral("font-size: 22px;"));
+    head->addWidget(m_partyIcon);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label(t.entityName, frame, QStringLiteral("font-weight: 700;")));
+    m_partyBadge = label(storedEnumName(t.entityType).toUpper(), frame,
+                         QStringLiteral("background: #eef2ff; padding: 1px 6px; border-radius: 4px;"));
+    texts->addWidget(m_partyBadge, 0, Qt::AlignLeft);
+    texts->addWidget(label(QStringLiteral("ID: ") + t.entityId, frame, QStringLiteral("color: #6b7280;")));
+    head->addLayout(texts, 1);
+    layout->addLayout(head);
+    auto* progress = new QProgressBar(frame);
+    progress->setRange(0, 0);
+    progress->setMaximumHeight(3);
+    progress->setTextVisible(false);
+    m_partyLoading = progress;
+    layout->addWidget(progress);
+    m_phoneRow = new QWidget(frame);
+    auto* phone = new QHBoxLayout(m_phoneRow);
+    phone->setContentsMargins(0, 0, 0, 0);
+    phone->addWidget(label(QStringLiteral("☎"), m_phoneRow));
+    m_phoneLabel = label(QString(), m_phoneRow);
+    phone->addWidget(m_phoneLabel, 1);
+    auto* copy = new QPushButton(QStringLiteral("Copy number"), m_phoneRow);
+    connect(copy, &QPushButton::clicked, this, [this] {
+        if (m_phone) copyToClipboard(*m_phone, QStringLiteral("Phone number"));
+    });
+    phone->addWidget(copy);
+    m_phoneRow->hide();
+    layout->addWidget(m_phoneRow);
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildIdentityCard() {
+    const FinancialTransaction& t = m_transaction;
+    QFrame* frame = card(QStringLiteral("VOUCHER IDENTITY"), true);
+    auto* layout = frame->layout();
+    layout->addWidget(
+        detailRow(frame, QStringLiteral("#"), QStringLiteral("Voucher No"), t.transactionId, true,
+                  [this] { copyToClipboard(m_transaction.transactionId, QStringLiteral("Voucher ID")); }));
+    layout->addWidget(detailRow(frame, QStringLiteral("🕒"), QStringLiteral("Date & Time"),
+                                TransactionShare::dateTime(t.date), false, {}));
+    layout->addWidget(detailRow(frame, QStringLiteral("🏷"), QStringLiteral("Type"),
+                                TransactionVoucher::txLabel(t.type), false, {}));
+    if (t.referenceId && !t.referenceId->isEmpty())
+        layout->addWidget(
+            detailRow(frame, QStringLiteral("↗"), QStringLiteral("Linked Document"), *t.referenceId, true,
+                      [this] { copyToClipboard(*m_transaction.referenceId, QStringLiteral("Reference ID")); }));
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildSettlementCard() {
+    const FinancialTransaction& t = m_transaction;
+    QFrame* frame = card(QStringLiteral("SETTLEMENT"), true);
+    auto* layout = frame->layout();
+    QStringList shown;
+    if (!t.paymentMode.isEmpty()) {
+        layout->addWidget(detailRow(frame, LedgerStyle::payModeGlyph(t.paymentMode), QStringLiteral("Payment Mode"),
+                                    t.paymentMode.toUpper(), false, {}));
+        shown << t.paymentMode.toUpper();
+    }
+    if (t.referenceNo && !t.referenceNo->isEmpty()) {
+        layout->addWidget(
+            detailRow(frame, QStringLiteral("↺"), QStringLiteral("Reference No"), *t.referenceNo, true,
+                      [this] { copyToClipboard(*m_transaction.referenceNo, QStringLiteral("Reference No")); }));
+        shown << *t.referenceNo;
+    }
+    if (t.bankAccountName && !t.bankAccountName->isEmpty()) {
+        layout->addWidget(
+            detailRow(frame, QStringLiteral("≡"), QStringLiteral("Bank Account"), *t.bankAccountName, false, {}));
+        shown << *t.bankAccountName;
+    }
+    if (shown.isEmpty()) {
+        m_settlementInfo =
+            label(QStringLiteral("No settlement details recorded."), frame, QStringLiteral("color: #6b7280;"));
+        layout->addWidget(m_settlementInfo);
+    }
+    frame->setProperty("shownText", shown.join(u'|'));
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildNotesCard() {
+    QFrame* frame = card(QStringLiteral("NOTES & DESCRIPTION"), false);
+    QLabel* text = label(m_transaction.description, frame);
+    text->setWordWrap(true);
+    frame->layout()->addWidget(text);
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildAuditCard() {
+    const FinancialTransaction& t = m_transaction;
+    QFrame* frame = card(QStringLiteral("AUDIT TRAIL"), false);
+    const auto stamp = [](const QDateTime& at, const QString& by) {
+        return TransactionShare::dateTime(at) + (by.isEmpty() ? QString() : QStringLiteral("\nby ") + by);
+    };
+    frame->layout()->addWidget(detailRow(frame, QStringLiteral("+"), QStringLiteral("Created On"),
+                                         stamp(t.createdAt, t.createdBy), false, {}));
+    frame->layout()->addWidget(detailRow(frame, QStringLiteral("✎"), QStringLiteral("Last Modified"),
+                                         stamp(t.lastModifiedAt, t.lastModifiedBy), false, {}));
+    return frame;
+}
+
+QFrame* TransactionDetailScreen::buildStatusCard() {
+    QFrame* frame = card(QStringLiteral("STATUS"), false);
+    const bool synced = m_transaction.isSynced;
+    const QString colour = synced ? QStringLiteral("#2E7D32") : QStringLiteral("#E65100");
+    auto* row = new QHBoxLayout;
+    row->addWidget(
+        label(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), frame, QStringLiteral("color: %1;").arg(colour)));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label(synced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Pending Sync"), frame,
+                           QStringLiteral("color: %1; font-weight: 700;").arg(colour)));
+    texts->addWidget(label(synced ? QStringLiteral("Data is backed up") : QStringLiteral("Will sync when connected"),
+                           frame, QStringLiteral("color: %1;").arg(colour)));
+    row->addLayout(texts, 1);
+    static_cast<QVBoxLayout*>(frame->layout())->addLayout(row);
+    return frame;
+}
+
+// Desktop-wide: the party, settlement, notes and audit on the left (3 parts), the movement, identity
+// and status on the right (2 parts). Otherwise one column in the reading order.
+void TransactionDetailScreen::placeCards() {
+    const bool two = Responsive::isDesktop(this);
+    if (m_left && two == m_twoColumn) return;
+    m_twoColumn = two;
+    if (!m_left) {
+        auto* left = new QWidget(m_body);
+        auto* right = new QWidget(m_body);
+        m_left = new QVBoxLayout(left);
+        m_right = new QVBoxLayout(right);
+        m_left->setContentsMargins(0, 0, 0, 0);
+        m_right->setContentsMargins(0, 0, 0, 0);
+        m_divider = new QFrame(m_body);
+        m_divider->setFrameShape(QFrame::VLine);
+        m_columns->addWidget(left, 3);
+        m_columns->addWidget(m_divider);
+        m_columns->addWidget(right, 2);
+    }
+    for (QVBoxLayout* column : {m_left, m_right})
+        while (QLayoutItem* item = column->takeAt(0)) delete item; // the cards stay, only their places go
+    const auto add = [](QVBoxLayout* column, QFrame* c) {
+        if (c) column->addWidget(c);
+    };
+    if (two) {
+        for (QFrame* c : {m_party, m_settlement, m_notes, m_audit}) add(m_left, c);
+        for (QFrame* c : {m_movement, m_identity, m_status}) add(m_right, c);
+    } else {
+        for (QFrame* c : {m_movement, m_party, m_identity, m_settlement, m_notes, m_audit, m_status}) add(m_left, c);
+    }
+    m_left->addStretch(1);
+    m_right->addStretch(1);
+    m_divider->setVisible(two);
+    m_right->parentWidget()->setVisible(two);
+}
