@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "utils/json_writer.h"
 #include "utils/ordered_json.h"
 
 namespace {

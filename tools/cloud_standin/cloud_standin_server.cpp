@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "ordered_reader.h"
+#include "standin_http_server.h"
 #include "standin_routes.h"
 #include "utils/ordered_json.h"
 #include "utils/secure_storage.h"
@@ -25,211 +27,6 @@ namespace {
 
 // The API families, asked in this order; the first that knows a path answers it.
 const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::syncRoutes};
-
-// A JSON reader that keeps the kind of every number, as the signature was made over it.
-class OrderedReader {
-public:
-    explicit OrderedReader(const QByteArray& text) : m_text(QString::fromUtf8(text)) {}
-
-    std::optional<OrderedJson> read() {
-        auto value = parseValue();
-        skipSpace();
-        if (!value || m_pos != m_text.size()) return std::nullopt;
-        return value;
-    }
-
-private:
-    void skipSpace() {
-        while (m_pos < m_text.size() &&
-               (m_text[m_pos] == u' ' || m_text[m_pos] == u'\t' || m_text[m_pos] == u'\n' || m_text[m_pos] == u'\r'))
-            ++m_pos;
-    }
-    bool take(QStringView word) {
-        if (m_text.mid(m_pos, word.size()) != word) return false;
-        m_pos += word.size();
-        return true;
-    }
-    std::optional<OrderedJson> parseValue() {
-        skipSpace();
-        if (m_pos >= m_text.size()) return std::nullopt;
-        const QChar c = m_text[m_pos];
-        if (c == u'{') return parseObject();
-        if (c == u'[') return parseArray();
-        if (c == u'"') {
-            auto s = parseString();
-            return s ? std::optional<OrderedJson>(OrderedJson(*s)) : std::nullopt;
-        }
-        if (take(u"true")) return OrderedJson(true);
-        if (take(u"false")) return OrderedJson(false);
-        if (take(u"null")) return OrderedJson(nullptr);
-        return parseNumber();
-    }
-    std::optional<OrderedJson> parseNumber() {
-        const qsizetype start = m_pos;
-        bool real = false;
-        while (m_pos < m_text.size()) {
-            const QChar c = m_text[m_pos];
-            if (c == u'.' || c == u'e' || c == u'E')
-                real = true;
-            else if (!(c.isDigit() || c == u'-' || c == u'+'))
-                break;
-            ++m_pos;
-        }
-        const QString token = m_text.mid(start, m_pos - start);
-        bool ok = false;
-        if (!real) {
-            const qint64 i = token.toLongLong(&ok);
-            if (ok) return OrderedJson(i);
-        }
-        const double d = token.toDouble(&ok);
-        return ok ? std::optional<OrderedJson>(OrderedJson(d)) : std::nullopt;
-    }
-    std::optional<QString> parseString() {
-        ++m_pos;
-        QString out;
-        while (m_pos < m_text.size()) {
-            const QChar c = m_text[m_pos++];
-            if (c == u'"') return out;
-            if (c != u'\\') {
-                out += c;
-                continue;
-            }
-            if (m_pos >= m_text.size()) return std::nullopt;
-            const QChar e = m_text[m_pos++];
-            switch (e.unicode()) {
-            case u'"': out += u'"'; break;
-            case u'\\': out += u'\\'; break;
-            case u'/': out += u'/'; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
-            case u'u': {
-                bool ok = false;
-                const ushort code = m_text.mid(m_pos, 4).toUShort(&ok, 16);
-                if (!ok) return std::nullopt;
-                m_pos += 4;
-                out += QChar(code);
-                break;
-            }
-            default: return std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-    std::optional<OrderedJson> parseArray() {
-        ++m_pos;
-        OrderedJson array = OrderedJson::array();
-        skipSpace();
-        if (m_pos < m_text.size() && m_text[m_pos] == u']') {
-            ++m_pos;
-            return array;
-        }
-        while (true) {
-            auto item = parseValue();
-            if (!item) return std::nullopt;
-            array.append(std::move(*item));
-            skipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_text.size() && m_text[m_pos] == u']') {
-                ++m_pos;
-                return array;
-            }
-            return std::nullopt;
-        }
-    }
-    std::optional<OrderedJson> parseObject() {
-        ++m_pos;
-        OrderedJson object = OrderedJson::object();
-        skipSpace();
-        if (m_pos < m_text.size() && m_text[m_pos] == u'}') {
-            ++m_pos;
-            return object;
-        }
-        while (true) {
-            skipSpace();
-            if (m_pos >= m_text.size() || m_text[m_pos] != u'"') return std::nullopt;
-            auto key = parseString();
-            skipSpace();
-            if (!key || m_pos >= m_text.size() || m_text[m_pos] != u':') return std::nullopt;
-            ++m_pos;
-            auto value = parseValue();
-            if (!value) return std::nullopt;
-            object.insert(*key, std::move(*value));
-            skipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_text.size() && m_text[m_pos] == u'}') {
-                ++m_pos;
-                return object;
-            }
-            return std::nullopt;
-        }
-    }
-
-    QString m_text;
-    qsizetype m_pos = 0;
-};
-
-} // namespace
-
-// Answers every request through the stand-in and writes the answer itself, so that a delayed
-// answer to a client that has gone away is simply dropped.
-class StandinHttpServer : public QAbstractHttpServer {
-public:
-    using Handler = std::function<void(const QHttpServerRequest&, QTcpSocket*)>;
-    explicit StandinHttpServer(Handler handler) : m_handler(std::move(handler)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        m_handler(request, socket);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
-
-private:
-    Handler m_handler;
-};
-
-namespace {
-
-void writeAnswer(QTcpSocket* socket, const Answer& answer) {
-    const bool cutShort = answer.announcedLength && *answer.announcedLength > answer.body.size();
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
-    head += "Content-Type: " + answer.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.announcedLength.value_or(answer.body.size())) + "\r\n";
-    if (answer.date) head += "Date: " + *answer.date + "\r\n";
-    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
-    head += cutShort ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    const auto finish = [cutShort](QTcpSocket* s) {
-        if (cutShort) s->disconnectFromHost();
-    };
-    if (answer.trickleBytes <= 0 || answer.body.isEmpty()) {
-        socket->write(head + answer.body);
-        finish(socket);
-        return;
-    }
-    socket->write(head);
-    // The timer goes with the socket, so a client that gives up ends the trickle.
-    auto* timer = new QTimer(socket);
-    auto sent = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer, finish] {
-        socket->write(answer.body.mid(*sent, answer.trickleBytes));
-        *sent += answer.trickleBytes;
-        if (*sent >= answer.body.size()) {
-            timer->stop();
-            timer->deleteLater();
-            finish(socket);
-        }
-    });
-    timer->start(std::max(1, answer.trickleIntervalMs));
-}
 
 } // namespace
 
@@ -266,12 +63,13 @@ quint16 CloudStandinServer::start() {
             auto* server = new StandinHttpServer([this](const QHttpServerRequest& request, QTcpSocket* socket) {
                 const Answer answer = handle(request);
                 if (answer.delayMs <= 0) {
-                    writeAnswer(socket, answer);
+                    StandinHttpServer::writeAnswer(socket, answer);
                     return;
                 }
                 QPointer<QTcpSocket> alive(socket);
                 QTimer::singleShot(answer.delayMs, m_server, [alive, answer] {
-                    if (alive && alive->state() == QAbstractSocket::ConnectedState) writeAnswer(alive.data(), answer);
+                    if (alive && alive->state() == QAbstractSocket::ConnectedState)
+                        StandinHttpServer::writeAnswer(alive.data(), answer);
                 });
             });
             m_server = server;
@@ -521,7 +319,8 @@ bool CloudStandinServer::signatureValid(const QByteArray& method, const QString&
             accepted << signer.calculateFingerprint(std::nullopt, QStringLiteral("refresh"));
     } else {
         // A body built as JSON is signed in its canonical form; one sent as ready text, as it is.
-        if (const auto parsed = OrderedReader(body).read(); parsed && parsed->kind() != OrderedJson::Kind::String)
+        if (const auto parsed = standin::OrderedReader(body).read();
+            parsed && parsed->kind() != OrderedJson::Kind::String)
             accepted << signer.calculateFingerprint(*parsed, std::nullopt);
         accepted << signer.calculateFingerprint(OrderedJson(QString::fromUtf8(body)), std::nullopt);
     }

@@ -19,11 +19,13 @@
 #include "services/lan/lan_signature.h"
 
 class AppDatabase;
+class PeerClient;
 class PeerServer;
 class Preferences;
 class QThread;
 class QTimer;
 class QUdpSocket;
+class QUrl;
 class SyncService;
 struct PeerResponse;
 
@@ -214,6 +216,21 @@ private:
     PeerResponse sendToHub(const Peer& hub, const QString& path, const QByteArray& body, const QString& vendorId,
                            QString* nonce) const;
     QJsonObject withoutAdministrative(QJsonObject changes, const QString& senderUserId) const;
+
+    // What a pull from a peer brought: whether its change set was taken, whether that held any rows,
+    // and the cursor the peer gave for the next pull.
+    struct Pulled {
+        bool accepted = false;
+        bool gotData = false;
+        QString cursor;
+    };
+    // None when the peer's answer fails authentication; throws when the peer cannot be reached.
+    std::optional<Pulled> pullFromPeer(const PeerClient& client, const QUrl& base, const Session& s,
+                                       const QString& peerUserId, const QDateTime& since);
+    // Whether there was anything of this terminal's since `since` to push; throws when the peer cannot
+    // be reached.
+    bool pushToPeer(const PeerClient& client, const QUrl& base, const Session& s, const QString& peerUserId,
+                    const QDateTime& since);
 
     Dependencies m_dependencies;
     Options m_options;

@@ -2,7 +2,7 @@
 
 #include "database/core/row_view.h"
 #include "database/core/table.h"
-#include "utils/ordered_json.h"
+#include "utils/json_writer.h"
 
 // The busiest forms of the change set (products, batches, customers, invoices and their lines),
 // written straight from the stored row: the same bytes as reading the row, converting it to its

@@ -28,6 +28,7 @@
 #include "models/taxonomy_models.h"
 #include "models/user.h"
 #include "models/vendor.h"
+#include "utils/json_writer.h"
 #include "utils/ordered_json.h"
 
 // The record forms of a change set: which keys each kind of record travels under, in which order,

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+
+// What the mesh's files share: the first hub-sync delay, the hub's reservation paths, the text form
+// of the datagrams' and reservation bodies' strings, and the address test.
+namespace lan_mesh {
+
+inline constexpr int kBaseHubSecs = 30;
+inline const QString kReservePath = QStringLiteral("/reserve");
+inline const QString kReleasePath = QStringLiteral("/release");
+
+inline QByteArray quoted(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+inline bool isIpv4(const QString& text) {
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+} // namespace lan_mesh
