@@ -205,10 +205,17 @@ TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {
         {false, "/login?next=%2Fsync", {}, {"LoginScreen"}},
     };
     for (const Case& c : cases) {
+        // Each change of session lets the screens it opens or closes start and settle their background
+        // loads before the next route is asked for, so a late answer cannot land in the middle of a case.
         (*ctx)->auth().setCurrentUser(c.signedIn ? std::optional<User>(testUser()) : std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return (*ctx)->authState().isSignedIn() == c.signedIn; }));
+        (*ctx)->auth().waitForBackgroundWork();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
         router().go(QString::fromLatin1(c.location), c.extra);
+        EXPECT_TRUE(processEventsUntil([&] { return stackScreens(router()) == c.stack; }))
+            << c.location << ": " << qPrintable(stackScreens(router()).join(QLatin1Char(',')));
         EXPECT_EQ(router().location(), QString::fromLatin1(c.location));
-        EXPECT_EQ(stackScreens(router()), c.stack) << c.location;
     }
 }
 
