@@ -10,6 +10,7 @@
 
 #include "config/app_router.h"
 #include "models/party.h"
+#include "providers/auth_notifier.h"
 #include "screens/catalogue/low_stock_screen.h"
 #include "support/app_context_fixture.h"
 #include "screens/shell/placeholder_screen.h"
