@@ -237,9 +237,10 @@ void UserAdminService::deleteUser(const QString& userId) {
 }
 
 std::vector<User> UserAdminService::getShopUsers() {
+    // The closed database is the error the panel shows, so it is reached before the signed-in shop.
+    const auto db = m_database.db();
     const QString vendorId = m_auth.currentVendorId();
     if (vendorId.isEmpty()) return {};
-    const auto db = m_database.db();
     std::vector<User> users;
     for (const UserRow& row : db->userDao().getAllUsersForVendor(vendorId))
         users.push_back(UserRowMapper::toModel(row));
@@ -247,9 +248,10 @@ std::vector<User> UserAdminService::getShopUsers() {
 }
 
 std::vector<User> UserAdminService::getActiveShopUsers() {
+    // The closed database is the error the panel shows, so it is reached before the signed-in shop.
+    const auto db = m_database.db();
     const QString vendorId = m_auth.currentVendorId();
     if (vendorId.isEmpty()) return {};
-    const auto db = m_database.db();
     std::vector<User> users;
     for (const UserRow& row : db->userDao().getActiveUsersForVendor(vendorId))
         users.push_back(UserRowMapper::toModel(row));
