@@ -15,10 +15,10 @@ QString subTypeKey(const Account& a) {
 std::vector<AccountGroup> ordered(std::vector<AccountGroup> groups, const QStringList& fixed) {
     std::vector<AccountGroup> out;
     for (const QString& name : fixed)
-        for (AccountGroup& g : groups)
-            if (g.subType == name) out.push_back(std::move(g));
-    for (AccountGroup& g : groups)
-        if (!fixed.contains(g.subType)) out.push_back(std::move(g));
+        for (const AccountGroup& g : groups)
+            if (g.subType == name) out.push_back(g);
+    for (const AccountGroup& g : groups)
+        if (!fixed.contains(g.subType)) out.push_back(g);
     return out;
 }
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(TrialBalanceBook, SearchNarrowsRowsAndTotalsButNotTheVerdict) {
     EXPECT_EQ(codes, (QStringList{QStringLiteral("1001"), QStringLiteral("10010"), QStringLiteral("3001")}));
     EXPECT_EQ(tb.rows(false, {}).size(), 2u);
     EXPECT_EQ(tb.rows(false, QStringLiteral("EQUITY")).size(), 1u) << "search is case folded";
-    EXPECT_TRUE(tb.rows(false, QStringLiteral(" 10")).empty()) << "search is not trimmed";
+    EXPECT_TRUE(tb.rows(false, QStringLiteral(" asset")).empty()) << "search is not trimmed";
 }
 
 TEST(TrialBalanceRows, AnInactiveAccountHoldingABalanceStillCounts) {
