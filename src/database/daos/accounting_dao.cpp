@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/core/row_view.h"
 #include "utils/app_exception.h"
 
 namespace {
@@ -119,6 +120,29 @@ std::vector<JournalEntryRow> AccountingDao::getJournalEntriesBetween(const QStri
                                                        "\"entry_date\" >= ? AND \"entry_date\" <= ? "
                                                        "ORDER BY \"entry_date\" ASC"),
                                         {vendorId, fromMs, toMs});
+}
+
+std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,
+                                                                            qint64 toMs) {
+    std::map<QString, std::pair<double, double>> totals;
+    // The entry-date index picks the range; each entry's lines come by the entry-id index.
+    conn().queryEach(QStringLiteral("SELECT l.\"account_id\", SUM(l.\"debit_amount\"), SUM(l.\"credit_amount\") "
+                                    "FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l "
+                                    "ON l.\"entry_id\" = e.\"entry_id\" "
+                                    "WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
+                                    "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? GROUP BY l.\"account_id\""),
+                     {vendorId, fromMs, toMs}, [&](const RowView& r) {
+                         totals.emplace(QString::fromUtf8(r.utf8(0)), std::make_pair(r.real(1), r.real(2)));
+                     });
+    return totals;
+}
+
+QSet<QString> AccountingDao::getJournalEntryIdsBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {
+    QSet<QString> ids;
+    conn().queryEach(QStringLiteral("SELECT \"entry_id\" FROM \"journal_entries\" WHERE \"vendor_id\" = ? AND "
+                                    "\"is_deleted\" = 0 AND \"entry_date\" >= ? AND \"entry_date\" <= ?"),
+                     {vendorId, fromMs, toMs}, [&](const RowView& r) { ids.insert(QString::fromUtf8(r.utf8(0))); });
+    return ids;
 }
 
 QSet<QString> AccountingDao::getJournaledReferenceKeys(const QString& vendorId) {

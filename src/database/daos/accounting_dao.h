@@ -2,7 +2,9 @@
 
 #include <QSet>
 #include <QStringList>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "database/daos/dao_base.h"
@@ -44,6 +46,11 @@ public:
                                                               const QString& referenceId);
     // Both ends included, oldest first.
     std::vector<JournalEntryRow> getJournalEntriesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
+    // entries dated within the range (both ends included), summed by the engine.
+    std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // The ids of the vendor's live entries dated within the range (both ends included).
+    QSet<QString> getJournalEntryIdsBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // "<reference type>::<reference id>" of every live entry that has a reference.
     QSet<QString> getJournaledReferenceKeys(const QString& vendorId);
     std::vector<JournalEntryRow> getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs);

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -297,28 +298,40 @@ QHash<QString, JournalEntry> AccountingService::entriesForRange(const QDateTime&
         map.insert(e.entryId, std::move(e));
     }
 
+    for (JournalEntry& e : cloudEntriesForRange(from, to, [&map](const QString& id) { return map.contains(id); }))
+        map.insert(e.entryId, std::move(e));
+    return map;
+}
+
+std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
+                                                                  const std::function<bool(const QString&)>& heldHere) {
+    std::vector<JournalEntry> added;
     const QDateTime deviceNow = m_session.now();
-    if (from.toMSecsSinceEpoch() >= deviceNow.toMSecsSinceEpoch() - kLocalHistoryMs) return map;
+    if (from.toMSecsSinceEpoch() >= deviceNow.toMSecsSinceEpoch() - kLocalHistoryMs) return added;
     HistoricalJournalSource* source = m_options.history ? m_options.history() : nullptr;
-    if (!source || !m_options.isOnline || !m_options.isOnline()) return map;
+    if (!source || !m_options.isOnline || !m_options.isOnline()) return added;
+    const QString vendorId = m_session.vendorId();
     try {
         const auto reply = source->fetchHistoricalData(from, to, {QStringLiteral("journalEntries")});
-        if (!reply) return map;
+        if (!reply) return added;
         const auto list = reply->find(QStringLiteral("journalEntries"));
-        if (list == reply->end()) return map;
+        if (list == reply->end()) return added;
+        QSet<QString> taken;
         for (const QJsonObject& json : list->second) {
             JournalEntry e = JournalEntry::fromJson(json, deviceNow);
             // The cloud's history is of every shop and keeps withdrawn entries: only this shop's
             // live entries of the range count, and a copy held here wins.
             if (e.vendorId != vendorId || e.isDeleted) continue;
             if (e.entryDate < from || e.entryDate > to) continue;
-            if (map.contains(e.entryId)) continue;
-            map.insert(e.entryId, std::move(e));
+            if (heldHere(e.entryId) || taken.contains(e.entryId)) continue;
+            taken.insert(e.entryId);
+            added.push_back(std::move(e));
         }
     } catch (const std::exception& e) {
         qDebug() << "AccountingService: historical journal supplement failed (using local):" << e.what();
+        added.clear();
     }
-    return map;
+    return added;
 }
 
 std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDateTime& from, const QDateTime& to) {
@@ -331,9 +344,19 @@ std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDat
 
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,
                                                                                 const QDateTime& to) {
-    std::map<QString, std::pair<double, double>> totals;
-    const auto map = entriesForRange(from, to);
-    for (const JournalEntry& e : map)
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    AccountingDao& dao = db->accountingDao();
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
+    // The lines held here are summed by the engine; only cloud entries missing here are added.
+    auto totals = dao.getLedgerTotals(vendorId, fromMs, toMs);
+    std::optional<QSet<QString>> localIds;
+    const auto heldHere = [&](const QString& id) {
+        if (!localIds) localIds = dao.getJournalEntryIdsBetween(vendorId, fromMs, toMs);
+        return localIds->contains(id);
+    };
+    for (const JournalEntry& e : cloudEntriesForRange(from, to, heldHere))
         for (const JournalEntryLine& l : e.lines) {
             auto& pair = totals[l.accountId];
             pair.first += l.debitAmount;

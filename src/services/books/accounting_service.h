@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -83,6 +84,10 @@ public:
 private:
     std::shared_ptr<AppDatabase> database() const { return m_session.database(); }
     QHash<QString, JournalEntry> entriesForRange(const QDateTime& from, const QDateTime& to);
+    // The cloud's live entries of this shop in an old range that are not held here (none for a
+    // recent range, offline, or when the cloud fails, which is logged).
+    std::vector<JournalEntry> cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
+                                                   const std::function<bool(const QString&)>& heldHere);
 
     BooksSession m_session;
     Options m_options;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "models/account.h"
+#include "models/journal_entry.h"
+#include "services/statements/financial_year.h"
+
+// One journal entry that moves the cash-in-hand account (1001) or the bank account (1002). Money in
+// is the debit side, money out the credit side.
+struct CashbookEntry {
+    QDateTime date;
+    QString narration;
+    std::optional<QString> refType;
+    double cashDr = 0;
+    double cashCr = 0;
+    double bankDr = 0;
+    double bankCr = 0;
+    bool isContra = false;
+    // Names of the accounts of the entry's other lines, each once, as the chart names them.
+    QStringList counterAccounts;
+
+    bool isReceipt() const;
+    bool isPayment() const;
+    // "SALE", "PURCHASE", "RETURN", "EXPENSE", "SALARY", "CONTRA" or "MANUAL" by the reference type.
+    QString typeLabel() const;
+    // Orange for contra entries, green for receipts, red for the rest (ARGB).
+    quint32 accent() const;
+};
+
+enum class CashbookFilter { All, Receipts, Payments, Contra };
+
+// The sums of one sub-period of a periodic view, with the balances it starts from.
+struct CashbookPeriod {
+    QString label;
+    double openingCash = 0;
+    double openingBank = 0;
+    double cashIn = 0;
+    double cashOut = 0;
+    double bankIn = 0;
+    double bankOut = 0;
+    int count = 0;
+
+    double closingTotal() const { return (openingCash + cashIn - cashOut) + (openingBank + bankIn - bankOut); }
+    double netFlow() const { return (cashIn + bankIn) - (cashOut + bankOut); }
+};
+
+// The cashbook of one period: the balances brought forward and every entry touching cash or bank.
+class Cashbook {
+public:
+    Cashbook() = default;
+    // `accounts` is the whole chart (inactive accounts included); `openingTotals` the journal totals
+    // up to the instant before `from`; `journal` the entries of the period. Without a cash or bank
+    // account no line is taken as its.
+    Cashbook(const std::vector<Account>& accounts, const LedgerTotals& openingTotals,
+             const std::vector<JournalEntry>& journal, QDateTime from, QDateTime to);
+
+    // The first account coded "1001" (cash) or "1002" (bank) in chart order, if any.
+    static const Account* accountCoded(const std::vector<Account>& accounts, const QString& code);
+
+    const QDateTime& from() const { return m_from; }
+    const QDateTime& to() const { return m_to; }
+    double openingCash() const { return m_openingCash; }
+    double openingBank() const { return m_openingBank; }
+    // Every entry of the period, oldest first.
+    const std::vector<CashbookEntry>& entries() const { return m_entries; }
+    // The entries of one filter whose narration, type label or a counter-account name holds the
+    // search text (case folded and trimmed), in date order.
+    std::vector<CashbookEntry> filtered(CashbookFilter filter, const QString& search) const;
+    int count(CashbookFilter filter) const;
+
+    // Over every entry, whatever is filtered: contra entries count on both sides.
+    double totalReceipts() const;
+    double totalPayments() const;
+    double closingCash() const;
+    double closingBank() const;
+
+    // The ranges of a periodic view with each one's sums, carrying the balances from one to the next.
+    std::vector<CashbookPeriod> periods(SubPeriodMode mode) const;
+
+private:
+    QDateTime m_from;
+    QDateTime m_to;
+    double m_openingCash = 0;
+    double m_openingBank = 0;
+    std::vector<CashbookEntry> m_entries;
+};

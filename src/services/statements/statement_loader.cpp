@@ -1,0 +1,97 @@
+#include "services/statements/statement_loader.h"
+
+#include <exception>
+
+#include "services/books/accounting_service.h"
+
+using namespace FinancialYear;
+
+template <class T, class Work>
+StatementLoad<T> StatementLoader::run(Work&& work) {
+    StatementLoad<T> load;
+    try {
+        load.value = work();
+    } catch (const std::exception& e) {
+        load.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        load.error = QStringLiteral("Unknown error");
+    }
+    return load;
+}
+
+StatementLoad<TrialBalance> StatementLoader::trialBalance(const QDateTime& from, const QDateTime& to) {
+    return run<TrialBalance>([&] {
+        auto accounts = m_accounting.getAllAccounts();
+        auto opening = m_accounting.getLedgerTotals(balanceStart(), openingEnd(from));
+        auto period = m_accounting.getLedgerTotals(startOfDay(from.date()), endOfDay(to));
+        return TrialBalance(std::move(accounts), std::move(opening), std::move(period));
+    });
+}
+
+StatementLoad<std::vector<TrialBalancePeriod>> StatementLoader::trialBalancePeriods(SubPeriodMode mode,
+                                                                                    const QDateTime& from,
+                                                                                    const QDateTime& to) {
+    return run<std::vector<TrialBalancePeriod>>([&] {
+        std::vector<TrialBalancePeriod> out;
+        for (StatementRange& r : subPeriods(mode, from, to, RangeLabels::Keys)) {
+            LedgerTotals totals = m_accounting.getLedgerTotals(r.from, r.to);
+            out.push_back({std::move(r), std::move(totals)});
+        }
+        return out;
+    });
+}
+
+StatementLoad<BalanceSheet> StatementLoader::balanceSheet(const QDateTime& asOf) {
+    return run<BalanceSheet>([&] {
+        auto accounts = m_accounting.getAllAccounts();
+        auto totals = m_accounting.getLedgerTotals(balanceStart(), endOfDay(asOf));
+        return BalanceSheet(std::move(accounts), std::move(totals));
+    });
+}
+
+StatementLoad<std::vector<BalanceSheetSnapshot>>
+StatementLoader::balanceSheetSnapshots(SubPeriodMode mode, const QDateTime& from, const QDateTime& to,
+                                       const std::vector<Account>& accounts) {
+    return run<std::vector<BalanceSheetSnapshot>>([&] {
+        std::vector<BalanceSheetSnapshot> out;
+        for (auto& [label, date] : BalanceSheet::snapshotDates(mode, from, to)) {
+            LedgerTotals totals = m_accounting.getLedgerTotals(balanceStart(), endOfDay(date));
+            out.push_back({label, date, BalanceSheet(accounts, std::move(totals))});
+        }
+        return out;
+    });
+}
+
+StatementLoad<IncomeStatement> StatementLoader::incomeStatement(const QDateTime& from, const QDateTime& to) {
+    return run<IncomeStatement>([&] {
+        auto accounts = m_accounting.getAllAccounts();
+        auto totals = m_accounting.getLedgerTotals(from, endOfDay(to));
+        return IncomeStatement(std::move(accounts), std::move(totals));
+    });
+}
+
+StatementLoad<std::vector<IncomeStatementPeriod>>
+StatementLoader::incomeStatementPeriods(SubPeriodMode mode, const QDateTime& from, const QDateTime& to,
+                                        const std::vector<Account>& accounts) {
+    return run<std::vector<IncomeStatementPeriod>>([&] {
+        std::vector<IncomeStatementPeriod> out;
+        for (StatementRange& r : subPeriods(mode, from, to, RangeLabels::Names)) {
+            LedgerTotals totals = m_accounting.getLedgerTotals(r.from, r.to);
+            out.push_back({std::move(r), IncomeStatement(accounts, std::move(totals))});
+        }
+        return out;
+    });
+}
+
+StatementLoad<Cashbook> StatementLoader::cashbook(const QDateTime& from, const QDateTime& to) {
+    return run<Cashbook>([&] {
+        m_accounting.seedDefaultAccounts();
+        const auto accounts = m_accounting.getAllAccounts();
+        if (!Cashbook::accountCoded(accounts, QStringLiteral("1001")) &&
+            !Cashbook::accountCoded(accounts, QStringLiteral("1002")))
+            return Cashbook(accounts, {}, {}, from, to);
+        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1));
+        const auto journal = m_accounting.getJournalEntriesBetween(from, endOfDay(to));
+        return Cashbook(accounts, opening, journal, from, to);
+    });
+}

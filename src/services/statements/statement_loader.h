@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "services/statements/balance_sheet.h"
+#include "services/statements/cashbook.h"
+#include "services/statements/income_statement.h"
+#include "services/statements/trial_balance.h"
+
+class AccountingService;
+
+// What one load gives a screen: the whole set of figures, or the reason it failed (nothing of a
+// failed load is kept).
+template <class T>
+struct StatementLoad {
+    std::optional<T> value;
+    QString error;
+
+    bool ok() const { return value.has_value(); }
+};
+
+// Reads what each statement needs from the books, one call after another, and hands back the whole
+// statement or the failure. Blocking: call it off the GUI thread. Every period reads whole days: from
+// 00:00 of its first day to 23:59:59.999 of its last, and a balance to a date from 1 January 2000.
+class StatementLoader {
+public:
+    explicit StatementLoader(AccountingService& accounting) : m_accounting(accounting) {}
+
+    // Every live account, the totals before the period and those of the period.
+    StatementLoad<TrialBalance> trialBalance(const QDateTime& from, const QDateTime& to);
+    StatementLoad<std::vector<TrialBalancePeriod>> trialBalancePeriods(SubPeriodMode mode, const QDateTime& from,
+                                                                       const QDateTime& to);
+    // Every live account and the totals to the end of the as-of day.
+    StatementLoad<BalanceSheet> balanceSheet(const QDateTime& asOf);
+    // One sheet per snapshot date, each over `accounts` (the ones the as-of statement holds).
+    StatementLoad<std::vector<BalanceSheetSnapshot>> balanceSheetSnapshots(SubPeriodMode mode, const QDateTime& from,
+                                                                           const QDateTime& to,
+                                                                           const std::vector<Account>& accounts);
+    // Every live account and the totals of the period.
+    StatementLoad<IncomeStatement> incomeStatement(const QDateTime& from, const QDateTime& to);
+    StatementLoad<std::vector<IncomeStatementPeriod>> incomeStatementPeriods(SubPeriodMode mode, const QDateTime& from,
+                                                                             const QDateTime& to,
+                                                                             const std::vector<Account>& accounts);
+    // The system accounts made complete, the chart, the balances before the period and its entries.
+    StatementLoad<Cashbook> cashbook(const QDateTime& from, const QDateTime& to);
+
+private:
+    template <class T, class Work>
+    static StatementLoad<T> run(Work&& work);
+
+    AccountingService& m_accounting;
+};
