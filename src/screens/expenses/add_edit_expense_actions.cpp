@@ -299,25 +299,26 @@ void AddEditExpenseScreen::finish(std::optional<bool> result) {
 
 void AddEditExpenseScreen::openDatePicker() {
     if (m_picker) return;
-    m_picker = new QDialog(this);
-    m_picker->setObjectName(QStringLiteral("expenseDatePicker"));
-    m_picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(m_picker);
-    auto* calendar = new QCalendarWidget(m_picker);
+    auto* picker = new QDialog(this);
+    m_picker = picker;
+    picker->setObjectName(QStringLiteral("expenseDatePicker"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(picker);
+    auto* calendar = new QCalendarWidget(picker);
     calendar->setMinimumDate(kFirstDay);
     calendar->setMaximumDate(m_services.deviceClock.now().date());
     calendar->setSelectedDate(m_expenseDate.date());
     layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_picker);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
     layout->addWidget(buttons);
     const QColor colour = expense_glyphs::categoryColour(m_category);
     buttons->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(colour.name()));
-    connect(buttons, &QDialogButtonBox::accepted, m_picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, m_picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, m_picker, &QDialog::accept);
-    connect(m_picker, &QDialog::accepted, this, [this, calendar] { pickDate(calendar->selectedDate()); });
-    m_picker->open();
+    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
+    connect(picker, &QDialog::accepted, this, [this, calendar] { pickDate(calendar->selectedDate()); });
+    picker->open();
 }
 
 QCalendarWidget* AddEditExpenseScreen::datePickerCalendar() const {
