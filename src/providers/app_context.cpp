@@ -10,6 +10,7 @@
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/customer_services.h"
+#include "providers/expense_services.h"
 #include "providers/home_services.h"
 #include "providers/settings_services.h"
 #include "providers/shell_services.h"
@@ -57,6 +58,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_purchasing = std::make_unique<PurchasingServices>(*m_registry, *this);
     m_customers = std::make_unique<CustomerServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
+    m_expenses = std::make_unique<ExpenseServices>(*m_registry, *this);
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);

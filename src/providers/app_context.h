@@ -24,6 +24,7 @@ class CloudLookups;
 class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
+class ExpenseServices;
 class FoundationServices;
 class HomeServices;
 class InventoryServices;
@@ -123,6 +124,7 @@ public:
     PurchasingServices& purchasing() { return *m_purchasing; }
     CustomerServices& customers() { return *m_customers; }
     BillingServices& billing() { return *m_billing; }
+    ExpenseServices& expenses() { return *m_expenses; }
     // The settings hub: the repair jobs as its cards run them.
     SettingsServices& settings() { return *m_settings; }
     // The home screen: the dashboard's figures and the participants of its start-up.
@@ -208,6 +210,7 @@ private:
     std::unique_ptr<PurchasingServices> m_purchasing;
     std::unique_ptr<CustomerServices> m_customers;
     std::unique_ptr<BillingServices> m_billing;
+    std::unique_ptr<ExpenseServices> m_expenses;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;
     std::unique_ptr<StateHolders> m_holders;

@@ -231,6 +231,7 @@ bool DemoShopSeeder::seedIfEmpty() {
     // The nursing home's month on credit: ₹8,000 to the rupee, nothing paid yet, within its limit.
     writeBill(customerId(kOnCredit), customerName(kOnCredit),
               {{productIds[5], 25}, {productIds[6], 28}, {productIds[0], 90}, {productIds[11], 19}}, 30, false);
+    seedExpenses(now);
     return true;
 }
 

@@ -15,7 +15,8 @@ class AppContext;
 // GSTIN and no state, one in Kerala, and a nursing home with a credit limit of ₹10,000) and three
 // completed bills whose lines carry refill durations: two paid, and the nursing home's ₹8,000 on
 // credit. Products and receipts go through the catalogue and batch services, the bills
-// through the invoice service (on a shop with a LAN key, once this terminal is its hub).
+// through the invoice service (on a shop with a LAN key, once this terminal is its hub); and a few
+// expenses of the last two months.
 class DemoShopSeeder {
 public:
     explicit DemoShopSeeder(AppContext& context) : m_context(context) {}
@@ -37,6 +38,9 @@ private:
     void seedTaxonomy(const QString& vendorId, const QDateTime& now);
     // A completed bill of these products and quantities, each from its nearest-expiry batch; paid in
     // full, or not at all.
+    // A handful of expenses of several categories and modes over the last two months, through the
+    // expense service, so each is posted to the journal as a recorded one would be.
+    void seedExpenses(const QDateTime& now);
     void writeBill(const QString& customerId, const QString& customerName,
                    const std::vector<std::pair<QString, double>>& lines, int durationDays, bool paid);
 

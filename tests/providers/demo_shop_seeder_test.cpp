@@ -19,6 +19,8 @@
 #include "providers/inventory_services.h"
 #include "services/billing/hub_reservation.h"
 #include "services/books/journal_bridge_service.h"
+#include "providers/expense_services.h"
+#include "services/expenses/expenses_service.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
@@ -73,6 +75,18 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         EXPECT_EQ(ctx->inventory().products().getReorderSuggestions().size(), 1u);
 
         EXPECT_TRUE(db->supplierDao().getSupplierById(QStringLiteral("V1"), QStringLiteral("SUPP000")));
+
+        // A handful of expenses of the last two months, of several categories and modes, each posted.
+        const auto expenses = ctx->expenses().service().getExpensesBetween(now.addDays(-61), now);
+        ASSERT_GE(expenses.size(), 5u);
+        QSet<QString> kinds, modes;
+        for (const Expense& e : expenses) {
+            kinds.insert(e.expenseCategory);
+            modes.insert(e.paymentMode);
+            EXPECT_TRUE(e.journalEntryId) << e.expenseId.toStdString();
+        }
+        EXPECT_GE(kinds.size(), 4);
+        EXPECT_GE(modes.size(), 3);
 
         // Both suppliers are owed what was received from them.
         QSet<QString> suppliers;

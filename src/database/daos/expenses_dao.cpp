@@ -18,6 +18,16 @@ qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
     return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
+bool ExpensesDao::linkJournalEntry(const QString& vendorId, const QString& expenseId, qint64 lastModifiedAtMs,
+                                   const QString& journalEntryId) {
+    return conn()
+               .execute(QStringLiteral("UPDATE \"expenses\" SET \"journal_entry_id\" = ?, \"is_synced\" = 0 "
+                                       "WHERE \"vendor_id\" = ? AND \"expense_id\" = ? AND \"is_deleted\" = 0 "
+                                       "AND \"last_modified_at\" = ?"),
+                        {journalEntryId, vendorId, expenseId, lastModifiedAtMs}, QStringLiteral("expenses"))
+               .changes > 0;
+}
+
 std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, const QString& expenseId) {
     return getByKey<ExpenseRow>({vendorId, expenseId});
 }

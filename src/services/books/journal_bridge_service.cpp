@@ -11,7 +11,6 @@
 #include "database/daos/payroll_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
-#include "database/mappers/expense_mapper.h"
 #include "database/mappers/pay_slip_mapper.h"
 #include "models/payment_mode.h"
 #include "services/books/accounting_service.h"
@@ -341,7 +340,8 @@ bool JournalBridgeService::bridgeRefundReceived(const FinancialTransaction& t) {
 bool JournalBridgeService::bridgeExpense(const Expense& expense) {
     return guarded("expense", expense.expenseId, [&](AppDatabase& db) {
         const QString vendorId = m_accounting.session().vendorId();
-        if (expense.isDeleted) {
+        // Nothing to post (deleted, or an amount that rounds to no paisa) leaves no live entry behind.
+        if (expense.isDeleted || paise(expense.amount) == 0) {
             m_accounting.softDeleteJournalEntriesByReference(QStringLiteral("expense"), expense.expenseId);
             return false;
         }
@@ -364,8 +364,10 @@ bool JournalBridgeService::bridgeExpense(const Expense& expense) {
         const QString entryId = entryIdFor(vendorId, QStringLiteral("expense"), expense.expenseId);
         m_accounting.createJournalEntry(expense.expenseDate, lines.lines(), narration, QStringLiteral("expense"),
                                         expense.expenseId, entryId);
-        Expense linked = expense.copyWith({.journalEntryId = entryId, .isSynced = false});
-        db.expensesDao().upsertExpense(ExpenseMapper::toCompanion(linked));
+        // An edit or a deletion stored since this version was handed over must not be written over:
+        // only this version, while it is the stored one, learns its entry.
+        db.expensesDao().linkJournalEntry(expense.vendorId, expense.expenseId,
+                                          expense.lastModifiedAt.toMSecsSinceEpoch(), entryId);
         return true;
     });
 }

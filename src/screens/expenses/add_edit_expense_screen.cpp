@@ -1,0 +1,408 @@
+#include "screens/expenses/add_edit_expense_screen.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "config/app_router.h"
+#include "models/expense_categories.h"
+#include "providers/app_context.h"
+#include "providers/expense_services.h"
+#include "screens/expenses/expense_glyphs.h"
+#include "utils/clock.h"
+#include "widgets/busy_button.h"
+#include "widgets/decimal_input_formatter.h"
+#include "widgets/glyph_icon.h"
+
+namespace {
+
+QScrollArea* scrollOver(QWidget* parent, QBoxLayout** column) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(14);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    *column = layout;
+    return scroll;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #546E7A; font-size: 12px;"));
+    return label;
+}
+
+QLabel* errorLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    label->hide();
+    return label;
+}
+
+QFrame* rule(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
+}
+
+} // namespace
+
+AddEditExpenseScreen::AddEditExpenseScreen(Services services, std::optional<Expense> editing, QWidget* parent)
+    : QWidget(parent), m_services(services), m_editing(std::move(editing)),
+      m_expenseDate(services.deviceClock.now()), m_category(ExpenseCategories::kDefaultCategory),
+      m_paymentMode(ExpenseCategories::kDefaultMode) {
+    setObjectName(QStringLiteral("AddEditExpenseScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildHeader());
+
+    m_amountCard = amountCard();
+    m_categoryCard = categoryCard();
+    m_paymentCard = paymentCard();
+    m_detailsCard = detailsCard();
+    m_previewCard = previewCardFrame();
+
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_leftScroll = scrollOver(body, &m_leftColumn);
+    m_rule = rule(body, QFrame::VLine);
+    m_rule->setFixedWidth(1);
+    m_rightScroll = scrollOver(body, &m_rightColumn);
+    m_mobileScroll = scrollOver(body, &m_mobileColumn);
+    bodyLayout->addWidget(m_leftScroll, 5);
+    bodyLayout->addWidget(m_rule);
+    bodyLayout->addWidget(m_rightScroll, 4);
+    bodyLayout->addWidget(m_mobileScroll, 1);
+    outer->addWidget(body, 1);
+    outer->addWidget(buildActionBar());
+
+    if (m_editing) populate(*m_editing);
+    connect(m_amount, &QLineEdit::textChanged, this, &AddEditExpenseScreen::refresh);
+    connect(m_customName, &QLineEdit::textChanged, this, &AddEditExpenseScreen::refresh);
+    connect(m_payee, &QLineEdit::textChanged, this, &AddEditExpenseScreen::refresh);
+    connect(m_description, &QPlainTextEdit::textChanged, this, &AddEditExpenseScreen::refresh);
+    m_desktop = !(width() >= kDesktopWidth); // so that the first applyWidth() places the cards
+    applyWidth();
+    refresh();
+}
+
+QWidget* AddEditExpenseScreen::buildHeader() {
+    m_header = new QFrame(this);
+    m_header->setObjectName(QStringLiteral("expenseHeader"));
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(12, 12, 16, 12);
+    row->setSpacing(12);
+    m_back = new QToolButton(m_header);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setText(QStringLiteral("←"));
+    m_back->setAutoRaise(true);
+    m_back->setStyleSheet(QStringLiteral("color: white; font-size: 20px; border: none;"));
+    connect(m_back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
+    m_headerIcon = new QLabel(m_header);
+    m_headerIcon->setFixedSize(44, 44);
+    m_headerIcon->setAlignment(Qt::AlignCenter);
+    m_title = new QLabel(isEdit() ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense"), m_header);
+    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 19px; font-weight: 700;"));
+    m_summary = new QLabel(m_header);
+    m_summary->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 13px;"));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(m_title);
+    titles->addWidget(m_summary);
+    row->addWidget(m_back);
+    row->addWidget(m_headerIcon);
+    row->addLayout(titles, 1);
+    if (isEdit()) row->addWidget(badge(false));
+    return m_header;
+}
+
+// The edited expense's journal state as it was when the screen opened: pending without an entry,
+// linked with one.
+QLabel* AddEditExpenseScreen::badge(bool full) {
+    const bool linked = m_editing && m_editing->journalEntryId.has_value();
+    const QString fg = linked ? QStringLiteral("#1B5E20") : QStringLiteral("#E65100");
+    const QString bg = linked ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
+    const QString glyph = linked ? QStringLiteral("⛓") : QStringLiteral("⊘");
+    if (!full) {
+        m_badge = new QLabel(linked ? QStringLiteral("Linked to ledger") : QStringLiteral("Journal pending"), m_header);
+        m_badge->setObjectName(QStringLiteral("journalBadge"));
+        m_badge->setToolTip(glyph);
+        m_badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 10px; "
+                                              "font-size: 11px; font-weight: 600;")
+                                   .arg(fg, bg));
+        return m_badge;
+    }
+    auto* box = new QLabel;
+    box->setObjectName(QStringLiteral("journalBadgeFull"));
+    box->setWordWrap(true);
+    box->setTextFormat(Qt::RichText);
+    const QString title = linked ? QStringLiteral("Journal Entry Linked") : QStringLiteral("Journal Sync Pending");
+    const QString message = linked ? QStringLiteral("This expense is reflected in the financial ledger.")
+                                   : QStringLiteral("The double-entry journal record will be created on next sync.");
+    box->setText(QStringLiteral("%1&nbsp;&nbsp;<b>%2</b><br/><span style='font-size:11px'>%3</span>")
+                     .arg(glyph, title.toHtmlEscaped(), message.toHtmlEscaped()));
+    box->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 10px;").arg(fg, bg));
+    return box;
+}
+
+QFrame* AddEditExpenseScreen::card(const QString& title, QWidget** heading) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("expenseCard"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 14, 16, 16);
+    layout->setSpacing(10);
+    auto* label = new QLabel(title, frame);
+    label->setObjectName(QStringLiteral("cardTitle"));
+    layout->addWidget(label);
+    *heading = label;
+    m_cards.emplace_back(frame, label);
+    return frame;
+}
+
+QFrame* AddEditExpenseScreen::amountCard() {
+    QWidget* heading = nullptr;
+    QFrame* frame = card(QStringLiteral("Amount & Date"), &heading);
+    auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    auto* amountRow = new QHBoxLayout;
+    m_amountPrefix = new QLabel(QStringLiteral("₹  "), frame);
+    m_amount = new QLineEdit(frame);
+    m_amount->setObjectName(QStringLiteral("amount"));
+    m_amount->setPlaceholderText(QStringLiteral("0.00"));
+    m_amount->setAlignment(Qt::AlignCenter);
+    m_amount->setValidator(new DecimalInputFormatter(m_amount));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_amount->setFrame(false);
+    amountRow->addStretch(1);
+    amountRow->addWidget(m_amountPrefix);
+    amountRow->addWidget(m_amount, 4);
+    amountRow->addStretch(1);
+    layout->addLayout(amountRow);
+    m_amountError = errorLabel(frame);
+    layout->addWidget(m_amountError, 0, Qt::AlignHCenter);
+    layout->addWidget(rule(frame));
+    m_dateButton = new QPushButton(frame);
+    m_dateButton->setObjectName(QStringLiteral("expenseDate"));
+    m_dateButton->setFlat(true);
+    m_dateButton->setAutoDefault(false);
+    connect(m_dateButton, &QPushButton::clicked, this, &AddEditExpenseScreen::openDatePicker);
+    layout->addWidget(m_dateButton);
+    return frame;
+}
+
+QFrame* AddEditExpenseScreen::categoryCard() {
+    QWidget* heading = nullptr;
+    QFrame* frame = card(QStringLiteral("Category"), &heading);
+    auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    int i = 0;
+    for (const ExpenseCategories::Category& c : ExpenseCategories::categories()) {
+        auto* tile = new QToolButton(frame);
+        tile->setObjectName(QStringLiteral("category:") + c.name);
+        tile->setText(c.name);
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        tile->setMinimumHeight(64);
+        tile->setIconSize(QSize(22, 22));
+        const QString name = c.name;
+        connect(tile, &QToolButton::clicked, this, [this, name] { setCategory(name); });
+        grid->addWidget(tile, i / 4, i % 4);
+        m_categoryTiles.emplace_back(c.name, tile);
+        ++i;
+    }
+    layout->addLayout(grid);
+    m_customBox = new QWidget(frame);
+    auto* custom = new QVBoxLayout(m_customBox);
+    custom->setContentsMargins(0, 6, 0, 0);
+    custom->setSpacing(4);
+    custom->addWidget(fieldLabel(QStringLiteral("Custom Category Name *"), m_customBox));
+    m_customName = new QLineEdit(m_customBox);
+    m_customName->setObjectName(QStringLiteral("customName"));
+    m_customName->setPlaceholderText(QStringLiteral("Custom Category Name *"));
+    custom->addWidget(m_customName);
+    m_customError = errorLabel(m_customBox);
+    custom->addWidget(m_customError);
+    layout->addWidget(m_customBox);
+    return frame;
+}
+
+QFrame* AddEditExpenseScreen::paymentCard() {
+    QWidget* heading = nullptr;
+    QFrame* frame = card(QStringLiteral("Payment Mode"), &heading);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (const ExpenseCategories::Mode& m : ExpenseCategories::paymentModes()) {
+        auto* tile = new QToolButton(frame);
+        tile->setObjectName(QStringLiteral("mode:") + m.key);
+        tile->setText(m.label);
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        tile->setMinimumHeight(58);
+        const QString key = m.key;
+        connect(tile, &QToolButton::clicked, this, [this, key] { setPaymentMode(key); });
+        row->addWidget(tile, 1);
+        m_modeTiles.emplace_back(m.key, tile);
+    }
+    static_cast<QVBoxLayout*>(frame->layout())->addLayout(row);
+    return frame;
+}
+
+QFrame* AddEditExpenseScreen::detailsCard() {
+    QWidget* heading = nullptr;
+    QFrame* frame = card(QStringLiteral("Additional Details"), &heading);
+    auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    const auto line = [&](const QString& label, const char* name) {
+        layout->addWidget(fieldLabel(label, frame));
+        auto* edit = new QLineEdit(frame);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(label);
+        layout->addWidget(edit);
+        return edit;
+    };
+    m_payee = line(QStringLiteral("Vendor / Payee Name"), "payee");
+    m_reference = line(QStringLiteral("Reference / Receipt No"), "reference");
+    layout->addWidget(fieldLabel(QStringLiteral("Notes / Description"), frame));
+    m_description = new QPlainTextEdit(frame);
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setPlaceholderText(QStringLiteral("Notes / Description"));
+    m_description->setTabChangesFocus(true);
+    const int lineHeight = m_description->fontMetrics().lineSpacing();
+    m_description->setFixedHeight(lineHeight * 3 + 16);
+    layout->addWidget(m_description);
+    return frame;
+}
+
+QFrame* AddEditExpenseScreen::previewCardFrame() {
+    QWidget* heading = nullptr;
+    QFrame* frame = card(QStringLiteral("Entry Preview"), &heading);
+    frame->setObjectName(QStringLiteral("entryPreview"));
+    auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    auto* top = new QHBoxLayout;
+    m_previewIcon = new QLabel(frame);
+    m_previewIcon->setFixedSize(40, 40);
+    m_previewIcon->setAlignment(Qt::AlignCenter);
+    m_previewTitle = new QLabel(frame);
+    m_previewTitle->setObjectName(QStringLiteral("previewTitle"));
+    m_previewTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    m_previewDate = new QLabel(frame);
+    m_previewDate->setStyleSheet(QStringLiteral("color: #78909C; font-size: 12px;"));
+    auto* names = new QVBoxLayout;
+    names->addWidget(m_previewTitle);
+    names->addWidget(m_previewDate);
+    m_previewAmount = new QLabel(frame);
+    m_previewAmount->setObjectName(QStringLiteral("previewAmount"));
+    top->addWidget(m_previewIcon);
+    top->addLayout(names, 1);
+    top->addWidget(m_previewAmount);
+    layout->addLayout(top);
+    m_previewDetailsRule = rule(frame);
+    layout->addWidget(m_previewDetailsRule);
+    m_previewPayee = new QLabel(frame);
+    m_previewDescription = new QLabel(frame);
+    m_previewDescription->setWordWrap(true);
+    m_previewDescription->setMaximumHeight(m_previewDescription->fontMetrics().lineSpacing() * 2 + 2);
+    layout->addWidget(m_previewPayee);
+    layout->addWidget(m_previewDescription);
+    layout->addWidget(rule(frame));
+    m_previewMode = new QLabel(frame);
+    layout->addWidget(m_previewMode);
+    if (isEdit()) layout->addWidget(badge(true));
+    return frame;
+}
+
+QWidget* AddEditExpenseScreen::buildActionBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("actionBar"));
+    bar->setStyleSheet(QStringLiteral("#actionBar { background: white; border-top: 1px solid #E0E0E0; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+    if (isEdit()) {
+        m_delete = new QPushButton(QStringLiteral("Delete"), bar);
+        m_delete->setObjectName(QStringLiteral("delete"));
+        m_delete->setIcon(glyphIcon(QStringLiteral("🗑"), QColor(0xD3, 0x2F, 0x2F)));
+        m_delete->setStyleSheet(QStringLiteral("color: #D32F2F; padding: 10px 16px;"));
+        m_delete->setAutoDefault(false);
+        connect(m_delete, &QPushButton::clicked, this, &AddEditExpenseScreen::confirmDelete);
+        row->addWidget(m_delete);
+    }
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->setStyleSheet(QStringLiteral("padding: 10px 16px;"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
+    row->addWidget(m_cancel);
+    m_save = new BusyButton(isEdit() ? QStringLiteral("Update Expense") : QStringLiteral("Save Expense"), bar);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setIdleIcon(glyphIcon(isEdit() ? QStringLiteral("⟳") : QStringLiteral("✔"), Qt::white));
+    m_save->setMinimumHeight(44);
+    connect(m_save, &QPushButton::clicked, this, &AddEditExpenseScreen::save);
+    row->addWidget(m_save, 1);
+    return bar;
+}
+
+QToolButton* AddEditExpenseScreen::categoryTile(const QString& category) const {
+    for (const auto& [name, tile] : m_categoryTiles)
+        if (name == category) return tile;
+    return nullptr;
+}
+
+QToolButton* AddEditExpenseScreen::modeTile(const QString& mode) const {
+    for (const auto& [key, tile] : m_modeTiles)
+        if (key == mode) return tile;
+    return nullptr;
+}
+
+// ---- width ----
+
+void AddEditExpenseScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void AddEditExpenseScreen::applyWidth() {
+    const bool desktop = width() >= kDesktopWidth;
+    if (desktop == m_desktop) return;
+    m_desktop = desktop;
+    const auto place = [](QBoxLayout* column, std::initializer_list<QWidget*> cards) {
+        int at = 0;
+        for (QWidget* c : cards) column->insertWidget(at++, c);
+    };
+    if (desktop) {
+        place(m_leftColumn, {m_amountCard, m_paymentCard, m_detailsCard});
+        place(m_rightColumn, {m_categoryCard, m_previewCard});
+    } else {
+        place(m_mobileColumn, {m_amountCard, m_categoryCard, m_paymentCard, m_detailsCard});
+        // Kept out of sight with the desktop columns.
+        place(m_rightColumn, {m_previewCard});
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_leftScroll), static_cast<QWidget*>(m_rule),
+                       static_cast<QWidget*>(m_rightScroll)})
+        w->setVisible(desktop);
+    m_mobileScroll->setVisible(!desktop);
+    m_previewCard->setVisible(desktop);
+}
+
+void AddEditExpenseScreen::push(AppRouter& router, AppContext& context, std::optional<Expense> editing,
+                                std::function<void(bool changed)> onClosed) {
+    auto* screen =
+        new AddEditExpenseScreen(Services{context.expenses().service(), context.clock()}, std::move(editing));
+    router.pushScreen(screen, [onClosed = std::move(onClosed)](const std::any& result) {
+        const bool* changed = std::any_cast<bool>(&result);
+        if (onClosed) onClosed(changed && *changed);
+    });
+}

@@ -1,0 +1,89 @@
+#include "services/expenses/expenses_service.h"
+
+#include <QRandomGenerator>
+
+#include "database/app_database.h"
+#include "database/daos/expenses_dao.h"
+#include "database/mappers/expense_mapper.h"
+#include "models/record_ids.h"
+#include "services/books/journal_bridge_service.h"
+#include "utils/app_exception.h"
+#include "utils/error_handler.h"
+#include "utils/unique_time.h"
+
+ExpensesService::ExpensesService(BooksSession session, JournalBridgeService& bridge)
+    : m_session(std::move(session)), m_bridge(bridge) {}
+
+void ExpensesService::requireManage() const {
+    if (!m_session.hasPermission || !m_session.hasPermission(kManage)) throw AppException(AppErrorHandler::kForbidden);
+}
+
+void ExpensesService::store(const Expense& expense) {
+    const auto db = m_session.database();
+    Database& conn = db->connection();
+    conn.transaction([&] {
+        db->expensesDao().upsertExpense(ExpenseMapper::toCompanion(expense));
+        // Both run once the outermost transaction has committed, the posting on the bridge's lane.
+        m_bridge.postLater([expense](JournalBridgeService& bridge) { return bridge.bridgeExpense(expense); });
+        conn.afterCommit([session = m_session] { session.nudgePeers(); });
+    });
+}
+
+Expense ExpensesService::createExpense(const NewExpense& fields) {
+    requireManage();
+    const QString vendorId = m_session.vendorId();
+    const QString userId = m_session.userId();
+    // One reading serves the id and both stamps; two expenses of one millisecond still differ.
+    const qint64 ms = UniqueMillis::process().next(m_session.now());
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
+
+    Expense e(now);
+    e.expenseId = vendorId + QStringLiteral("-EXP-") + record_ids::terminalPiece(m_session.terminalKey()) +
+                  QLatin1Char('-') + QString::number(ms) + QLatin1Char('-') +
+                  QString::number(QRandomGenerator::global()->bounded(100, 1000));
+    e.vendorId = vendorId;
+    e.expenseDate = fields.expenseDate;
+    e.expenseCategory = fields.expenseCategory;
+    e.customCategory = fields.customCategory;
+    e.amount = fields.amount;
+    e.description = fields.description;
+    e.paymentMode = fields.paymentMode;
+    e.vendorName = fields.vendorName;
+    e.referenceNo = fields.referenceNo;
+    e.createdBy = userId;
+    e.lastModifiedBy = userId;
+    e.isSynced = false;
+    e.isDeleted = false;
+    store(e);
+    return e;
+}
+
+void ExpensesService::updateExpense(const Expense& expense) {
+    requireManage();
+    const Expense stored = expense.copyWith(
+        {.lastModifiedAt = m_session.now(), .lastModifiedBy = m_session.userId(), .isSynced = false});
+    store(stored);
+}
+
+void ExpensesService::softDeleteExpense(const QString& expenseId) {
+    requireManage();
+    const std::optional<Expense> found = getExpenseById(expenseId);
+    if (!found) return;
+    updateExpense(found->copyWith({.isDeleted = true}));
+}
+
+std::optional<Expense> ExpensesService::getExpenseById(const QString& expenseId) {
+    const auto db = m_session.database();
+    const auto row = db->expensesDao().getExpenseById(m_session.vendorId(), expenseId);
+    if (!row) return std::nullopt;
+    return ExpenseRowMapper::toModel(*row);
+}
+
+std::vector<Expense> ExpensesService::getExpensesBetween(const QDateTime& from, const QDateTime& to) {
+    const auto db = m_session.database();
+    std::vector<Expense> out;
+    for (const ExpenseRow& row :
+         db->expensesDao().getExpensesBetween(m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()))
+        out.push_back(ExpenseRowMapper::toModel(row));
+    return out;
+}
