@@ -12,7 +12,7 @@
 #include "utils/clock.h"
 #include "utils/error_handler.h"
 
-using namespace taxonomy;
+
 
 namespace {
 
@@ -142,11 +142,11 @@ VendorCategoryRow VendorTaxonomyService::insertOrRestoreCategory(AppDatabase& db
 VendorCategoryRow VendorTaxonomyService::createCategory(const QString& name, bool syncImmediately) {
     log(QStringLiteral("Creating category %1 for %2").arg(quoted(name), m_deps.vendorId));
     requireAdministrator();
-    if (name.trimmed().isEmpty()) throw ValidationException(QStringLiteral("Category name cannot be empty"));
+    if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Category name cannot be empty"));
     const auto db = database();
     return db->connection().transaction([&] {
         if (clashing(db->vendorTaxonomyDao().getCategoriesForVendor(m_deps.vendorId), name))
-            throw DuplicateNameException(QStringLiteral("Category %1 already exists").arg(quoted(name)));
+            throw taxonomy::DuplicateNameException(QStringLiteral("Category %1 already exists").arg(quoted(name)));
         const VendorCategoryRow row = insertOrRestoreCategory(*db, name, now());
         if (syncImmediately) announce(db->connection(), QStringLiteral("CREATE"), kCategories, row.id);
         return row;
@@ -156,7 +156,7 @@ VendorCategoryRow VendorTaxonomyService::createCategory(const QString& name, boo
 VendorCategoryRow VendorTaxonomyService::copyFromGlobalCategory(const QString& globalCategoryId, const QString& name) {
     log(QStringLiteral("Copying global category %1 for %2").arg(quoted(name), m_deps.vendorId));
     requireAdministrator();
-    if (name.trimmed().isEmpty()) throw ValidationException(QStringLiteral("Category name cannot be empty"));
+    if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Category name cannot be empty"));
     const auto db = database();
     VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
     const QDateTime at = now();
@@ -205,18 +205,18 @@ VendorSubcategoryRow VendorTaxonomyService::createSubcategory(qint64 categoryId,
             .arg(categoryId)
             .arg(m_deps.vendorId));
     requireAdministrator();
-    if (name.trimmed().isEmpty()) throw ValidationException(QStringLiteral("Subcategory name cannot be empty"));
+    if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Subcategory name cannot be empty"));
     const auto db = database();
     VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
     return db->connection().transaction([&] {
         const auto category = dao.getCategoryById(categoryId);
         if (!category || category->isDeleted || category->vendorId != m_deps.vendorId)
-            throw NotFoundExc(QStringLiteral("Category not found"));
+            throw taxonomy::NotFoundExc(QStringLiteral("Category not found"));
         const QDateTime at = now();
         const auto siblings = dao.getSubcategoriesForCategory(m_deps.vendorId, categoryId);
         if (const VendorSubcategoryRow* found = clashing(siblings, name)) {
             if (!globalSubcategoryId)
-                throw DuplicateNameException(QStringLiteral("Subcategory %1 already exists").arg(quoted(name)));
+                throw taxonomy::DuplicateNameException(QStringLiteral("Subcategory %1 already exists").arg(quoted(name)));
             log(QStringLiteral("Linking existing subcategory %1 id=%2 to globalSubcategoryId=%3")
                     .arg(quoted(found->name))
                     .arg(found->id)
@@ -273,7 +273,7 @@ void VendorTaxonomyService::refuseCloudClash(AppDatabase& db, const VendorSubcat
     const QString key = name.trimmed().toLower();
     for (const ProductTypeRow& type : db.miscDao().findLiveProductTypesOfSubCategories({*cloudSub}))
         if (type.name.trimmed().toLower() == key)
-            throw DuplicateNameException(
+            throw taxonomy::DuplicateNameException(
                 QStringLiteral("Product type %1 already exists in global taxonomy").arg(quoted(name)));
 }
 
@@ -285,18 +285,18 @@ VendorProductTypeRow VendorTaxonomyService::createProductType(const QString& nam
             .arg(subcategoryId)
             .arg(m_deps.vendorId));
     requireAdministrator();
-    if (name.trimmed().isEmpty()) throw ValidationException(QStringLiteral("Product type name cannot be empty"));
+    if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Product type name cannot be empty"));
     const auto db = database();
     VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
     return db->connection().transaction([&] {
         const auto sub = dao.getSubcategoryById(subcategoryId);
         if (!sub || sub->isDeleted || sub->vendorId != m_deps.vendorId)
-            throw NotFoundExc(QStringLiteral("Subcategory not found"));
+            throw taxonomy::NotFoundExc(QStringLiteral("Subcategory not found"));
         const QDateTime at = now();
         const auto siblings = dao.getProductTypesForSubcategory(m_deps.vendorId, subcategoryId);
         if (const VendorProductTypeRow* found = clashing(siblings, name)) {
             if (!globalProductTypeId)
-                throw DuplicateNameException(QStringLiteral("Product type %1 already exists").arg(quoted(name)));
+                throw taxonomy::DuplicateNameException(QStringLiteral("Product type %1 already exists").arg(quoted(name)));
             log(QStringLiteral("Linking existing product type %1 id=%2 to globalProductTypeId=%3")
                     .arg(quoted(found->name))
                     .arg(found->id)
@@ -355,10 +355,10 @@ void VendorTaxonomyService::updateProductType(qint64 id, const QString& name,
     db->connection().transaction([&] {
         auto stored = dao.getProductTypeById(id);
         if (!stored || stored->isDeleted || stored->vendorId != m_deps.vendorId)
-            throw NotFoundExc(QStringLiteral("Product type not found"));
-        if (name.trimmed().isEmpty()) throw ValidationException(QStringLiteral("Product type name cannot be empty"));
+            throw taxonomy::NotFoundExc(QStringLiteral("Product type not found"));
+        if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Product type name cannot be empty"));
         if (clashing(dao.getProductTypesForSubcategory(m_deps.vendorId, stored->subcategoryId), name, id))
-            throw DuplicateNameException(QStringLiteral("Product type %1 already exists").arg(quoted(name)));
+            throw taxonomy::DuplicateNameException(QStringLiteral("Product type %1 already exists").arg(quoted(name)));
         if (const auto sub = dao.getSubcategoryById(stored->subcategoryId)) refuseCloudClash(*db, *sub, name);
         VendorProductTypeRow changed = *stored;
         changed.name = name;
@@ -379,10 +379,10 @@ void VendorTaxonomyService::deleteProductType(qint64 id) {
     VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
     db->connection().transaction([&] {
         const auto stored = dao.getProductTypeById(id);
-        if (!stored || stored->vendorId != m_deps.vendorId) throw NotFoundExc(QStringLiteral("Product type not found"));
+        if (!stored || stored->vendorId != m_deps.vendorId) throw taxonomy::NotFoundExc(QStringLiteral("Product type not found"));
         const qint64 inUse = dao.countProductsUsingProductType(m_deps.vendorId, id);
         if (inUse >= 1)
-            throw ConstraintViolationException(
+            throw taxonomy::ConstraintViolationException(
                 QStringLiteral("Cannot delete product type with %1 products. Delete products first.").arg(inUse));
         dao.softDeleteProductType(id);
         log(QStringLiteral("Product type %1 deleted").arg(id));

@@ -161,8 +161,15 @@ TEST_F(TaxonomyCache, AnAnswerWithoutContentOrAFailureKeepsTheCursor) {
     for (const int status : {204, 503}) {
         SCOPED_TRACE(status);
         ctx->preferences().setString(key, QStringLiteral("2025-06-01T12:00:00.500"));
-        answerOnce(QStringLiteral("sync"), status, 1, status == 204 ? QByteArrayLiteral(" ") : QByteArray());
+        CloudStandinServer::Override answer;
+        answer.status = status;
+        answer.times = 1;
+        if (status != 204) answer.body = QByteArrayLiteral("{\"message\":\"unavailable\"}");
+        server.setOverride("GET", kTaxonomy + QStringLiteral("sync"), answer);
+        LogCapture log;
         taxonomy->syncTaxonomyDelta();
+        // No content is an answer, not a failure.
+        EXPECT_EQ(log.contains(QStringLiteral("Taxonomy delta sync error: ")), status != 204);
         EXPECT_EQ(ctx->preferences().getString(key), QStringLiteral("2025-06-01T12:00:00.500"));
         EXPECT_EQ(count(QStringLiteral("categories")), 0);
     }
@@ -242,7 +249,7 @@ TEST_F(TaxonomyCache, SearchAnswersWholeCategoryTreesOfLiveTypesAndBindsTheText)
     EXPECT_EQ(categories, QStringList{QStringLiteral("Grocery")});
 
     server.clearRequests();
-    for (const QString text : {QStringLiteral(" "), QStringLiteral("'"), QStringLiteral("zzz"), QStringLiteral("\"; DROP TABLE categories; --")}) {
+    for (const QString& text : {QStringLiteral(" "), QStringLiteral("'"), QStringLiteral("zzz"), QStringLiteral("\"; DROP TABLE categories; --")}) {
         SCOPED_TRACE(text.toStdString());
         LogCapture log;
         EXPECT_EQ(taxonomy->searchTaxonomy(text), TaxonomyService::emptySearchAnswer());

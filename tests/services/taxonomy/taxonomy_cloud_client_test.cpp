@@ -76,7 +76,7 @@ TEST_F(TaxonomyClient, TwoRequestsMeetingA401TogetherShareOneRefresh) {
 }
 
 TEST_F(TaxonomyClient, AListAnswerOfTheWrongShapeIsLoggedAndAnsweredEmpty) {
-    for (const QByteArray body : {QByteArrayLiteral("[{\"id\":1,\"name\":\"Grocery\"},5]"),
+    for (const QByteArray& body : {QByteArrayLiteral("[{\"id\":1,\"name\":\"Grocery\"},5]"),
                                   QByteArrayLiteral("{\"id\":1,\"name\":\"Grocery\"}")}) {
         SCOPED_TRACE(body.toStdString());
         answerOnce(QStringLiteral("categories"), 200, 1, body);

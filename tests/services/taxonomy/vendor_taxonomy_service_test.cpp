@@ -28,7 +28,7 @@ protected:
         VendorTaxonomyService::Dependencies d;
         d.database = db;
         d.vendorId = QStringLiteral("V1");
-        d.deviceClock = ctx->clock.get();
+        d.deviceClock = ctx.clock.get();
         d.isActiveAdministrator = [this] { return administrator; };
         d.onSyncRequired = [this](const TaxonomyChange& change) {
             std::lock_guard lock(mutex);
