@@ -2,6 +2,7 @@
 
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
 #include "services/books/books_session.h"
@@ -12,7 +13,13 @@
 #include "services/inventory/stock_maintenance_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/vendor_taxonomy_provider.h"
+#include "services/cloud/cloud_http_client.h"
+#include "services/sync/sync_service.h"
+#include "services/taxonomy/taxonomy_cloud_client.h"
 #include "services/taxonomy/taxonomy_service.h"
+#include "services/taxonomy/vendor_taxonomy_service.h"
 #include "services/session/database_service.h"
 #include "utils/preferences.h"
 #include "utils/system_time.h"
@@ -54,5 +61,25 @@ StockMaintenanceService& InventoryServices::stockMaintenance() {
 }
 
 TaxonomyService& InventoryServices::taxonomy() {
-    return m_registry.lazy(m_taxonomy, [this] { return std::make_unique<TaxonomyService>(session()); });
+    return m_registry.lazy(m_taxonomy, [this] {
+        AuthService* auth = &m_context.session().auth();
+        ConnectivityNotifier* connectivity = &m_context.connectivity();
+        TaxonomyService::Dependencies d;
+        d.session = session();
+        d.deviceClock = &m_context.clock();
+        d.preferences = &m_context.preferences();
+        d.cloud = std::make_shared<TaxonomyCloudClient>(
+            TaxonomyCloudClient::makeHttp(m_context.cloudSettings(), m_context.foundation().security(),
+                                          auth->sessionTokens()),
+            [connectivity] { return connectivity->current() != ConnectivityKind::None; });
+        d.accessToken = [auth] { return auth->getAuthToken(); };
+        return std::make_unique<TaxonomyService>(std::move(d));
+    });
+}
+
+std::shared_ptr<VendorTaxonomyService> InventoryServices::vendorTaxonomy() {
+    return m_registry
+        .lazy(m_vendorTaxonomy,
+              [this] { return std::make_unique<VendorTaxonomyProvider>(m_context, m_context.session().sync()); })
+        .current();
 }

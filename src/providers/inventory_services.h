@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class AppContext;
 class BatchExpiryService;
 class ProductService;
@@ -9,6 +11,8 @@ class ServiceRegistry;
 class StockMaintenanceService;
 class StockReconciler;
 class TaxonomyService;
+class VendorTaxonomyProvider;
+class VendorTaxonomyService;
 struct BooksSession;
 
 // The catalogue and its stock: the product catalogue and the reconciler through which documents
@@ -28,6 +32,9 @@ public:
     // The shop's own categories, sub-categories and product types as the product form reads them,
     // and whether the shop's selected part of the taxonomy is ready.
     TaxonomyService& taxonomy();
+    // The writer of the shop's own taxonomy for the open database (made again for another one);
+    // throws the not-initialized failure when none is open.
+    std::shared_ptr<VendorTaxonomyService> vendorTaxonomy();
 
     // ---- Repair job (the settings' "Recalculate Stock" and the convergence checks call it) ----
     // Batch availability re-derived from the documents, reservations cleared, product totals
@@ -47,4 +54,5 @@ private:
     RefillService* m_refills = nullptr;
     StockMaintenanceService* m_stockMaintenance = nullptr;
     TaxonomyService* m_taxonomy = nullptr;
+    VendorTaxonomyProvider* m_vendorTaxonomy = nullptr;
 };

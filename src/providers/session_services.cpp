@@ -7,6 +7,7 @@
 #include "services/lan/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
+#include "services/taxonomy/taxonomy_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,7 @@ SyncService& SessionServices::sync() {
         cloud.isUpdateRequired = [this] { return appVersion().isUpdateRequired(); };
         // Made first, so it outlives the engine that holds it.
         ChangeApplication& merge = syncMerge();
+        TaxonomyService& taxonomy = m_context.inventory().taxonomy();
         ConnectivityNotifier* connectivity = &m_context.connectivity();
         cloud.isOnline = [connectivity] { return connectivity->current() != ConnectivityKind::None; };
         // The LAN half is made after the engine and goes before it: asked for only while it is there.
@@ -159,6 +161,7 @@ SyncService& SessionServices::sync() {
         auto engine =
             std::make_unique<SyncService>(SyncService::dependenciesOf(database(), *session), std::move(cloud));
         engine->setMerge(&merge);
+        engine->setTaxonomy(&taxonomy);
         // Its change signal comes on the context's thread, whichever thread first asked for it.
         engine->moveToThread(m_context.thread());
         return engine;
@@ -266,7 +269,10 @@ ChangeApplication& SessionServices::syncMerge() {
         d.reelectLeader = [this] {
             if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->reelectLeader();
         };
+        // Made first, so the taxonomy outlives the merge that hydrates through it.
+        TaxonomyService& taxonomy = m_context.inventory().taxonomy();
         auto merge = std::make_unique<ChangeApplication>(std::move(d));
+        merge->setTaxonomy(&taxonomy);
         ChangeApplication* applying = merge.get();
         session->subscribe([applying](const std::optional<User>& user) {
             if (user) applying->onSignedIn(*user);

@@ -26,7 +26,8 @@ using standin::State;
 namespace {
 
 // The API families, asked in this order; the first that knows a path answers it.
-const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::syncRoutes};
+const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::syncRoutes,
+                                          standin::taxonomyRoutes};
 
 } // namespace
 
@@ -163,6 +164,7 @@ CloudStandinServer::Demo CloudStandinServer::seedDemo() {
     cashier.phone = QStringLiteral("9876500001");
     cashier.email = QStringLiteral("cashier@demo-store.test");
     addUser(cashier);
+    seedTaxonomy();
     return demo;
 }
 
@@ -411,7 +413,8 @@ Answer CloudStandinServer::route(const QByteArray& method, const QString& path, 
 
     x.underAuth = path.startsWith(standin::kAuthPrefix);
     x.underSync = path.startsWith(standin::kSyncPrefix);
-    if (!x.underAuth && !x.underSync) return Answer::message(404, QStringLiteral("Not found"));
+    if (!x.underAuth && !x.underSync && !path.startsWith(standin::kTaxonomyPrefix))
+        return Answer::message(404, QStringLiteral("Not found"));
 
     x.raw = request.body();
     if (m_options.checkSignatures) {

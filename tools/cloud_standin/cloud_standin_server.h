@@ -191,6 +191,17 @@ public:
     // hands it out again. Returns how many copies changed.
     int renameShopCategory(const QString& vendorId, const QString& from, const QString& to);
 
+    // The cloud's global taxonomy (the same for every shop). The demo seeds a small tree: three
+    // categories, each with sub-categories, product types and an attribute definition.
+    enum class TaxonomyLevel { Category, SubCategory, ProductType, AttributeDefinition };
+    // Puts one node as the cloud sends it (by its "id", replacing one of that id); a node without
+    // "lastModifiedAt" is stamped with the server's time.
+    void putTaxonomyNode(TaxonomyLevel level, const QJsonObject& node);
+    void seedTaxonomy();
+    // An edit in the cloud: every global category named `from` takes the name `to` and the server's
+    // time, so that the next "sync" hands it out. Returns how many changed.
+    int renameTaxonomyCategory(const QString& from, const QString& to);
+
     // Observation.
     QList<RecordedRequest> requests() const;
     int requestCount(const QByteArray& method, const QString& path) const;

@@ -54,22 +54,34 @@ int main(int argc, char** argv) {
     out.flush();
 
     // The shop owner's other device: a line "rename-category OLD -> NEW" on the standard input
-    // renames a category of the demo shop as the cloud would, for the counters' next restore.
+    // renames a category of the demo shop as the cloud would, for the counters' next restore;
+    // "rename-taxonomy-category OLD -> NEW" renames a category of the cloud's global taxonomy, for
+    // the counters' next taxonomy sync.
     std::thread([&app, &server, vendorId = demo.vendorId] {
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString command = QString::fromStdString(line).trimmed();
             QMetaObject::invokeMethod(&app, [&server, vendorId, command] {
                 QTextStream console(stdout);
-                const QString verb = QStringLiteral("rename-category ");
+                const QString shopVerb = QStringLiteral("rename-category ");
+                const QString globalVerb = QStringLiteral("rename-taxonomy-category ");
                 const qsizetype arrow = command.indexOf(QStringLiteral(" -> "));
                 if (command.isEmpty()) return;
-                if (!command.startsWith(verb) || arrow < 0) {
-                    console << "cloud_standin: commands: rename-category OLD -> NEW\n";
+                const bool global = command.startsWith(globalVerb);
+                if ((!global && !command.startsWith(shopVerb)) || arrow < 0) {
+                    console << "cloud_standin: commands: rename-category OLD -> NEW, "
+                               "rename-taxonomy-category OLD -> NEW\n";
                     return;
                 }
-                const QString from = command.mid(verb.size(), arrow - verb.size()).trimmed();
+                const qsizetype start = global ? globalVerb.size() : shopVerb.size();
+                const QString from = command.mid(start, arrow - start).trimmed();
                 const QString to = command.mid(arrow + 4).trimmed();
+                if (global) {
+                    const int renamed = to.isEmpty() ? 0 : server.renameTaxonomyCategory(from, to);
+                    console << "cloud_standin: renamed " << renamed << " global taxonomy categor"
+                            << (renamed == 1 ? "y" : "ies") << " \"" << from << "\" to \"" << to << "\"\n";
+                    return;
+                }
                 const int renamed = to.isEmpty() ? 0 : server.renameShopCategory(vendorId, from, to);
                 console << "cloud_standin: renamed " << renamed << " stored categor" << (renamed == 1 ? "y" : "ies")
                         << " \"" << from << "\" of " << vendorId << " to \"" << to << "\"\n";

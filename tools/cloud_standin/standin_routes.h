@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -30,6 +31,7 @@ inline const QString kDownloadsPrefix = QStringLiteral("/downloads/");
 inline const QString kInstallerPath = QStringLiteral("/downloads/quarno-shop-windows-setup.exe");
 inline const QString kPolicyPath = QStringLiteral("/downloads/version.json");
 inline const QString kPincodePrefix = QStringLiteral("/pincode/");
+inline const QString kTaxonomyPrefix = QStringLiteral("/api/v1/taxonomy/");
 
 QByteArray base64Url(const QByteArray& bytes);
 QString randomDigits(int count);
@@ -121,6 +123,8 @@ struct State {
                                                {QStringLiteral("state"), QStringLiteral("Delhi")}}},
     };
     std::optional<QByteArray> installer;
+    // The global taxonomy by level (CloudStandinServer::TaxonomyLevel), each node by its id.
+    QMap<qint64, QJsonObject> taxonomy[4];
     qint64 clockOffsetMs = 0;
     int userCounter = 0;
     int vendorCounter = 0;
@@ -179,5 +183,8 @@ std::optional<Answer> authRoutes(Exchange& x);
 std::optional<Answer> userAndShopRoutes(Exchange& x);
 // Directives to terminals.
 std::optional<Answer> syncRoutes(Exchange& x);
+// The global taxonomy: its lists, single nodes, the selected tree, the changes since a time and
+// the product-type name check.
+std::optional<Answer> taxonomyRoutes(Exchange& x);
 
 } // namespace standin

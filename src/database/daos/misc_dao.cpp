@@ -134,6 +134,16 @@ std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitionsByRemoteIds(
     return byRemoteIds<AttributeDefinitionRow>(vendorId, remoteIds, false);
 }
 
+std::vector<CategoryRow> MiscDao::getCategoriesByRemoteIdsAny(const QString& vendorId,
+                                                              const std::vector<qint64>& remoteIds) {
+    return byRemoteIds<CategoryRow>(vendorId, remoteIds, false);
+}
+
+std::vector<SubCategoryRow> MiscDao::getSubCategoriesByRemoteIdsAny(const QString& vendorId,
+                                                                    const std::vector<qint64>& remoteIds) {
+    return byRemoteIds<SubCategoryRow>(vendorId, remoteIds, false);
+}
+
 void MiscDao::upsertCategories(const std::vector<CategoriesCompanion>& records) {
     writeAll(records, [this](const CategoriesCompanion& node) { writeNode(conn(), node); });
 }
@@ -205,6 +215,48 @@ std::vector<AttributeDefinitionRow> MiscDao::getAttributeDefinitions(const QStri
     return sql::select<AttributeDefinitionRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_type_id\" = ? AND \"is_deleted\" = 0"),
         {vendorId, productTypeId});
+}
+
+// ---- Catalogue cache across every vendor ----------------------------------------------------------
+
+namespace {
+
+const QString kLiveNameLike = QStringLiteral("WHERE \"is_deleted\" = 0 AND \"name\" LIKE ?");
+
+template <class Row>
+std::vector<Row> liveIn(Database& db, const QString& column, const std::vector<qint64>& ids) {
+    std::vector<SqlValue> keys;
+    keys.reserve(ids.size());
+    for (const qint64 id : ids) keys.emplace_back(id);
+    if (keys.empty()) return {};
+    return sql::selectIn<Row>(db, column, keys, QStringLiteral("\"is_deleted\" = 0"));
+}
+
+} // namespace
+
+std::vector<CategoryRow> MiscDao::findLiveCategoriesLike(const QString& pattern) {
+    return sql::select<CategoryRow>(conn(), kLiveNameLike, {pattern});
+}
+std::vector<SubCategoryRow> MiscDao::findLiveSubCategoriesLike(const QString& pattern) {
+    return sql::select<SubCategoryRow>(conn(), kLiveNameLike, {pattern});
+}
+std::vector<ProductTypeRow> MiscDao::findLiveProductTypesLike(const QString& pattern) {
+    return sql::select<ProductTypeRow>(conn(), kLiveNameLike, {pattern});
+}
+std::optional<SubCategoryRow> MiscDao::findAnySubCategoryByRemoteId(qint64 remoteId) {
+    return sql::selectSingle<SubCategoryRow>(conn(), QStringLiteral("WHERE \"remote_id\" = ? LIMIT 1"), {remoteId});
+}
+std::vector<SubCategoryRow> MiscDao::findLiveSubCategoriesOfCategories(const std::vector<qint64>& categoryIds) {
+    return liveIn<SubCategoryRow>(conn(), QStringLiteral("category_id"), categoryIds);
+}
+std::vector<ProductTypeRow> MiscDao::findLiveProductTypesOfSubCategories(const std::vector<qint64>& subCategoryIds) {
+    return liveIn<ProductTypeRow>(conn(), QStringLiteral("sub_category_id"), subCategoryIds);
+}
+std::vector<SubCategoryRow> MiscDao::findLiveSubCategoriesByRemoteIds(const std::vector<qint64>& remoteIds) {
+    return liveIn<SubCategoryRow>(conn(), QStringLiteral("remote_id"), remoteIds);
+}
+std::vector<CategoryRow> MiscDao::findLiveCategoriesByRemoteIds(const std::vector<qint64>& remoteIds) {
+    return liveIn<CategoryRow>(conn(), QStringLiteral("remote_id"), remoteIds);
 }
 
 // ---- Attendance -----------------------------------------------------------------------------------

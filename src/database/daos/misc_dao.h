@@ -31,6 +31,11 @@ public:
                                                            const std::vector<qint64>& remoteIds);
     std::vector<AttributeDefinitionRow> getAttributeDefinitionsByRemoteIds(const QString& vendorId,
                                                                            const std::vector<qint64>& remoteIds);
+    // The same with deleted categories and sub-categories included: a writer of the cache must find
+    // a node the cloud deleted, so that it lands on its own row when the cloud sends it again.
+    std::vector<CategoryRow> getCategoriesByRemoteIdsAny(const QString& vendorId, const std::vector<qint64>& remoteIds);
+    std::vector<SubCategoryRow> getSubCategoriesByRemoteIdsAny(const QString& vendorId,
+                                                               const std::vector<qint64>& remoteIds);
 
     // ---- Catalogue cache: writes ----
     // Each record, in list order, is written onto the row of its row id or, without one, onto the
@@ -73,6 +78,20 @@ public:
     std::vector<ProductTypeRow> getProductTypes(const QString& vendorId,
                                                 std::optional<qint64> subCategoryId = std::nullopt);
     std::vector<AttributeDefinitionRow> getAttributeDefinitions(const QString& vendorId, qint64 productTypeId);
+
+    // ---- Catalogue cache across every vendor (the search over the cached tree) ----
+    // Live nodes whose name matches the LIKE pattern (ASCII letters without regard to case; "%" and
+    // "_" keep their meaning), in stored order.
+    std::vector<CategoryRow> findLiveCategoriesLike(const QString& pattern);
+    std::vector<SubCategoryRow> findLiveSubCategoriesLike(const QString& pattern);
+    std::vector<ProductTypeRow> findLiveProductTypesLike(const QString& pattern);
+    // The first sub-category of that remote id of any vendor, deleted or not.
+    std::optional<SubCategoryRow> findAnySubCategoryByRemoteId(qint64 remoteId);
+    // Live nodes by their parent's remote ids, or by their own; ids de-duplicated, 500 to a query.
+    std::vector<SubCategoryRow> findLiveSubCategoriesOfCategories(const std::vector<qint64>& categoryIds);
+    std::vector<ProductTypeRow> findLiveProductTypesOfSubCategories(const std::vector<qint64>& subCategoryIds);
+    std::vector<SubCategoryRow> findLiveSubCategoriesByRemoteIds(const std::vector<qint64>& remoteIds);
+    std::vector<CategoryRow> findLiveCategoriesByRemoteIds(const std::vector<qint64>& remoteIds);
 
     // ---- Attendance ----
     std::optional<AttendanceRecordRow> getAttendanceRecord(const QString& vendorId, const QString& recordId);

@@ -334,3 +334,13 @@ QSet<qint64> VendorTaxonomyDao::getProductTypeIdsWithProductsForVendor(const QSt
     }
     return ids;
 }
+
+QSet<qint64> VendorTaxonomyDao::getProductTypeIdsUsedByProducts(const QString& vendorId) {
+    QSet<qint64> ids;
+    const auto rows = conn().query(QStringLiteral("SELECT DISTINCT \"vendor_product_type_id\" FROM \"products\" "
+                                                  "WHERE \"vendor_id\" = ? AND \"vendor_product_type_id\" IS NOT NULL "
+                                                  "AND \"is_deleted\" = 0 AND \"is_active\" = 1"),
+                                   {vendorId});
+    for (const auto& row : rows) ids.insert(row.at(0).integer());
+    return ids;
+}

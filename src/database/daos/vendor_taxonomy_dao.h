@@ -67,4 +67,6 @@ public:
     // Active, live products attached to the product type.
     qint64 countProductsUsingProductType(const QString& vendorId, qint64 productTypeId);
     QSet<qint64> getProductTypeIdsWithProductsForVendor(const QString& vendorId);
+    // The product-type row ids that the vendor's active, live products point to.
+    QSet<qint64> getProductTypeIdsUsedByProducts(const QString& vendorId);
 };

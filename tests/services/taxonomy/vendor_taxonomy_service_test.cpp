@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/misc_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/vendor_taxonomy_dao.h"
+#include "providers/app_context.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/taxonomy/taxonomy_exceptions.h"
+#include "services/taxonomy/vendor_taxonomy_service.h"
+#include "support/app_context_fixture.h"
+#include "utils/error_handler.h"
+
+namespace {
+
+// The shop writer of vendor V1 with an administrator (or a cashier) signed in and a sync hook that
+// records what it hears, and whether a transaction was still open when it heard it.
+class ShopTaxonomyWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctx->auth().setCurrentUser(testUser(QStringLiteral("V1")));
+        ctx->database().initialize(QStringLiteral("V1"));
+        db = ctx->database().db();
+        VendorTaxonomyService::Dependencies d;
+        d.database = db;
+        d.vendorId = QStringLiteral("V1");
+        d.deviceClock = ctx.clock.get();
+        d.isActiveAdministrator = [this] { return administrator; };
+        d.onSyncRequired = [this](const TaxonomyChange& change) {
+            std::lock_guard lock(mutex);
+            heard.push_back(change);
+            heardInsideTransaction = heardInsideTransaction || db->connection().inTransaction();
+        };
+        service = std::make_unique<VendorTaxonomyService>(std::move(d));
+    }
+
+    std::vector<QString> operations() {
+        std::lock_guard lock(mutex);
+        std::vector<QString> out;
+        for (const auto& c : heard) out.push_back(c.operation + u' ' + c.table);
+        return out;
+    }
+
+    template <class Exception, class Work>
+    QString refusal(Work work) {
+        try {
+            work();
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return QStringLiteral("(nothing thrown)");
+    }
+
+    qint64 product(const QString& id, qint64 typeId, bool active, bool deleted) {
+        ProductsCompanion p;
+        p.productId = id;
+        p.vendorId = QStringLiteral("V1");
+        p.name = id;
+        p.vendorProductTypeId = std::optional<qint64>(typeId);
+        p.isActive = active;
+        p.isDeleted = deleted;
+        return db->productDao().upsertProduct(p);
+    }
+
+    TestAppContext ctx;
+    std::shared_ptr<AppDatabase> db;
+    std::unique_ptr<VendorTaxonomyService> service;
+    bool administrator = true;
+    std::mutex mutex;
+    std::vector<TaxonomyChange> heard;
+    bool heardInsideTransaction = false;
+};
+
+TEST_F(ShopTaxonomyWriter, ANameClashingWithALiveSiblingIsRefusedUnderItsParentOnly) {
+    const qint64 grocery = service->createCategory(QStringLiteral("Grocery")).id;
+    const qint64 other = service->createCategory(QStringLiteral("Other")).id;
+    service->createSubcategory(grocery, QStringLiteral("Rice"));
+    EXPECT_EQ(refusal<taxonomy::DuplicateNameException>([&] { service->createSubcategory(grocery, QStringLiteral("rice")); }),
+              QStringLiteral("Subcategory \"rice\" already exists"));
+    EXPECT_EQ(refusal<taxonomy::DuplicateNameException>([&] { service->createCategory(QStringLiteral(" GROCERY ")); }),
+              QStringLiteral("Category \" GROCERY \" already exists"));
+    EXPECT_NO_THROW(service->createSubcategory(other, QStringLiteral("rice")));
+    EXPECT_EQ(refusal<taxonomy::ValidationException>([&] { service->createSubcategory(grocery, QStringLiteral("   ")); }),
+              QStringLiteral("Subcategory name cannot be empty"));
+    db->vendorTaxonomyDao().softDeleteCategory(other);
+    EXPECT_EQ(refusal<taxonomy::NotFoundExc>([&] { service->createSubcategory(other, QStringLiteral("Wheat")); }),
+              QStringLiteral("Category not found"));
+    EXPECT_EQ(service->getSubcategories(grocery).size(), 1u);
+}
+
+TEST_F(ShopTaxonomyWriter, ASoftDeletedNodeOfTheExactNameIsRestoredOnItsOwnRow) {
+    const qint64 grocery = service->createCategory(QStringLiteral("Grocery")).id;
+    const VendorSubcategoryRow rice = service->createSubcategory(grocery, QStringLiteral("Rice"));
+    db->vendorTaxonomyDao().softDeleteSubcategory(rice.id);
+    heard.clear();
+
+    const VendorSubcategoryRow restored = service->createSubcategory(grocery, QStringLiteral("Rice"));
+    EXPECT_EQ(restored.id, rice.id);
+    EXPECT_EQ(restored.remoteId, rice.remoteId);
+    const auto stored = db->vendorTaxonomyDao().getSubcategoryById(rice.id);
+    EXPECT_FALSE(stored->isDeleted);
+    EXPECT_FALSE(stored->isSynced);
+    EXPECT_EQ(operations(), std::vector<QString>{QStringLiteral("CREATE vendor_subcategories")});
+
+    // The look-up is by exact name: another case makes a new row.
+    db->vendorTaxonomyDao().softDeleteSubcategory(rice.id);
+    EXPECT_NE(service->createSubcategory(grocery, QStringLiteral("rice")).id, rice.id);
+}
+
+TEST_F(ShopTaxonomyWriter, ACustomTypeNamedLikeACachedCloudTypeOfTheLinkedSubCategoryIsRefused) {
+    ProductTypesCompanion cloudType;
+    cloudType.vendorId = QStringLiteral("V1");
+    cloudType.remoteId = qint64(111);
+    cloudType.subCategoryId = qint64(11);
+    cloudType.name = QStringLiteral("Basmati Rice");
+    db->miscDao().upsertProductTypes({cloudType});
+    const qint64 grocery = service->createCategory(QStringLiteral("Grocery")).id;
+    const qint64 linked = service->createSubcategory(grocery, QStringLiteral("Rice"), std::nullopt, QStringLiteral("11")).id;
+    const qint64 custom = service->createSubcategory(grocery, QStringLiteral("Mine")).id;
+
+    EXPECT_EQ(refusal<taxonomy::DuplicateNameException>(
+                  [&] { service->createProductType(QStringLiteral(" basmati RICE "), linked); }),
+              QStringLiteral("Product type \" basmati RICE \" already exists in global taxonomy"));
+    EXPECT_TRUE(service->getProductTypes(linked).empty());
+    // Linked to that very cloud type, or under a custom sub-category, it is the shop's to make.
+    EXPECT_NO_THROW(service->createProductType(QStringLiteral("Basmati Rice"), linked, std::nullopt, QStringLiteral("111")));
+    EXPECT_NO_THROW(service->createProductType(QStringLiteral("Basmati Rice"), custom));
+}
+
+TEST_F(ShopTaxonomyWriter, ATypeThatActiveProductsUseIsKeptAndTheUsedSetIsTheProductsLinks) {
+    const qint64 grocery = service->createCategory(QStringLiteral("Grocery")).id;
+    const qint64 rice = service->createSubcategory(grocery, QStringLiteral("Rice")).id;
+    const qint64 basmati = service->createProductType(QStringLiteral("Basmati"), rice).id;
+    const qint64 sona = service->createProductType(QStringLiteral("Sona"), rice).id;
+    const qint64 unused = service->createProductType(QStringLiteral("Red"), rice).id;
+    for (int i = 0; i < 3; ++i) product(QStringLiteral("P%1").arg(i), basmati, true, false);
+    product(QStringLiteral("P-off"), sona, false, false);
+    product(QStringLiteral("P-gone"), sona, true, true);
+
+    EXPECT_EQ(refusal<taxonomy::ConstraintViolationException>([&] { service->deleteProductType(basmati); }),
+              QStringLiteral("Cannot delete product type with 3 products. Delete products first."));
+    EXPECT_FALSE(db->vendorTaxonomyDao().getProductTypeById(basmati)->isDeleted);
+    EXPECT_EQ(service->getProductTypeIdsWithProducts(), QSet<qint64>{basmati});
+    // Products that are inactive or deleted do not hold a type.
+    EXPECT_NO_THROW(service->deleteProductType(sona));
+    EXPECT_NO_THROW(service->deleteProductType(unused));
+}
+
+TEST_F(ShopTaxonomyWriter, DeletingTheLastTypeDeletesItsEmptyParentsAndAnnouncesEachAfterTheCommit) {
+    const qint64 grocery = service->createCategory(QStringLiteral("Grocery")).id;
+    const qint64 rice = service->createSubcategory(grocery, QStringLiteral("Rice")).id;
+    const qint64 basmati = service->createProductType(QStringLiteral("Basmati"), rice).id;
+    heard.clear();
+    service->deleteProductType(basmati);
+    EXPECT_EQ(operations(), (std::vector<QString>{QStringLiteral("DELETE vendor_product_types"),
+                                                  QStringLiteral("DELETE vendor_subcategories"),
+                                                  QStringLiteral("DELETE vendor_categories")}));
+    EXPECT_TRUE(db->vendorTaxonomyDao().getSubcategoryById(rice)->isDeleted);
+    EXPECT_TRUE(db->vendorTaxonomyDao().getCategoryById(grocery)->isDeleted);
+    EXPECT_FALSE(heardInsideTransaction);
+}
+
+TEST_F(ShopTaxonomyWriter, OnlyAnActiveAdministratorChangesTheTree) {
+    const qint64 grocery = service->createCategory(QStringLiteral("Grocery")).id;
+    const qint64 rice = service->createSubcategory(grocery, QStringLiteral("Rice")).id;
+    const qint64 basmati = service->createProductType(QStringLiteral("Basmati"), rice).id;
+    administrator = false;
+    heard.clear();
+    const std::function<void()> writes[] = {
+        [&] { service->createCategory(QStringLiteral("Pharmacy")); },
+        [&] { service->createSubcategory(grocery, QStringLiteral("Wheat")); },
+        [&] { service->createProductType(QStringLiteral("Sona"), rice); },
+        [&] { service->copyFromGlobalCategory(QStringLiteral("2"), QStringLiteral("Pharmacy")); },
+        [&] { service->updateProductType(basmati, QStringLiteral("Basmati Gold"), std::nullopt); },
+        [&] { service->deleteProductType(basmati); },
+    };
+    for (const auto& write : writes)
+        EXPECT_EQ(refusal<AppException>(write), AppErrorHandler::kForbidden);
+    EXPECT_EQ(service->getCategories().size(), 1u);
+    EXPECT_EQ(service->getProductTypes(rice).size(), 1u);
+    EXPECT_EQ(service->getProductTypes(rice).front().name, QStringLiteral("Basmati"));
+    EXPECT_TRUE(operations().empty());
+}
+
+TEST_F(ShopTaxonomyWriter, AChangeInsideACallersTransactionIsAnnouncedOnlyWhenThatCommits) {
+    try {
+        db->connection().transaction([&] {
+            service->createCategory(QStringLiteral("Grocery"));
+            EXPECT_TRUE(operations().empty());
+            throw AppException(QStringLiteral("the booking failed"));
+        });
+    } catch (const AppException&) {
+    }
+    EXPECT_TRUE(operations().empty());
+    EXPECT_TRUE(service->getCategories().empty());
+
+    db->connection().transaction([&] { service->createCategory(QStringLiteral("Grocery")); });
+    EXPECT_EQ(operations(), std::vector<QString>{QStringLiteral("CREATE vendor_categories")});
+    EXPECT_FALSE(heardInsideTransaction);
+}
+
+TEST_F(ShopTaxonomyWriter, CopyingACloudCategoryLinksReusesOrRelinksByName) {
+    const VendorCategoryRow copied = service->copyFromGlobalCategory(QStringLiteral("2"), QStringLiteral("Pharmacy"));
+    EXPECT_EQ(copied.globalCategoryId, QStringLiteral("2"));
+    EXPECT_FALSE(copied.isCustom);
+    EXPECT_FALSE(db->vendorTaxonomyDao().getCategoryById(copied.id)->isCustom);
+    heard.clear();
+    EXPECT_EQ(service->copyFromGlobalCategory(QStringLiteral("2"), QStringLiteral("pharmacy")).id, copied.id);
+    EXPECT_TRUE(operations().empty());
+    EXPECT_EQ(service->copyFromGlobalCategory(QStringLiteral("7"), QStringLiteral("Pharmacy")).id, copied.id);
+    EXPECT_EQ(db->vendorTaxonomyDao().getCategoryById(copied.id)->globalCategoryId, QStringLiteral("7"));
+    EXPECT_EQ(operations(), std::vector<QString>{QStringLiteral("UPDATE vendor_categories")});
+    EXPECT_EQ(service->getCategories().size(), 1u);
+}
+
+} // namespace
