@@ -13,6 +13,7 @@
 #include "providers/home_services.h"
 #include "providers/settings_services.h"
 #include "providers/shell_services.h"
+#include "providers/staff_services.h"
 #include "providers/state_holders.h"
 #include "providers/sync_engine.h"
 #include "services/sync/sync_service.h"
@@ -57,6 +58,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_purchasing = std::make_unique<PurchasingServices>(*m_registry, *this);
     m_customers = std::make_unique<CustomerServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
+    m_staff = std::make_unique<StaffServices>(*m_registry, *this);
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
