@@ -1,5 +1,6 @@
 #include "screens/staff/attendance_management_screen.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -385,7 +386,8 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
         const int index = int(m_cardWidgets.size());
         for (const MenuItem& item : kMenu) {
             const QString status = QString::fromLatin1(item.status);
-            menu->addAction(QString::fromLatin1(item.label), this, [this, index, status] { mark(index, status); });
+            QAction* action = menu->addAction(QString::fromLatin1(item.label));
+            connect(action, &QAction::triggered, this, [this, index, status] { mark(index, status); });
         }
         menuButton->setMenu(menu);
         row->addWidget(menuButton);

@@ -58,7 +58,7 @@ protected:
                                                t.session.role};
         });
         AttendanceService* s = service.get();
-        t.onPresence = [s, &t] {
+        t.onPresence = [s] {
             s->markPresentLocally();
             marks.fetch_add(1);
         };
@@ -141,6 +141,17 @@ TEST_F(AttendanceMeshTest, OnlySignedDatagramsOfTheOwnShopMarkAndAManualDayStays
                                  [](const AttendanceRecordRow& r) { return r.recordId == QLatin1String("V1-20260109-U7"); });
     ASSERT_NE(it, rows.end());
     EXPECT_EQ(it->checkInTime, january);
+    t.reset();
+}
+
+TEST_F(AttendanceMeshTest, ACounterHearingOnlyItsOwnBroadcastsMarksNobody) {
+    marks = 0;
+    auto t = make(QStringLiteral("127.0.0.3"), QStringLiteral("U7"), QStringLiteral("cashier"));
+    attend(*t);
+    ASSERT_TRUE(t->mesh->start());
+    QThread::msleep(600); // six of its own presences
+    EXPECT_EQ(t->attendance.load(), 0);
+    EXPECT_TRUE(records(*t).empty());
     t.reset();
 }
 

@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 
+#include "providers/session_services.h"
 #include "services/session/staff_link.h"
 #include "services/staff/staff_service.h"
 #include "staff_fixture.h"
