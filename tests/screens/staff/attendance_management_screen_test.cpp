@@ -116,7 +116,9 @@ protected:
         router->push(QStringLiteral("/attendance"));
         auto* s = qobject_cast<AttendanceManagementScreen*>(router->currentScreen());
         EXPECT_NE(s, nullptr);
-        if (s) EXPECT_TRUE(processEventsUntil([&] { return !s->isLoading(); }));
+        if (s) {
+            EXPECT_TRUE(processEventsUntil([&] { return !s->isLoading(); }));
+        }
         return s;
     }
     static int indexOf(AttendanceManagementScreen* s, const QString& id) {
@@ -128,7 +130,8 @@ protected:
     void markAndWait(AttendanceManagementScreen* s, const QString& id, const QString& status) {
         s->mark(indexOf(s, id), status);
         ASSERT_TRUE(processEventsUntil([&] {
-            return !s->isLoading() && s->day().records.contains(id) && s->day().records.value(id).status == status;
+            const auto it = s->day().records.constFind(id);
+            return !s->isLoading() && it != s->day().records.constEnd() && it->status == status;
         }));
     }
 
