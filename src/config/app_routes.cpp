@@ -17,6 +17,7 @@
 #include "screens/returns/sales_returns_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
+#include "screens/staff/staff_routes.h"
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
@@ -44,6 +45,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerInvoicesRoutes,
     registerSalesReturnsRoutes,
     registerLedgerRoutes,
+    registerStaffRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
     registerPurchasingPlaceholders,

@@ -42,7 +42,11 @@ const auto kFields = std::tuple{
 };
 } // namespace
 
-QString Staff::effectiveUserId() const { return userId ? *userId : QStringLiteral("STAFF_") + staffId; }
+QString Staff::effectiveUserId() const {
+    // A blank link names no login: its attendance is the member's own.
+    if (userId && !userId->trimmed().isEmpty()) return *userId;
+    return QStringLiteral("STAFF_") + staffId;
+}
 
 Staff Staff::copyWith(const Changes& c) const {
     Staff copy = *this;

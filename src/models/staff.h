@@ -48,8 +48,8 @@ struct Staff {
     std::optional<QDateTime> deletedAt;
     std::optional<QString> deletedBy;
 
-    // The id attendance is kept under: the login account's id when linked (even an empty one),
-    // otherwise "STAFF_" and the staff id.
+    // The id attendance is kept under: the login account's id when linked, otherwise (a blank id
+    // included) "STAFF_" and the staff id.
     QString effectiveUserId() const;
 
     // The edits of the staff form. What is not given stays; the login link, the employee code, the

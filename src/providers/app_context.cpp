@@ -14,6 +14,7 @@
 #include "providers/home_services.h"
 #include "providers/settings_services.h"
 #include "providers/shell_services.h"
+#include "providers/staff_services.h"
 #include "providers/state_holders.h"
 #include "providers/sync_engine.h"
 #include "services/sync/sync_service.h"
@@ -59,6 +60,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_customers = std::make_unique<CustomerServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
     m_expenses = std::make_unique<ExpenseServices>(*m_registry, *this);
+    m_staff = std::make_unique<StaffServices>(*m_registry, *this);
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);

@@ -43,6 +43,7 @@ class SecurityUtils;
 class ServiceRegistry;
 class SessionServices;
 class SettingsServices;
+class StaffServices;
 class ShellServices;
 class ShopCategoryService;
 class StateHolders;
@@ -125,6 +126,8 @@ public:
     CustomerServices& customers() { return *m_customers; }
     BillingServices& billing() { return *m_billing; }
     ExpenseServices& expenses() { return *m_expenses; }
+    // Staff records, attendance, leave and payroll.
+    StaffServices& staff() { return *m_staff; }
     // The settings hub: the repair jobs as its cards run them.
     SettingsServices& settings() { return *m_settings; }
     // The home screen: the dashboard's figures and the participants of its start-up.
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<CustomerServices> m_customers;
     std::unique_ptr<BillingServices> m_billing;
     std::unique_ptr<ExpenseServices> m_expenses;
+    std::unique_ptr<StaffServices> m_staff;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;
     std::unique_ptr<StateHolders> m_holders;

@@ -1,4 +1,5 @@
 #include "providers/demo_shop_seeder.h"
+#include "providers/demo_staff_seeder.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -116,6 +117,12 @@ void DemoShopSeeder::seedAtEachSignIn(AppContext& context) {
         context.home().setStartupPrerequisite([seeded] { seeded.wait_for(std::chrono::seconds(60)); });
         QThreadPool::globalInstance()->start([&context, finished] {
             if (!running.exchange(true)) {
+                try {
+                    if (const int staff = DemoStaffSeeder(context).seed())
+                        qDebug() << "DemoShopSeeder: demo staff added:" << staff;
+                } catch (const std::exception& e) {
+                    qDebug() << "DemoShopSeeder: seeding the staff failed:" << e.what();
+                }
                 try {
                     if (DemoShopSeeder(context).seedIfEmpty())
                         qDebug() << "DemoShopSeeder: the demo catalogue, batches and bills are in place";

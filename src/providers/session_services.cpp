@@ -18,6 +18,7 @@
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/shell_services.h"
+#include "providers/staff_services.h"
 #include "services/session/account_service.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
@@ -26,6 +27,7 @@
 #include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/notification_service.h"
+#include "services/staff/attendance_service.h"
 #include "database/app_database.h"
 #include "database/daos/user_dao.h"
 #include "utils/security_utils.h"
@@ -224,6 +226,15 @@ LanMesh& SessionServices::lanMesh() {
             return LanMesh::PeerUser{row->vendorId, row->role, row->isActive, row->isBlocked};
         };
         d.database = [data] { return data->db(); };
+        // Asked for first, so the attendance outlives the mesh whose pool calls it.
+        AttendanceService* attendance = &m_context.staff().attendance();
+        d.markPresentLocally = [attendance] {
+            try {
+                attendance->markPresentLocally();
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "AttendanceService: ✗ automatic mark failed: " + QString::fromUtf8(e.what());
+            }
+        };
         const LanSettings& settings = m_context.lanSettings();
         LanMesh::Options o;
         o.address = settings.address;

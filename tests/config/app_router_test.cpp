@@ -291,6 +291,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/transaction-recording",
                             "/dues",
                             "/ledger",
+                            "/attendance",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",

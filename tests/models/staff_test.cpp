@@ -19,7 +19,8 @@ TEST(Staff, EffectiveUserId) {
     const std::vector<Case> cases{
         {std::nullopt, "S-9", "STAFF_S-9"},
         {QStringLiteral("U-1"), "S-9", "U-1"},
-        {QString(""), "S-9", ""}, // an empty link still counts as a link
+        {QString(""), "S-9", "STAFF_S-9"}, // a blank link names no login
+        {QString("  "), "S-9", "STAFF_S-9"},
     };
     for (const Case& c : cases) {
         Staff s(kNow);

@@ -28,6 +28,7 @@
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/home_startup.h"
+#include "screens/staff/attendance_management_screen.h"
 #include "screens/home/key_button.h"
 #include "screens/home/user_panel.h"
 #include "screens/ledger/ledger_screen.h"
@@ -383,6 +384,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 4) return new RefillAlertsScreen(m_context, std::make_shared<SystemUrlOpener>());
     if (index == 5) return new LedgerScreen(m_context, m_refreshCounter);
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
+    if (index == 8) return new AttendanceManagementScreen(m_context);
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }
 

@@ -114,7 +114,9 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
         }
         if (!m_datagramNonces.accept(nonce, *lan::parseTimestamp(stamp), now)) return;
 
-        if (m_dependencies.markPresentLocally) runOnPool(m_dependencies.markPresentLocally);
+        // This terminal's own broadcasts come back to it: only another counter's datagram says
+        // that the terminal is at the shop.
+        if (m_dependencies.markPresentLocally && source != localIp()) runOnPool(m_dependencies.markPresentLocally);
 
         if (isPresence) {
             const QJsonValue userValue = o.value(QStringLiteral("userId"));

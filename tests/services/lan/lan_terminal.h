@@ -122,7 +122,10 @@ public:
             if (!row) return std::nullopt;
             return LanMesh::PeerUser{row->vendorId, row->role, row->isActive, row->isBlocked};
         };
-        d.markPresentLocally = [this] { attendance.fetch_add(1); };
+        d.markPresentLocally = [this] {
+            attendance.fetch_add(1);
+            if (onPresence) onPresence();
+        };
         d.database = [this] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &app); };
         d.changed = [this](LanMesh::Change c) {
             if (c == LanMesh::Change::peers) peerChanges.fetch_add(1);
@@ -187,6 +190,8 @@ public:
     RecordingMerge merge;
     std::atomic<bool> failBuild{false};
     std::atomic<int> attendance{0};
+    // Runs with every mark the mesh asks for; set before the mesh starts.
+    std::function<void()> onPresence;
     std::atomic<int> peerChanges{0};
     std::atomic<int> leaderChanges{0};
     std::unique_ptr<SyncService> sync;

@@ -32,6 +32,7 @@ public:
     explicit SharedClock(QDateTime start = QDateTime::currentDateTime()) : m_ms(start.toMSecsSinceEpoch()) {}
     QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(m_ms.load()); }
     void advanceSecs(qint64 secs) { m_ms.fetch_add(secs * 1000); }
+    void set(const QDateTime& at) { m_ms = at.toMSecsSinceEpoch(); }
 
 private:
     std::atomic<qint64> m_ms;

@@ -1,0 +1,11 @@
+#include "screens/staff/staff_routes.h"
+
+#include "config/app_router.h"
+#include "screens/staff/attendance_management_screen.h"
+
+void registerStaffRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    router.addRoute(
+        QStringLiteral("/attendance"),
+        [ctx](const RouteRequest&) -> QWidget* { return new AttendanceManagementScreen(*ctx); }, QStringLiteral("/"));
+}

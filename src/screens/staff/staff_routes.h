@@ -1,0 +1,7 @@
+#pragma once
+
+class AppContext;
+class AppRouter;
+
+// The staff screens' routes: "/attendance".
+void registerStaffRoutes(AppRouter& router, AppContext& context);
