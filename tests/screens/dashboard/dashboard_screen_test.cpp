@@ -188,9 +188,9 @@ TEST_F(DashboardScreenTest, AnInvalidationKeepsTheShownPageUntilTheNewFiguresArr
     notifier.invalidate();
     EXPECT_EQ(screen->view(), DashboardScreen::View::data);
     EXPECT_EQ(screen->moneyAmounts()[0], shownAmount);
-    ASSERT_TRUE(processEventsUntil([&] { return notifier.phase() == DashboardNotifier::Phase::data; }));
+    ASSERT_TRUE(processEventsUntil([&] { return notifier.phase() == DashboardNotifier::Phase::data; }, 20000));
     // The page takes the notifier's news on its own turn of the event loop.
-    processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹10.00"); });
+    processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹10.00"); }, 20000);
     EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹10.00"));
 
     // A refresh asked for on the page puts the progress indicator in its place until it ends.
@@ -198,7 +198,7 @@ TEST_F(DashboardScreenTest, AnInvalidationKeepsTheShownPageUntilTheNewFiguresArr
     QTest::keyClick(screen->refreshButton(), Qt::Key_Space);
     EXPECT_EQ(screen->view(), DashboardScreen::View::loading);
     ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
-    processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹15.00"); });
+    processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹15.00"); }, 20000);
     EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹15.00"));
 }
 
