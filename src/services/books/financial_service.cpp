@@ -47,19 +47,21 @@ FinancialTransaction FinancialService::recordTransaction(const Record& r) {
 
     db->connection().transaction([&] {
         db->financialDao().upsertTransaction(FinancialTransactionMapper::toCompanion(t));
+        // The balance is this terminal's figure, no edit of the party: only it and the upload mark
+        // are written, so a real edit of the party made on another counter keeps its version.
         if (t.entityType == EntityType::customer) {
             if (const auto row = db->customerDao().getCustomerById(vendorId, t.entityId)) {
-                Customer c = CustomerRowMapper::toModel(*row);
-                c.outstandingBalance = round2(c.outstandingBalance + amount);
-                c.lastModifiedAt = m_session.now();
-                db->customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+                CustomersCompanion move;
+                move.outstandingBalance = round2(row->outstandingBalance + amount);
+                move.isSynced = false;
+                db->customerDao().updateCustomerByRowId(row->id, move);
             }
         } else if (t.entityType == EntityType::supplier) {
             if (const auto row = db->supplierDao().getSupplierById(vendorId, t.entityId)) {
-                Supplier s = SupplierRowMapper::toModel(*row);
-                s.outstandingBalance = round2(s.outstandingBalance + amount);
-                s.lastModifiedAt = m_session.now();
-                db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+                SuppliersCompanion move;
+                move.outstandingBalance = round2(row->outstandingBalance + amount);
+                move.isSynced = false;
+                db->supplierDao().updateSupplierByRowId(row->id, move);
             }
         }
         m_reconciler.seedLocalTransactionInTxn(*db, t.transactionId, t.entityId, vendorId, amount);
