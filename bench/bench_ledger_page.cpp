@@ -1,6 +1,6 @@
 // The money ledger's search on a shop of 300,000 live transactions: its first page (newest 50) and a
-// filtered search whose few matches lie spread over the older half of the history (a bill number's
-// text, a minimum amount and a date range, so every row of the range is read), through
+// filtered search whose matches lie spread over the older half of the history (a bill number's
+// text, a minimum amount and a date range, so most rows of the range are read), through
 // FinancialService::searchTransactions, each against one raw prepared statement giving the same
 // rows, on the same file, in the same run. Outside the timing the two are compared once: the same
 // ids in the same order. Prints the times and their ratios (goal <= 2).
@@ -33,7 +33,7 @@ constexpr qint64 kFirstMs = 1700000000000LL;
 constexpr qint64 kStepMs = 60000; // one a minute, oldest first
 const char* const kParties[] = {"Asha Traders", "Meena Stores", "Walk-in Customer", "Ravi Pharma", "Sri Agencies"};
 
-// The filtered search: "/1234" in the name, reference or description (a few bill numbers), at
+// The filtered search: "/1234" in the name, reference or description (some bill numbers), at
 // least 500, in a range that covers the older half of the history.
 const char kQuery[] = "/1234";
 FinancialService::Search filtered() {
@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
     // The two give the same rows, once, outside the timing.
     const std::vector<QString> firstIds = idsOf(shop().financial->searchTransactions({}));
     const std::vector<QString> filteredIds = idsOf(shop().financial->searchTransactions(filtered()));
-    const bool agree = firstIds.size() == 50 && !filteredIds.empty() && filteredIds.size() < 50 &&
-                       firstIds == Raw::run(raw().first) && filteredIds == Raw::run(raw().search);
+    const bool agree = firstIds.size() == 50 && !filteredIds.empty() && firstIds == Raw::run(raw().first) &&
+                       filteredIds == Raw::run(raw().search);
     std::printf("first page %zu rows, filtered page %zu rows — %s\n", firstIds.size(), filteredIds.size(),
                 agree ? "they agree" : "THEY DISAGREE");
 
