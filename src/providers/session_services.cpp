@@ -2,6 +2,7 @@
 
 #include "providers/connectivity_notifier.h"
 #include "providers/sync_engine.h"
+#include "services/books/financial_maintenance_service.h"
 #include "services/merge/change_application.h"
 #include "services/sync/cloud_sync_client.h"
 #include "services/lan/lan_mesh.h"
@@ -34,6 +35,17 @@
 #include "utils/system_time.h"
 
 namespace {
+
+// The books' "Recalculate Balances", run by the merge after a terminal that had dropped the money
+// records first applies them.
+class BooksBalanceRecalculation : public BalanceRecalculation {
+public:
+    explicit BooksBalanceRecalculation(FinancialMaintenanceService& maintenance) : m_maintenance(maintenance) {}
+    void recalculateBalances() override { m_maintenance.healBalances(); }
+
+private:
+    FinancialMaintenanceService& m_maintenance;
+};
 
 // A folder only this user may enter, for downloaded installers.
 QString privateFolder(const QString& parent, const QString& name) {
@@ -280,10 +292,14 @@ ChangeApplication& SessionServices::syncMerge() {
         d.reelectLeader = [this] {
             if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->reelectLeader();
         };
-        // Made first, so the taxonomy outlives the merge that hydrates through it.
+        // Made first, so they outlive the merge that hydrates and recalculates through them.
         TaxonomyService& taxonomy = m_context.inventory().taxonomy();
+        BalanceRecalculation& balances = m_registry.lazy(m_balanceRecalculation, [this] {
+            return std::make_unique<BooksBalanceRecalculation>(m_context.books().financialMaintenance());
+        });
         auto merge = std::make_unique<ChangeApplication>(std::move(d));
         merge->setTaxonomy(&taxonomy);
+        merge->setBalanceRecalculation(&balances);
         ChangeApplication* applying = merge.get();
         session->subscribe([applying](const std::optional<User>& user) {
             if (user) applying->onSignedIn(*user);

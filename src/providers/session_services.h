@@ -8,6 +8,7 @@ class AccountService;
 class AppContext;
 class AppVersionService;
 class AuthService;
+class BalanceRecalculation;
 class ChangeApplication;
 class CloudHttpClient;
 class DatabaseService;
@@ -81,6 +82,7 @@ private:
     SyncService* m_sync = nullptr;
     SyncScheduler* m_syncScheduler = nullptr;
     LanMesh* m_lanMesh = nullptr;
+    BalanceRecalculation* m_balanceRecalculation = nullptr;
     ChangeApplication* m_syncMerge = nullptr;
     SyncEngine* m_syncEngine = nullptr;
 };

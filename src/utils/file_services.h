@@ -15,8 +15,9 @@ public:
     // Writes `bytes` as a new file of `folder` named `fileName`, or, when that name is taken, with
     // "_2", "_3", … before its extension; gives the path written. Any thread.
     virtual QString writeNewFile(const QString& folder, const QString& fileName, const QByteArray& bytes) = 0;
-    // Asks the system to open the file with its program for the type; what it does is not examined.
-    virtual void openFile(const QString& path) = 0;
+    // Asks the system to open the file with its program for the type. False when no program took it
+    // (a counter without a spreadsheet program), so the caller can say where the file went.
+    virtual bool openFile(const QString& path) = 0;
     // A PDF handed to the user: a save dialog opened in the documents folder on the proposed name
     // (an existing file is replaced only after the dialog's own question). False when the user
     // cancelled, which writes nothing; throws an AppException when writing failed. GUI thread.

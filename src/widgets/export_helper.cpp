@@ -134,7 +134,9 @@ void ExportHelper::exportExcel(QWidget* screen, AppContext& app, const QString& 
             if (outcome.error) {
                 showError(guard, kExcelFailed + *outcome.error);
             } else if (FileServices* fileServices = context->fileServices()) {
-                fileServices->openFile(*outcome.value);
+                // Where nothing opens the workbook, the user is told where it went.
+                if (!fileServices->openFile(*outcome.value) && guard)
+                    SnackBar::showSuccess(guard, QStringLiteral("Saved to ") + *outcome.value);
             }
             if (done) done();
         });

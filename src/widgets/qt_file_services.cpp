@@ -21,7 +21,7 @@ QString QtFileServices::writeNewFile(const QString& folder, const QString& fileN
     return writeNewFileIn(folder, fileName, bytes);
 }
 
-void QtFileServices::openFile(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool QtFileServices::openFile(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 bool QtFileServices::sharePdf(const QByteArray& bytes, const QString& fileName) {
     const QString proposed = QDir(documentsFolder()).filePath(fileName);

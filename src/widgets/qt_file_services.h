@@ -8,6 +8,6 @@ class QtFileServices : public FileServices {
 public:
     QString documentsFolder() override;
     QString writeNewFile(const QString& folder, const QString& fileName, const QByteArray& bytes) override;
-    void openFile(const QString& path) override;
+    bool openFile(const QString& path) override;
     bool sharePdf(const QByteArray& bytes, const QString& fileName) override;
 };

@@ -13,6 +13,11 @@
 #include "providers/connectivity_notifier.h"
 #include "utils/security_utils.h"
 #include "support/app_context_fixture.h"
+#include "database/core/table_ops.h"
+#include "database/daos/customer_dao.h"
+#include "services/merge/change_application.h"
+#include "services/merge/catalogue_fixture.h"
+#include "utils/preferences.h"
 
 namespace {
 
@@ -51,6 +56,38 @@ TEST(SyncEngineRegistration, OnceRestoredTheEngineTakesTheSessionsPushesAndTheLo
                       .integer(),
                   1);
     });
+}
+
+TEST(SyncEngineRegistration, TheFirstMoneyAnAdministratorAppliesOnACashiersCounterIsRecalculated) {
+    CloudStandinServer server;
+    ASSERT_NE(server.start(), 0);
+    const auto demo = server.seedDemo();
+    TestAppContext ctx(server.baseUrl());
+    const LoginResult signedIn = onWorker([&] { return ctx->auth().login(demo.userId, demo.password); });
+    ASSERT_TRUE(signedIn.success) << signedIn.message.toStdString();
+
+    const double balance = onWorker([&] {
+        // What a cashier's applications left: the customer's balance taken from a set, and the
+        // mark that the money records were dropped.
+        const auto db = ctx->database().db();
+        CustomersCompanion c;
+        c.customerId = QStringLiteral("C-OWES");
+        c.vendorId = demo.vendorId;
+        c.name = QStringLiteral("Owes a thousand");
+        c.outstandingBalance = 1000.0;
+        c.lastModifiedAt = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
+        sql::insert(db->connection(), c);
+        ctx->preferences().setBool(ChangeApplication::recalculationKey(demo.vendorId), true);
+
+        // The administrator's first application brings the sale behind that balance.
+        const QJsonObject sale = merge_test::with(merge_test::txn(QStringLiteral("T-OWES"), 1000, 5, "C-OWES"),
+                                                  {{"vendorId", demo.vendorId}});
+        ctx->session().syncMerge().applyChangesFrom(QJsonObject{{"transactions", QJsonArray{sale}}},
+                                                    MergeSource::fromTheCloud(), false);
+        return db->customerDao().getCustomerById(demo.vendorId, QStringLiteral("C-OWES"))->outstandingBalance;
+    });
+    EXPECT_EQ(balance, 1000.0);
+    EXPECT_FALSE(ctx->preferences().getBool(ChangeApplication::recalculationKey(demo.vendorId)).value_or(false));
 }
 
 TEST(SyncEngineRegistration, TheScheduleFollowsTheConnectivityFromItsStart) {

@@ -35,7 +35,12 @@ public:
         written.push_back(path);
         return path;
     }
-    void openFile(const QString& path) override { opened.push_back(path); }
+    // Whether a program takes the files asked to be opened.
+    bool opens = true;
+    bool openFile(const QString& path) override {
+        opened.push_back(path);
+        return opens;
+    }
     // An accepted dialog saves on the proposed name in the folder.
     bool sharePdf(const QByteArray& bytes, const QString& fileName) override {
         shared.push_back({bytes, fileName});

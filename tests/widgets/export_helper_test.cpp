@@ -109,6 +109,13 @@ TEST_F(ExportHelperTest, TwoWorkbooksInOneMinuteKeepBothFiles) {
     EXPECT_EQ(first.readAll(), before) << "the first file is left as it was";
 }
 
+TEST_F(ExportHelperTest, AWorkbookNoProgramOpensSaysWhereItWent) {
+    files.opens = false;
+    excel("Stock");
+    ASSERT_EQ(files.opened.size(), 1u);
+    EXPECT_EQ(message(), QStringLiteral("Saved to ") + documents.filePath("Stock_20261214_1530.xlsx"));
+}
+
 TEST_F(ExportHelperTest, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile) {
     QTemporaryDir locked;
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner);

@@ -1,5 +1,9 @@
 #include "database/daos/financial_dao.h"
 
+#include <algorithm>
+
+#include "models/stored_enum.h"
+
 namespace {
 
 const QString kTransactionByKey = QStringLiteral("\"vendor_id\" = ? AND \"transaction_id\" = ?");
@@ -49,6 +53,64 @@ std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QStr
     return sql::select<FinancialTransactionRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"date\" DESC LIMIT ? OFFSET ?"),
         {vendorId, limit, offset});
+}
+
+std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
+                                                                     int offset) {
+    QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
+    SqlParams params{s.vendorId};
+    const QString q = s.query.toLower().trimmed();
+    if (!q.isEmpty()) {
+        // The engine folds ASCII letters only: the query is folded here, the stored texts there.
+        where += QStringLiteral(" AND (instr(lower(\"entity_name\"), ?) > 0 OR instr(lower(\"reference_no\"), ?) > 0"
+                                " OR instr(lower(\"description\"), ?) > 0)");
+        params.insert(params.end(), {q, q, q});
+    }
+    if (s.fromMs) {
+        where += QStringLiteral(" AND \"date\" >= ?");
+        params.push_back(*s.fromMs);
+    }
+    if (s.untilMs) {
+        where += QStringLiteral(" AND \"date\" < ?");
+        params.push_back(*s.untilMs);
+    }
+    if (s.minAmount) {
+        where += QStringLiteral(" AND (\"debit_amount\" >= ? OR \"credit_amount\" >= ?)");
+        params.insert(params.end(), {*s.minAmount, *s.minAmount});
+    }
+    if (s.maxAmount) {
+        where += QStringLiteral(" AND max(\"debit_amount\", \"credit_amount\") <= ?");
+        params.push_back(*s.maxAmount);
+    }
+    if (s.type) {
+        where += QStringLiteral(" AND \"type\" = ?");
+        params.push_back(qint64(storedEnumIndex(*s.type)));
+    }
+    if (s.entityType) {
+        where += QStringLiteral(" AND \"entity_type\" = ?");
+        params.push_back(qint64(storedEnumIndex(*s.entityType)));
+    }
+    if (s.paymentMode) {
+        where += QStringLiteral(" AND \"payment_mode\" = ?");
+        params.push_back(*s.paymentMode);
+    }
+    const QString direction = s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    switch (s.order) {
+    case TransactionSearch::Order::date:
+        where += QStringLiteral(" ORDER BY \"date\"") + direction + QStringLiteral(", \"id\"") + direction;
+        break;
+    case TransactionSearch::Order::amount:
+        where += QStringLiteral(" ORDER BY CASE WHEN \"debit_amount\" > 0 THEN \"debit_amount\" ELSE "
+                                "\"credit_amount\" END") +
+                 direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
+        break;
+    case TransactionSearch::Order::entityName:
+        where += QStringLiteral(" ORDER BY \"entity_name\"") + direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
+        break;
+    }
+    where += QStringLiteral(" LIMIT ? OFFSET ?");
+    params.insert(params.end(), {qint64(limit), qint64(std::max(offset, 0))});
+    return sql::select<FinancialTransactionRow>(conn(), where, params);
 }
 
 std::vector<FinancialTransactionRow> FinancialDao::getTransactionsModifiedSince(const QString& vendorId,

@@ -6,6 +6,23 @@
 
 #include "database/daos/dao_base.h"
 
+// What the money ledger's screen asks of the vendor's live (not deleted) transactions.
+struct TransactionSearch {
+    QString vendorId;
+    // Held (ignoring letter case) by the party's name, the reference number or the description.
+    QString query;
+    std::optional<qint64> fromMs; // the date at or after this
+    std::optional<qint64> untilMs; // the date before this
+    std::optional<EntityType> entityType;
+    std::optional<double> minAmount; // its debit or its credit at least this
+    std::optional<double> maxAmount; // its larger amount at most this
+    std::optional<FinancialTransactionType> type;
+    std::optional<QString> paymentMode;
+    enum class Order { date, amount, entityName };
+    Order order = Order::date;
+    bool ascending = false;
+};
+
 // The money ledger (one row per sale, purchase, return, payment, refund or adjustment) and the
 // stock ledger that remembers what each business transaction already did to each batch, so that a
 // document seen again moves stock only by the difference.
@@ -34,6 +51,9 @@ public:
                                                               const QStringList& transactionIds);
     // Newest date first; deleted rows are listed too.
     std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit, int offset);
+    // One page of what the search finds among all the vendor's live transactions. Ordered by date,
+    // by the amount a row shows (its debit, else its credit) or by party name; ties newest first.
+    std::vector<FinancialTransactionRow> searchTransactions(const TransactionSearch& search, int limit, int offset);
     // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.
     std::vector<FinancialTransactionRow> getTransactionsModifiedSince(const QString& vendorId, qint64 sinceMs);
 

@@ -218,7 +218,7 @@ void TransactionDetailScreen::downloadPdf() {
                     if (!files) throw AppException(QStringLiteral("No file services are available on this terminal"));
                     const QString path = m_files.saveInDocuments(
                         *files, TransactionShare::voucherFileName(m_transaction), *result.value);
-                    files->openFile(path);
+                    if (!files->openFile(path)) SnackBar::showSuccess(this, QStringLiteral("Saved to ") + path);
                 } catch (...) {
                     error = failureText(std::current_exception());
                 }

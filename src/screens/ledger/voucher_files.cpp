@@ -10,9 +10,8 @@ VoucherFiles::VoucherFiles() = default;
 VoucherFiles::~VoucherFiles() = default;
 
 QString VoucherFiles::saveInDocuments(FileServices& files, const QString& fileName, const QByteArray& bytes) {
-    const QString path = QDir(files.documentsFolder()).filePath(fileName);
-    FileServices::replaceFile(path, bytes);
-    return path;
+    // Two vouchers of one second share a name: the later one takes the next free one.
+    return files.writeNewFile(files.documentsFolder(), fileName, bytes);
 }
 
 QString VoucherFiles::saveForSharing(const QString& fileName, const QByteArray& bytes) {

@@ -32,6 +32,13 @@ constexpr int kMessageMs = 4000;
 
 QString rupees(double amount) { return QStringLiteral("₹") + QString::number(amount, 'f', 2); }
 
+// A return mirrors its purchase: it is taxed at the rate stored with the batch when it was received,
+// the product's present rate only for a batch without one.
+double returnRate(const ProductBatch& batch, const Product* product) {
+    if (batch.gstRate) return *batch.gstRate;
+    return product ? product->gstRate.value_or(0) : 0;
+}
+
 // A plain decimal with at least one digit after the point: 12 → "12.0", 12.5 → "12.5".
 QString plainDecimal(double value) {
     QString text = QString::number(value, 'g', 15);
@@ -238,7 +245,7 @@ double CreatePurchaseReturnScreen::gst() const {
         const double q = quantity(b.batchId);
         if (q <= 0) continue;
         const auto p = m_products.find(b.productId);
-        const double rate = p == m_products.end() ? 0 : p->second.gstRate.value_or(0);
+        const double rate = returnRate(b, p == m_products.end() ? nullptr : &p->second);
         sum += q * b.costPrice * rate / 100;
     }
     return sum;
@@ -267,7 +274,7 @@ std::vector<PurchaseReturnLineItem> CreatePurchaseReturnScreen::linesFor(bool in
         line.unit = product ? product->unit : QString();
         line.costRate = b.costPrice;
         line.amount = b.costPrice * q;
-        line.gstRate = product ? product->gstRate.value_or(0) : 0;
+        line.gstRate = returnRate(b, product);
         if (interState) {
             line.igst = line.gstRate / 100 * line.amount;
         } else {
@@ -423,7 +430,7 @@ void CreatePurchaseReturnScreen::showBatches() {
         name->setStyleSheet(QStringLiteral("font-weight: 700;"));
         auto* details = new QLabel(QStringLiteral("Batch: ") + b.batchNumber + QStringLiteral(" • Cost: ₹") +
                                        plainDecimal(b.costPrice) + QStringLiteral(" • GST: ") +
-                                       plainDecimal(product ? product->gstRate.value_or(0) : 0) + u'%',
+                                       plainDecimal(returnRate(b, product)) + u'%',
                                    card);
         text->addWidget(name);
         text->addWidget(details);

@@ -16,6 +16,7 @@
 #include "screens/returns/create_return_screen.h"
 #include "services/billing/sales_return_service.h"
 #include "services/documents/pdf_service.h"
+#include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
@@ -78,6 +79,10 @@ SalesReturnDetailScreen::SalesReturnDetailScreen(AppContext& context, SalesRetur
     m_delete->setStyleSheet(QStringLiteral("color: #c62828;"));
     bar->addWidget(m_edit);
     bar->addWidget(m_delete);
+    // Changing a return needs the returns key, as the service checks it.
+    const bool mayChange = m_context.auth().hasPermission(QStringLiteral("settings_sales_returns"));
+    m_edit->setVisible(mayChange);
+    m_delete->setVisible(mayChange);
     connect(m_edit, &QPushButton::clicked, this, &SalesReturnDetailScreen::editReturn);
     connect(m_delete, &QPushButton::clicked, this, &SalesReturnDetailScreen::deleteReturn);
     outer->addLayout(bar);

@@ -7,16 +7,51 @@
 #include "screens/returns/invoice_search_delegate.h"
 #include "screens/returns/sales_return_detail_screen.h"
 #include "screens/returns/sales_returns_screen.h"
+#include "services/session/auth_service.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kReturnsKey = QStringLiteral("settings_sales_returns");
+
+// What a user without the returns key finds on every returns route, however it was reached.
+QWidget* accessDenied() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("accessDenied"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* lock = new QLabel(QStringLiteral("🔒"), page);
+    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    layout->addWidget(lock, 0, Qt::AlignHCenter);
+    auto* heading = new QLabel(QStringLiteral("Access Denied"), page);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    layout->addWidget(new QLabel(QStringLiteral("You do not have permission to perform this action."), page), 0,
+                      Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
 
 void registerSalesReturnsRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
+    const auto allowed = [ctx] { return ctx->auth().hasPermission(kReturnsKey); };
     const QString list = QStringLiteral("/sales-returns");
     router.addRoute(
-        list, [ctx](const RouteRequest&) -> QWidget* { return new SalesReturnsScreen(*ctx); }, QStringLiteral("/"));
+        list,
+        [ctx, allowed](const RouteRequest&) -> QWidget* {
+            if (!allowed()) return accessDenied();
+            return new SalesReturnsScreen(*ctx);
+        },
+        QStringLiteral("/"));
     // Opened with the return to show; without one it is the list again.
     router.addRoute(
         QStringLiteral("/sales-returns/detail"),
-        [ctx](const RouteRequest& r) -> QWidget* {
+        [ctx, allowed](const RouteRequest& r) -> QWidget* {
+            if (!allowed()) return accessDenied();
             if (const auto ret = r.extraAs<SalesReturn>()) return new SalesReturnDetailScreen(*ctx, *ret);
             return new SalesReturnsScreen(*ctx);
         },
@@ -24,10 +59,16 @@ void registerSalesReturnsRoutes(AppRouter& router, AppContext& context) {
     const QString entry = QStringLiteral("/sales-returns/create");
     router.addRoute(
         entry,
-        [ctx](const RouteRequest& r) -> QWidget* { return new CreateReturnScreen(*ctx, r.extraAs<SalesReturnEdit>()); },
+        [ctx, allowed](const RouteRequest& r) -> QWidget* {
+            if (!allowed()) return accessDenied();
+            return new CreateReturnScreen(*ctx, r.extraAs<SalesReturnEdit>());
+        },
         list);
     router.addRoute(
         QStringLiteral("/sales-returns/create/invoices"),
-        [ctx](const RouteRequest&) -> QWidget* { return new InvoiceSearchDelegate(ctx->billing().salesReturns()); },
+        [ctx, allowed](const RouteRequest&) -> QWidget* {
+            if (!allowed()) return accessDenied();
+            return new InvoiceSearchDelegate(ctx->billing().salesReturns());
+        },
         entry);
 }

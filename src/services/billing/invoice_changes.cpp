@@ -13,6 +13,7 @@
 #include "database/mappers/invoice_mapper.h"
 #include "models/stored_enum.h"
 #include "services/billing/invoice_service.h"
+#include "services/billing/line_ownership.h"
 #include "services/books/accounting_service.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
@@ -95,6 +96,7 @@ void InvoiceService::updateInvoice(const Invoice& invoice, std::vector<InvoiceLi
         if (stored->status != InvoiceStatus::draft)
             throw AppException(QStringLiteral("Only draft invoices can be edited. This invoice is already ") +
                                storedEnumName(stored->status));
+        LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
         Invoice next = invoice;
         next.vendorId = vendorId;
         next.status = stored->status;

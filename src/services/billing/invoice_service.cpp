@@ -1,4 +1,5 @@
 #include "services/billing/invoice_service.h"
+#include "services/billing/line_ownership.h"
 
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -166,8 +167,8 @@ void InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const st
         c.productId = b.productId;
         c.quantityAvailable = b.quantityAvailable - n.units;
         c.quantitySold = b.quantitySold + n.units;
+        // Figures only: the batch keeps its version, so an edit of it elsewhere is not beaten.
         c.isSynced = false;
-        c.lastModifiedAt = now;
         counts.push_back(std::move(c));
     }
     db.productDao().upsertBatches(counts);
@@ -275,6 +276,7 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     // Given back if anything below throws.
     BillReservation held = completed ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId) : BillReservation{};
     db->connection().transaction([&] {
+        LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
         invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
         if (completed) checkCreditLimit(*db, invoice);
         if (completed)

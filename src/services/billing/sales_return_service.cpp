@@ -128,6 +128,13 @@ void requireStockToVoid(ProductDao& products, const QString& vendorId, const std
     }
 }
 
+// The key the return screens check: a cashier without it can neither store, rewrite nor cancel a
+// return, whichever way the call comes.
+void requireReturnsRight(const BooksSession& session) {
+    if (!session.hasPermission || !session.hasPermission(QStringLiteral("settings_sales_returns")))
+        throw AppException(QStringLiteral("You do not have permission to perform this action."));
+}
+
 } // namespace
 
 SalesReturnService::SalesReturnService(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
@@ -312,6 +319,7 @@ void SalesReturnService::postEntry(const SalesReturn& r) {
 SalesReturn SalesReturnService::processReturn(const QString& invoiceId, const QString& invoiceNo,
                                               const QString& customerId, const QString& customerName,
                                               std::vector<SalesReturnLineItem> lines, const QString& reason) {
+    requireReturnsRight(m_deps.session);
     requireQuantities(lines);
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
@@ -372,6 +380,7 @@ SalesReturn SalesReturnService::processReturn(const QString& invoiceId, const QS
 
 void SalesReturnService::updateReturn(const SalesReturn& stored, std::vector<SalesReturnLineItem> newLines,
                                       const QString& newReason) {
+    requireReturnsRight(m_deps.session);
     const QString vendorId = m_deps.session.vendorId();
     if (stored.vendorId != vendorId) throw AppException(kNotFound);
     requireQuantities(newLines);
@@ -447,6 +456,7 @@ void SalesReturnService::updateReturn(const SalesReturn& stored, std::vector<Sal
 // ---- Cancel ------------------------------------------------------------------------------------
 
 void SalesReturnService::deleteReturn(const QString& returnId) {
+    requireReturnsRight(m_deps.session);
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
     Database& conn = db->connection();

@@ -23,11 +23,14 @@ FinancialMaintenanceService::FinancialMaintenanceService(BooksSession session,
     : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
 
 QString FinancialMaintenanceService::resultText(const BalanceHealResult& r) {
-    if (r.customersCorrected < 1 && r.suppliersCorrected < 1)
+    if (r.customersCorrected < 1 && r.suppliersCorrected < 1 && r.partiesSkipped < 1)
         return QStringLiteral("Balances are already consistent — nothing to correct.");
-    return QStringLiteral("Balances recalculated: ") + QString::number(r.customersCorrected) +
-           QStringLiteral(" customer(s) and ") + QString::number(r.suppliersCorrected) +
-           QStringLiteral(" supplier(s) corrected.");
+    const QString text = QStringLiteral("Balances recalculated: ") + QString::number(r.customersCorrected) +
+                         QStringLiteral(" customer(s) and ") + QString::number(r.suppliersCorrected) +
+                         QStringLiteral(" supplier(s) corrected");
+    if (r.partiesSkipped < 1) return text + u'.';
+    return text + QStringLiteral(" — ") + QString::number(r.partiesSkipped) +
+           QStringLiteral(" party(ies) skipped (their history before the prune is not on this device).");
 }
 
 BalanceHealResult FinancialMaintenanceService::healBalances() {
@@ -55,7 +58,11 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
         constexpr int kAll = 1 << 30;
         for (const CustomerRow& row : db->customerDao().getAllCustomers(vendorId, kAll)) {
             const double derived = double(customers.value(row.customerId)) / 100.0;
-            if (beforePrune(row.createdAt) || !needsCorrection(row.outstandingBalance, derived)) continue;
+            if (!needsCorrection(row.outstandingBalance, derived)) continue;
+            if (beforePrune(row.createdAt)) {
+                ++result.partiesSkipped;
+                continue;
+            }
             Customer c = CustomerRowMapper::toModel(row);
             c.outstandingBalance = derived;
             c.isSynced = false;
@@ -64,7 +71,11 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
         }
         for (const SupplierRow& row : db->supplierDao().getAllSuppliers(vendorId, kAll)) {
             const double derived = double(suppliers.value(row.supplierId)) / 100.0;
-            if (beforePrune(row.createdAt) || !needsCorrection(row.outstandingBalance, derived)) continue;
+            if (!needsCorrection(row.outstandingBalance, derived)) continue;
+            if (beforePrune(row.createdAt)) {
+                ++result.partiesSkipped;
+                continue;
+            }
             Supplier s = SupplierRowMapper::toModel(row);
             s.outstandingBalance = derived;
             s.isSynced = false;

@@ -11,6 +11,9 @@
 struct BalanceHealResult {
     qint64 customersCorrected = 0;
     qint64 suppliersCorrected = 0;
+    // Parties off their transactions that were left alone: created before the prune, so their
+    // history here is no longer whole.
+    qint64 partiesSkipped = 0;
     bool operator==(const BalanceHealResult&) const = default;
 };
 

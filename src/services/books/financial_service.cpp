@@ -47,19 +47,21 @@ FinancialTransaction FinancialService::recordTransaction(const Record& r) {
 
     db->connection().transaction([&] {
         db->financialDao().upsertTransaction(FinancialTransactionMapper::toCompanion(t));
+        // The balance is this terminal's figure, no edit of the party: only it and the upload mark
+        // are written, so a real edit of the party made on another counter keeps its version.
         if (t.entityType == EntityType::customer) {
             if (const auto row = db->customerDao().getCustomerById(vendorId, t.entityId)) {
-                Customer c = CustomerRowMapper::toModel(*row);
-                c.outstandingBalance = round2(c.outstandingBalance + amount);
-                c.lastModifiedAt = m_session.now();
-                db->customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
+                CustomersCompanion move;
+                move.outstandingBalance = round2(row->outstandingBalance + amount);
+                move.isSynced = false;
+                db->customerDao().updateCustomerByRowId(row->id, move);
             }
         } else if (t.entityType == EntityType::supplier) {
             if (const auto row = db->supplierDao().getSupplierById(vendorId, t.entityId)) {
-                Supplier s = SupplierRowMapper::toModel(*row);
-                s.outstandingBalance = round2(s.outstandingBalance + amount);
-                s.lastModifiedAt = m_session.now();
-                db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+                SuppliersCompanion move;
+                move.outstandingBalance = round2(row->outstandingBalance + amount);
+                move.isSynced = false;
+                db->supplierDao().updateSupplierByRowId(row->id, move);
             }
         }
         m_reconciler.seedLocalTransactionInTxn(*db, t.transactionId, t.entityId, vendorId, amount);
@@ -114,46 +116,29 @@ double FinancialService::getTotalSupplierReceivables() { return partyTotal(false
 
 std::vector<FinancialTransaction> FinancialService::searchTransactions(const Search& s) {
     const auto db = m_session.database();
-    std::vector<FinancialTransaction> all;
-    for (const FinancialTransactionRow& row : db->financialDao().getAllTransactions(m_session.vendorId(), 100000, 0))
-        all.push_back(FinancialTransactionRowMapper::toModel(row));
-    const QString q = s.query.toLower().trimmed();
+    // Asked of all the vendor's live transactions, however many there are: a reversed
+    // (soft-deleted) one is no longer money that moved.
+    TransactionSearch search;
+    search.vendorId = m_session.vendorId();
+    search.query = s.query;
     // A range holds whole days: from the first day's midnight up to, not including, the midnight
     // after its last day, so nothing of the last second is lost.
-    QDateTime lower, upper;
     if (s.dateRange) {
-        lower = s.dateRange->first.startOfDay();
-        upper = s.dateRange->second.addDays(1).startOfDay();
+        search.fromMs = s.dateRange->first.startOfDay().toMSecsSinceEpoch();
+        search.untilMs = s.dateRange->second.addDays(1).startOfDay().toMSecsSinceEpoch();
     }
-    std::vector<FinancialTransaction> kept;
-    for (FinancialTransaction& t : all) {
-        // A reversed (soft-deleted) transaction is no longer money that moved.
-        if (t.isDeleted) continue;
-        if (!s.query.isEmpty() && !t.entityName.toLower().contains(q) &&
-            !(t.referenceNo && t.referenceNo->toLower().contains(q)) && !t.description.toLower().contains(q))
-            continue;
-        if (s.dateRange && (t.date < lower || t.date >= upper)) continue;
-        if (s.minAmount && !(t.debitAmount >= *s.minAmount || t.creditAmount >= *s.minAmount)) continue;
-        if (s.maxAmount && std::max(t.debitAmount, t.creditAmount) > *s.maxAmount) continue;
-        if (s.type && t.type != *s.type) continue;
-        if (s.entityType && t.entityType != *s.entityType) continue;
-        if (s.paymentMode != QLatin1String("All") && t.paymentMode != s.paymentMode) continue;
-        kept.push_back(std::move(t));
-    }
-    const auto order = [&](auto key) {
-        std::stable_sort(kept.begin(), kept.end(), [&](const FinancialTransaction& a, const FinancialTransaction& b) {
-            return s.ascending ? key(a) < key(b) : key(b) < key(a);
-        });
-    };
-    if (s.sortBy == QLatin1String("date"))
-        order([](const FinancialTransaction& t) { return t.date; });
-    else if (s.sortBy == QLatin1String("amount"))
-        // The amount a row shows: its debit, or its credit when it has no debit.
-        order([](const FinancialTransaction& t) { return t.debitAmount > 0 ? t.debitAmount : t.creditAmount; });
+    search.entityType = s.entityType;
+    search.minAmount = s.minAmount;
+    search.maxAmount = s.maxAmount;
+    search.type = s.type;
+    if (s.paymentMode != QLatin1String("All")) search.paymentMode = s.paymentMode;
+    if (s.sortBy == QLatin1String("amount"))
+        search.order = TransactionSearch::Order::amount;
     else if (s.sortBy == QLatin1String("entityName"))
-        order([](const FinancialTransaction& t) { return t.entityName; });
-    const int size = int(kept.size());
-    const int from = std::clamp(s.offset, 0, size);
-    const int to = std::clamp(s.offset + kPageSize, 0, size);
-    return std::vector<FinancialTransaction>(kept.begin() + from, kept.begin() + to);
+        search.order = TransactionSearch::Order::entityName;
+    search.ascending = s.ascending;
+    std::vector<FinancialTransaction> page;
+    for (const FinancialTransactionRow& row : db->financialDao().searchTransactions(search, kPageSize, s.offset))
+        page.push_back(FinancialTransactionRowMapper::toModel(row));
+    return page;
 }

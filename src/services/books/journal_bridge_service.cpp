@@ -220,6 +220,8 @@ bool JournalBridgeService::bridgePurchase(const FinancialTransaction& t) {
         Chart chart(m_accounting);
         const double amountValue = t.creditAmount > 0 ? t.creditAmount : t.debitAmount;
         const qint64 amount = paise(amountValue);
+        // Free goods owe nothing: there is no entry to post, and nothing is left to do.
+        if (amount == 0) return true;
         double rate = 0;
         if (t.referenceId && !t.referenceId->isEmpty())
             if (const auto batch = db.productDao().getBatchById(vendorId, *t.referenceId))

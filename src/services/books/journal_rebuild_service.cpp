@@ -89,7 +89,11 @@ int JournalRebuildService::reconcileJournal() {
                  rule = [&] { return m_bridge.bridgePaymentReceived(t); };
                  break;
              case FinancialTransactionType::paymentMade: rule = [&] { return m_bridge.bridgePaymentMade(t); }; break;
-             case FinancialTransactionType::purchase: rule = [&] { return m_bridge.bridgePurchase(t); }; break;
+             case FinancialTransactionType::purchase:
+                 // Free goods have no entry to post: nothing is missing.
+                 if (t.creditAmount == 0 && t.debitAmount == 0) return;
+                 rule = [&] { return m_bridge.bridgePurchase(t); };
+                 break;
              case FinancialTransactionType::refundGiven: rule = [&] { return m_bridge.bridgeRefundGiven(t); }; break;
              case FinancialTransactionType::refundReceived:
                  rule = [&] { return m_bridge.bridgeRefundReceived(t); };

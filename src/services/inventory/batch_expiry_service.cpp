@@ -89,6 +89,11 @@ QString BatchExpiryService::uniqueSuffixedBatchNumber(AppDatabase& db, const QSt
 // ---- Goods receipt -----------------------------------------------------------------------------
 
 ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
+    // A receipt of nothing, of negative units or at a negative cost would leave the batch, its
+    // product and its supplier below zero and a purchase that never posts.
+    if (in.quantity < 1) throw ValidationException(QStringLiteral("Enter a quantity of at least 1."));
+    if (!std::isfinite(in.costPrice) || in.costPrice < 0)
+        throw ValidationException(QStringLiteral("Enter a cost of 0 or more."));
     const QString vendorId = m_session.vendorId();
     const QString userId = m_session.userId();
     QString number = in.batchNumber.trimmed();
@@ -458,10 +463,15 @@ void BatchExpiryService::markAsDamaged(const QString& batchId, int quantity, con
                 QStringLiteral("Only %1 units available in this batch").arg(row->quantityAvailable));
 
         const QDateTime now = m_session.now();
-        ProductBatch batch = ProductBatchRowMapper::toModel(*row);
-        batch.quantityAvailable -= quantity;
-        batch.lastModifiedAt = now;
-        products.upsertBatch(ProductBatchMapper::toCompanion(batch));
+        const ProductBatch batch = ProductBatchRowMapper::toModel(*row);
+        // Figures only: the batch keeps its version and is marked for upload.
+        ProductBatchesCompanion move;
+        move.vendorId = vendorId;
+        move.batchId = batch.batchId;
+        move.productId = batch.productId;
+        move.quantityAvailable = batch.quantityAvailable - quantity;
+        move.isSynced = false;
+        products.upsertBatch(move);
 
         const auto product = products.getProductById(vendorId, batch.productId);
         DamageRecord record(now);

@@ -157,6 +157,9 @@ void ProductService::updateProduct(const Product& product) {
     change.totalStock = Value<qint64>::absent();
     change.createdAt = Value<QDateTime>::absent();
     change.createdBy = Value<QString>::absent();
+    // The product form has no supplier field: the preferred supplier is the one the last goods
+    // receipt set, and a form opened before that receipt must not put the older one back.
+    change.preferredSupplierId = decltype(change.preferredSupplierId)::absent();
 
     Database& conn = db->connection();
     conn.transaction([&] {

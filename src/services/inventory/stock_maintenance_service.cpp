@@ -19,33 +19,10 @@ QByteArray borrowed(QByteArrayView bytes) { return QByteArray::fromRawData(bytes
 // Stock moves in whole units: a line's quantity counts truncated towards zero.
 qint64 wholeUnits(double quantity) { return qint64(quantity); }
 
-} // namespace
-
-StockMaintenanceService::StockMaintenanceService(BooksSession session,
-                                                 std::function<std::optional<QDateTime>()> prunedBefore)
-    : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
-
-QString StockMaintenanceService::resultText(const StockHealResult& r) {
-    if (r.availabilityCorrected < 1 && r.reservationsCorrected < 1 && r.productTotalsCorrected < 1)
-        return QStringLiteral("Stock is already consistent — nothing to correct.");
-    QString text = QStringLiteral("Stock recalculated: ") + QString::number(r.availabilityCorrected) +
-                   QStringLiteral(" batch availability, ") + QString::number(r.reservationsCorrected) +
-                   QStringLiteral(" batch reservation(s), and ") + QString::number(r.productTotalsCorrected) +
-                   QStringLiteral(" product total(s) corrected");
-    if (r.availabilityDeferred < 1) return text + u'.';
-    return text + QStringLiteral(" — ") + QString::number(r.availabilityDeferred) +
-           QStringLiteral(" batch(es) deferred (sync this device and retry).");
-}
-
-StockHealResult StockMaintenanceService::healStockConsistency() {
-    StockHealResult result;
-    const QString vendorId = m_session.vendorId();
-    if (vendorId.isEmpty()) return result;
-    const auto db = m_session.database();
-    ProductDao& products = db->productDao();
-
-    // ---- Derivation, before any write ----
-    std::vector<BatchStockFigures> batches = products.getNonDeletedBatchFigures(vendorId);
+// Each batch's available units as its documents held here give them: received, less counted
+// sales, purchase returns and damage, plus sales returns.
+std::vector<qint64> derivedAvailability(AppDatabase& db, const QString& vendorId,
+                                        const std::vector<BatchStockFigures>& batches) {
     QHash<QByteArray, std::size_t> indexOf;
     indexOf.reserve(qsizetype(batches.size()));
     std::vector<qint64> derived(batches.size());
@@ -62,27 +39,57 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
             if (it != indexOf.constEnd()) derived[*it] += sign * wholeUnits(quantity);
         };
     };
-    const QSet<QByteArray> sales = db->invoiceDao().getLiveInvoiceIdsInStatuses(
+    const QSet<QByteArray> sales = db.invoiceDao().getLiveInvoiceIdsInStatuses(
         vendorId, {InvoiceStatus::completed, InvoiceStatus::delivered, InvoiceStatus::partiallyReturned,
                    InvoiceStatus::returned});
-    db->invoiceDao().forEachLineQuantity(vendorId, apply(sales, -1));
-    ReturnsDao& returns = db->returnsDao();
+    db.invoiceDao().forEachLineQuantity(vendorId, apply(sales, -1));
+    ReturnsDao& returns = db.returnsDao();
     const QSet<QByteArray> salesReturns = returns.getLiveSalesReturnIds(vendorId);
     returns.forEachSalesReturnLineQuantity(vendorId, apply(salesReturns, +1));
     const QSet<QByteArray> purchaseReturns = returns.getLivePurchaseReturnIds(vendorId);
     returns.forEachPurchaseReturnLineQuantity(vendorId, apply(purchaseReturns, -1));
-    db->miscDao().forEachLiveDamageQuantity(vendorId, [&](QByteArrayView, QByteArrayView batch, double quantity) {
+    db.miscDao().forEachLiveDamageQuantity(vendorId, [&](QByteArrayView, QByteArrayView batch, double quantity) {
         const auto it = indexOf.constFind(borrowed(batch));
         if (it != indexOf.constEnd()) derived[*it] -= wholeUnits(quantity);
     });
+    return derived;
+}
 
+} // namespace
+
+StockMaintenanceService::StockMaintenanceService(BooksSession session,
+                                                 std::function<std::optional<QDateTime>()> prunedBefore)
+    : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
+
+QString StockMaintenanceService::resultText(const StockHealResult& r) {
+    if (r.availabilityCorrected < 1 && r.reservationsCorrected < 1 && r.productTotalsCorrected < 1 &&
+        r.availabilityDeferred < 1)
+        return QStringLiteral("Stock is already consistent — nothing to correct.");
+    QString text = QStringLiteral("Stock recalculated: ") + QString::number(r.availabilityCorrected) +
+                   QStringLiteral(" batch availability, ") + QString::number(r.reservationsCorrected) +
+                   QStringLiteral(" batch reservation(s), and ") + QString::number(r.productTotalsCorrected) +
+                   QStringLiteral(" product total(s) corrected");
+    if (r.availabilityDeferred < 1) return text + u'.';
+    return text + QStringLiteral(" — ") + QString::number(r.availabilityDeferred) +
+           QStringLiteral(" batch(es) deferred (sync this device and retry).");
+}
+
+StockHealResult StockMaintenanceService::healStockConsistency() {
+    StockHealResult result;
+    const QString vendorId = m_session.vendorId();
+    if (vendorId.isEmpty()) return result;
+    const auto db = m_session.database();
+    ProductDao& products = db->productDao();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
     const auto beforePrune = [&](const BatchStockFigures& b) {
         return cut && b.receivedDateMs < cut->toMSecsSinceEpoch();
     };
 
-    // ---- Corrections, all or none ----
+    // Derived and corrected in one transaction, all or none: a sale committed while the run reads
+    // would otherwise be undone by a figure derived before it.
     db->connection().transaction([&] {
+        std::vector<BatchStockFigures> batches = products.getNonDeletedBatchFigures(vendorId);
+        const std::vector<qint64> derived = derivedAvailability(*db, vendorId, batches);
         for (std::size_t i = 0; i < batches.size(); ++i) {
             BatchStockFigures& b = batches[i];
             if (derived[i] == b.available) continue;

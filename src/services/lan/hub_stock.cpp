@@ -56,6 +56,18 @@ qint64 withinReceived(const ProductBatchRow& batch, qint64 available) {
     return available;
 }
 
+// A reservation moves the batch's figure only: the batch keeps its version, so an edit of it made
+// on another counter is not beaten, and is marked for upload.
+ProductBatchesCompanion figures(const ProductBatchRow& batch, qint64 available) {
+    ProductBatchesCompanion move;
+    move.vendorId = batch.vendorId;
+    move.batchId = batch.batchId;
+    move.productId = batch.productId;
+    move.quantityAvailable = available;
+    move.isSynced = false;
+    return move;
+}
+
 } // namespace
 
 HubStock::HubStock(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {}
@@ -133,11 +145,7 @@ PeerAnswer HubStock::reserve(const PeerRequest& request) {
                 return;
             }
             const QDateTime now = m_dependencies.now();
-            ProductBatch model = ProductBatchRowMapper::toModel(*batch);
-            model.quantityAvailable = int(withinReceived(*batch, batch->quantityAvailable - more));
-            model.isSynced = false;
-            model.lastModifiedAt = now;
-            db->productDao().upsertBatch(ProductBatchMapper::toCompanion(model));
+            db->productDao().upsertBatch(figures(*batch, withinReceived(*batch, batch->quantityAvailable - more)));
             // The sold count an entry may carry (the invoice's own, once it arrived here) stays.
             const double sold = entry ? entry->appliedAmount : 0;
             ledger.upsertLedgerEntry(StockLedgerMapper::toCompanion(
@@ -174,11 +182,7 @@ PeerAnswer HubStock::release(const PeerRequest& request) {
             if (!entry || entry->appliedDelta >= 0 || entry->appliedAmount != 0) return;
             const qint64 taken = -entry->appliedDelta;
             if (const auto batch = db->productDao().getBatchById(body.vendorId, body.batchId)) {
-                ProductBatch model = ProductBatchRowMapper::toModel(*batch);
-                model.quantityAvailable = int(withinReceived(*batch, batch->quantityAvailable + taken));
-                model.isSynced = false;
-                model.lastModifiedAt = m_dependencies.now();
-                db->productDao().upsertBatch(ProductBatchMapper::toCompanion(model));
+                db->productDao().upsertBatch(figures(*batch, withinReceived(*batch, batch->quantityAvailable + taken)));
             }
             ledger.deleteLedgerEntry(body.vendorId, body.batchId, body.invoiceId);
         });

@@ -381,7 +381,13 @@ void ChangeApplication::recalculateBalancesIfPending(const QString& vendorId) {
         qDebug().noquote() << "SyncService: [MERGE] Party balances wait for the balance recalculation";
         return;
     }
-    recalculation->recalculateBalances();
+    try {
+        recalculation->recalculateBalances();
+    } catch (const std::exception& e) {
+        // What was merged stays; the mark stays too, so the next application tries again.
+        qDebug().noquote() << "SyncService: [MERGE] Balance recalculation failed — " + QString::fromUtf8(e.what());
+        return;
+    }
     prefs->remove(recalculationKey(vendorId));
     qDebug().noquote() << "SyncService: [MERGE] Party balances recalculated from their transactions";
 }

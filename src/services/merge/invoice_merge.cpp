@@ -131,8 +131,16 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                         // With the document's own lines gone, a line id no row holds is new.
                         if (lineIdsKnown && line.lineItemId.present() && !heldLineIds.contains(line.lineItemId.value()))
                             invoices.insertLineItem(line);
-                        else
+                        else {
+                            // With its own lines gone, a stored row of this id is another bill's
+                            // (or another shop's): writing over it would move that line here.
+                            if (line.lineItemId.present())
+                                if (const auto other = invoices.getLineItemByLineItemId(line.lineItemId.value());
+                                    other && other->invoiceId != invoice.invoiceId)
+                                    throw RecordRefused(QStringLiteral("line ") + line.lineItemId.value() +
+                                                        QStringLiteral(" belongs to another invoice"));
                             invoices.upsertLineItem(line);
+                        }
                         if (line.lineItemId.present()) heldLineIds.insert(line.lineItemId.value());
                     }
                 }

@@ -126,9 +126,11 @@ void SalesReturnMerge::reconcileInvoiceReturns(AppDatabase& db, const QString& v
     const InvoiceStatus current = invoiceRow->status;
     // A return does not bring back a bill that was cancelled or never completed.
     if (!InvoiceMerge::holdsStock(current)) return;
+    // Returns are made only against completed bills, so one whose returns are all gone is completed
+    // again (and may be cancelled, paid and returned against as before).
     const InvoiceStatus status = !returns.empty() && allReturned ? InvoiceStatus::returned
                                  : anyReturned                   ? InvoiceStatus::partiallyReturned
-                                                                 : InvoiceStatus::delivered;
+                                                                 : InvoiceStatus::completed;
     if (status == current) return;
     InvoicesCompanion figures;
     figures.invoiceId = invoiceId;

@@ -184,15 +184,14 @@ PurchaseReturn PurchaseReturnService::processPurchaseReturn(std::vector<Purchase
 
         returns.upsertPurchaseReturn(PurchaseReturnMapper::toCompanion(r));
         returns.upsertPurchaseReturnLineItems(companionsOf(lines));
-        const QDateTime now = m_session.now();
         for (size_t i = 0; i < requests.size(); ++i) {
+            // Figures only: the batch keeps its version (and its author).
             ProductBatchesCompanion change;
             change.vendorId = vendorId;
             change.batchId = batches[i].batchId;
             change.productId = batches[i].productId;
             change.quantityAvailable = batches[i].quantityAvailable - requests[i].units;
             change.isSynced = false;
-            change.lastModifiedAt = now;
             products.upsertBatch(change);
             m_stock.seedLocalTransactionInTxn(*db, r.returnId, batches[i].batchId, int(-requests[i].units), vendorId);
         }

@@ -114,14 +114,25 @@ void SupplierService::saveSupplier(Supplier& supplier) {
                 recorded = true;
             }
         } else {
-            supplier.lastModifiedAt = m_session.now();
-            supplier.lastModifiedBy = m_session.userId();
-            supplier.isSynced = false;
-            SuppliersCompanion change = SupplierMapper::toCompanion(supplier);
-            // The balance follows the supplier's money records; a form opened before a purchase
-            // would otherwise put the old balance back.
-            change.outstandingBalance = Value<double>::absent();
-            suppliers.upsertSupplier(change);
+            // Only what the form edits, onto the supplier as it is stored now: its balance follows
+            // its money records, and a deletion or anything else written since the form opened
+            // stays as it is.
+            const auto stored = suppliers.getSupplierById(vendorId, supplier.supplierId);
+            if (!stored) throw AppException(QStringLiteral("Supplier not found"));
+            SuppliersCompanion change;
+            change.name = supplier.name;
+            change.phone = supplier.phone;
+            change.email = supplier.email;
+            change.gstNumber = supplier.gstNumber;
+            change.address = supplier.address;
+            change.city = supplier.city;
+            change.district = supplier.district;
+            change.state = supplier.state;
+            change.pincode = supplier.pincode;
+            change.lastModifiedAt = m_session.now();
+            change.lastModifiedBy = m_session.userId();
+            change.isSynced = false;
+            suppliers.updateSupplierByRowId(stored->id, change);
         }
         if (const auto stored = suppliers.getSupplierById(vendorId, supplier.supplierId))
             supplier = SupplierRowMapper::toModel(*stored);

@@ -262,6 +262,34 @@ TEST_F(TransactionDetailTest, ShareFailuresAreSaidInTheirOwnWords) {
     EXPECT_EQ(snack(), QStringLiteral("Could not save PDF: the page did not fit"));
 }
 
+TEST_F(TransactionDetailTest, ASecondVoucherOfTheSameSecondKeepsTheFirstAndSaysWhereItWent) {
+    signIn();
+    RecordingFileServices files(terminal->folder.path());
+    ctx().setFileServices(&files);
+    TransactionDetailScreen* screen = detail(receipt(0, 1500));
+    int finished = 0;
+    QObject::connect(screen, &TransactionDetailScreen::actionFinished, [&] { ++finished; });
+    screen->downloadPdf();
+    ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, 15000));
+    const QString first = QDir(terminal->folder.path()).filePath(QStringLiteral("Voucher_20250305-140709.pdf"));
+    QFile stamp(first);
+    ASSERT_TRUE(stamp.open(QIODevice::Append));
+    stamp.write("%kept");
+    stamp.close();
+
+    // No program on this counter opens a PDF: the user is told where the file went.
+    files.opens = false;
+    screen->downloadPdf();
+    ASSERT_TRUE(processEventsUntil([&] { return finished == 2; }, 15000));
+    const QString second = QDir(terminal->folder.path()).filePath(QStringLiteral("Voucher_20250305-140709_2.pdf"));
+    ASSERT_EQ(files.opened.size(), 2u);
+    EXPECT_EQ(files.opened[1], second);
+    EXPECT_EQ(snack(), QStringLiteral("Saved to ") + second);
+    ASSERT_TRUE(stamp.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stamp.readAll().endsWith("%kept")) << "the first voucher is left as it was";
+    ctx().setFileServices(nullptr);
+}
+
 TEST_F(TransactionDetailTest, TwoQuickDownloadsWriteAndOpenOneVoucher) {
     signIn();
     RecordingFileServices files(terminal->folder.path());

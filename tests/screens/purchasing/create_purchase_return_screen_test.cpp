@@ -40,8 +40,9 @@ protected:
         return s;
     }
     ProductBatch batch(const QString& id, const QString& supplierId, int available, double cost,
-                       const QString& productId = QStringLiteral("P1")) {
+                       const QString& productId = QStringLiteral("P1"), std::optional<double> gstRate = std::nullopt) {
         ProductBatch b(ctx().systemTime().now());
+        b.gstRate = gstRate;
         b.batchId = id;
         b.batchNumber = QStringLiteral("BN-") + id;
         b.productId = productId;
@@ -138,6 +139,25 @@ TEST_F(CreatePurchaseReturnScreenTest, TwoUnitsAtTwelvePercentAreStoredSplitAndL
         EXPECT_DOUBLE_EQ(lines[0].igst, inter ? 12 : 0);
         EXPECT_EQ(available(QStringLiteral("B") + id), 3);
     }
+}
+
+TEST_F(CreatePurchaseReturnScreenTest, AReturnIsTaxedAtTheRateItsBatchWasReceivedAt) {
+    signIn();
+    shop(QStringLiteral("Karnataka"));
+    // Received at 12 %; the product's rate has since gone up to 18 %.
+    product(QStringLiteral("P1"), 50, 80, 18);
+    const Supplier s = supplier(QStringLiteral("S1"));
+    batch(QStringLiteral("B1"), QStringLiteral("S1"), 5, 50, QStringLiteral("P1"), 12.0);
+    CreatePurchaseReturnScreen* screen = entry();
+    choose(screen, s);
+    EXPECT_EQ(screen->batchLine(0), QStringLiteral("Batch: BN-B1 • Cost: ₹50.0 • GST: 12.0%"));
+    press(screen->plusButton(0), 2);
+    EXPECT_EQ(screen->summaryTexts(),
+              (QStringList{QStringLiteral("₹100.00"), QStringLiteral("₹12.00"), QStringLiteral("₹112.00")}));
+    const auto lines = screen->linesFor(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].gstRate, 12);
+    EXPECT_DOUBLE_EQ(lines[0].cgst + lines[0].sgst, 12);
 }
 
 TEST_F(CreatePurchaseReturnScreenTest, QuantitiesStayBetweenNothingAndTheBatchsStock) {

@@ -467,6 +467,40 @@ TEST_F(SalesReturnScreensTest, ACancelledReturnLeavesTheListAndItsNotePrints) {
     EXPECT_EQ(available(QStringLiteral("B1")), 8);
 }
 
+TEST_F(SalesReturnScreensTest, ACashierWithoutTheReturnsKeyNeitherReachesNorChangesAReturn) {
+    const SalesReturn r = storedReturn(1, 100);
+    db().returnsDao().upsertSalesReturn(SalesReturnMapper::toCompanion(r));
+    struct Case {
+        const char* name;
+        QStringList permissions;
+        bool mayChange;
+    };
+    const Case cases[] = {
+        {"without the key", {QStringLiteral("sales_view"), QStringLiteral("sales_add_invoice")}, false},
+        {"with the key", {QStringLiteral("sales_view"), QStringLiteral("settings_sales_returns")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        User cashier = testUser(kVendor, QStringLiteral("cashier"));
+        cashier.permissions = c.permissions;
+        ctx().auth().setCurrentUser(cashier);
+        for (const char* path : {"/sales-returns", "/sales-returns/create"}) {
+            open<QWidget>(QString::fromLatin1(path));
+            ASSERT_TRUE(router->currentScreen());
+            EXPECT_EQ(router->currentScreen()->objectName() == QStringLiteral("accessDenied"), !c.mayChange) << path;
+        }
+        open<QWidget>(QStringLiteral("/sales-returns/detail"), r);
+        EXPECT_EQ(router->currentScreen()->objectName() == QStringLiteral("accessDenied"), !c.mayChange);
+        // Reached any other way, the detail offers no change without the key.
+        SalesReturnDetailScreen detail(ctx(), r);
+        EXPECT_EQ(!detail.editButton()->isHidden(), c.mayChange);
+        EXPECT_EQ(!detail.deleteButton()->isHidden(), c.mayChange);
+        ASSERT_TRUE(processEventsUntil([&] { return !detail.isLoading(); }));
+        router->go(QStringLiteral("/"));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+}
+
 TEST_F(SalesReturnScreensTest, AnInterStateReturnShowsItsIgst) {
     SalesReturn r = storedReturn(1, 0);
     r.subtotal = 100;

@@ -178,7 +178,8 @@ struct Counter {
     QString terminalKey;
     QMutex permissionMutex;
     QStringList permissions{QStringLiteral("sales_add_invoice"), QStringLiteral("sales_edit_invoice"),
-                            QStringLiteral("sales_finalize_draft"), QStringLiteral("sales_delete_invoice")};
+                            QStringLiteral("sales_finalize_draft"), QStringLiteral("sales_delete_invoice"),
+                            QStringLiteral("settings_sales_returns")};
     int lines = 0;
     TempFolder folder;
     Preferences preferences{folder.path()};

@@ -144,6 +144,23 @@ TEST_F(InvoiceChangesTest, RefusedChangesOfAStoredBill) {
          QStringLiteral("Draft invoices cannot be cancelled — delete them instead.")},
         {"cancel a returned bill", [&] { c.invoices->cancelInvoice(returned.invoiceId); },
          QStringLiteral("This invoice has sales returns. Cancel them before cancelling the invoice.")},
+        // A line id stored under another bill: written, it would move that bill's line here.
+        {"a new bill with another bill's line",
+         [&] {
+             InvoiceLineItem taken = c.line(QStringLiteral("B1"), 1);
+             taken.lineItemId = c.invoices->getInvoiceItems(sold.invoiceId)[0].lineItemId;
+             c.invoices->createInvoice(c.bill({taken}, InvoiceStatus::completed, 0));
+         },
+         QStringLiteral("Line ") + c.invoices->getInvoiceItems(sold.invoiceId)[0].lineItemId +
+             QStringLiteral(" belongs to another invoice.")},
+        {"a draft edited with another bill's line",
+         [&] {
+             InvoiceLineItem taken = c.line(QStringLiteral("B1"), 2);
+             taken.lineItemId = c.invoices->getInvoiceItems(sold.invoiceId)[0].lineItemId;
+             c.invoices->updateInvoice(d, {taken});
+         },
+         QStringLiteral("Line ") + c.invoices->getInvoiceItems(sold.invoiceId)[0].lineItemId +
+             QStringLiteral(" belongs to another invoice.")},
         {"a cashier cancels",
          [&] {
              c.permissions.removeAll(QStringLiteral("sales_delete_invoice"));

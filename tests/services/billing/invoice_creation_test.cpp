@@ -15,8 +15,15 @@ using books_test::posted;
 
 TEST_F(BillingTest, ACompletedBillTakesItsStockMoneyAndJournalInOneCommit) {
     c.batch(QStringLiteral("B1"), 10);
+    const QDateTime received = c.batchRow(QStringLiteral("B1")).lastModifiedAt;
+    const QDateTime customerVersion = c.app.customerDao().getCustomerById(kVendor, QStringLiteral("C1"))->lastModifiedAt;
+    c.clock.advanceMs(60000);
     const Invoice inv =
         c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 3)}, InvoiceStatus::completed, 200));
+    // The batch and the customer move by figures only: an edit of either on another counter wins.
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).lastModifiedAt, received);
+    EXPECT_FALSE(c.batchRow(QStringLiteral("B1")).isSynced);
+    EXPECT_EQ(c.app.customerDao().getCustomerById(kVendor, QStringLiteral("C1"))->lastModifiedAt, customerVersion);
 
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^V1-ABC-PH/\\d{4}/\\d{4,}$")).match(inv.invoiceNo).hasMatch())
         << inv.invoiceNo.toStdString();

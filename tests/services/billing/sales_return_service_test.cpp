@@ -141,7 +141,8 @@ TEST(SalesReturnService, AnUpdateMovesTheBatchAndTheMoneyByTheDifferenceAndACanc
     EXPECT_TRUE(shop.credit(r.returnId)->isDeleted);
     EXPECT_TRUE(shop.c.entries(QStringLiteral("salesReturn"), r.returnId).empty());
     EXPECT_EQ(shop.c.balance(QStringLiteral("C1")), 136.0);
-    EXPECT_EQ(shop.stored(bill).status, InvoiceStatus::delivered);
+    // Completed again: it may be cancelled or returned against as before.
+    EXPECT_EQ(shop.stored(bill).status, InvoiceStatus::completed);
     EXPECT_EQ(shop.linesOf(bill)[0].returnedQuantity, 0.0);
     EXPECT_TRUE(shop.returns.getAllReturns(0).empty());
 
@@ -229,6 +230,29 @@ TEST(SalesReturnService, RefusalsWriteNothing) {
              return [&s] { s.returns.deleteReturn(QStringLiteral("NOPE")); };
          },
          SalesReturnService::kNotFound},
+        // A cashier without the returns key, whichever call reaches the service.
+        {"a new return without the returns key",
+         [](Shop& s, const Invoice& bill) -> std::function<void()> {
+             s.c.permissions.removeAll(QStringLiteral("settings_sales_returns"));
+             return [&s, bill] { s.giveBack(bill, 2); };
+         },
+         QStringLiteral("You do not have permission to perform this action.")},
+        {"an edit without the returns key",
+         [](Shop& s, const Invoice& bill) -> std::function<void()> {
+             const SalesReturn r = s.giveBack(bill, 1);
+             s.c.permissions.removeAll(QStringLiteral("settings_sales_returns"));
+             return [&s, r, bill] {
+                 s.returns.updateReturn(s.storedReturn(r.returnId), s.take(s.linesOf(bill), 2), QString());
+             };
+         },
+         QStringLiteral("You do not have permission to perform this action.")},
+        {"a cancel without the returns key",
+         [](Shop& s, const Invoice& bill) -> std::function<void()> {
+             const SalesReturn r = s.giveBack(bill, 1);
+             s.c.permissions.removeAll(QStringLiteral("settings_sales_returns"));
+             return [&s, r] { s.returns.deleteReturn(r.returnId); };
+         },
+         QStringLiteral("You do not have permission to perform this action.")},
         {"a failure after the stock step",
          [](Shop& s, const Invoice& bill) -> std::function<void()> {
              s.c.conn().execute(QStringLiteral("CREATE TRIGGER refuse_money BEFORE INSERT ON financial_transactions "

@@ -113,9 +113,17 @@ TEST_F(BalanceHealTest, PartiesOlderThanThePruneKeepTheirBalances) {
     k7q.customer(QStringLiteral("NEW"), 700);
     k7q.conn().execute(QStringLiteral("UPDATE customers SET created_at = 9000 WHERE customer_id = 'NEW'"));
     cut = QDateTime::fromMSecsSinceEpoch(5000);
-    EXPECT_EQ(heal.healBalances(), (BalanceHealResult{1, 0}));
+    const BalanceHealResult r = heal.healBalances();
+    EXPECT_EQ(r, (BalanceHealResult{1, 0, 1}));
     EXPECT_EQ(k7q.customerBalance(QStringLiteral("OLD")), 700);
     EXPECT_EQ(k7q.customerBalance(QStringLiteral("NEW")), 0);
+    // The party left alone is said, never passed over as consistent.
+    EXPECT_EQ(FinancialMaintenanceService::resultText(r),
+              QStringLiteral("Balances recalculated: 1 customer(s) and 0 supplier(s) corrected — 1 party(ies) skipped "
+                             "(their history before the prune is not on this device)."));
+    EXPECT_EQ(FinancialMaintenanceService::resultText({0, 0, 2}),
+              QStringLiteral("Balances recalculated: 0 customer(s) and 0 supplier(s) corrected — 2 party(ies) skipped "
+                             "(their history before the prune is not on this device)."));
 }
 
 TEST_F(BalanceHealTest, NobodySignedInReadsNothing) {

@@ -152,6 +152,41 @@ TEST_F(BooksTest, TheSearchSkipsDeletedRowsAndKeepsWholeDays) {
     EXPECT_EQ(ids(k7q.financial.searchTransactions(s)), (QStringList{QStringLiteral("START"), QStringLiteral("LAST")}));
 }
 
+// Past 100,000 transactions the oldest still count: the search reads the whole history.
+TEST_F(BooksTest, TheSearchFindsTheOldestOfMoreThanAHundredThousandTransactions) {
+    k7q.conn().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, date, entity_name, "
+                                      "debit_amount, vendor_id, description) VALUES ('OLD-1', 1000, 'Asha Traders', "
+                                      "70, ?, 'Opening sale')"),
+                       {kVendor});
+    k7q.conn().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, date, entity_name, "
+                                      "debit_amount, vendor_id, description) "
+                                      "SELECT 'NEW-' || i, 2000000 + i, 'Walk-in', 10, ?, 'Sale' FROM "
+                                      "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                      "SELECT i FROM n)"),
+                       {kVendor});
+    FinancialService::Search s;
+    s.query = QStringLiteral("  ASHA ");
+    auto found = k7q.financial.searchTransactions(s);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].transactionId, QStringLiteral("OLD-1"));
+
+    s.query.clear();
+    s.minAmount = 50;
+    found = k7q.financial.searchTransactions(s);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].transactionId, QStringLiteral("OLD-1"));
+
+    // Paged without a filter, the last page ends with it.
+    s.minAmount.reset();
+    s.offset = 100000;
+    found = k7q.financial.searchTransactions(s);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].transactionId, QStringLiteral("OLD-1"));
+    s.ascending = true;
+    s.offset = 0;
+    EXPECT_EQ(k7q.financial.searchTransactions(s).at(0).transactionId, QStringLiteral("OLD-1"));
+}
+
 class ReconcilerTest : public BooksTest {
 protected:
     FinancialTransaction version(qint64 atMs, double debit, bool deleted = false,

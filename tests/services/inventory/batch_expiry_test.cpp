@@ -265,11 +265,21 @@ TEST_F(ExpiryTest, ADamageWriteOffTakesOnlyWhatTheBatchHolds) {
 }
 
 TEST_F(ExpiryTest, ADamageWriteOffEmptiesTheBatchOnceAndItsEchoChangesNothing) {
-    store(k7q, batchRow(QStringLiteral("B1"), k7q.clock.now().addDays(100), 4, 8, QString()));
+    ProductBatchesCompanion stored = batchRow(QStringLiteral("B1"), k7q.clock.now().addDays(100), 4, 8, QString());
+    const QDateTime edited = k7q.clock.now().addSecs(-3600);
+    stored.lastModifiedAt = edited;
+    stored.lastModifiedBy = QStringLiteral("U9");
+    stored.isSynced = true;
+    store(k7q, stored);
+    k7q.clock.advanceMs(60000);
     k7q.batches.markAsDamaged(QStringLiteral("B1"), 4, QStringLiteral("broken"));
 
     const ProductBatchRow b = k7q.batch(QStringLiteral("B1"));
     EXPECT_EQ(b.quantityAvailable, 0);
+    // The write-off moves a figure only: the batch keeps its version and goes up again.
+    EXPECT_EQ(b.lastModifiedAt, edited);
+    EXPECT_EQ(b.lastModifiedBy, QStringLiteral("U9"));
+    EXPECT_FALSE(b.isSynced);
     EXPECT_EQ(b.status, QStringLiteral("active"));
     EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).totalStock, 0);
     const auto records = k7q.damages();

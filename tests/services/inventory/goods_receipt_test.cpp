@@ -1,7 +1,12 @@
 // Goods receipts: batch numbers, merging into a batch or under a numbered variant, the tax split,
 // and the purchase with its money and journal effects, all or nothing.
 
+#include <cmath>
+#include <limits>
+
+#include "services/books/journal_rebuild_service.h"
 #include "services/inventory/batch_fixture.h"
+#include "support/log_capture.h"
 #include "utils/app_exception.h"
 
 namespace batch_test {
@@ -219,6 +224,48 @@ TEST_F(GoodsReceiptTest, AFailingLedgerSeedLeavesNothingBehind) {
     EXPECT_DOUBLE_EQ(k7q.supplierBalance(QStringLiteral("S1")), 0);
     EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).preferredSupplierId, std::nullopt);
     EXPECT_EQ(k7q.gateway.nudges(), nudges);
+}
+
+TEST_F(GoodsReceiptTest, AReceiptOfNoUnitsOrAtANegativeCostIsRefusedAndWritesNothing) {
+    struct Case {
+        const char* name;
+        int quantity;
+        double cost;
+    };
+    const Case cases[] = {
+        {"no units", 0, 50},
+        {"units taken away", -10, 50},
+        {"a negative cost", 10, -3},
+        {"a cost that is no number", 10, std::nan("")},
+        {"an endless cost", 10, std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(k7q.batches.addBatch(k7q.receipt(QStringLiteral("AB12"), c.quantity, c.cost)),
+                     ValidationException)
+            << c.name;
+    }
+    k7q.bridge.waitForPostings();
+    EXPECT_EQ(k7q.countRows(QStringLiteral("product_batches")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("financial_transactions")), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("stock_ledgers")), 0);
+    EXPECT_DOUBLE_EQ(k7q.supplierBalance(QStringLiteral("S1")), 0);
+    EXPECT_EQ(k7q.productRow(QStringLiteral("P1")).totalStock, 0);
+}
+
+TEST_F(GoodsReceiptTest, FreeGoodsAreStockWithNoEntryToPostNowOrOnARebuild) {
+    LogCapture log;
+    const ProductBatch b = k7q.batches.addBatch(k7q.receipt(QStringLiteral("FREE"), 10, 0));
+    EXPECT_EQ(k7q.batch(b.batchId).quantityAvailable, 10);
+    EXPECT_DOUBLE_EQ(k7q.supplierBalance(QStringLiteral("S1")), 0);
+    ASSERT_EQ(k7q.purchases(b.batchId).size(), 1u);
+    EXPECT_TRUE(k7q.entries(QStringLiteral("purchase"), k7q.purchases(b.batchId)[0].transactionId).empty());
+    EXPECT_FALSE(log.contains(QStringLiteral("not posted"))) << log.joined().toStdString();
+
+    // Nothing is missing from the journal, so a rebuild posts nothing and tries nothing.
+    JournalRebuildService rebuild{k7q.session(), k7q.bridge, k7q.preferences};
+    EXPECT_EQ(rebuild.reconcileJournal(), 0);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 0);
+    EXPECT_FALSE(log.contains(QStringLiteral("not posted"))) << log.joined().toStdString();
 }
 
 TEST_F(GoodsReceiptTest, AReceiptSoonToExpireGetsItsAlert) {

@@ -237,9 +237,12 @@ TEST_F(ProductServiceTest, AFormOpenedBeforeASaleSavesWithoutUndoingTheSale) {
     Product form = *k7q.products.getProduct(created.productId);
     ASSERT_EQ(form.totalStock, 10);
 
-    // A sale meanwhile.
+    // A sale meanwhile, and a goods receipt that names the product's supplier.
     k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("B1"), 7);
     k7q.app.productDao().updateProductTotalStock(kVendor, created.productId);
+    ProductsCompanion received;
+    received.preferredSupplierId = std::optional<QString>(QStringLiteral("S-NEW"));
+    k7q.app.productDao().updateProductById(created.productId, received);
 
     k7q.clock.advanceMs(60000);
     form.name = QStringLiteral("Paracetamol 650");
@@ -252,6 +255,7 @@ TEST_F(ProductServiceTest, AFormOpenedBeforeASaleSavesWithoutUndoingTheSale) {
     const ProductRow row = *k7q.app.productDao().getProductById(kVendor, created.productId);
     EXPECT_EQ(row.name, QStringLiteral("Paracetamol 650"));
     EXPECT_EQ(row.totalStock, 7);
+    EXPECT_EQ(row.preferredSupplierId, std::optional<QString>(QStringLiteral("S-NEW")));
     EXPECT_DOUBLE_EQ(row.margin, 50);
     EXPECT_EQ(row.createdBy, QStringLiteral("U1"));
     EXPECT_EQ(row.createdAt, created.createdAt);

@@ -138,8 +138,23 @@ TEST_F(StockHealTest, OutOfBoundsFiguresAreDeferredAndKept) {
     EXPECT_EQ(k7q.available(QStringLiteral("LOW")), 10);
     EXPECT_EQ(k7q.available(QStringLiteral("HIGH")), 15);
     EXPECT_EQ(r, (StockHealResult{0, 0, 0, 2}));
+    // Something was left to correct, so the run never says all is well.
     EXPECT_EQ(StockMaintenanceService::resultText(r),
-              QStringLiteral("Stock is already consistent — nothing to correct."));
+              QStringLiteral("Stock recalculated: 0 batch availability, 0 batch reservation(s), and 0 product "
+                             "total(s) corrected — 2 batch(es) deferred (sync this device and retry)."));
+}
+
+TEST_F(StockHealTest, ASaleCommittedAsTheRunStartsIsNotUndone) {
+    product(QStringLiteral("P1"), 20);
+    k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
+    // The run asks for the prune cut as it starts; a counter's sale commits at that moment.
+    StockMaintenanceService racing{k7q.session(), [this] {
+                                       invoice(InvoiceStatus::completed, QStringLiteral("B1"), 3);
+                                       k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("B1"), 17);
+                                       return std::optional<QDateTime>();
+                                   }};
+    EXPECT_EQ(racing.healStockConsistency(), (StockHealResult{0, 1, 0, 0}));
+    EXPECT_EQ(k7q.available(QStringLiteral("B1")), 17);
 }
 
 TEST_F(StockHealTest, ReservationsClearOnceAndTotalsFollowActiveBatches) {
@@ -221,7 +236,9 @@ TEST(StockHealText, TheSummaryNamesEachCountInItsPlace) {
              Case{
                  {4, 0, 0, 0},
                  "Stock recalculated: 0 batch availability, 4 batch reservation(s), and 0 product total(s) corrected."},
-             Case{{0, 0, 0, 4}, "Stock is already consistent — nothing to correct."},
+             Case{{0, 0, 0, 4},
+                  "Stock recalculated: 0 batch availability, 0 batch reservation(s), and 0 product total(s) corrected — "
+                  "4 batch(es) deferred (sync this device and retry)."},
              Case{{}, "Stock is already consistent — nothing to correct."},
          })
         EXPECT_EQ(StockMaintenanceService::resultText(c.result), QString::fromUtf8(c.text));

@@ -223,10 +223,11 @@ TEST_F(HubStockTest, TheHubTakesWhatItHoldsAndRefusesWhatItDoesNot) {
     EXPECT_EQ(taken.body, R"({"ok":true,"error":null})");
     EXPECT_TRUE(signedByHub(taken, nonce)) << "a counter trusts only a signed approval";
     EXPECT_EQ(available(QStringLiteral("B1")), 0);
-    // An ordinary local write: unsynced and stamped now, so it travels.
+    // A figure of this terminal: unsynced, so it travels, yet the batch keeps its version, so an
+    // edit of it made on another counter is not beaten.
     const ProductBatchRow b1 = *hub->app.productDao().getBatchById(kVendor, QStringLiteral("B1"));
     EXPECT_FALSE(b1.isSynced);
-    EXPECT_GT(b1.lastModifiedAt, before);
+    EXPECT_EQ(b1.lastModifiedAt, before);
     const auto entry = ledger(QStringLiteral("B1"), QStringLiteral("INV-1"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->appliedDelta, -5);
@@ -320,6 +321,9 @@ TEST_F(HubStockTest, AReservationIsTheQuantityHeldSoRetriesAndReleasesCountOnce)
         EXPECT_EQ(available(QStringLiteral("B1")), 5);
         EXPECT_FALSE(ledger(QStringLiteral("B1"), inv));
     }
+    // Every move was a figure of the hub's: the batch keeps the version it was received with.
+    EXPECT_EQ(hub->app.productDao().getBatchById(kVendor, QStringLiteral("B1"))->lastModifiedAt,
+              hub->clock.now().addDays(-3));
 
     // A release that overtakes its reserve: the reserve, when it comes, changes nothing.
     EXPECT_EQ(release(QStringLiteral("B1"), QStringLiteral("INV-9"), QStringLiteral("req-9")).status, 200);

@@ -5,6 +5,7 @@
 #include "database/daos/invoice_dao.h"
 #include "database/daos/returns_dao.h"
 #include "services/merge/catalogue_fixture.h"
+#include "support/log_capture.h"
 
 using namespace merge_test;
 
@@ -67,6 +68,28 @@ struct Counter : Terminal {
 };
 
 const QJsonArray kTwoLines{line("L1", "I1", "A", 3), line("L2", "I1", "B", 5)};
+
+TEST(InvoiceMerge, ABillNamingAnotherBillsLineIsRefusedAloneAndMovesNothing) {
+    Counter t;
+    t.invoices(invoice("I1", 5, "completed", kTwoLines));
+    ASSERT_EQ(t.stock(), (std::pair{17, 15}));
+    LogCapture log;
+    // I2's version names I1's line L1 (and a line of its own); I3 comes in the same set.
+    t.fromPeer(changeSet({{"invoices", QJsonArray{with(invoice("I2", 6, "completed",
+                                                                 {line("L1", "I2", "A", 4), line("L9", "I2", "B", 1)}),
+                                                         {{"invoiceNo", "V1-K7Q-PH/2612/0002"}}),
+                                                    with(invoice("I3", 6, "completed", {line("L3", "I3", "B", 2)}),
+                                                         {{"invoiceNo", "V1-K7Q-PH/2612/0003"}})}}}));
+    EXPECT_TRUE(log.contains("Refused invoices record I2: line L1 belongs to another invoice")) << log.joined().toStdString();
+    EXPECT_FALSE(t.app.invoiceDao().getInvoiceById(kVendor, "I2").has_value());
+    const auto l1 = t.app.invoiceDao().getLineItemByLineItemId("L1");
+    ASSERT_TRUE(l1.has_value());
+    EXPECT_EQ(l1->invoiceId, QStringLiteral("I1"));
+    EXPECT_EQ(l1->orderedQuantity, 3);
+    EXPECT_EQ(t.lines(), 2u);
+    EXPECT_TRUE(t.app.invoiceDao().getInvoiceById(kVendor, "I3").has_value());
+    EXPECT_EQ(t.stock(), (std::pair{17, 13}));
+}
 
 TEST(InvoiceMerge, EachVersionMovesStockOnce) {
     Counter t;
@@ -252,14 +275,14 @@ TEST(SalesReturnMerge, ReturnsAreSpreadOverTheBillsLinesInOrder) {
     }
 }
 
-TEST(SalesReturnMerge, TheOnlyReturnDeletedLeavesTheBillDelivered) {
+TEST(SalesReturnMerge, TheOnlyReturnDeletedLeavesTheBillCompletedAgain) {
     Counter t;
     t.invoices(invoice("I1", 3, "completed", {line("L1", "I1", "A", 10)}));
     t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 5, {returnLine("R1", "A", 4)})}}}));
     ASSERT_EQ(t.header()->status, InvoiceStatus::partiallyReturned);
     ASSERT_EQ(t.stock(), (std::pair{14, 20}));
     t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 9, {returnLine("R1", "A", 4)}, true)}}}));
-    EXPECT_EQ(t.header()->status, InvoiceStatus::delivered);
+    EXPECT_EQ(t.header()->status, InvoiceStatus::completed);
     EXPECT_EQ(returnedLines(t), (std::vector<ReturnedLine>{{0, "delivered"}}));
     EXPECT_EQ(t.stock(), (std::pair{10, 20}));
     EXPECT_EQ(t.header()->lastModifiedAt, QDateTime::fromString(at(3), Qt::ISODateWithMs));
@@ -297,7 +320,7 @@ TEST(SalesReturnMerge, AReturnWithdrawnBeforeItsBillArrivedLeavesTheBillAsAWithd
     Counter t;
     t.fromPeer(changeSet({{"salesReturns", QJsonArray{salesReturn("R1", 9, {returnLine("R1", "A", 4)}, true)}}}));
     t.invoices(invoice("I1", 3, "completed", {line("L1", "I1", "A", 10)}));
-    EXPECT_EQ(t.header()->status, InvoiceStatus::delivered);
+    EXPECT_EQ(t.header()->status, InvoiceStatus::completed);
     EXPECT_EQ(returnedLines(t), (std::vector<ReturnedLine>{{0, "delivered"}}));
     EXPECT_EQ(t.stock(), (std::pair{10, 20}));
     // A cancelled bill is not brought back by a return.

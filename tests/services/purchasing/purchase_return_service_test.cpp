@@ -106,7 +106,14 @@ TEST_F(PurchaseReturnTest, TheReturnedCountReadsPastTheEnginesLimitOfBoundValues
 
 TEST_F(PurchaseReturnTest, ACreatedReturnMovesStockMoneyAndBooksOnce) {
     k7q.batch("B1", 10);
+    const QDateTime received = k7q.batchRow("B1").lastModifiedAt;
+    const QDateTime supplierVersion = k7q.app.supplierDao().getSupplierById(kVendor, "S1")->lastModifiedAt;
+    k7q.clock.advanceMs(60000);
     const PurchaseReturn r = k7q.returnOf({k7q.line("B1", 2)});
+    // The batch and the supplier move by figures only: an edit of either elsewhere keeps winning.
+    EXPECT_EQ(k7q.batchRow("B1").lastModifiedAt, received);
+    EXPECT_EQ(k7q.app.supplierDao().getSupplierById(kVendor, "S1")->lastModifiedAt, supplierVersion);
+    EXPECT_FALSE(k7q.app.supplierDao().getSupplierById(kVendor, "S1")->isSynced);
 
     EXPECT_TRUE(r.returnId.startsWith("V1-K7Q-PRET-")) << r.returnId.toStdString();
     EXPECT_TRUE(r.returnNo.startsWith("V1-PR-K7Q-U1-")) << r.returnNo.toStdString();

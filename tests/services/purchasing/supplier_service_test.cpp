@@ -178,6 +178,34 @@ TEST_F(SupplierServiceTest, AnEditKeepsTheBalanceTheReceiptsMadeAndIsStampedForU
     EXPECT_EQ(k7q.countRows("suppliers"), 1);
 }
 
+TEST_F(SupplierServiceTest, AnEditWritesOnlyTheFormsFieldsOverWhatWasStoredSince) {
+    Supplier s = newSupplier("S1", "Ramesh");
+    k7q.suppliers.saveSupplier(s);
+    Supplier form = *k7q.suppliers.getSupplierById("S1"); // the form opens
+    // Meanwhile another counter's deletion arrives.
+    k7q.conn().execute(QStringLiteral("UPDATE suppliers SET is_deleted = 1, deleted_by = 'U7', is_active = 0 "
+                                      "WHERE supplier_id = 'S1'"));
+    k7q.clock.advanceMs(60000);
+    form.phone = QStringLiteral("9876543210");
+    form.createdBy = QStringLiteral("forged");
+    form.createdAt = QDateTime::fromMSecsSinceEpoch(1);
+    k7q.suppliers.saveSupplier(form);
+
+    const SupplierRow stored = *k7q.app.supplierDao().getSupplierById(kVendor, "S1");
+    EXPECT_EQ(stored.phone, std::optional<QString>(QStringLiteral("9876543210")));
+    EXPECT_TRUE(stored.isDeleted) << "a supplier deleted elsewhere does not come back";
+    EXPECT_FALSE(stored.isActive);
+    EXPECT_EQ(stored.deletedBy, std::optional<QString>(QStringLiteral("U7")));
+    EXPECT_EQ(stored.createdBy, s.createdBy);
+    EXPECT_EQ(stored.createdAt, s.createdAt);
+
+    // A supplier not stored at all is not made by an edit.
+    Supplier ghost = form;
+    ghost.supplierId = QStringLiteral("S-GONE");
+    EXPECT_THROW(k7q.suppliers.saveSupplier(ghost), AppException);
+    EXPECT_FALSE(k7q.app.supplierDao().getSupplierById(kVendor, "S-GONE").has_value());
+}
+
 TEST_F(SupplierServiceTest, DeletingNeedsTheRightAndHidesTheSupplierFromTheLists) {
     k7q.supplierRow("S1", "Owed", 900);
     const qint64 rowId = k7q.app.supplierDao().getSupplierById(kVendor, "S1")->id;
