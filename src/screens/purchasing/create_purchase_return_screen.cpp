@@ -25,12 +25,13 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/number_forms.h"
 
 namespace {
 
 constexpr int kMessageMs = 4000;
 
-QString rupees(double amount) { return QStringLiteral("₹") + QString::number(amount, 'f', 2); }
+QString rupees(double amount) { return NumberForms::screenMoney(amount); }
 
 // A plain decimal with at least one digit after the point: 12 → "12.0", 12.5 → "12.5".
 QString plainDecimal(double value) {

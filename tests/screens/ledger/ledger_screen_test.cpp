@@ -44,12 +44,15 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         double credit;
         const char* net;
         const char* totalDebit;
+        // Who owes: more debit is owed to the shop (green, rising), more credit by it (red, falling).
+        const char* colour;
+        const char* trend;
     };
     const Case cases[] = {
-        {"more out than in", 1500, 1000, "−₹500.00", "₹1,500.00"},
-        {"more in than out", 1000, 1500, "+₹500.00", "₹1,000.00"},
-        {"even", 250, 250, "+₹0.00", "₹250.00"},
-        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00"},
+        {"owed to the shop", 1500, 1000, "−₹500.00", "₹1,500.00", "#2E7D32", "↗"},
+        {"owed by the shop", 1000, 1500, "+₹500.00", "₹1,000.00", "#C62828", "↘"},
+        {"even", 250, 250, "+₹0.00", "₹250.00", "#475569", ""},
+        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00", "#2E7D32", "↗"},
     };
     signIn(QStringLiteral("manager"), kViewer);
     for (const Case& c : cases) {
@@ -59,6 +62,8 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         LedgerScreen* screen = open();
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->netLabel()->text(), QString::fromUtf8(c.net)) << c.name;
+        EXPECT_TRUE(screen->netLabel()->styleSheet().contains(QString::fromUtf8(c.colour))) << c.name;
+        EXPECT_EQ(screen->netTrendLabel()->text(), QString::fromUtf8(c.trend)) << c.name;
         EXPECT_EQ(screen->totalDebitLabel()->text(), QString::fromUtf8(c.totalDebit)) << c.name;
         EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("2 RECORDS")) << c.name;
         EXPECT_TRUE(screen->summaryStrip()->isVisible()) << c.name;
