@@ -49,8 +49,8 @@ QString screenMoney(Money value) {
     // Grouped from the whole paise, so no double reaches the digits: 12,34,567.50 stays exact.
     static const QLocale india(QStringLiteral("en_IN"));
     const qint64 magnitude = value.paise() < 0 ? -value.paise() : value.paise();
-    const QString digits = india.toString(magnitude / 100) + u'.' +
-                           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    const QString digits =
+        india.toString(magnitude / 100) + u'.' + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     return (value.paise() < 0 ? QStringLiteral("−₹") : QStringLiteral("₹")) + digits;
 }
 

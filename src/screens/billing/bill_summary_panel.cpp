@@ -16,7 +16,6 @@ using BillParts::caption;
 
 namespace {
 
-
 QString modeIcon(const QString& mode) {
     if (mode == QStringLiteral("Cash")) return QStringLiteral("💵");
     if (mode == QStringLiteral("UPI")) return QStringLiteral("▦");

@@ -330,8 +330,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
-                                NumberForms::whole(l.orderedQuantity) + u' ' + l.unit,
-                                NumberForms::screenMoney(l.rate), rupees(lineTotal(l))};
+                                NumberForms::whole(l.orderedQuantity) + u' ' + l.unit, NumberForms::screenMoney(l.rate),
+                                rupees(lineTotal(l))};
         grid->addWidget(row, i + 1, 0);
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = new QLabel(cells[c], box);
@@ -380,9 +380,7 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
         ++row;
     };
     put(QStringLiteral("Subtotal (MRP)"), rupees(mrp));
-    put(QStringLiteral("Gross Discount"),
-        rupees(-discount),
-        QStringLiteral("color: #16a34a;"));
+    put(QStringLiteral("Gross Discount"), rupees(-discount), QStringLiteral("color: #16a34a;"));
     put(QStringLiteral("Taxable Amount"), rupees(Money::of(m_invoice.subtotal)));
     put(QStringLiteral("GST"), rupees(tax));
     auto* rule = new QFrame(box);

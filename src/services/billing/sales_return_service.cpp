@@ -172,7 +172,8 @@ SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLi
     const Money soldAmount = Money::of(invoiceLine.amount > 0 ? invoiceLine.amount : round2(invoiceLine.rate * sold));
     Money soldTax = Money::of(invoiceLine.cgst) + Money::of(invoiceLine.sgst) + Money::of(invoiceLine.igst);
     // A line stored without its tax figures is taxed at its rate.
-    if (soldTax.paise() <= 0 && line.gstRate > 0) soldTax = Money::of(round2(soldAmount.rupees() * line.gstRate / 100.0));
+    if (soldTax.paise() <= 0 && line.gstRate > 0)
+        soldTax = Money::of(round2(soldAmount.rupees() * line.gstRate / 100.0));
     const Money soldGross = soldAmount + soldTax;
     const double before = sold > 0 ? std::clamp(returnedBefore, 0.0, sold) : 0.0;
     const double after = sold > 0 ? std::clamp(before + quantity, 0.0, sold) : 0.0;

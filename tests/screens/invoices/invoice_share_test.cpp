@@ -290,8 +290,8 @@ TEST_F(InvoiceShareTest, TheSharedPdfsFooterAddsTheRowsTaxesAndRoundOffUpToItsTo
     // Every footer row, in the order a reader meets them.
     QStringList labels;
     qint64 footerSum = 0;
-    static const QRegularExpression row(
-        QStringLiteral("(Taxable Amount|CGST|SGST|IGST|Delivery Charges|Discount|Round Off): Rs\\. (-?[0-9]+\\.[0-9]{2})"));
+    static const QRegularExpression row(QStringLiteral(
+        "(Taxable Amount|CGST|SGST|IGST|Delivery Charges|Discount|Round Off): Rs\\. (-?[0-9]+\\.[0-9]{2})"));
     for (auto it = row.globalMatch(pdf); it.hasNext();) {
         const auto m = it.next();
         labels << m.captured(1);

@@ -1,6 +1,9 @@
 // The money ledger page: what it lists and totals, how it pages and filters, its keys and tiles,
 // and what its exports hold.
 
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -11,6 +14,7 @@
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
+#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 
 using namespace ledger_screens;
@@ -290,6 +294,43 @@ TEST_F(LedgerScreenTest, TheFilterPanelIsADrawerOnWideWindowsAndASheetOnNarrowOn
     ASSERT_TRUE(processEventsUntil([&] { return !screen->filterPanel()->isVisible(); }));
     screen->toggleType(T::paymentReceived);
     EXPECT_TRUE(screen->activeFilterChips().isEmpty());
+}
+
+// Under the application's own style a push button is filled blue and set in large type: a toggle
+// that is off must still show its label on white, and every column must stay inside the drawer.
+TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableAndTheirRightColumnStaysInTheDrawer) {
+    const QString previous = qApp->styleSheet();
+    qApp->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    signIn();
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->toggleType(T::sale);
+    screen->openFilters();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->filterPanel()->isVisible(); }));
+    auto* scroll = screen->filterPanel()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QWidget* viewport = scroll->viewport();
+    const QList<QPushButton*> toggles =
+        screen->filterPanel()->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
+    ASSERT_EQ(toggles.size(), 9 + 3 + 6);
+    for (QPushButton* t : toggles) {
+        const QString name = t->property("value").toString();
+        const QRect inView(t->mapTo(viewport, QPoint(0, 0)), t->size());
+        EXPECT_GE(inView.left(), 0) << qPrintable(name);
+        EXPECT_LE(inView.right(), viewport->width()) << qPrintable(name);
+        const QImage face = t->grab().toImage();
+        const QColor inside = face.pixelColor(face.width() / 2, 3);
+        if (t->isChecked())
+            EXPECT_NE(inside, QColor(Qt::white)) << qPrintable(name);
+        else
+            EXPECT_EQ(inside, QColor(Qt::white)) << qPrintable(name);
+    }
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    QPushButton* chip = screen->findChild<QPushButton*>(QStringLiteral("filterChip"));
+    ASSERT_TRUE(chip);
+    const QImage face = chip->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 2, 3), QColor(Qt::white)) << qPrintable(chip->text());
+    qApp->setStyleSheet(previous);
 }
 
 // ---- keys, tiles and tools ----

@@ -93,10 +93,12 @@ TEST(SalesReturnLine, EverySplitOfALinesUnitsGivesBackWhatTheLineChargedAndNoRet
             line.igst = line.cgst + line.sgst;
             line.cgst = line.sgst = 0;
         }
-        const Money charged = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
+        const Money charged =
+            Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
         // At a partial refund the units together give back that share of the line, to the paisa.
         const Money due = Money::fromPaise(std::llround(double(charged.paise()) * c.refund / 100.0));
-        const Money dueAmount = Money::fromPaise(std::llround(double(Money::of(line.amount).paise()) * c.refund / 100.0));
+        const Money dueAmount =
+            Money::fromPaise(std::llround(double(Money::of(line.amount).paise()) * c.refund / 100.0));
         for (const std::vector<int>& parts : splitsOf(c.units)) {
             Money credited;
             Money amounts;
