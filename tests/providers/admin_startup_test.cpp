@@ -11,6 +11,7 @@
 #include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
 #include "database/daos/misc_dao.h"
+#include "database/daos/product_dao.h"
 #include "providers/books_services.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"

@@ -189,7 +189,7 @@ const InventoryLossScreen::PagedList& InventoryLossScreen::list(Tab tab) const {
 
 double InventoryLossScreen::potentialLoss(const ProductBatch& b) { return b.costPrice * b.quantityAvailable; }
 
-QString InventoryLossScreen::money(double value) { return NumberForms::thousandsMoney(value); }
+QString InventoryLossScreen::money(double value) { return NumberForms::screenMoney(value); }
 
 // ---- loading ----
 

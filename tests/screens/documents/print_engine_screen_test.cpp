@@ -641,7 +641,7 @@ TEST_F(PrintEngineScreenTest, OnAWideWindowTheCardsKeepTheirWidthInTheMiddleOfTh
         open(width);
         QRect cards;
         for (PrinterType type : {PrinterType::Thermal, PrinterType::DotMatrix, PrinterType::Inkjet, PrinterType::Laser})
-            if (PrinterTypeCard* card = screen->printerTypeCard(type))
+            if (auto* card = screen->printerTypeCard(type))
                 cards |= QRect(card->mapTo(screen.get(), QPoint(0, 0)), card->size());
         ASSERT_FALSE(cards.isEmpty());
         EXPECT_LE(cards.width(), PrintEngineScreen::kContentWidth);

@@ -1,6 +1,8 @@
 // A return line's credit: whatever the order and the sizes of the returns a line's units go back in,
 // together they give back what the line charged, and no return more than is left of it.
 
+#include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "models/invoice_line_item.h"
