@@ -165,8 +165,8 @@ SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLi
     // returned share of what the bill's line took, to the paisa. Each figure is the worth of the units
     // up to this return's last less the worth of those returned before, so rounding never piles up
     // across returns: two returns of one unit of a ₹179.99 line credit 90.00 and 89.99. The tax is
-    // what is left of the refunded gross after its taxable part, then split, so no return pays back
-    // more tax than the line took (rounding each half again would add a paisa on odd amounts).
+    // the line's whole tax shared the same way, then split, so no return pays back more tax than the
+    // line took (rounding each half on its own would add a paisa on odd amounts).
     const double sold = soldOf(invoiceLine);
     const double refund = invoiceLine.refundPercentage / 100.0;
     const Money soldAmount = Money::of(invoiceLine.amount > 0 ? invoiceLine.amount : round2(invoiceLine.rate * sold));
@@ -174,7 +174,6 @@ SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLi
     // A line stored without its tax figures is taxed at its rate.
     if (soldTax.paise() <= 0 && line.gstRate > 0)
         soldTax = Money::of(round2(soldAmount.rupees() * line.gstRate / 100.0));
-    const Money soldGross = soldAmount + soldTax;
     const double before = sold > 0 ? std::clamp(returnedBefore, 0.0, sold) : 0.0;
     const double after = sold > 0 ? std::clamp(before + quantity, 0.0, sold) : 0.0;
     // The refunded worth of the line's first `units` units, halves of a paisa away from zero.
@@ -182,8 +181,7 @@ SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLi
         return sold > 0 ? Money::fromPaise(std::llround(double(whole.paise()) * (units / sold) * refund)) : Money{};
     };
     const Money amount = worth(soldAmount, after) - worth(soldAmount, before);
-    const Money gross = worth(soldGross, after) - worth(soldGross, before);
-    const Money tax = std::max(Money{}, gross - amount);
+    const Money tax = worth(soldTax, after) - worth(soldTax, before);
     line.amount = amount.rupees();
     if (invoiceLine.igst > 0) {
         line.igst = tax.rupees();

@@ -118,7 +118,8 @@ TEST_F(BillingSaveTest, ACreditBillIsMadeByKeysAlone) {
     // The key is written beside the switch; it turns the switch whatever holds the focus.
     EXPECT_EQ(finalize->paidKeyHint()->text(), FinalizeInvoiceDialog::kPaidKey.toString(QKeySequence::NativeText));
     ASSERT_TRUE(finalize->isPaid());
-    ASSERT_EQ(QApplication::focusWidget(), finalize->amountField());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finalize));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == finalize->amountField(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
     EXPECT_FALSE(finalize->isPaid());
     EXPECT_FALSE(finalize->paidSwitch()->isChecked());

@@ -2,6 +2,7 @@
 // step, how the line keys move the selection and change the selected line, and what the summary
 // shows.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,7 +127,8 @@ TEST_F(BillingScreenTest, ACartWithLinesIsKeptOnEnterAndDiscardedOnlyByItsButton
     EXPECT_FALSE(closed);
     EXPECT_EQ(ask->cancelButton()->text(), CreateInvoiceScreen::kKeepBill);
     EXPECT_EQ(ask->confirmButton()->text(), CreateInvoiceScreen::kDiscard);
-    EXPECT_EQ(QApplication::focusWidget(), ask->cancelButton());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ask));
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == ask->cancelButton(); }));
     QTest::keyClick(ask->cancelButton(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return openDialogs<ConfirmationDialog>() == 0; }));
     EXPECT_FALSE(closed);

@@ -280,6 +280,8 @@ TEST_F(PurchaseEntryTest, TheDatePickerTakesItsDateOnEnterAndTheSupplierChoiceLe
     }));
     auto* calendar = picker->findChild<QCalendarWidget*>();
     ASSERT_TRUE(calendar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    ASSERT_TRUE(processEventsUntil([&] { return calendar->isAncestorOf(QApplication::focusWidget()); }));
     // The arrows move the day in the calendar, and Enter there takes it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_EQ(calendar->selectedDate(), today.addDays(-1));
@@ -289,7 +291,10 @@ TEST_F(PurchaseEntryTest, TheDatePickerTakesItsDateOnEnterAndTheSupplierChoiceLe
     EXPECT_EQ(screen->date(Entry::DateKind::purchase).date(), today.addDays(-1));
 
     // The supplier is chosen by keys, and what is typed next is the supplier's invoice number.
-    if (QApplication::activeWindow() != screen->window()) screen->window()->activateWindow();
+    if (QApplication::activeWindow() != screen->window()) {
+        screen->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+    }
     QTest::keyClick(screen, Qt::Key_F2);
     auto* suppliers = qobject_cast<receipt::SupplierSearchDelegate*>(router->currentScreen());
     ASSERT_TRUE(suppliers);

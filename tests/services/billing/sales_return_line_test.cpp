@@ -88,6 +88,7 @@ TEST(SalesReturnLine, EverySplitOfALinesUnitsGivesBackWhatTheLineChargedAndNoRet
         {"6 at ₹41.67 with 28 % inter-state", 6, 41.67, 28, 100, true},
         {"4 at ₹17.49 with 12 %, 80 % refunded", 4, 17.49, 12, 80, false},
         {"5 at ₹0.07 with 12 %", 5, 0.07, 12, 100, false},
+        {"3 at ₹0.34 with 1 %: two paise of tax over three units", 3, 0.34, 1, 100, false},
     };
     for (const Case& c : cases) {
         InvoiceLineItem line = soldLine(c.units, c.rate, c.gstRate, c.refund);
@@ -97,10 +98,15 @@ TEST(SalesReturnLine, EverySplitOfALinesUnitsGivesBackWhatTheLineChargedAndNoRet
         }
         const Money charged =
             Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-        // At a partial refund the units together give back that share of the line, to the paisa.
-        const Money due = Money::fromPaise(std::llround(double(charged.paise()) * c.refund / 100.0));
-        const Money dueAmount =
-            Money::fromPaise(std::llround(double(Money::of(line.amount).paise()) * c.refund / 100.0));
+        // At a partial refund the units together give back that share of the line's amount and of its
+        // tax, each to the paisa; at a full refund, exactly what the line charged.
+        const auto share = [&](Money m) {
+            return Money::fromPaise(std::llround(double(m.paise()) * c.refund / 100.0));
+        };
+        const Money dueAmount = share(Money::of(line.amount));
+        const Money due = dueAmount + share(charged - Money::of(line.amount));
+        ASSERT_LE(due, charged) << c.name;
+        if (c.refund == 100) ASSERT_EQ(due, charged) << c.name;
         for (const std::vector<int>& parts : splitsOf(c.units)) {
             Money credited;
             Money amounts;
