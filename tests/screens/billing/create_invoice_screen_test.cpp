@@ -371,7 +371,7 @@ TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QStringLiteral("−₹21.43"));
     QFrame* card = screen->itemCard(0);
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemQty"))->text(), QStringLiteral("2 strip @ ₹89.29"));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹21"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹21.43"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(), QStringLiteral("₹199.99"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTags"))->text(), QStringLiteral("Batch: NO-P1"));
 }
