@@ -106,7 +106,9 @@ TEST(SalesReturnLine, EverySplitOfALinesUnitsGivesBackWhatTheLineChargedAndNoRet
         const Money dueAmount = share(Money::of(line.amount));
         const Money due = dueAmount + share(charged - Money::of(line.amount));
         ASSERT_LE(due, charged) << c.name;
-        if (c.refund == 100) ASSERT_EQ(due, charged) << c.name;
+        if (c.refund == 100) {
+            ASSERT_EQ(due, charged) << c.name;
+        }
         for (const std::vector<int>& parts : splitsOf(c.units)) {
             Money credited;
             Money amounts;
@@ -116,7 +118,10 @@ TEST(SalesReturnLine, EverySplitOfALinesUnitsGivesBackWhatTheLineChargedAndNoRet
                 const Money credit = creditOf(r);
                 EXPECT_GE(credit.paise(), 0) << c.name << " " << qPrintable(textOf(parts));
                 EXPECT_LE(credit, due - credited) << c.name << " " << qPrintable(textOf(parts)) << " part " << part;
-                if (c.igst) EXPECT_TRUE(r.cgst == 0 && r.sgst == 0) << c.name; // the tax as the bill split it
+                // The tax as the bill split it.
+                if (c.igst) {
+                    EXPECT_TRUE(r.cgst == 0 && r.sgst == 0) << c.name;
+                }
                 credited += credit;
                 amounts += Money::of(r.amount);
                 before += part;
