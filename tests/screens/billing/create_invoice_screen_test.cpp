@@ -333,7 +333,7 @@ TEST_F(BillingScreenTest, TheSummaryShowsTheStoredFigures) {
         const char* roundOff; // none: no row
         const char* total;
     };
-    const Case cases[] = {{100.40, "−₹0.40", "₹100"}, {100.50, "₹0.50", "₹101"}, {100.00, nullptr, "₹100"}};
+    const Case cases[] = {{100.40, "−₹0.40", "₹100.00"}, {100.50, "₹0.50", "₹101.00"}, {100.00, nullptr, "₹100.00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sellingPrice);
         product(QStringLiteral("P1"), c.sellingPrice, 0);

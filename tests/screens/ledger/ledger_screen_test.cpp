@@ -310,6 +310,8 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableAndTheirRightColumnStaysInTh
     auto* scroll = screen->filterPanel()->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     QWidget* viewport = scroll->viewport();
+    // The toggles of the panel drawn before the choice go at the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<QPushButton*> toggles =
         screen->filterPanel()->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
     ASSERT_EQ(toggles.size(), 9 + 3 + 6);
