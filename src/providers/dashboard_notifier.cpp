@@ -80,9 +80,16 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
             for (const auto& [key, count] : database.getDatabaseStats(vendorId)) basic.stats.insert(key, count);
         },
         [&] {
-            const auto rows = db->miscDao().getUnacknowledgedAlerts(vendorId);
-            for (std::size_t i = 0; i < rows.size() && i < std::size_t(DashboardState::kAlertCount); ++i)
-                basic.alerts.push_back(ExpiryAlertRowMapper::toModel(rows[i]));
+            // An alert outlives its batch's stock: a batch written off (or sold out, or gone) since
+            // has nothing left to watch, and "-1 days left" on the shelf would be untrue.
+            for (const ExpiryAlertRow& row : db->miscDao().getUnacknowledgedAlerts(vendorId)) {
+                if (basic.alerts.size() >= std::size_t(DashboardState::kAlertCount)) break;
+                const auto batch = db->productDao().getBatchById(vendorId, row.batchId);
+                if (!batch || batch->isDeleted || batch->status != QLatin1String("active") ||
+                    batch->quantityAvailable <= 0)
+                    continue;
+                basic.alerts.push_back(ExpiryAlertRowMapper::toModel(row));
+            }
         },
         [&] { basic.todayRevenue = salesRevenueInRange(*db, vendorId, dayStart, now); },
         [&] { basic.monthRevenue = salesRevenueInRange(*db, vendorId, monthStart, now); },

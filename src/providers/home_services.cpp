@@ -1,5 +1,6 @@
 #include "providers/home_services.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include "providers/admin_startup.h"
@@ -43,6 +44,7 @@ private:
 
 HomeServices::HomeServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {
     m_jobs.setMaxThreadCount(6);
+    if (QCoreApplication* app = QCoreApplication::instance()) m_gui.moveToThread(app->thread());
 }
 
 HomeServices::~HomeServices() { m_jobs.waitForDone(); }
@@ -90,10 +92,13 @@ void HomeServices::runAdministratorStartup(const std::optional<User>& user) {
         runStep(QStringLiteral("JournalBridgeService.backfillHistoricalTransactions"),
                 [jobs] { jobs->backfillHistoricalTransactions(); });
     });
-    m_jobs.start([jobs, ready] {
+    m_jobs.start([this, jobs, ready] {
         if (ready) ready();
         runStep(QStringLiteral("BatchExpiryService.runDailyExpiryCheckIfDue"),
                 [jobs] { jobs->runDailyExpiryCheckIfDue(); });
+        // A batch written off now must leave the expiry watch at once, not at the next reload.
+        QMetaObject::invokeMethod(
+            &m_gui, [this] { dashboard().invalidate(); }, Qt::QueuedConnection);
     });
 }
 

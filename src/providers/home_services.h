@@ -110,7 +110,8 @@ public:
 
     // The administrators' part of the first start-up after a sign-in: for a user whose role is
     // "admin" or "manager", waits for the seeding of the system accounts, then starts the journal
-    // backfill and the daily expiry check on the jobs pool without waiting for them. Anyone else
+    // backfill and the daily expiry check on the jobs pool without waiting for them (the dashboard
+    // reads its figures again once the check has written off what expired). Anyone else
     // starts nothing. Blocking (the seeding); a failed step is logged and the next still starts.
     void runAdministratorStartup(const std::optional<User>& user);
     // Work those jobs wait for before they start, on their own pool thread: the demo shop's seeding,
@@ -150,6 +151,8 @@ private:
     std::function<void()> m_prerequisite;
 
     QThreadPool m_jobs;
+    // Lives on the GUI thread: a job's word for the dashboard is delivered there, and dropped with it.
+    QObject m_gui;
     HomeSync* m_engineSync = nullptr;
     AdminStartupJobs* m_ownAdminJobs = nullptr;
     TaxonomyCheck* m_ownTaxonomy = nullptr;

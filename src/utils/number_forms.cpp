@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 #include "utils/round.h"
 
@@ -37,6 +38,20 @@ QString thousandsMoney(double value) {
     const double r = rounded(value);
     const QString digits = english.toString(std::fabs(r), 'f', 2);
     return (r < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
+}
+
+QString screenMoney(double value) {
+    if (!std::isfinite(value)) return screenMoney(Money{});
+    return screenMoney(Money::of(rounded(value)));
+}
+
+QString screenMoney(Money value) {
+    // Grouped from the whole paise, so no double reaches the digits: 12,34,567.50 stays exact.
+    static const QLocale india(QStringLiteral("en_IN"));
+    const qint64 magnitude = value.paise() < 0 ? -value.paise() : value.paise();
+    const QString digits =
+        india.toString(magnitude / 100) + u'.' + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return (value.paise() < 0 ? QStringLiteral("−₹") : QStringLiteral("₹")) + digits;
 }
 
 } // namespace NumberForms

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Money;
+
 // The number forms of printed documents and shared texts.
 namespace NumberForms {
 // Two decimals, halves away from zero (as round2), no grouping; a value that rounds to zero has no sign.
@@ -15,4 +17,9 @@ QString indianMoney(double value);
 // "₹" and digits grouped by thousands with two decimals: 1234567.5 gives "₹1,234,567.50", -200 gives
 // "-₹200.00".
 QString thousandsMoney(double value);
+// A money figure as every screen shows it: "₹", Indian digit grouping and two decimals, halves away
+// from zero, a negative figure with a true minus sign ("−₹27.32") and no sign on zero. What is
+// stored keeps its own precision; only the figure shown is rounded.
+QString screenMoney(double value);
+QString screenMoney(Money value);
 } // namespace NumberForms

@@ -114,8 +114,9 @@ bool KeyboardListView::eventFilter(QObject* watched, QEvent* event) {
             moveTo(qMax(m_selected - 1, 0));
             return true;
         case Qt::Key_Return:
-            if (m_selected < 0) break;
-            if (m_onSelect) m_onSelect(m_selected);
+            // The only hit of a search is the one meant: Enter takes it without a Down first.
+            if (m_selected < 0 && m_count != 1) break;
+            if (m_onSelect) m_onSelect(m_selected < 0 ? 0 : m_selected);
             return true;
         default: break;
         }

@@ -16,7 +16,8 @@ class QVBoxLayout;
 //   highlight wraps around at both ends, and a held key counts once (its repeats are let through);
 // - bounded (the party pages of the money screens): a new list starts with no row highlighted, Down
 //   goes to the first row and stops at the last, Up stops at the first, a held key keeps moving,
-//   and Up or Enter with no row highlighted are let through (Enter then submits the query field).
+//   and Up or Enter with no row highlighted are let through (Enter then submits the query field),
+//   except that Enter on a list of one row chooses it.
 //   The list scrolls to keep the highlighted row in view.
 class KeyboardListView : public QWidget {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // The administrators' part of the home screen's first start-up, over a context's own services:
 // the accounts are seeded first, then the journal backfill and the daily expiry check run once.
 
+#include <QSignalSpy>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -10,7 +11,9 @@
 #include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
 #include "database/daos/misc_dao.h"
+#include "database/daos/product_dao.h"
 #include "providers/books_services.h"
+#include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/books/journal_rebuild_service.h"
@@ -131,6 +134,34 @@ TEST_F(AdminStartupTest, TheJobsWaitForTheRegisteredPrerequisite) {
     ctx->home().waitForJobs();
     onWorker([&] { ctx->books().journalBridge().waitForPostings(); });
     EXPECT_EQ(count(QStringLiteral("damage_records WHERE damage_id IN ('EXP_B1', 'EXP_B2')")), 2);
+}
+
+TEST_F(AdminStartupTest, ABatchWrittenOffLeavesTheDashboardsExpiryWatchAtOnce) {
+    openShop(QStringLiteral("admin"));
+    onWorker([&] {
+        AppDatabase& db = *ctx->database().db();
+        db.miscDao().writeExpiryAlert(*db.productDao().getBatchById(QStringLiteral("V1"), QStringLiteral("B1")),
+                                      ctx.clock->now());
+    });
+    DashboardNotifier& dashboard = ctx->home().dashboard();
+    const auto watched = [&] {
+        QStringList batches;
+        if (dashboard.value())
+            for (const ExpiryAlert& a : dashboard.value()->alerts) batches << a.batchId;
+        return batches;
+    };
+    QSignalSpy loaded(&dashboard, &DashboardNotifier::loaded);
+    dashboard.ensureLoaded();
+    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_EQ(dashboard.phase(), DashboardNotifier::Phase::data);
+    ASSERT_EQ(watched(), QStringList{QStringLiteral("B1")});
+
+    runStartup();
+    ASSERT_EQ(count(QStringLiteral("damage_records WHERE damage_id = 'EXP_B1'")), 1);
+    // No reload asked for: the check's own word brings the figures again.
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(dashboard.phase(), DashboardNotifier::Phase::data);
+    EXPECT_TRUE(watched().isEmpty());
 }
 
 TEST_F(AdminStartupTest, AManagerRunsThemToo) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "utils/money.h"
 #include "utils/number_forms.h"
 
 namespace {
@@ -48,4 +49,22 @@ TEST(NumberForms, ThousandsMoneyGroupsByThousands) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(NumberForms::thousandsMoney(c.input), QString::fromUtf8(c.expected)) << c.input;
+}
+
+TEST(NumberForms, ScreenMoneyHasTwoDecimalsIndianGroupingAndATrueMinus) {
+    const std::vector<Case> cases{
+        {80.35714285714285, "₹80.36"}, // a GST-inclusive rate backed out, as stored
+        {-27.32, "−₹27.32"},
+        {1234567.5, "₹12,34,567.50"},
+        {12345678.9, "₹1,23,45,678.90"},
+        {999.996, "₹1,000.00"},
+        {0.125, "₹0.13"},
+        {-0.004, "₹0.00"},
+        {0, "₹0.00"},
+        {99.99999999999999, "₹100.00"},
+        {-100000, "−₹1,00,000.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberForms::screenMoney(c.input), QString::fromUtf8(c.expected)) << c.input;
+    EXPECT_EQ(NumberForms::screenMoney(Money::fromPaise(-123456789)), QString::fromUtf8("−₹12,34,567.89"));
+    EXPECT_EQ(NumberForms::screenMoney(Money::fromPaise(5)), QString::fromUtf8("₹0.05"));
 }

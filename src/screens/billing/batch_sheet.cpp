@@ -10,6 +10,7 @@
 
 #include "screens/billing/batch_choice.h"
 #include "widgets/keyboard_list_view.h"
+#include "utils/number_forms.h"
 
 namespace billing {
 
@@ -87,7 +88,7 @@ QWidget* BatchSheet::row(int index, bool highlighted) {
     left->addLayout(expiryRow);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
-    auto* price = new QLabel(QStringLiteral("₹") + QString::number(b.mrp, 'f', 2), frame);
+    auto* price = new QLabel(NumberForms::screenMoney(b.mrp), frame);
     price->setStyleSheet(QStringLiteral("font-weight: 700;"));
     right->addWidget(price, 0, Qt::AlignRight);
     right->addWidget(new QLabel(QStringLiteral("Stock: %1 %2").arg(b.quantityAvailable).arg(m_product.unit), frame), 0,

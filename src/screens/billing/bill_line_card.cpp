@@ -9,6 +9,7 @@
 #include "models/invoice_line_item.h"
 #include "screens/billing/bill_parts.h"
 #include "utils/money.h"
+#include "utils/number_forms.h"
 
 using BillParts::badge;
 
@@ -69,19 +70,19 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
 QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
     auto* right = new QVBoxLayout;
     auto* qty = new QLabel(QString::number(qlonglong(std::trunc(line.orderedQuantity))) + u' ' + line.unit +
-                               QStringLiteral(" @ ₹") + QString::number(line.rate, 'f', 2),
+                               QStringLiteral(" @ ") + NumberForms::screenMoney(line.rate),
                            this);
     qty->setObjectName(QStringLiteral("itemQty"));
     qty->setTextFormat(Qt::PlainText);
     right->addWidget(qty, 0, Qt::AlignRight);
     if (line.discount > 0) {
-        auto* saved = new QLabel(QStringLiteral("Saved ₹") + QString::number(line.discount, 'f', 0), this);
+        auto* saved = new QLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this);
         saved->setObjectName(QStringLiteral("itemSaved"));
         saved->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 11px;"));
         right->addWidget(saved, 0, Qt::AlignRight);
     }
     const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-    auto* total = new QLabel(QStringLiteral("₹") + lineTotal.toString(), this);
+    auto* total = new QLabel(NumberForms::screenMoney(lineTotal), this);
     total->setObjectName(QStringLiteral("itemTotal"));
     total->setStyleSheet(QStringLiteral("font-weight: 800;"));
     right->addWidget(total, 0, Qt::AlignRight);

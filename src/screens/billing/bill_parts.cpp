@@ -1,4 +1,5 @@
 #include "screens/billing/bill_parts.h"
+#include "utils/number_forms.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -41,6 +42,6 @@ QString countText(std::size_t n, bool pluralAlways) {
     return QString::number(n) + (n == 1 && !pluralAlways ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
-QString rupees(double value, int decimals) { return QStringLiteral("₹") + QString::number(value, 'f', decimals); }
+QString rupees(double value) { return NumberForms::screenMoney(value); }
 
 } // namespace BillParts

@@ -21,7 +21,7 @@ QFrame* rule(QWidget* parent, bool vertical = false);
 QLabel* caption(const QString& text, QWidget* parent);
 // "1 item", "2 items"; "1 items" when `pluralAlways`.
 QString countText(std::size_t n, bool pluralAlways = false);
-// "₹" and the figure with `decimals` decimals, no grouping.
-QString rupees(double value, int decimals);
+// The figure as every screen shows money (two decimals, Indian grouping).
+QString rupees(double value);
 
 } // namespace BillParts

@@ -1,4 +1,5 @@
 #include "screens/billing/bill_summary_panel.h"
+#include "utils/number_forms.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,6 @@ using BillParts::caption;
 
 namespace {
 
-const QString kMinus = QStringLiteral("\u2212");
-
 QString modeIcon(const QString& mode) {
     if (mode == QStringLiteral("Cash")) return QStringLiteral("💵");
     if (mode == QStringLiteral("UPI")) return QStringLiteral("▦");
@@ -27,10 +26,7 @@ QString modeIcon(const QString& mode) {
 
 } // namespace
 
-QString BillSummaryPanel::breakdownFigure(Money value) {
-    if (value.paise() < 0) return kMinus + QStringLiteral("₹") + (-value).toString();
-    return QStringLiteral("₹") + value.toString();
-}
+QString BillSummaryPanel::breakdownFigure(Money value) { return NumberForms::screenMoney(value); }
 
 BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("summaryPanel"));
@@ -214,7 +210,7 @@ void BillSummaryPanel::showState(const InvoiceCreationState& s) {
         row.row->setVisible(value.has_value());
         row.value->setText(value ? breakdownFigure(*value) : QString());
     }
-    m_totalPayable->setText(BillParts::rupees(totals.total().rupees(), 0));
+    m_totalPayable->setText(BillParts::rupees(totals.total().rupees()));
     m_totalCount->setVisible(n > 0);
     m_totalCount->setText(BillParts::countText(n, true));
 }

@@ -25,11 +25,11 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/number_forms.h"
 
 namespace {
 
 const QString kAiPermission = QStringLiteral("ai_assistant");
-const QString kMinus = QStringLiteral("\u2212");
 
 } // namespace
 
@@ -356,7 +356,7 @@ void CreateInvoiceScreen::refresh() {
     for (Row& row : m_bottomRows) {
         std::optional<QString> value;
         if (n > 0 && row.label == QStringLiteral("Discount Saved") && totals.discount.paise() > 0)
-            value = kMinus + QStringLiteral("₹") + totals.discount.toString();
+            value = NumberForms::screenMoney(-totals.discount);
         if (n > 0 && row.label == QStringLiteral("GST") && totals.tax().paise() > 0)
             value = QStringLiteral("+₹") + totals.tax().toString();
         row.row->setVisible(value.has_value());
@@ -364,7 +364,7 @@ void CreateInvoiceScreen::refresh() {
     }
     m_bottomRule->setVisible(m_bottomRows[0].row->isVisibleTo(m_bottom) || m_bottomRows[1].row->isVisibleTo(m_bottom));
     m_bottomCount->setText(BillParts::countText(n));
-    m_bottomTotal->setText(BillParts::rupees(totals.total().rupees(), 0));
+    m_bottomTotal->setText(BillParts::rupees(totals.total().rupees()));
 
     const bool canSave = n > 0 && s.canSave() && !m_saving;
     for (QPushButton* b : {m_summary->saveDraftButton(), m_summary->finalizeButton(), m_compactDraft, m_compactFinalize})

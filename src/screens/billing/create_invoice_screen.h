@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +18,7 @@ class AppContext;
 class BillingFlows;
 class BillSummaryPanel;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -38,7 +40,8 @@ struct CreateInvoiceArgs {
 // cycles the payment mode, Ctrl+S saves a draft and Ctrl+Enter finalizes; the line keys (arrows,
 // Delete, "+", "=", "-", Enter) act on the selected line and are seen before any shortcut. One key
 // press makes at most one bill: the save is guarded from the first press until it ends. Closes
-// with true after a save; closing otherwise discards the cart.
+// with true after a save; closing otherwise (Escape, the back button) discards the cart, and a cart
+// with lines is only discarded once the cashier says so.
 class CreateInvoiceScreen : public QWidget, public PopGuard {
     Q_OBJECT
 public:
@@ -48,6 +51,9 @@ public:
     static inline const QString kDraftSaved = QStringLiteral("Draft saved successfully!");
     static inline const QString kFinalized = QStringLiteral("Invoice finalized successfully!");
     static inline const QString kMissingStateTitle = QStringLiteral("B2B Invoice - Missing State Information");
+    static inline const QString kDiscardTitle = QStringLiteral("Discard this bill?");
+    static inline const QString kKeepBill = QStringLiteral("Keep Bill");
+    static inline const QString kDiscard = QStringLiteral("Discard");
 
     // The modes the screen offers and cycles through, in order.
     static const QStringList& paymentModes();
@@ -85,6 +91,7 @@ public:
     // The card of line `index`, in cart order.
     QFrame* itemCard(int index) const;
 
+    // An empty cart, or one the cashier chose to discard, closes; a cart with lines asks first.
     bool allowPop() const override;
 
 public Q_SLOTS:
@@ -131,6 +138,8 @@ private:
     void askForPayment();
     void store(bool draft, const std::optional<FinalizeInvoiceResult>& payment);
     void endSave();
+    // "Discard this bill?": "Keep Bill" (focused, so Enter keeps it) or "Discard", which closes.
+    void askToDiscard();
 
     AppContext& m_context;
     Args m_args;
@@ -139,6 +148,9 @@ private:
     int m_selected = -1;
     size_t m_lineCount = 0;
     bool m_saving = false;
+    // Set once the cart may go: the cashier discarded it, or it was saved.
+    bool m_leaving = false;
+    QPointer<QDialog> m_discardQuestion;
     bool m_firstShow = true;
     bool m_reportedLoadError = false;
     Responsive::Layout m_layout = Responsive::Layout::desktop;

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 
@@ -217,7 +218,37 @@ void CreateInvoiceScreen::goBack() {
 
 bool CreateInvoiceScreen::allowPop() const {
     // While the bill is being written the screen stays, so its outcome is seen.
-    return !(m_saving && m_cart->state().isLoading);
+    if (m_saving && m_cart->state().isLoading) return false;
+    if (m_leaving || m_cart->state().items.empty()) return true;
+    // A bill of many lines is too much to lose to a stray key: the question comes once the router
+    // has finished refusing, and the screen closes only on its "Discard".
+    QMetaObject::invokeMethod(const_cast<CreateInvoiceScreen*>(this), &CreateInvoiceScreen::askToDiscard,
+                              Qt::QueuedConnection);
+    return false;
+}
+
+void CreateInvoiceScreen::askToDiscard() {
+    if (m_discardQuestion || m_leaving || m_saving) return;
+    ConfirmationDialog::Options options;
+    options.title = kDiscardTitle;
+    const size_t lines = m_cart->state().items.size();
+    options.message = QStringLiteral("The %1 on this bill will be lost.")
+                          .arg(lines == 1 ? QStringLiteral("item") : QStringLiteral("%1 items").arg(lines));
+    options.confirmLabel = kDiscard;
+    options.cancelLabel = kKeepBill;
+    options.variant = ConfirmDialogVariant::warning;
+    auto* dialog = new ConfirmationDialog(this, options);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_discardQuestion = dialog;
+    connect(dialog, &QDialog::finished, this, [this](int answer) {
+        if (answer != QDialog::Accepted) return;
+        m_leaving = true;
+        goBack();
+    });
+    dialog->open();
+    // Enter on the focused button presses it: keeping the bill is the answer a stray key gives.
+    dialog->cancelButton()->setDefault(true);
+    dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- saving ----
@@ -301,6 +332,7 @@ void CreateInvoiceScreen::store(bool draft, const std::optional<FinalizeInvoiceR
         if (!draft)
             if (const std::optional<QString> saved = self->m_cart->savedInvoiceId())
                 InvoicePrinting::printStored(self->m_context, router ? router->view() : self->window(), *saved);
+        self->m_leaving = true;
         if (router) router->maybePop(std::any(true));
     });
     if (!started) endSave();

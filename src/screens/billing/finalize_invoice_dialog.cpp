@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "services/session/vendor_service.h"
@@ -129,8 +130,21 @@ QWidget* FinalizeInvoiceDialog::buildPaidBlock() {
     m_paidSwitch->setObjectName(QStringLiteral("paidSwitch"));
     m_paidSwitch->setChecked(m_isPaid);
     connect(m_paidSwitch, &QCheckBox::toggled, this, &FinalizeInvoiceDialog::setPaid);
+    // A credit sale from the keyboard alone: the key turns the switch wherever the focus is, and the
+    // key is written beside the switch so the cashier need not know it.
+    auto* key = new QShortcut(kPaidKey, this);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, [this] { setPaid(!m_isPaid); });
+    m_paidKey = new QLabel(kPaidKey.toString(QKeySequence::NativeText), m_paidBlock);
+    m_paidKey->setObjectName(QStringLiteral("paidKey"));
+    m_paidKey->setStyleSheet(QStringLiteral("color: #475569; border: 1px solid #cbd5e1; border-radius: 4px; "
+                                            "padding: 1px 6px; font-size: 11px;"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_paidSwitch);
+    top->addStretch(1);
+    top->addWidget(m_paidKey);
     m_paidSubtitle = new QLabel(m_paidBlock);
-    layout->addWidget(m_paidSwitch);
+    layout->addLayout(top);
     layout->addWidget(m_paidSubtitle);
     return m_paidBlock;
 }
@@ -223,8 +237,14 @@ void FinalizeInvoiceDialog::loadBanks(VendorService& vendors) {
 }
 
 void FinalizeInvoiceDialog::setPaid(bool paid) {
+    if (paid == m_isPaid) return;
     m_isPaid = paid;
     refresh();
+    // The next key goes where it is wanted: the amount of a paid bill, the confirmation of a credit one.
+    if (m_isPaid)
+        m_amount->setFocus(Qt::ShortcutFocusReason);
+    else
+        m_confirm->setFocus(Qt::ShortcutFocusReason);
 }
 
 void FinalizeInvoiceDialog::choose(const QString& mode) {

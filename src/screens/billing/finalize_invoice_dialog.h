@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeySequence>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -27,6 +28,8 @@ class FinalizeInvoiceDialog : public QDialog {
     Q_OBJECT
 public:
     static inline const QString kInvalidAmount = QStringLiteral("Enter a valid amount");
+    // Turns "Payment Received" on and off.
+    static inline const QKeySequence kPaidKey = QKeySequence(Qt::ALT | Qt::Key_P);
     // The instruments in the order shown, as returned.
     static const QStringList& instruments();
     static bool isBankInstrument(const QString& mode);
@@ -49,6 +52,8 @@ public:
     int selectedAccount() const { return m_selectedAccount; }
 
     QCheckBox* paidSwitch() const { return m_paidSwitch; }
+    // The key written beside the switch.
+    QLabel* paidKeyHint() const { return m_paidKey; }
     QPushButton* instrumentButton(const QString& mode) const;
     QLineEdit* amountField() const { return m_amount; }
     // The field's message, empty while the amount is fine.
@@ -81,6 +86,7 @@ private:
     QFrame* m_paidBlock = nullptr;
     QCheckBox* m_paidSwitch = nullptr;
     QLabel* m_paidSubtitle = nullptr;
+    QLabel* m_paidKey = nullptr;
     QWidget* m_paymentSection = nullptr;
     QButtonGroup* m_instrumentGroup = nullptr;
     std::vector<QPushButton*> m_instrumentButtons;

@@ -15,6 +15,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/number_forms.h"
 
 namespace billing {
 
@@ -98,7 +99,7 @@ QWidget* ProductSearchDelegate::buildRow(int index, bool highlighted) {
     auto* maker = new QLabel(frame);
     maker->setText(maker->fontMetrics().elidedText(p.manufacturer, Qt::ElideRight, 320));
     bottom->addWidget(maker, 1);
-    bottom->addWidget(new QLabel(QStringLiteral("MRP: ₹") + QString::number(p.mrp, 'f', 2), frame));
+    bottom->addWidget(new QLabel(QStringLiteral("MRP: ") + NumberForms::screenMoney(p.mrp), frame));
     text->addLayout(bottom);
     layout->addLayout(text, 1);
     endRow(layout, highlighted);

@@ -4,6 +4,7 @@
 
 #include "models/product.h"
 #include "widgets/export_helper.h"
+#include "utils/number_forms.h"
 
 namespace catalogue {
 
@@ -22,10 +23,7 @@ QColor stockColour(StockLevel level) {
     return {};
 }
 
-QString rupees(double value) {
-    const QString digits = QLocale(QLocale::English, QLocale::UnitedStates).toString(qAbs(value), 'f', 2);
-    return (value < 0 && digits != QStringLiteral("0.00") ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
-}
+QString rupees(double value) { return NumberForms::screenMoney(value); }
 
 QString decimal(double value) {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);

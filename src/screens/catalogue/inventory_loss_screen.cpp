@@ -189,7 +189,7 @@ const InventoryLossScreen::PagedList& InventoryLossScreen::list(Tab tab) const {
 
 double InventoryLossScreen::potentialLoss(const ProductBatch& b) { return b.costPrice * b.quantityAvailable; }
 
-QString InventoryLossScreen::money(double value) { return NumberForms::thousandsMoney(value); }
+QString InventoryLossScreen::money(double value) { return NumberForms::screenMoney(value); }
 
 // ---- loading ----
 
@@ -416,7 +416,7 @@ QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) 
     texts->addLayout(line);
     row->addLayout(texts, 1);
     auto* figures = new QVBoxLayout;
-    auto* loss = named(new QLabel(u'-' + money(d.lossAmount), card), "loss");
+    auto* loss = named(new QLabel(money(-d.lossAmount), card), "loss");
     loss->setStyleSheet(QStringLiteral("font-weight: 800; color: #C62828;"));
     figures->addWidget(loss, 0, Qt::AlignRight);
     figures->addWidget(named(new QLabel(QStringLiteral("%1 Units").arg(d.quantity), card), "units"), 0, Qt::AlignRight);

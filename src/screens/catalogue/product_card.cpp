@@ -11,6 +11,7 @@
 #include "screens/catalogue/catalogue_format.h"
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
+#include "utils/number_forms.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     auto* bottom = new QHBoxLayout;
     auto* prices = new QVBoxLayout;
     prices->addWidget(new QLabel(QStringLiteral("TERMINAL PRICE"), card));
-    auto* price = new QLabel(QStringLiteral("₹") + QString::number(p.sellingPrice, 'f', 2), card);
+    auto* price = new QLabel(NumberForms::screenMoney(p.sellingPrice), card);
     price->setObjectName(QStringLiteral("price"));
     price->setStyleSheet(QStringLiteral("font-weight: 800;"));
     prices->addWidget(price);

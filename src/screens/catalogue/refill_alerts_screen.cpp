@@ -558,9 +558,15 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
         b->setObjectName(QString::fromLatin1(objectName));
         connect(b, &QPushButton::clicked, this, [this, index, action] { (this->*action)(index); });
         buttons->addWidget(b);
+        return b;
     };
-    button(QStringLiteral("Call"), "call", &RefillAlertsScreen::call);
-    button(QStringLiteral("WhatsApp"), "whatsApp", &RefillAlertsScreen::sendWhatsApp);
+    // Without a number to reach the customer on, the ways to reach them are offered but cannot be taken.
+    const bool reachable = hasPhone(item);
+    for (QPushButton* reach : {button(QStringLiteral("Call"), "call", &RefillAlertsScreen::call),
+                               button(QStringLiteral("WhatsApp"), "whatsApp", &RefillAlertsScreen::sendWhatsApp)}) {
+        reach->setEnabled(reachable);
+        if (!reachable) reach->setToolTip(kNoPhoneNumber);
+    }
     if (!item.notifiedAt) {
         button(QStringLiteral("Mark as Notified"), "markNotified", &RefillAlertsScreen::markAsNotified);
     } else {

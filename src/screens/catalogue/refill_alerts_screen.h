@@ -30,6 +30,8 @@ public:
     enum class Filter { all, today, soon, nextWeek, nextMonth, pending, notified };
     static constexpr int kDaysAhead = 30;
     static inline const QString kChatBase = QStringLiteral("https://wa.me/");
+    // Beside the Call and WhatsApp of a customer with no number to reach.
+    static inline const QString kNoPhoneNumber = QStringLiteral("No phone number");
 
     RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlOpener> links, QWidget* parent = nullptr);
 

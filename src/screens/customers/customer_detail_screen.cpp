@@ -212,7 +212,7 @@ void CustomerDetailScreen::showCustomer() {
     m_balanceIcon->setStyleSheet(QStringLiteral("font-size: 24px; color: %1;").arg(colour.name()));
     auto* balanceText = new QVBoxLayout;
     balanceText->addWidget(new QLabel(QStringLiteral("OUTSTANDING BALANCE"), balanceCard));
-    m_balance = new QLabel(NumberForms::thousandsMoney(c.outstandingBalance), balanceCard);
+    m_balance = new QLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard);
     m_balance->setObjectName(QStringLiteral("balance"));
     m_balance->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colour.name()));
     balanceText->addWidget(m_balance);
@@ -315,7 +315,7 @@ QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
     text->addWidget(new QLabel(invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP")), card));
     layout->addLayout(text, 1);
     auto* right = new QVBoxLayout;
-    auto* amount = new QLabel(NumberForms::thousandsMoney(invoice.totalAmount), card);
+    auto* amount = new QLabel(NumberForms::screenMoney(invoice.totalAmount), card);
     amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
     const QString tagText = tagOf(invoice);
     auto* tag = new QLabel(tagText, card);

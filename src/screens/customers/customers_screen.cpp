@@ -287,7 +287,7 @@ void CustomersScreen::showList() {
     const double owed = outstanding(m_customers);
     m_total->setContent(QStringLiteral("👥"), kPrimary, QString::number(m_customers.size()), kInk);
     m_active->setContent(QStringLiteral("✓"), kTertiary, QString::number(active), kInk);
-    m_outstanding->setContent(QStringLiteral("₹"), kError, NumberForms::thousandsMoney(owed), owed > 0 ? kError : kInk);
+    m_outstanding->setContent(QStringLiteral("₹"), kError, NumberForms::screenMoney(owed), owed > 0 ? kError : kInk);
     m_excel->setEnabled(!m_customers.empty());
     m_pdf->setEnabled(!m_customers.empty());
     m_moreSpinner->setVisible(m_loadingMore);
@@ -363,7 +363,7 @@ QWidget* CustomersScreen::makeCard(int index) {
     auto* bottom = new QHBoxLayout;
     auto* amounts = new QVBoxLayout;
     amounts->addWidget(new QLabel(QStringLiteral("OUTSTANDING"), card));
-    auto* balance = new QLabel(NumberForms::thousandsMoney(c.outstandingBalance), card);
+    auto* balance = new QLabel(NumberForms::screenMoney(c.outstandingBalance), card);
     balance->setObjectName(QStringLiteral("balance"));
     balance->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg((owes ? kError : kTertiary).name()));
     amounts->addWidget(balance);

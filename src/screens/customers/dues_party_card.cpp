@@ -37,7 +37,7 @@ std::optional<DuesPartyCard::CreditBar> DuesPartyCard::creditBar(double balance,
     bar.ratio = std::clamp(balance / creditLimit, 0.0, 1.0);
     bar.red = bar.ratio > 0.8;
     bar.text = QString::number(std::round(bar.ratio * 100), 'f', 0) + QStringLiteral("% of ") +
-               NumberForms::indianMoney(creditLimit) + QStringLiteral(" limit");
+               NumberForms::screenMoney(creditLimit) + QStringLiteral(" limit");
     return bar;
 }
 
@@ -78,7 +78,7 @@ DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : 
         addCreditBar(text, *bar, colour);
     row->addLayout(text, 1);
     auto* right = new QVBoxLayout;
-    auto* amount = label(NumberForms::indianMoney(std::abs(party.balance)),
+    auto* amount = label(NumberForms::screenMoney(std::abs(party.balance)),
                          QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()), this);
     amount->setObjectName(QStringLiteral("amount"));
     right->addWidget(amount, 0, Qt::AlignRight);

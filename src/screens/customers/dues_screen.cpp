@@ -48,7 +48,7 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent) {
 
 } // namespace
 
-QString DuesScreen::money(double value) { return NumberForms::indianMoney(value); }
+QString DuesScreen::money(double value) { return NumberForms::screenMoney(value); }
 
 DuesScreen::DuesScreen(Services services, QWidget* parent) : QWidget(parent), m_services(services) {
     setObjectName(QStringLiteral("DuesScreen"));

@@ -74,7 +74,7 @@ QString DuesSummary::netTitle() const { return m_netTitle->text(); }
 QString DuesSummary::netAmount() const { return m_netAmount->text(); }
 
 void DuesSummary::showTotals(const std::array<double, 4>& totals) {
-    for (size_t i = 0; i < 4; ++i) m_tileValues[i]->setText(NumberForms::indianMoney(totals[i]));
+    for (size_t i = 0; i < 4; ++i) m_tileValues[i]->setText(NumberForms::screenMoney(totals[i]));
     const double net = totals[0] - totals[1] + totals[2] - totals[3];
     const bool receivable = net >= 0;
     m_netColour = receivable ? kReceivable : kPayable;
@@ -84,5 +84,5 @@ void DuesSummary::showTotals(const std::array<double, 4>& totals) {
     m_netLine->setText(receivable ? QStringLiteral("Overall, more is owed to you than you owe.")
                                   : QStringLiteral("Overall, you owe more than is owed to you."));
     m_netAmount->setText((receivable ? QStringLiteral("⬆ ") : QStringLiteral("⬇ ")) +
-                         NumberForms::indianMoney(std::abs(net)));
+                         NumberForms::screenMoney(std::abs(net)));
 }

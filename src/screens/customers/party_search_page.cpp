@@ -58,7 +58,7 @@ QWidget* PartySearchPage::buildRow(int index, bool highlighted) {
     row->addLayout(text, 1);
     auto* money = new QVBoxLayout;
     const QString colour = due ? kDue : kSettled;
-    auto* amount = new QLabel(QStringLiteral("₹") + NumberForms::twoDecimals(party.balance), frame);
+    auto* amount = new QLabel(NumberForms::screenMoney(party.balance), frame);
     amount->setObjectName(QStringLiteral("partyAmount"));
     amount->setProperty("colour", colour);
     amount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour));

@@ -434,7 +434,7 @@ QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobi
         top->addStretch(1);
         if (c.opensDues) top->addWidget(new QLabel(QStringLiteral("→"), card));
         column->addLayout(top);
-        auto* amount = new QLabel(NumberForms::indianMoney(c.amount), card);
+        auto* amount = new QLabel(NumberForms::screenMoney(c.amount), card);
         amount->setObjectName(QStringLiteral("moneyAmount"));
         amount->setStyleSheet(QStringLiteral("font-size:22px;font-weight:bold;"));
         amount->setMinimumWidth(0);

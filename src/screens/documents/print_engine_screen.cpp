@@ -81,6 +81,18 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     content->setObjectName(QStringLiteral("printEngineContent"));
     content->setStyleSheet(
         QStringLiteral("QWidget#printEngineContent { background: %1; }").arg(AppTheme::pageBackground.name()));
+    // On a wide window the settings keep a readable width in the middle of the page: four cards
+    // stretched over 1600 pixels would each be a quarter of the screen.
+    content->setMaximumWidth(kContentWidth);
+    auto* pageBody = new QWidget;
+    pageBody->setObjectName(QStringLiteral("printEngineBody"));
+    pageBody->setStyleSheet(
+        QStringLiteral("QWidget#printEngineBody { background: %1; }").arg(AppTheme::pageBackground.name()));
+    auto* centred = new QHBoxLayout(pageBody);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(content, 1);
+    centred->addStretch(0);
     m_column = new QVBoxLayout(content);
     m_column->setSpacing(0);
 
@@ -123,7 +135,7 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     m_column->addWidget(buildActionButtons());
     m_column->addSpacing(32);
     m_column->addStretch();
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(pageBody);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintEngineScreen::onScrolled);
     page->addWidget(m_scroll, 1);
     m_pages->addWidget(m_editingPage);

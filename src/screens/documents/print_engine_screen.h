@@ -43,6 +43,8 @@ class PrintEngineScreen : public QWidget {
 public:
     // Below this window width the page is narrow: two grid columns and stacked buttons.
     static constexpr int kNarrowWidth = 700;
+    // The widest the settings column grows; the page centres it.
+    static constexpr int kContentWidth = 960;
     // The sections, numbered from the top of the page.
     enum Section {
         printerTypeSection = 1,

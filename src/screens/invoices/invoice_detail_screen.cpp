@@ -35,7 +35,7 @@ enum Page { kSpinner, kBody };
 
 const QString kCredit = QStringLiteral("Credit");
 
-QString rupees(Money value) { return QStringLiteral("₹") + value.toString(); }
+QString rupees(Money value) { return NumberForms::screenMoney(value); }
 
 Money lineTotal(const InvoiceLineItem& l) {
     return Money::of(l.amount) + Money::of(l.cgst) + Money::of(l.sgst) + Money::of(l.igst);
@@ -281,7 +281,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
     grid->setContentsMargins(0, 8, 0, 8);
     const auto notes = [](const InvoiceLineItem& l) {
         QStringList out;
-        if (l.discount > 0) out << QStringLiteral("Saved: ₹") + Money::of(l.discount).toString();
+        if (l.discount > 0) out << QStringLiteral("Saved: ") + NumberForms::screenMoney(l.discount);
         if (l.warrantyPeriodMonths > 0)
             out << QStringLiteral("Warranty: ") + QString::number(l.warrantyPeriodMonths) + QStringLiteral(" Months");
         return out;
@@ -298,7 +298,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             title->setStyleSheet(QStringLiteral("font-weight: 600;"));
             text->addWidget(title);
             text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::whole(l.orderedQuantity) + u' ' + l.unit +
-                                           QStringLiteral(" @ ₹") + NumberForms::shortestDecimal(l.rate),
+                                           QStringLiteral(" @ ") + NumberForms::screenMoney(l.rate),
                                        card));
             for (const QString& note : notes(l)) text->addWidget(new QLabel(note, card));
             layout->addLayout(text, 1);
@@ -330,8 +330,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
-                                NumberForms::whole(l.orderedQuantity) + u' ' + l.unit,
-                                QStringLiteral("₹") + NumberForms::shortestDecimal(l.rate), rupees(lineTotal(l))};
+                                NumberForms::whole(l.orderedQuantity) + u' ' + l.unit, NumberForms::screenMoney(l.rate),
+                                rupees(lineTotal(l))};
         grid->addWidget(row, i + 1, 0);
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = new QLabel(cells[c], box);
@@ -380,9 +380,7 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
         ++row;
     };
     put(QStringLiteral("Subtotal (MRP)"), rupees(mrp));
-    put(QStringLiteral("Gross Discount"),
-        discount.paise() > 0 ? QStringLiteral("₹-") + discount.toString() : rupees(Money{}),
-        QStringLiteral("color: #16a34a;"));
+    put(QStringLiteral("Gross Discount"), rupees(-discount), QStringLiteral("color: #16a34a;"));
     put(QStringLiteral("Taxable Amount"), rupees(Money::of(m_invoice.subtotal)));
     put(QStringLiteral("GST"), rupees(tax));
     auto* rule = new QFrame(box);

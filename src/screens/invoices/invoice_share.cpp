@@ -72,6 +72,35 @@ QUrlQuery queryOf(const std::vector<std::pair<QString, QString>>& items) {
     return query;
 }
 
+// The figures under the lines, from the stored bill: the taxable amount the rows add up to, each tax
+// the bill charges, a delivery charge and a discount where the bill has them, and the round-off, so
+// that a reader can add the footer up to the total it ends with.
+QString sharedFooter(const Invoice& invoice) {
+    QStringList rows;
+    Money shown;
+    const auto put = [&](const QString& label, Money value) {
+        rows << label + QStringLiteral(": Rs. ") + value.toString();
+        shown += value;
+    };
+    put(QStringLiteral("Taxable Amount"), Money::of(invoice.subtotal));
+    if (invoice.cgst != 0 || invoice.sgst != 0) {
+        put(QStringLiteral("CGST"), Money::of(invoice.cgst));
+        put(QStringLiteral("SGST"), Money::of(invoice.sgst));
+    }
+    if (invoice.igst != 0) put(QStringLiteral("IGST"), Money::of(invoice.igst));
+    if (invoice.deliveryCharges != 0) put(QStringLiteral("Delivery Charges"), Money::of(invoice.deliveryCharges));
+    const Money total = Money::of(invoice.totalAmount);
+    // A new bill's discount is the lines' saving, already in their amounts; an updated bill takes its
+    // discount off the total, which its stored round-off shows.
+    const Money discount = Money::of(invoice.discount);
+    if (discount.paise() > 0 && shown - discount + Money::of(invoice.roundOff) == total)
+        put(QStringLiteral("Discount"), -discount);
+    put(QStringLiteral("Round Off"), total - shown);
+    rows << QStringLiteral("Invoice: ") + invoice.invoiceNo + QStringLiteral("  |  Customer: ") + invoice.customerName +
+                QStringLiteral("  |  Total: Rs. ") + total.toString();
+    return rows.join(u'\n');
+}
+
 } // namespace
 
 void InvoiceDetailScreen::installPlatform(std::function<Platform(AppContext&)> make) {
@@ -339,9 +368,7 @@ void InvoiceDetailScreen::exportPdf() {
                         QStringLiteral("Rs. ") + Money::of(l.amount).toString()});
     const QString title = QStringLiteral("Invoice ") + m_invoice.invoiceNo;
     const QString subtitle = m_invoice.customerName + QStringLiteral("  |  ") + DateForms::day(m_invoice.invoiceDate);
-    const QString footer = QStringLiteral("Invoice: ") + m_invoice.invoiceNo + QStringLiteral("  |  Customer: ") +
-                           m_invoice.customerName + QStringLiteral("  |  Total: Rs. ") +
-                           Money::of(m_invoice.totalAmount).toString();
+    const QString footer = sharedFooter(m_invoice);
     QPointer<InvoiceDetailScreen> self(this);
     ExportHelper::exportPdf(this, m_context, title,
                             {QStringLiteral("Product Name"), QStringLiteral("Batch No"), QStringLiteral("Qty"),

@@ -31,6 +31,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
+#include "utils/number_forms.h"
 
 namespace {
 
@@ -483,7 +484,7 @@ QWidget* InvoicesScreen::makeCard(int index) {
     auto* bottom = new QHBoxLayout;
     auto* mode = new QLabel(paymentIcon(invoice.paymentMode) + u' ' + invoice.paymentMode.toUpper(), card);
     mode->setObjectName(QStringLiteral("mode"));
-    auto* amount = new QLabel(QStringLiteral("₹") + Money::of(invoice.totalAmount).toString(), card);
+    auto* amount = new QLabel(NumberForms::screenMoney(invoice.totalAmount), card);
     amount->setObjectName(QStringLiteral("amount"));
     amount->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     bottom->addWidget(mode, 1);

@@ -417,10 +417,17 @@ void LedgerScreen::renderSummary() {
     m_totalDebit->setText(LedgerStyle::money(debit));
     m_totalCredit->setText(LedgerStyle::money(credit));
     // A net of exactly 0 reads "+₹0.00"; the minus is U+2212.
-    m_netTrend->setText(net < 0 ? QStringLiteral("↘") : QStringLiteral("↗"));
     m_net->setText((net < 0 ? QStringLiteral("−") : QStringLiteral("+")) + LedgerStyle::money(std::abs(net)));
+    // A debit is charged to a party and a credit is what a party paid or was credited, so more credit
+    // than debit is money the shop owes: red and falling; more debit is owed to the shop: green and
+    // rising. An even ledger is neither.
+    const qint64 netPaise = std::llround(net * 100);
+    m_netTrend->setText(netPaise > 0 ? QStringLiteral("↘") : netPaise < 0 ? QStringLiteral("↗") : QString());
     m_net->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                             .arg(net < 0 ? QStringLiteral("#C62828") : QStringLiteral("#2E7D32")));
+                             .arg(netPaise > 0   ? QStringLiteral("#C62828")
+                                  : netPaise < 0 ? QStringLiteral("#2E7D32")
+                                                 : QStringLiteral("#475569")));
+    m_netTrend->setStyleSheet(m_net->styleSheet());
     const bool narrow = widthClass() == Width::narrow;
     m_netCaption->setText(narrow ? QStringLiteral("NET") : QStringLiteral("NET BALANCE"));
     for (QWidget* tile : m_summaryTiles) m_summaryGrid->removeWidget(tile);

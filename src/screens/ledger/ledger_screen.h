@@ -100,6 +100,7 @@ public:
     QLabel* emptyTitle() const { return m_emptyTitle; }
     QWidget* summaryStrip() const { return m_summary; }
     QLabel* netLabel() const { return m_net; }
+    QLabel* netTrendLabel() const { return m_netTrend; }
     QLabel* totalDebitLabel() const { return m_totalDebit; }
     QLabel* totalCreditLabel() const { return m_totalCredit; }
     QWidget* filterPanel() const { return m_panel; }

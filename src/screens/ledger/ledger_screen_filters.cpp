@@ -24,6 +24,7 @@
 #include "providers/app_context.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
+#include "widgets/app_theme.h"
 #include "utils/clock.h"
 
 namespace {
@@ -52,16 +53,24 @@ QString modeGlyph(const QString& mode) {
     return LedgerStyle::payModeGlyph(mode);
 }
 
+// A chip that is off shows its coloured label on white (the application's buttons are filled blue,
+// which would hide a blue label), one that is on is filled; in the small type the drawer has room for.
+QString chipStyle(const QColor& colour) {
+    return AppTheme::filterChipStyle(colour) +
+           QStringLiteral(" QPushButton { font-size: 12px; padding: 4px 6px; border-radius: 8px; }");
+}
+
 QPushButton* toggle(const QString& label, const QString& glyph, const QColor& colour, bool on, QWidget* parent) {
     auto* b = new QPushButton(glyph.isEmpty() ? label : glyph + QStringLiteral(" ") + label, parent);
     b->setObjectName(QStringLiteral("filterToggle"));
     b->setProperty("value", label);
     b->setCheckable(true);
     b->setChecked(on);
-    b->setStyleSheet(
-        on ? QStringLiteral("background: %1; color: white; border-radius: 6px; padding: 4px 8px;").arg(colour.name())
-           : QStringLiteral("border: 1px solid %1; color: %1; border-radius: 6px; padding: 4px 8px;")
-                 .arg(colour.name()));
+    b->setStyleSheet(chipStyle(colour));
+    // The drawer is narrow: a column holds what it is given and a label that does not fit is cut at
+    // its end, never the column.
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    b->setToolTip(label);
     return b;
 }
 
@@ -105,6 +114,8 @@ QWidget* LedgerScreen::buildFilterPanel() {
     auto* scroll = new QScrollArea(m_panel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The panel scrolls down only: its right column stays in view.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(scroll);
     auto* body = new QVBoxLayout(inner);
     // The period, type, party kind and mode toggles are redrawn on every change.
@@ -215,9 +226,12 @@ void LedgerScreen::renderFilterPanel() {
     for (const QString& mode : paymentModes()) {
         QPushButton* b = toggle(mode.toUpper(), modeGlyph(mode), QColor(0x1565C0), m_filters.paymentMode == mode, host);
         connect(b, &QPushButton::clicked, this, [this, mode] { togglePaymentMode(mode); });
-        modes->addWidget(b, n / 3, n % 3);
+        modes->addWidget(b, n / 2, n % 2);
         ++n;
     }
+    // Columns of equal width, whatever their labels.
+    for (QGridLayout* g : {types, entities, modes})
+        for (int c = 0; c < g->columnCount(); ++c) g->setColumnStretch(c, 1);
     if (auto* sort = m_panel->findChild<QComboBox*>(QStringLiteral("sortBy"))) {
         const QSignalBlocker block(sort);
         sort->setCurrentIndex(sort->findData(m_filters.sortBy));
@@ -418,8 +432,7 @@ void LedgerScreen::renderFilterBar() {
         auto* chip = new QPushButton(glyph + label + QStringLiteral("  ✕"), m_chips->parentWidget());
         chip->setObjectName(QStringLiteral("filterChip"));
         chip->setProperty("chip", label);
-        chip->setStyleSheet(QStringLiteral("border: 1px solid %1; color: %1; border-radius: 10px; padding: 2px 8px;")
-                                .arg(colour.name()));
+        chip->setStyleSheet(chipStyle(colour));
         connect(chip, &QPushButton::clicked, this, [this, label] { removeChip(label); });
         m_chips->addWidget(chip);
     }

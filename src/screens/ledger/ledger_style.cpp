@@ -53,6 +53,6 @@ QString entityLabel(EntityType type) {
     return QStringLiteral("Internal");
 }
 
-QString money(double amount) { return NumberForms::indianMoney(amount); }
+QString money(double amount) { return NumberForms::screenMoney(amount); }
 
 } // namespace LedgerStyle

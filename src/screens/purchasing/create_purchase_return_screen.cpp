@@ -25,12 +25,13 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "utils/number_forms.h"
 
 namespace {
 
 constexpr int kMessageMs = 4000;
 
-QString rupees(double amount) { return QStringLiteral("₹") + QString::number(amount, 'f', 2); }
+QString rupees(double amount) { return NumberForms::screenMoney(amount); }
 
 // A return mirrors its purchase: it is taxed at the rate stored with the batch when it was received,
 // the product's present rate only for a batch without one.

@@ -30,10 +30,11 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
+#include "utils/number_forms.h"
 
 namespace {
 
-QString rupees(double value) { return QStringLiteral("₹") + QString::number(value, 'f', 2); }
+QString rupees(double value) { return NumberForms::screenMoney(value); }
 
 struct Details {
     std::optional<Product> product;

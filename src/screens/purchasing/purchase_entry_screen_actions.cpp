@@ -121,9 +121,12 @@ void PurchaseEntryScreen::selectDate(DateKind kind) {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    // The day is picked by keys: the arrows move it in the calendar and Enter there takes it, as OK does.
+    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     connect(dialog, &QDialog::accepted, this,
             [this, kind, calendar] { setDate(kind, QDateTime(calendar->selectedDate(), QTime(0, 0))); });
     dialog->open();
+    calendar->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- the save ----

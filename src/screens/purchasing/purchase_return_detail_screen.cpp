@@ -26,7 +26,7 @@
 
 namespace {
 
-QString rupees(double value) { return QStringLiteral("₹") + QString::number(value, 'f', 2); }
+QString rupees(double value) { return NumberForms::screenMoney(value); }
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);

@@ -22,6 +22,7 @@
 #include "widgets/run_async.h"
 #include "widgets/card_tap.h"
 #include "utils/date_forms.h"
+#include "utils/number_forms.h"
 
 namespace {} // namespace
 
@@ -151,7 +152,7 @@ void PurchaseReturnsScreen::showList() {
         auto* number = new QLabel(r.returnNo, card);
         number->setStyleSheet(QStringLiteral("font-weight: 700;"));
         top->addWidget(number, 1);
-        top->addWidget(new QLabel(QStringLiteral("₹") + QString::number(r.totalAmount, 'f', 2), card));
+        top->addWidget(new QLabel(NumberForms::screenMoney(r.totalAmount), card));
         layout->addLayout(top);
         layout->addWidget(new QLabel(QStringLiteral("Supplier: ") + r.supplierName, card));
         layout->addWidget(new QLabel(cardReference(i), card));

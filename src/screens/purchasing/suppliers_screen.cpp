@@ -178,7 +178,7 @@ void SuppliersScreen::buildDenied() {
     m_loading = false;
 }
 
-QString SuppliersScreen::money(double value) { return NumberForms::thousandsMoney(value); }
+QString SuppliersScreen::money(double value) { return NumberForms::screenMoney(value); }
 
 // ---- loading ----
 

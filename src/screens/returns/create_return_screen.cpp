@@ -37,7 +37,7 @@ namespace {
 constexpr int kMessageMs = 4000;
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
-QString rupees(Money amount) { return QStringLiteral("₹") + amount.toString(); }
+QString rupees(Money amount) { return NumberForms::screenMoney(amount); }
 
 double soldOf(const InvoiceLineItem& line) {
     return line.deliveredQuantity > 0 ? line.deliveredQuantity : line.orderedQuantity;
@@ -304,8 +304,8 @@ QString CreateReturnScreen::returnedText(int index) const {
 QString CreateReturnScreen::detailText(int index) const {
     if (index < 0 || size_t(index) >= m_lines.size()) return {};
     const InvoiceLineItem& line = m_lines[size_t(index)];
-    return QStringLiteral("Batch: ") + line.batchNumber.value_or(QString()) + QStringLiteral(" • Rate: ₹") +
-           NumberForms::shortestDecimal(line.rate);
+    return QStringLiteral("Batch: ") + line.batchNumber.value_or(QString()) + QStringLiteral(" • Rate: ") +
+           NumberForms::screenMoney(line.rate);
 }
 
 QPushButton* CreateReturnScreen::plusButton(int index) const {
@@ -321,7 +321,9 @@ std::vector<SalesReturnLineItem> CreateReturnScreen::linesToSave() const {
     const QDateTime now = m_context.systemTime().now();
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const double q = chosen(int(i));
-        if (q > 0) out.push_back(SalesReturnService::lineFor(m_lines[i], q, now));
+        // Counted after what other returns took back, so the last units credit only what is left.
+        const double before = soldOf(m_lines[i]) - remaining(int(i));
+        if (q > 0) out.push_back(SalesReturnService::lineFor(m_lines[i], q, now, before));
     }
     return out;
 }

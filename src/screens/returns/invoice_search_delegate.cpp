@@ -9,6 +9,7 @@
 #include "services/billing/sales_return_service.h"
 #include "utils/money.h"
 #include "widgets/run_async.h"
+#include "utils/number_forms.h"
 
 InvoiceSearchDelegate::InvoiceSearchDelegate(SalesReturnService& returns, QWidget* parent)
     : SearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
@@ -60,7 +61,7 @@ QWidget* InvoiceSearchDelegate::buildRow(int index, bool highlighted) {
     subtitle->setObjectName(QStringLiteral("subtitle"));
     text->addWidget(subtitle);
     layout->addLayout(text, 1);
-    auto* total = new QLabel(QStringLiteral("₹") + Money::of(invoice.totalAmount).toString(), frame);
+    auto* total = new QLabel(NumberForms::screenMoney(invoice.totalAmount), frame);
     total->setObjectName(QStringLiteral("total"));
     layout->addWidget(total);
     endRow(layout, highlighted);

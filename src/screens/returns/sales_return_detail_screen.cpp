@@ -30,7 +30,7 @@
 
 namespace {
 
-QString rupees(double value) { return QStringLiteral("₹") + Money::of(value).toString(); }
+QString rupees(double value) { return NumberForms::screenMoney(value); }
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);

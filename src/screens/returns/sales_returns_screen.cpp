@@ -24,6 +24,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
 #include "utils/date_forms.h"
+#include "utils/number_forms.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void SalesReturnsScreen::showList() {
         auto* number = new QLabel(r.returnNo, card);
         number->setStyleSheet(QStringLiteral("font-weight: 700;"));
         top->addWidget(number, 1);
-        auto* total = new QLabel(QStringLiteral("₹") + Money::of(r.totalAmount).toString(), card);
+        auto* total = new QLabel(NumberForms::screenMoney(r.totalAmount), card);
         total->setStyleSheet(QStringLiteral("font-weight: 900; color: #e65100;"));
         top->addWidget(total);
         layout->addLayout(top);

@@ -314,9 +314,10 @@ void LoginScreen::setPasswordHidden(bool hidden) {
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     applyLayout();
+    // A cashier signs in by typing: the first field is ready for it without a click.
     if (!QWidget::focusWidget() || QWidget::focusWidget()->window() != window() ||
         !isAncestorOf(QWidget::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+        m_identifier->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {

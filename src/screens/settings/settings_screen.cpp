@@ -123,9 +123,11 @@ SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent
     QLabel* subtitle = text(QString::fromUtf8(card.subtitle), 10, false, QColor(0x60, 0x7D, 0x8B));
     subtitle->setTextFormat(Qt::PlainText);
     column->addWidget(subtitle);
+    // Four cards share at most 1200 pixels, so a title or a subtitle often needs a second line:
+    // the texts wrap and the card grows to hold them rather than cutting them off.
     for (QLabel* l : {m_title, subtitle}) {
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setWordWrap(false);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        l->setWordWrap(true);
     }
     row->addLayout(column, 1);
     row->addWidget(m_chevron);

@@ -183,12 +183,15 @@ QWidget* SyncScreen::statusGrid(const SyncScreenState& state) {
         l->addLayout(row);
         return frame;
     };
-    QWidget* pending = state.hasPendingRecords
-                           ? statusCard(QStringLiteral("Pending Upload"), QStringLiteral("⏳"),
-                                        QStringLiteral("%1 RECORDS").arg(state.pendingRecordCount), kOrange,
-                                        QStringLiteral("pendingValue"))
-                           : statusCard(QStringLiteral("Pending Upload"), QStringLiteral("✓"),
-                                        QStringLiteral("ALL SYNCED"), kGreen, QStringLiteral("pendingValue"));
+    // Nothing left to send is "all synced" only while the cloud has nothing for us either; beside
+    // "UPDATES READY" it would claim both at once.
+    QWidget* pending = state.hasPendingRecords ? statusCard(QStringLiteral("Pending Upload"), QStringLiteral("⏳"),
+                                                            QStringLiteral("%1 RECORDS").arg(state.pendingRecordCount),
+                                                            kOrange, QStringLiteral("pendingValue"))
+                                               : statusCard(QStringLiteral("Pending Upload"), QStringLiteral("✓"),
+                                                            state.hasCloudUpdates ? QStringLiteral("ALL UPLOADED")
+                                                                                  : QStringLiteral("ALL SYNCED"),
+                                                            kGreen, QStringLiteral("pendingValue"));
     QWidget* cloud = state.hasCloudUpdates
                          ? statusCard(QStringLiteral("Cloud Status"), QStringLiteral("⬇"),
                                       QStringLiteral("UPDATES READY"), kBlue, QStringLiteral("cloudValue"))

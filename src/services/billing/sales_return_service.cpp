@@ -1,6 +1,7 @@
 #include "services/billing/sales_return_service.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -157,7 +158,7 @@ QString SalesReturnService::qtyStr(double quantity) {
 }
 
 SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLine, double quantity,
-                                                const QDateTime& now) {
+                                                const QDateTime& now, double returnedBefore) {
     SalesReturnLineItem line(now);
     line.productId = invoiceLine.productId;
     line.productName = invoiceLine.productName;
@@ -168,23 +169,33 @@ SalesReturnLineItem SalesReturnService::lineFor(const InvoiceLineItem& invoiceLi
     line.rate = invoiceLine.rate;
     line.gstRate = invoiceLine.gstRate.value_or(0);
     // The refund is what the customer is credited, so the stored amounts are the refunded ones: the
-    // returned share of what the bill's line took, to the paisa. The tax is what is left of the
-    // refunded gross after its taxable part, then split, so no return pays back more than the line
-    // took (rounding each half again would add a paisa on odd amounts).
+    // returned share of what the bill's line took, to the paisa. Each figure is the worth of the units
+    // up to this return's last less the worth of those returned before, so rounding never piles up
+    // across returns: two returns of one unit of a ₹179.99 line credit 90.00 and 89.99. The tax is
+    // the line's whole tax shared the same way, then split, so no return pays back more tax than the
+    // line took (rounding each half on its own would add a paisa on odd amounts).
     const double sold = soldOf(invoiceLine);
-    const double share = sold > 0 ? quantity / sold : 0.0;
     const double refund = invoiceLine.refundPercentage / 100.0;
-    const double soldAmount = invoiceLine.amount > 0 ? invoiceLine.amount : invoiceLine.rate * sold;
-    double soldTax = invoiceLine.cgst + invoiceLine.sgst + invoiceLine.igst;
+    const Money soldAmount = Money::of(invoiceLine.amount > 0 ? invoiceLine.amount : round2(invoiceLine.rate * sold));
+    Money soldTax = Money::of(invoiceLine.cgst) + Money::of(invoiceLine.sgst) + Money::of(invoiceLine.igst);
     // A line stored without its tax figures is taxed at its rate.
-    if (soldTax <= 0 && line.gstRate > 0) soldTax = soldAmount * line.gstRate / 100.0;
-    line.amount = round2(soldAmount * share * refund);
-    const double tax = std::max(0.0, round2(round2((soldAmount + soldTax) * share * refund) - line.amount));
+    if (soldTax.paise() <= 0 && line.gstRate > 0)
+        soldTax = Money::of(round2(soldAmount.rupees() * line.gstRate / 100.0));
+    const double before = sold > 0 ? std::clamp(returnedBefore, 0.0, sold) : 0.0;
+    const double after = sold > 0 ? std::clamp(before + quantity, 0.0, sold) : 0.0;
+    // The refunded worth of the line's first `units` units, halves of a paisa away from zero.
+    const auto worth = [&](Money whole, double units) {
+        return sold > 0 ? Money::fromPaise(std::llround(double(whole.paise()) * (units / sold) * refund)) : Money{};
+    };
+    const Money amount = worth(soldAmount, after) - worth(soldAmount, before);
+    const Money tax = worth(soldTax, after) - worth(soldTax, before);
+    line.amount = amount.rupees();
     if (invoiceLine.igst > 0) {
-        line.igst = tax;
+        line.igst = tax.rupees();
     } else {
-        line.cgst = round2(tax / 2);
-        line.sgst = round2(tax - line.cgst);
+        const Money cgst = Money::fromPaise(std::llround(double(tax.paise()) / 2.0));
+        line.cgst = cgst.rupees();
+        line.sgst = (tax - cgst).rupees();
     }
     return line;
 }

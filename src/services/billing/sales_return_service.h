@@ -91,7 +91,11 @@ public:
     // returned share (quantity over the units sold, times the refund percentage) of what the line
     // took — the taxable amount and the gross to the paisa, the tax the difference, split as the bill
     // split it (all IGST when the invoice line carries IGST, else CGST and SGST in halves).
-    static SalesReturnLineItem lineFor(const InvoiceLineItem& invoiceLine, double quantity, const QDateTime& now);
+    // `returnedBefore` units of the line went back in earlier returns: the line's credit is what the
+    // units up to this return's last are worth less what those before it were, so however the units
+    // are split into returns, together they never give back more than the line charged.
+    static SalesReturnLineItem lineFor(const InvoiceLineItem& invoiceLine, double quantity, const QDateTime& now,
+                                       double returnedBefore = 0);
     // "<vendor>-<terminal>-RET-<ms>-<000..998>" and "<vendor>-SR-<terminal>-<user>-<ms>".
     static QString makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms, int random);
     static QString makeReturnNo(const QString& vendorId, const QString& terminalKey, const QString& userId, qint64 ms);

@@ -2,6 +2,7 @@
 // for a business customer without states, the tax split checked again before the customer pays,
 // the service's refusals, and the edited draft.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,41 @@ TEST_F(BillingSaveTest, CtrlEnterPressedTwiceOpensOneDialogAndMakesOneBill) {
     EXPECT_EQ(stockOf(QStringLiteral("P1")), 18);
 }
 
+TEST_F(BillingSaveTest, ACreditBillIsMadeByKeysAlone) {
+    product(QStringLiteral("P1"), 112, 12, 20);
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    add(screen, QStringLiteral("P1"), 2);
+    screen->cart().setCustomer(customer(QStringLiteral("C1"), QStringLiteral("Karnataka")));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
+    ASSERT_NE(finalize, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !finalize->isLoadingBanks(); }));
+    // The key is written beside the switch; it turns the switch whatever holds the focus.
+    EXPECT_EQ(finalize->paidKeyHint()->text(), FinalizeInvoiceDialog::kPaidKey.toString(QKeySequence::NativeText));
+    ASSERT_TRUE(finalize->isPaid());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finalize));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == finalize->amountField(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_FALSE(finalize->isPaid());
+    EXPECT_FALSE(finalize->paidSwitch()->isChecked());
+    EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("224.00")); // a typed "p" would be in the field
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(finalize->isPaid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_FALSE(finalize->isPaid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    const std::vector<Invoice> stored = invoices();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].status, InvoiceStatus::completed);
+    EXPECT_EQ(stored[0].customerId, QStringLiteral("C1"));
+    EXPECT_EQ(stored[0].paymentMode, QStringLiteral("Credit"));
+    EXPECT_EQ(stored[0].paidAmount, 0);
+    EXPECT_EQ(stored[0].balanceAmount, 224);
+}
+
 TEST_F(BillingSaveTest, ABusinessCustomerWithoutStatesIsConfirmedFirst) {
     struct Case {
         const char* name;
@@ -170,14 +206,14 @@ TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
     QCoreApplication::processEvents();
     add(screen, QStringLiteral("P1"));
     screen->cart().setCustomer(local);
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹100"));
+    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹100.00"));
     // The customer has moved to Kerala since being chosen (an edit on another counter).
     customer(QStringLiteral("C1"), QStringLiteral("Kerala"));
     press(Qt::Key_Return, Qt::ControlModifier);
     FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
     ASSERT_NE(finalize, nullptr);
     EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("101.00"));
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101"));
+    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101.00"));
     EXPECT_EQ(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(),
               QStringLiteral("₹100.50")); // 89.73 and 10.77 IGST
     confirmPayment();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -224,6 +226,13 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+    // The open "Discard this bill?" question, once it shows.
+    ConfirmationDialog* discardQuestion() {
+        ConfirmationDialog* d = dialog<ConfirmationDialog>();
+        if (!d) return nullptr;
+        auto* title = d->findChild<QLabel*>(QStringLiteral("confirmationTitle"));
+        return title && title->text() == CreateInvoiceScreen::kDiscardTitle ? d : nullptr;
     }
     template <class T>
     int openDialogs() {

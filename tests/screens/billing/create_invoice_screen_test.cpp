@@ -2,6 +2,7 @@
 // step, how the line keys move the selection and change the selected line, and what the summary
 // shows.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,13 +107,50 @@ TEST_F(BillingScreenTest, CtrlMCyclesThePaymentModeAndAnUnknownModeGoesToCash) {
     EXPECT_EQ(screen->cart().state().paymentMode, QStringLiteral("Cash"));
 }
 
-TEST_F(BillingScreenTest, EscapeClosesWithoutSavingAndTheNextScreenStartsEmpty) {
+TEST_F(BillingScreenTest, AnEmptyCartClosesAtOnceOnEscape) {
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(openDialogs<ConfirmationDialog>(), 0);
+}
+
+TEST_F(BillingScreenTest, ACartWithLinesIsKeptOnEnterAndDiscardedOnlyByItsButton) {
     product(QStringLiteral("P1"), 112, 12);
     CreateInvoiceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     add(screen, QStringLiteral("P1"), 2);
+    // Two Escapes, as when the first one closed the product search: the second reaches the screen.
     press(Qt::Key_Escape);
-    EXPECT_TRUE(closed);
+    ConfirmationDialog* ask = discardQuestion();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(ask->cancelButton()->text(), CreateInvoiceScreen::kKeepBill);
+    EXPECT_EQ(ask->confirmButton()->text(), CreateInvoiceScreen::kDiscard);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ask));
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == ask->cancelButton(); }));
+    QTest::keyClick(ask->cancelButton(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return openDialogs<ConfirmationDialog>() == 0; }));
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(router->currentScreen(), screen);
+    EXPECT_EQ(screen->cart().state().items.size(), 1u);
+
+    // The back button asks as Escape does.
+    auto* back = screen->findChild<QPushButton*>(QStringLiteral("billBack"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    ask = discardQuestion();
+    ASSERT_NE(ask, nullptr);
+    // Escape while it asks is the question's own "no", never a close.
+    QTest::keyClick(ask->cancelButton(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return openDialogs<ConfirmationDialog>() == 0; }));
+    EXPECT_FALSE(closed);
+
+    press(Qt::Key_Escape);
+    ask = discardQuestion();
+    ASSERT_NE(ask, nullptr);
+    ask->confirmButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
     EXPECT_FALSE(popped.has_value());
     EXPECT_EQ(count(QStringLiteral("invoices")), 0);
     CreateInvoiceScreen* next = open();
@@ -181,7 +219,10 @@ TEST_F(ThreeLines, TheLineKeysAndEscapeComeBeforeTheWindowsOwnShortcuts) {
     press(Qt::Key_Delete);
     EXPECT_EQ(names(), (QStringList{QStringLiteral("P2"), QStringLiteral("P3")}));
     press(Qt::Key_Escape);
-    EXPECT_TRUE(closed);
+    ConfirmationDialog* ask = discardQuestion();
+    ASSERT_NE(ask, nullptr);
+    ask->confirmButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
     EXPECT_EQ(router->depth(), 1); // closed once
     EXPECT_EQ(windowShortcuts, 0);
 }
@@ -292,7 +333,7 @@ TEST_F(BillingScreenTest, TheSummaryShowsTheStoredFigures) {
         const char* roundOff; // none: no row
         const char* total;
     };
-    const Case cases[] = {{100.40, "−₹0.40", "₹100"}, {100.50, "₹0.50", "₹101"}, {100.00, nullptr, "₹100"}};
+    const Case cases[] = {{100.40, "−₹0.40", "₹100.00"}, {100.50, "₹0.50", "₹101.00"}, {100.00, nullptr, "₹100.00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sellingPrice);
         product(QStringLiteral("P1"), c.sellingPrice, 0);
@@ -325,12 +366,12 @@ TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹178.57"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Total GST")), QStringLiteral("₹21.42"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Round-Off")), QStringLiteral("₹0.01"));
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹200"));
+    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("GST")), QStringLiteral("+₹21.42"));
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QStringLiteral("−₹21.43"));
     QFrame* card = screen->itemCard(0);
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemQty"))->text(), QStringLiteral("2 strip @ ₹89.29"));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹21"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹21.43"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(), QStringLiteral("₹199.99"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTags"))->text(), QStringLiteral("Batch: NO-P1"));
 }

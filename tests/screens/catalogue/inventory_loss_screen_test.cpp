@@ -62,7 +62,7 @@ protected:
 };
 
 TEST(InventoryLossMoney, AmountsUseCommaGroupsOfThree) {
-    EXPECT_EQ(InventoryLossScreen::money(1234567.5), QStringLiteral("₹1,234,567.50"));
+    EXPECT_EQ(InventoryLossScreen::money(1234567.5), QStringLiteral("₹12,34,567.50"));
     EXPECT_EQ(InventoryLossScreen::money(0), QStringLiteral("₹0.00"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(InventoryLossScreenTest, OnlyAQuantityFromOneToWhatTheBatchHoldsIsWritten
     ASSERT_TRUE(settled(s, [&] { dialog->confirmButton()->click(); }));
     ASSERT_EQ(s->damageRecords().size(), 1u);
     EXPECT_EQ(s->damageRecords()[0].reason, QStringLiteral("damaged"));
-    EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("loss")), QStringLiteral("-₹37.50"));
+    EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("loss")), QStringLiteral("−₹37.50"));
     EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("reason")), QStringLiteral("DAMAGED"));
     EXPECT_EQ(s->expiredBatches().at(0).quantityAvailable, 5);
     // The tab in view stays, and both lists started over.

@@ -176,6 +176,15 @@ TEST_F(RefillAlertsScreenTest, CallsAndMessagesOpenTheirLinksAndMarkTheCustomerO
     EXPECT_TRUE(s->chip(Filter::nextWeek)->isHidden());
     EXPECT_FALSE(s->chip(Filter::soon)->isHidden());
 
+    // A customer without a number shows Call and WhatsApp turned off, and says why.
+    for (int i : {0, 1, 2}) {
+        for (const char* action : {"call", "whatsApp"}) {
+            auto* b = s->card(i)->findChild<QPushButton*>(QString::fromLatin1(action));
+            ASSERT_TRUE(b) << action;
+            EXPECT_EQ(b->isEnabled(), i == 0) << i << action;
+            EXPECT_EQ(b->toolTip(), i == 0 ? QString() : RefillAlertsScreen::kNoPhoneNumber) << i << action;
+        }
+    }
     for (int i : {1, 2}) {
         ASSERT_TRUE(settled(s, [&] { s->call(i); }));
         EXPECT_EQ(snack(), QStringLiteral("No phone number available"));

@@ -62,7 +62,7 @@ TEST_F(CustomerDetailScreenTest, TheBalanceCardWarnsOnlyWhenTheCustomerOwes) {
         const char* shown;
         const char* icon;
     };
-    for (const Case& c : {Case{1234567.5, "₹1,234,567.50", "⚠"}, Case{0, "₹0.00", "✓"}, Case{-5, "-₹5.00", "✓"}}) {
+    for (const Case& c : {Case{1234567.5, "₹12,34,567.50", "⚠"}, Case{0, "₹0.00", "✓"}, Case{-5, "−₹5.00", "✓"}}) {
         db().connection().execute(QStringLiteral("DELETE FROM customers"));
         const Customer customer = storeCustomer(QStringLiteral("C1"), QStringLiteral("Ravi Kumar"), c.balance);
         CustomerDetailScreen* screen = detail(customer);

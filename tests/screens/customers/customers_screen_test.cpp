@@ -177,7 +177,7 @@ TEST_F(CustomersScreenTest, BalancesAddUpOnTheCardsTheFiguresAndBothExports) {
     CustomersScreen* screen = list();
     EXPECT_EQ(screen->outstandingTile()->value(), QStringLiteral("₹300.00"));
     EXPECT_EQ(screen->card(0)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("₹500.00"));
-    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("-₹200.00"));
+    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("−₹200.00"));
     EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("phone"))->text(), QStringLiteral("☎ No Phone"));
     EXPECT_EQ(screen->card(0)->findChild<QLabel*>(QStringLiteral("status"))->text(), QStringLiteral("ACTIVE"));
 

@@ -318,7 +318,7 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
                 out << l->text() + QLatin1Char(' ') + l->property("colour").toString();
         return out;
     };
-    EXPECT_EQ(texts(0), (QStringList{"₹-150.00 #2e7d32", "SETTLED #2e7d32"}));
+    EXPECT_EQ(texts(0), (QStringList{"−₹150.00 #2e7d32", "SETTLED #2e7d32"}));
     EXPECT_EQ(texts(1), (QStringList{"₹0.01 #c62828", "OUTSTANDING #c62828"}));
     EXPECT_EQ(texts(2), (QStringList{"₹0.00 #2e7d32", "SETTLED #2e7d32"}));
 
@@ -355,6 +355,18 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
     ASSERT_TRUE(screen->party());
     EXPECT_EQ(screen->party()->id, chosen);
     EXPECT_TRUE(screen->amountField()->hasFocus());
+
+    // A search with one hit takes it on Enter, nothing highlighted first.
+    QTest::keyClick(screen, Qt::Key_F1);
+    page = qobject_cast<money::CustomerSearchDelegate*>(router->currentScreen());
+    ASSERT_TRUE(page);
+    type(page->queryField(), QStringLiteral("Chit"));
+    ASSERT_TRUE(processEventsUntil([&] { return page->isListShown() && page->results().size() == 1; }));
+    EXPECT_EQ(page->list()->selectedIndex(), -1);
+    QTest::keyClick(page->queryField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
+    ASSERT_TRUE(screen->party());
+    EXPECT_EQ(screen->party()->id, QStringLiteral("C3"));
 }
 
 TEST_F(MoneyScreensTest, TheSupplierSideOpensTheSupplierPage) {

@@ -635,6 +635,27 @@ TEST_F(PrintEngineScreenTest, BelowSevenHundredPixelsTheGridHasTwoColumnsAndTheB
     }
 }
 
+TEST_F(PrintEngineScreenTest, OnAWideWindowTheCardsKeepTheirWidthInTheMiddleOfThePage) {
+    for (int width : {1280, 1600, 2400}) {
+        SCOPED_TRACE(width);
+        open(width);
+        QRect cards;
+        for (PrinterType type : {PrinterType::Thermal, PrinterType::DotMatrix, PrinterType::Inkjet, PrinterType::Laser})
+            if (auto* card = screen->printerTypeCard(type))
+                cards |= QRect(card->mapTo(screen.get(), QPoint(0, 0)), card->size());
+        ASSERT_FALSE(cards.isEmpty());
+        EXPECT_LE(cards.width(), PrintEngineScreen::kContentWidth);
+        // As far from the left edge as from the right one, give or take the scroll bar.
+        const int left = cards.left();
+        const int right = screen->width() - 1 - cards.right();
+        EXPECT_NEAR(left, right, 40);
+        // A card stays about as wide at 2400 pixels as at 1280.
+        EXPECT_LE(screen->printerTypeCard(PrinterType::Thermal)->width(), PrintEngineScreen::kContentWidth / 4);
+        screen.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+}
+
 TEST_F(PrintEngineScreenTest, ThePrintEngineCardOpensTheScreenOverSettingsAndBackCloses) {
     makeContext();
     (*ctx)->auth().setCurrentUser(testUser(QStringLiteral("V1"), QStringLiteral("cashier")));

@@ -117,7 +117,8 @@ TEST_F(InvoiceDetailTest, LinesThatCouldNotBeReadTurnOffWhatNeedsThem) {
 }
 
 TEST_F(InvoiceDetailTest, LinesAndSummaryShowWhatIsStored) {
-    InvoiceLineItem a = line(QStringLiteral("P1"), 2.5, 45);
+    // A GST-inclusive price backed out: the rate is stored to the last bit and shown to the paisa.
+    InvoiceLineItem a = line(QStringLiteral("P1"), 2.5, 80.35714285714285);
     a.mrp = 56;
     a.discount = 5;
     a.amount = 112.5;
@@ -133,12 +134,12 @@ TEST_F(InvoiceDetailTest, LinesAndSummaryShowWhatIsStored) {
     ASSERT_NE(screen, nullptr);
     const QStringList texts = screen->lineTexts(0);
     EXPECT_TRUE(texts.contains(QStringLiteral("2 strip"))) << qPrintable(texts.join(u'|'));
-    EXPECT_TRUE(texts.contains(QStringLiteral("₹45.0")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("₹80.36"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹126.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Saved: ₹5.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Warranty: 6 Months")));
     EXPECT_EQ(screen->summaryValue(QStringLiteral("Subtotal (MRP)")), QStringLiteral("₹140.00"));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("Gross Discount")), QStringLiteral("₹-5.00"));
+    EXPECT_EQ(screen->summaryValue(QStringLiteral("Gross Discount")), QStringLiteral("−₹5.00"));
     EXPECT_EQ(screen->summaryValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹112.50"));
     EXPECT_EQ(screen->summaryValue(QStringLiteral("GST")), QStringLiteral("₹13.50"));
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Invoice: ") + i.invoiceNo);

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <cmath>
 
 #include "invoice_screens_fixture.h"
 #include "support/pdf_tools.h"
@@ -266,6 +268,44 @@ TEST_F(InvoiceShareTest, TheExportsRoundTheQuantityOnPaperOnlyAndShowTheRateWith
     EXPECT_EQ(book.cells.value(QStringLiteral("E") + row).type, QStringLiteral("n"));
     EXPECT_EQ(book.text(QStringLiteral("E") + row), QStringLiteral("2.5"));
     EXPECT_EQ(book.text(QStringLiteral("J") + row), QStringLiteral("18"));
+}
+
+TEST_F(InvoiceShareTest, TheSharedPdfsFooterAddsTheRowsTaxesAndRoundOffUpToItsTotal) {
+    // 84.27 taxed 7.58 + 7.58 and 64.83 taxed 1.62 + 1.62 come to 167.50, billed as 168.
+    product(QStringLiteral("P1"), 99.44, 18);
+    product(QStringLiteral("P2"), 68.07, 5);
+    const Invoice sold = sell(InvoiceStatus::completed,
+                              {line(QStringLiteral("P1"), 1, 84.27, 18), line(QStringLiteral("P2"), 1, 64.83, 5)});
+    ASSERT_EQ(sold.totalAmount, 168.0);
+    InvoiceDetailScreen* screen = openDetail(sold);
+    ASSERT_NE(screen, nullptr);
+    QSignalSpy exported(screen, &InvoiceDetailScreen::exportFinished);
+    screen->exportPdf();
+    ASSERT_TRUE(exported.wait(10000));
+    ASSERT_EQ(files->shared.size(), 1u);
+    const QString pdf =
+        PdfTools::text(PdfTools::write(files->folder + QStringLiteral("/shared.pdf"), files->shared[0].bytes));
+
+    const auto paiseOf = [](const QString& figure) { return std::llround(figure.toDouble() * 100); };
+    // Every footer row, in the order a reader meets them.
+    QStringList labels;
+    qint64 footerSum = 0;
+    static const QRegularExpression row(QStringLiteral(
+        "(Taxable Amount|CGST|SGST|IGST|Delivery Charges|Discount|Round Off): Rs\\. (-?[0-9]+\\.[0-9]{2})"));
+    for (auto it = row.globalMatch(pdf); it.hasNext();) {
+        const auto m = it.next();
+        labels << m.captured(1);
+        footerSum += paiseOf(m.captured(2));
+    }
+    EXPECT_EQ(labels, (QStringList{"Taxable Amount", "CGST", "SGST", "Round Off"})) << qPrintable(pdf);
+    const auto total = QRegularExpression(QStringLiteral("Total: Rs\\. ([0-9]+\\.[0-9]{2})")).match(pdf);
+    ASSERT_TRUE(total.hasMatch()) << qPrintable(pdf);
+    EXPECT_EQ(total.captured(1), QStringLiteral("168.00"));
+    EXPECT_EQ(footerSum, paiseOf(total.captured(1))) << qPrintable(pdf);
+    // The rows add up to the taxable amount the footer starts with.
+    for (const char* figure : {"Taxable Amount: Rs. 149.10", "CGST: Rs. 9.20", "SGST: Rs. 9.20", "Round Off: Rs. 0.50",
+                               "Rs. 84.27", "Rs. 64.83"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(figure))) << figure << " in " << qPrintable(pdf);
 }
 
 } // namespace

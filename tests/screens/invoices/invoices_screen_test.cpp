@@ -282,7 +282,7 @@ TEST_F(InvoicesScreenTest, ACardShowsItsBillAndOpensItsDetail) {
     EXPECT_TRUE(
         card->findChild<QLabel*>(QStringLiteral("date"))->text().endsWith(QStringLiteral("04 MAR 2026, 03:05 PM")));
     EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("mode"))->text().endsWith(QStringLiteral("UPI")));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("amount"))->text(), QStringLiteral("₹1234.50"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("amount"))->text(), QStringLiteral("₹1,234.50"));
     QTest::mouseClick(card, Qt::LeftButton);
     auto* detail = qobject_cast<InvoiceDetailScreen*>(router->currentScreen());
     ASSERT_NE(detail, nullptr);

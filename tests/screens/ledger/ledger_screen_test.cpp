@@ -1,6 +1,9 @@
 // The money ledger page: what it lists and totals, how it pages and filters, its keys and tiles,
 // and what its exports hold.
 
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -11,6 +14,7 @@
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
+#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 
 using namespace ledger_screens;
@@ -44,12 +48,15 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         double credit;
         const char* net;
         const char* totalDebit;
+        // Who owes: more debit is owed to the shop (green, rising), more credit by it (red, falling).
+        const char* colour;
+        const char* trend;
     };
     const Case cases[] = {
-        {"more out than in", 1500, 1000, "−₹500.00", "₹1,500.00"},
-        {"more in than out", 1000, 1500, "+₹500.00", "₹1,000.00"},
-        {"even", 250, 250, "+₹0.00", "₹250.00"},
-        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00"},
+        {"owed to the shop", 1500, 1000, "−₹500.00", "₹1,500.00", "#2E7D32", "↗"},
+        {"owed by the shop", 1000, 1500, "+₹500.00", "₹1,000.00", "#C62828", "↘"},
+        {"even", 250, 250, "+₹0.00", "₹250.00", "#475569", ""},
+        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00", "#2E7D32", "↗"},
     };
     signIn(QStringLiteral("manager"), kViewer);
     for (const Case& c : cases) {
@@ -59,6 +66,8 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         LedgerScreen* screen = open();
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->netLabel()->text(), QString::fromUtf8(c.net)) << c.name;
+        EXPECT_TRUE(screen->netLabel()->styleSheet().contains(QString::fromUtf8(c.colour))) << c.name;
+        EXPECT_EQ(screen->netTrendLabel()->text(), QString::fromUtf8(c.trend)) << c.name;
         EXPECT_EQ(screen->totalDebitLabel()->text(), QString::fromUtf8(c.totalDebit)) << c.name;
         EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("2 RECORDS")) << c.name;
         EXPECT_TRUE(screen->summaryStrip()->isVisible()) << c.name;
@@ -285,6 +294,44 @@ TEST_F(LedgerScreenTest, TheFilterPanelIsADrawerOnWideWindowsAndASheetOnNarrowOn
     ASSERT_TRUE(processEventsUntil([&] { return !screen->filterPanel()->isVisible(); }));
     screen->toggleType(T::paymentReceived);
     EXPECT_TRUE(screen->activeFilterChips().isEmpty());
+}
+
+// Under the application's own style a push button is filled blue and set in large type: a toggle
+// that is off must still show its label on white, and the drawer never scrolls sideways.
+TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward) {
+    const QString previous = qApp->styleSheet();
+    qApp->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    signIn();
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->toggleType(T::sale);
+    screen->openFilters();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->filterPanel()->isVisible(); }));
+    auto* scroll = screen->filterPanel()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QWidget* viewport = scroll->viewport();
+    // The toggles of the panel drawn before the choice go at the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QPushButton*> toggles =
+        screen->filterPanel()->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
+    ASSERT_EQ(toggles.size(), 9 + 3 + 6);
+    for (QPushButton* t : toggles) {
+        const QString name = t->property("value").toString();
+        const QRect inView(t->mapTo(viewport, QPoint(0, 0)), t->size());
+        EXPECT_GE(inView.left(), 0) << qPrintable(name);
+        const QImage face = t->grab().toImage();
+        const QColor inside = face.pixelColor(face.width() / 2, 3);
+        if (t->isChecked())
+            EXPECT_NE(inside, QColor(Qt::white)) << qPrintable(name);
+        else
+            EXPECT_EQ(inside, QColor(Qt::white)) << qPrintable(name);
+    }
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    QPushButton* chip = screen->findChild<QPushButton*>(QStringLiteral("filterChip"));
+    ASSERT_TRUE(chip);
+    const QImage face = chip->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 2, 3), QColor(Qt::white)) << qPrintable(chip->text());
+    qApp->setStyleSheet(previous);
 }
 
 // ---- keys, tiles and tools ----

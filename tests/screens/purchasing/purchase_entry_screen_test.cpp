@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "database/daos/financial_dao.h"
 #include "purchasing_screen_fixture.h"
@@ -260,6 +264,49 @@ TEST_F(PurchaseEntryTest, ThePickersMoveTheirHighlightRoundAndChooseWithEnter) {
     ASSERT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->supplier()->name, QStringLiteral("Supplier 07"));
     EXPECT_EQ(screen->field(Entry::SupplierName)->text(), QStringLiteral("Supplier 07"));
+}
+
+TEST_F(PurchaseEntryTest, TheDatePickerTakesItsDateOnEnterAndTheSupplierChoiceLeadsToTheInvoiceNumber) {
+    signIn();
+    supplier(QStringLiteral("Ramesh Traders"));
+    Entry* screen = entry();
+    const QDate today = ctx().clock().now().date();
+    QTest::keyClick(screen, Qt::Key_F5);
+    QDialog* picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("datePicker") && w->isVisible()) picker = qobject_cast<QDialog*>(w);
+        return picker != nullptr;
+    }));
+    auto* calendar = picker->findChild<QCalendarWidget*>();
+    ASSERT_TRUE(calendar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    ASSERT_TRUE(processEventsUntil([&] { return calendar->isAncestorOf(QApplication::focusWidget()); }));
+    // The arrows move the day in the calendar, and Enter there takes it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(calendar->selectedDate(), today.addDays(-1));
+    QPointer<QDialog> alive(picker);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !alive || !alive->isVisible(); }));
+    EXPECT_EQ(screen->date(Entry::DateKind::purchase).date(), today.addDays(-1));
+
+    // The supplier is chosen by keys, and what is typed next is the supplier's invoice number.
+    if (QApplication::activeWindow() != screen->window()) {
+        screen->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+    }
+    QTest::keyClick(screen, Qt::Key_F2);
+    auto* suppliers = qobject_cast<receipt::SupplierSearchDelegate*>(router->currentScreen());
+    ASSERT_TRUE(suppliers);
+    QTest::keyClicks(suppliers->searchField(), QStringLiteral("Ramesh"));
+    ASSERT_TRUE(processEventsUntil([&] { return !suppliers->isSearching() && suppliers->results().size() == 1; }));
+    QTest::keyClick(suppliers->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
+    EXPECT_EQ(screen->supplier()->name, QStringLiteral("Ramesh Traders"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4521"));
+    EXPECT_EQ(screen->field(Entry::Invoice)->text(), QStringLiteral("4521"));
 }
 
 } // namespace

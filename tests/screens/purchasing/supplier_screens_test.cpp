@@ -261,7 +261,7 @@ TEST_F(SupplierScreensTest, TheFiguresAndTheWorkbookSumWhatTheShopOwes) {
     ctx().setFileServices(&files);
     SuppliersScreen* screen = list();
     EXPECT_EQ(screen->payableTile()->value(), QStringLiteral("₹300.00"));
-    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("-₹200.00"));
+    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("−₹200.00"));
 
     bool done = false;
     QObject::connect(screen, &SuppliersScreen::exportFinished, [&] { done = true; });

@@ -243,7 +243,7 @@ TEST_F(SalesReturnScreensTest, TheSummaryIsTheRefundThatWillBeCredited) {
     CreateReturnScreen* screen = entryFor(invoice(QStringLiteral("I1"), 2, {{.returned = 0}}));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->soldText(0), QStringLiteral("2.0 strip sold"));
-    EXPECT_EQ(screen->detailText(0), QStringLiteral("Batch: B1 • Rate: ₹90.0"));
+    EXPECT_EQ(screen->detailText(0), QStringLiteral("Batch: B1 • Rate: ₹90.00"));
     EXPECT_FALSE(screen->confirmButton()->isEnabled());
     screen->plusButton(0)->click();
     screen->plusButton(0)->click();
@@ -259,6 +259,11 @@ TEST_F(SalesReturnScreensTest, TheSummaryIsTheRefundThatWillBeCredited) {
     none->plusButton(0)->click();
     EXPECT_EQ(none->chosen(0), 1.0);
     EXPECT_FALSE(none->confirmButton()->isEnabled());
+
+    // A GST-inclusive price backed out is stored to the last bit and shown to the paisa.
+    CreateReturnScreen* backedOut = entryFor(invoice(QStringLiteral("I3"), 2, {{.rate = 80.35714285714285}}));
+    ASSERT_TRUE(backedOut);
+    EXPECT_EQ(backedOut->detailText(0), QStringLiteral("Batch: B1 • Rate: ₹80.36"));
 }
 
 TEST_F(SalesReturnScreensTest, AHalfUnitLeftIsReachedNotPassed) {

@@ -198,7 +198,8 @@ TEST_F(LoginScreenTest, OpensWithTheLastIdentifierWhenOneIsStored) {
         QTest::qWait(50);
         EXPECT_EQ(screen->identifierField()->text(), c.stored.value_or(QString()));
         EXPECT_TRUE(screen->passwordField()->text().isEmpty());
-        EXPECT_FALSE(screen->identifierField()->hasFocus());
+        // The first field holds the focus, so typing starts at once.
+        EXPECT_TRUE(screen->identifierField()->hasFocus());
         EXPECT_FALSE(screen->passwordField()->hasFocus());
     }
 }

@@ -2,6 +2,7 @@
 // user meets them — the question first, then the summary in a plain snack bar.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -132,6 +133,30 @@ TEST_F(SettingsScreenTest, SixGroupsOfTwentyFourCardsInOneTwoOrFourColumns) {
         EXPECT_EQ(screen->columns(), columns) << width;
         const int available = std::min(width, 1200) - 2 * 32 - (columns - 1) * 16;
         EXPECT_GE(screen->card(QStringLiteral("Business Profile"))->width(), available / columns - 24) << width;
+    }
+}
+
+TEST_F(SettingsScreenTest, EveryCardShowsItsWholeTitleAndSubtitleAtEveryWidth) {
+    signIn(testUser());
+    for (int width : {1600, 1100, 900, 600}) {
+        screen->resize(width, 900);
+        QCoreApplication::processEvents();
+        for (const SettingsCard& c : settingsCards()) {
+            SettingsCardWidget* card = screen->card(QString::fromUtf8(c.title));
+            ASSERT_TRUE(card);
+            for (const char* text : {c.title, c.subtitle}) {
+                const QString wanted = QString::fromUtf8(text);
+                QLabel* label = nullptr;
+                for (QLabel* l : card->findChildren<QLabel*>())
+                    if (l->text() == wanted) label = l;
+                ASSERT_TRUE(label) << text;
+                const QFontMetrics metrics(label->font());
+                const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, wanted);
+                EXPECT_LE(needed.height(), label->height()) << width << " " << text;
+                for (const QString& word : wanted.split(u' '))
+                    EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << width << " " << text;
+            }
+        }
     }
 }
 

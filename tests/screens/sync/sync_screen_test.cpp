@@ -58,7 +58,8 @@ TEST_F(SyncScreenTest, WhatTheHeaderAndTheCardsSayForEachState) {
     const Case cases[] = {
         {"upload running", true, true, 12, false, "Syncing with Norvel Cloud...", "12 RECORDS",
          "Uploading records to the cloud now...", "UP TO DATE", true},
-        {"history downloading", false, true, 0, true, "Loading Historical Records...", "ALL SYNCED",
+        // Nothing to send, but the cloud has news: not "all synced" beside "UPDATES READY".
+        {"history downloading", false, true, 0, true, "Loading Historical Records...", "ALL UPLOADED",
          "All local records have been uploaded to the cloud.", "UPDATES READY", false},
         {"pending, idle", false, false, 3, false, "Cloud Connection Secure", "3 RECORDS",
          "3 records pending — will upload automatically when threshold is reached or on login/logout.", "UP TO DATE",

@@ -111,9 +111,13 @@ struct Shop {
         for (const InvoiceLineItem& l : lines) out.push_back(SalesReturnService::lineFor(l, quantity, c.clock.now()));
         return out;
     }
+    // A new return of `quantity` units of each line, counted after what earlier returns took back.
     SalesReturn giveBack(const Invoice& invoice, double quantity) {
+        std::vector<SalesReturnLineItem> lines;
+        for (const InvoiceLineItem& l : linesOf(invoice))
+            lines.push_back(SalesReturnService::lineFor(l, quantity, c.clock.now(), l.returnedQuantity));
         return returns.processReturn(invoice.invoiceId, invoice.invoiceNo, invoice.customerId, invoice.customerName,
-                                     take(linesOf(invoice), quantity), QStringLiteral("Damaged"));
+                                     lines, QStringLiteral("Damaged"));
     }
     SalesReturn storedReturn(const QString& returnId) {
         return SalesReturnRowMapper::toModel(*c.app.returnsDao().getSalesReturnById(kVendor, returnId));
