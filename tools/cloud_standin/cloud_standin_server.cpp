@@ -192,10 +192,9 @@ CloudStandinServer::Demo CloudStandinServer::seedDemo() {
         QMutexLocker lock(&m_mutex);
         const QString setUpAt = QStringLiteral("2024-01-15T10:00:00.000");
         for (const User* account : {&admin, &cashier})
-            m_state->syncStore.insert(
-                standin::syncStoreKey(demo.vendorId, QStringLiteral("users"), account->userId),
-                {demo.vendorId, QStringLiteral("users"), account->userId, accountRecord(*account, setUpAt),
-                 m_state->now()});
+            m_state->syncStore.insert(standin::syncStoreKey(demo.vendorId, QStringLiteral("users"), account->userId),
+                                      {demo.vendorId, QStringLiteral("users"), account->userId,
+                                       accountRecord(*account, setUpAt), m_state->now()});
     }
     return demo;
 }

@@ -36,10 +36,9 @@ Table lineTable(const Theme& theme, const Lines& lines) {
         {30, 0, Align::Center},
         {55, 0, Align::Right},
     };
-    t.header = {QStringLiteral("S.No"), QStringLiteral("Description"), QStringLiteral("HSN"),
-                QStringLiteral("Batch"), QStringLiteral("Qty"),        QStringLiteral("MRP"),
-                QStringLiteral("Disc"),  QStringLiteral("Rate"),       QStringLiteral("GST%"),
-                QStringLiteral("Total")};
+    t.header = {QStringLiteral("S.No"), QStringLiteral("Description"), QStringLiteral("HSN"),  QStringLiteral("Batch"),
+                QStringLiteral("Qty"),  QStringLiteral("MRP"),         QStringLiteral("Disc"), QStringLiteral("Rate"),
+                QStringLiteral("GST%"), QStringLiteral("Total")};
     t.headerStyle = theme.bold();
     t.bodyStyle = theme.plain(-1);
     t.headerFill = Colors::kPaleGrey;
@@ -54,8 +53,9 @@ Table lineTable(const Theme& theme, const Lines& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const InvoiceLineItem& line = lines[i];
         t.rows.push_back({QString::number(i + 1), line.productName, line.hsnCode.trimmed(),
-                          line.batchNumber.value_or(QStringLiteral("-")), NumberForms::quantity(line.orderedQuantity), twoDecimals(line.mrp), twoDecimals(line.discount),
-                          twoDecimals(line.rate), NumberForms::shortestDecimal(line.gstRate.value_or(0)) + u'%',
+                          line.batchNumber.value_or(QStringLiteral("-")), NumberForms::quantity(line.orderedQuantity),
+                          twoDecimals(line.mrp), twoDecimals(line.discount), twoDecimals(line.rate),
+                          NumberForms::shortestDecimal(line.gstRate.value_or(0)) + u'%',
                           twoDecimals(line.amount + line.cgst + line.sgst + line.igst)});
         // The name keeps the default size; a warranty goes under it in small italics.
         std::vector<NodePtr> description{text(line.productName, Theme::fixed(Theme::kDefaultSize))};
@@ -134,12 +134,11 @@ std::vector<FlowBlock> taxInvoice(const Theme& theme, const Invoice& invoice, co
         blocks.push_back(FlowBlock::of(
             text(QStringLiteral("Place of Supply: ") + placeOfSupply, Theme::fixed(Theme::kDefaultSize, true))));
     }
-    blocks.insert(blocks.end(), {
-        FlowBlock::of(gap(20)),
-        FlowBlock::of(lineTable(theme, lines)),
-        FlowBlock::of(gap(20)),
-        FlowBlock::of(settings.showTaxBreakdown ? taxSummary(theme, invoice, lines) : simpleSummary(theme, invoice)),
-    });
+    blocks.push_back(FlowBlock::of(gap(20)));
+    blocks.push_back(FlowBlock::of(lineTable(theme, lines)));
+    blocks.push_back(FlowBlock::of(gap(20)));
+    blocks.push_back(
+        FlowBlock::of(settings.showTaxBreakdown ? taxSummary(theme, invoice, lines) : simpleSummary(theme, invoice)));
     if (settings.showSignatureLine) {
         blocks.push_back(FlowBlock::of(gap(40)));
         blocks.push_back(FlowBlock::of(buildFooter(theme)));

@@ -47,7 +47,6 @@ private:
 
 QString amount(double value) { return QStringLiteral("₹") + twoDecimals(value); }
 
-
 } // namespace
 
 NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor* shop, const PrintSettings& settings,

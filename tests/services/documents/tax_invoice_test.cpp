@@ -242,8 +242,8 @@ TEST(TaxInvoice, PrintsTheQuantitySoldTheHsnCodeAndThePlaceOfSupplyOfAnIgstBill)
     InvoiceLineItem local = loose;
     local.igst = 0;
     local.cgst = local.sgst = 1.35;
-    const Printed p = read(PdfService::invoiceDocument(invoice(), {local}, shop(), laser(),
-                                                       PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+    const Printed p = read(PdfService::invoiceDocument(
+        invoice(), {local}, shop(), laser(), PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
     EXPECT_FALSE(p.has("Place of Supply")) << p.text.toStdString();
     EXPECT_TRUE(p.has("07133100"));
 }

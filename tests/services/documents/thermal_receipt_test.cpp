@@ -159,8 +159,8 @@ TEST(ThermalReceipt, PrintsEachLinesHsnCodeAndThePlaceOfSupplyOfAnIgstBill) {
     Invoice inter = invoice();
     inter.cgst = inter.sgst = 0;
     inter.igst = 10.80;
-    const Printed p = read(PdfService::invoiceDocument(inter, {coded, line()}, shop(), thermal(),
-                                                       PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+    const Printed p = read(PdfService::invoiceDocument(
+        inter, {coded, line()}, shop(), thermal(), PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
     const QStringList lines = p.document.pages[0].textLines();
     EXPECT_EQ(p.runs("  HSN 07133100").size(), 1u) << "the line without a code prints none";
     EXPECT_EQ(lines.indexOf("  HSN 07133100"), lines.indexOf("  1.5 strip x ₹45.0  -₹5.00") + 1)
@@ -169,7 +169,7 @@ TEST(ThermalReceipt, PrintsEachLinesHsnCodeAndThePlaceOfSupplyOfAnIgstBill) {
         << lines.join('|').toStdString();
     EXPECT_TRUE(p.has("HSN 07133100")) << p.text.toStdString();
     EXPECT_TRUE(p.has("Place of Supply: Kerala"));
-    const Printed local = read(PdfService::invoiceDocument(invoice(), {coded}, shop(), thermal(),
-                                                           PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+    const Printed local = read(PdfService::invoiceDocument(
+        invoice(), {coded}, shop(), thermal(), PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
     EXPECT_FALSE(local.has("Place of Supply"));
 }
