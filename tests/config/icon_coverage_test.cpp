@@ -21,9 +21,12 @@
 
 #include "config/app_router.h"
 #include "screens/home/home_screen.h"
+#include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "providers/home_services.h"
 #include "support/app_context_fixture.h"
+#include "support/home_fakes.h"
 #include "widgets/halvane_app.h"
 
 namespace {
@@ -84,6 +87,11 @@ protected:
     void SetUp() override {
         ctx = std::make_unique<TestAppContext>();
         (*ctx)->appVersion().init();
+        // The home screen's start-up talks to no cloud here.
+        (*ctx)->home().setSync(&sync);
+        (*ctx)->home().setChat(&chat);
+        (*ctx)->home().setTaxonomyCheck(&taxonomy);
+        (*ctx)->home().setAdminStartupJobs(&adminJobs);
         window = std::make_unique<HalvaneApp>();
         window->run(**ctx);
         window->resize(1440, 900);
@@ -109,13 +117,19 @@ protected:
         settle();
         check(path, router().currentScreen());
     }
+    // Opens `path` over the home screen, checks it and closes it again (the home screen is built once).
+    void visitOverHome(const QString& path) {
+        router().push(path);
+        EXPECT_TRUE(processEventsUntil([&] { return router().location() == path; })) << qPrintable(path);
+        settle();
+        check(path, router().currentScreen());
+        if (router().canPop()) router().maybePop();
+    }
 
     // Lets the screen's background loads land, so the texts they bring are checked as well.
     void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     void check(const QString& where, QWidget* screen) {
@@ -144,6 +158,11 @@ protected:
         }
     }
 
+    CallLog log;
+    RecordingHomeSync sync{log};
+    RecordingChat chat{log};
+    RecordingTaxonomy taxonomy{log};
+    RecordingAdminJobs adminJobs{log};
     std::unique_ptr<TestAppContext> ctx;
     std::unique_ptr<HalvaneApp> window;
     QString shots;
@@ -159,6 +178,9 @@ TEST_F(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyph) {
     onWorker([&] { (*ctx)->database().initialize(QStringLiteral("V1")); });
     ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
     QStringList signedIn = router().routePaths();
+    // The home screen first: the other screens open over it.
+    signedIn.removeAll(QStringLiteral("/"));
+    signedIn.prepend(QStringLiteral("/"));
     // The forced update cannot be left, so it comes last.
     signedIn.removeAll(QStringLiteral("/force-update"));
     signedIn << QStringLiteral("/force-update");
@@ -175,7 +197,7 @@ TEST_F(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyph) {
             }
             continue;
         }
-        visit(path);
+        visitOverHome(path);
     }
 
     EXPECT_GT(checkedScreens, 60);

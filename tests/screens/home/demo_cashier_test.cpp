@@ -13,6 +13,7 @@
 #include "models/permissions.h"
 #include "models/product.h"
 #include "models/product_batch.h"
+#include "providers/auth_notifier.h"
 #include "providers/billing_services.h"
 #include "providers/home_services.h"
 #include "screens/billing/create_invoice_screen.h"
