@@ -177,6 +177,8 @@ TEST_F(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyph) {
     (*ctx)->auth().setCurrentUser(testUser());
     onWorker([&] { (*ctx)->database().initialize(QStringLiteral("V1")); });
     ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
+    // The home screen the sign-in opened loaded before the database was open: a fresh one follows.
+    router().go(QStringLiteral("/dashboard"));
     QStringList signedIn = router().routePaths();
     // The home screen first: the other screens open over it.
     signedIn.removeAll(QStringLiteral("/"));
