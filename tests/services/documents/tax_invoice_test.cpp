@@ -112,7 +112,7 @@ TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
             EXPECT_TRUE(p.has(QString::fromUtf8(w))) << w << "\n in: " << p.text.toStdString();
         for (const char* w : c.absent) EXPECT_FALSE(p.has(QString::fromUtf8(w))) << w;
         if (std::string(c.name) == "fractions") {
-            EXPECT_EQ(p.rowOf("45.00"), "1 - 1 56.00 5.00 45.00 18.0% 100.80") << "no batch, 1.5 units";
+            EXPECT_EQ(p.rowOf("45.00"), "1 - 1.5 56.00 5.00 45.00 18.0% 100.80") << "no batch, 1.5 units as sold";
         }
         if (std::string(c.name) == "no shop profile") {
             const QStringList lines = p.document.pages[0].textLines();
