@@ -2,10 +2,17 @@
 // Qt Gui, which the services' library does not link, so only that library and the UI above it reach
 // this.
 #include "providers/app_context.h"
+#include "providers/customer_services.h"
 #include "providers/service_registry.h"
+#include "services/customers/customer_service.h"
 #include "services/documents/pdf_service.h"
 #include "services/documents/print_settings_service.h"
 
 PdfService& AppContext::pdf() {
-    return m_registry->lazy(m_pdf, [this] { return std::make_unique<PdfService>(printSettings()); });
+    return m_registry->lazy(m_pdf, [this] {
+        return std::make_unique<PdfService>(printSettings(), [this](const QString& customerId) {
+            const std::optional<Customer> customer = customers().customers().getCustomer(customerId);
+            return customer ? customer->state : std::nullopt;
+        });
+    });
 }

@@ -305,7 +305,8 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
         customer && customer->phone && !customer->phone->isEmpty())
         bill.customerPhone = customer->phone;
     bill.status = InvoiceStatus::completed;
-    bill.paymentMode = QStringLiteral("Cash");
+    // As the finalize dialog does: a bill on account is a credit bill, not a cash one.
+    bill.paymentMode = paid ? QStringLiteral("Cash") : QStringLiteral("Credit");
     BillTotals totals;
     for (const auto& [productId, quantity] : lines) {
         const auto product = db->productDao().getProductById(vendorId, productId);

@@ -24,6 +24,15 @@ QString whole(double value) {
     return QString::number(qint64(std::trunc(value)));
 }
 
+QString quantity(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    const double thousandths = std::round(value * 1000) / 1000;
+    QString text = QString::number(thousandths == 0.0 ? 0.0 : thousandths, 'f', 3);
+    while (text.endsWith(u'0')) text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    return text;
+}
+
 QString shortestDecimal(double value) { return OrderedJson::formatDouble(value); }
 
 QString indianMoney(double value) {

@@ -10,6 +10,9 @@ namespace NumberForms {
 QString twoDecimals(double value);
 // Truncated towards zero (2.9 gives "2").
 QString whole(double value);
+// A quantity as sold: up to three decimals, trailing zeros trimmed (1.5 gives "1.5", 2 gives "2",
+// 0.25 gives "0.25"), so a line's quantity times its rate is what it charges.
+QString quantity(double value);
 // The shortest text that reads back as the value, always with a point (18 gives "18.0").
 QString shortestDecimal(double value);
 // "₹" and Indian digit grouping with two decimals: 100000 gives "₹1,00,000.00".

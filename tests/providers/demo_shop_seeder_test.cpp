@@ -131,8 +131,11 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
                 EXPECT_DOUBLE_EQ(bill.totalAmount, 8000);
                 EXPECT_DOUBLE_EQ(bill.paidAmount, 0);
                 EXPECT_EQ(bill.paymentStatus, PaymentStatus::unpaid);
+                EXPECT_EQ(bill.paymentMode, QStringLiteral("Credit"));
+                EXPECT_EQ(bill.status, InvoiceStatus::completed);
             } else {
                 EXPECT_EQ(bill.paymentStatus, PaymentStatus::paid);
+                EXPECT_EQ(bill.paymentMode, QStringLiteral("Cash"));
             }
         }
         for (auto it = sold.constBegin(); it != sold.constEnd(); ++it) {

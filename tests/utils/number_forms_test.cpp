@@ -27,6 +27,14 @@ TEST(NumberForms, WholeAndShortestDecimal) {
     EXPECT_EQ(NumberForms::shortestDecimal(0.1), "0.1");
 }
 
+TEST(NumberForms, QuantitiesPrintAsSoldWithUpToThreeDecimals) {
+    const std::vector<Case> cases{
+        {1.5, "1.5"},      {2, "2"},        {0.25, "0.25"}, {2.75, "2.75"}, {0.125, "0.125"},
+        {1.2346, "1.235"}, {10.0004, "10"}, {-0.0001, "0"}, {-2.5, "-2.5"}, {100, "100"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberForms::quantity(c.input), QString::fromUtf8(c.expected)) << c.input;
+}
+
 TEST(NumberForms, IndianMoneyGroupsLakhsAndCrores) {
     const std::vector<Case> cases{
         {0, "₹0.00"},

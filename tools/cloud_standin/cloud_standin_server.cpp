@@ -19,11 +19,32 @@
 #include "utils/ordered_json.h"
 #include "utils/secure_storage.h"
 #include "utils/security_utils.h"
+#include "models/permissions.h"
 
 using standin::Answer;
 using standin::State;
 
 namespace {
+
+// A shop account as a backed-up "users" record, the form a counter's change set carries it in. The
+// password never leaves the cloud: a counter keeps a hash only of a password typed on it.
+QJsonObject accountRecord(const State::User& u, const QString& at) {
+    QJsonObject record{{QStringLiteral("userId"), u.userId},
+                       {QStringLiteral("role"), u.role},
+                       {QStringLiteral("vendorId"), u.vendorId},
+                       {QStringLiteral("isActive"), u.isActive},
+                       {QStringLiteral("isBlocked"), u.isBlocked},
+                       {QStringLiteral("permissions"), QJsonArray::fromStringList(u.permissions)},
+                       {QStringLiteral("fullName"), u.fullName},
+                       {QStringLiteral("phone"), standin::textOrNull(u.phone)},
+                       {QStringLiteral("email"), standin::textOrNull(u.email)},
+                       {QStringLiteral("isDeleted"), u.deleted},
+                       {QStringLiteral("createdAt"), at},
+                       {QStringLiteral("lastModifiedAt"), at}};
+    for (const auto& key : standin::kUserDetailKeys)
+        record.insert(key, u.details.value(key).isUndefined() ? QJsonValue(QJsonValue::Null) : u.details.value(key));
+    return record;
+}
 
 // The API families, asked in this order; the first that knows a path answers it.
 const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::syncRoutes,
@@ -163,8 +184,20 @@ CloudStandinServer::Demo CloudStandinServer::seedDemo() {
     cashier.fullName = QStringLiteral("Demo Cashier");
     cashier.phone = QStringLiteral("9876500001");
     cashier.email = QStringLiteral("cashier@demo-store.test");
+    // What a cashier of a new shop may do: the role's own keys, so the demo cashier can bill.
+    cashier.permissions = permissions::roleDefaults(cashier.role);
     addUser(cashier);
     seedTaxonomy();
+    // The shop's accounts are part of its copy in the cloud, as if the owner's first counter had
+    // backed them up when the shop was set up: every counter's restore lists both of them.
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString setUpAt = QStringLiteral("2024-01-15T10:00:00.000");
+        for (const User* account : {&admin, &cashier})
+            m_state->syncStore.insert(standin::syncStoreKey(demo.vendorId, QStringLiteral("users"), account->userId),
+                                      {demo.vendorId, QStringLiteral("users"), account->userId,
+                                       accountRecord(*account, setUpAt), m_state->now()});
+    }
     return demo;
 }
 

@@ -33,6 +33,10 @@ QJsonValue textOrNull(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
+QString syncStoreKey(const QString& vendorId, const QString& category, const QString& key) {
+    return vendorId + QChar(0x1f) + category + QChar(0x1f) + key;
+}
+
 std::optional<QString> optionalText(const QJsonObject& body, const QString& key) {
     const QJsonValue v = body.value(key);
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;

@@ -39,6 +39,8 @@ QString randomToken();
 QByteArray httpDate(const QDateTime& time);
 QJsonValue textOrNull(const std::optional<QString>& text);
 std::optional<QString> optionalText(const QJsonObject& body, const QString& key);
+// Where the backup store keeps a vendor's record of a category.
+QString syncStoreKey(const QString& vendorId, const QString& category, const QString& key);
 
 extern const QStringList kUserDetailKeys;
 extern const QStringList kShopKeys;

@@ -52,10 +52,6 @@ QString recordKey(const QString& category, const QJsonObject& record) {
     return key.isString() ? key.toString() : QString::number(key.toDouble(), 'f', 0);
 }
 
-QString storeKey(const QString& vendorId, const QString& category, const QString& key) {
-    return vendorId + QChar(0x1f) + category + QChar(0x1f) + key;
-}
-
 // The records that arrived after `since` (all when it is not a date-time), by category.
 QJsonObject arrivedSince(const State& st, const QString& vendorId, const QString& since) {
     const QDateTime from = QDateTime::fromString(since, Qt::ISODateWithMs);
@@ -125,7 +121,7 @@ std::optional<Answer> syncRoutes(Exchange& x) {
                     rejected.append(QJsonObject{{QStringLiteral("entity"), c.key()}, {QStringLiteral("uuid"), key}});
                     continue;
                 }
-                st.syncStore.insert(storeKey(*vendorId, c.key(), key), {*vendorId, c.key(), key, record, x.now});
+                st.syncStore.insert(syncStoreKey(*vendorId, c.key(), key), {*vendorId, c.key(), key, record, x.now});
                 ++kept;
             }
         }
@@ -159,7 +155,7 @@ std::optional<Answer> syncRoutes(Exchange& x) {
         if (parts.size() != 2) return Answer::message(404, QStringLiteral("Not found"));
         const QString category = QUrl::fromPercentEncoding(parts[0].toUtf8());
         const QString id = QUrl::fromPercentEncoding(parts[1].toUtf8());
-        const auto it = st.syncStore.constFind(storeKey(*vendorId, category, id));
+        const auto it = st.syncStore.constFind(syncStoreKey(*vendorId, category, id));
         if (it == st.syncStore.constEnd()) return Answer::message(404, QStringLiteral("Not found"));
         return Answer::json(200, it->record);
     }

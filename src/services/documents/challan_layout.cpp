@@ -44,7 +44,7 @@ Table challanTable(const Theme& theme, const Lines& lines) {
             line.expiryDate ? localDate(*line.expiryDate, QStringLiteral("MM/yy")) : QStringLiteral("-");
         // Every line goes out as pieces, whatever unit it was sold in.
         t.rows.push_back({QString::number(i + 1), line.productName, line.batchNumber.value_or(QStringLiteral("-")),
-                          expiry, NumberForms::whole(line.orderedQuantity), QStringLiteral("PCS")});
+                          expiry, NumberForms::quantity(line.orderedQuantity), QStringLiteral("PCS")});
     }
     return t;
 }

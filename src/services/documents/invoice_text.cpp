@@ -32,7 +32,7 @@ QString PdfService::buildInvoiceText(const Invoice& invoice, const Lines& lines,
     double discounts = 0;
     for (const InvoiceLineItem& line : lines) {
         put(line.productName);
-        put(QStringLiteral("  ") + NumberForms::whole(line.orderedQuantity) + u' ' + line.unit +
+        put(QStringLiteral("  ") + NumberForms::quantity(line.orderedQuantity) + u' ' + line.unit +
             QStringLiteral(" × ₹") + NumberForms::shortestDecimal(line.rate) + QStringLiteral("  =  ₹") +
             twoDecimals(line.amount + line.cgst + line.sgst + line.igst));
         if (line.discount > 0) put(QStringLiteral("  Saved: ₹") + twoDecimals(line.discount));

@@ -9,24 +9,41 @@ namespace {
 
 const Vendor* shopOf(const PdfService::Shop& shop) { return shop ? &*shop : nullptr; }
 
+// Only an inter-state bill (one that charges IGST) names where the supply goes.
+QString placeOfSupply(const Invoice& invoice, const std::optional<QString>& customerState) {
+    if (invoice.igst <= 0) return {};
+    if (invoice.deliveryState && !invoice.deliveryState->trimmed().isEmpty()) return invoice.deliveryState->trimmed();
+    return customerState ? customerState->trimmed() : QString();
+}
+
 } // namespace
 
 doc::LaidOutDocument PdfService::invoiceDocument(const Invoice& invoice, const Lines& lines, const Shop& shop,
-                                                 const PrintSettings& settings, InvoiceLayout layout) {
+                                                 const PrintSettings& settings, InvoiceLayout layout,
+                                                 const std::optional<QString>& customerState) {
     const Theme theme = buildTheme(settings);
+    const QString place = placeOfSupply(invoice, customerState);
     doc::DocumentBuilder builder;
     if (settings.printerType == PrinterType::Thermal)
-        builder.addPage(thermalSetup(settings), BillLayouts::thermalReceipt(invoice, lines, shopOf(shop), settings));
+        builder.addPage(thermalSetup(settings),
+                        BillLayouts::thermalReceipt(invoice, lines, shopOf(shop), settings, place));
     else if (layout == InvoiceLayout::TaxInvoice)
-        builder.addFlow(pageSetup(settings), BillLayouts::taxInvoice(theme, invoice, lines, shopOf(shop), settings));
+        builder.addFlow(pageSetup(settings),
+                        BillLayouts::taxInvoice(theme, invoice, lines, shopOf(shop), settings, place));
     else
         builder.addFlow(pageSetup(settings), BillLayouts::challan(theme, invoice, lines, shopOf(shop)));
     return builder.finish(QStringLiteral("bill ") + invoice.invoiceNo);
 }
 
+std::optional<QString> PdfService::customerStateOf(const Invoice& invoice) const {
+    if (invoice.igst <= 0 || !m_customerStates || invoice.customerId.isEmpty()) return std::nullopt;
+    return m_customerStates(invoice.customerId);
+}
+
 void PdfService::printInvoice(const Invoice& invoice, const Lines& lines, const Shop& shop) {
     const PrintSettings settings = m_settings.load();
-    const doc::LaidOutDocument document = invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::TaxInvoice);
+    const doc::LaidOutDocument document =
+        invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::TaxInvoice, customerStateOf(invoice));
     m_settings.printPdfWith(QStringLiteral("Invoice_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
                             settings);
 }
@@ -35,12 +52,13 @@ QByteArray PdfService::generateInvoicePdfBytes(const Invoice& invoice, const Lin
     const PrintSettings settings = m_settings.load();
     const InvoiceLayout layout =
         invoice.status == InvoiceStatus::draft ? InvoiceLayout::Challan : InvoiceLayout::TaxInvoice;
-    return invoiceDocument(invoice, lines, shop, settings, layout).toPdf();
+    return invoiceDocument(invoice, lines, shop, settings, layout, customerStateOf(invoice)).toPdf();
 }
 
 void PdfService::printChallan(const Invoice& invoice, const Lines& lines, const Shop& shop) {
     const PrintSettings settings = m_settings.load();
-    const doc::LaidOutDocument document = invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::Challan);
+    const doc::LaidOutDocument document =
+        invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::Challan, customerStateOf(invoice));
     m_settings.printPdfWith(QStringLiteral("Challan_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
                             settings);
 }

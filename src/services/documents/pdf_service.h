@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,12 @@ public:
     using Lines = std::vector<InvoiceLineItem>;
     using Shop = std::optional<Vendor>;
 
-    explicit PdfService(PrintSettingsService& settings) : m_settings(settings) {}
+    // A customer's state by id (none when unknown); a bill that charges IGST without a delivery
+    // state names it as its place of supply.
+    using CustomerStates = std::function<std::optional<QString>(const QString& customerId)>;
+
+    explicit PdfService(PrintSettingsService& settings, CustomerStates customerStates = {})
+        : m_settings(settings), m_customerStates(std::move(customerStates)) {}
 
     // Prints the bill as the printer takes it: the receipt on a roll printer, else the tax invoice
     // (whatever the status), under the job name "Invoice_<number>.pdf".
@@ -42,10 +48,12 @@ public:
                              const Shop& shop);
 
     // The laid-out documents with the given settings, as the operations above build them. A roll
-    // printer gets the receipt whatever the layout asked for.
+    // printer gets the receipt whatever the layout asked for. A bill that charges IGST names its
+    // place of supply: its delivery state, else `customerState`.
     enum class InvoiceLayout { TaxInvoice, Challan };
     static doc::LaidOutDocument invoiceDocument(const Invoice& invoice, const Lines& lines, const Shop& shop,
-                                                const PrintSettings& settings, InvoiceLayout layout);
+                                                const PrintSettings& settings, InvoiceLayout layout,
+                                                const std::optional<QString>& customerState = std::nullopt);
     static doc::LaidOutDocument salesReturnDocument(const std::vector<SalesReturnLineItem>& lines,
                                                     const SalesReturn& ret, const Shop& shop,
                                                     const PrintSettings& settings);
@@ -54,5 +62,8 @@ public:
                                                        const PrintSettings& settings);
 
 private:
+    std::optional<QString> customerStateOf(const Invoice& invoice) const;
+
     PrintSettingsService& m_settings;
+    CustomerStates m_customerStates;
 };

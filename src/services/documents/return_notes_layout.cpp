@@ -84,8 +84,8 @@ Table noteTable(const Theme& theme, const NoteKind& kind, const std::vector<Note
     for (size_t i = 0; i < lines.size(); ++i) {
         const NoteLine& l = lines[i];
         // Each line's own total, whatever the return's stored totals say.
-        t.rows.push_back({QString::number(i + 1), l.productName, l.batchNumber, NumberForms::whole(l.quantity), l.unit,
-                          twoDecimals(l.rate), NumberForms::shortestDecimal(l.gstRate) + u'%',
+        t.rows.push_back({QString::number(i + 1), l.productName, l.batchNumber, NumberForms::quantity(l.quantity),
+                          l.unit, twoDecimals(l.rate), NumberForms::shortestDecimal(l.gstRate) + u'%',
                           twoDecimals(l.amount + l.cgst + l.sgst + l.igst)});
     }
     return t;

@@ -27,17 +27,18 @@ Table lineTable(const Theme& theme, const Lines& lines) {
     t.columns = {
         {25, 0, Align::Left, Align::Center},
         {0, 3, Align::Left, Align::Center},
+        {50, 0, Align::Center},
         {0, 1.5, Align::Left, Align::Center},
-        {25, 0, Align::Center},
+        {32, 0, Align::Center},
         {40, 0, Align::Right},
         {40, 0, Align::Right},
         {40, 0, Align::Right},
         {30, 0, Align::Center},
         {55, 0, Align::Right},
     };
-    t.header = {QStringLiteral("S.No"), QStringLiteral("Description"), QStringLiteral("Batch"),
-                QStringLiteral("Qty"),  QStringLiteral("MRP"),         QStringLiteral("Disc"),
-                QStringLiteral("Rate"), QStringLiteral("GST%"),        QStringLiteral("Total")};
+    t.header = {QStringLiteral("S.No"), QStringLiteral("Description"), QStringLiteral("HSN"),  QStringLiteral("Batch"),
+                QStringLiteral("Qty"),  QStringLiteral("MRP"),         QStringLiteral("Disc"), QStringLiteral("Rate"),
+                QStringLiteral("GST%"), QStringLiteral("Total")};
     t.headerStyle = theme.bold();
     t.bodyStyle = theme.plain(-1);
     t.headerFill = Colors::kPaleGrey;
@@ -51,9 +52,10 @@ Table lineTable(const Theme& theme, const Lines& lines) {
     t.cellNodes.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const InvoiceLineItem& line = lines[i];
-        t.rows.push_back({QString::number(i + 1), line.productName, line.batchNumber.value_or(QStringLiteral("-")),
-                          NumberForms::whole(line.orderedQuantity), twoDecimals(line.mrp), twoDecimals(line.discount),
-                          twoDecimals(line.rate), NumberForms::shortestDecimal(line.gstRate.value_or(0)) + u'%',
+        t.rows.push_back({QString::number(i + 1), line.productName, line.hsnCode.trimmed(),
+                          line.batchNumber.value_or(QStringLiteral("-")), NumberForms::quantity(line.orderedQuantity),
+                          twoDecimals(line.mrp), twoDecimals(line.discount), twoDecimals(line.rate),
+                          NumberForms::shortestDecimal(line.gstRate.value_or(0)) + u'%',
                           twoDecimals(line.amount + line.cgst + line.sgst + line.igst)});
         // The name keeps the default size; a warranty goes under it in small italics.
         std::vector<NodePtr> description{text(line.productName, Theme::fixed(Theme::kDefaultSize))};
@@ -121,16 +123,22 @@ NodePtr customerInfo(const Theme& theme, const Invoice& invoice) {
 }
 
 std::vector<FlowBlock> taxInvoice(const Theme& theme, const Invoice& invoice, const Lines& lines, const Vendor* shop,
-                                  const PrintSettings& settings) {
+                                  const PrintSettings& settings, const QString& placeOfSupply) {
     std::vector<FlowBlock> blocks{
         FlowBlock::of(header(theme, invoice, shop)),
         FlowBlock::of(gap(20)),
         FlowBlock::of(customerInfo(theme, invoice)),
-        FlowBlock::of(gap(20)),
-        FlowBlock::of(lineTable(theme, lines)),
-        FlowBlock::of(gap(20)),
-        FlowBlock::of(settings.showTaxBreakdown ? taxSummary(theme, invoice, lines) : simpleSummary(theme, invoice)),
     };
+    if (!placeOfSupply.isEmpty()) {
+        blocks.push_back(FlowBlock::of(gap(6)));
+        blocks.push_back(FlowBlock::of(
+            text(QStringLiteral("Place of Supply: ") + placeOfSupply, Theme::fixed(Theme::kDefaultSize, true))));
+    }
+    blocks.push_back(FlowBlock::of(gap(20)));
+    blocks.push_back(FlowBlock::of(lineTable(theme, lines)));
+    blocks.push_back(FlowBlock::of(gap(20)));
+    blocks.push_back(
+        FlowBlock::of(settings.showTaxBreakdown ? taxSummary(theme, invoice, lines) : simpleSummary(theme, invoice)));
     if (settings.showSignatureLine) {
         blocks.push_back(FlowBlock::of(gap(40)));
         blocks.push_back(FlowBlock::of(buildFooter(theme)));

@@ -47,15 +47,10 @@ private:
 
 QString amount(double value) { return QStringLiteral("₹") + twoDecimals(value); }
 
-// A whole quantity without decimals, any other with one (0.25 gives 0.3).
-QString quantity(double value) {
-    if (value == std::trunc(value)) return NumberForms::whole(value);
-    return QString::number(std::round(value * 10) / 10, 'f', 1);
-}
-
 } // namespace
 
-NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor* shop, const PrintSettings& settings) {
+NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor* shop, const PrintSettings& settings,
+                       const QString& placeOfSupply) {
     const Theme theme = buildTheme(settings);
     const bool draft = invoice.status == InvoiceStatus::draft;
     const QString ruleText(settings.thermalPaperWidth == ThermalPaperWidth::Mm58 ? 32 : 48, QChar(0x2500));
@@ -86,6 +81,8 @@ NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor*
     blocks.push_back(text(QStringLiteral("To  : ") + invoice.customerName, theme.plain()));
     if (invoice.customerPhone)
         blocks.push_back(text(QStringLiteral("Ph  : ") + *invoice.customerPhone, theme.plain(-1)));
+    if (!placeOfSupply.isEmpty())
+        blocks.push_back(text(QStringLiteral("Place of Supply: ") + placeOfSupply, theme.plain(-1)));
     blocks.push_back(gap(3));
     blocks.push_back(ruler());
     blocks.push_back(gap(2));
@@ -93,15 +90,18 @@ NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor*
     for (const InvoiceLineItem& line : lines) {
         NodePtr name = text(line.productName, theme.bold(), Align::Left, 2);
         name->flex = 1;
-        QString detail = QStringLiteral("  ") + quantity(line.orderedQuantity) + u' ' + line.unit +
+        QString detail = QStringLiteral("  ") + NumberForms::quantity(line.orderedQuantity) + u' ' + line.unit +
                          QStringLiteral(" x ₹") + NumberForms::shortestDecimal(line.rate);
         if (line.discount > 0) detail += QStringLiteral("  -₹") + twoDecimals(line.discount);
-        blocks.push_back(column({
+        std::vector<NodePtr> parts{
             row({name, text(amount(line.amount + line.cgst + line.sgst + line.igst), theme.bold(), Align::Right)}, 4,
                 false),
             text(detail, theme.plain(-1, Colors::kMidGrey)),
-            gap(3),
-        }));
+        };
+        if (!line.hsnCode.trimmed().isEmpty())
+            parts.push_back(text(QStringLiteral("  HSN ") + line.hsnCode.trimmed(), theme.plain(-1, Colors::kMidGrey)));
+        parts.push_back(gap(3));
+        blocks.push_back(column(std::move(parts)));
     }
     blocks.push_back(ruler());
     blocks.push_back(gap(3));

@@ -25,7 +25,7 @@ void expectChallan(const Printed& p) {
     for (const char* w : {"₹", "INR", "100.80", "45.00", "Total", "GSTIN", "TAX INVOICE"})
         EXPECT_FALSE(p.has(QString::fromUtf8(w))) << w;
     if (p.document.pages.empty()) return; // bytes only: no rows to read
-    EXPECT_EQ(p.rowOf("B12"), "1 Paracetamol B12 03/27 2 PCS") << "2.5 strips go out as 2 pieces";
+    EXPECT_EQ(p.rowOf("B12"), "1 Paracetamol B12 03/27 2.5 PCS") << "2.5 strips go out as sold";
     EXPECT_EQ(p.rowOf("Cough Syrup"), "2 Cough Syrup - - 1 PCS");
     EXPECT_EQ(p.rowOf("S.No"), "S.No Product Description Batch Expiry Quantity Unit");
 }

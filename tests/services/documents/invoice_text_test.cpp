@@ -81,7 +81,7 @@ TEST(InvoiceText, TheBillDecidesWhichLinesItHas) {
          noTax,
          untaxed,
          shop(),
-         {"  2 strip × ₹45.0  =  ₹90.00\n", "Taxable Amount : ₹90.00\n*TOTAL : ₹90.00*\n"},
+         {"  2.5 strip × ₹45.0  =  ₹90.00\n", "Taxable Amount : ₹90.00\n*TOTAL : ₹90.00*\n"},
          {"GST ", "Saved", "Gross Discount"}},
         {"balance without a mode",
          owingNoMode,

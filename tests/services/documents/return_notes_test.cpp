@@ -88,7 +88,7 @@ TEST(ReturnNotes, DebitNoteOfAPurchaseReturn) {
     const Printed p = read(PdfService::purchaseReturnDocument({purchaseLine()}, purchaseReturn(), shop(), laser()));
     expectAll(p, {"PURCHASE RETURN / DEBIT NOTE", "Return No: PR-1", "SUPPLIER:", "Medico Distributors"});
     EXPECT_EQ(p.rowOf("S.No"), "S.No Description Batch Qty Unit Cost GST% Total");
-    EXPECT_EQ(p.rowOf("CS9").toStdString(), "1 Cough Syrup CS9 2 bottle 150.00 5.0% 315.00") << "2.75 is cut to 2";
+    EXPECT_EQ(p.rowOf("CS9").toStdString(), "1 Cough Syrup CS9 2.75 bottle 150.00 5.0% 315.00") << "2.75 as returned";
     EXPECT_EQ(p.rowOf("Total Amount"), "Total Amount INR 315.00");
     // IGST only: no CGST or SGST rows.
     EXPECT_EQ(p.rowOf("IGST"), "IGST 15.00");

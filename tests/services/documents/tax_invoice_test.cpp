@@ -31,14 +31,15 @@ TEST(TaxInvoice, ShowsTheShopTheCustomerTheLineAndTheTaxSummary) {
     EXPECT_FALSE(p.has("IGST"));
     EXPECT_FALSE(p.has("CANCELLED"));
 
-    // The nine headers stand in one row, in order.
+    // The ten headers stand in one row, in order.
     const QStringList lines = p.document.pages[0].textLines();
-    const QStringList headers{"S.No", "Description", "Batch", "Qty", "MRP", "Disc", "Rate", "GST%", "Total"};
+    const QStringList headers{"S.No", "Description", "HSN", "Batch", "Qty", "MRP", "Disc", "Rate", "GST%", "Total"};
     const qsizetype first = lines.indexOf("S.No");
     ASSERT_GE(first, 0);
     EXPECT_EQ(lines.mid(first, headers.size()), headers);
     // The row of the line: its cells in the same order (the name, at its own size, stands apart).
-    EXPECT_EQ(p.rowOf("45.00"), "1 B12 2 56.00 5.00 45.00 12.0% 100.80");
+    EXPECT_EQ(p.rowOf("45.00"), "1 B12 2 56.00 5.00 45.00 12.0% 100.80") << "a line without a code leaves HSN blank";
+    EXPECT_FALSE(p.has("Place of Supply")) << "an intra-state bill";
     // The total was rounded to whole rupees: the difference is shown so that the rows add up.
     expectAll(p, {"Round Off +0.20"});
 }
@@ -111,7 +112,7 @@ TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
             EXPECT_TRUE(p.has(QString::fromUtf8(w))) << w << "\n in: " << p.text.toStdString();
         for (const char* w : c.absent) EXPECT_FALSE(p.has(QString::fromUtf8(w))) << w;
         if (std::string(c.name) == "fractions") {
-            EXPECT_EQ(p.rowOf("45.00"), "1 - 1 56.00 5.00 45.00 18.0% 100.80") << "no batch, 1.5 units";
+            EXPECT_EQ(p.rowOf("45.00"), "1 - 1.5 56.00 5.00 45.00 18.0% 100.80") << "no batch, 1.5 units as sold";
         }
         if (std::string(c.name) == "no shop profile") {
             const QStringList lines = p.document.pages[0].textLines();
@@ -179,8 +180,8 @@ TEST(TaxInvoice, ALongBillContinuesItsTableUnderTheHeaderAndEndsWithOneSummary) 
         // Each later page starts with the header row, at the top margin.
         const QStringList texts = p.document.pages[size_t(page)].textLines();
         ASSERT_FALSE(texts.isEmpty());
-        EXPECT_EQ(texts.mid(0, 9),
-                  (QStringList{"S.No", "Description", "Batch", "Qty", "MRP", "Disc", "Rate", "GST%", "Total"}))
+        EXPECT_EQ(texts.mid(0, 10),
+                  (QStringList{"S.No", "Description", "HSN", "Batch", "Qty", "MRP", "Disc", "Rate", "GST%", "Total"}))
             << "page " << page + 1;
     }
     for (int i = 1; i <= 60; ++i) EXPECT_EQ(p.runs(QStringLiteral("Item %1").arg(i)).size(), 1u) << i;
@@ -196,4 +197,72 @@ TEST(TaxInvoice, ALongBillContinuesItsTableUnderTheHeaderAndEndsWithOneSummary) 
     for (const doc::Page& page : p.document.pages)
         for (const doc::TextRun& run : page.texts())
             EXPECT_LE(run.box.bottom(), bottom + 0.5) << run.text.toStdString();
+}
+
+// A loose 1.5-unit line of an inter-state bill, read back as a buyer's PDF reader reads it: the
+// quantity as sold (so quantity × rate is the line's charge), the line's HSN code in its own
+// column, and the place of supply of an IGST bill (the delivery state, else the customer's).
+TEST(TaxInvoice, PrintsTheQuantitySoldTheHsnCodeAndThePlaceOfSupplyOfAnIgstBill) {
+    InvoiceLineItem loose = line(QStringLiteral("Loose Dal"));
+    loose.orderedQuantity = 1.5;
+    loose.rate = 36;
+    loose.amount = 54;
+    loose.discount = 0;
+    loose.mrp = 40;
+    loose.gstRate = 5;
+    loose.cgst = loose.sgst = 0;
+    loose.igst = 2.70;
+    loose.hsnCode = QStringLiteral("07133100");
+    Invoice inter = invoice();
+    inter.cgst = inter.sgst = 0;
+    inter.subtotal = 54;
+    inter.igst = 2.70;
+    inter.totalAmount = 57;
+    const struct {
+        const char* name;
+        std::optional<QString> deliveryState;
+        std::optional<QString> customerState;
+        const char* place;
+    } cases[] = {
+        {"the customer's state", std::nullopt, QStringLiteral("Kerala"), "Place of Supply: Kerala"},
+        {"the delivery state first", QStringLiteral("Kerala"), QStringLiteral("Goa"), "Place of Supply: Kerala"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Invoice bill = inter;
+        bill.deliveryState = c.deliveryState;
+        const Printed p = read(PdfService::invoiceDocument(bill, {loose}, shop(), laser(),
+                                                           PdfService::InvoiceLayout::TaxInvoice, c.customerState));
+        EXPECT_TRUE(p.has(QString::fromUtf8(c.place))) << p.text.toStdString();
+        EXPECT_FALSE(p.has("Place of Supply: Goa"));
+        EXPECT_EQ(p.rowOf("36.00"), "1 07133100 B12 1.5 40.00 0.00 36.00 5.0% 56.70");
+        EXPECT_TRUE(p.has("IGST 2.70"));
+    }
+    // The same line on an intra-state bill names no place of supply; a laid-out line keeps its code.
+    InvoiceLineItem local = loose;
+    local.igst = 0;
+    local.cgst = local.sgst = 1.35;
+    const Printed p = read(PdfService::invoiceDocument(
+        invoice(), {local}, shop(), laser(), PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+    EXPECT_FALSE(p.has("Place of Supply")) << p.text.toStdString();
+    EXPECT_TRUE(p.has("07133100"));
+}
+
+// The service looks the customer's state up only for a bill that charges IGST.
+TEST_F(PdfServiceTest, AnIgstBillSharedAsPdfNamesTheCustomersStateAsItsPlaceOfSupply) {
+    QStringList asked;
+    PdfService withCustomers{settings, [&](const QString& customerId) -> std::optional<QString> {
+                                 asked << customerId;
+                                 return QStringLiteral("Kerala");
+                             }};
+    Invoice inter = invoice();
+    inter.customerId = QStringLiteral("C-KL");
+    inter.cgst = inter.sgst = 0;
+    inter.igst = 10.80;
+    EXPECT_TRUE(read(withCustomers.generateInvoicePdfBytes(inter, {line()}, shop())).has("Place of Supply: Kerala"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("C-KL")});
+    Invoice local = invoice();
+    local.customerId = QStringLiteral("C-KA");
+    EXPECT_FALSE(read(withCustomers.generateInvoicePdfBytes(local, {line()}, shop())).has("Place of Supply"));
+    EXPECT_EQ(asked.size(), 1) << "an intra-state bill needs no look-up";
 }

@@ -117,7 +117,7 @@ TEST(ThermalReceipt, QuantitiesNamesAndSizes) {
     s.fontSize = PrintFontSize::Large;
     const Printed p = receipt(invoice(), {half, quarter, longName}, shop(), s);
     EXPECT_EQ(p.runs("  1.5 strip x ₹45.0").size(), 1u) << "no discount, no discount part";
-    EXPECT_EQ(p.runs("  0.3 strip x ₹45.0  -₹5.00").size(), 1u);
+    EXPECT_EQ(p.runs("  0.25 strip x ₹45.0  -₹5.00").size(), 1u);
     EXPECT_FALSE(p.has("somewhere after two")) << "cut after two lines";
     EXPECT_TRUE(p.has("Very long")) << p.text.toStdString();
     EXPECT_EQ(p.sizeOf("TOTAL"), 15);
@@ -150,4 +150,26 @@ TEST_F(PdfServiceTest, ARollPrinterPrintsTheReceiptUnderTheInvoiceJobName) {
     ASSERT_EQ(shared.sizes.size(), 1u);
     EXPECT_NEAR(shared.sizes[0].width(), 226.77, 0.5);
     EXPECT_TRUE(shared.has("TOTAL ₹101.00")) << shared.text.toStdString();
+}
+
+TEST(ThermalReceipt, PrintsEachLinesHsnCodeAndThePlaceOfSupplyOfAnIgstBill) {
+    InvoiceLineItem coded = line(QStringLiteral("Loose Dal"));
+    coded.orderedQuantity = 1.5;
+    coded.hsnCode = QStringLiteral("07133100");
+    Invoice inter = invoice();
+    inter.cgst = inter.sgst = 0;
+    inter.igst = 10.80;
+    const Printed p = read(PdfService::invoiceDocument(
+        inter, {coded, line()}, shop(), thermal(), PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+    const QStringList lines = p.document.pages[0].textLines();
+    EXPECT_EQ(p.runs("  HSN 07133100").size(), 1u) << "the line without a code prints none";
+    EXPECT_EQ(lines.indexOf("  HSN 07133100"), lines.indexOf("  1.5 strip x ₹45.0  -₹5.00") + 1)
+        << lines.join('|').toStdString();
+    EXPECT_EQ(lines.indexOf("Place of Supply: Kerala"), lines.indexOf("Ph  : 9000000001") + 1)
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(p.has("HSN 07133100")) << p.text.toStdString();
+    EXPECT_TRUE(p.has("Place of Supply: Kerala"));
+    const Printed local = read(PdfService::invoiceDocument(
+        invoice(), {coded}, shop(), thermal(), PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+    EXPECT_FALSE(local.has("Place of Supply"));
 }

@@ -1,9 +1,12 @@
 // The cloud's changes coming down: the restore and its cursor, the sign-in sequence's two phases
 // and its emptied-database check, and the sign-out upload.
 
+#include <QMap>
 #include <future>
 #include <thread>
 
+#include "models/permissions.h"
+#include "services/merge/user_merge.h"
 #include "services/sync/sync_cloud_support.h"
 #include "support/log_capture.h"
 #include "services/sync/sync_cloud_fixture.h"
@@ -262,6 +265,37 @@ TEST_F(CloudRestoreTest, SignOutUploadsWhatIsPending) {
     // Nothing left: no second upload.
     sync->triggerLogoutSync();
     EXPECT_EQ(server.requestCount("POST", kBackupPath), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The cloud holds the shop's accounts: a counter where only the owner ever signed in still lists
+// the cashier, with the keys the cloud gave, and no account's password comes down.
+TEST_F(CloudRestoreTest, TheShopsFirstRestoreBringsEveryAccountOfTheShopWithoutItsPassword) {
+    sync->triggerLoginSync();
+    sync->waitForBackgroundWork();
+    const auto calls = merge.calls();
+    ASSERT_FALSE(calls.empty());
+    QMap<QString, QJsonObject> accounts;
+    for (const QJsonValue& record : calls.front().changes.value(QStringLiteral("users")).toArray())
+        accounts.insert(record.toObject().value(QStringLiteral("userId")).toString(), record.toObject());
+    ASSERT_EQ(accounts.keys(), (QStringList{demo.userId, demo.cashierId}));
+    QStringList keys;
+    for (const QJsonValue& key : accounts[demo.cashierId].value(QStringLiteral("permissions")).toArray())
+        keys << key.toString();
+    EXPECT_EQ(keys, permissions::roleDefaults(QStringLiteral("cashier")));
+    for (const QJsonObject& account : accounts) {
+        EXPECT_FALSE(account.contains(QStringLiteral("passwordHash")));
+        EXPECT_EQ(account.value(QStringLiteral("vendorId")).toString(), demo.vendorId);
+        // What the counter's merge reads from it.
+        const User user = UserMerge::jsonToUser(account, [] { return QDateTime::currentDateTime(); });
+        EXPECT_FALSE(user.isDeleted);
+        EXPECT_TRUE(user.isActive);
+    }
+    EXPECT_EQ(UserMerge::jsonToUser(accounts[demo.cashierId], [] { return QDateTime::currentDateTime(); }).role,
+              QStringLiteral("cashier"));
 }
 
 } // namespace
