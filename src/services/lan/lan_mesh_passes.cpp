@@ -47,6 +47,9 @@ bool LanMesh::isUnrestricted(const QString& userId) const {
 }
 
 QJsonObject LanMesh::withoutAdministrative(QJsonObject changes, const QString& senderUserId) const {
+    bool cloudOnly = false;
+    for (const QString& key : MergeSource::cloudOnlyCategories()) cloudOnly = changes.remove(key) > 0 || cloudOnly;
+    if (cloudOnly) qDebug().noquote() << "SyncService: [LAN SYNC] " + MergeSource::cloudOnlyLine(senderUserId);
     if (isUnrestricted(senderUserId)) return changes;
     for (const QString& key : administrativeCategories()) {
         if (!changes.contains(key)) continue;
