@@ -261,10 +261,13 @@ TEST_F(LanMeshTest, WithoutAHubTheScheduleDoublesToTwoMinutesAndANudgeBringsItBa
 class LanPassTest : public LanMeshTest {
 protected:
     void SetUp() override {
+        // Each on a presence port of its own: the first presence of one, sent as it starts, must not
+        // start a pass of its own with the other.
         const auto noTimers = [](Terminal::Setup& s) {
             s.maintenanceSecs = 100000;
             s.presenceSecs = 100000;
             s.secondMs = 1000; // no hub tick within the test
+            s.udpPort = freeUdpPort();
         };
         admin = make(QStringLiteral("127.0.0.2"), kAdmin, QStringLiteral("admin"), noTimers);
         cashier = make(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), noTimers);
