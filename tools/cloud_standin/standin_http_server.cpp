@@ -13,8 +13,8 @@ void StandinHttpServer::writeAnswer(QTcpSocket* socket, const standin::Answer& a
         cut += "Content-Type: " + answer.contentType + "\r\n";
         if (answer.date) cut += "Date: " + *answer.date + "\r\n";
         cut += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-        // Every chunk but the terminating one.
-        const QByteArray body = answer.body.isEmpty() ? QByteArray("{") : answer.body;
+        // The chunks of the first half of the body, and no terminating one.
+        const QByteArray body = answer.body.left(std::max<qsizetype>(1, answer.body.size() / 2));
         for (qsizetype at = 0; at < body.size(); at += 16) {
             const QByteArray piece = body.mid(at, 16);
             cut += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";

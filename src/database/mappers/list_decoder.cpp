@@ -242,17 +242,6 @@ private:
     qsizetype m_pos = 0;
 };
 
-QString encodeStringList(const QStringList& list) {
-    OrderedJson array = OrderedJson::array();
-    for (const QString& item : list) array.append(OrderedJson(item));
-    return QString::fromUtf8(array.toJson());
-}
-
-std::optional<QString> encodeStringListOrNull(const std::optional<QStringList>& list) {
-    if (!list) return std::nullopt;
-    return encodeStringList(*list);
-}
-
 // The text of a parsed element, for a list the pass above reads otherwise than the parser.
 QString textOf(const QJsonValue& value) {
     switch (value.type()) {
@@ -280,6 +269,17 @@ QString textOf(const QJsonValue& value) {
 }
 
 } // namespace
+
+QString encodeStringList(const QStringList& list) {
+    OrderedJson array = OrderedJson::array();
+    for (const QString& item : list) array.append(OrderedJson(item));
+    return QString::fromUtf8(array.toJson());
+}
+
+std::optional<QString> encodeStringListOrNull(const std::optional<QStringList>& list) {
+    if (!list) return std::nullopt;
+    return encodeStringList(*list);
+}
 
 QStringList decodeStringList(const QString& text) {
     // The JSON parser decides what is a list, so a text it reads is never lost here.

@@ -441,8 +441,8 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
         {"beyond 32 MB of JSON", paddedJson(33 * 1024 * 1024), std::nullopt},
         {"cut short of its length", paddedJson(100), 4096},
         {"cut short mid-JSON", QByteArray(R"({"vendorId":"VND)"), 64},
-        {"chunked, without its last chunk", paddedJson(100), std::nullopt, true},
-        {"chunked whole JSON, without its last chunk", QByteArray(R"({"vendorId":"VND-1"})"), std::nullopt, true},
+        {"chunked, broken off", paddedJson(100), std::nullopt, true},
+        {"chunked, broken off in the first chunk", QByteArray(R"({"vendorId":"VND-1"})"), std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

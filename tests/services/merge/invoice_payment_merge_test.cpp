@@ -5,6 +5,7 @@
 #include "database/daos/invoice_dao.h"
 #include "database/daos/returns_dao.h"
 #include "services/merge/catalogue_fixture.h"
+#include "support/log_capture.h"
 
 using namespace merge_test;
 

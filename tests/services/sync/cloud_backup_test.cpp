@@ -177,6 +177,7 @@ TEST_F(CloudBackupTest, AnAcceptanceCutBeforeItsLastChunkMarksNothing) {
     EXPECT_NE(r.message, SyncService::kBackupSuccessful);
     for (int i = 1; i <= 5; ++i) EXPECT_FALSE(synced(QStringLiteral("INV-%1").arg(i))) << i;
     EXPECT_FALSE(cursor());
+    sync->refreshSyncStatus(true);
     EXPECT_EQ(sync->pendingRecordCount(), 5);
 
     // The whole answer next time marks them.
