@@ -174,6 +174,7 @@ void PeerServer::handle(QTcpSocket* socket, const Incoming& in, QByteArray body)
     peer.nonce = nonce;
     peer.vendorId = QString::fromUtf8(header(lan::kVendorHeader));
     peer.peerUserId = QString::fromUtf8(header(lan::kPeerUserHeader));
+    peer.sentAt = lan::parseTimestamp(stamp).value_or(QDateTime());
     const QByteArray signedText =
         lan::requestText(peer.method, peer.path, stamp, nonce, peer.vendorId, peer.peerUserId, peer.body);
     if (!m_crypto.verify(signedText, fingerprint)) return refuse(kFingerprintMismatch);

@@ -28,6 +28,8 @@ struct PeerRequest {
     QString vendorId;
     // "" when the request named none.
     QString peerUserId;
+    // The signed time stamp of the request (within the accepted window of this terminal's clock).
+    QDateTime sentAt;
 };
 
 struct PeerAnswer {

@@ -184,12 +184,13 @@ protected:
         return text.toUtf8();
     }
     // Signed as a counter signs it, sent straight to the hub's peer port.
-    PeerResponse post(const QString& path, const QByteArray& bytes, QString* nonce = nullptr) const {
+    PeerResponse post(const QString& path, const QByteArray& bytes, QString* nonce = nullptr,
+                      int behindSecs = 0) const {
         RawRequest r;
         r.method = "POST";
         r.path = path;
         r.body = bytes;
-        r.timestamp = lan::timestampText(hub->clock.now());
+        r.timestamp = lan::timestampText(hub->clock.now().addSecs(-behindSecs));
         r.vendorId = kVendor;
         r.peerUserId = kCashier;
         r.signWith(keyed(kShopKey));
@@ -307,6 +308,14 @@ TEST_F(HubStockTest, AReservationIsTheQuantityHeldSoRetriesAndReleasesCountOnce)
     EXPECT_EQ(reserve(QStringLiteral("B1"), QStringLiteral("2"), inv, QStringLiteral("req-3")).status, 200);
     EXPECT_EQ(available(QStringLiteral("B1")), 3);
     EXPECT_EQ(ledger(QStringLiteral("B1"), inv)->appliedDelta, -2);
+    // Stamped with the asking counter's time, not the hub's.
+    ASSERT_EQ(post(QStringLiteral("/reserve"), body(QStringLiteral("B1"), QStringLiteral("3"), inv, QStringLiteral("req-t")),
+                   nullptr, 100)
+                  .status,
+              200);
+    EXPECT_EQ(ledger(QStringLiteral("B1"), inv)->appliedAt, hub->clock.now().addSecs(-100));
+    EXPECT_EQ(ledger(QStringLiteral("B1"), inv)->lastModifiedAt, hub->clock.now().addSecs(-100));
+    ASSERT_EQ(reserve(QStringLiteral("B1"), QStringLiteral("2"), inv, QStringLiteral("req-u")).status, 200);
     const PeerResponse tooMany = reserve(QStringLiteral("B1"), QStringLiteral("6"), inv, QStringLiteral("req-4"));
     EXPECT_EQ(tooMany.body, R"({"ok":false,"error":"Only 5 unit(s) available"})") << "its own 2 count";
 
