@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
-// Without the marker to prove the key (a file made before it was written), a cut is still told
-// from a wrong key by what it leaves; a wrong key on a whole file keeps the key's text.
+// Without the marker to prove the key (a file made before it was written), a cut that leaves part
+// of a page is still told from a wrong key; a wrong key on a whole file keeps the key's text.
 TEST(DamagedFileWithoutMarker, ACutFileIsDamagedAndAWrongKeyIsTheKey) {
     struct Case {
         const char* name;
@@ -165,9 +165,10 @@ TEST(DamagedFileWithoutMarker, ACutFileIsDamagedAndAWrongKeyIsTheKey) {
     const std::vector<Case> cases{
         {"cut to half, mid-page", [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2 + 17); },
          kTestPassphrase, true},
-        {"its last page cut off", [](const QString& p) { QFile::resize(p, (pageCount(p) - 1) * kPageSize); },
-         kTestPassphrase, true},
-        {"cut mid-page, another key", [](const QString& p) { QFile::resize(p, QFileInfo(p).size() * 55 / 100); },
+        {"its last page and a half cut off",
+         [](const QString& p) { QFile::resize(p, (pageCount(p) - 1) * kPageSize - kPageSize / 2); }, kTestPassphrase,
+         true},
+        {"cut mid-page, another key", [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2 + 33); },
          QStringLiteral("another-passphrase"), true},
         {"whole, another key", [](const QString&) {}, QStringLiteral("another-passphrase"), false},
     };

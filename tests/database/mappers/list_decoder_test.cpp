@@ -145,9 +145,11 @@ TEST(ListDecoderTest, EveryMutationTheParserReadsIsReadWithItsElements) {
         ++read;
         const QJsonArray parsed = doc.array();
         ASSERT_EQ(decoded.size(), parsed.size()) << text.toStdString();
-        for (qsizetype i = 0; i < parsed.size(); ++i)
-            if (parsed[i].isString() && !parsed[i].toString().contains(QChar(u'?')))
+        for (qsizetype i = 0; i < parsed.size(); ++i) {
+            if (parsed[i].isString() && !parsed[i].toString().contains(QChar(u'?'))) {
                 EXPECT_EQ(decoded[i], parsed[i].toString()) << text.toStdString();
+            }
+        }
     }
     EXPECT_GT(read, 100) << "the mutations must reach the cases the parser reads";
 }
