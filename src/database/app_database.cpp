@@ -90,6 +90,12 @@ void writeMarker(const QString& path, const QString& passphrase, const QString& 
     syncFolder(QFileInfo(path).absolutePath());
 }
 
+// The cipher's pages are 1024 bytes: a file of another length was cut, whatever key it is given.
+bool holdsWholePages(const QString& path) {
+    constexpr qint64 kCipherPageBytes = 1024;
+    return QFileInfo(path).size() % kCipherPageBytes == 0;
+}
+
 bool hasContent(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && info.size() > 0;
@@ -118,7 +124,7 @@ void unlockAndCheck(Database& db, const QString& passphrase, const QString& vend
     } catch (const DatabaseException& e) {
         if (!isDamage(e)) throw;
         // The same key that opened this file before: the file, not the key, is at fault.
-        if (marker.provesKey(passphrase, vendorId)) throw damaged(vendorId);
+        if (marker.provesKey(passphrase, vendorId) || !holdsWholePages(db.path())) throw damaged(vendorId);
         throw DatabaseException(e.extendedCode(),
                                 QStringLiteral("Database decryption failed for vendor ") + vendorId +
                                     QStringLiteral(". The master key is likely invalid or corrupted."));

@@ -153,6 +153,47 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// Without the marker to prove the key (a file made before it was written), a cut that leaves part
+// of a page is still told from a wrong key; a wrong key on a whole file keeps the key's text.
+TEST(DamagedFileWithoutMarker, ACutFileIsDamagedAndAWrongKeyIsTheKey) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        QString key;
+        bool damagedText;
+    };
+    const std::vector<Case> cases{
+        {"cut to half, mid-page", [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2 + 17); },
+         kTestPassphrase, true},
+        {"its last page and a half cut off",
+         [](const QString& p) { QFile::resize(p, (pageCount(p) - 1) * kPageSize - kPageSize / 2); }, kTestPassphrase,
+         true},
+        {"cut mid-page, another key", [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2 + 33); },
+         QStringLiteral("another-passphrase"), true},
+        {"whole, another key", [](const QString&) {}, QStringLiteral("another-passphrase"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        makeShop(folder.path());
+        const QString path = QDir(folder.path()).filePath(AppDatabase::fileNameFor(kVendor));
+        ASSERT_TRUE(QFile::remove(path + QStringLiteral(".created")));
+        c.damage(path);
+        const auto before = fileState(path);
+        const QString key = c.key;
+        AppDatabase db(kVendor, folder.path(), [key](const QString&) { return key; });
+        try {
+            db.connection();
+            FAIL() << "opened";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.message().startsWith(QStringLiteral("The shop's database file is damaged")), c.damagedText)
+                << e.message().toStdString();
+            EXPECT_EQ(e.message().contains(QStringLiteral("decryption")), !c.damagedText) << e.message().toStdString();
+        }
+        EXPECT_TRUE(fileState(path) == before) << "the file was changed";
+    }
+}
+
 struct SoundCase {
     const char* name;
     std::function<void(const QString& folder)> make;

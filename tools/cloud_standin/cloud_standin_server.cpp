@@ -429,6 +429,7 @@ Answer CloudStandinServer::answerLocked(const QHttpServerRequest& request) {
         answer.announcedLength = chosen->announcedLength;
         answer.trickleBytes = chosen->trickleBytes;
         answer.trickleIntervalMs = chosen->trickleIntervalMs;
+        answer.cutChunked = chosen->cutChunked;
     }
     if (answer.omitDate)
         answer.date.reset();

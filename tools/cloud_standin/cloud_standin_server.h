@@ -90,6 +90,9 @@ public:
         // Sends the body this many bytes at a time, one piece every `trickleIntervalMs`.
         int trickleBytes = 0;
         int trickleIntervalMs = 0;
+        // Sends the first half of the body chunked, without the terminating chunk, and closes the
+        // connection.
+        bool cutChunked = false;
     };
 
     struct RecordedRequest {

@@ -8,6 +8,21 @@
 #include "standin_routes.h"
 
 void StandinHttpServer::writeAnswer(QTcpSocket* socket, const standin::Answer& answer) {
+    if (answer.cutChunked) {
+        QByteArray cut = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
+        cut += "Content-Type: " + answer.contentType + "\r\n";
+        if (answer.date) cut += "Date: " + *answer.date + "\r\n";
+        cut += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        // The chunks of the first half of the body, and no terminating one.
+        const QByteArray body = answer.body.left(std::max<qsizetype>(1, answer.body.size() / 2));
+        for (qsizetype at = 0; at < body.size(); at += 16) {
+            const QByteArray piece = body.mid(at, 16);
+            cut += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        socket->write(cut);
+        socket->disconnectFromHost();
+        return;
+    }
     const bool cutShort = answer.announcedLength && *answer.announcedLength > answer.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";

@@ -57,6 +57,7 @@ struct Answer {
     std::optional<qint64> announcedLength;
     int trickleBytes = 0;
     int trickleIntervalMs = 0;
+    bool cutChunked = false;
 
     static Answer bytes(int status, QByteArray body, QByteArray contentType = "application/json");
     static Answer json(int status, const QJsonObject& object);

@@ -1,6 +1,10 @@
 #include "database/mappers/list_decoder.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -10,16 +14,15 @@
 namespace mappers {
 namespace {
 
-// The lists this system writes are flat arrays of strings; nested elements come only from other
-// writers, and never deep. A deeper text is refused at the first bracket past the limit, before
-// the rest of it is read.
-constexpr int kMaxDepth = 8;
+// The JSON parser's own limit: a text it reads is read here too.
+constexpr int kMaxDepth = 1024;
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
-// One pass over the text that checks the JSON grammar strictly and builds the element texts as
-// it goes. The element texts come from the text itself, not from parsed values, because the kind
-// a number was written with (5 against 5.0) and the order of object members show in the result.
+// One pass over the text that follows the JSON parser's grammar (the parser decides what is read;
+// this pass gives the texts) and builds the element texts as it goes. The element texts come from
+// the text itself, not from parsed values, because the kind a number was written with (5 against
+// 5.0) and the order of object members show in the result.
 class ListReader {
 public:
     explicit ListReader(QStringView text) : m_text(text) {}
@@ -72,26 +75,28 @@ private:
         return true;
     }
 
-    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    // -? (0 | [0-9]*) (. [0-9]*)? ([eE] [+-]? [0-9]*)?, as the parser scans it: what then does not
+    // convert to a finite number is refused.
     bool readNumber(QString& out) {
         const qsizetype start = m_pos;
         if (peek() == u'-') ++m_pos;
         if (peek() == u'0')
             ++m_pos;
-        else if (!readDigits())
-            return false;
+        else
+            readDigits();
         bool whole = true;
         if (peek() == u'.') {
             ++m_pos;
-            if (!readDigits()) return false;
+            readDigits();
             whole = false;
         }
         if (peek() == u'e' || peek() == u'E') {
             ++m_pos;
             if (peek() == u'+' || peek() == u'-') ++m_pos;
-            if (!readDigits()) return false;
+            readDigits();
             whole = false;
         }
+        if (m_pos == start) return false;
         const QStringView literal = m_text.mid(start, m_pos - start);
         bool ok = false;
         if (whole) {
@@ -126,7 +131,6 @@ private:
                 ++m_pos;
                 return true;
             }
-            if (c < 0x20) return false; // control characters must be escaped
             if (c != u'\\') {
                 ++m_pos;
                 continue;
@@ -155,7 +159,9 @@ private:
                 out += QChar(code);
                 break;
             }
-            default: return false; // \x41, \', \a ... are not JSON
+            case u'\0': return false; // the text ended
+            // The parser takes any other escaped character as itself.
+            default: out += QChar(e); break;
             }
             run = m_pos;
         }
@@ -236,6 +242,32 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The text of a parsed element, for a list the pass above reads otherwise than the parser.
+QString textOf(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong) return QString::number(number.toLongLong());
+        return OrderedJson::formatDouble(value.toDouble());
+    }
+    case QJsonValue::Array: {
+        QStringList texts;
+        for (const QJsonValue& element : value.toArray()) texts.append(textOf(element));
+        return u'[' + texts.join(QStringLiteral(", ")) + u']';
+    }
+    case QJsonValue::Object: {
+        QStringList texts;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            texts.append(it.key() + QStringLiteral(": ") + textOf(it.value()));
+        return u'{' + texts.join(QStringLiteral(", ")) + u'}';
+    }
+    default: return QStringLiteral("null");
+    }
+}
+
 } // namespace
 
 QString encodeStringList(const QStringList& list) {
@@ -250,8 +282,15 @@ std::optional<QString> encodeStringListOrNull(const std::optional<QStringList>& 
 }
 
 QStringList decodeStringList(const QString& text) {
+    // The JSON parser decides what is a list, so a text it reads is never lost here.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return {};
+    const QJsonArray parsed = document.array();
     QStringList out;
-    if (!ListReader(text).readList(out)) return {};
+    if (ListReader(text).readList(out) && out.size() == parsed.size()) return out;
+    out.clear();
+    for (const QJsonValue& element : parsed) out.append(textOf(element));
     return out;
 }
 

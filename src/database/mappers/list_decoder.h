@@ -12,9 +12,9 @@ QString encodeStringList(const QStringList& list);
 // The same for a list that may be missing: a missing list is stored as NULL, an empty one as "[]".
 std::optional<QString> encodeStringListOrNull(const std::optional<QStringList>& list);
 
-// Reads a stored list back. Never fails: a text that is empty, not strict JSON, not a JSON array or
-// nested deeper than a few levels gives an empty list, so a damaged column costs only its own list.
-// A leading byte-order mark is skipped. Elements that are not strings come back as their text form
+// Reads a stored list back. Never fails: a text that the JSON parser does not read as an array
+// gives an empty list, so a damaged column costs only its own list; every text it reads as one is
+// read here, with as many elements. A leading byte-order mark is skipped. Elements that are not strings come back as their text form
 // (5, 2.5, 1000.0, true, null, [a, b], {k: v}).
 QStringList decodeStringList(const QString& text);
 // A NULL column gives a missing list; any text goes through decodeStringList.

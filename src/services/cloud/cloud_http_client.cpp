@@ -353,6 +353,12 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         const QJsonDocument document = QJsonDocument::fromJson(buffered, &parseError);
         if (parseError.error == QJsonParseError::NoError)
             response.body = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        // Qt takes a chunked answer whose connection closed as it read as whole, last chunk or not;
+        // a JSON answer that then does not read was cut.
+        const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        const bool json = reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(
+            QLatin1String("json"), Qt::CaseInsensitive);
+        if (chunked && json && parseError.error != QJsonParseError::NoError) throw cutShort();
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
         const int status = response.statusCode;

@@ -145,11 +145,13 @@ PeerAnswer HubStock::reserve(const PeerRequest& request) {
                 return;
             }
             const QDateTime now = m_dependencies.now();
+            // The reservation is the asking counter's, at the time it asked.
+            const QDateTime asked = request.sentAt.isValid() ? request.sentAt : now;
             db->productDao().upsertBatch(figures(*batch, withinReceived(*batch, batch->quantityAvailable - more)));
             // The sold count an entry may carry (the invoice's own, once it arrived here) stays.
             const double sold = entry ? entry->appliedAmount : 0;
             ledger.upsertLedgerEntry(StockLedgerMapper::toCompanion(
-                StockLedger::entry(body.batchId, now, body.invoiceId, body.vendorId, now, int(-wanted), sold)));
+                StockLedger::entry(body.batchId, asked, body.invoiceId, body.vendorId, asked, int(-wanted), sold)));
         });
         if (refusal) {
             qDebug().noquote() << "SyncService: [LAN SYNC] Reservation of " + body.batchId + " for " + body.invoiceId +

@@ -158,8 +158,23 @@ bool LanMesh::startOnThread() {
     m_hubTimer->setSingleShot(true);
     QObject::connect(m_hubTimer, &QTimer::timeout, m_context, [this] { runOnPool([this] { onSyncTimerTick(); }); });
 
+    m_loneTimer = new QTimer(m_context);
+    m_loneTimer->setSingleShot(true);
+    QObject::connect(m_loneTimer, &QTimer::timeout, m_context, [this] {
+        bool heardNobody = false;
+        {
+            QMutexLocker lock(&m_fieldMutex);
+            heardNobody = m_peers.isEmpty();
+        }
+        if (heardNobody) reelectLeader();
+    });
+
     m_started.store(true);
+    m_upSinceMs.store(QDateTime::currentMSecsSinceEpoch());
     startTimers();
+    // Heard at once, not an interval later: the others elect with this counter from the start.
+    broadcastPresence();
+    m_loneTimer->start((m_options.presenceSecs + 1) * m_options.secondMs);
     scheduleNextSync();
     return true;
 }
@@ -180,7 +195,8 @@ void LanMesh::stopOnThread() {
     delete m_presenceTimer;
     delete m_maintenanceTimer;
     delete m_hubTimer;
-    m_presenceTimer = m_maintenanceTimer = m_hubTimer = nullptr;
+    delete m_loneTimer;
+    m_presenceTimer = m_maintenanceTimer = m_hubTimer = m_loneTimer = nullptr;
     if (m_receiver) m_receiver->close();
     delete m_receiver;
     m_receiver = nullptr;

@@ -110,6 +110,8 @@ public:
         int connectLimitMs = 5000;
         // A reservation waits this long for the hub's connection, and as long again for its answer.
         int reserveLimitMs = 3000;
+        // A bill of the LAN side's first seconds waits at most this long for the first election.
+        int firstElectionWaitMs = 8000;
     };
 
     static inline const QString kCursorPrefix = QStringLiteral("last_lan_sync_");
@@ -142,7 +144,8 @@ public:
     // ---- stock reservations on the hub (blocking; never on the mesh's network thread) ----
     // Takes `quantity` whole units of the batch for the invoice on the hub's copy of the stock. True
     // at once on the hub itself; otherwise only when the hub answers a signed, fresh 200 with
-    // "ok" true. No hub known, no answer in time, a refusal or a failed signature: false. The
+    // "ok" true. In the first seconds after the start it waits for the first election. No hub
+    // known then, no answer in time, a refusal or a failed signature: false. The
     // request id is sent again with the release, so a reserve the hub receives after its release
     // changes nothing.
     bool reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
@@ -216,6 +219,9 @@ private:
     PeerResponse sendToHub(const Peer& hub, const QString& path, const QByteArray& body, const QString& vendorId,
                            QString* nonce) const;
     QJsonObject withoutAdministrative(QJsonObject changes, const QString& senderUserId) const;
+    // Until the first election after the start has chosen a hub (or could have): a bill made in the
+    // LAN side's first seconds waits for it instead of being refused.
+    void waitForFirstElection() const;
 
     // What a pull from a peer brought: whether its change set was taken, whether that held any rows,
     // and the cursor the peer gave for the next pull.
@@ -246,6 +252,9 @@ private:
     QTimer* m_presenceTimer = nullptr;
     QTimer* m_maintenanceTimer = nullptr;
     QTimer* m_hubTimer = nullptr;
+    // Once, a presence interval and a second after the start: a counter that heard nobody by then
+    // is the hub until the next election.
+    QTimer* m_loneTimer = nullptr;
     QThreadPool m_pool;
     QMutex m_startMutex;
 
@@ -255,6 +264,8 @@ private:
     std::atomic<bool> m_isLanSyncing{false};
     std::atomic<int> m_hubIntervalSecs{30};
     std::atomic<quint16> m_lanPort{0};
+    // When the LAN side last came up, on the steady clock (ms since its epoch).
+    std::atomic<qint64> m_upSinceMs{0};
 
     mutable QMutex m_fieldMutex;
     // Guarded by m_fieldMutex.

@@ -47,6 +47,13 @@ bool LanMesh::isUnrestricted(const QString& userId) const {
 }
 
 QJsonObject LanMesh::withoutAdministrative(QJsonObject changes, const QString& senderUserId) const {
+    bool cloudOnly = false;
+    for (const QString& key : MergeSource::cloudOnlyCategories()) {
+        if (!changes.contains(key)) continue;
+        changes.remove(key);
+        cloudOnly = true;
+    }
+    if (cloudOnly) qDebug().noquote() << "SyncService: [LAN SYNC] " + MergeSource::cloudOnlyLine(senderUserId);
     if (isUnrestricted(senderUserId)) return changes;
     for (const QString& key : administrativeCategories()) {
         if (!changes.contains(key)) continue;

@@ -202,7 +202,10 @@ void LanMesh::reelectLeader() {
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.eligible != b.eligible) return a.eligible;
-            return compareIps(a.ip, b.ip) < 0;
+            // Two counters of one address (two data folders on one computer) are told apart by
+            // their user, the same way on each of them.
+            if (const int byIp = compareIps(a.ip, b.ip); byIp != 0) return byIp < 0;
+            return a.userId < b.userId;
         });
         const Candidate& hub = candidates.front();
         leader = hub.userId == s.userId;

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QThread>
+#include <algorithm>
 
 #include "services/lan/lan_mesh.h"
 #include "services/lan/lan_mesh_support.h"
@@ -62,8 +64,29 @@ PeerResponse LanMesh::sendToHub(const Peer& hub, const QString& path, const QByt
     return client.send(call, nonce);
 }
 
+void LanMesh::waitForFirstElection() const {
+    // The first election ends a presence interval and a second after the start (the lone counter's
+    // own), or at the first clean-up when peers were heard; a little more covers the timer's lateness.
+    const qint64 settleMs = qint64(m_options.presenceSecs + 2) * m_options.secondMs;
+    const qint64 maintenanceMs = qint64(m_options.maintenanceSecs + 1) * m_options.secondMs;
+    while (m_started.load() && !m_isLeader.load() && !hubUserId()) {
+        const qint64 upFor = QDateTime::currentMSecsSinceEpoch() - m_upSinceMs.load();
+        bool heardPeers = false;
+        {
+            QMutexLocker lock(&m_fieldMutex);
+            heardPeers = !m_peers.isEmpty();
+        }
+        if (upFor > std::min<qint64>(heardPeers ? maintenanceMs : settleMs, m_options.firstElectionWaitMs)) return;
+        QThread::msleep(20);
+    }
+}
+
 bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
                                 const QString& requestId) {
+    if (!m_isLeader.load() && !hubUserId()) {
+        qDebug() << "SyncService: Waiting for the shop's counters to choose a hub";
+        waitForFirstElection();
+    }
     if (m_isLeader.load()) return true;
     if (!hubUserId()) {
         qDebug() << "SyncService: Stock reservation failed - no hub available";

@@ -89,7 +89,8 @@ ChallanMerge::Incoming ChallanMerge::read(const QJsonObject& json, const std::fu
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
             ChallanItem i = jsonToChallanItem(item.toObject(), now);
-            if (i.vendorId == in.vendorId) in.items.push_back(std::move(i));
+            if (i.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
+            in.items.push_back(std::move(i));
         }
     }
     return in;

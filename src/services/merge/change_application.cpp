@@ -300,10 +300,17 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
     const bool adminHere = isAdminOrManager(session.role);
     const bool senderFree = senderIsUnrestricted(*db, vendorId, source);
     bool appliedTransactions = false;
+    bool cloudOnlyDropped = false;
 
     auto applyCategory = [&](const QString& category, bool gated) {
         if (!changes.contains(category)) return;
         const QJsonValue value = changes.value(category);
+        if (!source.fromCloud() && MergeSource::cloudOnlyCategories().contains(category)) {
+            if (nonEmpty(value) && !cloudOnlyDropped)
+                qDebug().noquote() << "SyncService: [MERGE] " + MergeSource::cloudOnlyLine(source.peerUserId);
+            cloudOnlyDropped = cloudOnlyDropped || nonEmpty(value);
+            return;
+        }
         if (gated && !adminHere) {
             if (nonEmpty(value)) {
                 dropped(category, "the signed-in user is not an administrator or manager");

@@ -50,8 +50,9 @@ InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::fu
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
             InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
-            // Lines of another shop are not this bill's.
-            if (line.vendorId == in.vendorId) in.lines.push_back(std::move(line));
+            // A bill is taken whole or not at all: a line of another shop refuses it.
+            if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
+            in.lines.push_back(std::move(line));
         }
     }
     return in;

@@ -88,7 +88,8 @@ PurchaseReturnMerge::Incoming PurchaseReturnMerge::read(const QJsonObject& json,
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
             PurchaseReturnLineItem line = jsonToPurchaseReturnLineItem(item.toObject(), now);
-            if (line.vendorId == in.vendorId) in.lines.push_back(std::move(line));
+            if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
+            in.lines.push_back(std::move(line));
         }
     }
     return in;

@@ -64,7 +64,8 @@ SalesReturnMerge::Incoming SalesReturnMerge::read(const QJsonObject& json, const
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
             SalesReturnLineItem line = jsonToSalesReturnLineItem(item.toObject(), now);
-            if (line.vendorId == in.vendorId) in.lines.push_back(std::move(line));
+            if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
+            in.lines.push_back(std::move(line));
         }
     }
     return in;

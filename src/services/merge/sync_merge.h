@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include "models/invoice.h"
 
@@ -14,6 +15,19 @@ struct MergeSource {
     static MergeSource fromTheCloud() { return MergeSource{true, QString()}; }
     static MergeSource peer(const QString& userId) { return MergeSource{false, userId}; }
     bool fromCloud() const { return cloud; }
+
+    // Every counter holds the shop's LAN key, so a peer's signature proves the shop, not who sent
+    // it: users, the shop profile, bank accounts and the chart of accounts come from the cloud alone.
+    static const QStringList& cloudOnlyCategories() {
+        static const QStringList names{QStringLiteral("users"), QStringLiteral("vendors"),
+                                       QStringLiteral("bankAccounts"), QStringLiteral("accounts")};
+        return names;
+    }
+    // The line logged once for a peer's set that carried any of them.
+    static QString cloudOnlyLine(const QString& peerUserId) {
+        return QStringLiteral("✗ peer ") + peerUserId +
+               QStringLiteral(": administrative records are taken from the cloud only");
+    }
 };
 
 // The merge of change sets that arrive from the cloud or from other terminals into this terminal's

@@ -7,36 +7,48 @@
 
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/tables/accounting_tables.h"
+#include "database/tables/catalogue_tables.h"
+#include "database/tables/challan_tables.h"
+#include "database/tables/invoice_tables.h"
+#include "database/tables/party_tables.h"
+#include "database/tables/payroll_tables.h"
+#include "database/tables/return_tables.h"
+#include "database/tables/staff_tables.h"
+#include "database/tables/stock_tables.h"
+#include "database/tables/user_tables.h"
+#include "database/tables/vendor_tables.h"
 #include "services/sync/sync_service.h"
 
 const QStringList& SyncScheduler::watchedTables() {
+    // Taken from the table declarations, so a renamed table is still watched.
     static const QStringList kNames{
-        QStringLiteral("products"),
-        QStringLiteral("product_batches"),
-        QStringLiteral("invoices"),
-        QStringLiteral("customers"),
-        QStringLiteral("suppliers"),
-        QStringLiteral("transactions"),
-        QStringLiteral("sales_returns"),
-        QStringLiteral("purchase_returns"),
-        QStringLiteral("challans"),
-        QStringLiteral("payments"),
-        QStringLiteral("invoice_status_history"),
-        QStringLiteral("damage_records"),
-        QStringLiteral("users_sync"),
-        QStringLiteral("vendors_sync"),
-        QStringLiteral("bank_accounts"),
-        QStringLiteral("attendance"),
-        QStringLiteral("staff"),
-        QStringLiteral("salary_structures"),
-        QStringLiteral("payroll_runs"),
-        QStringLiteral("pay_slips"),
-        QStringLiteral("staff_leaves"),
-        QStringLiteral("staff_leave_balances"),
-        QStringLiteral("salary_advances"),
-        QStringLiteral("accounts"),
-        QStringLiteral("journal_entries"),
-        QStringLiteral("expenses"),
+        ProductRow::schema().sqlName,
+        ProductBatchRow::schema().sqlName,
+        InvoiceRow::schema().sqlName,
+        CustomerRow::schema().sqlName,
+        SupplierRow::schema().sqlName,
+        FinancialTransactionRow::schema().sqlName,
+        SalesReturnRow::schema().sqlName,
+        PurchaseReturnRow::schema().sqlName,
+        ProcurementChallanRow::schema().sqlName,
+        PaymentRow::schema().sqlName,
+        InvoiceStatusHistoryRow::schema().sqlName,
+        DamageRecordRow::schema().sqlName,
+        UserRow::schema().sqlName,
+        VendorRow::schema().sqlName,
+        BankAccountRow::schema().sqlName,
+        AttendanceRecordRow::schema().sqlName,
+        StaffRow::schema().sqlName,
+        SalaryStructureRow::schema().sqlName,
+        PayrollRunRow::schema().sqlName,
+        PaySlipRow::schema().sqlName,
+        StaffLeaveRow::schema().sqlName,
+        StaffLeaveBalanceRow::schema().sqlName,
+        SalaryAdvanceRow::schema().sqlName,
+        AccountRow::schema().sqlName,
+        JournalEntryRow::schema().sqlName,
+        ExpenseRow::schema().sqlName,
     };
     return kNames;
 }

@@ -26,8 +26,7 @@ public:
         int startDelayUnitMs = 1000;
     };
 
-    // The table names whose writes start an upload, as the watch compares them (some name no table
-    // of this database: those tables' rows go with the next upload something else starts).
+    // The tables whose writes start an upload, by their names in the schema.
     static const QStringList& watchedTables();
 
     explicit SyncScheduler(SyncService& sync);

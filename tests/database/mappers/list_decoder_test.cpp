@@ -1,5 +1,7 @@
 #include "database/mappers/list_decoder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using mappers::decodeStringList;
@@ -56,22 +58,25 @@ TEST(ListDecoderTest, DecodesOddInputsWithoutFailing) {
     }
 }
 
-// Texts a lenient parser takes but JSON does not allow: each is bad input like any other.
-TEST(ListDecoderTest, RefusesTextsThatAreNotStrictJson) {
+// The JSON parser decides what is a list: what it takes beyond strict JSON is read as it reads it,
+// and what it refuses gives nothing.
+TEST(ListDecoderTest, ReadsWhatTheJsonParserReads) {
     const std::vector<DecodeCase> cases = {
-        {"fraction without a leading digit", QStringLiteral("[.5]"), {}},
-        {"negative fraction without a leading digit", QStringLiteral("[-.5]"), {}},
-        {"point without digits after it", QStringLiteral("[1.]"), {}},
+        {"fraction without a leading digit", QStringLiteral("[.5]"), {QStringLiteral("0.5")}},
+        {"negative fraction without a leading digit", QStringLiteral("[-.5]"), {QStringLiteral("-0.5")}},
+        {"point without digits after it", QStringLiteral("[1., \"b\"]"), {QStringLiteral("1.0"), QStringLiteral("b")}},
         {"exponent without digits", QStringLiteral("[1e]"), {}},
+        {"a minus alone", QStringLiteral("[-]"), {}},
         {"leading zero", QStringLiteral("[01]"), {}},
         {"plus sign", QStringLiteral("[+1]"), {}},
         {"number beyond a double", QStringLiteral("[1e400]"), {}},
-        {"raw tab in a string", QStringLiteral("[\"a\tb\"]"), {}},
-        {"raw line feed in a string", QStringLiteral("[\"a\nb\"]"), {}},
-        {"raw control character in a string", QStringLiteral("[\"a\x01\"]"), {}},
-        {"hexadecimal escape", QStringLiteral("[\"\\x41\"]"), {}},
-        {"apostrophe escape", QStringLiteral("[\"\\'\"]"), {}},
-        {"upper-case unicode escape", QStringLiteral("[\"\\U0041\"]"), {}},
+        {"raw tab in a string", QStringLiteral("[\"a\tb\"]"), {QStringLiteral("a\tb")}},
+        {"raw line feed in a string", QStringLiteral("[\"a\nb\"]"), {QStringLiteral("a\nb")}},
+        {"raw control character in a string", QStringLiteral("[\"a\x01\"]"), {QStringLiteral("a\x01")}},
+        {"hexadecimal escape", QStringLiteral("[\"\\x41\", \"b\"]"), {QStringLiteral("x41"), QStringLiteral("b")}},
+        {"apostrophe escape", QStringLiteral("[\"\\'\"]"), {QStringLiteral("'")}},
+        {"upper-case unicode escape", QStringLiteral("[\"\\U0041\"]"), {QStringLiteral("U0041")}},
+        {"lone surrogate escape", QStringLiteral("[\"\\ud800\", \"b\"]"), {QString(QChar(0xD800)), QStringLiteral("b")}},
         {"short unicode escape", QStringLiteral("[\"\\u41\"]"), {}},
         {"unfinished string", QStringLiteral("[\"a]"), {}},
         {"trailing comma", QStringLiteral("[1,]"), {}},
@@ -100,17 +105,53 @@ TEST(ListDecoderTest, RefusesTextsThatAreNotStrictJson) {
 
 QString nested(int depth, const QString& inner) { return QString(depth, u'[') + inner + QString(depth, u']'); }
 
-// The lists written here are flat; a text nested far deeper is refused rather than read.
-TEST(ListDecoderTest, RefusesNestingDeeperThanAFewLevels) {
-    EXPECT_EQ(decodeStringList(nested(8, QStringLiteral("1"))), QStringList{nested(7, QStringLiteral("1"))});
-    EXPECT_EQ(decodeStringList(QStringLiteral("[[[[[[[{\"k\": 1}]]]]]]]")),
-              QStringList{QStringLiteral("[[[[[[{k: 1}]]]]]]")});
-    EXPECT_EQ(decodeStringList(nested(9, QStringLiteral("1"))), QStringList());
-    EXPECT_EQ(decodeStringList(QStringLiteral("[[[[[[[[{\"k\": 1}]]]]]]]]")), QStringList());
-    // Deep enough to cost seconds when every level is read again; the parser takes it in one go.
+// Nesting is read as deep as the JSON parser reads it, and no deeper.
+TEST(ListDecoderTest, ReadsNestingAsDeepAsTheJsonParser) {
+    EXPECT_EQ(decodeStringList(QStringLiteral("[[[[[[[[{\"k\": 1}]]]]]]]]")),
+              QStringList{QStringLiteral("[[[[[[[{k: 1}]]]]]]]")});
+    EXPECT_EQ(decodeStringList(nested(900, QStringLiteral("1"))), QStringList{nested(899, QStringLiteral("1"))});
+    EXPECT_EQ(decodeStringList(nested(1024, QStringLiteral("1"))), QStringList{nested(1023, QStringLiteral("1"))});
+    EXPECT_EQ(decodeStringList(nested(1025, QStringLiteral("1"))), QStringList());
+    // Every level is read once: a wide text deep down is read in one go.
     QString wide;
     for (int i = 0; i < 2000; ++i) wide += QStringLiteral("\"element\",");
-    EXPECT_EQ(decodeStringList(nested(1000, wide + QStringLiteral("1"))), QStringList());
+    const QStringList deep = decodeStringList(nested(1000, wide + QStringLiteral("1")));
+    ASSERT_EQ(deep.size(), 1);
+    EXPECT_TRUE(deep.front().startsWith(QString(999, u'[') + QStringLiteral("element, element, "))) << "read as text";
+}
+
+// Every one-character change of a two-element list: where the JSON parser reads an array, the
+// decoder gives as many elements, the same strings where the parser gives strings.
+TEST(ListDecoderTest, EveryMutationTheParserReadsIsReadWithItsElements) {
+    const QString base = QStringLiteral("[\"a\\u00e9b\", \"c\\\"d\"]");
+    const QList<QChar> alphabet{u'"', u'\\', u'[', u']', u'{', u'}', u',', u':', u' ', u'0', u'5', u'.', u'e', u'-',
+                                u'u', u'x', u'n', u't', u'/', QChar(0x01), QChar(0xD800), QChar(0xDC00), QChar(0xFEFF),
+                                u'\'', u'b', u'f'};
+    QStringList mutations;
+    for (qsizetype at = 0; at <= base.size(); ++at)
+        for (const QChar c : alphabet) {
+            mutations << base.left(at) + c + base.mid(at);
+            if (at < base.size()) mutations << base.left(at) + c + base.mid(at + 1);
+        }
+    for (qsizetype at = 0; at < base.size(); ++at) mutations << base.left(at) + base.mid(at + 1);
+    int read = 0;
+    for (const QString& text : mutations) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        const QStringList decoded = decodeStringList(text);
+        if (!doc.isArray()) {
+            EXPECT_TRUE(decoded.isEmpty()) << text.toStdString();
+            continue;
+        }
+        ++read;
+        const QJsonArray parsed = doc.array();
+        ASSERT_EQ(decoded.size(), parsed.size()) << text.toStdString();
+        for (qsizetype i = 0; i < parsed.size(); ++i) {
+            if (parsed[i].isString() && !parsed[i].toString().contains(QChar(u'?'))) {
+                EXPECT_EQ(decoded[i], parsed[i].toString()) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(read, 100) << "the mutations must reach the cases the parser reads";
 }
 
 struct EncodeCase {

@@ -435,17 +435,21 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
         const char* name;
         QByteArray body;
         std::optional<qint64> announced;
+        bool cutChunked = false;
     };
     const std::vector<Case> cases = {
         {"beyond 32 MB of JSON", paddedJson(33 * 1024 * 1024), std::nullopt},
         {"cut short of its length", paddedJson(100), 4096},
         {"cut short mid-JSON", QByteArray(R"({"vendorId":"VND)"), 64},
+        {"chunked, broken off", paddedJson(100), std::nullopt, true},
+        {"chunked, broken off in the first chunk", QByteArray(R"({"vendorId":"VND-1"})"), std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CloudStandinServer::Override answer;
         answer.body = c.body;
         answer.announcedLength = c.announced;
+        answer.cutChunked = c.cutChunked;
         server.setOverride("GET", kShopPath, answer);
         const auto failure = failureOf([&] { client->send(shop); });
         EXPECT_TRUE(failure);

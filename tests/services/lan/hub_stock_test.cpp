@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUuid>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -134,6 +135,7 @@ protected:
         s.presenceSecs = 100000;
         s.maintenanceSecs = 100000;
         s.secondMs = 1000;
+        s.firstElectionWaitMs = 300;
     }
 
     std::unique_ptr<Terminal> makeTerminal(const QString& address, const QString& userId, const QString& role,
@@ -182,12 +184,13 @@ protected:
         return text.toUtf8();
     }
     // Signed as a counter signs it, sent straight to the hub's peer port.
-    PeerResponse post(const QString& path, const QByteArray& bytes, QString* nonce = nullptr) const {
+    PeerResponse post(const QString& path, const QByteArray& bytes, QString* nonce = nullptr,
+                      int behindSecs = 0) const {
         RawRequest r;
         r.method = "POST";
         r.path = path;
         r.body = bytes;
-        r.timestamp = lan::timestampText(hub->clock.now());
+        r.timestamp = lan::timestampText(hub->clock.now().addSecs(-behindSecs));
         r.vendorId = kVendor;
         r.peerUserId = kCashier;
         r.signWith(keyed(kShopKey));
@@ -306,6 +309,14 @@ TEST_F(HubStockTest, AReservationIsTheQuantityHeldSoRetriesAndReleasesCountOnce)
     EXPECT_EQ(reserve(QStringLiteral("B1"), QStringLiteral("2"), inv, QStringLiteral("req-3")).status, 200);
     EXPECT_EQ(available(QStringLiteral("B1")), 3);
     EXPECT_EQ(ledger(QStringLiteral("B1"), inv)->appliedDelta, -2);
+    // Stamped with the asking counter's time, not the hub's.
+    ASSERT_EQ(post(QStringLiteral("/reserve"), body(QStringLiteral("B1"), QStringLiteral("3"), inv, QStringLiteral("req-t")),
+                   nullptr, 100)
+                  .status,
+              200);
+    EXPECT_EQ(ledger(QStringLiteral("B1"), inv)->appliedAt, hub->clock.now().addSecs(-100));
+    EXPECT_EQ(ledger(QStringLiteral("B1"), inv)->lastModifiedAt, hub->clock.now().addSecs(-100));
+    ASSERT_EQ(reserve(QStringLiteral("B1"), QStringLiteral("2"), inv, QStringLiteral("req-u")).status, 200);
     const PeerResponse tooMany = reserve(QStringLiteral("B1"), QStringLiteral("6"), inv, QStringLiteral("req-4"));
     EXPECT_EQ(tooMany.body, R"({"ok":false,"error":"Only 5 unit(s) available"})") << "its own 2 count";
 
@@ -377,9 +388,47 @@ TEST_F(HubStockTest, OnTheHubItselfOrWithNoHubKnownNothingIsSent) {
     ASSERT_TRUE(counter->mesh->start());
     EXPECT_FALSE(counter->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 1, kVendor,
                                                   QStringLiteral("r3")))
-        << "no election has run";
+        << "no election has run within the wait";
     EXPECT_TRUE(log.contains(QStringLiteral("SyncService: Stock reservation failed - no hub available")));
     EXPECT_EQ(available(QStringLiteral("B1")), 5);
+}
+
+TEST_F(HubStockTest, ALoneCounterBillsFromItsFirstSecondsWithoutARefusal) {
+    // The fixture's hub announced itself once, before this counter listened: it hears nobody.
+    auto lone = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"),
+                             [](Terminal::Setup& s) { s.secondMs = 50; });
+    ASSERT_TRUE(lone->mesh->start());
+    EXPECT_FALSE(lone->mesh->isLeader()) << "not before a presence interval and a second";
+    LogCapture log;
+    // Asked at once: it waits for its own election instead of refusing.
+    EXPECT_TRUE(lone->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 1, kVendor,
+                                              QStringLiteral("r1")));
+    EXPECT_TRUE(lone->mesh->isLeader());
+    EXPECT_EQ(lone->mesh->hubUserId(), kCashier);
+    EXPECT_FALSE(log.contains(QStringLiteral("SyncService: Stock reservation failed - no hub available")));
+}
+
+TEST_F(HubStockTest, TwoCountersOfOneAddressElectTheSameSingleHub) {
+    // Two data folders on one computer: one address, and a presence port of their own (the
+    // fixture's hub stays out of it).
+    const quint16 shared = freeUdpPort();
+    const auto talking = [shared](Terminal::Setup& s) {
+        s.secondMs = 20;
+        s.udpPort = shared;
+    };
+    auto first = makeTerminal(QStringLiteral("127.0.0.4"), kManager, QStringLiteral("manager"), talking);
+    auto second = makeTerminal(QStringLiteral("127.0.0.4"), kCashier, QStringLiteral("cashier"), talking);
+    ASSERT_TRUE(first->mesh->start());
+    ASSERT_TRUE(second->mesh->start());
+    // Both hear each other, and after the elections both name the same hub, which alone acts as hub.
+    ASSERT_TRUE(eventually([&] {
+        return first->peerIds() == QStringList{kCashier} && second->peerIds() == QStringList{kManager} &&
+               first->mesh->hubUserId() == second->mesh->hubUserId() &&
+               first->mesh->isLeader() != second->mesh->isLeader();
+    }));
+    const QString hub = std::min(kCashier, kManager);
+    EXPECT_EQ(first->mesh->hubUserId(), hub);
+    EXPECT_EQ(second->mesh->isLeader(), hub == kCashier);
 }
 
 TEST_F(HubStockTest, TwoCountersAskingForTheLastUnitsAtOnceGetThemOnce) {

@@ -150,6 +150,8 @@ TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
     };
     auto t = make(QStringLiteral("127.0.0.4"), kManager, QStringLiteral("manager"), quiet);
     ASSERT_TRUE(t->mesh->start());
+    // Its own first presence goes out as it starts, not an interval later, and marks it present.
+    ASSERT_TRUE(eventually([&] { return t->attendance.load() == 1; }));
     Forger from3(QStringLiteral("127.0.0.3"), port);
     const QDateTime now = t->clock.now();
     const QByteArray good = Forger::presence(kCashier, QStringLiteral("127.0.0.3"), now);
@@ -171,7 +173,7 @@ TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
     from3.send(Forger::signedWith(kShopKey, Forger::presence(kCashier, QStringLiteral("127.0.0.9"), now)));
     QThread::msleep(300);
     EXPECT_TRUE(t->peerIds().isEmpty());
-    EXPECT_EQ(t->attendance.load(), 0);
+    EXPECT_EQ(t->attendance.load(), 1);
     t->mesh->reelectLeader();
     EXPECT_EQ(t->mesh->hubIp(), QStringLiteral("127.0.0.4"));
 
@@ -179,11 +181,11 @@ TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
     const QByteArray signedGood = Forger::signedWith(kShopKey, good);
     from3.send(signedGood);
     ASSERT_TRUE(eventually([&] { return t->peerIds() == QStringList{kCashier}; }));
-    EXPECT_TRUE(eventually([&] { return t->attendance.load() == 1; }));
+    EXPECT_TRUE(eventually([&] { return t->attendance.load() == 2; }));
     const int changes = t->peerChanges.load();
     from3.send(signedGood);
     QThread::msleep(300);
-    EXPECT_EQ(t->attendance.load(), 1) << "a replayed nonce";
+    EXPECT_EQ(t->attendance.load(), 2) << "a replayed nonce";
     EXPECT_EQ(t->peerChanges.load(), changes);
 }
 
@@ -261,10 +263,13 @@ TEST_F(LanMeshTest, WithoutAHubTheScheduleDoublesToTwoMinutesAndANudgeBringsItBa
 class LanPassTest : public LanMeshTest {
 protected:
     void SetUp() override {
+        // Each on a presence port of its own: the first presence of one, sent as it starts, must not
+        // start a pass of its own with the other.
         const auto noTimers = [](Terminal::Setup& s) {
             s.maintenanceSecs = 100000;
             s.presenceSecs = 100000;
             s.secondMs = 1000; // no hub tick within the test
+            s.udpPort = freeUdpPort();
         };
         admin = make(QStringLiteral("127.0.0.2"), kAdmin, QStringLiteral("admin"), noTimers);
         cashier = make(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), noTimers);

@@ -92,6 +92,7 @@ public:
         int secondMs = 20;
         int presenceSecs = 5;
         int maintenanceSecs = 15;
+        int firstElectionWaitMs = 8000;
         QString vendorId = kVendor;
     };
 
@@ -138,6 +139,7 @@ public:
         o.secondMs = m_setup.secondMs;
         o.presenceSecs = m_setup.presenceSecs;
         o.maintenanceSecs = m_setup.maintenanceSecs;
+        o.firstElectionWaitMs = m_setup.firstElectionWaitMs;
         o.connectLimitMs = 2000;
         mesh = std::make_unique<LanMesh>(std::move(d), o);
     }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpSocket>
+
 #include "support/fixtures.h"
 #include "services/lan/lan_test_support.h"
 
@@ -129,6 +133,75 @@ TEST_F(PeerServerTest, ItListensOnlyOnItsOwnAddressAndClosingRefuses) {
     EXPECT_EQ(r.send(QStringLiteral("127.0.0.1"), port).status, 0) << "not on another address of the machine";
     server->run([](PeerServer& s) { s.close(); });
     EXPECT_EQ(signedRequest().send(kAddress, port).status, 0);
+}
+
+// The resident memory of this process, in bytes.
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
+}
+
+// Sends `head`, then up to `bodyBytes` of filler made as it goes, and returns what came back once
+// the counter answered and closed. The body is offered only while the socket takes it, so the
+// sender holds about a megabyte at a time.
+QByteArray floodAnswer(const QString& address, quint16 port, const QByteArray& head, qint64 bodyBytes) {
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    if (!socket.waitForConnected(3000)) return {};
+    socket.write(head);
+    const QByteArray piece(1024 * 1024, 'x');
+    QByteArray answer;
+    QDeadlineTimer deadline(20000);
+    qint64 sent = 0;
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        if (sent < bodyBytes && socket.bytesToWrite() < piece.size()) {
+            socket.write(piece.left(std::min<qint64>(piece.size(), bodyBytes - sent)));
+            sent += piece.size();
+        }
+        socket.waitForBytesWritten(10);
+        if (socket.waitForReadyRead(10)) answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return answer;
+}
+
+TEST_F(PeerServerTest, AnUnsignedOrOversizeRequestIsRefusedBeforeItsBody) {
+    struct Case {
+        const char* name;
+        QByteArray path;
+        bool signedHead;
+        qint64 length;
+        QByteArray text;
+    };
+    const std::vector<Case> cases{
+        {"unsigned, 128 MB", "/sync/push", false, 128LL * 1024 * 1024, PeerServer::kHeadersMissing},
+        {"signed head, 65 MB", "/sync/push", true, 65LL * 1024 * 1024, PeerServer::kTooLarge},
+        {"signed head, a 65 KB reservation", "/reserve", true, 65LL * 1024, PeerServer::kTooLarge},
+        {"signed head, a 65 KB release", "/rel%65ase", true, 65LL * 1024, PeerServer::kTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray head = "POST " + c.path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(c.length) +
+                          "\r\n" + lan::kVendorHeader + ": " + kVendor.toUtf8() + "\r\n";
+        if (c.signedHead)
+            head += lan::kTimestampHeader + ": " + lan::timestampText(clock.now()).toUtf8() + "\r\n" +
+                    lan::kNonceHeader + ": " + lan::newNonce().toUtf8() + "\r\n" + lan::kFingerprintHeader + ": " +
+                    QByteArray(64, 'a') + "\r\n";
+        head += "\r\n";
+        // The answer comes with no byte of the body sent: it was never waited for.
+        const QByteArray early = floodAnswer(kAddress, port, head, 0);
+        EXPECT_TRUE(early.startsWith(c.text == PeerServer::kTooLarge ? "HTTP/1.1 413" : "HTTP/1.1 403")) << early.toStdString();
+        EXPECT_TRUE(early.endsWith("\r\n\r\n" + c.text)) << early.toStdString();
+    }
+    // Sending the whole 128 MB anyway: the counter takes in hardly any of it.
+    const qint64 before = residentBytes();
+    floodAnswer(kAddress, port,
+                "POST /sync/push HTTP/1.1\r\nHost: x\r\nContent-Length: 134217728\r\n\r\n", 128LL * 1024 * 1024);
+    EXPECT_LT(residentBytes() - before, 8LL * 1024 * 1024);
+    // A request within its limits still passes.
+    EXPECT_EQ(signedRequest("POST", QStringLiteral("/echo"), QByteArray(60 * 1024, 'b')).send(kAddress, port).status, 200);
 }
 
 TEST(LanCrypto, SealedBodiesOpenOnlyWithTheShopKeyAndUnchanged) {

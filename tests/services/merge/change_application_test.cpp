@@ -293,26 +293,53 @@ TEST(ChangeApplicationGates, ARestrictedPeersAdministrativeCategoriesAreDroppedW
     Terminal t;
     t.addUser("U9", "cashier");
     t.addUser("U8", "manager");
-    const QJsonObject changes = changeSet({{"accounts", QJsonArray{QJsonObject{{"accountId", "A1"}}}},
-                                           {"users", QJsonArray{QJsonObject{{"userId", "U7"}}}},
+    const QJsonObject changes = changeSet({{"salaryStructures", QJsonArray{QJsonObject{{"structureId", "S1"}}}},
+                                           {"payrollRuns", QJsonArray{QJsonObject{{"runId", "R1"}}}},
                                            {"customers", QJsonArray{customer("C1", 3)}},
                                            {"transactions", QJsonArray{txn("T1", 100, 5)}}});
     LogCapture log;
     t.fromPeer(changes, "U9");
-    for (const char* category : {"accounts", "users"})
+    for (const char* category : {"salaryStructures", "payrollRuns"})
         EXPECT_EQ(log.lines().count(QStringLiteral("SyncService: [MERGE] Dropped %1 (the sending peer's user may not "
                                                    "send it)")
                                         .arg(QLatin1String(category))),
                   1);
     EXPECT_EQ(*t.balance("C1"), 100);
-    // A peer nobody can name is restricted too; an unrestricted one is not, and its users reach the
-    // merge (which refuses this unreadable one).
+    // A peer nobody can name is restricted too.
     t.merge->applyChanges(changes, false, false);
-    EXPECT_FALSE(log.contains(QStringLiteral("SyncService: [MERGE] Refused users record U7")));
+    EXPECT_EQ(log.lines().count(QStringLiteral("SyncService: [MERGE] Dropped payrollRuns (the sending peer's user may "
+                                               "not send it)")),
+              2);
+}
+
+TEST(ChangeApplicationGates, APeersUsersAndBooksAreTakenFromTheCloudOnlyWhoeverItNames) {
+    Terminal t;
+    t.addUser("U8", "manager");
+    t.addUser("U1", "admin");
+    const QJsonObject changes = changeSet({{"accounts", QJsonArray{QJsonObject{{"accountId", "A1"}}}},
+                                           {"users", QJsonArray{QJsonObject{{"userId", "U7"}}}},
+                                           {"vendors", QJsonArray{QJsonObject{{"vendorId", "V1"}}}},
+                                           {"bankAccounts", QJsonArray{QJsonObject{{"accountId", "BA1"}}}},
+                                           {"customers", QJsonArray{customer("C1", 3)}}});
+    for (const char* sender : {"U8", "U1"}) {
+        SCOPED_TRACE(sender);
+        LogCapture log;
+        t.fromPeer(changes, sender);
+        EXPECT_EQ(log.lines().count(QStringLiteral("SyncService: [MERGE] ✗ peer %1: administrative records are taken "
+                                                   "from the cloud only")
+                                        .arg(QLatin1String(sender))),
+                  1)
+            << log.joined().toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Refused users record"))) << "never read";
+        EXPECT_FALSE(log.contains(QStringLiteral("Refused accounts record")));
+    }
+    EXPECT_TRUE(t.balance("C1").has_value()) << "the rest of the set is merged";
+    // From the cloud they are read (and this unreadable user refused).
+    LogCapture log;
     try {
-        t.fromPeer(changes, "U8");
+        t.merge->applyChanges(changes, true, false);
     } catch (const AppException&) {
-        // The accounts after it may have no merge on this terminal; only the users are looked at.
+        // The categories after the users may have no merge on this terminal.
     }
     EXPECT_TRUE(log.contains(QStringLiteral("SyncService: [MERGE] Refused users record U7: \"role\" is missing")));
 }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "services/merge/family_records.h"
+#include "services/merge/sync_merge.h"
 
 using namespace merge_test;
 
@@ -78,7 +79,10 @@ Script script(unsigned seed) {
     const int setCount = 12;
     std::vector<QJsonObject> sets(setCount);
     for (std::size_t i = 0; i < versions.size(); ++i) {
-        QJsonObject& set = sets[std::size_t(pick(setCount))];
+        // The even sets come from the cloud, the only sender of its own categories.
+        int at = pick(setCount);
+        if (MergeSource::cloudOnlyCategories().contains(versions[i].first)) at -= at % 2;
+        QJsonObject& set = sets[std::size_t(at)];
         QJsonArray list = set.value(versions[i].first).toArray();
         list.append(versions[i].second);
         set.insert(versions[i].first, list);

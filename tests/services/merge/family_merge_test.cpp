@@ -9,6 +9,7 @@
 #include "database/daos/vendor_dao.h"
 #include "services/merge/books_merge.h"
 #include "services/merge/chat_merge.h"
+#include "services/merge/sync_merge.h"
 #include "services/merge/payroll_merge.h"
 #include "support/log_capture.h"
 #include "services/merge/family_records.h"
@@ -19,10 +20,18 @@ namespace {
 
 const QStringList kSyncColumns{QStringLiteral("is_synced")};
 
+// The families a peer may send: the books' accounts and the bank accounts come from the cloud only.
+std::vector<Family> peerFamilies() {
+    std::vector<Family> out;
+    for (const Family& f : families())
+        if (!MergeSource::cloudOnlyCategories().contains(f.category)) out.push_back(f);
+    return out;
+}
+
 // ---- the machine, family by family ----
 
 TEST(FamilyMerge, EveryFamilyFollowsTheOneOrderOfVersions) {
-    for (const Family& f : families()) {
+    for (const Family& f : peerFamilies()) {
         SCOPED_TRACE(f.category);
         Counter t;
         t.fromPeer(setOf(f, {f.make("K1", atMs(5, 0), "A", false)}));
@@ -59,7 +68,7 @@ TEST(FamilyMerge, EveryFamilyFollowsTheOneOrderOfVersions) {
 }
 
 TEST(FamilyMerge, AnotherShopsRecordIsDroppedAndNotCounted) {
-    for (const Family& f : families()) {
+    for (const Family& f : peerFamilies()) {
         SCOPED_TRACE(f.category);
         Counter t;
         QJsonObject other = f.make("K2", atMs(5, 0), "X", false);
@@ -74,7 +83,7 @@ TEST(FamilyMerge, AnotherShopsRecordIsDroppedAndNotCounted) {
 }
 
 TEST(FamilyMerge, EqualTimesWithOtherContentMeetOnTheSameRowInEitherOrder) {
-    for (const Family& f : families()) {
+    for (const Family& f : peerFamilies()) {
         SCOPED_TRACE(f.category);
         const QJsonObject a = f.make("K1", atMs(5, 0), "A", false);
         const QJsonObject b = f.make("K1", atMs(5, 0), "B", false);
@@ -89,7 +98,7 @@ TEST(FamilyMerge, EqualTimesWithOtherContentMeetOnTheSameRowInEitherOrder) {
 }
 
 TEST(FamilyMerge, OfTwoVersionsInOneListTheNewerStaysWhicheverComesLast) {
-    for (const Family& f : families()) {
+    for (const Family& f : peerFamilies()) {
         SCOPED_TRACE(f.category);
         Counter t;
         t.fromPeer(setOf(f, {f.make("K1", atMs(1, 0), "OLD", false)}));
@@ -121,6 +130,13 @@ TEST(FamilyMerge, TheBooksAndPayrollReachOnlyAdministratorsAndComeOnlyFromUnrest
             t.addUser("U3", "cashier");
             t.fromPeer(set, "U3");
             EXPECT_EQ(rowText(t, f, "K1").has_value(), !peerRestricted.contains(f.category));
+        }
+        {
+            // Whoever the request names, the cloud's categories never come from a peer.
+            Counter t;
+            t.addUser("U4", "admin");
+            t.fromPeer(set, "U4");
+            EXPECT_EQ(rowText(t, f, "K1").has_value(), !MergeSource::cloudOnlyCategories().contains(f.category));
         }
     }
 }
@@ -319,7 +335,7 @@ TEST(FamilyMergeBankAccounts, TheAccountsOwnCreationTimeIsStored) {
     Counter t;
     QJsonObject account = bank.make("BA1", at(5), "Bank", false);
     account.insert("createdAt", at(2));
-    t.fromPeer(setOf(bank, {account}));
+    t.fromCloud(setOf(bank, {account}));
     EXPECT_EQ(t.app.vendorDao().getBankAccountById("BA1")->createdAt, QDateTime::fromString(at(2), Qt::ISODateWithMs));
 }
 

@@ -110,6 +110,28 @@ TEST(InvoiceMerge, EachVersionMovesStockOnce) {
     EXPECT_EQ(storedBatch(t, "A")->quantitySold, 4);
 }
 
+TEST(InvoiceMerge, ABillWithALineOfAnotherVendorIsRefusedWhole) {
+    const QJsonArray mixed{line("L1", "I1", "A", 4), with(line("L2", "I1", "B", 2), {{"vendorId", "VND-OTHER"}})};
+    for (const bool cloud : {false, true}) {
+        SCOPED_TRACE(cloud ? "from the cloud" : "from a peer");
+        Counter t;
+        LogCapture log;
+        t.invoices(invoice("I1", 5, "completed", mixed), cloud);
+        EXPECT_TRUE(log.contains("SyncService: [MERGE] Refused invoices record I1: a line names another vendor"))
+            << log.joined().toStdString();
+        EXPECT_FALSE(t.header().has_value());
+        EXPECT_EQ(t.lines(), 0u);
+        EXPECT_EQ(t.stock(), (std::pair{20, 20}));
+
+        // A stored version stays as it was when a newer one carries such a line.
+        t.invoices(invoice("I1", 5, "completed", kTwoLines), cloud);
+        t.invoices(invoice("I1", 9, "completed", mixed, {{"totalAmount", 999}}), cloud);
+        EXPECT_EQ(t.header()->totalAmount, 100);
+        EXPECT_EQ(t.lines(), 2u);
+        EXPECT_EQ(t.stock(), (std::pair{17, 15}));
+    }
+}
+
 TEST(InvoiceMerge, OnlyTheSellingStatusesHoldStock) {
     struct Case {
         const char* name;

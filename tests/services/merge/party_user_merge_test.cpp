@@ -119,17 +119,15 @@ TEST(UserMerge, TheSameVersionIsSkippedFromEitherSource) {
 
 TEST(UserMerge, AnEmptyHashKeepsTheStoredOne) {
     Terminal t;
-    t.addUser("U2", "admin"); // the sending peer's user may send users
     t.fromCloud(changeSet({{"users", QJsonArray{user("U5", kT0)}}}));
-    t.fromPeer(
+    t.fromCloud(
         changeSet({{"users", QJsonArray{user("U5", kT0plus1ms, {{"passwordHash", ""}, {"fullName", "Renamed"}})}}}));
     const auto row = storedUser(t, "U5");
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->passwordHash, "$2b$10$abcdefghijklmnopqrstuv");
     EXPECT_EQ(row->fullName, "Renamed");
-    EXPECT_FALSE(row->isSynced);
     // One new here without a hash has none.
-    t.fromPeer(changeSet({{"users", QJsonArray{user("U6", kT0, {{"passwordHash", QJsonValue()}})}}}));
+    t.fromCloud(changeSet({{"users", QJsonArray{user("U6", kT0, {{"passwordHash", QJsonValue()}})}}}));
     EXPECT_EQ(storedUser(t, "U6")->passwordHash, "");
 }
 

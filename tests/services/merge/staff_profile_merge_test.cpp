@@ -73,7 +73,7 @@ TEST(ShopProfileMerge, ANewerProfileIsWrittenThenElectedOnceAndHydratedWithIt) {
     Counter t;
     Hydrations h;
     watch(t, h);
-    t.fromPeer({{"vendors", QJsonArray{profile(at(5), "First")}}});
+    t.fromCloud({{"vendors", QJsonArray{profile(at(5), "First")}}});
     ASSERT_EQ(h.hydrated.size(), 1u);
     EXPECT_EQ(h.elections, 1);
     t.fromCloud({{"vendors", QJsonArray{profile(at(6), "Second"), profile(at(7), "Third")}}});
@@ -85,11 +85,11 @@ TEST(ShopProfileMerge, ANewerProfileIsWrittenThenElectedOnceAndHydratedWithIt) {
 
 TEST(ShopProfileMerge, TheSameVersionIsNotWrittenButTheStoredProfileIsHydrated) {
     Counter t;
-    t.fromPeer({{"vendors", QJsonArray{profile(at(5), "First")}}});
+    t.fromCloud({{"vendors", QJsonArray{profile(at(5), "First")}}});
     Hydrations h;
     watch(t, h);
     LogCapture log;
-    t.fromPeer({{"vendors", QJsonArray{profile(at(5), "First")}}});
+    t.fromCloud({{"vendors", QJsonArray{profile(at(5), "First")}}});
     EXPECT_EQ(h.elections, 0);
     ASSERT_EQ(h.hydrated.size(), 1u);
     EXPECT_EQ(h.hydrated.front().businessName, "First");
@@ -98,20 +98,23 @@ TEST(ShopProfileMerge, TheSameVersionIsNotWrittenButTheStoredProfileIsHydrated) 
         << log.joined().toStdString();
 }
 
-TEST(ShopProfileMerge, ReadsCoordinatesFromTextAndTakesNoneFromARestrictedPeer) {
+TEST(ShopProfileMerge, ReadsCoordinatesFromTextAndTakesNoneFromAPeer) {
     Counter t;
     QJsonObject p = profile(at(5), "First");
     p.insert("latitude", "12.97");
     p.insert("longitude", "east");
-    t.fromPeer({{"vendors", QJsonArray{p}}});
+    t.fromCloud({{"vendors", QJsonArray{p}}});
     const auto row = t.app.vendorDao().getVendorById(kVendor);
     EXPECT_EQ(row->latitude, 12.97);
     EXPECT_FALSE(row->longitude);
     EXPECT_FALSE(row->email);
 
     t.addUser("U3", "cashier");
-    t.fromPeer({{"vendors", QJsonArray{profile(at(9), "Cashier's")}}}, "U3");
-    EXPECT_EQ(t.app.vendorDao().getVendorById(kVendor)->businessName, "First");
+    t.addUser("U4", "admin");
+    for (const char* sender : {"U3", "U4"}) {
+        t.fromPeer({{"vendors", QJsonArray{profile(at(9), "A peer's")}}}, sender);
+        EXPECT_EQ(t.app.vendorDao().getVendorById(kVendor)->businessName, "First") << sender;
+    }
 }
 
 TEST(ShopProfileMerge, TheHydrationRunsAfterTheChangeSetThroughTheTaxonomy) {
@@ -121,7 +124,7 @@ TEST(ShopProfileMerge, TheHydrationRunsAfterTheChangeSetThroughTheTaxonomy) {
     } taxonomy;
     Counter t;
     t.merge->setTaxonomy(&taxonomy);
-    t.fromPeer({{"vendors", QJsonArray{profile(at(5), "First")}}});
+    t.fromCloud({{"vendors", QJsonArray{profile(at(5), "First")}}});
     EXPECT_EQ(taxonomy.names, QStringList{"First"});
 }
 

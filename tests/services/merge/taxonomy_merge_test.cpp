@@ -214,8 +214,8 @@ TEST(ShopTaxonomyMerge, AWinnerClearsTheNotedSyncErrorAndQueuesTheHydration) {
     } taxonomy;
     Counter t;
     t.merge->setTaxonomy(&taxonomy);
-    t.fromPeer({{"vendors",
-                 QJsonArray{QJsonObject{{"vendorId", kVendor}, {"businessName", "Demo"}, {"lastModifiedAt", at(1)}}}}});
+    t.fromCloud({{"vendors",
+                  QJsonArray{QJsonObject{{"vendorId", kVendor}, {"businessName", "Demo"}, {"lastModifiedAt", at(1)}}}}});
     t.fromPeer({{"vendorCategories", QJsonArray{shopCategory("C-1", "Snacks", at(1))}}});
     EXPECT_EQ(taxonomy.calls, 1) << "the profile's own hydration";
     t.conn().execute("UPDATE vendor_categories SET sync_error = 'rejected' WHERE remote_id = 'C-1'");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cloud_standin_server.h"
+#include "database/app_database.h"
 #include "database/core/table_ops.h"
 #include "services/sync/cloud_sync_client.h"
 #include "services/sync/sync_scheduler.h"
@@ -162,6 +163,27 @@ TEST_F(CloudBackupTest, AnswersOtherThanAcceptanceMarkNothing) {
         EXPECT_FALSE(synced(QStringLiteral("INV-1"))) << c.status;
         EXPECT_FALSE(cursor()) << c.status;
     }
+}
+
+TEST_F(CloudBackupTest, AnAcceptanceCutBeforeItsLastChunkMarksNothing) {
+    for (int i = 1; i <= 5; ++i) addInvoice(QStringLiteral("INV-%1").arg(i));
+    CloudStandinServer::Override cut;
+    cut.passThrough = true;
+    cut.cutChunked = true;
+    cut.times = 1;
+    server.setOverride("POST", kBackupPath, cut);
+    const SyncResult r = sync->backupToServer();
+    EXPECT_FALSE(r.success) << r.message.toStdString();
+    EXPECT_NE(r.message, SyncService::kBackupSuccessful);
+    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(synced(QStringLiteral("INV-%1").arg(i))) << i;
+    EXPECT_FALSE(cursor());
+    sync->refreshSyncStatus(true);
+    EXPECT_EQ(sync->pendingRecordCount(), 5);
+
+    // The whole answer next time marks them.
+    EXPECT_EQ(sync->backupToServer().message, SyncService::kBackupSuccessful);
+    EXPECT_TRUE(synced(QStringLiteral("INV-5")));
+    EXPECT_TRUE(cursor());
 }
 
 TEST_F(CloudBackupTest, AnEditWhileTheUploadIsInFlightStaysUnsyncedAndGoesNext) {
@@ -353,14 +375,21 @@ TEST_F(SyncSchedulerTest, ABurstOfWritesGivesOneUploadADebounceAfterTheLast) {
     EXPECT_TRUE(synced(QStringLiteral("INV-9")));
 }
 
-TEST_F(SyncSchedulerTest, OnlyWatchedTableNamesStartAnUpload) {
-    insertInto("financial_transactions", "transaction_id", QStringLiteral("TXN-1"));
+TEST_F(SyncSchedulerTest, EveryWatchedNameIsADeclaredTableAndAMoneyEntryStartsAnUpload) {
+    QStringList declared;
+    for (const TableSchema* table : AppDatabase::allTables()) declared << table->sqlName;
+    for (const QString& name : SyncScheduler::watchedTables()) EXPECT_TRUE(declared.contains(name)) << name.toStdString();
+    EXPECT_EQ(SyncScheduler::watchedTables().size(), 26);
+    for (const char* name : {"financial_transactions", "procurement_challans", "invoice_status_histories", "users",
+                             "vendors", "attendance_records"})
+        EXPECT_TRUE(SyncScheduler::watchedTables().contains(QLatin1String(name))) << name;
+
+    insertInto("stock_ledgers", "batch_id", QStringLiteral("B-1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDebounceMs));
-    EXPECT_EQ(backups(), 0);
-    insertInto("payments", "payment_id", QStringLiteral("PAY-1"));
+    EXPECT_EQ(backups(), 0) << "a table that is not synced";
+    insertInto("financial_transactions", "transaction_id", QStringLiteral("TXN-1"));
     ASSERT_TRUE(waitForBackups(1, 5000));
     scheduler->waitForWork();
-    // The transaction went up with the payment's upload.
     EXPECT_TRUE(server.backedUpRecord(demo.vendorId, QStringLiteral("transactions"), QStringLiteral("TXN-1")));
 }
 
