@@ -150,8 +150,7 @@ TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
     };
     auto t = make(QStringLiteral("127.0.0.4"), kManager, QStringLiteral("manager"), quiet);
     ASSERT_TRUE(t->mesh->start());
-    // Its own first presence goes out as it starts, not an interval later, and marks it present.
-    ASSERT_TRUE(eventually([&] { return t->attendance.load() == 1; }));
+    // Its own first presence, which comes back to it as it starts, says nothing of the shop's others.
     Forger from3(QStringLiteral("127.0.0.3"), port);
     const QDateTime now = t->clock.now();
     const QByteArray good = Forger::presence(kCashier, QStringLiteral("127.0.0.3"), now);
@@ -173,7 +172,7 @@ TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
     from3.send(Forger::signedWith(kShopKey, Forger::presence(kCashier, QStringLiteral("127.0.0.9"), now)));
     QThread::msleep(300);
     EXPECT_TRUE(t->peerIds().isEmpty());
-    EXPECT_EQ(t->attendance.load(), 1);
+    EXPECT_EQ(t->attendance.load(), 0);
     t->mesh->reelectLeader();
     EXPECT_EQ(t->mesh->hubIp(), QStringLiteral("127.0.0.4"));
 
@@ -181,11 +180,11 @@ TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
     const QByteArray signedGood = Forger::signedWith(kShopKey, good);
     from3.send(signedGood);
     ASSERT_TRUE(eventually([&] { return t->peerIds() == QStringList{kCashier}; }));
-    EXPECT_TRUE(eventually([&] { return t->attendance.load() == 2; }));
+    EXPECT_TRUE(eventually([&] { return t->attendance.load() == 1; }));
     const int changes = t->peerChanges.load();
     from3.send(signedGood);
     QThread::msleep(300);
-    EXPECT_EQ(t->attendance.load(), 2) << "a replayed nonce";
+    EXPECT_EQ(t->attendance.load(), 1) << "a replayed nonce";
     EXPECT_EQ(t->peerChanges.load(), changes);
 }
 
