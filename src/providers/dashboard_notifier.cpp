@@ -18,6 +18,7 @@
 #include "services/session/vendor_service.h"
 #include "utils/clock.h"
 #include "utils/error_handler.h"
+#include "utils/error_text.h"
 #include "utils/system_time.h"
 
 namespace {
@@ -40,18 +41,6 @@ void runTogether(const std::vector<std::function<void()>>& reads) {
     for (QFuture<void>& read : running) read.waitForFinished();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-}
-
-QString messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return AppErrorHandler::kUnexpected;
-    }
 }
 
 } // namespace
@@ -188,7 +177,7 @@ void DashboardNotifier::startLoad(DashboardState base) {
             self->m_error.clear();
             self->m_phase = Phase::data;
         } else {
-            self->m_error = messageOf(outcome.second);
+            self->m_error = errorText(outcome.second, AppErrorHandler::kUnexpected);
             self->m_phase = Phase::error;
         }
         self->m_reloadingShown = false;

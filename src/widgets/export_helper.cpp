@@ -14,6 +14,7 @@
 #include "services/session/vendor_service.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
+#include "utils/error_text.h"
 #include "utils/file_services.h"
 #include "widgets/snack_bar.h"
 
@@ -25,18 +26,6 @@ struct Outcome {
     std::optional<T> value;
     std::optional<QString> error;
 };
-
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Runs `work` on the pool and `finish` with its outcome on the GUI thread, also when the screen is
 // gone by then (the guard tells which).
@@ -55,7 +44,7 @@ void runExport(QWidget* screen, Work work, Finish finish) {
         try {
             outcome.value.emplace(work());
         } catch (...) {
-            outcome.error = failureText(std::current_exception());
+            outcome.error = errorText(std::current_exception());
         }
         return outcome;
     }));
@@ -108,7 +97,7 @@ void ExportHelper::exportPdf(QWidget* screen, AppContext& app, const QString& ti
                 try {
                     files(*context).sharePdf(outcome.value->bytes, outcome.value->fileName);
                 } catch (...) {
-                    showError(guard, kPdfFailed + failureText(std::current_exception()));
+                    showError(guard, kPdfFailed + errorText(std::current_exception()));
                 }
             }
             if (done) done();

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -22,7 +21,7 @@
 #include "services/purchasing/supplier_service.h"
 #include "services/session/database_service.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -152,20 +151,11 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
 }
 
 void LowStockScreen::buildBody() {
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
-    m_cards = new QVBoxLayout(host);
-    m_cards->setSpacing(8);
-    m_cards->addStretch(1);
-    scroll->setWidget(host);
-    auto* empty = new QWidget(m_body);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
+    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    m_body = pages.stack;
+    m_cards = pages.cards;
+    QVBoxLayout* emptyColumn = pages.emptyColumn;
+    QWidget* empty = emptyColumn->parentWidget();
     auto* check = new QLabel(QStringLiteral("✓"), empty);
     check->setStyleSheet(QStringLiteral("font-size: 56px; color: #2E7D32;"));
     emptyColumn->addWidget(check, 0, Qt::AlignHCenter);
@@ -184,19 +174,8 @@ void LowStockScreen::buildBody() {
     });
     emptyColumn->addWidget(m_clearFilters, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    auto* failed = new QWidget(m_body);
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    m_error = new QLabel(failed);
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setTextFormat(Qt::PlainText);
-    failedColumn->addWidget(m_error);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    connect(retry, &QPushButton::clicked, this, &LowStockScreen::load);
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    for (QWidget* w : {busy, static_cast<QWidget*>(scroll), empty, failed}) m_body->addWidget(w);
+    m_error = pages.error;
+    connect(pages.retry, &QPushButton::clicked, this, &LowStockScreen::load);
 }
 
 // ---- rules ----

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -14,7 +13,7 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "utils/clock.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -65,20 +64,11 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     header->addWidget(m_pending, 0, Qt::AlignTop);
     outer->addLayout(header);
 
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
-    m_cards = new QVBoxLayout(host);
-    m_cards->setSpacing(8);
-    m_cards->addStretch(1);
-    scroll->setWidget(host);
-    auto* empty = new QWidget(m_body);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
+    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    m_body = pages.stack;
+    m_cards = pages.cards;
+    QVBoxLayout* emptyColumn = pages.emptyColumn;
+    QWidget* empty = emptyColumn->parentWidget();
     auto* icon = new QLabel(QStringLiteral("📦"), empty);
     icon->setStyleSheet(QStringLiteral("font-size: 64px;"));
     emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
@@ -89,28 +79,13 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     hint->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    auto* failed = new QWidget(m_body);
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    m_error = new QLabel(failed);
+    m_error = pages.error;
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setTextFormat(Qt::PlainText);
-    failedColumn->addWidget(m_error);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    retry->setObjectName(QStringLiteral("retry"));
-    connect(retry, &QPushButton::clicked, this, [this] {
+    connect(pages.retry, &QPushButton::clicked, this, [this] {
         m_loading = true;
         showList();
         load();
     });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_body->addWidget(busy);
-    m_body->addWidget(scroll);
-    m_body->addWidget(empty);
-    m_body->addWidget(failed);
     outer->addWidget(m_body, 1);
 
     showList();

@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 
 #include "config/app_router.h"
@@ -21,7 +20,7 @@
 #include "utils/clock.h"
 #include "utils/url_opener.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -131,20 +130,11 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
 }
 
 void RefillAlertsScreen::buildBody() {
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kBlue, 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
-    m_cards = new QVBoxLayout(host);
-    m_cards->setSpacing(8);
-    m_cards->addStretch(1);
-    scroll->setWidget(host);
-    auto* empty = new QWidget(m_body);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
+    const CardListPages pages = CardListPages::make(this, kBlue, false);
+    m_body = pages.stack;
+    m_cards = pages.cards;
+    QVBoxLayout* emptyColumn = pages.emptyColumn;
+    QWidget* empty = emptyColumn->parentWidget();
     auto* off = new QLabel(QStringLiteral("🔕"), empty);
     off->setStyleSheet(QStringLiteral("font-size: 56px;"));
     emptyColumn->addWidget(off, 0, Qt::AlignHCenter);
@@ -161,9 +151,6 @@ void RefillAlertsScreen::buildBody() {
     });
     emptyColumn->addWidget(clear, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_body->addWidget(busy);
-    m_body->addWidget(scroll);
-    m_body->addWidget(empty);
 }
 
 void RefillAlertsScreen::buildDenied(const QString& term) {

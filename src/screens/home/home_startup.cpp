@@ -7,20 +7,9 @@
 #include "providers/home_services.h"
 #include "services/session/auth_service.h"
 #include "utils/app_exception.h"
+#include "utils/error_text.h"
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 void logStepFailure(const QString& step, const std::exception_ptr& error) {
     qWarning().noquote() << QStringLiteral("HomeScreen: start-up step failed: %1: %2").arg(step, errorText(error));

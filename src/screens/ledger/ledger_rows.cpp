@@ -10,6 +10,7 @@
 
 #include "screens/ledger/ledger_style.h"
 #include "utils/date_forms.h"
+#include "widgets/card_tap.h"
 
 namespace {
 
@@ -21,21 +22,6 @@ QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
     if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
-
-// Runs `tapped` when the widget is clicked.
-class RowTap : public QObject {
-public:
-    RowTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 QWidget* syncMark(bool synced, QWidget* parent) {
     QLabel* mark = text(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), parent,
@@ -105,7 +91,7 @@ QWidget* tableRow(const FinancialTransaction& t, QWidget* parent, std::function<
     credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(credit, 18);
     h->addWidget(syncMark(t.isSynced, row));
-    row->installEventFilter(new RowTap(row, std::move(open)));
+    row->installEventFilter(new CardTap(row, std::move(open)));
     return row;
 }
 
@@ -155,7 +141,7 @@ QWidget* cardRow(const FinancialTransaction& t, QWidget* parent, std::function<v
         d->setMaximumHeight(d->fontMetrics().height() + 2);
         v->addWidget(d);
     }
-    card->installEventFilter(new RowTap(card, std::move(open)));
+    card->installEventFilter(new CardTap(card, std::move(open)));
     return card;
 }
 

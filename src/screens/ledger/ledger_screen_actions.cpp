@@ -19,24 +19,10 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
+#include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
 
 namespace {
-
-// A tile or card that runs `action` when clicked.
-class Tap : public QObject {
-public:
-    Tap(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_action();
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 void clearGrid(QGridLayout* grid) {
     while (QLayoutItem* item = grid->takeAt(0)) {
@@ -125,7 +111,7 @@ void LedgerScreen::renderQuickActions() {
         subtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
         l->addWidget(subtitle);
         const std::optional<FinancialTransactionType> type = a.type;
-        tile->installEventFilter(new Tap(tile, [this, type] {
+        tile->installEventFilter(new CardTap(tile, [this, type] {
             if (type)
                 showTransactionDialog(*type);
             else
@@ -163,7 +149,7 @@ void LedgerScreen::renderTools() {
         texts->addWidget(subtitle);
         h->addLayout(texts, 1);
         h->addWidget(new QLabel(QStringLiteral("›"), card));
-        card->installEventFilter(new Tap(card, [this, i] { openTool(i); }));
+        card->installEventFilter(new CardTap(card, [this, i] { openTool(i); }));
         m_toolsGrid->addWidget(card, i / columns, i % columns);
     }
 }

@@ -24,6 +24,7 @@
 #include "services/purchasing/supplier_service.h"
 #include "services/session/vendor_service.h"
 #include "utils/app_exception.h"
+#include "utils/error_text.h"
 #include "utils/file_services.h"
 #include "widgets/busy_button.h"
 #include "widgets/responsive.h"
@@ -34,18 +35,6 @@ namespace {
 
 constexpr int kFadeMs = 420;
 const QColor kCopyBlue(0x1565C0);
-
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
     auto* l = new QLabel(text, parent);
@@ -220,10 +209,10 @@ void TransactionDetailScreen::downloadPdf() {
                         *files, TransactionShare::voucherFileName(m_transaction), *result.value);
                     if (!files->openFile(path)) SnackBar::showSuccess(this, QStringLiteral("Saved to ") + path);
                 } catch (...) {
-                    error = failureText(std::current_exception());
+                    error = errorText(std::current_exception());
                 }
             } else {
-                error = failureText(result.error);
+                error = errorText(result.error);
             }
             if (error) SnackBar::showError(this, QStringLiteral("Could not save PDF: ") + *error);
             setBusy(download, false);
@@ -238,14 +227,14 @@ void TransactionDetailScreen::runShareFallback(std::function<void(std::optional<
     runAsync(
         this, [bytes, t, vendor] { return bytes(t, vendor); },
         [this, done = std::move(done)](AsyncResult<QByteArray> result) {
-            if (!result.ok()) return done(failureText(result.error));
+            if (!result.ok()) return done(errorText(result.error));
             try {
                 const QString path =
                     m_files.saveForSharing(TransactionShare::voucherFileName(m_transaction), *result.value);
                 m_platform.shareFile(path, QStringLiteral("application/pdf"),
                                      TransactionShare::shareSubject(m_transaction));
             } catch (...) {
-                return done(failureText(std::current_exception()));
+                return done(errorText(std::current_exception()));
             }
             done(std::nullopt);
         });
@@ -277,7 +266,7 @@ void TransactionDetailScreen::shareWhatsApp() {
         opened = m_platform.launch(
             TransactionShare::whatsAppLink(cleaned, TransactionShare::buildWhatsAppText(m_transaction, m_vendor)));
     } catch (...) {
-        return finish(failureText(std::current_exception()));
+        return finish(errorText(std::current_exception()));
     }
     if (!opened) return runShareFallback(finish);
     finish(std::nullopt);

@@ -29,6 +29,7 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -44,20 +45,6 @@ constexpr SortChoice kSorts[] = {{"Received Date", "receivedDate"},
                                  {"Expiry Date", "expiryDate"},
                                  {"Cost Price", "costPrice"},
                                  {"Stock Quantity", "quantityAvailable"}};
-
-class RowTap : public QObject {
-public:
-    RowTap(QObject* parent, std::function<void()> tapped) : QObject(parent), m_tapped(std::move(tapped)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) m_tapped();
-        return false;
-    }
-
-private:
-    std::function<void()> m_tapped;
-};
 
 struct Loaded {
     std::vector<ProductBatch> batches;
@@ -433,7 +420,7 @@ void PurchasesScreen::showRows() {
         value->addWidget(new QLabel(QStringLiteral("%1 UNITS").arg(b.quantityReceived), row), 0, Qt::AlignRight);
         layout->addLayout(value);
         layout->addWidget(new QLabel(QStringLiteral("›"), row));
-        row->installEventFilter(new RowTap(row, [this, i] { openDetail(i); }));
+        row->installEventFilter(new CardTap(row, [this, i] { openDetail(i); }));
         m_rows->insertWidget(i, row);
         m_rowWidgets.push_back(row);
     }

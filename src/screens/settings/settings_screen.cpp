@@ -19,6 +19,7 @@
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/settings/maintenance_service.h"
+#include "utils/error_text.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
@@ -84,17 +85,7 @@ Job jobOf(CardAction action) {
 }
 
 // A job's failure as the snack bar shows it after the job's prefix.
-QString failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return AppErrorHandler::kUnexpected;
-    }
-}
+QString failureOf(const std::exception_ptr& error) { return errorText(error, AppErrorHandler::kUnexpected); }
 
 } // namespace
 

@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,7 +19,7 @@
 #include "providers/staff_services.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -148,39 +147,19 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
 }
 
 void AttendanceManagementScreen::buildBody() {
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
-    m_cards = new QVBoxLayout(host);
-    m_cards->setSpacing(8);
-    m_cards->addStretch(1);
-    scroll->setWidget(host);
-    auto* empty = new QWidget(m_body);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
+    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    m_body = pages.stack;
+    m_cards = pages.cards;
+    QVBoxLayout* emptyColumn = pages.emptyColumn;
+    QWidget* empty = emptyColumn->parentWidget();
     auto* people = new QLabel(QStringLiteral("👥"), empty);
     people->setStyleSheet(QStringLiteral("font-size: 56px; color: #90A4AE;"));
     emptyColumn->addWidget(people, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(named(new QLabel(QStringLiteral("No staff members found"), empty), "emptyText"), 0,
                            Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    auto* failed = new QWidget(m_body);
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    m_error = named(new QLabel(failed), "errorText");
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    failedColumn->addWidget(m_error);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    retry->setObjectName(QStringLiteral("retry"));
-    connect(retry, &QPushButton::clicked, this, &AttendanceManagementScreen::load);
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    for (QWidget* w : {busy, static_cast<QWidget*>(scroll), empty, failed}) m_body->addWidget(w);
+    m_error = named(pages.error, "errorText");
+    connect(pages.retry, &QPushButton::clicked, this, &AttendanceManagementScreen::load);
 }
 
 // ---- rules ----

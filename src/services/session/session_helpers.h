@@ -13,15 +13,12 @@
 #include "services/cloud/cloud_http_client.h"
 #include "services/session/one_time_codes.h"
 #include "utils/app_exception.h"
+#include "utils/error_text.h"
 #include "utils/http_failure.h"
 
 namespace session_helpers {
 
-// The text of a caught error: an AppException's message, else what() of the error.
-inline QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
+using ::errorText;
 
 // Any JSON value as the text a person reads: texts as they are, numbers in their shortest form
 // (1.4 is "1.4", 2 is "2"), objects and arrays as compact JSON; none for null or absent.

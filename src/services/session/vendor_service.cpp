@@ -8,14 +8,10 @@
 #include "services/session/auth_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/session/database_service.h"
+#include "utils/error_text.h"
 #include "utils/system_time.h"
 
 namespace {
-
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
 
 OrderedJson textOrNull(const std::optional<QString>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
 OrderedJson realOrNull(const std::optional<double>& v) { return v ? OrderedJson(*v) : OrderedJson(); }

@@ -3,16 +3,12 @@
 #include <QDebug>
 #include <QJsonArray>
 
+#include "utils/error_text.h"
 #include "utils/security_utils.h"
 
 namespace {
 
 const QString kLog = QStringLiteral("TaxonomyService: ");
-
-QString describe(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
 
 // A list answer is a JSON array whose every element is an object.
 std::vector<QJsonObject> objectsOf(const HttpResponse& response) {
@@ -83,7 +79,7 @@ std::vector<QJsonObject> TaxonomyCloudClient::fetchList(const QString& path, con
     try {
         return objectsOf(get(path, query));
     } catch (const std::exception& e) {
-        qDebug().noquote() << errorPrefix + describe(e);
+        qDebug().noquote() << errorPrefix + errorText(e);
         return {};
     }
 }
@@ -102,7 +98,7 @@ QJsonObject TaxonomyCloudClient::fetchCategory(qint64 categoryId) const {
         if (!response.body.isObject()) throw AppException(QStringLiteral("the answer is not an object"));
         return response.body.toObject();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error fetching category: ") + describe(e);
+        qDebug().noquote() << QStringLiteral("Error fetching category: ") + errorText(e);
         throw;
     }
 }
@@ -123,7 +119,7 @@ std::vector<QJsonObject> TaxonomyCloudClient::fetchSubCategories(qint64 category
     } catch (const std::exception& e) {
         // Nothing of a list that failed midway is handed out: a part of it, once cached, would
         // pass for the whole list and never be asked for again.
-        qDebug().noquote() << QStringLiteral("Error fetching subcategories: ") + describe(e);
+        qDebug().noquote() << QStringLiteral("Error fetching subcategories: ") + errorText(e);
         return {};
     }
     return all;

@@ -15,14 +15,10 @@
 #include "services/taxonomy/taxonomy_cloud_client.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "utils/app_exception.h"
+#include "utils/error_text.h"
 #include "utils/preferences.h"
 
 namespace {
-
-QString describe(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
 
 void log(const QString& line) { qDebug().noquote() << line; }
 
@@ -89,7 +85,7 @@ void TaxonomyService::syncTaxonomyDelta() {
         notifyListeners();
         log(QStringLiteral("Taxonomy delta sync complete."));
     } catch (const std::exception& e) {
-        log(QStringLiteral("Taxonomy delta sync error: ") + describe(e));
+        log(QStringLiteral("Taxonomy delta sync error: ") + errorText(e));
     }
 }
 
@@ -112,7 +108,7 @@ void TaxonomyService::syncCategoriesDelta() {
         setCategoriesLoaded();
         log(QStringLiteral("[TAXONOMY] syncCategoriesDelta: %1 categories stored.").arg(all.size()));
     } catch (const std::exception& e) {
-        log(QStringLiteral("[TAXONOMY] syncCategoriesDelta error: ") + describe(e));
+        log(QStringLiteral("[TAXONOMY] syncCategoriesDelta error: ") + errorText(e));
         checkLocalCategories();
     }
 }
@@ -177,12 +173,12 @@ void TaxonomyService::hydrateMissing(const std::shared_ptr<AppDatabase>& db, con
             hydrateOneByOne(missing);
         }
     } catch (const std::exception& e) {
-        log(QStringLiteral("[TAXONOMY] hydrateSelectedTaxonomy error: ") + describe(e) +
+        log(QStringLiteral("[TAXONOMY] hydrateSelectedTaxonomy error: ") + errorText(e) +
             QStringLiteral(". Falling back to legacy."));
         try {
             hydrateOneByOne(missing);
         } catch (const std::exception& again) {
-            log(QStringLiteral("[TAXONOMY] Legacy fallback also failed: ") + describe(again));
+            log(QStringLiteral("[TAXONOMY] Legacy fallback also failed: ") + errorText(again));
         }
     }
 }
@@ -198,7 +194,7 @@ void TaxonomyService::hydrateOneByOne(const std::vector<qint64>& ids) {
                     if (r.statusCode != 200 || !r.body.isObject()) return std::nullopt;
                     return r.body.toObject();
                 } catch (const std::exception& e) {
-                    log(QStringLiteral("[TAXONOMY] Failed to fetch subcategory %1: ").arg(id) + describe(e));
+                    log(QStringLiteral("[TAXONOMY] Failed to fetch subcategory %1: ").arg(id) + errorText(e));
                     return std::nullopt;
                 }
             }));
@@ -210,7 +206,7 @@ void TaxonomyService::hydrateOneByOne(const std::vector<qint64>& ids) {
         try {
             selectSubCategory(ids[i], *answers[i]);
         } catch (const std::exception& e) {
-            log(QStringLiteral("[TAXONOMY] Legacy hydration failed for %1: ").arg(ids[i]) + describe(e));
+            log(QStringLiteral("[TAXONOMY] Legacy hydration failed for %1: ").arg(ids[i]) + errorText(e));
         }
     }
 }
@@ -254,7 +250,7 @@ std::vector<Model> TaxonomyService::loadAndSave(qint64 parentId, const QString& 
         TaxonomyCacheWriter::writeBundle(*db, vendor, QJsonObject{{bundleKey, list}});
         return read(*db, vendor);
     } catch (const std::exception& e) {
-        log(errorPrefix + describe(e));
+        log(errorPrefix + errorText(e));
         return {};
     }
 }

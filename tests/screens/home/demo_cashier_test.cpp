@@ -13,38 +13,18 @@
 #include "models/permissions.h"
 #include "models/product.h"
 #include "models/product_batch.h"
-#include "providers/auth_notifier.h"
 #include "providers/billing_services.h"
-#include "providers/home_services.h"
 #include "screens/billing/create_invoice_screen.h"
 #include "screens/billing/finalize_invoice_dialog.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/home_screen_fixture.h"
 #include "services/billing/invoice_service.h"
 #include "services/session/database_service.h"
-#include "support/home_fakes.h"
-#include "support/sign_in_fixture.h"
 
 namespace {
 
-class DemoCashier : public SignInTest {
+class DemoCashier : public HomeScreenFixture {
 protected:
-    void SetUp() override {
-        SignInTest::SetUp();
-        context().home().setSync(&sync);
-        context().home().setChat(&chat);
-        context().home().setTaxonomyCheck(&taxonomy);
-        context().home().setAdminStartupJobs(&adminJobs);
-    }
-    void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
-        window.reset();
-        router.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        SignInTest::TearDown();
-    }
-
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(router->currentScreen()); }
-
     // The shop's stock on this counter: one product with a batch of ten.
     std::pair<Product, ProductBatch> stockedProduct() {
         const QDateTime now = context().clock().now();
@@ -71,27 +51,14 @@ protected:
         db.productDao().upsertBatch(ProductBatchMapper::toCompanion(b));
         return {p, b};
     }
-
-    CallLog log;
-    RecordingHomeSync sync{log};
-    RecordingChat chat{log};
-    RecordingTaxonomy taxonomy{log};
-    RecordingAdminJobs adminJobs{log};
 };
 
 TEST_F(DemoCashier, SignsInWithTheCashiersKeysAndCompletesABillFromTheBillingScreen) {
-    const LoginResult result = onWorker([&] { return context().auth().login(demo.cashierId, demo.cashierPassword); });
-    ASSERT_TRUE(result.success) << result.message.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return context().authState().isSignedIn(); }));
+    openHomeAs(demo.cashierId, demo.cashierPassword);
     const std::optional<User> cashier = context().auth().currentUser();
     ASSERT_TRUE(cashier);
     EXPECT_EQ(cashier->role, QStringLiteral("cashier"));
     EXPECT_EQ(cashier->permissions, permissions::roleDefaults(QStringLiteral("cashier")));
-
-    openApplication();
-    ASSERT_TRUE(home() != nullptr);
-    ASSERT_TRUE(waitUntil([&] { return home()->followsSync(); }));
-    context().home().waitForJobs();
     // The dashboard is the cashier's to see.
     ASSERT_TRUE(waitUntil([&] { return home()->page(0) != nullptr; }));
     for (QLabel* label : home()->page(0)->findChildren<QLabel*>())

@@ -20,11 +20,11 @@
 #include "screens/ledger/ledger_screen.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/home_screen_fixture.h"
 #include "screens/home/user_panel.h"
 #include "screens/invoices/invoices_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/session/database_service.h"
-#include "support/home_fakes.h"
 #include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/confirmation_dialog.h"
@@ -32,23 +32,8 @@
 
 namespace {
 
-class HomeScreenTest : public SignInTest {
+class HomeScreenTest : public HomeScreenFixture {
 protected:
-    void SetUp() override {
-        SignInTest::SetUp();
-        context().home().setSync(&sync);
-        context().home().setChat(&chat);
-        context().home().setTaxonomyCheck(&taxonomy);
-        context().home().setAdminStartupJobs(&adminJobs);
-    }
-
-    void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
-        window.reset();
-        router.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        SignInTest::TearDown();
-    }
 
     // A user of the demo shop in the stand-in, with these permissions.
     void addShopUser(const QString& userId, const QString& role, const QStringList& permissions) {
@@ -62,20 +47,8 @@ protected:
         server.addUser(user);
     }
 
-    // Signs in, opens the application on the home screen and waits for its start-up.
-    void openHomeAs(const QString& userId, const QString& password, int width = 1280) {
-        const LoginResult result = onWorker([&] { return context().auth().login(userId, password); });
-        ASSERT_TRUE(result.success) << result.message.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return context().authState().isSignedIn(); }));
-        openApplication(width, 800);
-        ASSERT_TRUE(home() != nullptr);
-        ASSERT_TRUE(waitUntil([&] { return home()->followsSync(); }));
-        context().home().waitForJobs();
-        home()->setFocus(Qt::OtherFocusReason);
-    }
     void openHomeAsAdmin(int width = 1280) { openHomeAs(demo.userId, demo.password, width); }
 
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(router->currentScreen()); }
     int page() { return context().navigationIndex().value(); }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -106,12 +79,6 @@ protected:
             poll->start(10);
         });
     }
-
-    CallLog log;
-    RecordingHomeSync sync{log};
-    RecordingChat chat{log};
-    RecordingTaxonomy taxonomy{log};
-    RecordingAdminJobs adminJobs{log};
 };
 
 TEST_F(HomeScreenTest, PageShortcutsSelectTheirPagesAndNoneReachesRefillAlerts) {
