@@ -170,18 +170,30 @@ void DashboardNotifier::startLoad(DashboardState base) {
                 return {std::nullopt, std::current_exception()};
             }
         });
+    // A load that ends before its continuation is attached would have the continuation run inside
+    // this call, so the page never saw "loading": the outcome always lands on a later turn.
     future.then(this, [self, generation](std::pair<std::optional<DashboardState>, std::exception_ptr> outcome) {
-        if (!self || generation != self->m_generation) return;
-        if (outcome.first) {
-            self->m_value = std::move(outcome.first);
-            self->m_error.clear();
-            self->m_phase = Phase::data;
-        } else {
-            self->m_error = errorText(outcome.second, AppErrorHandler::kUnexpected);
-            self->m_phase = Phase::error;
-        }
-        self->m_reloadingShown = false;
-        Q_EMIT self->changed();
-        Q_EMIT self->loaded();
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, outcome = std::move(outcome)]() mutable {
+                if (self) self->land(generation, std::move(outcome));
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void DashboardNotifier::land(quint64 generation, std::pair<std::optional<DashboardState>, std::exception_ptr> outcome) {
+    if (generation != m_generation) return;
+    if (outcome.first) {
+        m_value = std::move(outcome.first);
+        m_error.clear();
+        m_phase = Phase::data;
+    } else {
+        m_error = errorText(outcome.second, AppErrorHandler::kUnexpected);
+        m_phase = Phase::error;
+    }
+    m_reloadingShown = false;
+    Q_EMIT changed();
+    Q_EMIT loaded();
 }

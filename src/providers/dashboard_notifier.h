@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "models/stock_ledger.h"
@@ -102,6 +103,7 @@ Q_SIGNALS:
 
 private:
     void startLoad(DashboardState base);
+    void land(quint64 generation, std::pair<std::optional<DashboardState>, std::exception_ptr> outcome);
 
     AppContext& m_context;
     Phase m_phase = Phase::notRead;

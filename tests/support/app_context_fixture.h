@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThreadPool>
 #include <QUrl>
 #include <functional>
 #include <future>
@@ -33,6 +34,12 @@ struct TestAppContext {
         roots.installedVersion = QStringLiteral("1.0.0");
         context = std::make_unique<AppContext>(std::move(roots));
     }
+
+    // A screen's load on the global pool can outlive the screen; it must not outlive the context it
+    // reads through.
+    ~TestAppContext() { QThreadPool::globalInstance()->waitForDone(30000); }
+    TestAppContext(const TestAppContext&) = delete;
+    TestAppContext& operator=(const TestAppContext&) = delete;
 
     AppContext& operator*() { return *context; }
     AppContext* operator->() { return context.get(); }

@@ -30,6 +30,14 @@ ResultRow ResultRow::fromPairs(const std::vector<std::pair<QString, SqlValue>>& 
     return ResultRow(std::move(columns), std::move(values));
 }
 
+bool ResultRow::labelsInOrder(const void* layout, const std::function<bool(const QStringList&)>& matches) const {
+    if (!m_columns) return false;
+    if (m_columns->layoutInOrder.load(std::memory_order_acquire) == layout) return true;
+    if (!matches(m_columns->labels)) return false;
+    m_columns->layoutInOrder.store(layout, std::memory_order_release);
+    return true;
+}
+
 const SqlValue* ResultRow::find(const QString& label) const {
     if (!m_columns) return nullptr;
     const auto it = m_columns->index.constFind(label);
@@ -44,21 +52,6 @@ QString quoteLiteral(const QString& text) {
     return u'\'' + quoted + u'\'';
 }
 
-SqlValue readColumn(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT:
-        return SqlValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
-    case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(stmt, i);
-        return SqlValue::blob(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));
-    }
-    default: return SqlValue();
-    }
-}
-
 SqlValue fromSqliteValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_value_int64(v)));
@@ -71,6 +64,11 @@ SqlValue fromSqliteValue(sqlite3_value* v) {
     default: return SqlValue();
     }
 }
+
+// One call into the engine per cell: each column call of a serialized connection takes its mutex,
+// and the cell's type, text and length would be three. The value is unprotected, which is sound
+// because every statement runs under this connection's own lock.
+SqlValue readColumn(sqlite3_stmt* stmt, int i) { return fromSqliteValue(sqlite3_column_value(stmt, i)); }
 
 void setResult(sqlite3_context* ctx, const SqlValue& value) {
     switch (value.type()) {
@@ -301,6 +299,7 @@ sqlite3_stmt* Database::compile(const QByteArray& utf8) {
 
 void Database::finalize(sqlite3_stmt* stmt) {
     m_writes.erase(stmt);
+    m_resultColumns.erase(stmt);
     sqlite3_finalize(stmt);
 }
 
@@ -387,21 +386,34 @@ std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& para
     sqlite3_stmt* stmt = prepare(sql);
     StatementReset reset{stmt};
     bindAll(stmt, params, sql);
-    const int n = sqlite3_column_count(stmt);
-    auto columns = std::make_shared<ResultColumns>();
-    for (int i = 0; i < n; ++i) {
-        const QString label = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        columns->labels.append(label);
-        if (!columns->index.contains(label)) columns->index.insert(label, i);
-    }
     std::vector<ResultRow> rows;
     const ChangeMark before = changeMark();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    // The engine compiles a statement again at its first step when the schema changed under it, so
+    // its columns are read after that step.
+    int rc = sqlite3_step(stmt);
+    const int n = sqlite3_column_count(stmt);
+    // The labels are made once per compiled statement: the engine's name texts stay where they are
+    // until the statement is compiled again, so a moved name means new labels.
+    StatementColumns& known = m_resultColumns[stmt];
+    bool same = known.columns && int(known.names.size()) == n;
+    for (int i = 0; same && i < n; ++i) same = known.names[std::size_t(i)] == sqlite3_column_name(stmt, i);
+    if (!same) {
+        auto made = std::make_shared<ResultColumns>();
+        known.names.clear();
+        for (int i = 0; i < n; ++i) {
+            const char* name = sqlite3_column_name(stmt, i);
+            known.names.push_back(name);
+            const QString label = QString::fromUtf8(name);
+            made->labels.append(label);
+            if (!made->index.contains(label)) made->index.insert(label, i);
+        }
+        known.columns = std::move(made);
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         std::vector<SqlValue> values;
         values.reserve(std::size_t(n));
         for (int i = 0; i < n; ++i) values.push_back(readColumn(stmt, i));
-        rows.emplace_back(columns, std::move(values));
+        rows.emplace_back(known.columns, std::move(values));
     }
     if (rc != SQLITE_DONE) fail(rc, sql);
     checkUnreported(writesOf(stmt), before);

@@ -224,6 +224,13 @@ private:
 
     StatementWrites* m_collecting = nullptr; // the statement being prepared
     std::unordered_map<sqlite3_stmt*, StatementWrites> m_writes;
+    // The labels of each prepared statement's result, shared by the rows it gives, and the engine's
+    // name texts they were made from.
+    struct StatementColumns {
+        std::vector<const char*> names;
+        std::shared_ptr<const ResultColumns> columns;
+    };
+    std::unordered_map<sqlite3_stmt*, StatementColumns> m_resultColumns;
     quint64 m_reportedRows = 0; // rows named by the row-change hook, ever
 
     std::mutex m_observerMutex;

@@ -76,10 +76,18 @@ Row readRow(const ResultRow& result, const QString& tablePrefix) {
     const TableSchema& schema = Row::schema();
     Row row;
     const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + u'.';
+    // A plain select lists the table's columns in its schema's order: read those by position.
+    const bool inOrder = prefix.isEmpty() && result.labelsInOrder(&schema, [&](const QStringList& labels) {
+        if (labels.size() != qsizetype(schema.columns.size())) return false;
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (labels.at(i) != schema.columns[std::size_t(i)].sqlName) return false;
+        return true;
+    });
     row.forEachField([&](int i, auto& field, auto kind) {
         using K = decltype(kind);
         const ColumnInfo& column = schema.columns[std::size_t(i)];
-        const SqlValue* value = result.find(prefix.isEmpty() ? column.sqlName : prefix + column.sqlName);
+        const SqlValue* value = inOrder ? &result.at(i)
+                                        : result.find(prefix.isEmpty() ? column.sqlName : prefix + column.sqlName);
         if (!value || value->isNull()) {
             if constexpr (K::nullable) {
                 field = std::nullopt;

@@ -17,11 +17,11 @@
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_rules.h"
 #include "services/inventory/product_service.h"
+#include "utils/number_forms.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
-using ProductFormRules::numberText;
 using ProductFormRules::optionalText;
 using ProductFormRules::readDecimal;
 using ProductFormRules::readWhole;
@@ -169,8 +169,8 @@ void AddProductScreen::save() {
     const double mrp = readDecimal(m_fields[Mrp]->text()).value_or(0);
     const double cost = readDecimal(m_fields[CostPrice]->text()).value_or(0);
     if (mrp > 0 && sale > mrp) {
-        SnackBar::showError(this, QStringLiteral("Sale Price (₹") + numberText(sale) +
-                                      QStringLiteral(") cannot exceed MRP (₹") + numberText(mrp) +
+        SnackBar::showError(this, QStringLiteral("Sale Price (") + NumberForms::screenMoney(sale) +
+                                      QStringLiteral(") cannot exceed MRP (") + NumberForms::screenMoney(mrp) +
                                       QStringLiteral("). Selling above MRP is not allowed."));
         scrollToField(SalePrice);
         return;
@@ -185,8 +185,8 @@ void AddProductScreen::save() {
 void AddProductScreen::confirmBelowCostThenStore(double sale, double cost) {
     ConfirmationDialog::Options options;
     options.title = QStringLiteral("Selling below cost?");
-    options.message = QStringLiteral("Sale Price (₹") + numberText(sale) + QStringLiteral(") is below Cost Price (₹") +
-                      numberText(cost) + QStringLiteral("). This product will sell at a loss. Continue?");
+    options.message = QStringLiteral("Sale Price (") + NumberForms::screenMoney(sale) +
+                      QStringLiteral(") is below Cost Price (") + NumberForms::screenMoney(cost) + QStringLiteral("). This product will sell at a loss. Continue?");
     options.confirmLabel = QStringLiteral("Save Anyway");
     options.cancelLabel = QStringLiteral("Go Back");
     options.variant = ConfirmDialogVariant::warning;

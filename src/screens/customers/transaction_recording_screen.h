@@ -63,7 +63,7 @@ public:
     };
     // What the balance of `balance` comes to after `amountText` of `type`.
     static Notice balanceNotice(FinancialTransactionType type, double balance, const QString& amountText);
-    // No decimals for a whole amount, else two; no grouping.
+    // A money figure as every screen shows it ("₹1,000.00").
     static QString fmt(double value);
     // The last four characters of an account number, or the whole number when it has fewer than five.
     static QString masked(const QString& accountNumber);

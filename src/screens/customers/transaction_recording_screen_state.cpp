@@ -32,11 +32,7 @@ QString rgba(const QColor& c, double alpha) {
 }
 } // namespace
 
-QString TransactionRecordingScreen::fmt(double value) {
-    QString text = NumberForms::twoDecimals(value);
-    if (text.endsWith(QStringLiteral(".00"))) text.chop(3);
-    return text;
-}
+QString TransactionRecordingScreen::fmt(double value) { return NumberForms::screenMoney(value); }
 
 QString TransactionRecordingScreen::masked(const QString& accountNumber) {
     return accountNumber.size() < 5 ? accountNumber : accountNumber.right(4);
@@ -46,19 +42,19 @@ TransactionRecordingScreen::Notice
 TransactionRecordingScreen::balanceNotice(FinancialTransactionType type, double balance, const QString& amountText) {
     const std::optional<double> amount = TransactionRecordingService::parseAmount(amountText);
     if (!amount || balance == 0)
-        return {QStringLiteral("Current outstanding: ₹") + fmt(std::abs(balance)), NoticeKind::neutral};
+        return {QStringLiteral("Current outstanding: ") + fmt(std::abs(balance)), NoticeKind::neutral};
     const bool refund =
         type == FinancialTransactionType::refundGiven || type == FinancialTransactionType::refundReceived;
     const double remainder = refund ? balance + *amount : balance - *amount;
     if (std::abs(remainder) < 0.01)
         return {QStringLiteral("Perfect — this fully settles the balance."), NoticeKind::settled};
     if (!refund && remainder >= 0.01)
-        return {QStringLiteral("₹") + fmt(remainder) + QStringLiteral(" will still remain outstanding."),
+        return {fmt(remainder) + QStringLiteral(" will still remain outstanding."),
                 NoticeKind::remaining};
     if (refund && remainder <= -0.01)
-        return {QStringLiteral("₹") + fmt(-remainder) + QStringLiteral(" still to be refunded."),
+        return {fmt(-remainder) + QStringLiteral(" still to be refunded."),
                 NoticeKind::remaining};
-    return {(refund ? QStringLiteral("Over-refund of ₹") : QStringLiteral("Overpayment of ₹")) +
+    return {(refund ? QStringLiteral("Over-refund of ") : QStringLiteral("Overpayment of ")) +
                 fmt(std::abs(remainder)) + QStringLiteral(" detected."),
             NoticeKind::over};
 }
@@ -335,7 +331,7 @@ void TransactionRecordingScreen::refreshParty() {
     m_partyBadge->setStyleSheet(
         QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px; font-size: 10px;")
             .arg(colour));
-    m_partyBalance->setText(QStringLiteral("₹ ") + fmt(std::abs(m_party->balance)));
+    m_partyBalance->setText(fmt(std::abs(m_party->balance)));
     m_partyBalance->setProperty("colour", colour);
     m_partyBalance->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour));
 }
@@ -385,7 +381,7 @@ void TransactionRecordingScreen::refreshBanks() {
 void TransactionRecordingScreen::refreshSummary() {
     m_summaryParty->setText(m_party ? m_party->name : QStringLiteral("— not selected —"));
     const auto amount = TransactionRecordingService::parseAmount(m_amount->text());
-    m_summaryAmount->setText(amount ? QStringLiteral("₹ ") + fmt(*amount) : QStringLiteral("— not entered —"));
+    m_summaryAmount->setText(amount ? fmt(*amount) : QStringLiteral("— not entered —"));
     m_summaryMode->setText(m_mode == QStringLiteral("Bank Transfer") ? QStringLiteral("Net Banking") : m_mode);
     const auto bank = selectedBank();
     m_summaryAccountRow->setHidden(!(showBankSelector() && bank));
@@ -393,7 +389,7 @@ void TransactionRecordingScreen::refreshSummary() {
     m_summaryBalanceRow->setHidden(!m_party);
     if (m_party) {
         const bool due = m_party->balance > 0;
-        m_summaryBalance->setText(QStringLiteral("₹ ") + fmt(std::abs(m_party->balance)) +
+        m_summaryBalance->setText(fmt(std::abs(m_party->balance)) +
                                   (due ? QStringLiteral(" (due)") : QStringLiteral(" (settled)")));
         m_summaryBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;")
                                             .arg(due ? QStringLiteral("#ff8a80") : QStringLiteral("#b9f6ca")));

@@ -297,7 +297,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             auto* title = new QLabel(l.productName, card);
             title->setStyleSheet(QStringLiteral("font-weight: 600;"));
             text->addWidget(title);
-            text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::whole(l.orderedQuantity) + u' ' + l.unit +
+            text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit +
                                            QStringLiteral(" @ ") + NumberForms::screenMoney(l.rate),
                                        card));
             for (const QString& note : notes(l)) text->addWidget(new QLabel(note, card));
@@ -330,7 +330,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
-                                NumberForms::whole(l.orderedQuantity) + u' ' + l.unit, NumberForms::screenMoney(l.rate),
+                                NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit, NumberForms::screenMoney(l.rate),
                                 rupees(lineTotal(l))};
         grid->addWidget(row, i + 1, 0);
         for (int c = 0; c < cells.size(); ++c) {

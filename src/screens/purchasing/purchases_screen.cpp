@@ -34,6 +34,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "utils/date_forms.h"
+#include "utils/number_forms.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void PurchasesScreen::showRows() {
     m_excel->setEnabled(!m_batches.empty());
     m_pdf->setEnabled(!m_batches.empty());
     m_total->setVisible(wide);
-    m_total->setText(QStringLiteral("ACTIVE VALUE  ₹") + indian(totalValue()));
+    m_total->setText(QStringLiteral("ACTIVE VALUE  ") + NumberForms::screenMoney(totalValue()));
     for (QWidget* w : m_rowWidgets) w->deleteLater();
     m_rowWidgets.clear();
     if (m_loading) return;
@@ -415,7 +416,7 @@ void PurchasesScreen::showRows() {
                                    row));
         layout->addLayout(text, 1);
         auto* value = new QVBoxLayout;
-        value->addWidget(new QLabel(QStringLiteral("₹") + indian(b.costPrice * b.quantityReceived), row), 0,
+        value->addWidget(new QLabel(NumberForms::screenMoney(b.costPrice * b.quantityReceived), row), 0,
                          Qt::AlignRight);
         value->addWidget(new QLabel(QStringLiteral("%1 UNITS").arg(b.quantityReceived), row), 0, Qt::AlignRight);
         layout->addLayout(value);

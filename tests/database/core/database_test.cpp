@@ -339,6 +339,39 @@ TEST_F(SqlLayerTest, SingleRowReadRefusesTwoRows) {
     }
 }
 
+// Rows of a plain select are read by position; any other column order must still be read by label,
+// and a statement's labels must follow a change of the table under it.
+TEST_F(SqlLayerTest, RowsAreReadByLabelInAnyOrderAndLabelsFollowASchemaChange) {
+    GadgetsCompanion g = gadget(QStringLiteral("G1"));
+    g.name = QStringLiteral("Lamp");
+    g.quantity = 7;
+    g.price = 12.5;
+    sql::insert(*db, g);
+    const GadgetRow plain = find(QStringLiteral("G1")).value();
+    EXPECT_EQ(plain.name, QStringLiteral("Lamp"));
+
+    QStringList reversed;
+    for (const ColumnInfo& c : GadgetRow::schema().columns) reversed.prepend(u'"' + c.sqlName + u'"');
+    const QString reversedSql = QStringLiteral("SELECT %1 FROM \"gadgets\"").arg(reversed.join(QStringLiteral(", ")));
+    for (int round = 0; round < 2; ++round) { // the second round reads through the remembered labels
+        const auto rows = db->query(reversedSql);
+        ASSERT_EQ(rows.size(), 1u);
+        const GadgetRow read = GadgetRow::read(rows.front());
+        EXPECT_TRUE(read == plain) << read.toString().toStdString();
+        EXPECT_EQ(read.quantity, 7);
+        EXPECT_EQ(read.price, 12.5);
+    }
+
+    const QString star = QStringLiteral("SELECT * FROM \"gadgets\"");
+    const int before = db->query(star).front().size();
+    db->executeScript(QStringLiteral("ALTER TABLE \"gadgets\" ADD COLUMN \"extra\" TEXT DEFAULT 'x'"));
+    const auto after = db->query(star);
+    ASSERT_EQ(after.front().size(), before + 1);
+    EXPECT_EQ(after.front().label(before), QStringLiteral("extra"));
+    ASSERT_NE(after.front().find(QStringLiteral("extra")), nullptr);
+    EXPECT_EQ(after.front().find(QStringLiteral("extra"))->toText(), QStringLiteral("x"));
+}
+
 TEST_F(SqlLayerTest, UserVersionAndScalarFunctions) {
     EXPECT_EQ(db->userVersion(), 0);
     db->setUserVersion(15);

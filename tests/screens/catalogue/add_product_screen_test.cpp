@@ -226,7 +226,7 @@ TEST_F(ProductFormTest, ChecksRefuseAWrongTaxOrPriceAndStoreNothing) {
              set(f, Field::Mrp, QStringLiteral("100"));
          },
          std::nullopt,
-         QStringLiteral("Sale Price (₹100.5) cannot exceed MRP (₹100.0). Selling above MRP is not allowed.")},
+         QStringLiteral("Sale Price (₹100.50) cannot exceed MRP (₹100.00). Selling above MRP is not allowed.")},
     };
     for (const Case& c : cases) {
         AddProductScreen* form = openReadyNewForm();
@@ -289,7 +289,7 @@ TEST_F(ProductFormTest, SellingBelowCostAsksFirstAndOnlySaveAnywayStores) {
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmationTitle"))->text(),
               QStringLiteral("Selling below cost?"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("confirmationMessage"))->text(),
-              QStringLiteral("Sale Price (₹80.0) is below Cost Price (₹100.0). This product will sell at a loss. "
+              QStringLiteral("Sale Price (₹80.00) is below Cost Price (₹100.00). This product will sell at a loss. "
                              "Continue?"));
     EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Go Back"));
     dialog->cancelButton()->click();

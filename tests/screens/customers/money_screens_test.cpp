@@ -89,8 +89,8 @@ TEST_F(MoneyScreensTest, AReceiptTypedAndPostedFromTheKeyboardLowersTheBalanceAn
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->party());
     EXPECT_TRUE(processEventsUntil([&] { return screen->amountField()->hasFocus(); }));
-    EXPECT_EQ(screen->partyCardText(), QStringLiteral("M\nMeena Stores\nOUTSTANDING\n₹ 1000"));
-    EXPECT_EQ(screen->noticeText(), QStringLiteral("Current outstanding: ₹1000"));
+    EXPECT_EQ(screen->partyCardText(), QStringLiteral("M\nMeena Stores\nOUTSTANDING\n₹1,000.00"));
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Current outstanding: ₹1,000.00"));
     EXPECT_FALSE(screen->confirmButton()->isEnabled());
     EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("Enter Amount to Continue"));
 
@@ -188,14 +188,15 @@ TEST_F(MoneyScreensTest, TheBalanceNoticeReadsWhatTheAmountLeaves) {
     using K = Screen::NoticeKind;
     const std::vector<Case> cases{
         {Type::refundGiven, -500, "500", "Perfect — this fully settles the balance.", K::settled},
-        {Type::refundGiven, -500, "200", "₹300 still to be refunded.", K::remaining},
-        {Type::refundGiven, -500, "700", "Over-refund of ₹200 detected.", K::over},
-        {Type::refundGiven, 500, "100", "Over-refund of ₹600 detected.", K::over},
+        {Type::refundGiven, -500, "200", "₹300.00 still to be refunded.", K::remaining},
+        {Type::refundGiven, -500, "700", "Over-refund of ₹200.00 detected.", K::over},
+        {Type::refundGiven, 500, "100", "Over-refund of ₹600.00 detected.", K::over},
         {Type::paymentReceived, 1000.004, "1000", "Perfect — this fully settles the balance.", K::settled},
         {Type::paymentReceived, 1000, "999.5", "₹0.50 will still remain outstanding.", K::remaining},
         {Type::paymentReceived, 1234.5, "1235", "Overpayment of ₹0.50 detected.", K::over},
-        {Type::paymentMade, -250, "", "Current outstanding: ₹250", K::neutral},
-        {Type::paymentMade, 0, "100", "Current outstanding: ₹0", K::neutral},
+        {Type::paymentMade, -250, "", "Current outstanding: ₹250.00", K::neutral},
+        {Type::paymentMade, 0, "100", "Current outstanding: ₹0.00", K::neutral},
+        {Type::paymentReceived, 123456, "", "Current outstanding: ₹1,23,456.00", K::neutral},
     };
     for (const Case& c : cases) {
         const Screen::Notice n = Screen::balanceNotice(c.type, c.balance, QString::fromLatin1(c.amount));
@@ -382,8 +383,8 @@ TEST_F(MoneyScreensTest, TheSupplierSideOpensTheSupplierPage) {
     QTest::keyClick(page->queryField(), Qt::Key_Down);
     QTest::keyClick(page->queryField(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return screen->party().has_value(); }));
-    EXPECT_EQ(screen->partyCardText(), QStringLiteral("S\nSharma Traders\nSETTLED\n₹ 300"));
-    EXPECT_TRUE(screen->summaryText().endsWith(QStringLiteral("₹ 300 (settled)")));
+    EXPECT_EQ(screen->partyCardText(), QStringLiteral("S\nSharma Traders\nSETTLED\n₹300.00"));
+    EXPECT_TRUE(screen->summaryText().endsWith(QStringLiteral("₹300.00 (settled)")));
 }
 
 // ---- Dues ---------------------------------------------------------------------------------------

@@ -133,7 +133,7 @@ TEST_F(InvoiceDetailTest, LinesAndSummaryShowWhatIsStored) {
     InvoiceDetailScreen* screen = openDetail(i);
     ASSERT_NE(screen, nullptr);
     const QStringList texts = screen->lineTexts(0);
-    EXPECT_TRUE(texts.contains(QStringLiteral("2 strip"))) << qPrintable(texts.join(u'|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("2.5 strip"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹80.36"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹126.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Saved: ₹5.00")));

@@ -312,6 +312,8 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward
     QWidget* viewport = scroll->viewport();
     // The toggles of the panel drawn before the choice go at the next turn of the loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The drawer settles its width once its scroll bar has come or gone.
+    processEventsUntil([&] { return scroll->widget()->width() <= viewport->width(); });
     const QList<QPushButton*> toggles =
         screen->filterPanel()->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
     ASSERT_EQ(toggles.size(), 9 + 3 + 6);
@@ -319,6 +321,7 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward
         const QString name = t->property("value").toString();
         const QRect inView(t->mapTo(viewport, QPoint(0, 0)), t->size());
         EXPECT_GE(inView.left(), 0) << qPrintable(name);
+        EXPECT_LE(inView.right(), viewport->width() - 1) << qPrintable(name);
         const QImage face = t->grab().toImage();
         const QColor inside = face.pixelColor(face.width() / 2, 3);
         if (t->isChecked())
@@ -327,6 +330,8 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward
             EXPECT_EQ(inside, QColor(Qt::white)) << qPrintable(name);
     }
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    // Nothing in the drawer reaches past its right edge, which cannot be scrolled to.
+    EXPECT_LE(scroll->widget()->width(), viewport->width());
     QPushButton* chip = screen->findChild<QPushButton*>(QStringLiteral("filterChip"));
     ASSERT_TRUE(chip);
     const QImage face = chip->grab().toImage();
