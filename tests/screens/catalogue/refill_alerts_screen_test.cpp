@@ -145,10 +145,11 @@ TEST_F(RefillAlertsScreenTest, WithoutTheRightOnlyTheLockShows) {
 // Under the application's own style a push button is filled blue; a chip that is off must still
 // show its coloured label on white, or "Today" is blue on blue.
 TEST_F(RefillAlertsScreenTest, AFilterChipThatIsOffShowsItsLabelOnWhite) {
-    const QString previous = qApp->styleSheet();
-    qApp->setStyleSheet(AppTheme::lightTheme().styleSheet);
     signIn();
     RefillAlertsScreen* s = screen();
+    ASSERT_TRUE(s);
+    // On the screen's window rather than the application, whose style every test shares.
+    s->window()->setStyleSheet(AppTheme::lightTheme().styleSheet);
     for (const auto filter : {RefillAlertsScreen::Filter::today, RefillAlertsScreen::Filter::all}) {
         QPushButton* chip = s->chip(filter);
         ASSERT_TRUE(chip);
@@ -159,7 +160,6 @@ TEST_F(RefillAlertsScreenTest, AFilterChipThatIsOffShowsItsLabelOnWhite) {
         else
             EXPECT_EQ(inside, QColor(Qt::white)) << chip->text().toStdString();
     }
-    qApp->setStyleSheet(previous);
 }
 
 TEST_F(RefillAlertsScreenTest, CallsAndMessagesOpenTheirLinksAndMarkTheCustomerOnce) {

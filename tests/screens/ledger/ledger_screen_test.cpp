@@ -299,11 +299,12 @@ TEST_F(LedgerScreenTest, TheFilterPanelIsADrawerOnWideWindowsAndASheetOnNarrowOn
 // Under the application's own style a push button is filled blue and set in large type: a toggle
 // that is off must still show its label on white, and the drawer never scrolls sideways.
 TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward) {
-    const QString previous = qApp->styleSheet();
-    qApp->setStyleSheet(AppTheme::lightTheme().styleSheet);
     signIn();
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
+    // On the screen's window rather than the application: the application's style is shared by
+    // every test of the program.
+    screen->window()->setStyleSheet(AppTheme::lightTheme().styleSheet);
     screen->toggleType(T::sale);
     screen->openFilters();
     ASSERT_TRUE(processEventsUntil([&] { return screen->filterPanel()->isVisible(); }));
@@ -336,7 +337,6 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward
     ASSERT_TRUE(chip);
     const QImage face = chip->grab().toImage();
     EXPECT_EQ(face.pixelColor(face.width() / 2, 3), QColor(Qt::white)) << qPrintable(chip->text());
-    qApp->setStyleSheet(previous);
 }
 
 // ---- keys, tiles and tools ----
