@@ -145,7 +145,7 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
     EXPECT_EQ(card1001->objectName(), QStringLiteral("accountCard"));
     const QLabel* balance = card1001->findChild<QLabel*>(QStringLiteral("balanceText"));
     EXPECT_EQ(balance->text(), QStringLiteral("₹500.00"));
-    EXPECT_TRUE(balance->styleSheet().contains(QStringLiteral("#c62828")));
+    EXPECT_TRUE(balance->styleSheet().contains(QStringLiteral("#c62828"), Qt::CaseInsensitive));
     EXPECT_EQ(text(card1001, QStringLiteral("sideText")), QStringLiteral("Cr"));
 
     // "All" brings the inactive account back; a type chip narrows, a second tap widens again.
