@@ -22,7 +22,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     setWindowTitle(edit ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"));
     setStyleSheet(QStringLiteral("#accountDialog { background: white; border-radius: 12px; }"));
     auto* root = new QVBoxLayout(this);
-    auto* title = new QLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("＋  ")) + windowTitle(), this);
+    auto* title = new QLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     root->addWidget(title);

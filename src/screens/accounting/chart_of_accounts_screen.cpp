@@ -116,7 +116,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     m_bodyArea->setFrameShape(QFrame::NoFrame);
     root->addWidget(m_bodyArea, 1);
 
-    m_fab = new QPushButton(QStringLiteral("＋  Add Account"), this);
+    m_fab = new QPushButton(QStringLiteral("+  Add Account"), this);
     m_fab->setObjectName(QStringLiteral("addAccount"));
     m_fab->setStyleSheet(QStringLiteral(
         "background: #283593; color: white; border-radius: 20px; padding: 10px 18px; font-weight: 700;"));
@@ -403,6 +403,8 @@ void ChartOfAccountsScreen::renderHero() {
     chips->setFrameShape(QFrame::NoFrame);
     chips->setWidgetResizable(true);
     chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The five chips fit a wide screen; a narrow one scrolls them sideways.
+    chips->setHorizontalScrollBarPolicy(isWide() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     auto* strip = new QWidget(chips);
     auto* stripRow = new QHBoxLayout(strip);
     for (const QString& type : types()) {
@@ -444,6 +446,7 @@ void ChartOfAccountsScreen::renderControlBar() {
                                      m_statusRow);
         chip->setObjectName(QStringLiteral("statusChip_") + statusName(f));
         chip->setCheckable(true);
+        chip->setFocusPolicy(Qt::NoFocus);
         chip->setChecked(m_filter.status == f);
         chip->setStyleSheet(chipStyle(kAccent, m_filter.status == f));
         connect(chip, &QPushButton::clicked, this, [this, f] { setStatusFilter(f); });
