@@ -5,6 +5,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/router_notifier.h"
 #include "providers/version_notifier.h"
+#include "screens/accounting/accounting_routes.h"
 #include "screens/billing/billing_steps.h"
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
@@ -45,6 +46,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerInvoicesRoutes,
     registerSalesReturnsRoutes,
     registerLedgerRoutes,
+    registerAccountingRoutes,
     registerStaffRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,

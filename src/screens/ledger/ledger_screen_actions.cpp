@@ -11,6 +11,7 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
@@ -176,9 +177,13 @@ void LedgerScreen::openTool(int index) {
     if (index < 0 || index >= int(list.size())) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    // The accounting screens have not arrived: each opens its stand-in as a page of its own.
-    router->pushScreen(
-        new PlaceholderScreen(list[size_t(index)].screenName, list[size_t(index)].title, router->location()));
+    const QString& name = list[size_t(index)].screenName;
+    if (name == QLatin1String("ChartOfAccountsScreen")) {
+        router->pushScreen(new ChartOfAccountsScreen(m_context));
+        return;
+    }
+    // The other accounting screens have not arrived: each opens its stand-in as a page of its own.
+    router->pushScreen(new PlaceholderScreen(name, list[size_t(index)].title, router->location()));
 }
 
 void LedgerScreen::openGstReturn() {

@@ -45,6 +45,13 @@ Account systemAccountRecord(const AccountingService::SystemAccount& seed, const 
     return a;
 }
 
+// Inside the writer's transaction, so that two saves of one code cannot both pass.
+void refuseCodeInUse(AccountingDao& dao, const QString& vendorId, const QString& code, const QString& exceptId) {
+    for (const AccountRow& r : dao.getAllAccounts(vendorId))
+        if (r.accountCode == code && r.accountId != exceptId)
+            throw ValidationException(AccountingService::codeInUseMessage(code));
+}
+
 std::vector<Account> toAccounts(const std::vector<AccountRow>& rows) {
     std::vector<Account> out;
     out.reserve(rows.size());
@@ -163,10 +170,43 @@ Account AccountingService::createAccount(const QString& code, const QString& nam
     a.isSystem = false;
     a.createdBy = m_session.userId();
     db->connection().transaction([&] {
+        refuseCodeInUse(db->accountingDao(), vendorId, code, QString());
         db->accountingDao().upsertAccount(AccountMapper::toCompanion(a));
         db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
     });
     return a;
+}
+
+Account AccountingService::updateAccount(const QString& accountId, const QString& code, const QString& name,
+                                         const std::optional<QString>& subType, const QString& type,
+                                         const QString& normalBalance, double openingBalance) {
+    if (!m_session.hasPermission(QStringLiteral("accounting_manage"))) throw AppException(AppErrorHandler::kForbidden);
+    const auto db = database();
+    const QString vendorId = m_session.vendorId();
+    return db->connection().transaction([&]() -> Account {
+        AccountingDao& dao = db->accountingDao();
+        const auto row = dao.getAccountById(vendorId, accountId);
+        if (!row || row->isDeleted) throw AppException(QStringLiteral("This account no longer exists."));
+        Account a = AccountRowMapper::toModel(*row);
+        if (!a.isSystem) {
+            refuseCodeInUse(dao, vendorId, code, accountId);
+            a.accountCode = code;
+            a.accountType = type;
+            a.normalBalance = normalBalance;
+        }
+        a.accountName = name;
+        a.accountSubType = subType;
+        a.openingBalance = openingBalance;
+        a.lastModifiedAt = m_session.now();
+        a.isSynced = false;
+        dao.upsertAccount(AccountMapper::toCompanion(a));
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+        return a;
+    });
+}
+
+QString AccountingService::codeInUseMessage(const QString& code) {
+    return QStringLiteral("Account code %1 is already in use.").arg(code);
 }
 
 std::vector<Account> AccountingService::getAllAccounts() {

@@ -49,9 +49,18 @@ public:
     std::optional<Account> getAccountByCode(const QString& code);
     // The account with that code, made as a system account when there is none.
     Account ensureSystemAccount(const QString& code, const QString& name, const QString& subType, const QString& type);
-    // An account of the shop's own; needs "accounting_manage".
+    // An account of the shop's own; needs "accounting_manage". A code another live account holds is
+    // refused with a ValidationException.
     Account createAccount(const QString& code, const QString& name, const std::optional<QString>& subType,
                           const QString& type, const QString& normalBalance, double openingBalance);
+    // Writes the entered values over a live account, keeping its id, system and active flags and
+    // creation fields; a system account also keeps its code, type and normal balance, by which the
+    // postings find it. Needs "accounting_manage"; refuses a code another live account holds.
+    Account updateAccount(const QString& accountId, const QString& code, const QString& name,
+                          const std::optional<QString>& subType, const QString& type, const QString& normalBalance,
+                          double openingBalance);
+    // "Account code <code> is already in use."
+    static QString codeInUseMessage(const QString& code);
     // Live accounts by code.
     std::vector<Account> getAllAccounts();
     std::vector<Account> getActiveAccounts();

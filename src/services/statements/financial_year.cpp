@@ -6,8 +6,10 @@
 namespace FinancialYear {
 
 namespace {
+// The C locale's month names are the three-letter English ones; the British locale's data writes
+// September "Sept".
 const QLocale& english() {
-    static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    static const QLocale locale = QLocale::c();
     return locale;
 }
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "ledger_screen_fixture.h"
+#include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
@@ -401,9 +402,14 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
     ASSERT_EQ(LedgerScreen::tools().size(), 8u);
     for (int i = 0; i < 8; ++i) {
         screen->openTool(i);
-        auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-        ASSERT_TRUE(opened) << i;
-        EXPECT_EQ(opened->screenName(), LedgerScreen::tools()[size_t(i)].screenName);
+        const QString& name = LedgerScreen::tools()[size_t(i)].screenName;
+        if (name == QLatin1String("ChartOfAccountsScreen")) {
+            EXPECT_TRUE(qobject_cast<ChartOfAccountsScreen*>(router->currentScreen())) << i;
+        } else {
+            auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+            ASSERT_TRUE(opened) << i;
+            EXPECT_EQ(opened->screenName(), name);
+        }
         const int fetches = screen->fetchCount();
         ASSERT_TRUE(router->maybePop());
         EXPECT_EQ(screen->fetchCount(), fetches);

@@ -115,6 +115,105 @@ TEST_F(BooksTest, CreatingAnAccountNeedsAccountingManage) {
     EXPECT_EQ(k7q.gateway.nudges(), nudges + 1);
 }
 
+TEST_F(BooksTest, AnAccountCodeIsHeldByOneLiveAccount) {
+    const auto refused = [&](const std::function<void()>& write) {
+        try {
+            write();
+            return QString();
+        } catch (const ValidationException& e) {
+            return e.message();
+        }
+    };
+    const int nudges = k7q.gateway.nudges();
+    EXPECT_EQ(refused([&] {
+                  k7q.accounting.createAccount(QStringLiteral("5201"), QStringLiteral("Shop rent"), std::nullopt,
+                                               QStringLiteral("Expense"), QStringLiteral("Debit"), 0);
+              }),
+              QStringLiteral("Account code 5201 is already in use."));
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(k7q.gateway.nudges(), nudges);
+
+    const Account tea = k7q.accounting.createAccount(QStringLiteral("5205"), QStringLiteral("Staff Tea"),
+                                                     QStringLiteral("Operating Expense"), QStringLiteral("Expense"),
+                                                     QStringLiteral("Debit"), 0);
+    EXPECT_EQ(refused([&] {
+                  k7q.accounting.updateAccount(tea.accountId, QStringLiteral("5203"), tea.accountName,
+                                               tea.accountSubType, tea.accountType, tea.normalBalance, 0);
+              }),
+              QStringLiteral("Account code 5203 is already in use."));
+    EXPECT_EQ(k7q.accounting.getAccountByCode(QStringLiteral("5205"))->accountName, QStringLiteral("Staff Tea"));
+    // Keeping its own code is no clash; a deleted account's code is free again.
+    EXPECT_TRUE(refused([&] {
+                    k7q.accounting.updateAccount(tea.accountId, QStringLiteral("5205"), QStringLiteral("Tea"),
+                                                 tea.accountSubType, tea.accountType, tea.normalBalance, 0);
+                }).isEmpty());
+    k7q.conn().execute(QStringLiteral("UPDATE accounts SET is_deleted = 1 WHERE account_code = '5205'"));
+    EXPECT_TRUE(refused([&] {
+                    k7q.accounting.createAccount(QStringLiteral("5205"), QStringLiteral("Snacks"), std::nullopt,
+                                                 QStringLiteral("Expense"), QStringLiteral("Debit"), 0);
+                }).isEmpty());
+}
+
+TEST_F(BooksTest, AnEditWritesInPlaceAndASystemAccountKeepsWhatThePostingsFindItBy) {
+    const Account own = k7q.accounting.createAccount(QStringLiteral("6001"), QStringLiteral("Shop fund"),
+                                                     std::nullopt, QStringLiteral("Asset"), QStringLiteral("Debit"), 0);
+    struct Case {
+        const char* name;
+        QString id;
+        QString code, type, normal; // as stored after the edit
+    } cases[] = {
+        {"shop account", own.accountId, QStringLiteral("6101"), QStringLiteral("Equity"), QStringLiteral("Credit")},
+        {"system account", QStringLiteral("V1-ACC-SYS-1001"), QStringLiteral("1001"), QStringLiteral("Asset"),
+         QStringLiteral("Debit")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccountRow before = *k7q.app.accountingDao().getAccountById(kVendor, c.id);
+        k7q.conn().execute(QStringLiteral("UPDATE accounts SET is_synced = 1"));
+        k7q.clock.advanceMs(60000);
+        const int nudges = k7q.gateway.nudges();
+        k7q.accounting.updateAccount(c.id, QStringLiteral("6101"), QStringLiteral("Renamed"),
+                                     QStringLiteral("Capital"), QStringLiteral("Equity"), QStringLiteral("Credit"), -250);
+        const AccountRow after = *k7q.app.accountingDao().getAccountById(kVendor, c.id);
+        EXPECT_EQ(after.id, before.id);
+        EXPECT_EQ(after.accountCode, c.code);
+        EXPECT_EQ(after.accountType, c.type);
+        EXPECT_EQ(after.normalBalance, c.normal);
+        EXPECT_EQ(after.accountName, QStringLiteral("Renamed"));
+        EXPECT_EQ(after.accountSubType, QStringLiteral("Capital"));
+        EXPECT_EQ(after.openingBalance, -250);
+        EXPECT_EQ(after.isSystem, before.isSystem);
+        EXPECT_EQ(after.isActive, before.isActive);
+        EXPECT_EQ(after.createdAt, before.createdAt);
+        EXPECT_EQ(after.createdBy, before.createdBy);
+        EXPECT_EQ(after.lastModifiedAt, k7q.clock.now());
+        EXPECT_FALSE(after.isSynced);
+        EXPECT_EQ(k7q.gateway.nudges(), nudges + 1);
+    }
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
+}
+
+TEST_F(BooksTest, AnEditIsRefusedWithoutTheRightOrForAnAccountNoLongerHeld) {
+    const auto attempt = [&](const QString& id) {
+        try {
+            k7q.accounting.updateAccount(id, QStringLiteral("1001"), QStringLiteral("Till"), std::nullopt,
+                                         QStringLiteral("Asset"), QStringLiteral("Debit"), 0);
+            return QString();
+        } catch (const AppException& e) {
+            return e.message();
+        }
+    };
+    k7q.permissions.clear();
+    EXPECT_EQ(attempt(QStringLiteral("V1-ACC-SYS-1001")),
+              QStringLiteral("You do not have permission to perform this action."));
+    k7q.permissions << QStringLiteral("accounting_manage");
+    k7q.conn().execute(QStringLiteral("UPDATE accounts SET is_deleted = 1 WHERE account_code = '1001'"));
+    EXPECT_FALSE(attempt(QStringLiteral("V1-ACC-SYS-1001")).isEmpty());
+    EXPECT_FALSE(attempt(QStringLiteral("V1-ACC-NONE")).isEmpty());
+    EXPECT_EQ(k7q.app.accountingDao().getAccountById(kVendor, QStringLiteral("V1-ACC-SYS-1001"))->accountName,
+              QStringLiteral("Cash in Hand"));
+}
+
 TEST_F(BooksTest, EnsuringAMissingSystemAccountTakesTheTablesForm) {
     k7q.conn().execute(QStringLiteral("DELETE FROM accounts WHERE account_code = '5204'"));
     const Account a =

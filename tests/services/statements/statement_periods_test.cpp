@@ -77,6 +77,10 @@ TEST(StatementRanges, YearQuarterAndDayHelpers) {
     for (const Case& c : cases) EXPECT_EQ(endOfLastQuarter(c.day), c.endOfLastQ) << c.day.toString().toStdString();
     EXPECT_EQ(openingEnd(at(2026, 4, 1, 9, 15)), at(2026, 3, 31, 23, 59, 59, 999));
     EXPECT_EQ(balanceStart(), at(2000, 1, 1));
+    // Three letters for every month, September included.
+    EXPECT_EQ(monthYear(QDate(2025, 9, 20)), QStringLiteral("Sep 2025"));
+    EXPECT_EQ(monthShortYear(QDate(2026, 9, 1)), QStringLiteral("Sep 26"));
+    EXPECT_EQ(longDay(QDate(2026, 9, 4)), QStringLiteral("04 Sep 2026"));
 }
 
 TEST(BalanceSheetSnapshots, DatesLabelsAndTheCutToTheRangeEnd) {

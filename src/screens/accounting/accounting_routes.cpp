@@ -1,0 +1,11 @@
+#include "screens/accounting/accounting_routes.h"
+
+#include "config/app_router.h"
+#include "screens/accounting/chart_of_accounts_screen.h"
+
+void registerAccountingRoutes(AppRouter& router, AppContext& context) {
+    AppContext* ctx = &context;
+    router.addRoute(
+        QStringLiteral("/chart-of-accounts"),
+        [ctx](const RouteRequest&) -> QWidget* { return new ChartOfAccountsScreen(*ctx); }, QStringLiteral("/"));
+}

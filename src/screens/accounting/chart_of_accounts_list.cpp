@@ -1,0 +1,282 @@
+// The account list of the chart of accounts: sections by type, sub-type labels, cards (narrow) and
+// table rows (wide).
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/coa_badges.h"
+
+using namespace CoaFigures;
+
+namespace {
+
+// A tap opens, a press held for half a second (or the right button, the desktop's long press)
+// edits. Installed on a card or row and owned by it.
+class CardPress : public QObject {
+public:
+    static constexpr int kLongPressMs = 500;
+
+    CardPress(QObject* parent, std::function<void()> tapped, std::function<void()> held)
+        : QObject(parent), m_tapped(std::move(tapped)), m_held(std::move(held)) {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(kLongPressMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_fired = true;
+            m_held();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                m_held();
+                return true;
+            }
+            if (mouse->button() == Qt::LeftButton) {
+                m_fired = false;
+                m_timer.start();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const bool wasHeld = m_fired || !m_timer.isActive();
+            m_timer.stop();
+            m_fired = false;
+            if (!wasHeld) m_tapped();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_tapped;
+    std::function<void()> m_held;
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+// "Dr" or "Cr": the side the balance lies on.
+QString sideOf(const Account& a, double balance) {
+    const bool debit = a.normalBalance == QLatin1String("Debit");
+    return (balance >= 0) == debit ? QStringLiteral("Dr") : QStringLiteral("Cr");
+}
+
+} // namespace
+
+void ChartOfAccountsScreen::attachPress(QWidget* target, const Account& a) {
+    target->setProperty("accountId", a.accountId);
+    target->installEventFilter(new CardPress(
+        target, [this, a] { openAccount(a); },
+        [this, a] {
+            if (canManage()) showAccountDialog(a);
+        }));
+}
+
+QWidget* ChartOfAccountsScreen::accountsBody() {
+    const std::vector<Account> list = filteredAccounts();
+    if (list.empty()) return emptyAccounts();
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("accountList"));
+    auto* column = new QVBoxLayout(w);
+    column->setSpacing(4);
+    const bool wide = isWide();
+    if (wide) column->addWidget(deskTableHeader());
+    for (const TypeSection& section : grouped(list, m_asOf)) {
+        column->addWidget(typeSectionHeader(section));
+        for (const SubTypeGroup& group : section.groups) {
+            column->addWidget(subTypeLabel(section.type, group));
+            for (const Account& a : group.accounts) column->addWidget(wide ? deskRow(a) : accountCard(a));
+        }
+    }
+    // Room for the floating button under the last row.
+    column->addSpacing(80);
+    column->addStretch(1);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::emptyAccounts() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("emptyAccounts"));
+    auto* column = new QVBoxLayout(w);
+    column->addStretch(1);
+    auto* icon = plain(QStringLiteral("🌳"), w, QStringLiteral("font-size: 48px;"));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* text = plain(QStringLiteral("No accounts match your filter"), w);
+    text->setObjectName(QStringLiteral("emptyText"));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* all = new QPushButton(QStringLiteral("Show all accounts"), w);
+    all->setObjectName(QStringLiteral("showAll"));
+    connect(all, &QPushButton::clicked, this, [this] { setStatusFilter(StatusFilter::all); });
+    column->addWidget(all, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::deskTableHeader() {
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("deskTableHeader"));
+    w->setStyleSheet(QStringLiteral("#deskTableHeader { background: #e8eaf6; } QLabel { font-weight: 700; }"));
+    auto* row = new QHBoxLayout(w);
+    const std::pair<const char*, int> columns[] = {{"Code", 1}, {"Account Name", 4}, {"Normal", 1},
+                                                   {"Period Dr", 2}, {"Period Cr", 2}, {"Balance", 2}};
+    for (const auto& [title, stretch] : columns) {
+        auto* l = plain(QString::fromUtf8(title), w);
+        if (stretch == 2) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(l, stretch);
+    }
+    row->addSpacing(16);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
+    const QColor colour = typeColor(section.type);
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("typeSectionHeader"));
+    w->setProperty("type", section.type);
+    w->setStyleSheet(QStringLiteral("#typeSectionHeader { border-bottom: 2px solid %1; } QLabel { color: %1; }")
+                         .arg(colour.name()));
+    auto* row = new QHBoxLayout(w);
+    row->addWidget(plain(typeIcon(section.type), w, QStringLiteral("font-size: 18px;")));
+    auto* names = new QVBoxLayout;
+    names->addWidget(plain(section.type.toUpper(), w, QStringLiteral("font-weight: 700;")));
+    auto* count = plain(QStringLiteral("%1 %2").arg(section.count).arg(section.count == 1 ? QStringLiteral("account")
+                                                                                          : QStringLiteral("accounts")),
+                        w, QStringLiteral("font-size: 11px;"));
+    count->setObjectName(QStringLiteral("sectionCount"));
+    names->addWidget(count);
+    row->addLayout(names, 1);
+    auto* sums = new QVBoxLayout;
+    auto* sum = plain(QStringLiteral("₹") + compact(section.balanceSum), w, QStringLiteral("font-weight: 700;"));
+    sum->setObjectName(QStringLiteral("sectionSum"));
+    sum->setAlignment(Qt::AlignRight);
+    sums->addWidget(sum);
+    auto* side = plain(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"), w,
+                       QStringLiteral("font-size: 10px;"));
+    side->setObjectName(QStringLiteral("sectionSide"));
+    side->setAlignment(Qt::AlignRight);
+    sums->addWidget(side);
+    row->addLayout(sums);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::subTypeLabel(const QString& type, const SubTypeGroup& group) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("subTypeLabel"));
+    w->setProperty("subType", group.name);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(8, 4, 0, 0);
+    row->addWidget(plain(QStringLiteral("●"), w, QStringLiteral("color: %1; font-size: 8px;").arg(typeColor(type).name())));
+    row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w,
+                         QStringLiteral("color: #455A64; font-weight: 600;")));
+    row->addStretch(1);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
+    const QColor colour = typeColor(a.accountType);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("accountCard"));
+    card->setStyleSheet(QStringLiteral("#accountCard { background: white; border: 1px solid #e5e7eb;"
+                                       " border-radius: 10px; }"));
+    auto* row = new QHBoxLayout(card);
+    auto* icon = plain(typeIcon(a.accountType), card,
+                       QStringLiteral("background: %1; color: white; border-radius: 16px;").arg(colour.name()));
+    icon->setFixedSize(32, 32);
+    icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon);
+    auto* middle = new QVBoxLayout;
+    auto* head = new QHBoxLayout;
+    head->addWidget(CoaBadges::code(a.accountCode, colour, card));
+    if (a.isSystem) head->addWidget(plain(QStringLiteral("🔒"), card));
+    if (!a.isActive) head->addWidget(CoaBadges::pill(QStringLiteral("Inactive"), card));
+    head->addStretch(1);
+    middle->addLayout(head);
+    auto* name = plain(a.accountName, card, QStringLiteral("font-weight: 600;"));
+    name->setObjectName(QStringLiteral("accountName"));
+    middle->addWidget(name);
+    if (a.accountSubType && !a.accountSubType->isEmpty())
+        middle->addWidget(plain(*a.accountSubType, card, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    const auto [dr, cr] = periodSides(a, m_period);
+    if (dr > 0.01 || cr > 0.01) {
+        auto* marks = new QHBoxLayout;
+        if (dr > 0.01) marks->addWidget(CoaBadges::activity(QStringLiteral("Dr ₹") + compact(dr), true, card));
+        if (cr > 0.01) marks->addWidget(CoaBadges::activity(QStringLiteral("Cr ₹") + compact(cr), false, card));
+        marks->addStretch(1);
+        middle->addLayout(marks);
+    }
+    row->addLayout(middle, 1);
+    const double b = balance(a, m_asOf);
+    auto* right = new QVBoxLayout;
+    auto* amount = plain(QStringLiteral("₹") + compact(b), card,
+                         QStringLiteral("font-weight: 700; color: %1;").arg(b >= 0 ? colour.name() : QStringLiteral("#C62828")));
+    amount->setObjectName(QStringLiteral("balanceText"));
+    amount->setAlignment(Qt::AlignRight);
+    right->addWidget(amount);
+    auto* side = plain(sideOf(a, b), card, QStringLiteral("color: #6b7280; font-size: 10px;"));
+    side->setObjectName(QStringLiteral("sideText"));
+    side->setAlignment(Qt::AlignRight);
+    right->addWidget(side);
+    row->addLayout(right);
+    row->addWidget(plain(QStringLiteral("›"), card));
+    attachPress(card, a);
+    return card;
+}
+
+QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
+    const QColor colour = typeColor(a.accountType);
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("deskRow"));
+    w->setStyleSheet(QStringLiteral("#deskRow { background: white; border-left: 4px solid %1;"
+                                    " border-bottom: 1px solid #eeeeee; }")
+                         .arg(colour.name()));
+    auto* row = new QHBoxLayout(w);
+    auto* codeCell = new QHBoxLayout;
+    codeCell->addWidget(CoaBadges::code(a.accountCode, colour, w));
+    codeCell->addStretch(1);
+    row->addLayout(codeCell, 1);
+    auto* nameCell = new QVBoxLayout;
+    auto* name = plain(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), w,
+                       QStringLiteral("font-weight: 600;"));
+    name->setObjectName(QStringLiteral("accountName"));
+    nameCell->addWidget(name);
+    if (a.accountSubType && !a.accountSubType->isEmpty())
+        nameCell->addWidget(plain(*a.accountSubType, w, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    row->addLayout(nameCell, 4);
+    row->addWidget(plain(a.normalBalance, w), 1);
+    const auto [dr, cr] = periodSides(a, m_period);
+    auto* drText = plain(dr > 0.01 ? money(dr) : QString(), w, QStringLiteral("color: #2E7D32;"));
+    drText->setObjectName(QStringLiteral("periodDr"));
+    drText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(drText, 2);
+    auto* crText = plain(cr > 0.01 ? money(cr) : QString(), w, QStringLiteral("color: #C62828;"));
+    crText->setObjectName(QStringLiteral("periodCr"));
+    crText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(crText, 2);
+    const double b = balance(a, m_asOf);
+    auto* amount = plain((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w,
+                         QStringLiteral("font-weight: 700; color: %1;").arg(b >= 0 ? colour.name() : QStringLiteral("#C62828")));
+    amount->setObjectName(QStringLiteral("balanceText"));
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(amount, 2);
+    row->addWidget(plain(QStringLiteral("›"), w));
+    attachPress(w, a);
+    return w;
+}

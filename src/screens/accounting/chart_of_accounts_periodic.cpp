@@ -1,0 +1,311 @@
+// The periodic views of the chart of accounts: the screen's range cut into months, financial-year
+// quarters or financial years, with what moved through each type and the accounts that moved.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/coa_badges.h"
+#include "widgets/card_tap.h"
+#include "widgets/elided_label.h"
+#include "widgets/run_async.h"
+
+using namespace CoaFigures;
+
+namespace {
+
+// The four columns; equity moves too but has none.
+struct Column {
+    const char* type;
+    const char* title;
+    quint32 colour;
+};
+constexpr Column kColumns[] = {{"Asset", "Assets", 0x1565C0},
+                               {"Liability", "Liabilities", 0xC62828},
+                               {"Income", "Income", 0x2E7D32},
+                               {"Expense", "Expenses", 0xE65100}};
+
+QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {
+    const bool shown = amount > 0.01;
+    auto* l = plain(shown ? QStringLiteral("₹") + compact(amount) : QStringLiteral("—"), parent,
+                    QStringLiteral("color: %1; font-weight: 600;")
+                        .arg(shown ? colour.name() : QStringLiteral("#BDBDBD")));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QColor labelColour(ChartOfAccountsScreen::ViewMode mode, const QString& label) {
+    if (mode != ChartOfAccountsScreen::ViewMode::quarterly) return QColor(0x283593);
+    if (label.startsWith(QLatin1String("Q1"))) return QColor(0x1565C0);
+    if (label.startsWith(QLatin1String("Q2"))) return QColor(0x2E7D32);
+    if (label.startsWith(QLatin1String("Q3"))) return QColor(0xE65100);
+    return QColor(0x6A1B9A);
+}
+
+double activityOverAll(const std::vector<Period>& periods, const QString& type) {
+    double sum = 0;
+    for (const Period& p : periods) sum += p.totalActivityByType(type);
+    return sum;
+}
+
+} // namespace
+
+std::vector<StatementRange> ChartOfAccountsScreen::buildRanges(ViewMode mode) const {
+    const SubPeriodMode cut = mode == ViewMode::monthly     ? SubPeriodMode::Monthly
+                              : mode == ViewMode::quarterly ? SubPeriodMode::Quarterly
+                                                            : SubPeriodMode::FinancialYear;
+    return FinancialYear::subPeriods(cut, m_from, m_to, RangeLabels::Names);
+}
+
+void ChartOfAccountsScreen::loadSubPeriods(ViewMode mode) {
+    if (mode == ViewMode::accounts || m_loadedMode == mode) return;
+    const quint64 generation = ++m_periodGeneration;
+    m_periodsLoading = true;
+    m_periodsError.clear();
+    // The pieces are cut over the accounts of the load in progress: they start when it ends.
+    if (m_loading) return;
+    if (m_mode == mode) m_bodyArea->setWidget(buildBody());
+    const std::vector<StatementRange> ranges = buildRanges(mode);
+    const std::vector<Account> accounts = m_accounts;
+    const Source source = m_source;
+    runAsync(
+        this,
+        [ranges, accounts, source] {
+            std::vector<Period> pieces;
+            for (const StatementRange& r : ranges)
+                pieces.push_back({r.label, r.from, r.to, source.totals(r.from, r.to), accounts});
+            return pieces;
+        },
+        [this, generation, mode](AsyncResult<std::vector<Period>> result) {
+            ++m_periodLoadsEnded;
+            if (generation != m_periodGeneration) return;
+            m_periodsLoading = false;
+            if (!result.ok()) {
+                m_periodsError = result.message();
+                m_periods.clear();
+                m_loadedMode.reset();
+            } else {
+                m_periods = std::move(*result.value);
+                m_loadedMode = mode;
+            }
+            m_periodOpen.assign(m_periods.size(), false);
+            if (m_mode != ViewMode::accounts) m_bodyArea->setWidget(buildBody());
+            Q_EMIT periodsLoaded();
+        });
+}
+
+QWidget* ChartOfAccountsScreen::periodicBody() {
+    if (m_periodsLoading) {
+        auto* w = plain(QStringLiteral("Loading periods…"), nullptr);
+        w->setObjectName(QStringLiteral("periodsLoading"));
+        w->setAlignment(Qt::AlignCenter);
+        return w;
+    }
+    const ViewMode mode = m_mode;
+    if (!m_periodsError.isEmpty()) return failedBody(m_periodsError, [this, mode] { loadSubPeriods(mode); });
+    if (m_periods.empty() || m_loadedMode != m_mode) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("noPeriods"));
+        auto* column = new QVBoxLayout(w);
+        column->addStretch(1);
+        auto* icon = plain(QStringLiteral("📊"), w, QStringLiteral("font-size: 48px;"));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        auto* text = plain(QStringLiteral("No data in selected range"), w);
+        text->setObjectName(QStringLiteral("emptyText"));
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        auto* retry = new QPushButton(QStringLiteral("Retry"), w);
+        retry->setObjectName(QStringLiteral("retryButton"));
+        connect(retry, &QPushButton::clicked, this, [this, mode] { loadSubPeriods(mode); });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return w;
+    }
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("periodicList"));
+    auto* column = new QVBoxLayout(w);
+    column->addWidget(periodicBanner());
+    column->addWidget(periodicHeader());
+    for (int i = 0; i < int(m_periods.size()); ++i) column->addWidget(periodRow(i));
+    column->addWidget(periodicGrandTotal());
+    column->addSpacing(80);
+    column->addStretch(1);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::periodicBanner() {
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("periodicBanner"));
+    w->setStyleSheet(QStringLiteral("#periodicBanner { background: #e8eaf6; border-radius: 10px; }"));
+    auto* row = new QHBoxLayout(w);
+    auto* left = new QVBoxLayout;
+    const QString title = m_mode == ViewMode::monthly     ? QStringLiteral("Monthly Activity")
+                          : m_mode == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
+                          : m_mode == ViewMode::fyear     ? QStringLiteral("Annual Activity")
+                                                          : QStringLiteral("Activity");
+    auto* heading = plain(title, w, QStringLiteral("font-size: 16px; font-weight: 700; color: #283593;"));
+    heading->setObjectName(QStringLiteral("bannerTitle"));
+    left->addWidget(heading);
+    left->addWidget(plain(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") +
+                              FinancialYear::longDay(m_to.date()),
+                          w, QStringLiteral("color: #455A64;")));
+    int active = 0;
+    for (const Period& p : m_periods) active += int(p.activeAccounts().size());
+    auto* counts = new QHBoxLayout;
+    auto* periodsLabel = plain(QStringLiteral("%1 Periods").arg(m_periods.size()), w, QStringLiteral("font-size: 11px;"));
+    periodsLabel->setObjectName(QStringLiteral("bannerPeriods"));
+    counts->addWidget(periodsLabel);
+    auto* average = plain(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())), w,
+                          QStringLiteral("font-size: 11px;"));
+    average->setObjectName(QStringLiteral("bannerAverage"));
+    counts->addWidget(average);
+    counts->addStretch(1);
+    left->addLayout(counts);
+    row->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    for (const QString& type : types()) {
+        const double sum = activityOverAll(m_periods, type);
+        if (sum <= 0.01) continue;
+        auto* l = plain(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), w,
+                        QStringLiteral("color: %1; font-weight: 600;").arg(typeColor(type).name()));
+        l->setObjectName(QStringLiteral("bannerType"));
+        l->setProperty("type", type);
+        l->setAlignment(Qt::AlignRight);
+        right->addWidget(l);
+    }
+    row->addLayout(right);
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::periodicHeader() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("periodicHeader"));
+    auto* row = new QHBoxLayout(w);
+    row->addWidget(plain(QStringLiteral("Period"), w, QStringLiteral("font-weight: 700;")), 3);
+    for (const Column& c : kColumns) {
+        auto* l = plain(QString::fromLatin1(c.title), w, QStringLiteral("font-weight: 700;"));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(l, 2);
+    }
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::periodRow(int index) {
+    const Period& p = m_periods[size_t(index)];
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("periodRow"));
+    w->setProperty("label", p.label);
+    w->setStyleSheet(QStringLiteral("#periodRow { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    auto* column = new QVBoxLayout(w);
+    auto* head = new QWidget(w);
+    head->setObjectName(QStringLiteral("periodHead"));
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* names = new QVBoxLayout;
+    names->addWidget(plain(p.label, head,
+                           QStringLiteral("font-weight: 700; color: %1;").arg(labelColour(m_mode, p.label).name())));
+    auto* active = plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head,
+                         QStringLiteral("color: #6b7280; font-size: 11px;"));
+    active->setObjectName(QStringLiteral("activeCount"));
+    names->addWidget(active);
+    row->addLayout(names, 3);
+    for (const Column& c : kColumns) {
+        QLabel* cell = amountCell(p.totalActivityByType(QString::fromLatin1(c.type)), QColor(c.colour), head);
+        cell->setObjectName(QStringLiteral("cell") + QString::fromLatin1(c.type));
+        row->addWidget(cell, 2);
+    }
+    column->addWidget(head);
+    QWidget* detail = periodDetail(p);
+    detail->setParent(w);
+    detail->setVisible(index < int(m_periodOpen.size()) && m_periodOpen[size_t(index)]);
+    column->addWidget(detail);
+    QPointer<QWidget> shown(detail);
+    head->installEventFilter(new CardTap(head, [this, index, shown] {
+        if (!shown || index >= int(m_periodOpen.size())) return;
+        m_periodOpen[size_t(index)] = !m_periodOpen[size_t(index)];
+        shown->setVisible(m_periodOpen[size_t(index)]);
+    }));
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("periodDetail"));
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(8, 0, 0, 0);
+    const std::vector<Account> active = period.activeAccounts();
+    for (const QString& type : types()) {
+        std::vector<Account> group;
+        for (const Account& a : active)
+            if (a.accountType == type) group.push_back(a);
+        if (group.empty()) continue;
+        std::stable_sort(group.begin(), group.end(), [&](const Account& x, const Account& y) {
+            return turnover(x, period.totals) > turnover(y, period.totals);
+        });
+        const QColor colour = typeColor(type);
+        auto* header = new QWidget(w);
+        header->setObjectName(QStringLiteral("periodTypeGroup"));
+        header->setProperty("type", type);
+        auto* hrow = new QHBoxLayout(header);
+        hrow->setContentsMargins(0, 4, 0, 0);
+        hrow->addWidget(plain(typeIcon(type) + u' ' + type, header,
+                              QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
+        hrow->addWidget(CoaBadges::code(QString::number(group.size()), colour, header));
+        hrow->addStretch(1);
+        hrow->addWidget(plain(QStringLiteral("₹") + compact(period.totalActivityByType(type)), header,
+                              QStringLiteral("color: %1;").arg(colour.name())));
+        column->addWidget(header);
+        for (const Account& a : group) {
+            auto* line = new QWidget(w);
+            line->setObjectName(QStringLiteral("periodAccRow"));
+            line->setProperty("accountId", a.accountId);
+            auto* lrow = new QHBoxLayout(line);
+            lrow->setContentsMargins(8, 0, 0, 0);
+            lrow->addWidget(CoaBadges::code(a.accountCode, colour, line));
+            auto* name = new ElidedLabel(a.accountName, line);
+            lrow->addWidget(name, 1);
+            const auto [dr, cr] = periodSides(a, period.totals);
+            if (dr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Dr ") + compact(dr), true, line));
+            if (cr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Cr ") + compact(cr), false, line));
+            const double net = netChange(a, period.totals);
+            auto* change = plain((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
+                                 QStringLiteral("font-weight: 700; color: %1;")
+                                     .arg(net >= 0 ? colour.name() : QStringLiteral("#C62828")));
+            change->setObjectName(QStringLiteral("netChange"));
+            lrow->addWidget(change);
+            column->addWidget(line);
+        }
+    }
+    return w;
+}
+
+QWidget* ChartOfAccountsScreen::periodicGrandTotal() {
+    auto* w = new QFrame;
+    w->setObjectName(QStringLiteral("periodicGrandTotal"));
+    w->setStyleSheet(QStringLiteral("#periodicGrandTotal { background: #283593; border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(w);
+    row->addWidget(plain(QStringLiteral("GRAND TOTAL"), w, QStringLiteral("color: white; font-weight: 700;")), 3);
+    for (const Column& c : kColumns) {
+        const double sum = activityOverAll(m_periods, QString::fromLatin1(c.type));
+        auto* l = plain(QStringLiteral("₹") + compact(sum), w,
+                        QStringLiteral("color: %1; font-weight: 700; background: white; border-radius: 4px;"
+                                       " padding: 1px 4px;")
+                            .arg(QColor(c.colour).name()));
+        l->setObjectName(QStringLiteral("total") + QString::fromLatin1(c.type));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(l, 2);
+    }
+    return w;
+}
