@@ -226,15 +226,13 @@ TEST_F(InventoryLossScreenTest, ARefreshDuringAFurtherPageListsNoRowTwice) {
     ASSERT_EQ(atReload.size(), 50);
     EXPECT_EQ(atReload.front(), QStringLiteral("E000"));
     EXPECT_EQ(atReload.back(), QStringLiteral("E049"));
-    // Scrolling on brings the rest once.
-    QTest::qWait(50);
-    if (s->hasMore(InventoryLossScreen::expiredTab)) {
-        bool more = false;
-        const auto c = QObject::connect(s, &InventoryLossScreen::settled, [&] { more = true; });
+    // Scrolling on brings the rest once; the list may take a few turns to lay its rows out, so it is
+    // scrolled again until the further page is in or there is none.
+    processEventsUntil([&] {
+        if (s->expiredBatches().size() >= 60 || !s->hasMore(InventoryLossScreen::expiredTab)) return true;
         scrollExpiredToEnd(s);
-        processEventsUntil([&] { return more; }, 2000);
-        QObject::disconnect(c);
-    }
+        return false;
+    });
     QSet<QString> ids;
     for (const ProductBatch& b : s->expiredBatches()) ids.insert(b.batchId);
     EXPECT_EQ(ids.size(), 60);
