@@ -10,6 +10,7 @@
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "screens/billing/billing_routes.h"
+#include "screens/expenses/expenses_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/invoices/invoices_routes.h"
 #include "screens/ledger/ledger_routes.h"
@@ -45,6 +46,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerInvoicesRoutes,
     registerSalesReturnsRoutes,
     registerLedgerRoutes,
+    registerExpensesRoutes,
     registerStaffRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,

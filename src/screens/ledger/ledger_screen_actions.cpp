@@ -176,6 +176,10 @@ void LedgerScreen::openTool(int index) {
     if (index < 0 || index >= int(list.size())) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
+    if (list[size_t(index)].screenName == QLatin1String("ExpenseListScreen")) {
+        router->push(QStringLiteral("/expenses"));
+        return;
+    }
     // The accounting screens have not arrived: each opens its stand-in as a page of its own.
     router->pushScreen(
         new PlaceholderScreen(list[size_t(index)].screenName, list[size_t(index)].title, router->location()));
