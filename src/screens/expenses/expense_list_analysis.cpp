@@ -149,7 +149,7 @@ QWidget* ExpenseListScreen::kpiRow() {
         const char* glyph;
     } tiles[] = {
         {"Total", ExpenseMoney::whole(m_figures.total()), kTotalColour, "👛"},
-        {"Count", QString::number(m_figures.count()), kCountColour, "🧾"},
+        {"Count", QString::number(m_figures.count()), kCountColour, "≣"},
         {"Avg", ExpenseMoney::whole(m_figures.average()), kAverageColour, "∿"},
         {"Largest", ExpenseMoney::whole(m_figures.largest()), kLargestColour, "↗"},
     };
@@ -296,7 +296,7 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
         const char* glyph;
     } stats[] = {
         {"Total Spent", ExpenseMoney::money(m_figures.total()), kTotalColour, "👛"},
-        {"Transactions", QString::number(m_figures.count()), kCountColour, "🧾"},
+        {"Transactions", QString::number(m_figures.count()), kCountColour, "≣"},
         {"Average", ExpenseMoney::whole(m_figures.average()), kAverageColour, "∿"},
         {"Largest Entry", ExpenseMoney::whole(m_figures.largest()), kLargestColour, "↗"},
     };

@@ -154,7 +154,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     bodyRow->addLayout(right, 1);
     root->addWidget(m_body, 1);
 
-    m_fab = new QPushButton(QStringLiteral("＋  Add Expense"), this);
+    m_fab = new QPushButton(QStringLiteral("+  Add Expense"), this);
     m_fab->setObjectName(QStringLiteral("addExpenseButton"));
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 22px;"
@@ -222,7 +222,7 @@ QWidget* ExpenseListScreen::buildHeader() {
     m_total->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
     totals->addWidget(m_total);
     second->addLayout(totals, 1);
-    m_countPill = pill(QStringLiteral("🧾"), header);
+    m_countPill = pill(QStringLiteral("≣"), header);
     m_countPill->setObjectName(QStringLiteral("expenseCountPill"));
     m_avgPill = pill(QStringLiteral("∿"), header);
     m_avgPill->setObjectName(QStringLiteral("expenseAveragePill"));

@@ -183,11 +183,11 @@ QWidget* ExpenseListScreen::card(const Expense& e, bool manage) {
 // ---- empty views ----
 
 QWidget* ExpenseListScreen::emptyState(bool manage) {
-    QWidget* w = centred(m_content, QStringLiteral("expenseEmptyState"), QStringLiteral("🧾"), QColor(0xEDE7F6),
+    QWidget* w = centred(m_content, QStringLiteral("expenseEmptyState"), QStringLiteral("≣"), QColor(0xEDE7F6),
                          QStringLiteral("No Expenses Yet"),
                          QStringLiteral("No expenses recorded for ") + m_figures.periodTitle() + QLatin1Char('.'));
     if (manage) {
-        auto* add = new QPushButton(QStringLiteral("＋  Add First Expense"), w);
+        auto* add = new QPushButton(QStringLiteral("+  Add First Expense"), w);
         add->setObjectName(QStringLiteral("addFirstExpense"));
         add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                                           " padding: 8px 16px; font-weight: 600; }")

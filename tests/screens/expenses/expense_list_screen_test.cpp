@@ -140,7 +140,7 @@ TEST_F(ExpenseListScreenTest, BelowTenTwentyCardsAndThePanelFromItTheTableAndThe
     EXPECT_EQ(shown("expenseCard").size(), 1u);
     EXPECT_EQ(shown("expenseAnalysis").size(), 1u);
     EXPECT_TRUE(shown("expenseRow").empty());
-    EXPECT_EQ(label("expenseCountPill"), QStringLiteral("🧾 1 entries"));
+    EXPECT_EQ(label("expenseCountPill"), QStringLiteral("≣ 1 entries"));
     EXPECT_EQ(label("expenseAveragePill"), QStringLiteral("∿ Avg ₹1,235"));
     EXPECT_EQ(label("expenseMaxPill"), QStringLiteral("↗ Max ₹1,235"));
     EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹1,234.50"));
@@ -222,7 +222,21 @@ TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOp
     EXPECT_EQ(groups[0]->findChild<QLabel*>("label")->text(), QStringLiteral("Today"));
     const auto cards = shown("expenseCard");
     ASSERT_EQ(cards.size(), 1u);
-    QTest::mouseClick(cards[0], Qt::LeftButton);
+    const QString id = cards[0]->property("expenseId").toString();
+
+    // Once its journal entry is stored, a reload shows the green link.
+    ExpensesService& service = ctx().expenses().service();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return onWorker([&] { return service.getExpenseById(id); })->journalEntryId.has_value();
+    }));
+    screen->reload();
+    settle();
+    const auto marks = shown("expenseJournalMark");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(marks[0]->property("linked").toBool());
+    EXPECT_EQ(marks[0]->toolTip(), QStringLiteral("Linked to ledger"));
+
+    QTest::mouseClick(shown("expenseCard").at(0), Qt::LeftButton);
     auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isEdit());
@@ -251,7 +265,7 @@ TEST_F(ExpenseListScreenTest, ThePeriodChosenLastIsTheOneShown) {
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->figures().count(), 2) << "the late answer for Today was dropped";
     EXPECT_EQ(label("expensePeriodTitle"), QStringLiteral("Last 7 Days"));
-    EXPECT_EQ(label("expenseCountPill"), QStringLiteral("🧾 2 entries"));
+    EXPECT_EQ(label("expenseCountPill"), QStringLiteral("≣ 2 entries"));
 }
 
 TEST_F(ExpenseListScreenTest, AFailedLoadSaysWhyAndRetries) {

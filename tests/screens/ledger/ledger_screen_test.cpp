@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "ledger_screen_fixture.h"
+#include "screens/expenses/expense_list_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
@@ -396,9 +397,15 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
     ASSERT_EQ(LedgerScreen::tools().size(), 8u);
     for (int i = 0; i < 8; ++i) {
         screen->openTool(i);
-        auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-        ASSERT_TRUE(opened) << i;
-        EXPECT_EQ(opened->screenName(), LedgerScreen::tools()[size_t(i)].screenName);
+        if (LedgerScreen::tools()[size_t(i)].screenName == QLatin1String("ExpenseListScreen")) {
+            auto* expenses = qobject_cast<ExpenseListScreen*>(router->currentScreen());
+            ASSERT_TRUE(expenses) << i;
+            EXPECT_TRUE(expenses->findChild<QWidget*>(QStringLiteral("expenseListBack"))) << "a route has a way back";
+        } else {
+            auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+            ASSERT_TRUE(opened) << i;
+            EXPECT_EQ(opened->screenName(), LedgerScreen::tools()[size_t(i)].screenName);
+        }
         const int fetches = screen->fetchCount();
         ASSERT_TRUE(router->maybePop());
         EXPECT_EQ(screen->fetchCount(), fetches);
