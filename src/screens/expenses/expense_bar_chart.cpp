@@ -1,7 +1,9 @@
 #include "screens/expenses/expense_bar_chart.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include "services/expenses/expense_list_figures.h"
 
@@ -18,6 +20,22 @@ std::vector<double> ExpenseBarChart::barHeights() const {
     return out;
 }
 
+void ExpenseBarChart::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_started) return;
+    m_started = true;
+    auto* rise = new QVariantAnimation(this);
+    rise->setStartValue(0.0);
+    rise->setEndValue(1.0);
+    rise->setDuration(600);
+    rise->setEasingCurve(QEasingCurve::OutCubic);
+    connect(rise, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_grown = v.toDouble();
+        update();
+    });
+    rise->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ExpenseBarChart::paintEvent(QPaintEvent*) {
     if (m_bars.empty()) return;
     QPainter p(this);
@@ -30,7 +48,8 @@ void ExpenseBarChart::paintEvent(QPaintEvent*) {
     const int labelHeight = fm.height() * 2 + 2;
     const double baseline = height() - labelHeight - 2;
     const double columnWidth = double(width()) / double(m_bars.size());
-    const std::vector<double> heights = barHeights();
+    std::vector<double> heights = barHeights();
+    for (double& h : heights) h = std::max(ExpenseListFigures::kBarMinHeight, h * m_grown);
     for (std::size_t i = 0; i < m_bars.size(); ++i) {
         const Bar& b = m_bars[i];
         const double left = columnWidth * double(i);

@@ -204,8 +204,7 @@ QWidget* ExpenseListScreen::buildHeader() {
     connect(excel, &QToolButton::clicked, this, &ExpenseListScreen::exportExcel);
     QToolButton* pdf = headerButton(QStringLiteral("⎙"), QStringLiteral("Export PDF"), header);
     connect(pdf, &QToolButton::clicked, this, &ExpenseListScreen::exportPdf);
-    QToolButton* range = headerButton(QStringLiteral("📅"), QStringLiteral("Custom Range"), header);
-    range->setText(QStringLiteral("▥"));
+    QToolButton* range = headerButton(QStringLiteral("▥"), QStringLiteral("Custom Range"), header);
     connect(range, &QToolButton::clicked, this, &ExpenseListScreen::pickCustomRange);
     first->addWidget(excel);
     first->addWidget(pdf);
