@@ -291,6 +291,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/transaction-recording",
                             "/dues",
                             "/ledger",
+                            "/expenses",
                             "/attendance",
                             "/login",
                             "/verify-email",

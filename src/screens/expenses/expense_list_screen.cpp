@@ -141,10 +141,17 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    m_panel = new QWidget(m_body);
+    // The panel scrolls on its own once it would take more than its share of a short window, so
+    // the list below it always keeps room.
+    m_panel = new QScrollArea(m_body);
     m_panel->setObjectName(QStringLiteral("expenseAnalysisPanel"));
-    m_panelLayout = new QVBoxLayout(m_panel);
+    m_panel->setFrameShape(QFrame::NoFrame);
+    m_panel->setWidgetResizable(true);
+    m_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panelInner = new QWidget(m_panel);
+    m_panelLayout = new QVBoxLayout(panelInner);
     m_panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_panel->setWidget(panelInner);
     right->addWidget(m_panel);
     right->addWidget(buildSearchFilter());
     m_content = new QWidget(m_body);
@@ -537,10 +544,12 @@ void ExpenseListScreen::refresh() {
     m_panel->setVisible(!m_desktop);
     clearLayout(m_panelLayout);
     clearLayout(m_summaryLayout);
-    if (m_desktop)
+    if (m_desktop) {
         m_summaryLayout->addWidget(buildSummaryColumn());
-    else
+    } else {
         m_panelLayout->addWidget(buildSummaryPanel());
+        fitPanel();
+    }
     rebuildChips();
     refreshSearchSummary();
 
@@ -558,6 +567,7 @@ void ExpenseListScreen::refresh() {
 void ExpenseListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidth();
+    fitPanel();
     placeFab();
 }
 
@@ -566,6 +576,12 @@ void ExpenseListScreen::applyWidth() {
     if (desktop == m_desktop) return;
     m_desktop = desktop;
     refresh();
+}
+
+void ExpenseListScreen::fitPanel() {
+    if (m_desktop || m_panelLayout->count() == 0) return;
+    const int wanted = m_panelLayout->itemAt(0)->widget()->sizeHint().height();
+    m_panel->setFixedHeight(std::min(wanted, std::max(120, height() * 45 / 100)));
 }
 
 void ExpenseListScreen::placeFab() {

@@ -95,6 +95,7 @@ private:
     void refreshHeader();
     void refreshSearchSummary();
     void applyWidth();
+    void fitPanel();
     void placeFab();
     QDateTime now() const;
 
@@ -141,7 +142,7 @@ private:
     QScrollArea* m_summaryColumn = nullptr;
     QVBoxLayout* m_summaryLayout = nullptr;
     QFrame* m_rule = nullptr;
-    QWidget* m_panel = nullptr;
+    QScrollArea* m_panel = nullptr;
     QVBoxLayout* m_panelLayout = nullptr;
     QWidget* m_searchBar = nullptr;
     QLineEdit* m_search = nullptr;
