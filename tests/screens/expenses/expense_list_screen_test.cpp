@@ -331,6 +331,42 @@ TEST_F(ExpenseListScreenTest, NineCategoriesGiveEightPanelRowsAndTheWholeColumn)
     EXPECT_EQ(screen->figures().category(), QStringLiteral("All")) << "a second tap clears the filter";
 }
 
+TEST_F(ExpenseListScreenTest, TableRowsMarkTheirPostingAndOpenOnlyForAManager) {
+    Expense posted(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    posted.expenseId = QStringLiteral("E-POSTED");
+    posted.expenseCategory = QStringLiteral("Custom");
+    posted.customCategory = QStringLiteral("Festival");
+    posted.amount = 300;
+    posted.journalEntryId = QStringLiteral("JE-1");
+    Expense pending(QDateTime(QDate(2026, 12, 11), QTime(9, 0)));
+    pending.expenseId = QStringLiteral("E-PENDING");
+    pending.expenseCategory = QStringLiteral("Rent");
+    pending.amount = 200;
+    ExpenseListScreen::Options options;
+    options.loader = [posted, pending](const QDateTime&, const QDateTime&) {
+        return std::vector<Expense>{pending, posted};
+    };
+    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("cashier")));
+    open(1280, std::move(options));
+    const auto rows = shown("expenseRow");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->property("expenseId").toString(), QStringLiteral("E-POSTED")) << "newest first";
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("category")->text(), QStringLiteral("Custom\nFestival"));
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("expenseJournalMark")->toolTip(), QStringLiteral("Journal entry linked"));
+    EXPECT_EQ(rows[1]->findChild<QLabel*>("expenseJournalMark")->toolTip(), QStringLiteral("Pending journal sync"));
+    const int depth = router->depth();
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(router->depth(), depth) << "a cashier's rows do not open";
+
+    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("admin")));
+    screen->reload();
+    settle();
+    QTest::mouseClick(shown("expenseRow").at(1), Qt::LeftButton);
+    auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->category(), QStringLiteral("Rent"));
+}
+
 // ---- exports ----
 
 TEST_F(ExpenseListScreenTest, TheWorkbookHoldsTheFilteredRowsWithNumericAmounts) {
