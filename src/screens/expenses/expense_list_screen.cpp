@@ -17,11 +17,13 @@
 #include "config/app_router.h"
 #include "models/expense_categories.h"
 #include "providers/app_context.h"
+#include "providers/books_services.h"
 #include "providers/expense_services.h"
 #include "screens/expenses/add_edit_expense_screen.h"
 #include "screens/expenses/expense_glyphs.h"
 #include "screens/expenses/expense_list_exports.h"
 #include "screens/expenses/expense_list_style.h"
+#include "services/books/journal_bridge_service.h"
 #include "services/expenses/expenses_service.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
@@ -492,8 +494,21 @@ void ExpenseListScreen::openExpense(const std::optional<Expense>& expense) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ExpenseListScreen> self(this);
-    AddEditExpenseScreen::push(*router, m_context, expense, [self](bool) {
-        if (self) self->reload();
+    JournalBridgeService* bridge = &m_context.books().journalBridge();
+    AddEditExpenseScreen::push(*router, m_context, expense, [self, bridge](bool changed) {
+        if (!self) return;
+        self->reload();
+        if (!changed) return;
+        // The save's posting runs after the form has closed; once it has, the list reads again so
+        // the expense shows its link to the ledger without the user asking.
+        runAsync(
+            self.data(), [bridge] { bridge->waitForPostings(); },
+            [self](AsyncResult<void>) {
+                if (!self || self->m_loading) return;
+                const auto& loaded = self->m_figures.expenses();
+                if (std::any_of(loaded.begin(), loaded.end(), [](const Expense& e) { return !e.journalEntryId; }))
+                    self->reload();
+            });
     });
 }
 

@@ -224,17 +224,13 @@ TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOp
     ASSERT_EQ(cards.size(), 1u);
     const QString id = cards[0]->property("expenseId").toString();
 
-    // Once its journal entry is stored, a reload shows the green link.
-    ExpensesService& service = ctx().expenses().service();
+    // Once its journal entry is stored, the list reads again by itself and shows the green link.
     ASSERT_TRUE(processEventsUntil([&] {
-        return onWorker([&] { return service.getExpenseById(id); })->journalEntryId.has_value();
-    }));
-    screen->reload();
-    settle();
-    const auto marks = shown("expenseJournalMark");
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_TRUE(marks[0]->property("linked").toBool());
-    EXPECT_EQ(marks[0]->toolTip(), QStringLiteral("Linked to ledger"));
+        const auto marks = shown("expenseJournalMark");
+        return marks.size() == 1 && marks[0]->property("linked").toBool();
+    })) << "the posted expense never showed its link";
+    EXPECT_EQ(shown("expenseJournalMark").at(0)->toolTip(), QStringLiteral("Linked to ledger"));
+    EXPECT_TRUE(onWorker([&] { return ctx().expenses().service().getExpenseById(id); })->journalEntryId.has_value());
 
     QTest::mouseClick(shown("expenseCard").at(0), Qt::LeftButton);
     auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
