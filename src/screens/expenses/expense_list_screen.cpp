@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -354,7 +355,7 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
     m_chipsLayout = new QHBoxLayout(chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     chipScroll->setWidget(chips);
-    chipScroll->setFixedHeight(40);
+    chipScroll->setFixedHeight(36 + chipScroll->horizontalScrollBar()->sizeHint().height());
     column->addWidget(chipScroll);
     m_searchSummary = new QWidget(m_searchBar);
     auto* summary = new QHBoxLayout(m_searchSummary);
