@@ -11,6 +11,7 @@
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "screens/billing/billing_routes.h"
+#include "screens/expenses/expenses_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/invoices/invoices_routes.h"
 #include "screens/ledger/ledger_routes.h"
@@ -47,6 +48,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerSalesReturnsRoutes,
     registerLedgerRoutes,
     registerAccountingRoutes,
+    registerExpensesRoutes,
     registerStaffRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,

@@ -22,6 +22,7 @@
 #include "providers/navigation_provider.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/expenses/expense_list_screen.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/catalogue/products_screen.h"
 #include "screens/invoices/invoices_screen.h"
@@ -386,6 +387,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 5) return new LedgerScreen(m_context, m_refreshCounter);
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     if (index == 8) return new AttendanceManagementScreen(m_context);
+    if (index == 11) return new ExpenseListScreen(m_context);
     if (index == 17) return new ChartOfAccountsScreen(m_context);
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }

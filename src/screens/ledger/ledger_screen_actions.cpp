@@ -182,6 +182,10 @@ void LedgerScreen::openTool(int index) {
         router->pushScreen(new ChartOfAccountsScreen(m_context));
         return;
     }
+    if (name == QLatin1String("ExpenseListScreen")) {
+        router->push(QStringLiteral("/expenses"));
+        return;
+    }
     // The other accounting screens have not arrived: each opens its stand-in as a page of its own.
     router->pushScreen(new PlaceholderScreen(name, list[size_t(index)].title, router->location()));
 }

@@ -15,6 +15,7 @@
 #include "providers/navigation_provider.h"
 #include "screens/catalogue/products_screen.h"
 #include "screens/customers/transaction_recording_screen.h"
+#include "screens/expenses/expense_list_screen.h"
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/ledger/ledger_screen.h"
@@ -485,6 +486,16 @@ TEST_F(HomeScreenTest, TheFinancialsPageIsTheLedgerAndFollowsTheCounter) {
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(router->location(), QStringLiteral("/transaction-recording"));
     EXPECT_EQ(router->depth(), depth + 1);
+}
+
+TEST_F(HomeScreenTest, TheExpensesPageIsTheExpenseListWithoutABackArrow) {
+    openHomeAsAdmin();
+    context().navigationIndex().set(11);
+    ASSERT_EQ(page(), 11);
+    auto* expenses = dynamic_cast<ExpenseListScreen*>(home()->page(11));
+    ASSERT_NE(expenses, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !expenses->isLoading(); }));
+    EXPECT_EQ(expenses->findChild<QWidget*>(QStringLiteral("expenseListBack")), nullptr);
 }
 
 TEST_F(HomeScreenTest, TheSalesPageIsTheSalesListWhichReloadsWhenTheCounterRises) {

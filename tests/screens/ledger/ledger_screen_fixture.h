@@ -17,6 +17,7 @@
 #include "database/mappers/party_mapper.h"
 #include "models/party.h"
 #include "providers/app_context.h"
+#include "screens/expenses/expenses_routes.h"
 #include "screens/ledger/ledger_routes.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
@@ -57,6 +58,7 @@ protected:
             QStringLiteral("/"));
         router->addRoute(QStringLiteral("/dues"), page("DuesScreen"), QStringLiteral("/"));
         registerLedgerRoutes(*router, **terminal);
+        registerExpensesRoutes(*router, **terminal);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

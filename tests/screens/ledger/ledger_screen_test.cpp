@@ -11,6 +11,7 @@
 
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/expenses/expense_list_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
@@ -405,6 +406,10 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
         const QString& name = LedgerScreen::tools()[size_t(i)].screenName;
         if (name == QLatin1String("ChartOfAccountsScreen")) {
             EXPECT_TRUE(qobject_cast<ChartOfAccountsScreen*>(router->currentScreen())) << i;
+        } else if (name == QLatin1String("ExpenseListScreen")) {
+            auto* expenses = qobject_cast<ExpenseListScreen*>(router->currentScreen());
+            ASSERT_TRUE(expenses) << i;
+            EXPECT_TRUE(expenses->findChild<QWidget*>(QStringLiteral("expenseListBack"))) << "a route has a way back";
         } else {
             auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
             ASSERT_TRUE(opened) << i;

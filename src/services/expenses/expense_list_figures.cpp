@@ -1,0 +1,303 @@
+#include "services/expenses/expense_list_figures.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "utils/number_forms.h"
+
+namespace {
+
+const QTime kDayEnd(23, 59, 59, 999);
+
+QDateTime startOf(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+QDateTime endOf(const QDate& day) { return QDateTime(day, kDayEnd); }
+
+const QLocale& english() {
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+// Adds `amount` under `key`, keeping the keys in the order they first appear.
+void addTo(ExpenseListFigures::Totals& totals, const QString& key, double amount) {
+    for (auto& [name, sum] : totals)
+        if (name == key) {
+            sum += amount;
+            return;
+        }
+    totals.emplace_back(key, amount);
+}
+
+bool holds(const std::optional<QString>& field, const QString& needle) {
+    return field && field->toLower().contains(needle);
+}
+
+} // namespace
+
+// ---- periods ----
+
+int ExpensePeriods::currentFyStart(const QDate& today) { return today.month() >= 4 ? today.year() : today.year() - 1; }
+
+int ExpensePeriods::currentQuarter(const QDate& today) {
+    const int m = today.month();
+    if (m >= 4 && m <= 6) return 1;
+    if (m >= 7 && m <= 9) return 2;
+    if (m >= 10) return 3;
+    return 4;
+}
+
+ExpensePeriods::Range ExpensePeriods::fyRange(int year) {
+    return {startOf(QDate(year, 4, 1)), endOf(QDate(year + 1, 3, 31))};
+}
+
+ExpensePeriods::Range ExpensePeriods::quarterRange(int year, int q) {
+    switch (q) {
+    case 1: return {startOf(QDate(year, 4, 1)), endOf(QDate(year, 6, 30))};
+    case 2: return {startOf(QDate(year, 7, 1)), endOf(QDate(year, 9, 30))};
+    case 3: return {startOf(QDate(year, 10, 1)), endOf(QDate(year, 12, 31))};
+    case 4: return {startOf(QDate(year + 1, 1, 1)), endOf(QDate(year + 1, 3, 31))};
+    default: return fyRange(year);
+    }
+}
+
+QString ExpensePeriods::fyLabel(int year) {
+    return QStringLiteral("FY ") + QString::number(year).mid(2) + QLatin1Char('-') + QString::number(year + 1).mid(2);
+}
+
+QString ExpensePeriods::qLabel(int q) {
+    switch (q) {
+    case 1: return QStringLiteral("Q1 Apr–Jun");
+    case 2: return QStringLiteral("Q2 Jul–Sep");
+    case 3: return QStringLiteral("Q3 Oct–Dec");
+    case 4: return QStringLiteral("Q4 Jan–Mar");
+    default: return {};
+    }
+}
+
+QString ExpensePeriods::chipLabel(ExpensePeriod period) {
+    switch (period) {
+    case ExpensePeriod::today: return QStringLiteral("Today");
+    case ExpensePeriod::week: return QStringLiteral("Last 7 Days");
+    case ExpensePeriod::month: return QStringLiteral("Monthly");
+    case ExpensePeriod::quarter: return QStringLiteral("Quarterly");
+    case ExpensePeriod::fy: return QStringLiteral("Financial Year");
+    case ExpensePeriod::custom: return QStringLiteral("Custom");
+    }
+    return {};
+}
+
+QDateTime ExpensePeriods::queryEnd(const QDateTime& to, const QDateTime& now) {
+    return endOf((to > now ? now : to).date());
+}
+
+// ---- amounts ----
+
+QString ExpenseMoney::money(double amount) { return NumberForms::screenMoney(amount); }
+
+QString ExpenseMoney::whole(double amount) {
+    static const QLocale indian(QLocale::English, QLocale::India);
+    const double rounded = std::round(amount);
+    if (rounded < 0) return QStringLiteral("−₹") + indian.toString(-rounded, 'f', 0);
+    return QStringLiteral("₹") + indian.toString(rounded == 0 ? 0.0 : rounded, 'f', 0);
+}
+
+// ---- the list ----
+
+ExpenseListFigures::ExpenseListFigures(const QDateTime& openedAt)
+    : m_quarter(ExpensePeriods::currentQuarter(openedAt.date())),
+      m_fyStart(ExpensePeriods::currentFyStart(openedAt.date())),
+      m_from(startOf(QDate(openedAt.date().year(), openedAt.date().month(), 1))), m_to(openedAt) {}
+
+void ExpenseListFigures::applyPeriod(ExpensePeriod period, const QDateTime& now) {
+    m_period = period;
+    const QDate today = now.date();
+    switch (period) {
+    case ExpensePeriod::today:
+        m_from = startOf(today);
+        m_to = now;
+        break;
+    case ExpensePeriod::week:
+        m_from = startOf(today.addDays(-6));
+        m_to = now;
+        break;
+    case ExpensePeriod::month:
+        m_from = startOf(QDate(today.year(), today.month(), 1));
+        m_to = now;
+        break;
+    case ExpensePeriod::quarter: std::tie(m_from, m_to) = ExpensePeriods::quarterRange(m_fyStart, m_quarter); break;
+    case ExpensePeriod::fy: std::tie(m_from, m_to) = ExpensePeriods::fyRange(m_fyStart + m_fyOffset); break;
+    case ExpensePeriod::custom: break;
+    }
+}
+
+void ExpenseListFigures::setQuarter(int q, const QDateTime& now) {
+    if (q >= 1 && q <= 4) m_quarter = q;
+    applyPeriod(ExpensePeriod::quarter, now);
+}
+
+void ExpenseListFigures::setFyOffset(int offset, const QDateTime& now) {
+    if (offset <= 0 && offset >= -2) m_fyOffset = offset;
+    applyPeriod(ExpensePeriod::fy, now);
+}
+
+void ExpenseListFigures::setCustomRange(const QDate& first, const QDate& last) {
+    m_from = startOf(first);
+    m_to = startOf(last);
+    m_period = ExpensePeriod::custom;
+}
+
+QString ExpenseListFigures::periodTitle() const {
+    switch (m_period) {
+    case ExpensePeriod::today: return QStringLiteral("Today");
+    case ExpensePeriod::week: return QStringLiteral("Last 7 Days");
+    case ExpensePeriod::month: return english().toString(m_from.date(), QStringLiteral("MMMM yyyy"));
+    case ExpensePeriod::quarter:
+        return ExpensePeriods::qLabel(m_quarter) + QStringLiteral("  ·  ") + ExpensePeriods::fyLabel(m_fyStart);
+    case ExpensePeriod::fy: return ExpensePeriods::fyLabel(m_fyStart + m_fyOffset);
+    case ExpensePeriod::custom:
+        return english().toString(m_from.date(), QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ") +
+               english().toString(m_to.date(), QStringLiteral("dd MMM yyyy"));
+    }
+    return {};
+}
+
+void ExpenseListFigures::setLoaded(std::vector<Expense> expenses) {
+    expenses.erase(std::remove_if(expenses.begin(), expenses.end(), [](const Expense& e) { return e.isDeleted; }),
+                   expenses.end());
+    std::stable_sort(expenses.begin(), expenses.end(),
+                     [](const Expense& a, const Expense& b) { return a.expenseDate > b.expenseDate; });
+    m_expenses = std::move(expenses);
+}
+
+void ExpenseListFigures::clearFilters() {
+    m_search.clear();
+    m_category = kAll;
+}
+
+int ExpenseListFigures::categoryCount(const QString& category) const {
+    return int(std::count_if(m_expenses.begin(), m_expenses.end(),
+                             [&](const Expense& e) { return e.expenseCategory == category; }));
+}
+
+std::vector<Expense> ExpenseListFigures::filtered() const {
+    std::vector<Expense> out;
+    const QString needle = m_search.toLower();
+    for (const Expense& e : m_expenses) {
+        if (m_category != kAll && e.expenseCategory != m_category) continue;
+        if (!needle.isEmpty() && !holds(e.description, needle) && !holds(e.vendorName, needle) &&
+            !e.expenseCategory.toLower().contains(needle) && !holds(e.customCategory, needle) &&
+            !holds(e.referenceNo, needle))
+            continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+double ExpenseListFigures::filteredTotal() const {
+    double sum = 0.0;
+    for (const Expense& e : filtered()) sum += e.amount;
+    return sum;
+}
+
+std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const {
+    std::map<QDate, DayGroup, std::greater<>> byDay;
+    for (const Expense& e : filtered()) {
+        DayGroup& g = byDay[e.expenseDate.date()];
+        g.day = e.expenseDate.date();
+        g.expenses.push_back(e);
+        g.total += e.amount;
+    }
+    std::vector<DayGroup> out;
+    out.reserve(byDay.size());
+    for (auto& [day, group] : byDay) out.push_back(std::move(group));
+    return out;
+}
+
+QString ExpenseListFigures::groupLabel(const QDate& day, const QDate& today) {
+    if (day == today) return QStringLiteral("Today");
+    if (day == today.addDays(-1)) return QStringLiteral("Yesterday");
+    return english().toString(day, QStringLiteral("ddd, dd MMM"));
+}
+
+// ---- analysis ----
+
+double ExpenseListFigures::total() const {
+    double sum = 0.0;
+    for (const Expense& e : m_expenses) sum += e.amount;
+    return sum;
+}
+
+double ExpenseListFigures::average() const { return m_expenses.empty() ? 0.0 : total() / double(m_expenses.size()); }
+
+double ExpenseListFigures::largest() const {
+    if (m_expenses.empty()) return 0.0;
+    double most = m_expenses.front().amount;
+    for (const Expense& e : m_expenses) most = std::max(most, e.amount);
+    return most;
+}
+
+ExpenseListFigures::Totals ExpenseListFigures::categoryTotals() const {
+    Totals totals;
+    for (const Expense& e : m_expenses) addTo(totals, e.expenseCategory, e.amount);
+    std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return totals;
+}
+
+ExpenseListFigures::Totals ExpenseListFigures::modeTotals() const {
+    Totals totals;
+    for (const Expense& e : m_expenses) addTo(totals, e.paymentMode, e.amount);
+    return totals;
+}
+
+ExpenseListFigures::Totals ExpenseListFigures::monthlyTrend() const {
+    // Keyed by the month itself rather than its two-digit label, so a year's end sorts right.
+    std::map<std::pair<int, int>, double> byMonth;
+    for (const Expense& e : m_expenses) byMonth[{e.expenseDate.date().year(), e.expenseDate.date().month()}] += e.amount;
+    Totals out;
+    for (const auto& [month, sum] : byMonth)
+        out.emplace_back(english().toString(QDate(month.first, month.second, 1), QStringLiteral("MMM yy")), sum);
+    return out;
+}
+
+ExpenseListFigures::Totals ExpenseListFigures::quarterlyTrend() const {
+    const int y = m_fyStart + (m_period == ExpensePeriod::fy ? m_fyOffset : 0);
+    Totals out{{QStringLiteral("Q1\nApr-Jun"), 0.0},
+               {QStringLiteral("Q2\nJul-Sep"), 0.0},
+               {QStringLiteral("Q3\nOct-Dec"), 0.0},
+               {QStringLiteral("Q4\nJan-Mar"), 0.0}};
+    for (const Expense& e : m_expenses) {
+        const QDate d = e.expenseDate.date();
+        if (d.year() == y && d.month() >= 4) out[std::size_t((d.month() - 4) / 3)].second += e.amount;
+        else if (d.year() == y + 1 && d.month() <= 3) out[3].second += e.amount;
+    }
+    return out;
+}
+
+bool ExpenseListFigures::panelOffersTrend() const {
+    if (monthlyTrend().size() >= 2) return true;
+    const Totals quarters = quarterlyTrend();
+    return std::any_of(quarters.begin(), quarters.end(), [](const auto& q) { return q.second > 0; });
+}
+
+double ExpenseListFigures::share(double amount, double total) { return total > 0 ? amount / total : 0.0; }
+
+QString ExpenseListFigures::percent(double share) {
+    return QString::number(std::round(share * 100), 'f', 0) + QLatin1Char('%');
+}
+
+double ExpenseListFigures::barHeight(double value, double maxValue) {
+    const double h = maxValue > 0 ? value / maxValue * kBarFullHeight : 0.0;
+    return std::max(h, kBarMinHeight);
+}
+
+double ExpenseListFigures::monthChartMax(const Totals& trend) {
+    double most = 0.0;
+    for (const auto& m : trend) most = std::max(most, m.second);
+    return most;
+}
+
+double ExpenseListFigures::quarterChartMax(const Totals& trend) {
+    const double most = monthChartMax(trend);
+    return most > 0 ? most : 1.0;
+}

@@ -1,0 +1,456 @@
+// The expense list over a signed-in terminal's keyed database on a fixed device clock: its two
+// layouts, the filter across a period change, who may open an expense, the order of loads, a
+// failed load, and what its exports hold.
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <future>
+#include <gtest/gtest.h>
+
+#include "config/app_router.h"
+#include "database/app_database.h"
+#include "providers/app_context.h"
+#include "providers/expense_services.h"
+#include "screens/expenses/add_edit_expense_screen.h"
+#include "screens/expenses/expense_bar_chart.h"
+#include "screens/expenses/expense_list_exports.h"
+#include "screens/expenses/expense_list_screen.h"
+#include "services/expenses/expenses_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "support/app_context_fixture.h"
+#include "support/recording_file_services.h"
+#include "support/xlsx_reader.h"
+#include "utils/app_exception.h"
+#include "widgets/busy_button.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/elided_label.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("V1");
+const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30));
+
+class ExpenseListScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        terminal = std::make_unique<TestAppContext>();
+        terminal->clock->set(kNow);
+        ctx().setFileServices(&files);
+        router = std::make_unique<AppRouter>(RedirectRule{});
+        router->addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(router->view());
+        window->resize(1280, 800);
+        window->show();
+        router->go(QStringLiteral("/"));
+        signIn(QStringLiteral("admin"));
+    }
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        window.reset();
+        router.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        ctx().setFileServices(nullptr);
+        terminal.reset();
+    }
+
+    AppContext& ctx() { return **terminal; }
+    void signIn(const QString& role) {
+        ctx().auth().setCurrentUser(testUser(kVendor, role));
+        onWorker([&] { ctx().database().initialize(kVendor); });
+    }
+    Expense add(const QDateTime& date, const QString& category, double amount, const QString& description = {}) {
+        ExpensesService::NewExpense n;
+        n.expenseDate = date;
+        n.expenseCategory = category;
+        n.amount = amount;
+        n.paymentMode = QStringLiteral("cash");
+        if (!description.isEmpty()) n.description = description;
+        return onWorker([&] { return ctx().expenses().service().createExpense(n); });
+    }
+
+    // The list as the top screen, after its first load.
+    ExpenseListScreen* open(int width = 1280, ExpenseListScreen::Options options = {}) {
+        window->resize(width, 800);
+        screen = new ExpenseListScreen(ctx(), std::move(options));
+        router->pushScreen(screen);
+        settle();
+        return screen;
+    }
+    void settle() {
+        EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); })) << "the load never ended";
+        pump();
+    }
+    // Lets the rebuilt parts show and the replaced ones go.
+    static void pump() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <class T = QWidget>
+    std::vector<T*> shown(const QString& name) const {
+        std::vector<T*> out;
+        for (T* w : screen->findChildren<T*>(name))
+            if (w->isVisibleTo(screen)) out.push_back(w);
+        return out;
+    }
+    QToolButton* periodChip(const QString& label) const {
+        for (QToolButton* b : shown<QToolButton>("expensePeriodChip"))
+            if (b->property("label").toString() == label) return b;
+        return nullptr;
+    }
+    QToolButton* categoryChip(const QString& name) const {
+        for (QToolButton* b : shown<QToolButton>("expenseCategoryChip"))
+            if (b->property("category").toString() == name) return b;
+        return nullptr;
+    }
+    QString label(const QString& name) const {
+        auto* l = screen->findChild<QLabel*>(name);
+        return l ? l->text() : QString();
+    }
+    void runExport(void (ExpenseListScreen::*start)()) {
+        bool ended = false;
+        QObject::connect(screen, &ExpenseListScreen::exportFinished, [&ended] { ended = true; });
+        (screen->*start)();
+        ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000)) << "the export never ended";
+    }
+
+    std::unique_ptr<TestAppContext> terminal;
+    QTemporaryDir documents;
+    RecordingFileServices files{documents.path()};
+    std::unique_ptr<AppRouter> router;
+    std::unique_ptr<QWidget> window;
+    ExpenseListScreen* screen = nullptr;
+};
+
+TEST_F(ExpenseListScreenTest, BelowTenTwentyCardsAndThePanelFromItTheTableAndTheColumn) {
+    add(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), "Rent", 1234.5, "December rent");
+    open(1019);
+    EXPECT_FALSE(screen->isDesktop());
+    EXPECT_EQ(shown("expenseCard").size(), 1u);
+    EXPECT_EQ(shown("expenseAnalysis").size(), 1u);
+    EXPECT_TRUE(shown("expenseRow").empty());
+    EXPECT_EQ(label("expenseCountPill"), QStringLiteral("≣ 1 entries"));
+    EXPECT_EQ(label("expenseAveragePill"), QStringLiteral("∿ Avg ₹1,235"));
+    EXPECT_EQ(label("expenseMaxPill"), QStringLiteral("↗ Max ₹1,235"));
+    EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹1,234.50"));
+    const auto groups = shown("expenseGroupHeader");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->findChild<QLabel*>("label")->text(), QStringLiteral("Today"));
+
+    window->resize(1020, 800);
+    pump();
+    EXPECT_TRUE(screen->isDesktop());
+    EXPECT_TRUE(shown("expenseCard").empty());
+    EXPECT_EQ(shown("expenseRow").size(), 1u);
+    EXPECT_EQ(shown("expenseSummaryColumn").size(), 1u);
+    EXPECT_TRUE(shown("expenseAnalysis").empty());
+    EXPECT_EQ(shown<QLabel>("expenseTableTotal").at(0)->text(), QStringLiteral("₹1,234.50"));
+}
+
+TEST_F(ExpenseListScreenTest, AFilterOutlivesAPeriodWithoutItsCategoryUntilCleared) {
+    add(QDateTime(QDate(2026, 12, 10), QTime(9, 0)), "Rent", 15000);
+    add(QDateTime(QDate(2026, 12, 14), QTime(8, 0)), "Misc", 120);
+    open(900);
+    ASSERT_NE(categoryChip("Rent"), nullptr);
+    EXPECT_EQ(categoryChip("Rent")->property("count").toInt(), 1);
+    categoryChip("Rent")->click();
+    pump();
+    EXPECT_EQ(shown("expenseCard").size(), 1u);
+    EXPECT_EQ(shown<QLabel>("expenseFilterSummary").at(0)->text(), QStringLiteral("⧩ 1 of 2  ·  ₹15,000.00"));
+
+    periodChip("Today")->click();
+    settle();
+    EXPECT_EQ(screen->figures().category(), QStringLiteral("Rent"));
+    EXPECT_EQ(categoryChip("Rent"), nullptr) << "no rent today, so no chip";
+    const auto none = shown("expenseNoResults");
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0]->findChild<QLabel*>("heading")->text(), QStringLiteral("No Matches Found"));
+    EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹120.00")) << "the header counts the whole period";
+
+    shown<QPushButton>("clearFilters").at(0)->click();
+    pump();
+    EXPECT_EQ(screen->figures().category(), QStringLiteral("All"));
+    EXPECT_EQ(shown("expenseCard").size(), 1u);
+    EXPECT_TRUE(shown("expenseNoResults").empty());
+}
+
+TEST_F(ExpenseListScreenTest, WithoutTheRightNothingOpensAndNothingOffersToAdd) {
+    add(QDateTime(QDate(2026, 12, 12), QTime(9, 0)), "Telephone", 499);
+    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("cashier")));
+    ASSERT_FALSE(ctx().auth().hasPermission(ExpensesService::kManage));
+    open(900);
+    EXPECT_TRUE(shown("addExpenseButton").empty());
+    const auto cards = shown("expenseCard");
+    ASSERT_EQ(cards.size(), 1u);
+    const int depth = router->depth();
+    QTest::mouseClick(cards[0], Qt::LeftButton);
+    EXPECT_EQ(router->depth(), depth);
+
+    // A period without expenses shows the empty state, without its button.
+    periodChip("Today")->click();
+    settle();
+    const auto empty = shown("expenseEmptyState");
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0]->findChild<QLabel*>("body")->text(), QStringLiteral("No expenses recorded for Today."));
+    EXPECT_TRUE(shown("addFirstExpense").empty());
+}
+
+TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOpened) {
+    open(900);
+    ASSERT_EQ(shown("addExpenseButton").size(), 1u);
+    EXPECT_EQ(shown("addFirstExpense").size(), 1u);
+    shown<QPushButton>("addExpenseButton").at(0)->click();
+    auto* form = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
+    ASSERT_NE(form, nullptr);
+    form->amountField()->setText(QStringLiteral("250"));
+    form->save();
+    ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen && !screen->isLoading(); }));
+    pump();
+    const auto groups = shown("expenseGroupHeader");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->findChild<QLabel*>("label")->text(), QStringLiteral("Today"));
+    const auto cards = shown("expenseCard");
+    ASSERT_EQ(cards.size(), 1u);
+    const QString id = cards[0]->property("expenseId").toString();
+
+    // Once its journal entry is stored, the list reads again by itself and shows the green link.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto marks = shown("expenseJournalMark");
+        return marks.size() == 1 && marks[0]->property("linked").toBool();
+    })) << "the posted expense never showed its link";
+    EXPECT_EQ(shown("expenseJournalMark").at(0)->toolTip(), QStringLiteral("Linked to ledger"));
+    EXPECT_TRUE(onWorker([&] { return ctx().expenses().service().getExpenseById(id); })->journalEntryId.has_value());
+
+    QTest::mouseClick(shown("expenseCard").at(0), Qt::LeftButton);
+    auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isEdit());
+}
+
+TEST_F(ExpenseListScreenTest, ThePeriodChosenLastIsTheOneShown) {
+    add(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), "Misc", 10);
+    add(QDateTime(QDate(2026, 12, 10), QTime(9, 0)), "Rent", 20);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const QDateTime todayStart(kNow.date(), QTime(0, 0));
+    ExpensesService* service = &ctx().expenses().service();
+    ExpenseListScreen::Options options;
+    options.loader = [service, released, todayStart](const QDateTime& from, const QDateTime& to) {
+        if (from == todayStart) released.wait(); // the "Today" answer is held back
+        return service->getExpensesBetween(from, to);
+    };
+    open(900, std::move(options));
+    periodChip("Today")->click();
+    periodChip("Last 7 Days")->click();
+    settle();
+    EXPECT_EQ(screen->figures().count(), 2);
+    release.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->figures().count(), 2) << "the late answer for Today was dropped";
+    EXPECT_EQ(label("expensePeriodTitle"), QStringLiteral("Last 7 Days"));
+    EXPECT_EQ(label("expenseCountPill"), QStringLiteral("≣ 2 entries"));
+}
+
+TEST_F(ExpenseListScreenTest, AFailedLoadSaysWhyAndRetries) {
+    bool fail = true;
+    ExpensesService* service = &ctx().expenses().service();
+    ExpenseListScreen::Options options;
+    options.loader = [service, &fail](const QDateTime& from, const QDateTime& to) {
+        if (fail) throw AppException(QStringLiteral("The database is not open yet."));
+        return service->getExpensesBetween(from, to);
+    };
+    open(900, std::move(options));
+    EXPECT_EQ(screen->loadError(), QStringLiteral("The database is not open yet."));
+    EXPECT_EQ(shown<QLabel>("expenseLoadErrorText").at(0)->text(), QStringLiteral("The database is not open yet."));
+    EXPECT_TRUE(shown("expenseSearchBar").empty());
+    fail = false;
+    shown<QPushButton>("expenseRetry").at(0)->click();
+    settle();
+    EXPECT_TRUE(screen->loadError().isEmpty());
+    EXPECT_TRUE(shown("expenseLoadError").empty());
+    EXPECT_EQ(shown("expenseEmptyState").size(), 1u);
+}
+
+TEST_F(ExpenseListScreenTest, TheCustomRangeOffersTwentyTwentyToTodayAndReadsItsLastDayWhole) {
+    add(QDateTime(QDate(2026, 11, 3), QTime(23, 59, 59, 999)), "Misc", 70);
+    add(QDateTime(QDate(2026, 11, 4), QTime(0, 0)), "Misc", 80);
+    open(1280);
+    periodChip("Custom")->click();
+    DateRangeDialog* dialog = screen->customRangeDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->startCalendar()->minimumDate(), QDate(2020, 1, 1));
+    EXPECT_EQ(dialog->endCalendar()->maximumDate(), kNow.date());
+    dialog->choose(QDate(2026, 11, 1), QDate(2026, 11, 3));
+    dialog->accept();
+    settle();
+    EXPECT_EQ(screen->figures().period(), ExpensePeriod::custom);
+    EXPECT_EQ(label("expensePeriodTitle"), QStringLiteral("01 Nov 2026 – 03 Nov 2026"));
+    ASSERT_EQ(screen->figures().count(), 1);
+    EXPECT_DOUBLE_EQ(screen->figures().expenses()[0].amount, 70);
+}
+
+TEST_F(ExpenseListScreenTest, NineCategoriesGiveEightPanelRowsAndTheWholeColumn) {
+    const QStringList nine{"Rent", "Electricity", "Salary", "Transportation", "Maintenance",
+                           "Marketing", "Telephone", "Misc", "Custom"};
+    for (int i = 0; i < nine.size(); ++i) add(QDateTime(QDate(2026, 12, 1 + i), QTime(9, 0)), nine[i], 100.0 * (i + 1));
+    open(900);
+    EXPECT_EQ(shown("expenseCategoryLine").size(), 8u);
+    ASSERT_EQ(shown<QLabel>("expenseMoreCategories").size(), 1u);
+    EXPECT_EQ(shown<QLabel>("expenseMoreCategories")[0]->text(), QStringLiteral("+ 1 more"));
+
+    window->resize(1280, 800);
+    pump();
+    const auto lines = shown("expenseCategoryLine");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0]->property("name").toString(), QStringLiteral("Custom")) << "largest first";
+    // A tap on a line filters the table; the column keeps describing the whole period.
+    QTest::mouseClick(lines[0], Qt::LeftButton);
+    pump();
+    EXPECT_EQ(screen->figures().category(), QStringLiteral("Custom"));
+    EXPECT_EQ(shown("expenseRow").size(), 1u);
+    EXPECT_EQ(shown<QLabel>("expenseTableTotal").at(0)->text(), QStringLiteral("₹900.00"));
+    EXPECT_EQ(shown("expenseCategoryLine").size(), 9u);
+    QTest::mouseClick(shown("expenseCategoryLine")[0], Qt::LeftButton);
+    EXPECT_EQ(screen->figures().category(), QStringLiteral("All")) << "a second tap clears the filter";
+}
+
+TEST_F(ExpenseListScreenTest, TableRowsMarkTheirPostingAndOpenOnlyForAManager) {
+    Expense posted(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    posted.expenseId = QStringLiteral("E-POSTED");
+    posted.expenseCategory = QStringLiteral("Custom");
+    posted.customCategory = QStringLiteral("Festival");
+    posted.amount = 300;
+    posted.journalEntryId = QStringLiteral("JE-1");
+    Expense pending(QDateTime(QDate(2026, 12, 11), QTime(9, 0)));
+    pending.expenseId = QStringLiteral("E-PENDING");
+    pending.expenseCategory = QStringLiteral("Rent");
+    pending.amount = 200;
+    ExpenseListScreen::Options options;
+    options.loader = [posted, pending](const QDateTime&, const QDateTime&) {
+        return std::vector<Expense>{pending, posted};
+    };
+    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("cashier")));
+    open(1280, std::move(options));
+    const auto rows = shown("expenseRow");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->property("expenseId").toString(), QStringLiteral("E-POSTED")) << "newest first";
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("category")->text(), QStringLiteral("Custom\nFestival"));
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("expenseJournalMark")->toolTip(), QStringLiteral("Journal entry linked"));
+    EXPECT_EQ(rows[1]->findChild<QLabel*>("expenseJournalMark")->toolTip(), QStringLiteral("Pending journal sync"));
+    const int depth = router->depth();
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(router->depth(), depth) << "a cashier's rows do not open";
+
+    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("admin")));
+    screen->reload();
+    settle();
+    QTest::mouseClick(shown("expenseRow").at(1), Qt::LeftButton);
+    auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->category(), QStringLiteral("Rent"));
+}
+
+// ---- exports ----
+
+TEST_F(ExpenseListScreenTest, TheWorkbookHoldsTheFilteredRowsWithNumericAmounts) {
+    Expense custom = add(QDateTime(QDate(2026, 12, 9), QTime(9, 0)), "Custom", 450.25, "Diwali lights");
+    custom.customCategory = QStringLiteral("Festival");
+    custom.vendorName = QStringLiteral("Lakshmi Electricals");
+    onWorker([&] { ctx().expenses().service().updateExpense(custom); });
+    add(QDateTime(QDate(2026, 12, 8), QTime(9, 0)), "Rent", 15000);
+    open(1280);
+    screen->setCategory(QStringLiteral("Custom"));
+    runExport(&ExpenseListScreen::exportExcel);
+    ASSERT_EQ(files.opened.size(), 1u);
+    const XlsxReader::Book book = XlsxReader::read(files.opened[0]);
+    EXPECT_EQ(book.text("A3"), QStringLiteral("Expenses · December 2026"));
+    EXPECT_EQ(book.text("F6"), QStringLiteral("Amount (₹)"));
+    EXPECT_EQ(book.text("A7"), QStringLiteral("09/12/2026"));
+    EXPECT_EQ(book.text("B7"), QStringLiteral("Custom (Festival)"));
+    EXPECT_EQ(book.text("D7"), QStringLiteral("Lakshmi Electricals"));
+    EXPECT_EQ(book.cells.value("F7").type, QStringLiteral("n"));
+    EXPECT_EQ(book.text("F7"), QStringLiteral("450.25"));
+    EXPECT_FALSE(book.has("A8"));
+    EXPECT_EQ(book.text("A9"), QStringLiteral("Total: ₹450.25  |  Count: 1"));
+    EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹15,450.25")) << "the filter leaves the period's total";
+}
+
+TEST_F(ExpenseListScreenTest, ASearchMatchingNothingExportsTheHeaderRowAndZero) {
+    add(QDateTime(QDate(2026, 12, 9), QTime(9, 0)), "Rent", 500);
+    open(1280);
+    screen->searchField()->setText(QStringLiteral("no such payee"));
+    pump();
+    EXPECT_EQ(shown("expenseNoResults").size(), 1u);
+    QString totalSpent;
+    for (QWidget* stat : shown("expenseDeskStat"))
+        if (stat->property("caption").toString() == QLatin1String("Total Spent")) totalSpent = stat->property("value").toString();
+    EXPECT_EQ(totalSpent, QStringLiteral("₹500.00")) << "the summary column keeps the whole period";
+    runExport(&ExpenseListScreen::exportExcel);
+    ASSERT_EQ(files.opened.size(), 1u);
+    const XlsxReader::Book book = XlsxReader::read(files.opened[0]);
+    EXPECT_EQ(book.text("A6"), QStringLiteral("Date"));
+    EXPECT_FALSE(book.has("A7"));
+    EXPECT_EQ(book.text("A8"), QStringLiteral("Total: ₹0.00  |  Count: 0"));
+
+    const ExpenseListExports::PdfTable pdf = ExpenseListExports::pdf(screen->figures());
+    EXPECT_TRUE(pdf.rows.empty());
+    EXPECT_EQ(pdf.headers.size(), 5);
+    EXPECT_EQ(pdf.footer, QStringLiteral("Total: ₹0.00  |  Entries: 0"));
+}
+
+TEST(ExpenseListExportTables, ThePdfIsTheShortFormAndTheWorkbookTheFullOne) {
+    const QDateTime now(QDate(2027, 2, 10), QTime(12, 0));
+    ExpenseListFigures f(now);
+    f.setQuarter(3, now);
+    Expense e(QDateTime(QDate(2026, 11, 5), QTime(14, 0)));
+    e.expenseCategory = QStringLiteral("Custom");
+    e.customCategory = QStringLiteral("Pooja");
+    e.amount = 123456.5;
+    e.paymentMode = QStringLiteral("cheque");
+    Expense rent(QDateTime(QDate(2026, 10, 1), QTime(9, 0)));
+    rent.expenseCategory = QStringLiteral("Rent");
+    rent.amount = 10;
+    rent.paymentMode = QStringLiteral("bank_transfer");
+    rent.description = QStringLiteral("October");
+    f.setLoaded({rent, e});
+
+    const ExpenseListExports::PdfTable pdf = ExpenseListExports::pdf(f);
+    EXPECT_EQ(pdf.title, QStringLiteral("Expense Report · Q3 Oct–Dec  ·  FY 26-27"));
+    EXPECT_EQ(pdf.subtitle, QStringLiteral("01 Oct 2026 — 31 Dec 2026"));
+    EXPECT_EQ(pdf.columnWidths, (std::vector<double>{1.0, 1.2, 2.5, 1.0, 1.4}));
+    ASSERT_EQ(pdf.rows.size(), 2u);
+    EXPECT_EQ(pdf.rows[0], QStringList({"05 Nov", "Custom", "", "cheque", "₹1,23,456.50"}));
+    EXPECT_EQ(pdf.rows[1], QStringList({"01 Oct", "Rent", "October", "Bank", "₹10.00"}));
+    EXPECT_EQ(pdf.footer, QStringLiteral("Total: ₹1,23,466.50  |  Entries: 2"));
+
+    const ExpenseListExports::WorkbookTable book = ExpenseListExports::workbook(f);
+    EXPECT_EQ(book.title, QStringLiteral("Expenses · Q3 Oct–Dec  ·  FY 26-27"));
+    ASSERT_EQ(book.rows.size(), 2u);
+    EXPECT_EQ(std::get<QString>(book.rows[0][0]), QStringLiteral("05/11/2026"));
+    EXPECT_EQ(std::get<QString>(book.rows[0][1]), QStringLiteral("Custom (Pooja)"));
+    EXPECT_DOUBLE_EQ(std::get<double>(book.rows[0][5]), 123456.5);
+    EXPECT_EQ(book.summaryLine, QStringLiteral("Total: ₹1,23,466.50  |  Count: 2"));
+}
+
+TEST(ExpenseBarChartHeights, AllZeroQuartersStandAtTheMinimum) {
+    ExpenseBarChart chart({{"Q1", 0, Qt::red}, {"Q2", 0, Qt::red}, {"Q3", 0, Qt::red}, {"Q4", 0, Qt::red}},
+                          ExpenseListFigures::quarterChartMax({{"Q1", 0}, {"Q2", 0}, {"Q3", 0}, {"Q4", 0}}));
+    EXPECT_EQ(chart.barHeights(), (std::vector<double>{2, 2, 2, 2}));
+    ExpenseBarChart months({{"Nov 26", 50, Qt::red}, {"Dec 26", 200, Qt::red}}, 200);
+    EXPECT_EQ(months.barHeights(), (std::vector<double>{20, 80}));
+}
+
+} // namespace
