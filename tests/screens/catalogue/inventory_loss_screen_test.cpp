@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 
@@ -226,10 +227,13 @@ TEST_F(InventoryLossScreenTest, ARefreshDuringAFurtherPageListsNoRowTwice) {
     ASSERT_EQ(atReload.size(), 50);
     EXPECT_EQ(atReload.front(), QStringLiteral("E000"));
     EXPECT_EQ(atReload.back(), QStringLiteral("E049"));
-    // Scrolling on brings the rest once; the list may take a few turns to lay its rows out, so it is
-    // scrolled again until the further page is in or there is none.
+    // Scrolling on brings the rest once. The reload may leave the bar at its end already, where a
+    // further move to the end changes nothing; a user scrolls back a little and on again, and the
+    // list may take a few turns to lay its rows out, so this goes on until the page is in.
     processEventsUntil([&] {
         if (s->expiredBatches().size() >= 60 || !s->hasMore(InventoryLossScreen::expiredTab)) return true;
+        QScrollBar* bar = s->scrollArea(InventoryLossScreen::expiredTab)->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
         scrollExpiredToEnd(s);
         return false;
     });
