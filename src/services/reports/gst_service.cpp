@@ -68,13 +68,21 @@ bool GstService::readsFromCloud(int month, int year) const {
 
 void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
     AppDatabase& db = *m_deps.session.database();
-    for (const InvoiceRow& row : db.invoiceDao().getInvoicesInDateRange(vendorId, d.from, d.to))
-        d.invoices.push_back(InvoiceRowMapper::toModel(row));
+    // A year is twelve of these: the rows become records as they are read, never held twice.
+    db.invoiceDao().forEachInvoiceInDateRange(vendorId, d.from, d.to, [&d](InvoiceRow&& row) {
+        d.invoices.push_back(InvoiceRowMapper::toModelMoved(std::move(row)));
+    });
     QStringList ids;
+    ids.reserve(qsizetype(d.invoices.size()));
     for (const Invoice& i : d.invoices) ids << i.invoiceId;
+    d.invoiceLines.reserve(ids.size());
     if (!ids.isEmpty())
-        for (const InvoiceLineItemRow& row : db.invoiceDao().getLineItemsForInvoices(vendorId, ids))
-            d.invoiceLines[row.invoiceId].push_back(InvoiceLineItemRowMapper::toModel(row));
+        db.invoiceDao().forEachLineItemForInvoices(vendorId, ids, [&d](InvoiceLineItemRow&& row) {
+            InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
+            auto& lines = d.invoiceLines[line.invoiceId];
+            if (lines.empty()) lines.reserve(8); // a bill seldom has more
+            lines.push_back(std::move(line));
+        });
 
     for (const SalesReturnRow& row : db.returnsDao().getSalesReturnsInDateRange(vendorId, d.from, d.to))
         d.salesReturns.push_back(SalesReturnRowMapper::toModel(row));

@@ -123,6 +123,21 @@ TEST_F(GstWorkbooksTest, Gstr1PlacesEachBillAndRefusesAnInterStateBillWithoutOne
     EXPECT_EQ(failureOf([&] { books->exportGstr3B(GstReportData(3, 2025), 0, 0); }), AppErrorHandler::kForbidden);
 }
 
+TEST_F(GstWorkbooksTest, Gstr1OfAnOldMonthComesFromTheCloudAndNeedsTheNetwork) {
+    addProduct(QStringLiteral("P1"), 12);
+    storeInCloud(bill(QStringLiteral("OLD-1"), at(2024, 3, 6), {{100, 12}}));
+    store(bill(QStringLiteral("LOCAL-1"), at(2024, 3, 7), {{999, 12}}));
+    clock.set(GstPeriodDocuments::monthStart(3, 2024).addDays(541));
+    const XlsxReader::Book b2cs = XlsxReader::read(books->exportGstr1(3, 2024), 2);
+    EXPECT_EQ(b2cs.lastRow, 2);
+    EXPECT_DOUBLE_EQ(number(b2cs, "E2"), 100);
+
+    online = false;
+    const int before = int(QDir(documents.path()).entryList(QDir::Files).size());
+    EXPECT_EQ(failureOf([&] { books->exportGstr1(3, 2024); }), GstService::kOffline);
+    EXPECT_EQ(int(QDir(documents.path()).entryList(QDir::Files).size()), before);
+}
+
 TEST_F(GstWorkbooksTest, Gstr3BRoundsEachCellAndAddsTheRoundedCellsInItsTotal) {
     GstReportData report(3, 2025);
     report.outputCgst = 0.004;
