@@ -6,6 +6,7 @@
 
 #include "services/documents/gst_workbooks.h"
 #include "services/reports/gst_fixture.h"
+#include "support/app_context_fixture.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
 #include "utils/error_handler.h"
@@ -124,17 +125,20 @@ TEST_F(GstWorkbooksTest, Gstr1PlacesEachBillAndRefusesAnInterStateBillWithoutOne
 }
 
 TEST_F(GstWorkbooksTest, Gstr1OfAnOldMonthComesFromTheCloudAndNeedsTheNetwork) {
+    // Like the screen, the export runs off the GUI thread (which refuses network calls).
     addProduct(QStringLiteral("P1"), 12);
-    storeInCloud(bill(QStringLiteral("OLD-1"), at(2024, 3, 6), {{100, 12}}));
+    const Invoice old = bill(QStringLiteral("OLD-1"), at(2024, 3, 6), {{100, 12}});
+    onWorker([&] { storeInCloud(old); });
     store(bill(QStringLiteral("LOCAL-1"), at(2024, 3, 7), {{999, 12}}));
     clock.set(GstPeriodDocuments::monthStart(3, 2024).addDays(541));
-    const XlsxReader::Book b2cs = XlsxReader::read(books->exportGstr1(3, 2024), 2);
+    const QString path = onWorker([&] { return books->exportGstr1(3, 2024); });
+    const XlsxReader::Book b2cs = XlsxReader::read(path, 2);
     EXPECT_EQ(b2cs.lastRow, 2);
     EXPECT_DOUBLE_EQ(number(b2cs, "E2"), 100);
 
     online = false;
     const int before = int(QDir(documents.path()).entryList(QDir::Files).size());
-    EXPECT_EQ(failureOf([&] { books->exportGstr1(3, 2024); }), GstService::kOffline);
+    EXPECT_EQ(onWorker([&] { return failureOf([&] { books->exportGstr1(3, 2024); }); }), GstService::kOffline);
     EXPECT_EQ(int(QDir(documents.path()).entryList(QDir::Files).size()), before);
 }
 
