@@ -9,6 +9,7 @@
 #include "providers/books_services.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
+#include "providers/report_services.h"
 #include "providers/customer_services.h"
 #include "providers/expense_services.h"
 #include "providers/home_services.h"
@@ -60,6 +61,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_customers = std::make_unique<CustomerServices>(*m_registry, *this);
     m_billing = std::make_unique<BillingServices>(*m_registry, *this);
     m_expenses = std::make_unique<ExpenseServices>(*m_registry, *this);
+    m_reports = std::make_unique<ReportServices>(*m_registry, *this);
     m_staff = std::make_unique<StaffServices>(*m_registry, *this);
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);

@@ -26,6 +26,7 @@ class DeviceIdService;
 class DirectiveService;
 class ExpenseServices;
 class FoundationServices;
+class GstWorkbooks;
 class HomeServices;
 class InventoryServices;
 class NavigationIndex;
@@ -35,6 +36,7 @@ class Preferences;
 class PrintSettingsService;
 class PrintingService;
 class PurchasingServices;
+class ReportServices;
 class FileServices;
 class RouterNotifier;
 class SecureStorageWrapper;
@@ -126,6 +128,8 @@ public:
     CustomerServices& customers() { return *m_customers; }
     BillingServices& billing() { return *m_billing; }
     ExpenseServices& expenses() { return *m_expenses; }
+    // The GST figures of a period.
+    ReportServices& reports() { return *m_reports; }
     // Staff records, attendance, leave and payroll.
     StaffServices& staff() { return *m_staff; }
     // The settings hub: the repair jobs as its cards run them.
@@ -152,6 +156,9 @@ public:
     // The bills on paper. Defined with the documents library (providers/app_context_documents.cpp),
     // which draws with Qt Gui: reachable from that library and the layers above it.
     PdfService& pdf();
+    // The GSTR-1 and GSTR-3B workbooks, through the registered file services. Defined with the
+    // documents library like pdf().
+    GstWorkbooks& gstWorkbooks();
     CertificatePinner& certificatePinner();
     AuthNotifier& authState();
     ConnectivityNotifier& connectivity();
@@ -214,6 +221,7 @@ private:
     std::unique_ptr<CustomerServices> m_customers;
     std::unique_ptr<BillingServices> m_billing;
     std::unique_ptr<ExpenseServices> m_expenses;
+    std::unique_ptr<ReportServices> m_reports;
     std::unique_ptr<StaffServices> m_staff;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;
@@ -226,4 +234,5 @@ private:
     PrintingService* m_printing = nullptr;
     FileServices* m_files = nullptr;
     PdfService* m_pdf = nullptr;
+    GstWorkbooks* m_gstWorkbooks = nullptr;
 };

@@ -3,10 +3,13 @@
 // this.
 #include "providers/app_context.h"
 #include "providers/customer_services.h"
+#include "providers/report_services.h"
 #include "providers/service_registry.h"
 #include "services/customers/customer_service.h"
+#include "services/documents/gst_workbooks.h"
 #include "services/documents/pdf_service.h"
 #include "services/documents/print_settings_service.h"
+#include "services/session/auth_service.h"
 
 PdfService& AppContext::pdf() {
     return m_registry->lazy(m_pdf, [this] {
@@ -14,5 +17,14 @@ PdfService& AppContext::pdf() {
             const std::optional<Customer> customer = customers().customers().getCustomer(customerId);
             return customer ? customer->state : std::nullopt;
         });
+    });
+}
+
+GstWorkbooks& AppContext::gstWorkbooks() {
+    return m_registry->lazy(m_gstWorkbooks, [this] {
+        AuthService* auth = &this->auth();
+        return std::make_unique<GstWorkbooks>(
+            reports().gst(), [this] { return fileServices(); },
+            [auth](const QString& key) { return auth->hasPermission(key); });
     });
 }

@@ -39,7 +39,7 @@ inline QByteArray member(const QString& file, const QString& name) {
     return unzip.readAllStandardOutput();
 }
 
-inline Book read(const QString& file) {
+inline Book read(const QString& file, int sheet = 1) {
     Book book;
     {
         QXmlStreamReader xml(member(file, QStringLiteral("xl/workbook.xml")));
@@ -85,7 +85,7 @@ inline Book read(const QString& file) {
                 cellFormats.push_back(xml.attributes().value(QLatin1String("numFmtId")).toInt());
         }
     }
-    QXmlStreamReader xml(member(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QXmlStreamReader xml(member(file, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)));
     QString ref;
     Cell cell;
     while (!xml.atEnd()) {

@@ -8,6 +8,7 @@
 #include "bill_samples.h"
 #include "models/print_settings.h"
 #include "export_samples.h"
+#include "gst_samples.h"
 #include "services/documents/engine/test_print.h"
 
 namespace {
@@ -61,5 +62,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(path));
     }
     if (!writeBillSamples(dir, now)) return 1;
+    if (!writeGstSamples(dir, now)) return 1;
     return writeExportSamples(dir) ? 0 : 1;
 }

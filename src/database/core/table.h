@@ -11,6 +11,7 @@
 #include "utils/ordered_json.h"
 
 class Database;
+class RowView;
 
 // The column every shop-owned row names its shop by.
 inline const QString kVendorColumn = QStringLiteral("vendor_id");
@@ -194,6 +195,8 @@ public:
         COLUMNS(QUARNO_ROW_FIELD)                                                                                      \
         static const TableSchema& schema();                                                                            \
         static RowName read(const ResultRow& row, const QString& tablePrefix = QString());                             \
+        /* The row a query stands on, its columns in the schema's order (the select list). */                          \
+        static RowName readInOrder(const RowView& row);                                                                \
         template <class F>                                                                                             \
         void forEachField(F&& f) const {                                                                               \
             int i_ = 0;                                                                                                \

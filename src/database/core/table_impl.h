@@ -3,6 +3,7 @@
 // Included only by the .cpp file that defines a table: the generic bodies of the row and
 // partial-write records, instantiated once per table.
 
+#include "database/core/row_view.h"
 #include "database/core/table.h"
 
 namespace table_impl {
@@ -102,6 +103,30 @@ Row readRow(const ResultRow& result, const QString& tablePrefix) {
     return row;
 }
 
+// The same reading by position: the query selected the schema's columns in order, so no label is
+// looked up and no row is copied before its fields are filled.
+template <class Row>
+Row readRowInOrder(const RowView& view) {
+    const TableSchema& schema = Row::schema();
+    Row row;
+    row.forEachField([&](int i, auto& field, auto kind) {
+        using K = decltype(kind);
+        const ColumnInfo& column = schema.columns[std::size_t(i)];
+        const SqlValue value = i < view.size() ? view.value(i) : SqlValue();
+        if (value.isNull()) {
+            if constexpr (K::nullable) {
+                field = std::nullopt;
+                return;
+            } else {
+                throw RowReadException(QStringLiteral("Null check operator used on a null value: %1.%2 is NULL")
+                                           .arg(schema.sqlName, column.sqlName));
+            }
+        }
+        field = K::fromSql(value, column, schema.sqlName);
+    });
+    return row;
+}
+
 template <class Row>
 OrderedJson rowToJson(const Row& row) {
     const auto& columns = Row::schema().columns;
@@ -185,6 +210,7 @@ std::size_t columnMapHash(const ColumnMap& map);
     RowName RowName::read(const ResultRow& row, const QString& tablePrefix) {                                          \
         return table_impl::readRow<RowName>(row, tablePrefix);                                                         \
     }                                                                                                                  \
+    RowName RowName::readInOrder(const RowView& row) { return table_impl::readRowInOrder<RowName>(row); }              \
     ColumnMap RowName::toColumns(bool) const { return table_impl::rowToColumns(*this); }                               \
     OrderedJson RowName::toJson() const { return table_impl::rowToJson(*this); }                                       \
     QString RowName::toString() const { return table_impl::rowToString(*this); }                                       \

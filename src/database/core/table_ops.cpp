@@ -70,6 +70,13 @@ std::vector<ResultRow> selectRows(Database& db, const TableSchema& schema, const
     return db.query(sql, params);
 }
 
+void selectRowsEach(Database& db, const TableSchema& schema, const QString& tail, const SqlParams& params,
+                    const std::function<void(const RowView&)>& onRow) {
+    QString sql = QStringLiteral("SELECT ") + schema.selectList() + QStringLiteral(" FROM \"") + schema.sqlName + u'"';
+    if (!tail.isEmpty()) sql += u' ' + tail;
+    db.queryEach(sql, params, onRow);
+}
+
 qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params) {
     QString sql = QStringLiteral("DELETE FROM \"") + schema.sqlName + u'"';
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
@@ -103,10 +110,11 @@ std::vector<SqlValue> textValues(const QStringList& keys) {
     return out;
 }
 
-std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
-                                    const std::vector<SqlValue>& keys, const QString& extraWhere,
-                                    const SqlParams& extraParams) {
-    std::vector<ResultRow> rows;
+namespace {
+
+// Each chunk of at most 500 distinct keys as the tail of a select and its parameters.
+void forEachInChunk(const QString& column, const std::vector<SqlValue>& keys, const QString& extraWhere,
+                    const SqlParams& extraParams, const std::function<void(const QString&, const SqlParams&)>& run) {
     const std::vector<SqlValue> distinct = distinctValues(keys);
     for (std::size_t start = 0; start < distinct.size(); start += kInListChunk) {
         const std::size_t end = std::min(distinct.size(), start + kInListChunk);
@@ -115,10 +123,28 @@ std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, con
         params.insert(params.end(), distinct.begin() + qsizetype(start), distinct.begin() + qsizetype(end));
         QString where = extraWhere.isEmpty() ? QString() : u'(' + extraWhere + QStringLiteral(") AND ");
         where += quoted(column) + QStringLiteral(" IN (") + marks + u')';
-        auto chunk = selectRows(db, schema, QStringLiteral("WHERE ") + where, params);
-        rows.insert(rows.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+        run(QStringLiteral("WHERE ") + where, params);
     }
+}
+
+} // namespace
+
+std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
+                                    const std::vector<SqlValue>& keys, const QString& extraWhere,
+                                    const SqlParams& extraParams) {
+    std::vector<ResultRow> rows;
+    forEachInChunk(column, keys, extraWhere, extraParams, [&](const QString& tail, const SqlParams& params) {
+        auto chunk = selectRows(db, schema, tail, params);
+        rows.insert(rows.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+    });
     return rows;
+}
+
+void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
+                      const QString& extraWhere, const SqlParams& extraParams,
+                      const std::function<void(const RowView&)>& onRow) {
+    forEachInChunk(column, keys, extraWhere, extraParams,
+                   [&](const QString& tail, const SqlParams& params) { selectRowsEach(db, schema, tail, params, onRow); });
 }
 
 QString keyWhere(const TableSchema& schema, bool withVendor) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "database/core/database.h"
+#include "database/core/row_view.h"
 #include "database/core/table.h"
 
 // Statements over declared tables. Every value is bound; the SQL text around them comes from the
@@ -20,11 +22,17 @@ qint64 updateColumns(Database& db, const TableSchema& schema, const ColumnMap& m
 std::vector<ResultRow> selectRows(Database& db, const TableSchema& schema, const QString& tail,
                                   const SqlParams& params);
 qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where, const SqlParams& params);
+// The same selects handing each row to `onRow` as it is stepped (the schema's columns in order).
+void selectRowsEach(Database& db, const TableSchema& schema, const QString& tail, const SqlParams& params,
+                    const std::function<void(const RowView&)>& onRow);
 // Selects rows whose `column` is one of `keys`: the keys are de-duplicated (first place kept) and
 // sent in chunks of 500 bound values; `extraWhere` is ANDed in, before the IN list's values.
 std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
                                     const std::vector<SqlValue>& keys, const QString& extraWhere,
                                     const SqlParams& extraParams);
+void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
+                      const QString& extraWhere, const SqlParams& extraParams,
+                      const std::function<void(const RowView&)>& onRow);
 // "?, ?, ?": one bound-value mark per value of an IN list.
 QString placeholders(std::size_t count);
 std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values);
@@ -78,7 +86,7 @@ qint64 updateChangedByRowId(Database& db, const Record& record, const Row& store
 template <class Row>
 std::vector<Row> select(Database& db, const QString& tail = QString(), const SqlParams& params = {}) {
     std::vector<Row> rows;
-    for (const ResultRow& r : selectRows(db, Row::schema(), tail, params)) rows.push_back(Row::read(r));
+    selectRowsEach(db, Row::schema(), tail, params, [&rows](const RowView& r) { rows.push_back(Row::readInOrder(r)); });
     return rows;
 }
 
@@ -95,8 +103,8 @@ template <class Row>
 std::vector<Row> selectIn(Database& db, const QString& column, const std::vector<SqlValue>& keys,
                           const QString& extraWhere = QString(), const SqlParams& extraParams = {}) {
     std::vector<Row> rows;
-    for (const ResultRow& r : selectRowsIn(db, Row::schema(), column, keys, extraWhere, extraParams))
-        rows.push_back(Row::read(r));
+    selectRowsInEach(db, Row::schema(), column, keys, extraWhere, extraParams,
+                     [&rows](const RowView& r) { rows.push_back(Row::readInOrder(r)); });
     return rows;
 }
 

@@ -164,6 +164,13 @@ std::vector<InvoiceLineItemRow> InvoiceDao::getLineItemsForInvoices(const QStrin
                                              QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
+void InvoiceDao::forEachLineItemForInvoices(const QString& vendorId, const QStringList& invoiceIds,
+                                            const std::function<void(InvoiceLineItemRow&&)>& visit) {
+    sql::selectRowsInEach(conn(), InvoiceLineItemRow::schema(), QStringLiteral("invoice_id"), sql::textValues(invoiceIds),
+                          QStringLiteral("\"vendor_id\" = ?"), {vendorId},
+                          [&visit](const RowView& r) { visit(InvoiceLineItemRow::readInOrder(r)); });
+}
+
 std::vector<PaymentRow> InvoiceDao::getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds) {
     return sql::selectIn<PaymentRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
                                      QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
@@ -289,11 +296,18 @@ std::vector<InvoiceRow> InvoiceDao::getInvoicesForCustomer(const QString& vendor
 
 std::vector<InvoiceRow> InvoiceDao::getInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                            const QDateTime& to) {
-    return sql::select<InvoiceRow>(
-        conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
-                       "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
-        {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)});
+    std::vector<InvoiceRow> rows;
+    forEachInvoiceInDateRange(vendorId, from, to, [&rows](InvoiceRow&& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void InvoiceDao::forEachInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                           const std::function<void(InvoiceRow&&)>& visit) {
+    sql::selectRowsEach(conn(), InvoiceRow::schema(),
+                        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
+                                       "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+                        {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)},
+                        [&visit](const RowView& r) { visit(InvoiceRow::readInOrder(r)); });
 }
 
 std::vector<InvoiceRow> InvoiceDao::getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,

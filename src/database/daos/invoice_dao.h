@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QSet>
 #include <QStringList>
 #include <optional>
@@ -80,6 +82,9 @@ public:
     std::vector<InvoiceLineItemRow> getLineItemsForInvoice(const QString& vendorId, const QString& invoiceId);
     // Id lists are de-duplicated and sent 500 to a query.
     std::vector<InvoiceLineItemRow> getLineItemsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
+    // The same lines handed over one at a time as they are read (readers of whole periods).
+    void forEachLineItemForInvoices(const QString& vendorId, const QStringList& invoiceIds,
+                                    const std::function<void(InvoiceLineItemRow&&)>& visit);
     std::vector<PaymentRow> getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
     // Deleted payments too.
     std::vector<PaymentRow> getAllPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
@@ -105,6 +110,8 @@ public:
                                            const InvoiceSearchPage& page = {});
     // Both ends of each range are included; drafts and cancelled invoices are left out.
     std::vector<InvoiceRow> getInvoicesInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
+    void forEachInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                   const std::function<void(InvoiceRow&&)>& visit);
     std::vector<InvoiceRow> getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                          const QDateTime& to);
     std::vector<InvoiceRow> getUserInvoicesInDateRange(const QString& vendorId, const QString& userId,

@@ -64,69 +64,78 @@ InvoicesCompanion InvoiceMapper::toCompanion(const Invoice& i) {
     return c;
 }
 
-Invoice InvoiceRowMapper::toModel(const InvoiceRow& r) {
+namespace {
+template <class R>
+Invoice invoiceFromRow(R&& r) {
     Invoice i(r.createdAt);
-    i.invoiceId = r.invoiceId;
-    i.vendorId = r.vendorId;
-    i.invoiceNo = r.invoiceNo;
-    i.userId = r.userId;
-    i.invoiceDate = r.invoiceDate;
-    i.invoiceType = r.invoiceType;
-    i.status = r.status;
-    i.paymentStatus = r.paymentStatus;
-    i.customerId = r.customerId;
-    i.customerName = r.customerName;
-    i.customerPhone = r.customerPhone;
-    i.customerEmail = r.customerEmail;
-    i.customerGst = r.customerGst;
-    i.deliveryAddress = r.deliveryAddress;
-    i.deliveryCity = r.deliveryCity;
-    i.deliveryState = r.deliveryState;
-    i.deliveryPincode = r.deliveryPincode;
-    i.deliveryLatitude = r.deliveryLatitude;
-    i.deliveryLongitude = r.deliveryLongitude;
-    i.subtotal = r.subtotal;
-    i.cgst = r.cgst;
-    i.sgst = r.sgst;
-    i.igst = r.igst;
-    i.discount = r.discount;
-    i.deliveryCharges = r.deliveryCharges;
-    i.roundOff = r.roundOff;
-    i.totalAmount = r.totalAmount;
-    i.paymentMode = r.paymentMode;
-    i.paidAmount = r.paidAmount;
-    i.balanceAmount = r.balanceAmount;
-    i.bankAccountId = r.bankAccountId;
-    i.bankAccountName = r.bankAccountName;
-    i.deliveryPersonId = r.deliveryPersonId;
-    i.deliveryPersonName = r.deliveryPersonName;
-    i.estimatedDeliveryTime = r.estimatedDeliveryTime;
-    i.actualDeliveryTime = r.actualDeliveryTime;
-    i.pickerUserId = r.pickerUserId;
-    i.pickerUserName = r.pickerUserName;
-    i.customerNotes = r.customerNotes;
-    i.internalNotes = r.internalNotes;
-    i.deliveryNotes = r.deliveryNotes;
-    i.rejectionReason = r.rejectionReason;
-    i.createdAt = r.createdAt;
-    i.confirmedAt = r.confirmedAt;
-    i.pickingStartedAt = r.pickingStartedAt;
-    i.pickedAt = r.pickedAt;
-    i.dispatchedAt = r.dispatchedAt;
-    i.deliveredAt = r.deliveredAt;
-    i.completedAt = r.completedAt;
-    i.cancelledAt = r.cancelledAt;
-    i.lastModifiedAt = r.lastModifiedAt;
-    i.lastModifiedBy = r.lastModifiedBy;
-    i.lastSyncedAt = r.lastSyncedAt;
-    i.isSynced = r.isSynced;
-    i.isDeleted = r.isDeleted;
-    i.deletedAt = r.deletedAt;
-    i.deletedBy = r.deletedBy;
-    i.syncVersion = int(r.syncVersion);
-    i.createdBy = r.createdBy;
+    i.invoiceId = std::forward<R>(r).invoiceId;
+    i.vendorId = std::forward<R>(r).vendorId;
+    i.invoiceNo = std::forward<R>(r).invoiceNo;
+    i.userId = std::forward<R>(r).userId;
+    i.invoiceDate = std::forward<R>(r).invoiceDate;
+    i.invoiceType = std::forward<R>(r).invoiceType;
+    i.status = std::forward<R>(r).status;
+    i.paymentStatus = std::forward<R>(r).paymentStatus;
+    i.customerId = std::forward<R>(r).customerId;
+    i.customerName = std::forward<R>(r).customerName;
+    i.customerPhone = std::forward<R>(r).customerPhone;
+    i.customerEmail = std::forward<R>(r).customerEmail;
+    i.customerGst = std::forward<R>(r).customerGst;
+    i.deliveryAddress = std::forward<R>(r).deliveryAddress;
+    i.deliveryCity = std::forward<R>(r).deliveryCity;
+    i.deliveryState = std::forward<R>(r).deliveryState;
+    i.deliveryPincode = std::forward<R>(r).deliveryPincode;
+    i.deliveryLatitude = std::forward<R>(r).deliveryLatitude;
+    i.deliveryLongitude = std::forward<R>(r).deliveryLongitude;
+    i.subtotal = std::forward<R>(r).subtotal;
+    i.cgst = std::forward<R>(r).cgst;
+    i.sgst = std::forward<R>(r).sgst;
+    i.igst = std::forward<R>(r).igst;
+    i.discount = std::forward<R>(r).discount;
+    i.deliveryCharges = std::forward<R>(r).deliveryCharges;
+    i.roundOff = std::forward<R>(r).roundOff;
+    i.totalAmount = std::forward<R>(r).totalAmount;
+    i.paymentMode = std::forward<R>(r).paymentMode;
+    i.paidAmount = std::forward<R>(r).paidAmount;
+    i.balanceAmount = std::forward<R>(r).balanceAmount;
+    i.bankAccountId = std::forward<R>(r).bankAccountId;
+    i.bankAccountName = std::forward<R>(r).bankAccountName;
+    i.deliveryPersonId = std::forward<R>(r).deliveryPersonId;
+    i.deliveryPersonName = std::forward<R>(r).deliveryPersonName;
+    i.estimatedDeliveryTime = std::forward<R>(r).estimatedDeliveryTime;
+    i.actualDeliveryTime = std::forward<R>(r).actualDeliveryTime;
+    i.pickerUserId = std::forward<R>(r).pickerUserId;
+    i.pickerUserName = std::forward<R>(r).pickerUserName;
+    i.customerNotes = std::forward<R>(r).customerNotes;
+    i.internalNotes = std::forward<R>(r).internalNotes;
+    i.deliveryNotes = std::forward<R>(r).deliveryNotes;
+    i.rejectionReason = std::forward<R>(r).rejectionReason;
+    i.createdAt = std::forward<R>(r).createdAt;
+    i.confirmedAt = std::forward<R>(r).confirmedAt;
+    i.pickingStartedAt = std::forward<R>(r).pickingStartedAt;
+    i.pickedAt = std::forward<R>(r).pickedAt;
+    i.dispatchedAt = std::forward<R>(r).dispatchedAt;
+    i.deliveredAt = std::forward<R>(r).deliveredAt;
+    i.completedAt = std::forward<R>(r).completedAt;
+    i.cancelledAt = std::forward<R>(r).cancelledAt;
+    i.lastModifiedAt = std::forward<R>(r).lastModifiedAt;
+    i.lastModifiedBy = std::forward<R>(r).lastModifiedBy;
+    i.lastSyncedAt = std::forward<R>(r).lastSyncedAt;
+    i.isSynced = std::forward<R>(r).isSynced;
+    i.isDeleted = std::forward<R>(r).isDeleted;
+    i.deletedAt = std::forward<R>(r).deletedAt;
+    i.deletedBy = std::forward<R>(r).deletedBy;
+    i.syncVersion = int(std::forward<R>(r).syncVersion);
+    i.createdBy = std::forward<R>(r).createdBy;
     return i;
 }
+} // namespace
+
+Invoice InvoiceRowMapper::toModel(const InvoiceRow& r) {
+    return invoiceFromRow(r);
+}
+
+Invoice InvoiceRowMapper::toModelMoved(InvoiceRow&& r) { return invoiceFromRow(std::move(r)); }
 
 InvoiceLineItemsCompanion InvoiceLineItemMapper::toCompanion(const InvoiceLineItem& l) {
     InvoiceLineItemsCompanion c;
@@ -179,56 +188,65 @@ InvoiceLineItemsCompanion InvoiceLineItemMapper::toCompanion(const InvoiceLineIt
     return c;
 }
 
-InvoiceLineItem InvoiceLineItemRowMapper::toModel(const InvoiceLineItemRow& r) {
+namespace {
+template <class R>
+InvoiceLineItem lineFromRow(R&& r) {
     InvoiceLineItem l(r.createdAt);
-    l.lineItemId = r.lineItemId;
-    l.invoiceId = r.invoiceId;
-    l.vendorId = r.vendorId;
-    l.productId = r.productId;
-    l.productName = r.productName;
-    l.genericName = r.genericName;
-    l.hsnCode = r.hsnCode;
-    l.batchId = r.batchId;
-    l.batchNumber = r.batchNumber;
-    l.expiryDate = r.expiryDate;
-    l.orderedQuantity = r.orderedQuantity;
-    l.pickedQuantity = r.pickedQuantity;
-    l.deliveredQuantity = r.deliveredQuantity;
-    l.acceptedQuantity = r.acceptedQuantity;
-    l.rejectedQuantity = r.rejectedQuantity;
-    l.returnedQuantity = r.returnedQuantity;
-    l.unit = r.unit;
-    l.mrp = r.mrp;
-    l.rate = r.rate;
-    l.unitDiscount = r.unitDiscount;
-    l.bulkDiscount = r.bulkDiscount;
-    l.discount = r.discount;
-    l.amount = r.amount;
-    l.gstRate = r.gstRate;
-    l.cgst = r.cgst;
-    l.sgst = r.sgst;
-    l.igst = r.igst;
-    l.itemStatus = r.itemStatus;
-    l.rejectionReason = r.rejectionReason;
-    l.returnReason = r.returnReason;
-    l.packSize = r.packSize;
-    l.packSizeUnit = r.packSizeUnit;
-    l.dosagePerDay = r.dosagePerDay;
-    l.durationDays = int(r.durationDays);
-    l.refillAlertDismissed = r.refillAlertDismissed;
-    l.refillAlertFollowUpAt = r.refillAlertFollowUpAt;
-    l.refillAlertNotes = r.refillAlertNotes;
-    l.returnPeriodDays = int(r.returnPeriodDays);
-    l.refundPercentage = r.refundPercentage;
-    l.warrantyPeriodMonths = int(r.warrantyPeriodMonths);
-    l.warrantyConditions = r.warrantyConditions;
-    l.pickedBy = r.pickedBy;
-    l.pickedAt = r.pickedAt;
-    l.createdAt = r.createdAt;
-    l.lastModifiedAt = r.lastModifiedAt;
-    l.isSynced = r.isSynced;
+    l.lineItemId = std::forward<R>(r).lineItemId;
+    l.invoiceId = std::forward<R>(r).invoiceId;
+    l.vendorId = std::forward<R>(r).vendorId;
+    l.productId = std::forward<R>(r).productId;
+    l.productName = std::forward<R>(r).productName;
+    l.genericName = std::forward<R>(r).genericName;
+    l.hsnCode = std::forward<R>(r).hsnCode;
+    l.batchId = std::forward<R>(r).batchId;
+    l.batchNumber = std::forward<R>(r).batchNumber;
+    l.expiryDate = std::forward<R>(r).expiryDate;
+    l.orderedQuantity = std::forward<R>(r).orderedQuantity;
+    l.pickedQuantity = std::forward<R>(r).pickedQuantity;
+    l.deliveredQuantity = std::forward<R>(r).deliveredQuantity;
+    l.acceptedQuantity = std::forward<R>(r).acceptedQuantity;
+    l.rejectedQuantity = std::forward<R>(r).rejectedQuantity;
+    l.returnedQuantity = std::forward<R>(r).returnedQuantity;
+    l.unit = std::forward<R>(r).unit;
+    l.mrp = std::forward<R>(r).mrp;
+    l.rate = std::forward<R>(r).rate;
+    l.unitDiscount = std::forward<R>(r).unitDiscount;
+    l.bulkDiscount = std::forward<R>(r).bulkDiscount;
+    l.discount = std::forward<R>(r).discount;
+    l.amount = std::forward<R>(r).amount;
+    l.gstRate = std::forward<R>(r).gstRate;
+    l.cgst = std::forward<R>(r).cgst;
+    l.sgst = std::forward<R>(r).sgst;
+    l.igst = std::forward<R>(r).igst;
+    l.itemStatus = std::forward<R>(r).itemStatus;
+    l.rejectionReason = std::forward<R>(r).rejectionReason;
+    l.returnReason = std::forward<R>(r).returnReason;
+    l.packSize = std::forward<R>(r).packSize;
+    l.packSizeUnit = std::forward<R>(r).packSizeUnit;
+    l.dosagePerDay = std::forward<R>(r).dosagePerDay;
+    l.durationDays = int(std::forward<R>(r).durationDays);
+    l.refillAlertDismissed = std::forward<R>(r).refillAlertDismissed;
+    l.refillAlertFollowUpAt = std::forward<R>(r).refillAlertFollowUpAt;
+    l.refillAlertNotes = std::forward<R>(r).refillAlertNotes;
+    l.returnPeriodDays = int(std::forward<R>(r).returnPeriodDays);
+    l.refundPercentage = std::forward<R>(r).refundPercentage;
+    l.warrantyPeriodMonths = int(std::forward<R>(r).warrantyPeriodMonths);
+    l.warrantyConditions = std::forward<R>(r).warrantyConditions;
+    l.pickedBy = std::forward<R>(r).pickedBy;
+    l.pickedAt = std::forward<R>(r).pickedAt;
+    l.createdAt = std::forward<R>(r).createdAt;
+    l.lastModifiedAt = std::forward<R>(r).lastModifiedAt;
+    l.isSynced = std::forward<R>(r).isSynced;
     return l;
 }
+} // namespace
+
+InvoiceLineItem InvoiceLineItemRowMapper::toModel(const InvoiceLineItemRow& r) {
+    return lineFromRow(r);
+}
+
+InvoiceLineItem InvoiceLineItemRowMapper::toModelMoved(InvoiceLineItemRow&& r) { return lineFromRow(std::move(r)); }
 
 InvoiceStatusHistoriesCompanion InvoiceStatusHistoryMapper::toCompanion(const InvoiceStatusHistory& h) {
     InvoiceStatusHistoriesCompanion c;

@@ -13,6 +13,7 @@ struct InvoiceMapper {
 };
 struct InvoiceRowMapper {
     static Invoice toModel(const InvoiceRow& row);
+    static Invoice toModelMoved(InvoiceRow&& row);
 };
 
 struct InvoiceLineItemMapper {
@@ -22,6 +23,8 @@ struct InvoiceLineItemMapper {
 };
 struct InvoiceLineItemRowMapper {
     static InvoiceLineItem toModel(const InvoiceLineItemRow& row);
+    // The same, taking the row's texts over instead of copying them.
+    static InvoiceLineItem toModelMoved(InvoiceLineItemRow&& row);
 };
 
 struct InvoiceStatusHistoryMapper {

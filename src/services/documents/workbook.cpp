@@ -30,16 +30,14 @@ lxw_datetime toLxw(const QDate& date, const QTime& time) {
 
 } // namespace
 
-WorkbookBuilder::WorkbookBuilder(const QString& path, const QString& sheetName) : m_state(std::make_unique<State>()) {
+WorkbookBuilder::WorkbookBuilder(const QString& path, const QString& sheetName) : WorkbookBuilder(path) {
+    addSheet(sheetName);
+}
+
+WorkbookBuilder::WorkbookBuilder(const QString& path) : m_state(std::make_unique<State>()) {
     const QByteArray file = path.toUtf8();
     m_state->workbook = workbook_new(file.constData());
     if (!m_state->workbook) throw AppException(QStringLiteral("Cannot create the workbook ") + path);
-    const QByteArray name = sheetName.toUtf8();
-    if (const lxw_error refused = workbook_validate_sheet_name(m_state->workbook, name.constData());
-        refused != LXW_NO_ERROR)
-        fail(QStringLiteral("The sheet name \"%1\" is refused").arg(sheetName), refused);
-    m_state->sheet = workbook_add_worksheet(m_state->workbook, name.constData());
-    if (!m_state->sheet) throw AppException(QStringLiteral("Cannot add the sheet ") + sheetName);
     m_state->dateFormat = workbook_add_format(m_state->workbook);
     format_set_num_format(m_state->dateFormat, "dd mmm yyyy");
     m_state->dateTimeFormat = workbook_add_format(m_state->workbook);
@@ -51,6 +49,17 @@ WorkbookBuilder::~WorkbookBuilder() {
     if (m_state->workbook) lxw_workbook_free(m_state->workbook);
 }
 
+void WorkbookBuilder::addSheet(const QString& sheetName) {
+    if (!m_state->workbook) throw AppException(QStringLiteral("The workbook is already saved"));
+    const QByteArray name = sheetName.toUtf8();
+    if (const lxw_error refused = workbook_validate_sheet_name(m_state->workbook, name.constData());
+        refused != LXW_NO_ERROR)
+        fail(QStringLiteral("The sheet name \"%1\" is refused").arg(sheetName), refused);
+    m_state->sheet = workbook_add_worksheet(m_state->workbook, name.constData());
+    if (!m_state->sheet) throw AppException(QStringLiteral("Cannot add the sheet ") + sheetName);
+    m_state->row = 0;
+}
+
 QString WorkbookBuilder::nonFiniteText(double value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
     return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
@@ -58,6 +67,7 @@ QString WorkbookBuilder::nonFiniteText(double value) {
 
 void WorkbookBuilder::appendRow(const WorkbookRow& cells) {
     if (!m_state->workbook) throw AppException(QStringLiteral("The workbook is already saved"));
+    if (!m_state->sheet) throw AppException(QStringLiteral("The workbook has no sheet yet"));
     lxw_worksheet* sheet = m_state->sheet;
     const lxw_row_t row = m_state->row;
     const auto writeText = [&](lxw_col_t col, const QString& text) {
@@ -97,6 +107,7 @@ void WorkbookBuilder::appendEmptyRow() { appendRow({}); }
 
 void WorkbookBuilder::save() {
     if (!m_state->workbook) throw AppException(QStringLiteral("The workbook is already saved"));
+    if (!m_state->sheet) throw AppException(QStringLiteral("The workbook has no sheet yet"));
     lxw_workbook* workbook = std::exchange(m_state->workbook, nullptr);
     check(workbook_close(workbook));
 }

@@ -13,7 +13,7 @@
 using WorkbookCell = std::variant<std::monostate, double, qint64, QString, QDate, QDateTime>;
 using WorkbookRow = std::vector<WorkbookCell>;
 
-// Writes one worksheet of rows into an xlsx file. Rows go one under the other from the first row,
+// Writes worksheets of rows into an xlsx file, in the order they are added. Rows go one under the other from the first row,
 // cells from the first column; a cell of nothing (or an empty text) is left empty and the cells after
 // it keep their columns. A number that is not finite is written as its text. Failures throw an
 // AppException with the writer's reason.
@@ -22,10 +22,14 @@ public:
     // The file at `path` is written by save(); `sheetName` must be one the writer accepts (see
     // ExportNames::sheetName).
     WorkbookBuilder(const QString& path, const QString& sheetName);
+    // A workbook whose sheets are all added with addSheet().
+    explicit WorkbookBuilder(const QString& path);
     ~WorkbookBuilder();
     WorkbookBuilder(const WorkbookBuilder&) = delete;
     WorkbookBuilder& operator=(const WorkbookBuilder&) = delete;
 
+    // Adds a worksheet after the others; the rows appended from now on go into it.
+    void addSheet(const QString& sheetName);
     void appendRow(const WorkbookRow& cells);
     void appendText(const QString& text);
     // A row with nothing in it.

@@ -1,0 +1,90 @@
+#include "services/reports/gst_report_data.h"
+
+#include <QDate>
+#include <QLocale>
+
+void HsnWiseSummary::mergeFrom(const HsnWiseSummary& other) {
+    taxableValue += other.taxableValue;
+    cgst += other.cgst;
+    sgst += other.sgst;
+    igst += other.igst;
+    returnTaxableValue += other.returnTaxableValue;
+    returnCgst += other.returnCgst;
+    returnSgst += other.returnSgst;
+}
+
+QString HsnWiseSummary::rateText(double gstRate) {
+    // The shortest text that reads back as the same double, with ".0" for whole numbers.
+    QString text = QString::number(gstRate, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString HsnWiseSummary::keyOf(const QString& hsnCode, double gstRate) {
+    return (hsnCode.isEmpty() ? QStringLiteral("N/A") : hsnCode) + u'_' + rateText(gstRate);
+}
+
+HsnWiseSummary& HsnSummaryMap::findOrAdd(const QString& key, const QString& hsnCode, double gstRate) {
+    if (const auto it = m_index.constFind(key); it != m_index.constEnd()) return m_entries[*it].summary;
+    HsnWiseSummary fresh;
+    fresh.hsnCode = hsnCode;
+    fresh.gstRate = gstRate;
+    m_index.insert(key, m_entries.size());
+    m_entries.push_back({key, fresh});
+    return m_entries.back().summary;
+}
+
+const HsnWiseSummary* HsnSummaryMap::find(const QString& key) const {
+    const auto it = m_index.constFind(key);
+    return it == m_index.constEnd() ? nullptr : &m_entries[*it].summary;
+}
+
+QString GstReportData::periodLabel() const {
+    if (quarter) {
+        static const char* const kMonths[] = {"Apr–Jun", "Jul–Sep", "Oct–Dec", "Jan–Mar"};
+        const int q = *quarter;
+        const QString months = q >= 1 && q <= 4 ? QString::fromUtf8(kMonths[q - 1]) : QString();
+        return QStringLiteral("Q%1 %2  (%3)").arg(q).arg(year).arg(months);
+    }
+    if (month == 0) return QStringLiteral("FY %1").arg(year);
+    return QLocale::c().toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
+}
+
+void GstReportData::merge(const GstReportData& o) {
+    totalTaxableValue += o.totalTaxableValue;
+    outputCgst += o.outputCgst;
+    outputSgst += o.outputSgst;
+    outputIgst += o.outputIgst;
+    purchaseTaxableValue += o.purchaseTaxableValue;
+    itcCgst += o.itcCgst;
+    itcSgst += o.itcSgst;
+    itcIgst += o.itcIgst;
+    salesReturnTaxable += o.salesReturnTaxable;
+    salesReturnCgst += o.salesReturnCgst;
+    salesReturnSgst += o.salesReturnSgst;
+    salesReturnIgst += o.salesReturnIgst;
+    purchaseReturnTaxable += o.purchaseReturnTaxable;
+    purchaseReturnCgst += o.purchaseReturnCgst;
+    purchaseReturnSgst += o.purchaseReturnSgst;
+    purchaseReturnIgst += o.purchaseReturnIgst;
+    intraStateTaxable += o.intraStateTaxable;
+    intraStateCgst += o.intraStateCgst;
+    intraStateSgst += o.intraStateSgst;
+    interStateTaxable += o.interStateTaxable;
+    interStateIgst += o.interStateIgst;
+    registeredItcCgst += o.registeredItcCgst;
+    registeredItcSgst += o.registeredItcSgst;
+    registeredItcIgst += o.registeredItcIgst;
+    unregisteredItcCgstOrIgst += o.unregisteredItcCgstOrIgst;
+    unregisteredItcSgst += o.unregisteredItcSgst;
+    unregisteredPurchaseValue += o.unregisteredPurchaseValue;
+    registeredBatchCount += o.registeredBatchCount;
+    unregisteredBatchCount += o.unregisteredBatchCount;
+    totalInvoices += o.totalInvoices;
+    b2bInvoices += o.b2bInvoices;
+    invoicesMissingHsn += o.invoicesMissingHsn;
+    b2bMissingGstin += o.b2bMissingGstin;
+    for (const HsnSummaryMap::Entry& e : o.hsnSummary.entries())
+        hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
+}

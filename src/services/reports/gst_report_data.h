@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One HSN code at one rate of a period's sales. The return figures stay 0 (return lines carry no
+// HSN code); the screen subtracts them all the same.
+struct HsnWiseSummary {
+    QString hsnCode; // "N/A" for lines without a code
+    double gstRate = 0;
+    double taxableValue = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double returnTaxableValue = 0;
+    double returnCgst = 0;
+    double returnSgst = 0;
+
+    double totalTax() const { return (cgst - returnCgst) + (sgst - returnSgst) + igst; }
+    void mergeFrom(const HsnWiseSummary& other);
+
+    // "<code or N/A>_<rate with at least one decimal>": 3004 at 12 % is "3004_12.0".
+    static QString keyOf(const QString& hsnCode, double gstRate);
+    // The rate as the key writes it: 12 gives "12.0", 2.5 "2.5".
+    static QString rateText(double gstRate);
+};
+
+// The HSN entries of a period in the order first met, found by key.
+class HsnSummaryMap {
+public:
+    struct Entry {
+        QString key;
+        HsnWiseSummary summary;
+    };
+    // The entry of `key`, made at the end with the code and rate when missing.
+    HsnWiseSummary& findOrAdd(const QString& key, const QString& hsnCode, double gstRate);
+    const HsnWiseSummary* find(const QString& key) const;
+    const std::vector<Entry>& entries() const { return m_entries; }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+private:
+    std::vector<Entry> m_entries;
+    QHash<QString, size_t> m_index;
+};
+
+// The GST figures of one month, one financial-year quarter or one financial year. Amounts are summed
+// unrounded (only the workbooks round, to two decimals).
+struct GstReportData {
+    GstReportData() = default;
+    GstReportData(int month, int year, std::optional<int> quarter = std::nullopt)
+        : month(month), year(year), quarter(quarter) {}
+
+    int month = 0; // 1-12 for a month, 0 for a quarter or a year
+    int year = 0;  // the calendar year of a month; the year the financial year starts in otherwise
+    std::optional<int> quarter; // 1 = Apr-Jun ... 4 = Jan-Mar
+
+    double totalTaxableValue = 0;
+    double outputCgst = 0;
+    double outputSgst = 0;
+    double outputIgst = 0;
+    double purchaseTaxableValue = 0;
+    double itcCgst = 0;
+    double itcSgst = 0;
+    double itcIgst = 0;
+    double salesReturnTaxable = 0;
+    double salesReturnCgst = 0;
+    double salesReturnSgst = 0;
+    double salesReturnIgst = 0;
+    double purchaseReturnTaxable = 0;
+    double purchaseReturnCgst = 0;
+    double purchaseReturnSgst = 0;
+    double purchaseReturnIgst = 0;
+    double intraStateTaxable = 0;
+    double intraStateCgst = 0;
+    double intraStateSgst = 0;
+    double interStateTaxable = 0;
+    double interStateIgst = 0;
+    double registeredItcCgst = 0;
+    double registeredItcSgst = 0;
+    double registeredItcIgst = 0;
+    double unregisteredItcCgstOrIgst = 0;
+    double unregisteredItcSgst = 0;
+    // The purchase value of the GST batches from suppliers without a GSTIN (reverse-charge base).
+    double unregisteredPurchaseValue = 0;
+
+    int registeredBatchCount = 0;
+    int unregisteredBatchCount = 0;
+    HsnSummaryMap hsnSummary;
+    bool hasGstin = false;
+    bool hasState = false;
+    int totalInvoices = 0;
+    int b2bInvoices = 0;
+    int invoicesMissingHsn = 0;
+    // B2B invoices whose GSTIN is malformed or fails its check digit.
+    int b2bMissingGstin = 0;
+
+    double netCgst() const { return (outputCgst - salesReturnCgst) - (itcCgst - purchaseReturnCgst); }
+    double netSgst() const { return (outputSgst - salesReturnSgst) - (itcSgst - purchaseReturnSgst); }
+    double netIgst() const { return (outputIgst - salesReturnIgst) - (itcIgst - purchaseReturnIgst); }
+    // Negative is a credit; nothing is clamped.
+    double totalGstLiability() const { return netCgst() + netSgst() + netIgst(); }
+    // "March 2025", "Q4 2024  (Jan–Mar)" or "FY 2024".
+    QString periodLabel() const;
+
+    // Adds every amount and count of `other` and its HSN entries (existing keys summed, new ones
+    // appended); the period and the two flags stay.
+    void merge(const GstReportData& other);
+};

@@ -1,0 +1,266 @@
+#include "services/reports/gst_service.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include "database/app_database.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/returns_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "database/mappers/invoice_mapper.h"
+#include "database/mappers/party_mapper.h"
+#include "database/mappers/product_mapper.h"
+#include "database/mappers/returns_mapper.h"
+#include "services/books/historical_journal_source.h"
+#include "services/merge/catalogue_merge.h"
+#include "services/merge/invoice_readers.h"
+#include "services/merge/purchase_return_merge.h"
+#include "services/merge/sales_return_merge.h"
+#include "utils/app_exception.h"
+#include "utils/clock.h"
+#include "utils/error_handler.h"
+
+namespace {
+
+void checkCancel(const GstService::CancelToken* cancel) {
+    if (cancel && cancel->load()) throw AppException(AppErrorHandler::kCancelled);
+}
+
+bool inRange(const QDateTime& at, const GstPeriodDocuments& d) { return at >= d.from && at <= d.to; }
+
+QStringList distinct(const QStringList& ids) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& id : ids)
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            out << id;
+        }
+    return out;
+}
+
+std::vector<QJsonObject> objectsOf(const std::vector<QJsonObject>* list) {
+    return list ? *list : std::vector<QJsonObject>{};
+}
+
+QJsonArray itemsOf(const QJsonObject& record) { return record.value(QStringLiteral("items")).toArray(); }
+
+} // namespace
+
+GstService::GstService(Dependencies deps) : m_deps(std::move(deps)) {}
+
+void GstService::require(const QString& permission) const {
+    if (!m_deps.session.hasPermission || !m_deps.session.hasPermission(permission))
+        throw AppException(AppErrorHandler::kForbidden);
+}
+
+void GstService::checkMonth(int month, int year) {
+    if (month < 1 || month > 12) throw ValidationException(QStringLiteral("Month must be from 1 to 12."));
+    if (year < 1900 || year > 9999) throw ValidationException(QStringLiteral("Year is out of range."));
+}
+
+bool GstService::readsFromCloud(int month, int year) const {
+    const QDateTime now = m_deps.deviceClock->now();
+    return GstPeriodDocuments::monthStart(month, year) < now.addSecs(-kLocalHistorySeconds);
+}
+
+void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
+    AppDatabase& db = *m_deps.session.database();
+    // A year is twelve of these: the rows become records as they are read, never held twice.
+    db.invoiceDao().forEachInvoiceInDateRange(vendorId, d.from, d.to, [&d](InvoiceRow&& row) {
+        d.invoices.push_back(InvoiceRowMapper::toModelMoved(std::move(row)));
+    });
+    QStringList ids;
+    ids.reserve(qsizetype(d.invoices.size()));
+    for (const Invoice& i : d.invoices) ids << i.invoiceId;
+    d.invoiceLines.reserve(ids.size());
+    if (!ids.isEmpty())
+        db.invoiceDao().forEachLineItemForInvoices(vendorId, ids, [&d](InvoiceLineItemRow&& row) {
+            InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
+            auto& lines = d.invoiceLines[line.invoiceId];
+            if (lines.empty()) lines.reserve(8); // a bill seldom has more
+            lines.push_back(std::move(line));
+        });
+
+    for (const SalesReturnRow& row : db.returnsDao().getSalesReturnsInDateRange(vendorId, d.from, d.to))
+        d.salesReturns.push_back(SalesReturnRowMapper::toModel(row));
+    ids.clear();
+    for (const SalesReturn& r : d.salesReturns) ids << r.returnId;
+    if (!ids.isEmpty())
+        for (const SalesReturnLineItemRow& row : db.returnsDao().getSalesReturnItemsByReturnIds(vendorId, ids))
+            d.salesReturnLines[row.returnId].push_back(SalesReturnLineItemRowMapper::toModel(row));
+
+    for (const ProductBatchRow& row : db.productDao().getBatchesInDateRange(vendorId, d.from, d.to))
+        d.batches.push_back(ProductBatchRowMapper::toModel(row));
+
+    for (const PurchaseReturnRow& row : db.returnsDao().getPurchaseReturnsInDateRange(vendorId, d.from, d.to))
+        d.purchaseReturns.push_back(PurchaseReturnRowMapper::toModel(row));
+    ids.clear();
+    for (const PurchaseReturn& r : d.purchaseReturns) ids << r.returnId;
+    if (!ids.isEmpty())
+        for (const PurchaseReturnLineItemRow& row : db.returnsDao().getPurchaseReturnItemsByReturnIds(vendorId, ids))
+            d.purchaseReturnLines[row.returnId].push_back(PurchaseReturnLineItemRowMapper::toModel(row));
+}
+
+void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int month, int year) {
+    if (!m_deps.isOnline || !m_deps.isOnline()) throw AppException(kOffline);
+    HistoricalJournalSource* source = m_deps.history ? m_deps.history() : nullptr;
+    const QStringList categories{QStringLiteral("invoices"), QStringLiteral("salesReturns"),
+                                 QStringLiteral("batches"), QStringLiteral("purchaseReturns")};
+    const auto reply = source ? source->fetchHistoricalData(d.from, d.to, categories) : std::nullopt;
+    if (!reply)
+        throw AppException(QStringLiteral("Failed to fetch historical data for %1/%2 from server.").arg(month).arg(year));
+    const auto list = [&reply](const char* category) {
+        const auto it = reply->find(QString::fromLatin1(category));
+        return objectsOf(it == reply->end() ? nullptr : &it->second);
+    };
+    const auto now = m_deps.session.now;
+    // The server may hand back more than the month: only the vendor's live documents of the range
+    // count, and bills only once completed in some form (neither draft nor cancelled).
+    try {
+        for (const QJsonObject& json : list("invoices")) {
+            Invoice invoice = InvoiceReaders::jsonToInvoice(json, now);
+            if (invoice.vendorId != vendorId || invoice.isDeleted || !inRange(invoice.invoiceDate, d) ||
+                invoice.status == InvoiceStatus::draft || invoice.status == InvoiceStatus::cancelled)
+                continue;
+            auto& lines = d.invoiceLines[invoice.invoiceId];
+            for (const QJsonValue& item : itemsOf(json)) {
+                if (!item.isObject()) continue;
+                InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
+                line.invoiceId = invoice.invoiceId;
+                lines.push_back(std::move(line));
+            }
+            d.invoices.push_back(std::move(invoice));
+        }
+        for (const QJsonObject& json : list("salesReturns")) {
+            SalesReturn ret = InvoiceReaders::jsonToSalesReturn(json, now);
+            if (ret.vendorId != vendorId || ret.isDeleted || !inRange(ret.returnDate, d)) continue;
+            auto& lines = d.salesReturnLines[ret.returnId];
+            for (const QJsonValue& item : itemsOf(json))
+                if (item.isObject()) lines.push_back(SalesReturnMerge::jsonToSalesReturnLineItem(item.toObject(), now));
+            d.salesReturns.push_back(std::move(ret));
+        }
+        for (const QJsonObject& json : list("batches")) {
+            ProductBatch batch = CatalogueMerge::jsonToBatch(json, now);
+            if (batch.vendorId != vendorId || batch.isDeleted || !inRange(batch.receivedDate, d)) continue;
+            d.batches.push_back(std::move(batch));
+        }
+        for (const QJsonObject& json : list("purchaseReturns")) {
+            PurchaseReturn ret = PurchaseReturnMerge::jsonToPurchaseReturn(json, now);
+            if (ret.vendorId != vendorId || ret.isDeleted || !inRange(ret.returnDate, d)) continue;
+            auto& lines = d.purchaseReturnLines[ret.returnId];
+            for (const QJsonValue& item : itemsOf(json))
+                if (item.isObject())
+                    lines.push_back(PurchaseReturnMerge::jsonToPurchaseReturnLineItem(item.toObject(), now));
+            d.purchaseReturns.push_back(std::move(ret));
+        }
+    } catch (const AppException& e) {
+        // A document the figures cannot read would leave the return short: say so rather than
+        // file a smaller figure.
+        throw AppException(QStringLiteral("Historical data for %1/%2 from server could not be read: %3")
+                               .arg(month)
+                               .arg(year)
+                               .arg(e.message()));
+    }
+}
+
+GstService::Month GstService::readMonth(int month, int year, bool withCustomers, const CancelToken* cancel) {
+    checkMonth(month, year);
+    checkCancel(cancel);
+    const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
+    Month m;
+    GstPeriodDocuments& d = m.documents;
+    d.from = GstPeriodDocuments::monthStart(month, year);
+    d.to = GstPeriodDocuments::monthEnd(month, year);
+    m.lookups.shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
+    d.fromCloud = readsFromCloud(month, year);
+    if (d.fromCloud)
+        readCloud(d, vendorId, month, year);
+    else
+        readLocal(d, vendorId);
+    checkCancel(cancel);
+
+    AppDatabase& db = *m_deps.session.database();
+    GstLookups& k = m.lookups;
+    for (const QString& id : db.productDao().getNonGstProductIds(vendorId)) k.nonGstProductIds.insert(id);
+    QStringList productIds, supplierIds;
+    for (const ProductBatch& b : d.batches) {
+        productIds << b.productId;
+        supplierIds << b.supplierId;
+    }
+    productIds = distinct(productIds);
+    supplierIds = distinct(supplierIds);
+    if (!productIds.isEmpty())
+        for (const ProductRow& row : db.productDao().getProductsByIds(vendorId, productIds))
+            k.products.insert(row.productId, ProductRowMapper::toModel(row));
+    if (!supplierIds.isEmpty())
+        for (const SupplierRow& row : db.supplierDao().getSuppliersByIds(vendorId, supplierIds))
+            k.suppliers.insert(row.supplierId, SupplierRowMapper::toModel(row));
+    if (withCustomers) {
+        QStringList customerIds;
+        for (const Invoice& i : d.invoices) customerIds << i.customerId;
+        for (const SalesReturn& r : d.salesReturns) customerIds << r.customerId;
+        customerIds = distinct(customerIds);
+        if (!customerIds.isEmpty())
+            for (const CustomerRow& row : db.customerDao().getCustomersByIds(vendorId, customerIds))
+                k.customers.insert(row.customerId, CustomerRowMapper::toModel(row));
+    }
+    checkCancel(cancel);
+    return m;
+}
+
+GstReportData GstService::monthly(int month, int year, const CancelToken* cancel) {
+    const Month m = readMonth(month, year, false, cancel);
+    GstReportData report(month, year);
+    report.hasGstin = m.lookups.shop && !m.lookups.shop->gstNumber.isEmpty();
+    report.hasState = m.lookups.shop && !m.lookups.shop->state.isEmpty();
+    GstComputation::addMonth(report, m.documents, m.lookups);
+    return report;
+}
+
+GstReportData GstService::generateMonthlyReport(int month, int year, const CancelToken* cancel) {
+    require(QStringLiteral("financials_gst_return"));
+    return monthly(month, year, cancel);
+}
+
+GstReportData GstService::generateQuarterlyReport(int quarter, int year, const CancelToken* cancel) {
+    require(QStringLiteral("financials_gst_return"));
+    if (quarter < 1 || quarter > 4) throw ValidationException(QStringLiteral("Quarter must be from 1 to 4."));
+    const int firstMonth = quarter == 4 ? 1 : 3 * quarter + 1;
+    const int calendarYear = quarter == 4 ? year + 1 : year;
+    GstReportData report(0, year, quarter);
+    for (int i = 0; i < 3; ++i) report.merge(monthly(firstMonth + i, calendarYear, cancel));
+    const std::optional<Vendor> shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
+    report.hasGstin = shop && !shop->gstNumber.isEmpty();
+    report.hasState = shop && !shop->state.isEmpty();
+    return report;
+}
+
+GstService::AnnualReport GstService::generateAnnualReport(int year, const CancelToken* cancel) {
+    require(QStringLiteral("financials_gst_return"));
+    AnnualReport annual;
+    for (int i = 0; i < 12; ++i) {
+        const int month = (3 + i) % 12 + 1; // April ... March
+        annual.months.push_back(monthly(month, month >= 4 ? year : year + 1, cancel));
+    }
+    annual.total = aggregateReports(annual.months, year);
+    return annual;
+}
+
+GstReportData GstService::aggregateReports(const std::vector<GstReportData>& reports, int year) {
+    GstReportData total(0, year);
+    for (const GstReportData& r : reports) total.merge(r);
+    if (!reports.empty()) {
+        total.hasGstin = reports.front().hasGstin;
+        total.hasState = reports.front().hasState;
+    }
+    return total;
+}
+
+Gstr1Data GstService::gstr1Data(int month, int year, const CancelToken* cancel) {
+    require(QStringLiteral("financials_export_gst"));
+    const Month m = readMonth(month, year, true, cancel);
+    return GstComputation::gstr1(month, year, m.documents, m.lookups);
+}

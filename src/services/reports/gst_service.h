@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "models/vendor.h"
+#include "services/books/books_session.h"
+#include "services/reports/gst_period.h"
+#include "services/reports/gst_report_data.h"
+
+class Clock;
+class HistoricalJournalSource;
+
+// The shop's GST figures of a month, a financial-year quarter or a financial year, and the GSTR-1
+// tables of a month. A month that began more than 540 days before the device clock's present comes
+// from the cloud's history (the whole month, even when this terminal holds it); later ones from the
+// local file. Product, non-GST, supplier and customer look-ups are always local.
+//
+// Every call is blocking (database, cloud): never on the GUI thread. A set cancel token stops the
+// work at the next step with "The request was cancelled.". The reports need "financials_gst_return"
+// and the GSTR-1 tables "financials_export_gst"; a refusal reads nothing.
+class GstService {
+public:
+    using CancelToken = std::atomic<bool>;
+
+    struct Dependencies {
+        BooksSession session;
+        // The signed-in shop's profile, or none.
+        std::function<std::optional<Vendor>()> currentVendor;
+        // The sync engine's history call; none while no engine is registered.
+        std::function<HistoricalJournalSource*()> history;
+        std::function<bool()> isOnline;
+        // The device clock, which decides how old a month is.
+        std::shared_ptr<const Clock> deviceClock;
+    };
+
+    struct AnnualReport {
+        GstReportData total;               // "FY " + year: April of the year to March of the next
+        std::vector<GstReportData> months; // the twelve monthly reports, April first
+    };
+
+    static inline const QString kOffline =
+        QStringLiteral("Historical data retrieval (older than 18 months) requires active internet connection.");
+    // Seconds a month's start may lie back before its documents come from the cloud.
+    static constexpr qint64 kLocalHistorySeconds = 540LL * 24 * 3600;
+
+    explicit GstService(Dependencies deps);
+
+    GstReportData generateMonthlyReport(int month, int year, const CancelToken* cancel = nullptr);
+    // Quarter 1 = April-June of `year` ... quarter 4 = January-March of `year` + 1.
+    GstReportData generateQuarterlyReport(int quarter, int year, const CancelToken* cancel = nullptr);
+    AnnualReport generateAnnualReport(int year, const CancelToken* cancel = nullptr);
+    // One report merged from `reports`, labelled "FY " + year, with the first report's flags.
+    static GstReportData aggregateReports(const std::vector<GstReportData>& reports, int year);
+
+    // The GSTR-1 tables of the month, from the same source as its report.
+    Gstr1Data gstr1Data(int month, int year, const CancelToken* cancel = nullptr);
+
+    // Whether the month's documents come from the cloud at the device clock's present.
+    bool readsFromCloud(int month, int year) const;
+
+private:
+    struct Month {
+        GstPeriodDocuments documents;
+        GstLookups lookups;
+    };
+    Month readMonth(int month, int year, bool withCustomers, const CancelToken* cancel);
+    void readLocal(GstPeriodDocuments& documents, const QString& vendorId);
+    void readCloud(GstPeriodDocuments& documents, const QString& vendorId, int month, int year);
+    GstReportData monthly(int month, int year, const CancelToken* cancel);
+    void require(const QString& permission) const;
+    static void checkMonth(int month, int year);
+
+    Dependencies m_deps;
+};

@@ -1,0 +1,165 @@
+#pragma once
+
+// A shop in Karnataka with a GSTIN over a keyed database, a fixed device clock and the stand-in
+// cloud's history, and the few documents the GST figures are made of, written as the counter
+// writes them.
+
+#include "database/core/table_ops.h"
+#include "database/mappers/invoice_mapper.h"
+#include "database/mappers/party_mapper.h"
+#include "database/mappers/product_mapper.h"
+#include "database/mappers/returns_mapper.h"
+#include "services/reports/gst_service.h"
+#include "services/sync/change_set_encoders.h"
+#include "services/sync/sync_cloud_fixture.h"
+
+namespace gst_test {
+
+inline const QString kShopGstin = QStringLiteral("29ABCDE1234F1ZW");   // Karnataka, check digit holds
+inline const QString kKeralaGstin = QStringLiteral("32ABCDE1234F1Z9"); // Kerala, check digit holds
+
+inline QDateTime at(int y, int m, int d, int h = 10) { return QDateTime(QDate(y, m, d), QTime(h, 0)); }
+
+class GstTest : public sync_cloud_test::SyncCloudTest {
+protected:
+    void SetUp() override {
+        SyncCloudTest::SetUp();
+        // Late enough that March 2025 is a local month.
+        clock.set(at(2025, 6, 15));
+        shop.vendorId = vendor();
+        shop.businessName = QStringLiteral("Asha Medicals");
+        shop.gstNumber = kShopGstin;
+        shop.state = QStringLiteral("Karnataka");
+        GstService::Dependencies d;
+        d.session.database = [this] { return lent(); };
+        d.session.vendorId = [this] { return vendor(); };
+        d.session.userId = [] { return QStringLiteral("U1"); };
+        d.session.hasPermission = [this](const QString& key) { return !refused.contains(key); };
+        d.session.now = [this] { return clock.now(); };
+        d.currentVendor = [this]() -> std::optional<Vendor> {
+            if (!hasShop) return std::nullopt;
+            return shop;
+        };
+        d.history = [this]() -> HistoricalJournalSource* { return sync.get(); };
+        d.isOnline = [this] { return online.load(); };
+        d.deviceClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>(), &clock);
+        gst = std::make_unique<GstService>(std::move(d));
+    }
+
+    QString vendor() const { return demo.vendorId; }
+
+    void addProduct(const QString& id, std::optional<double> rate, bool hsnApplicable = true,
+                    const QString& hsn = QStringLiteral("3004")) {
+        Product p(clock.now());
+        p.productId = id;
+        p.vendorId = vendor();
+        p.name = QStringLiteral("Product ") + id;
+        p.gstRate = rate;
+        p.hsnApplicable = hsnApplicable;
+        p.hsnCode = hsn;
+        sql::insert(conn(), ProductMapper::toCompanion(p));
+    }
+    void setProductRate(const QString& id, double rate) {
+        conn().execute(QStringLiteral("UPDATE products SET gst_rate = ? WHERE product_id = ?"), {rate, id});
+    }
+    void addSupplier(const QString& id, std::optional<QString> gstin, const QString& state) {
+        Supplier s(clock.now());
+        s.supplierId = id;
+        s.vendorId = vendor();
+        s.name = QStringLiteral("Supplier ") + id;
+        s.gstNumber = std::move(gstin);
+        s.state = state;
+        sql::insert(conn(), SupplierMapper::toCompanion(s));
+    }
+    void addCustomer(const QString& id, std::optional<QString> state, std::optional<QString> gstin = std::nullopt) {
+        Customer c(clock.now());
+        c.customerId = id;
+        c.vendorId = vendor();
+        c.name = QStringLiteral("Customer ") + id;
+        c.state = std::move(state);
+        c.gstNumber = std::move(gstin);
+        sql::insert(conn(), CustomerMapper::toCompanion(c));
+    }
+
+    struct Line {
+        double amount;
+        double rate;
+        QString productId = QStringLiteral("P1");
+        QString hsn = QStringLiteral("3004");
+        bool igst = false;
+    };
+    // A bill with its lines, tax as billing splits it; the total is the amount plus the tax.
+    Invoice bill(const QString& no, const QDateTime& date, const std::vector<Line>& lines,
+                 std::optional<QString> gstin = std::nullopt, const QString& customerId = QStringLiteral("C1")) {
+        Invoice inv(date);
+        inv.invoiceId = QStringLiteral("ID-") + no;
+        inv.invoiceNo = no;
+        inv.vendorId = vendor();
+        inv.invoiceDate = date;
+        inv.customerId = customerId;
+        inv.customerName = QStringLiteral("Customer ") + customerId;
+        inv.customerGst = std::move(gstin);
+        inv.status = InvoiceStatus::completed;
+        std::vector<InvoiceLineItem> items;
+        int n = 0;
+        for (const Line& l : lines) {
+            InvoiceLineItem item(date);
+            item.lineItemId = inv.invoiceId + QStringLiteral("-L%1").arg(++n);
+            item.invoiceId = inv.invoiceId;
+            item.vendorId = vendor();
+            item.productId = l.productId;
+            item.productName = QStringLiteral("Product ") + l.productId;
+            item.hsnCode = l.hsn;
+            item.orderedQuantity = item.deliveredQuantity = 1;
+            item.rate = item.amount = l.amount;
+            item.gstRate = l.rate;
+            const double tax = l.amount * l.rate / 100;
+            if (l.igst)
+                item.igst = tax;
+            else
+                item.cgst = item.sgst = tax / 2;
+            inv.subtotal += item.amount;
+            inv.cgst += item.cgst;
+            inv.sgst += item.sgst;
+            inv.igst += item.igst;
+            items.push_back(item);
+        }
+        inv.totalAmount = inv.subtotal + inv.cgst + inv.sgst + inv.igst;
+        m_lines[inv.invoiceId] = items;
+        return inv;
+    }
+    void store(const Invoice& inv) {
+        sql::insert(conn(), InvoiceMapper::toCompanion(inv));
+        for (const InvoiceLineItem& l : m_lines[inv.invoiceId]) sql::insert(conn(), InvoiceLineItemMapper::toCompanion(l));
+    }
+    void storeInCloud(const Invoice& inv) {
+        backUpElsewhere(QStringLiteral("invoices"), ChangeSetEncoders::invoiceWithItemsToJson(inv, m_lines[inv.invoiceId])
+                                                        .toJsonValue()
+                                                        .toObject());
+    }
+    ProductBatch batch(const QString& id, const QString& productId, const QString& supplierId, int quantity,
+                       double cost, const QDateTime& received, std::optional<double> rate) {
+        ProductBatch b(received);
+        b.batchId = id;
+        b.productId = productId;
+        b.batchNumber = id;
+        b.supplierId = supplierId;
+        b.quantityReceived = b.quantityAvailable = quantity;
+        b.costPrice = cost;
+        b.receivedDate = received;
+        b.vendorId = vendor();
+        b.gstRate = rate;
+        return b;
+    }
+    void store(const ProductBatch& b) { sql::insert(conn(), ProductBatchMapper::toCompanion(b)); }
+
+    std::unique_ptr<GstService> gst;
+    Vendor shop{QDateTime::fromMSecsSinceEpoch(0)};
+    bool hasShop = true;
+    QSet<QString> refused;
+
+private:
+    QHash<QString, std::vector<InvoiceLineItem>> m_lines;
+};
+
+} // namespace gst_test

@@ -1,0 +1,234 @@
+// The GST figures of a month, a quarter and a financial year: which documents count, how the tax
+// is split and credited, and where an old month is read from.
+
+#include "services/reports/gst_fixture.h"
+#include "utils/error_handler.h"
+
+namespace gst_test {
+namespace {
+
+QString failureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const AppException& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+TEST_F(GstTest, AMonthCountsItsCompletedBillsByRateAndHsnAndLeavesTheRestOut) {
+    addProduct(QStringLiteral("P1"), 12);
+    store(bill(QStringLiteral("INV1"), at(2025, 3, 1, 0), {{1000, 12}, {500, 5}}, QStringLiteral("29AAACQ1234K1ZF")));
+    store(bill(QStringLiteral("INV2"), at(2025, 3, 15), {{200, 12}}));
+    store(bill(QStringLiteral("INV3"), QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59, 999)), {{300, 12}}));
+    Invoice draft = bill(QStringLiteral("DRAFT"), at(2025, 3, 10), {{400, 12}});
+    draft.status = InvoiceStatus::draft;
+    store(draft);
+    Invoice cancelled = bill(QStringLiteral("CANC"), at(2025, 3, 11), {{400, 12}});
+    cancelled.status = InvoiceStatus::cancelled;
+    store(cancelled);
+    Invoice deleted = bill(QStringLiteral("DEL"), at(2025, 3, 12), {{400, 12}});
+    deleted.isDeleted = true;
+    store(deleted);
+    store(bill(QStringLiteral("APRIL"), at(2025, 4, 1, 0), {{400, 12}}));
+
+    const GstReportData r = gst->generateMonthlyReport(3, 2025);
+    EXPECT_EQ(r.totalInvoices, 3);
+    EXPECT_EQ(r.b2bInvoices, 1);
+    EXPECT_EQ(r.b2bMissingGstin, 0);
+    EXPECT_DOUBLE_EQ(r.totalTaxableValue, 2000);
+    EXPECT_DOUBLE_EQ(r.outputCgst, 102.5);
+    EXPECT_DOUBLE_EQ(r.outputSgst, 102.5);
+    EXPECT_DOUBLE_EQ(r.outputIgst, 0);
+    EXPECT_DOUBLE_EQ(r.intraStateTaxable, 2000);
+    EXPECT_TRUE(r.hasGstin);
+    EXPECT_TRUE(r.hasState);
+    ASSERT_EQ(r.hsnSummary.size(), 2u);
+    const auto& entries = r.hsnSummary.entries();
+    EXPECT_EQ(entries[0].key, QStringLiteral("3004_12.0"));
+    EXPECT_DOUBLE_EQ(entries[0].summary.taxableValue, 1500);
+    EXPECT_DOUBLE_EQ(entries[0].summary.cgst, 90);
+    EXPECT_DOUBLE_EQ(entries[0].summary.sgst, 90);
+    EXPECT_EQ(entries[1].key, QStringLiteral("3004_5.0"));
+    EXPECT_DOUBLE_EQ(entries[1].summary.taxableValue, 500);
+    EXPECT_DOUBLE_EQ(entries[1].summary.cgst, 12.5);
+    EXPECT_DOUBLE_EQ(entries[1].summary.sgst, 12.5);
+    EXPECT_EQ(r.periodLabel(), QStringLiteral("March 2025"));
+}
+
+TEST_F(GstTest, TheTaxChargedDecidesTheStateSplitAndNonGstGoodsAddNothing) {
+    addProduct(QStringLiteral("P1"), 18);
+    addProduct(QStringLiteral("LOOSE"), std::nullopt, false);
+    addCustomer(QStringLiteral("KER"), QStringLiteral("Kerala"));
+    store(bill(QStringLiteral("IGST"), at(2025, 3, 2), {{100, 18, QStringLiteral("P1"), QStringLiteral("3004"), true}},
+               std::nullopt, QStringLiteral("KER")));
+    Invoice local = bill(QStringLiteral("LOCAL"), at(2025, 3, 3), {{50, 18, QStringLiteral("P1"), QString()}},
+                         QStringLiteral("29ABCDE1234F1ZX")); // the check digit fails
+    local.deliveryState = QStringLiteral(" karnataka ");
+    store(local);
+    store(bill(QStringLiteral("NONGST"), at(2025, 3, 4), {{70, 5, QStringLiteral("LOOSE")}}));
+
+    const GstReportData r = gst->generateMonthlyReport(3, 2025);
+    EXPECT_EQ(r.totalInvoices, 3);
+    EXPECT_DOUBLE_EQ(r.interStateTaxable, 100);
+    EXPECT_DOUBLE_EQ(r.interStateIgst, 18);
+    EXPECT_DOUBLE_EQ(r.intraStateTaxable, 50);
+    EXPECT_DOUBLE_EQ(r.intraStateCgst + r.intraStateSgst, 9);
+    EXPECT_DOUBLE_EQ(r.totalTaxableValue, 150);
+    EXPECT_EQ(r.invoicesMissingHsn, 1);
+    EXPECT_EQ(r.b2bInvoices, 1);
+    EXPECT_EQ(r.b2bMissingGstin, 1);
+    ASSERT_NE(r.hsnSummary.find(QStringLiteral("N/A_18.0")), nullptr);
+    EXPECT_EQ(r.hsnSummary.find(QStringLiteral("N/A_18.0"))->hsnCode, QStringLiteral("N/A"));
+}
+
+TEST_F(GstTest, InputCreditFollowsTheSupplierAndTheRateTheBatchWasReceivedAt) {
+    addProduct(QStringLiteral("P1"), 12);
+    addSupplier(QStringLiteral("REG-KA"), kShopGstin, QStringLiteral(" Karnataka"));
+    addSupplier(QStringLiteral("UNREG"), std::nullopt, QStringLiteral("Karnataka"));
+    addSupplier(QStringLiteral("REG-KL"), kKeralaGstin, QStringLiteral("Kerala"));
+    struct Case {
+        const char* name;
+        const char* supplier;
+        double itcCgst, itcSgst, itcIgst, unregisteredCgstOrIgst, unregisteredSgst, unregisteredValue;
+    };
+    const Case cases[] = {
+        {"registered in the state", "REG-KA", 60, 60, 0, 0, 0, 0},
+        {"unregistered", "UNREG", 0, 0, 0, 60, 60, 1000},
+        {"registered in another state", "REG-KL", 0, 0, 120, 0, 0, 0},
+        {"a supplier not on file", "NOBODY", 0, 0, 0, 60, 60, 1000},
+    };
+    int month = 0;
+    for (const Case& c : cases) {
+        ++month;
+        store(batch(QStringLiteral("B%1").arg(month), QStringLiteral("P1"), QString::fromLatin1(c.supplier), 10, 100,
+                    at(2025, month, 5), 12));
+        const GstReportData r = gst->generateMonthlyReport(month, 2025);
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(r.purchaseTaxableValue, 1000);
+        EXPECT_DOUBLE_EQ(r.itcCgst, c.itcCgst);
+        EXPECT_DOUBLE_EQ(r.itcSgst, c.itcSgst);
+        EXPECT_DOUBLE_EQ(r.itcIgst, c.itcIgst);
+        EXPECT_DOUBLE_EQ(r.registeredItcIgst, c.itcIgst);
+        EXPECT_DOUBLE_EQ(r.unregisteredItcCgstOrIgst, c.unregisteredCgstOrIgst);
+        EXPECT_DOUBLE_EQ(r.unregisteredItcSgst, c.unregisteredSgst);
+        EXPECT_DOUBLE_EQ(r.unregisteredPurchaseValue, c.unregisteredValue);
+    }
+    // The product's rate changes after the Kerala receipt: the credit stays what was charged.
+    setProductRate(QStringLiteral("P1"), 18);
+    EXPECT_DOUBLE_EQ(gst->generateMonthlyReport(3, 2025).itcIgst, 120);
+    // A product that is not taxable gives no credit and no purchase value.
+    addProduct(QStringLiteral("EXEMPT"), 12, false);
+    store(batch(QStringLiteral("BX"), QStringLiteral("EXEMPT"), QStringLiteral("REG-KA"), 10, 100, at(2025, 5, 5), 12));
+    EXPECT_DOUBLE_EQ(gst->generateMonthlyReport(5, 2025).purchaseTaxableValue, 0);
+}
+
+TEST_F(GstTest, QuartersAndYearsAreThoseOfTheFinancialYear) {
+    addProduct(QStringLiteral("P1"), 12);
+    int n = 0;
+    for (const QDateTime& date : {at(2024, 3, 31), at(2024, 4, 1, 0), at(2024, 12, 31), at(2025, 1, 1, 0),
+                                  at(2025, 3, 31), at(2025, 4, 1, 0)})
+        store(bill(QStringLiteral("B%1").arg(++n), date, {{100, 12}}));
+
+    const GstReportData q4 = gst->generateQuarterlyReport(4, 2024);
+    EXPECT_EQ(q4.periodLabel(), QString::fromUtf8("Q4 2024  (Jan–Mar)"));
+    EXPECT_EQ(q4.totalInvoices, 2); // January and March 2025
+    EXPECT_EQ(q4.month, 0);
+    EXPECT_TRUE(q4.hasGstin);
+    EXPECT_EQ(gst->generateQuarterlyReport(1, 2024).totalInvoices, 1); // April 2024 only
+
+    const GstService::AnnualReport year = gst->generateAnnualReport(2024);
+    EXPECT_EQ(year.total.periodLabel(), QStringLiteral("FY 2024"));
+    EXPECT_EQ(year.total.totalInvoices, 4); // April 2024 to March 2025
+    EXPECT_DOUBLE_EQ(year.total.totalTaxableValue, 400);
+    ASSERT_EQ(year.months.size(), 12u);
+    EXPECT_EQ(year.months.front().month, 4);
+    EXPECT_EQ(year.months.front().year, 2024);
+    EXPECT_EQ(year.months.back().month, 3);
+    EXPECT_EQ(year.months.back().year, 2025);
+    EXPECT_EQ(year.months.back().totalInvoices, 1);
+    EXPECT_EQ(year.months[9].totalInvoices, 1); // January 2025
+}
+
+TEST_F(GstTest, AMonthOlderThanEighteenMonthsComesFromTheCloudWhollyAndFiltered) {
+    addProduct(QStringLiteral("P1"), 12);
+    const QDateTime march = GstPeriodDocuments::monthStart(3, 2024);
+    store(bill(QStringLiteral("LOCAL"), at(2024, 3, 5), {{999, 12}}));
+    storeInCloud(bill(QStringLiteral("CLOUD"), at(2024, 3, 6), {{100, 12}}));
+    Invoice draft = bill(QStringLiteral("CDRAFT"), at(2024, 3, 7), {{100, 12}});
+    draft.status = InvoiceStatus::draft;
+    storeInCloud(draft);
+    Invoice other = bill(QStringLiteral("OTHER"), at(2024, 3, 8), {{100, 12}});
+    other.vendorId = QStringLiteral("ANOTHER-SHOP");
+    storeInCloud(other);
+    storeInCloud(bill(QStringLiteral("APRIL"), at(2024, 4, 2), {{100, 12}}));
+
+    clock.set(march.addDays(541));
+    GstReportData r = gst->generateMonthlyReport(3, 2024);
+    EXPECT_EQ(r.totalInvoices, 1);
+    EXPECT_DOUBLE_EQ(r.totalTaxableValue, 100);
+    EXPECT_DOUBLE_EQ(r.outputCgst, 6);
+    EXPECT_EQ(log->sentTo(QStringLiteral("historical")).size(), 1u);
+
+    clock.set(march.addDays(539));
+    r = gst->generateMonthlyReport(3, 2024);
+    EXPECT_EQ(r.totalInvoices, 1);
+    EXPECT_DOUBLE_EQ(r.totalTaxableValue, 999);
+    EXPECT_EQ(log->sentTo(QStringLiteral("historical")).size(), 1u);
+
+    clock.set(march.addDays(541));
+    online = false;
+    EXPECT_EQ(failureOf([&] { gst->generateMonthlyReport(3, 2024); }), GstService::kOffline);
+    EXPECT_EQ(failureOf([&] { gst->generateQuarterlyReport(4, 2023); }), GstService::kOffline);
+    online = true;
+    token.reset(); // no session: the cloud gives nothing
+    EXPECT_EQ(failureOf([&] { gst->generateMonthlyReport(3, 2024); }),
+              QStringLiteral("Failed to fetch historical data for 3/2024 from server."));
+}
+
+TEST_F(GstTest, AReportNeedsItsRightAndStopsWhenCancelled) {
+    clock.set(GstPeriodDocuments::monthStart(3, 2024).addDays(600));
+    refused.insert(QStringLiteral("financials_gst_return"));
+    for (const auto& run : std::vector<std::function<void()>>{
+             [&] { gst->generateMonthlyReport(3, 2024); }, [&] { gst->generateQuarterlyReport(4, 2023); },
+             [&] { gst->generateAnnualReport(2023); }})
+        EXPECT_EQ(failureOf(run), AppErrorHandler::kForbidden);
+    EXPECT_TRUE(log->sentTo(QStringLiteral("historical")).empty());
+
+    refused.clear();
+    GstService::CancelToken cancel{true};
+    EXPECT_EQ(failureOf([&] { gst->generateAnnualReport(2023, &cancel); }), AppErrorHandler::kCancelled);
+    EXPECT_TRUE(log->sentTo(QStringLiteral("historical")).empty());
+}
+
+TEST(GstReportDataTest, MergingAddsIntoKnownKeysAndAppendsNewOnes) {
+    GstReportData into(3, 2025);
+    into.hsnSummary.findOrAdd(QStringLiteral("3004_12.0"), QStringLiteral("3004"), 12).taxableValue = 100;
+    into.totalInvoices = 2;
+    into.hasGstin = true;
+    GstReportData other(4, 2025);
+    HsnWiseSummary& a = other.hsnSummary.findOrAdd(QStringLiteral("3004_12.0"), QStringLiteral("3004"), 12);
+    a.taxableValue = 50;
+    a.cgst = 3;
+    other.hsnSummary.findOrAdd(QStringLiteral("N/A_5.0"), QStringLiteral("N/A"), 5).taxableValue = 20;
+    other.totalInvoices = 1;
+    other.unregisteredPurchaseValue = 7;
+
+    into.merge(other);
+    ASSERT_EQ(into.hsnSummary.size(), 2u);
+    EXPECT_EQ(into.hsnSummary.entries()[0].key, QStringLiteral("3004_12.0"));
+    EXPECT_DOUBLE_EQ(into.hsnSummary.entries()[0].summary.taxableValue, 150);
+    EXPECT_DOUBLE_EQ(into.hsnSummary.entries()[0].summary.cgst, 3);
+    EXPECT_EQ(into.hsnSummary.entries()[1].key, QStringLiteral("N/A_5.0"));
+    EXPECT_DOUBLE_EQ(into.hsnSummary.entries()[1].summary.taxableValue, 20);
+    EXPECT_EQ(into.totalInvoices, 3);
+    EXPECT_DOUBLE_EQ(into.unregisteredPurchaseValue, 7);
+    EXPECT_EQ(into.month, 3);
+    EXPECT_TRUE(into.hasGstin);
+
+    EXPECT_EQ(HsnWiseSummary::keyOf(QString(), 2.5), QStringLiteral("N/A_2.5"));
+    EXPECT_EQ(HsnWiseSummary::keyOf(QStringLiteral("3004"), 0), QStringLiteral("3004_0.0"));
+}
+
+} // namespace
+} // namespace gst_test
