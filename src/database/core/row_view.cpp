@@ -26,19 +26,18 @@ QByteArrayView RowView::utf8(int column) const {
 }
 
 SqlValue RowView::value(int column) const {
-    switch (type(column)) {
-    case SqlValue::Type::Integer: return SqlValue(integer(column));
-    case SqlValue::Type::Real: return SqlValue(real(column));
-    case SqlValue::Type::Text: {
-        const QByteArrayView text = utf8(column);
-        return SqlValue(QString::fromUtf8(text.data(), text.size()));
+    // One call into the engine for the cell: each column call of a serialized connection takes its
+    // mutex. The value is unprotected, which is sound because a row view is only read while its
+    // connection's own lock is held.
+    sqlite3_value* v = sqlite3_column_value(m_statement, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return SqlValue(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    case SQLITE_BLOB:
+        return SqlValue::blob(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default: return SqlValue();
     }
-    case SqlValue::Type::Blob: {
-        const void* data = sqlite3_column_blob(m_statement, column);
-        return SqlValue::blob(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_statement, column)));
-    }
-    case SqlValue::Type::Null: break;
-    }
-    return SqlValue();
 }
-

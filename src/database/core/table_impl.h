@@ -108,11 +108,12 @@ Row readRow(const ResultRow& result, const QString& tablePrefix) {
 template <class Row>
 Row readRowInOrder(const RowView& view) {
     const TableSchema& schema = Row::schema();
+    const int columns = view.size();
     Row row;
     row.forEachField([&](int i, auto& field, auto kind) {
         using K = decltype(kind);
         const ColumnInfo& column = schema.columns[std::size_t(i)];
-        const SqlValue value = i < view.size() ? view.value(i) : SqlValue();
+        const SqlValue value = i < columns ? view.value(i) : SqlValue();
         if (value.isNull()) {
             if constexpr (K::nullable) {
                 field = std::nullopt;
