@@ -297,6 +297,7 @@ SalaryStructureScreen::Entries SalaryStructureScreen::entries() const {
 }
 
 void SalaryStructureScreen::refresh() {
+    if (!m_loadError) return; // still being built
     m_body->setCurrentIndex(m_loading ? (m_loadError->text().isEmpty() ? 0 : 2) : 1);
     m_type->setCurrentIndex(m_type->findData(m_salaryType));
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) it.value()->setVisible(it.key() == m_salaryType);

@@ -5,6 +5,7 @@
 // "staff_view" and "advance_manage") and U7 (cashier), and a router whose root is a blank page with
 // the staff routes under it, shown in a 1280 px window.
 
+#include <QLabel>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "utils/error_handler.h"
 #include "widgets/snack_bar.h"
 
 namespace staff_screens {
