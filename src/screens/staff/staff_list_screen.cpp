@@ -153,8 +153,12 @@ void StaffListScreen::buildHeader(QVBoxLayout* outer) {
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("⎙"), this);
     m_pdf->setToolTip(QStringLiteral("Export PDF"));
+    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
+    reload->setToolTip(QStringLiteral("Refresh"));
+    connect(reload, &QPushButton::clicked, this, &StaffListScreen::load);
     bar->addWidget(m_excel);
     bar->addWidget(m_pdf);
+    bar->addWidget(reload);
     connect(m_excel, &QPushButton::clicked, this, &StaffListScreen::exportExcel);
     connect(m_pdf, &QPushButton::clicked, this, &StaffListScreen::exportPdf);
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {

@@ -7,7 +7,8 @@
 #include <QTabWidget>
 
 #include "database/daos/payroll_dao.h"
-#include "database/mappers/salary_structure_mapper.h"
+#include "database/mappers/pay_slip_mapper.h"
+#include "screens/shell/placeholder_screen.h"
 #include "screens/staff/add_edit_staff_screen.h"
 #include "screens/staff/staff_detail_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
@@ -155,6 +156,33 @@ TEST_F(AddEditStaffScreenTest, TheDetailOffersEditingOnlyToStaffManageAndBankDet
     form->save();
     ASSERT_TRUE(processEventsUntil([&] { return d->titleText() == QStringLiteral("Ravi Kumar Rao"); }));
     EXPECT_EQ(router->currentScreen(), d);
+}
+
+TEST_F(AddEditStaffScreenTest, PayHistoryShowsTheStoredSlipsLatestFirstAndASlipOpensItsStandIn) {
+    const Staff s = member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"));
+    for (const auto& [month, status] : {std::pair{"2025-01", "paid"}, std::pair{"2025-02", "pending"}}) {
+        PaySlip p(kNow);
+        p.slipId = QStringLiteral("V1-PS-S1-") + QString::fromLatin1(month);
+        p.vendorId = kVendor;
+        p.staffId = s.staffId;
+        p.payMonth = QString::fromLatin1(month);
+        p.presentDays = 24;
+        p.lopDays = 2;
+        p.netPay = 18250.5;
+        p.paymentStatus = QString::fromLatin1(status);
+        db().payrollDao().upsertPaySlip(PaySlipMapper::toCompanion(p));
+    }
+    StaffDetailScreen* d = openDetail(s);
+    ASSERT_EQ(d->slipCount(), 2);
+    EXPECT_EQ(d->slipText(0, QStringLiteral("month")), QStringLiteral("2025-02"));
+    EXPECT_EQ(d->slipText(0, QStringLiteral("status")), QStringLiteral("PENDING"));
+    EXPECT_EQ(d->slipText(0, QStringLiteral("days")), QStringLiteral("24.0 days present · 2.0 LOP"));
+    EXPECT_EQ(d->slipText(0, QStringLiteral("net")), QStringLiteral("₹18,250.50"));
+    EXPECT_EQ(d->slipText(1, QStringLiteral("status")), QStringLiteral("PAID"));
+    d->openSlip(0);
+    auto* standIn = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->screenName(), QStringLiteral("PaySlipScreen"));
 }
 
 } // namespace
