@@ -292,6 +292,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/dues",
                             "/ledger",
                             "/attendance",
+                            "/staff",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",
