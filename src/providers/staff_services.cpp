@@ -3,12 +3,14 @@
 #include "models/user.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "services/books/journal_bridge_service.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
 #include "services/session/auth_service.h"
 #include "services/staff/attendance_service.h"
 #include "services/staff/leave_service.h"
 #include "services/staff/payroll_service.h"
+#include "services/staff/salary_advance_service.h"
 #include "services/staff/staff_service.h"
 
 StaffServices::StaffServices(ServiceRegistry& registry, AppContext& context)
@@ -47,4 +49,10 @@ LeaveService& StaffServices::leave() {
 PayrollService& StaffServices::payroll() {
     return m_registry.lazy(m_payroll,
                            [this] { return std::make_unique<PayrollService>(m_context.books().session()); });
+}
+
+SalaryAdvanceService& StaffServices::advances() {
+    return m_registry.lazy(m_advances, [this] {
+        return std::make_unique<SalaryAdvanceService>(m_context.books().session(), m_context.books().journalBridge());
+    });
 }

@@ -6,6 +6,7 @@ class AppContext;
 class AttendanceService;
 class LeaveService;
 class PayrollService;
+class SalaryAdvanceService;
 class ServiceRegistry;
 class StaffService;
 
@@ -23,6 +24,7 @@ public:
     AttendanceService& attendance();
     LeaveService& leave();
     PayrollService& payroll();
+    SalaryAdvanceService& advances();
 
 private:
     class Link : public StaffLink {
@@ -43,4 +45,5 @@ private:
     AttendanceService* m_attendance = nullptr;
     LeaveService* m_leave = nullptr;
     PayrollService* m_payroll = nullptr;
+    SalaryAdvanceService* m_advances = nullptr;
 };

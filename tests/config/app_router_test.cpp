@@ -294,6 +294,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/chart-of-accounts",
                             "/expenses",
                             "/attendance",
+                            "/staff",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",

@@ -1,0 +1,377 @@
+#include "screens/staff/add_edit_staff_screen.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/staff_services.h"
+#include "screens/staff/staff_texts.h"
+#include "services/staff/staff_service.h"
+#include "utils/clock.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using staff_texts::label;
+
+namespace {
+
+using Items = QList<std::pair<QString, QString>>;
+
+const Items kEmploymentTypes = {{"permanent", "Permanent"},
+                                {"contract", "Contract"},
+                                {"probation", "Probation"},
+                                {"daily_wage", "Daily Wage"},
+                                {"intern", "Intern"}};
+const Items kSalaryTypes = {{"monthly_fixed", "Monthly Fixed (Components)"},
+                            {"consolidated", "Consolidated (Lump Sum)"},
+                            {"daily_wage", "Daily Wage"},
+                            {"hourly", "Hourly Rate"},
+                            {"piece_rate", "Piece Rate"}};
+const Items kRegimes = {{"new_regime", QStringLiteral("New Regime — FY 2025-26 (Rebate ≤₹12L)")},
+                        {"old_regime", "Old Regime (With deductions)"}};
+
+const QString kDefaultState = QStringLiteral("Maharashtra");
+
+void select(QComboBox* box, const QString& key) { box->setCurrentIndex(box->findData(key)); }
+
+} // namespace
+
+const QStringList& AddEditStaffScreen::states() {
+    static const QStringList list = {
+        "Andhra Pradesh", "Arunachal Pradesh", "Assam",     "Bihar",          "Chhattisgarh", "Delhi",
+        "Goa",            "Gujarat",           "Haryana",   "Himachal Pradesh", "Jharkhand",  "Karnataka",
+        "Kerala",         "Madhya Pradesh",    "Maharashtra", "Manipur",      "Meghalaya",    "Mizoram",
+        "Nagaland",       "Odisha",            "Punjab",    "Rajasthan",      "Sikkim",       "Tamil Nadu",
+        "Telangana",      "Tripura",           "Uttar Pradesh", "Uttarakhand", "West Bengal"};
+    return list;
+}
+
+AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff> editing, QWidget* parent)
+    : QWidget(parent), m_context(context), m_editing(std::move(editing)), m_joining(context.clock().now()) {
+    setObjectName(QStringLiteral("AddEditStaffScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    auto* titles = new QVBoxLayout;
+    auto* title = label(isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this,
+                        "title");
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    titles->addWidget(title);
+    titles->addWidget(label(isEdit() ? QStringLiteral("Update profile & compliance info")
+                                     : QStringLiteral("Complete all required sections"),
+                            this, "subtitle"));
+    bar->addLayout(titles, 1);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setObjectName(QStringLiteral("save"));
+    connect(m_save, &QPushButton::clicked, this, &AddEditStaffScreen::save);
+    bar->addWidget(m_save);
+    outer->addLayout(bar);
+
+    m_tabs = new QTabWidget(this);
+    outer->addWidget(m_tabs, 1);
+
+    m_tabs->addTab(page(QStringLiteral("Personal Details"),
+                        {textRow("name", "Full Name *", {}, true), textRow("phone", "Phone Number *", {}, true),
+                         textRow("email", "Email Address")}),
+                   QStringLiteral("Personal"));
+    m_fields["phone"]->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_fields["email"]->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+
+    m_joiningButton = new QPushButton(this);
+    m_joiningButton->setObjectName(QStringLiteral("joiningDate"));
+    connect(m_joiningButton, &QPushButton::clicked, this, [this] {
+        QDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Joining Date"));
+        auto* column = new QVBoxLayout(&dialog);
+        auto* calendar = new QCalendarWidget(&dialog);
+        calendar->setMinimumDate(QDate(2000, 1, 1));
+        calendar->setMaximumDate(m_context.clock().now().date());
+        calendar->setSelectedDate(m_joining.date());
+        column->addWidget(calendar);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        column->addWidget(buttons);
+        if (dialog.exec() == QDialog::Accepted) setJoiningDate(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+    });
+    auto* joiningRow = new QWidget(this);
+    auto* jr = new QVBoxLayout(joiningRow);
+    jr->setContentsMargins(0, 0, 0, 0);
+    jr->addWidget(label(QStringLiteral("📅 Joining Date"), joiningRow));
+    jr->addWidget(m_joiningButton);
+    Items states;
+    for (const QString& s : AddEditStaffScreen::states()) states.append({s, s});
+
+    m_tabs->addTab(page(QStringLiteral("Position & Role"),
+                        {textRow("designation", "Designation *", {}, true), textRow("department", "Department"),
+                         joiningRow, label(QStringLiteral("Compensation Setup"), this),
+                         choiceRow("employmentType", "Employment Type", kEmploymentTypes),
+                         choiceRow("salaryType", "Salary Type", kSalaryTypes),
+                         label(QStringLiteral("Identity Documents"), this), textRow("pan", "PAN Number", "ABCDE1234F"),
+                         textRow("aadhar", "Aadhar Number", "Last 4 digits stored only"),
+                         textRow("pf", "UAN / PF Account No", "Universal Account Number"),
+                         textRow("esi", "ESI Number")}),
+                   QStringLiteral("Employment"));
+    m_tabs->addTab(page(QStringLiteral("Tax & Compliance"),
+                        {choiceRow("state", "State (Professional Tax)", states),
+                         choiceRow("taxRegime", "Income Tax Regime (TDS)", kRegimes)},
+                        QStringLiteral("📊 PT slabs are auto-applied per state during payroll. TDS is projected "
+                                       "annually and deducted monthly.")),
+                   QStringLiteral("Statutory"));
+    m_tabs->addTab(page(QStringLiteral("Bank Account"),
+                        {textRow("bankName", "Bank Name"), textRow("holder", "Account Holder Name"),
+                         textRow("accountNo", "Account Number"), textRow("ifsc", "IFSC Code", "SBIN0001234")},
+                        QStringLiteral("🔒 Bank details are encrypted at rest. Used only for salary disbursement. "
+                                       "Verify IFSC and account number carefully.")),
+                   QStringLiteral("Bank"));
+
+    select(m_choices["employmentType"], QStringLiteral("permanent"));
+    select(m_choices["salaryType"], QStringLiteral("consolidated"));
+    select(m_choices["state"], kDefaultState);
+    select(m_choices["taxRegime"], QStringLiteral("new_regime"));
+    if (m_editing) populate(*m_editing);
+    setJoiningDate(m_joining);
+}
+
+QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& rows, const QString& note) {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(host);
+    auto* column = new QWidget(host);
+    column->setMaximumWidth(720);
+    auto* rowsLayout = new QVBoxLayout(column);
+    auto* section = new QFrame(column);
+    section->setObjectName(QStringLiteral("section"));
+    section->setStyleSheet(QStringLiteral("QFrame#section { background: white; border: 1px solid #E0E0E0; "
+                                          "border-radius: 10px; }"));
+    auto* sectionRows = new QVBoxLayout(section);
+    auto* heading = label(title, section);
+    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: #1A237E;"));
+    sectionRows->addWidget(heading);
+    for (QWidget* row : rows) {
+        row->setParent(section);
+        sectionRows->addWidget(row);
+        // Every field placed on this page remembers it, so a failed check can show its tab.
+        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+            if (it.value()->parentWidget() == row && !m_fieldPage.contains(it.key())) m_fieldPage[it.key()] = scroll;
+    }
+    rowsLayout->addWidget(section);
+    if (!note.isEmpty()) {
+        auto* n = label(note, column, "note");
+        n->setWordWrap(true);
+        rowsLayout->addWidget(n);
+    }
+    rowsLayout->addStretch(1);
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+    scroll->setWidget(host);
+    return scroll;
+}
+
+QWidget* AddEditStaffScreen::textRow(const QString& key, const QString& labelText, const QString& hint,
+                                     bool required) {
+    auto* row = new QWidget(this);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(label(labelText, row));
+    auto* edit = new QLineEdit(row);
+    edit->setObjectName(key);
+    edit->setPlaceholderText(hint);
+    column->addWidget(edit);
+    m_fields[key] = edit;
+    if (required) {
+        auto* error = label(QString(), row, "fieldError");
+        error->setStyleSheet(QStringLiteral("color: #C62828; font-size: 11px;"));
+        error->hide();
+        column->addWidget(error);
+        m_errors[key] = error;
+        error->setProperty("message", labelText + QStringLiteral(" is required"));
+    }
+    return row;
+}
+
+QWidget* AddEditStaffScreen::choiceRow(const QString& key, const QString& labelText, const Items& items) {
+    auto* row = new QWidget(this);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(label(labelText, row));
+    auto* box = new QComboBox(row);
+    box->setObjectName(key);
+    for (const auto& [value, text] : items) box->addItem(text, value);
+    column->addWidget(box);
+    m_choices[key] = box;
+    return row;
+}
+
+void AddEditStaffScreen::populate(const Staff& s) {
+    m_fields["name"]->setText(s.name);
+    m_fields["phone"]->setText(s.phone);
+    m_fields["designation"]->setText(s.designation);
+    const std::pair<const char*, const std::optional<QString>*> optional[] = {
+        {"email", &s.email},         {"department", &s.department}, {"pan", &s.panNo},
+        {"aadhar", &s.aadharNo},     {"pf", &s.pfAccountNo},        {"esi", &s.esiNo},
+        {"bankName", &s.bankName},   {"holder", &s.accountHolderName}, {"accountNo", &s.accountNo},
+        {"ifsc", &s.ifscCode}};
+    for (const auto& [key, value] : optional) m_fields[QString::fromLatin1(key)]->setText(value->value_or(QString()));
+    // A value outside a list shows no choice there; the save then keeps the record's own value.
+    select(m_choices["employmentType"], s.employmentType);
+    select(m_choices["salaryType"], s.salaryType);
+    select(m_choices["taxRegime"], s.taxRegime);
+    select(m_choices["state"], states().contains(s.state) ? s.state : kDefaultState);
+    m_joining = s.joiningDate;
+}
+
+void AddEditStaffScreen::setJoiningDate(const QDateTime& date) {
+    m_joining = date;
+    m_joiningButton->setText(staff_texts::date(date));
+}
+
+QLineEdit* AddEditStaffScreen::field(const QString& key) const { return m_fields.value(key); }
+QComboBox* AddEditStaffScreen::choice(const QString& key) const { return m_choices.value(key); }
+
+QString AddEditStaffScreen::fieldError(const QString& key) const {
+    const QLabel* l = m_errors.value(key);
+    return l && !l->isHidden() ? l->text() : QString();
+}
+
+QString AddEditStaffScreen::text(const QString& key) const { return m_fields.value(key)->text().trimmed(); }
+
+std::optional<QString> AddEditStaffScreen::optionalText(const QString& key, bool upper) const {
+    const QString t = text(key);
+    if (t.isEmpty()) return std::nullopt;
+    return upper ? t.toUpper() : t;
+}
+
+QString AddEditStaffScreen::chosen(const QString& key, const QString& fallback) const {
+    const QComboBox* box = m_choices.value(key);
+    return box->currentIndex() < 0 ? fallback : box->currentData().toString();
+}
+
+bool AddEditStaffScreen::validate() {
+    bool ok = true;
+    QWidget* firstPage = nullptr;
+    for (const char* key : {"name", "phone", "designation"}) {
+        QLabel* error = m_errors[QString::fromLatin1(key)];
+        const bool empty = text(QString::fromLatin1(key)).isEmpty();
+        error->setText(empty ? error->property("message").toString() : QString());
+        error->setVisible(empty);
+        if (empty && !firstPage) firstPage = m_fieldPage.value(QString::fromLatin1(key));
+        ok = ok && !empty;
+    }
+    // The required fields sit on two tabs: stay on the tab shown when it holds a message, else
+    // show the first tab that does.
+    if (firstPage) {
+        bool shownHasError = false;
+        for (const char* key : {"name", "phone", "designation"})
+            if (text(QString::fromLatin1(key)).isEmpty() &&
+                m_fieldPage.value(QString::fromLatin1(key)) == m_tabs->currentWidget())
+                shownHasError = true;
+        if (!shownHasError) m_tabs->setCurrentWidget(firstPage);
+    }
+    return ok;
+}
+
+void AddEditStaffScreen::save() {
+    if (m_saving) return;
+    if (!validate()) {
+        SnackBar::show(this, QStringLiteral("Please fix the errors before saving"), SnackBar::Kind::error, 4000);
+        Q_EMIT saveEnded();
+        return;
+    }
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_save->setText(QStringLiteral("⟳"));
+
+    StaffService* service = &m_context.staff().staff();
+    const std::optional<QString> aadhaar = staff_texts::aadhaarToStore(text(QStringLiteral("aadhar")));
+    const bool edit = isEdit();
+    if (!edit) {
+        StaffService::NewStaff m;
+        m.name = text("name");
+        m.phone = text("phone");
+        m.designation = text("designation");
+        m.joiningDate = m_joining;
+        m.email = optionalText("email");
+        m.department = optionalText("department");
+        m.employmentType = chosen("employmentType", QStringLiteral("permanent"));
+        m.salaryType = chosen("salaryType", QStringLiteral("consolidated"));
+        m.panNo = optionalText("pan", true);
+        m.aadharNo = aadhaar;
+        m.pfAccountNo = optionalText("pf");
+        m.esiNo = optionalText("esi");
+        m.bankName = optionalText("bankName");
+        m.accountHolderName = optionalText("holder");
+        m.accountNo = optionalText("accountNo");
+        m.ifscCode = optionalText("ifsc", true);
+        m.state = chosen("state", kDefaultState);
+        m.taxRegime = chosen("taxRegime", QStringLiteral("new_regime"));
+        runAsync(this, [service, m] { return service->createStaff(m); },
+                 [this](AsyncResult<Staff> result) {
+                     m_saving = false;
+                     m_save->setEnabled(true);
+                     m_save->setText(QStringLiteral("Save"));
+                     if (!result.ok()) {
+                         SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                         Q_EMIT saveEnded();
+                         return;
+                     }
+                     SnackBar::showSuccess(this, QStringLiteral("Staff added successfully"));
+                     Q_EMIT saveEnded();
+                     if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+                 });
+        return;
+    }
+    // Field by field, so that an emptied optional field is stored as none.
+    Staff s = *m_editing;
+    s.name = text("name");
+    s.phone = text("phone");
+    s.designation = text("designation");
+    s.joiningDate = m_joining;
+    s.email = optionalText("email");
+    s.department = optionalText("department");
+    s.employmentType = chosen("employmentType", s.employmentType);
+    s.salaryType = chosen("salaryType", s.salaryType);
+    s.panNo = optionalText("pan", true);
+    s.aadharNo = aadhaar;
+    s.pfAccountNo = optionalText("pf");
+    s.esiNo = optionalText("esi");
+    s.bankName = optionalText("bankName");
+    s.accountHolderName = optionalText("holder");
+    s.accountNo = optionalText("accountNo");
+    s.ifscCode = optionalText("ifsc", true);
+    s.state = chosen("state", kDefaultState);
+    s.taxRegime = chosen("taxRegime", s.taxRegime);
+    runAsync(this, [service, s] { service->updateStaff(s); },
+             [this](AsyncResult<void> result) {
+                 m_saving = false;
+                 m_save->setEnabled(true);
+                 m_save->setText(QStringLiteral("Save"));
+                 if (!result.ok()) {
+                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                     Q_EMIT saveEnded();
+                     return;
+                 }
+                 SnackBar::showSuccess(this, QStringLiteral("Staff updated successfully"));
+                 Q_EMIT saveEnded();
+                 if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+             });
+}

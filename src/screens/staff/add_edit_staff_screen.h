@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QWidget>
+#include <optional>
+
+#include "models/staff.h"
+
+class AppContext;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+// The form of one member of staff in four tabs (personal, employment, statutory, bank): a new
+// member without a record, an edit of the given one otherwise. Saves one at a time through the staff
+// service and closes with true. Only the full name, phone and designation are required; the form
+// keeps only the last four digits of an Aadhaar number, and an emptied optional field is stored as
+// none.
+class AddEditStaffScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The 29 states whose professional-tax slabs the payroll knows.
+    static const QStringList& states();
+
+    AddEditStaffScreen(AppContext& context, std::optional<Staff> editing, QWidget* parent = nullptr);
+
+    // A text field by its key: "name", "phone", "email", "designation", "department", "pan",
+    // "aadhar", "pf", "esi", "bankName", "holder", "accountNo", "ifsc".
+    QLineEdit* field(const QString& key) const;
+    // The message under a required field ("" when none).
+    QString fieldError(const QString& key) const;
+    // "employmentType", "salaryType", "state", "taxRegime".
+    QComboBox* choice(const QString& key) const;
+    QTabWidget* tabs() const { return m_tabs; }
+    QPushButton* saveButton() const { return m_save; }
+    const QDateTime& joiningDate() const { return m_joining; }
+    void setJoiningDate(const QDateTime& date);
+    bool isSaving() const { return m_saving; }
+    bool isEdit() const { return m_editing.has_value(); }
+
+    void save();
+
+Q_SIGNALS:
+    // A save has ended, stored or not (tests wait on it).
+    void saveEnded();
+
+private:
+    QWidget* page(const QString& title, const QList<QWidget*>& rows, const QString& note = {});
+    QWidget* textRow(const QString& key, const QString& labelText, const QString& hint = {}, bool required = false);
+    QWidget* choiceRow(const QString& key, const QString& labelText, const QList<std::pair<QString, QString>>& items);
+    void populate(const Staff& s);
+    bool validate();
+    QString text(const QString& key) const;
+    std::optional<QString> optionalText(const QString& key, bool upper = false) const;
+    QString chosen(const QString& key, const QString& fallback) const;
+
+    AppContext& m_context;
+    std::optional<Staff> m_editing;
+    bool m_saving = false;
+    QDateTime m_joining;
+    QTabWidget* m_tabs = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_joiningButton = nullptr;
+    QMap<QString, QLineEdit*> m_fields;
+    QMap<QString, QLabel*> m_errors;
+    QMap<QString, QComboBox*> m_choices;
+    QMap<QString, QWidget*> m_fieldPage;
+};

@@ -1,0 +1,424 @@
+#include "screens/staff/leave_management_screen.h"
+
+#include <QCalendarWidget>
+#include <algorithm>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/staff_services.h"
+#include "screens/staff/staff_texts.h"
+#include "services/session/auth_service.h"
+#include "services/staff/leave_service.h"
+#include "utils/clock.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using staff_texts::label;
+
+namespace {
+
+const QColor kBlue(0x15, 0x65, 0xC0);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kOrange(0xEF, 0x6C, 0x00);
+const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kDarkRed(0x8E, 0x00, 0x00);
+const QColor kPurple(0x6A, 0x1B, 0x9A);
+const QColor kBlueGrey(0x54, 0x6E, 0x7A);
+
+QColor codeColour(const QString& code) {
+    if (code == QStringLiteral("EL")) return kBlue;
+    if (code == QStringLiteral("CL")) return kGreen;
+    if (code == QStringLiteral("SL")) return kOrange;
+    if (code == QStringLiteral("LOP")) return kDarkRed;
+    return kBlueGrey;
+}
+
+QColor statusColour(const QString& status) {
+    if (status == QStringLiteral("pending")) return kOrange;
+    if (status == QStringLiteral("approved")) return kGreen;
+    if (status == QStringLiteral("rejected")) return kRed;
+    return kBlueGrey;
+}
+
+} // namespace
+
+// ---- the dialog ----
+
+ApplyLeaveDialog::ApplyLeaveDialog(const QDateTime& now, QWidget* parent) : QDialog(parent), m_from(now), m_to(now) {
+    setWindowTitle(QStringLiteral("Apply Leave"));
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(label(QStringLiteral("Leave Type"), this));
+    m_type = new QComboBox(this);
+    m_type->setObjectName(QStringLiteral("leaveType"));
+    for (const char* code : {"EL", "CL", "SL", "CO", "LOP"}) m_type->addItem(QString::fromLatin1(code));
+    column->addWidget(m_type);
+    auto* dates = new QHBoxLayout;
+    m_fromButton = new QPushButton(this);
+    m_fromButton->setObjectName(QStringLiteral("from"));
+    m_toButton = new QPushButton(this);
+    m_toButton->setObjectName(QStringLiteral("to"));
+    auto* fromColumn = new QVBoxLayout;
+    fromColumn->addWidget(label(QStringLiteral("From"), this));
+    fromColumn->addWidget(m_fromButton);
+    auto* toColumn = new QVBoxLayout;
+    toColumn->addWidget(label(QStringLiteral("To"), this));
+    toColumn->addWidget(m_toButton);
+    dates->addLayout(fromColumn);
+    dates->addLayout(toColumn);
+    column->addLayout(dates);
+    connect(m_fromButton, &QPushButton::clicked, this, [this] { pick(true); });
+    connect(m_toButton, &QPushButton::clicked, this, [this] { pick(false); });
+    m_count = label(QString(), this, "dayCount");
+    column->addWidget(m_count);
+    column->addWidget(label(QStringLiteral("Reason (optional)"), this));
+    m_reason = new QPlainTextEdit(this);
+    m_reason->setObjectName(QStringLiteral("reason"));
+    m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 12);
+    column->addWidget(m_reason);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    refresh();
+}
+
+void ApplyLeaveDialog::setFrom(const QDate& day) {
+    m_from = QDateTime(day, QTime(0, 0));
+    if (m_to < m_from) m_to = m_from;
+    refresh();
+}
+
+void ApplyLeaveDialog::setTo(const QDate& day) {
+    const QDateTime to(day, QTime(0, 0));
+    if (day < m_from.date()) return;
+    m_to = to;
+    refresh();
+}
+
+void ApplyLeaveDialog::pick(bool from) {
+    QDialog picker(this);
+    auto* column = new QVBoxLayout(&picker);
+    auto* calendar = new QCalendarWidget(&picker);
+    calendar->setMinimumDate(from ? QDate(2020, 1, 1) : m_from.date());
+    calendar->setMaximumDate(QDate(2030, 1, 1));
+    calendar->setSelectedDate(from ? m_from.date() : m_to.date());
+    column->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
+    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+    column->addWidget(buttons);
+    if (picker.exec() != QDialog::Accepted) return;
+    if (from)
+        setFrom(calendar->selectedDate());
+    else
+        setTo(calendar->selectedDate());
+}
+
+QString ApplyLeaveDialog::dayCountText() const { return m_count->text(); }
+
+void ApplyLeaveDialog::refresh() {
+    m_fromButton->setText(staff_texts::date(m_from));
+    m_toButton->setText(staff_texts::date(m_to));
+    // Calendar days, both ends counted, whatever the times: what the stored leave will count.
+    m_count->setText(QString::number(LeaveService::countDays(m_from, m_to), 'f', 0) + QStringLiteral(" day(s)"));
+}
+
+ApplyLeaveDialog::Answer ApplyLeaveDialog::answer() const {
+    Answer a;
+    a.type = m_type->currentText();
+    a.from = m_from;
+    a.to = m_to;
+    a.days = LeaveService::countDays(m_from, m_to);
+    const QString reason = m_reason->toPlainText().trimmed();
+    if (!reason.isEmpty()) a.reason = reason;
+    return a;
+}
+
+// ---- the screen ----
+
+LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, QWidget* parent)
+    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    setObjectName(QStringLiteral("LeaveManagementScreen"));
+    m_asker = [](QWidget* parent, const QDateTime& now) -> std::optional<ApplyLeaveDialog::Answer> {
+        ApplyLeaveDialog dialog(now, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.answer();
+    };
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    m_title = label(QStringLiteral("Leave — ") + m_staff.name, this, "title");
+    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    bar->addWidget(m_title, 1);
+    auto* applyButton = new QPushButton(QStringLiteral("＋ Apply"), this);
+    applyButton->setObjectName(QStringLiteral("apply"));
+    connect(applyButton, &QPushButton::clicked, this, &LeaveManagementScreen::apply);
+    bar->addWidget(applyButton);
+    outer->addLayout(bar);
+
+    m_body = new QStackedWidget(this);
+    auto* spinner = label(QStringLiteral("⟳ Loading…"), m_body);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(spinner);
+    m_tabs = new QTabWidget(m_body);
+    m_tabs->addTab(new QWidget, QStringLiteral("Balance"));
+    m_tabs->addTab(new QWidget, QStringLiteral("History"));
+    m_body->addWidget(m_tabs);
+    m_errorLabel = label(QString(), m_body, "errorText");
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_errorLabel);
+    outer->addWidget(m_body, 1);
+    load();
+}
+
+QString LeaveManagementScreen::titleText() const { return m_title->text(); }
+
+void LeaveManagementScreen::load() {
+    m_loading = true;
+    m_body->setCurrentIndex(0);
+    LeaveService* service = &m_context.staff().leave();
+    const int year = m_context.clock().now().date().year();
+    const int generation = ++m_generation;
+    using Loaded = std::pair<std::optional<StaffLeaveBalance>, std::vector<StaffLeave>>;
+    runAsync(this,
+             [service, id = m_staff.staffId, year] {
+                 return Loaded{service->getLeaveBalance(id, year), service->getLeavesForStaff(id)};
+             },
+             [this, generation](AsyncResult<Loaded> result) {
+                 if (generation != m_generation) return;
+                 m_loading = false;
+                 if (!result.ok()) {
+                     m_errorLabel->setText(QStringLiteral("Error: ") + result.message());
+                     m_body->setCurrentIndex(2);
+                     Q_EMIT settled();
+                     return;
+                 }
+                 m_balance = std::move(result.value->first);
+                 m_leaves = std::move(result.value->second);
+                 rebuild();
+                 Q_EMIT settled();
+             });
+}
+
+void LeaveManagementScreen::rebuild() {
+    const int current = m_tabs->currentIndex();
+    for (int i = m_tabs->count() - 1; i >= 0; --i) {
+        QWidget* old = m_tabs->widget(i);
+        m_tabs->removeTab(i);
+        delete old;
+    }
+    m_tabs->addTab(buildBalance(), QStringLiteral("Balance"));
+    m_tabs->addTab(buildHistory(), QStringLiteral("History"));
+    m_tabs->setCurrentIndex(current);
+    m_body->setCurrentIndex(1);
+}
+
+QWidget* LeaveManagementScreen::buildBalance() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    if (!m_balance) {
+        auto* none = label(QStringLiteral("No leave balance initialized"), content, "noBalance");
+        none->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        column->addStretch(1);
+        column->addWidget(none, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return content;
+    }
+    const StaffLeaveBalance& b = *m_balance;
+    // The balance is kept per calendar year, so the card names that one year.
+    column->addWidget(label(QStringLiteral("📅 Leave Year: ") + QString::number(b.leaveYear), content, "year"));
+    struct Allowance {
+        const char* code;
+        QColor colour;
+        double total;
+        double availed;
+    };
+    const Allowance cards[] = {{"EL", kBlue, b.elBalance, b.elAvailed},
+                               {"CL", kGreen, b.clBalance, b.clAvailed},
+                               {"SL", kOrange, b.slBalance, b.slAvailed},
+                               {"CO", kPurple, b.coBalance, b.coAvailed}};
+    QHBoxLayout* row = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (i % 2 == 0) {
+            row = new QHBoxLayout;
+            column->addLayout(row);
+        }
+        const Allowance& a = cards[i];
+        const QString code = QString::fromLatin1(a.code);
+        const double remaining = a.total - a.availed;
+        auto* card = new QFrame(content);
+        card->setObjectName(QStringLiteral("allowance:") + code);
+        card->setStyleSheet(QStringLiteral("QFrame#allowance\\:%1 { border: 1px solid %2; border-radius: 10px; }")
+                                .arg(code, a.colour.name()));
+        auto* c = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        top->addWidget(staff_texts::badge(code, a.colour, card));
+        top->addStretch(1);
+        top->addWidget(label(QString::number(remaining, 'f', 1) + QStringLiteral(" / ") + staff_texts::shortDecimal(a.total),
+                             card, "ratio"));
+        c->addLayout(top);
+        auto* bar = new QProgressBar(card);
+        bar->setObjectName(QStringLiteral("share"));
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        const double share = a.total > 0 ? std::clamp(remaining / a.total, 0.0, 1.0) : 0.0;
+        bar->setValue(int(share * 1000));
+        c->addWidget(bar);
+        c->addWidget(label(QString::number(remaining, 'f', 1) + QStringLiteral(" days remaining"), card, "remaining"));
+        row->addWidget(card);
+    }
+    auto* lop = new QFrame(content);
+    lop->setStyleSheet(QStringLiteral("border: 1px solid #C62828; border-radius: 10px;"));
+    auto* lopRow = new QHBoxLayout(lop);
+    lopRow->addWidget(label(QStringLiteral("⚠ LOP Taken: ") + QString::number(b.lopTaken, 'f', 1) + QStringLiteral(" days"),
+                            lop, "lop"));
+    column->addWidget(lop);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* LeaveManagementScreen::buildHistory() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    if (m_leaves.empty()) {
+        column->addStretch(1);
+        column->addWidget(label(QStringLiteral("📅"), content), 0, Qt::AlignHCenter);
+        column->addWidget(label(QStringLiteral("No leave history"), content, "noHistory"), 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return content;
+    }
+    const bool canDecide = m_context.auth().hasPermission(QStringLiteral("attendance_manage"));
+    for (int i = 0; i < int(m_leaves.size()); ++i) {
+        const StaffLeave& l = m_leaves[std::size_t(i)];
+        auto* card = new QFrame(content);
+        card->setObjectName(QStringLiteral("leaveCard"));
+        card->setStyleSheet(QStringLiteral("QFrame#leaveCard { background: white; border: 1px solid #E0E0E0; "
+                                           "border-radius: 10px; }"));
+        auto* c = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        top->addWidget(staff_texts::badge(l.leaveType, codeColour(l.leaveType), card, "type"));
+        top->addWidget(label(QString::number(l.totalDays, 'f', 1) + QStringLiteral(" day(s)"), card, "days"));
+        top->addStretch(1);
+        top->addWidget(staff_texts::badge(l.status.toUpper(), statusColour(l.status), card, "status"));
+        c->addLayout(top);
+        c->addWidget(label(staff_texts::date(l.fromDate) + QStringLiteral(" – ") + staff_texts::date(l.toDate), card,
+                           "dates"));
+        if (l.reason && !l.reason->isEmpty()) c->addWidget(label(*l.reason, card, "reason"));
+        if (canDecide && l.status == QStringLiteral("pending")) {
+            auto* actions = new QHBoxLayout;
+            actions->addStretch(1);
+            auto* rejectButton = new QPushButton(QStringLiteral("Reject"), card);
+            rejectButton->setObjectName(QStringLiteral("reject"));
+            rejectButton->setFlat(true);
+            rejectButton->setStyleSheet(QStringLiteral("color: #C62828;"));
+            auto* approveButton = new QPushButton(QStringLiteral("Approve"), card);
+            approveButton->setObjectName(QStringLiteral("approve"));
+            approveButton->setStyleSheet(QStringLiteral("background: #2E7D32; color: white;"));
+            connect(rejectButton, &QPushButton::clicked, this, [this, i] { reject(i); });
+            connect(approveButton, &QPushButton::clicked, this, [this, i] { approve(i); });
+            actions->addWidget(rejectButton);
+            actions->addWidget(approveButton);
+            c->addLayout(actions);
+        }
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void LeaveManagementScreen::apply() {
+    const auto answer = m_asker(this, m_context.clock().now());
+    if (!answer) return;
+    LeaveService* service = &m_context.staff().leave();
+    runAsync(this,
+             [service, id = m_staff.staffId, a = *answer] {
+                 return service->applyLeave(id, a.type, a.from, a.to, a.reason);
+             },
+             [this](AsyncResult<StaffLeave> result) {
+                 if (!result.ok()) {
+                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                     Q_EMIT settled();
+                     return;
+                 }
+                 load();
+             });
+}
+
+void LeaveManagementScreen::approve(int index) { decide(index, true); }
+void LeaveManagementScreen::reject(int index) { decide(index, false); }
+
+void LeaveManagementScreen::decide(int index, bool approving) {
+    if (m_busy || index < 0 || index >= int(m_leaves.size())) return;
+    m_busy = true;
+    LeaveService* service = &m_context.staff().leave();
+    runAsync(this,
+             [service, id = m_leaves[std::size_t(index)].leaveId, approving] {
+                 return approving ? service->approveLeave(id) : service->rejectLeave(id);
+             },
+             [this](AsyncResult<StaffLeave> result) {
+                 m_busy = false;
+                 if (!result.ok()) {
+                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                     Q_EMIT settled();
+                     return;
+                 }
+                 load();
+             });
+}
+
+QString LeaveManagementScreen::yearText() const {
+    const auto* l = findChild<QLabel*>(QStringLiteral("year"));
+    return l ? l->text() : QString();
+}
+
+QString LeaveManagementScreen::lopText() const {
+    const auto* l = findChild<QLabel*>(QStringLiteral("lop"));
+    return l ? l->text() : QString();
+}
+
+QString LeaveManagementScreen::allowanceText(const QString& code, const QString& part) const {
+    const auto* card = findChild<QFrame*>(QStringLiteral("allowance:") + code);
+    if (!card) return {};
+    if (part == QStringLiteral("share")) {
+        const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("share"));
+        return bar ? QString::number(bar->value()) : QString();
+    }
+    const auto* l = card->findChild<QLabel*>(part);
+    return l ? l->text() : QString();
+}
+
+QString LeaveManagementScreen::leaveText(int index, const QString& part) const {
+    const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("leaveCard"));
+    if (index < 0 || index >= cards.size()) return {};
+    if (part == QStringLiteral("decide"))
+        return cards[index]->findChild<QPushButton*>(QStringLiteral("approve")) ? QStringLiteral("yes") : QString();
+    const auto* l = cards[index]->findChild<QLabel*>(part);
+    return l ? l->text() : QString();
+}

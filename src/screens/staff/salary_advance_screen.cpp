@@ -1,0 +1,264 @@
+#include "screens/staff/salary_advance_screen.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/staff_services.h"
+#include "screens/staff/staff_texts.h"
+#include "services/session/auth_service.h"
+#include "services/staff/salary_advance_service.h"
+#include "utils/clock.h"
+#include "widgets/card_list_pages.h"
+#include "widgets/decimal_input_formatter.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using staff_texts::label;
+
+// ---- the dialog ----
+
+const std::vector<int>& GrantAdvanceDialog::instalmentChoices() {
+    static const std::vector<int> choices = {1, 2, 3, 4, 6, 12};
+    return choices;
+}
+
+GrantAdvanceDialog::GrantAdvanceDialog(const QString& staffName, const QDateTime& now, QWidget* parent)
+    : QDialog(parent), m_date(now) {
+    setWindowTitle(QStringLiteral("Grant Advance — ") + staffName);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(label(QStringLiteral("Advance Amount (₹) *"), this));
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(label(QStringLiteral("₹ "), this));
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(QStringLiteral("amount"));
+    m_amount->setValidator(new DecimalInputFormatter(m_amount));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountRow->addWidget(m_amount, 1);
+    column->addLayout(amountRow);
+    column->addWidget(label(QStringLiteral("Purpose (optional)"), this));
+    m_purpose = new QLineEdit(this);
+    m_purpose->setObjectName(QStringLiteral("purpose"));
+    column->addWidget(m_purpose);
+    auto* emiRow = new QHBoxLayout;
+    emiRow->addWidget(label(QStringLiteral("Recovery EMIs:"), this));
+    m_emis = new QComboBox(this);
+    m_emis->setObjectName(QStringLiteral("emis"));
+    for (int n : instalmentChoices()) m_emis->addItem(QString::number(n) + QStringLiteral(" months"), n);
+    m_emis->setCurrentIndex(m_emis->findData(3));
+    emiRow->addWidget(m_emis, 1);
+    column->addLayout(emiRow);
+    m_emiLine = label(QString(), this, "emiLine");
+    column->addWidget(m_emiLine);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(label(QStringLiteral("Payment: "), this));
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("mode"));
+    m_mode->addItem(QStringLiteral("Cash"), QStringLiteral("cash"));
+    m_mode->addItem(QStringLiteral("Bank"), QStringLiteral("bank_transfer"));
+    modeRow->addWidget(m_mode, 1);
+    column->addLayout(modeRow);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    m_grant = buttons->addButton(QStringLiteral("Grant"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    connect(m_amount, &QLineEdit::textChanged, this, &GrantAdvanceDialog::refresh);
+    connect(m_emis, &QComboBox::currentIndexChanged, this, &GrantAdvanceDialog::refresh);
+    refresh();
+}
+
+double GrantAdvanceDialog::amount() const {
+    bool ok = false;
+    const double v = m_amount->text().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QString GrantAdvanceDialog::emiLine() const { return m_emiLine->isHidden() ? QString() : m_emiLine->text(); }
+
+void GrantAdvanceDialog::refresh() {
+    const double a = amount();
+    const bool positive = a > 0;
+    m_emiLine->setVisible(positive);
+    m_emiLine->setText(positive ? QStringLiteral("EMI per month: ₹") +
+                                      QString::number(a / m_emis->currentData().toInt(), 'f', 2)
+                                : QString());
+    m_grant->setEnabled(positive);
+}
+
+GrantAdvanceDialog::Answer GrantAdvanceDialog::answer() const {
+    Answer a;
+    a.amount = amount();
+    const QString purpose = m_purpose->text().trimmed();
+    if (!purpose.isEmpty()) a.purpose = purpose;
+    a.emis = m_emis->currentData().toInt();
+    a.date = m_date;
+    a.mode = m_mode->currentData().toString();
+    return a;
+}
+
+// ---- the screen ----
+
+SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidget* parent)
+    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    setObjectName(QStringLiteral("SalaryAdvanceScreen"));
+    m_asker = [](QWidget* parent, const QString& name,
+                 const QDateTime& now) -> std::optional<GrantAdvanceDialog::Answer> {
+        GrantAdvanceDialog dialog(name, now, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.answer();
+    };
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    m_title = label(QStringLiteral("Salary Advances — ") + m_staff.name, this, "title");
+    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    bar->addWidget(m_title, 1);
+    outer->addLayout(bar);
+
+    const CardListPages pages = CardListPages::make(this, QColor(0x1A, 0x23, 0x7E), true);
+    m_body = pages.stack;
+    m_cards = pages.cards;
+    QWidget* empty = pages.emptyColumn->parentWidget();
+    pages.emptyColumn->addWidget(label(QStringLiteral("💰"), empty), 0, Qt::AlignHCenter);
+    pages.emptyColumn->addWidget(label(QStringLiteral("No salary advances"), empty, "emptyText"), 0, Qt::AlignHCenter);
+    pages.emptyColumn->addWidget(label(QStringLiteral("Grant an advance to track repayments"), empty), 0,
+                                 Qt::AlignHCenter);
+    pages.emptyColumn->addStretch(1);
+    m_error = pages.error;
+    m_error->setObjectName(QStringLiteral("errorText"));
+    connect(pages.retry, &QPushButton::clicked, this, &SalaryAdvanceScreen::load);
+    outer->addWidget(m_body, 1);
+
+    if (m_context.auth().hasPermission(SalaryAdvanceService::kManage)) {
+        m_grant = new QPushButton(QStringLiteral("＋ Grant Advance"), this);
+        m_grant->setObjectName(QStringLiteral("grantAdvance"));
+        m_grant->setStyleSheet(QStringLiteral("background: #1A237E; color: white; border-radius: 18px; "
+                                              "padding: 8px 18px; font-weight: 700;"));
+        connect(m_grant, &QPushButton::clicked, this, &SalaryAdvanceScreen::grantAdvance);
+        outer->addWidget(m_grant, 0, Qt::AlignRight);
+    }
+    load();
+}
+
+QString SalaryAdvanceScreen::titleText() const { return m_title->text(); }
+
+QString SalaryAdvanceScreen::bodyState() const {
+    static const char* const states[] = {"loading", "list", "empty", "error"};
+    return QString::fromLatin1(states[m_body->currentIndex()]);
+}
+
+void SalaryAdvanceScreen::load() {
+    m_loading = true;
+    m_body->setCurrentIndex(CardListPages::loading);
+    SalaryAdvanceService* service = &m_context.staff().advances();
+    const int generation = ++m_generation;
+    runAsync(this, [service, id = m_staff.staffId] { return service->getAdvancesForStaff(id); },
+             [this, generation](AsyncResult<std::vector<SalaryAdvance>> result) {
+                 if (generation != m_generation) return;
+                 m_loading = false;
+                 if (result.ok()) {
+                     m_advances = std::move(*result.value);
+                     m_error->clear();
+                 } else {
+                     m_error->setText(QStringLiteral("Error: ") + result.message());
+                 }
+                 rebuild();
+                 Q_EMIT settled();
+             });
+}
+
+void SalaryAdvanceScreen::rebuild() {
+    for (QWidget* w : m_cardWidgets) delete w;
+    m_cardWidgets.clear();
+    if (!m_error->text().isEmpty()) {
+        m_body->setCurrentIndex(CardListPages::failed);
+        return;
+    }
+    if (m_advances.empty()) {
+        m_body->setCurrentIndex(CardListPages::empty);
+        return;
+    }
+    QWidget* host = m_cards->parentWidget();
+    for (const SalaryAdvance& a : m_advances) {
+        auto* card = new QFrame(host);
+        card->setObjectName(QStringLiteral("advanceCard"));
+        card->setStyleSheet(QStringLiteral("QFrame#advanceCard { background: white; border: 1px solid #E0E0E0; "
+                                           "border-radius: 10px; }"));
+        auto* c = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        auto* amount = label(staff_texts::money(a.advanceAmount), card, "amount");
+        amount->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        top->addWidget(amount, 1);
+        const QColor colour = a.status == QStringLiteral("active")   ? QColor(0xEF, 0x6C, 0x00)
+                              : a.status == QStringLiteral("closed") ? QColor(0x2E, 0x7D, 0x32)
+                                                                     : QColor(0xC6, 0x28, 0x28);
+        top->addWidget(staff_texts::badge(a.status.toUpper(), colour, card, "status"));
+        c->addLayout(top);
+        if (a.purpose) c->addWidget(label(*a.purpose, card, "purpose"));
+        auto* dateRow = new QHBoxLayout;
+        dateRow->addWidget(label(QStringLiteral("Date: ") + staff_texts::date(a.advanceDate), card, "date"));
+        dateRow->addWidget(label(a.paymentMode.toUpper(), card, "mode"));
+        dateRow->addStretch(1);
+        c->addLayout(dateRow);
+        c->addWidget(label(QStringLiteral("EMI Recovery"), card));
+        auto* progress = new QProgressBar(card);
+        progress->setObjectName(QStringLiteral("progress"));
+        progress->setRange(0, 1000);
+        progress->setTextVisible(false);
+        const double share = a.totalEMIs < 1 ? 0.0 : std::clamp(double(a.paidEMIs) / double(a.totalEMIs), 0.0, 1.0);
+        progress->setValue(int(share * 1000));
+        c->addWidget(progress);
+        c->addWidget(label(QStringLiteral("%1/%2 EMIs paid · ").arg(a.paidEMIs).arg(a.totalEMIs) +
+                               staff_texts::money(a.balanceAmount) + QStringLiteral(" balance"),
+                           card, "emis"));
+        m_cards->insertWidget(m_cards->count() - 1, card);
+        m_cardWidgets.push_back(card);
+    }
+    m_body->setCurrentIndex(CardListPages::list);
+}
+
+QString SalaryAdvanceScreen::cardText(int index, const QString& part) const {
+    if (index < 0 || index >= int(m_cardWidgets.size())) return {};
+    QWidget* card = m_cardWidgets[std::size_t(index)];
+    if (part == QStringLiteral("progress")) {
+        const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("progress"));
+        return bar ? QString::number(bar->value()) : QString();
+    }
+    const auto* l = card->findChild<QLabel*>(part);
+    return l ? l->text() : QString();
+}
+
+void SalaryAdvanceScreen::grantAdvance() {
+    const auto answer = m_asker(this, m_staff.name, m_context.clock().now());
+    if (!answer) return;
+    SalaryAdvanceService* service = &m_context.staff().advances();
+    runAsync(this,
+             [service, id = m_staff.staffId, name = m_staff.name, a = *answer] {
+                 return service->createAdvance(id, name, a.amount, a.emis, a.date, a.mode, a.purpose);
+             },
+             [this](AsyncResult<SalaryAdvance> result) {
+                 if (!result.ok()) {
+                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                     Q_EMIT settled();
+                     return;
+                 }
+                 load();
+             });
+}

@@ -1,0 +1,419 @@
+#include "screens/staff/salary_structure_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "models/record_ids.h"
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "providers/staff_services.h"
+#include "screens/staff/staff_texts.h"
+#include "services/books/books_session.h"
+#include "services/staff/payroll_service.h"
+#include "utils/unique_time.h"
+#include "widgets/decimal_input_formatter.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using staff_texts::label;
+
+namespace {
+
+const QList<std::pair<QString, QString>> kTypes = {{"monthly_fixed", "Monthly Fixed (Component-wise)"},
+                                                   {"consolidated", "Consolidated (Single Amount)"},
+                                                   {"daily_wage", "Daily Wage Rate"},
+                                                   {"hourly", "Hourly Rate"}};
+const QList<std::pair<QString, QString>> kPfTypes = {{"statutory", QStringLiteral("Statutory (12% capped at ₹15,000)")},
+                                                     {"actual", "Actual (12% on full Basic+DA)"},
+                                                     {"voluntary", "Voluntary (higher contribution)"}};
+
+double parsed(const QString& text, double fallback) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+// A stored number as the field shows it: fixed decimals, no grouping; empty when `blankAtZero` and
+// it is 0 or less.
+QString fieldText(double value, int decimals, bool blankAtZero) {
+    if (blankAtZero && value <= 0) return {};
+    return QString::number(value, 'f', decimals);
+}
+
+QFrame* card(const QString& title, QWidget* parent, QVBoxLayout** rows) {
+    auto* c = new QFrame(parent);
+    c->setObjectName(QStringLiteral("structureCard"));
+    c->setStyleSheet(QStringLiteral("QFrame#structureCard { background: white; border: 1px solid #E0E0E0; "
+                                    "border-radius: 10px; }"));
+    *rows = new QVBoxLayout(c);
+    auto* heading = label(title, c);
+    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: #1A237E;"));
+    (*rows)->addWidget(heading);
+    return c;
+}
+
+} // namespace
+
+double SalaryStructureScreen::monthlyGross(const Entries& e) {
+    if (e.salaryType == QStringLiteral("consolidated")) return parsed(e.gross, 0);
+    if (e.salaryType != QStringLiteral("monthly_fixed")) return 0;
+    // A full month of the slip's component-wise pay, each field at the value the record stores.
+    const double basic = parsed(e.basic, 0);
+    const double da = basic * parsed(e.da, 0) / 100;
+    const double hra = (basic + da) * parsed(e.hra, 40) / 100;
+    return basic + parsed(e.grade, 0) + da + hra + parsed(e.conveyance, 1600) + parsed(e.medical, 1250) +
+           parsed(e.special, 0);
+}
+
+SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, QWidget* parent)
+    : QWidget(parent), m_context(context), m_staff(std::move(staff)), m_salaryType(m_staff.salaryType) {
+    setObjectName(QStringLiteral("SalaryStructureScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    m_title = label(QStringLiteral("Salary Structure — ") + m_staff.name, this, "title");
+    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    bar->addWidget(m_title, 1);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    connect(m_save, &QPushButton::clicked, this, &SalaryStructureScreen::save);
+    bar->addWidget(m_save);
+    outer->addLayout(bar);
+
+    m_body = new QStackedWidget(this);
+    auto* spinner = label(QStringLiteral("⟳ Loading…"), m_body);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(spinner);
+
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    QVBoxLayout* rows = nullptr;
+    column->addWidget(card(QStringLiteral("Salary Type"), form, &rows));
+    rows->addWidget(label(QStringLiteral("Salary Type"), form));
+    m_type = new QComboBox(form);
+    m_type->setObjectName(QStringLiteral("salaryType"));
+    for (const auto& [value, text] : kTypes) m_type->addItem(text, value);
+    rows->addWidget(m_type);
+    connect(m_type, &QComboBox::activated, this, [this](int index) { setSalaryType(m_type->itemData(index).toString()); });
+
+    QFrame* c = card(QStringLiteral("Monthly Gross"), form, &rows);
+    rows->addWidget(fieldRow("gross", "Gross Monthly Amount *", c, false, true));
+    m_cards["consolidated"] = c;
+    column->addWidget(c);
+
+    c = card(QStringLiteral("Salary Components"), form, &rows);
+    rows->addWidget(fieldRow("basic", "Basic Pay *", c, false, true));
+    rows->addWidget(fieldRow("grade", "Grade Pay", c));
+    rows->addWidget(fieldRow("da", "DA % (of Basic)", c, true));
+    rows->addWidget(fieldRow("hra", "HRA % (of Basic+DA)", c, true));
+    rows->addWidget(fieldRow("conveyance", "Conveyance Allowance", c));
+    rows->addWidget(fieldRow("medical", "Medical Allowance", c));
+    rows->addWidget(fieldRow("special", "Special Allowance", c));
+    rows->addWidget(fieldRow("ot", "OT Rate per Hour", c));
+    m_cards["monthly_fixed"] = c;
+    column->addWidget(c);
+
+    c = card(QStringLiteral("Daily Wage"), form, &rows);
+    rows->addWidget(fieldRow("daily", "Daily Rate (₹) *", c, false, true));
+    auto* daysRow = new QHBoxLayout;
+    daysRow->addWidget(label(QStringLiteral("Working Days / Month:"), c));
+    m_days26 = new QPushButton(QStringLiteral("26"), c);
+    m_days30 = new QPushButton(QStringLiteral("30"), c);
+    for (QPushButton* b : {m_days26, m_days30}) {
+        b->setCheckable(true);
+        daysRow->addWidget(b);
+    }
+    connect(m_days26, &QPushButton::clicked, this, [this] { m_workingDays = 26; refresh(); });
+    connect(m_days30, &QPushButton::clicked, this, [this] { m_workingDays = 30; refresh(); });
+    daysRow->addStretch(1);
+    rows->addLayout(daysRow);
+    m_cards["daily_wage"] = c;
+    column->addWidget(c);
+
+    c = card(QStringLiteral("Hourly Rate"), form, &rows);
+    rows->addWidget(fieldRow("hourly", "Hourly Rate (₹) *", c, false, true));
+    // The OT rate is one field, shown on both the component and the hourly cards.
+    auto* hourlyOt = new QLineEdit(c);
+    hourlyOt->setObjectName(QStringLiteral("otHourly"));
+    hourlyOt->setValidator(new DecimalInputFormatter(hourlyOt));
+    rows->addWidget(label(QStringLiteral("OT Rate per Hour"), c));
+    rows->addWidget(hourlyOt);
+    connect(hourlyOt, &QLineEdit::textEdited, m_fields["ot"], &QLineEdit::setText);
+    connect(m_fields["ot"], &QLineEdit::textChanged, hourlyOt, [hourlyOt](const QString& t) {
+        if (hourlyOt->text() != t) hourlyOt->setText(t);
+    });
+    m_cards["hourly"] = c;
+    column->addWidget(c);
+
+    m_preview = new QFrame(form);
+    m_preview->setStyleSheet(QStringLiteral("background: #E8EAF6; border-radius: 8px;"));
+    auto* previewRow = new QHBoxLayout(m_preview);
+    previewRow->addWidget(label(QStringLiteral("🧮 Calculated Monthly Gross:"), m_preview));
+    previewRow->addStretch(1);
+    m_previewValue = label(QString(), m_preview, "preview");
+    m_previewValue->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    previewRow->addWidget(m_previewValue);
+    column->addWidget(m_preview);
+
+    c = card(QStringLiteral("Statutory Deductions"), form, &rows);
+    const std::pair<const char*, const char*> toggles[] = {{"pf", "EPF Applicable"},
+                                                          {"esi", "ESI Applicable (auto-off if gross > ₹21,000)"},
+                                                          {"pt", "Professional Tax Applicable"},
+                                                          {"tds", "TDS Applicable"}};
+    for (const auto& [key, text] : toggles) {
+        auto* box = new QCheckBox(QString::fromUtf8(text), c);
+        box->setObjectName(QString::fromLatin1(key));
+        m_toggles[QString::fromLatin1(key)] = box;
+        rows->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this] { refresh(); });
+        if (QLatin1String(key) == QLatin1String("pf")) {
+            m_pfTypeRow = new QWidget(c);
+            auto* pfColumn = new QVBoxLayout(m_pfTypeRow);
+            pfColumn->setContentsMargins(16, 0, 0, 0);
+            pfColumn->addWidget(label(QStringLiteral("PF Contribution Type"), m_pfTypeRow));
+            m_pfType = new QComboBox(m_pfTypeRow);
+            m_pfType->setObjectName(QStringLiteral("pfContributionType"));
+            for (const auto& [value, label] : kPfTypes) m_pfType->addItem(label, value);
+            pfColumn->addWidget(m_pfType);
+            rows->addWidget(m_pfTypeRow);
+        }
+    }
+    column->addWidget(c);
+    column->addStretch(1);
+    m_toggles["pf"]->setChecked(true);
+    m_toggles["esi"]->setChecked(true);
+    m_toggles["pt"]->setChecked(true);
+    m_toggles["tds"]->setChecked(false);
+
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(form);
+    m_body->addWidget(scroll);
+    m_loadError = label(QString(), m_body, "errorText");
+    m_loadError->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_loadError);
+    outer->addWidget(m_body, 1);
+    refresh();
+
+    PayrollService* payroll = &m_context.staff().payroll();
+    runAsync(this, [payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
+             [this](AsyncResult<std::optional<SalaryStructure>> result) {
+                 if (!result.ok()) {
+                     // The form is never shown over a structure it could not read.
+                     m_loadError->setText(QStringLiteral("Error: ") + result.message());
+                     m_body->setCurrentIndex(2);
+                     Q_EMIT loaded();
+                     return;
+                 }
+                 m_loading = false;
+                 m_loadedStructure = *result.value;
+                 if (m_loadedStructure) populate(*m_loadedStructure);
+                 refresh();
+                 Q_EMIT loaded();
+             });
+}
+
+QLineEdit* SalaryStructureScreen::amount(const QString& key, QWidget* parent, bool percent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(key);
+    edit->setValidator(new DecimalInputFormatter(edit));
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (percent) edit->setPlaceholderText(QStringLiteral("%"));
+    connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
+    m_fields[key] = edit;
+    return edit;
+}
+
+QWidget* SalaryStructureScreen::fieldRow(const QString& key, const QString& labelText, QWidget* parent, bool percent,
+                                         bool required) {
+    auto* row = new QWidget(parent);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(label(labelText, row));
+    auto* line = new QHBoxLayout;
+    line->addWidget(amount(key, row, percent), 1);
+    if (percent) line->addWidget(label(QStringLiteral("%"), row));
+    column->addLayout(line);
+    if (required) {
+        auto* error = label(QString(), row, "fieldError");
+        error->setStyleSheet(QStringLiteral("color: #C62828; font-size: 11px;"));
+        error->setProperty("message", labelText + QStringLiteral(" required"));
+        error->hide();
+        column->addWidget(error);
+        m_errors[key] = error;
+    }
+    return row;
+}
+
+void SalaryStructureScreen::populate(const SalaryStructure& s) {
+    m_salaryType = s.salaryType;
+    m_fields["gross"]->setText(fieldText(s.grossMonthly, 2, true));
+    m_fields["basic"]->setText(fieldText(s.basicPay, 2, true));
+    m_fields["grade"]->setText(fieldText(s.gradePay, 2, true));
+    m_fields["da"]->setText(fieldText(s.daPercent, 1, true));
+    m_fields["hra"]->setText(fieldText(s.hraPercent, 1, false));
+    m_fields["conveyance"]->setText(fieldText(s.conveyance, 2, false));
+    m_fields["medical"]->setText(fieldText(s.medicalAllowance, 2, false));
+    m_fields["special"]->setText(fieldText(s.specialAllowance, 2, true));
+    m_fields["daily"]->setText(fieldText(s.dailyWageRate, 2, true));
+    m_fields["hourly"]->setText(fieldText(s.hourlyRate, 2, true));
+    m_fields["ot"]->setText(fieldText(s.otRatePerHour, 2, true));
+    m_toggles["pf"]->setChecked(s.isPfApplicable);
+    m_toggles["esi"]->setChecked(s.isEsiApplicable);
+    m_toggles["pt"]->setChecked(s.isPtApplicable);
+    m_toggles["tds"]->setChecked(s.isTdsApplicable);
+    m_pfType->setCurrentIndex(m_pfType->findData(s.pfContributionType));
+    m_workingDays = s.workingDaysPerMonth;
+}
+
+void SalaryStructureScreen::setSalaryType(const QString& type) {
+    m_salaryType = type;
+    refresh();
+}
+
+QString SalaryStructureScreen::shownCard() const { return m_cards.contains(m_salaryType) ? m_salaryType : QString(); }
+
+SalaryStructureScreen::Entries SalaryStructureScreen::entries() const {
+    auto t = [this](const char* key) { return m_fields.value(QString::fromLatin1(key))->text(); };
+    return {m_salaryType, t("gross"), t("basic"), t("grade"), t("da"), t("hra"), t("conveyance"), t("medical"),
+            t("special")};
+}
+
+void SalaryStructureScreen::refresh() {
+    if (!m_loadError) return; // still being built
+    m_body->setCurrentIndex(m_loading ? (m_loadError->text().isEmpty() ? 0 : 2) : 1);
+    m_type->setCurrentIndex(m_type->findData(m_salaryType));
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) it.value()->setVisible(it.key() == m_salaryType);
+    m_preview->setVisible(m_salaryType != QStringLiteral("daily_wage") && m_salaryType != QStringLiteral("hourly"));
+    m_previewValue->setText(staff_texts::money(monthlyGross(entries())));
+    m_pfTypeRow->setVisible(m_toggles["pf"]->isChecked());
+    m_days26->setChecked(m_workingDays == 26);
+    m_days30->setChecked(m_workingDays == 30);
+}
+
+QLineEdit* SalaryStructureScreen::field(const QString& key) const { return m_fields.value(key); }
+QCheckBox* SalaryStructureScreen::toggle(const QString& key) const { return m_toggles.value(key); }
+QPushButton* SalaryStructureScreen::daysButton(int days) const { return days == 30 ? m_days30 : m_days26; }
+QString SalaryStructureScreen::previewText() const { return m_preview->isHidden() ? QString() : m_previewValue->text(); }
+
+QString SalaryStructureScreen::fieldError(const QString& key) const {
+    const QLabel* l = m_errors.value(key);
+    return l && !l->isHidden() ? l->text() : QString();
+}
+
+double SalaryStructureScreen::value(const QString& key, double fallback) const {
+    return parsed(m_fields.value(key)->text(), fallback);
+}
+
+QString SalaryStructureScreen::requiredKey() const {
+    if (m_salaryType == QStringLiteral("consolidated")) return QStringLiteral("gross");
+    if (m_salaryType == QStringLiteral("monthly_fixed")) return QStringLiteral("basic");
+    if (m_salaryType == QStringLiteral("daily_wage")) return QStringLiteral("daily");
+    if (m_salaryType == QStringLiteral("hourly")) return QStringLiteral("hourly");
+    return {};
+}
+
+SalaryStructure SalaryStructureScreen::buildRecord() const {
+    const BooksSession session = m_context.books().session();
+    // One reading serves the id and the stamps; two saves of one millisecond still differ.
+    const qint64 ms = UniqueMillis::process().next(session.now());
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
+    const QString vendorId = session.vendorId();
+    const double gross = monthlyGross(entries());
+    SalaryStructure s(now);
+    s.structureId = m_loadedStructure
+                        ? m_loadedStructure->structureId
+                        : vendorId + QStringLiteral("-SS-") + m_staff.staffId + u'-' +
+                              record_ids::terminalPiece(session.terminalKey()) + u'-' + QString::number(ms) + u'-' +
+                              QString::number(QRandomGenerator::global()->bounded(100, 1000));
+    s.vendorId = vendorId;
+    s.staffId = m_staff.staffId;
+    s.effectiveFrom = now;
+    s.effectiveTo = std::nullopt;
+    s.salaryType = m_salaryType;
+    s.totalCTC = 1.13 * gross;
+    s.grossMonthly = gross;
+    s.basicPay = value("basic", 0);
+    s.gradePay = value("grade", 0);
+    s.daPercent = value("da", 0);
+    s.hraPercent = value("hra", 40);
+    s.conveyance = value("conveyance", 1600);
+    s.medicalAllowance = value("medical", 1250);
+    s.specialAllowance = value("special", 0);
+    s.otRatePerHour = value("ot", 0);
+    s.dailyWageRate = value("daily", 0);
+    s.hourlyRate = value("hourly", 0);
+    s.childEduAllowance = 0;
+    s.lta = 0;
+    s.nightShiftAllowance = 0;
+    s.incentiveType = QStringLiteral("fixed");
+    s.incentiveAmount = 0;
+    s.commissionPercent = 0;
+    s.bonusPercent = 8.33;
+    s.customAllowancesJson = QStringLiteral("[]");
+    s.isPfApplicable = m_toggles["pf"]->isChecked();
+    s.isEsiApplicable = m_toggles["esi"]->isChecked();
+    s.isPtApplicable = m_toggles["pt"]->isChecked();
+    s.isTdsApplicable = m_toggles["tds"]->isChecked();
+    s.pfContributionType = m_pfType->currentIndex() < 0 ? QStringLiteral("statutory") : m_pfType->currentData().toString();
+    s.voluntaryPfAmount = 0;
+    s.pieceRate = 0;
+    s.workingDaysPerMonth = m_workingDays;
+    s.standardHoursPerDay = 8;
+    s.notes = std::nullopt;
+    s.createdAt = now;
+    s.lastModifiedAt = now;
+    s.createdBy = session.userId();
+    s.isSynced = false;
+    s.isDeleted = false;
+    return s;
+}
+
+void SalaryStructureScreen::save() {
+    if (m_loading || m_saving) return;
+    for (QLabel* e : m_errors) e->hide();
+    const QString key = requiredKey();
+    if (!key.isEmpty() && m_fields[key]->text().trimmed().isEmpty()) {
+        QLabel* error = m_errors[key];
+        error->setText(error->property("message").toString());
+        error->show();
+        Q_EMIT saveEnded();
+        return;
+    }
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_save->setText(QStringLiteral("⟳"));
+    PayrollService* payroll = &m_context.staff().payroll();
+    const SalaryStructure record = buildRecord();
+    runAsync(this, [payroll, record] { return payroll->saveSalaryStructure(record); },
+             [this](AsyncResult<SalaryStructure> result) {
+                 m_saving = false;
+                 m_save->setEnabled(true);
+                 m_save->setText(QStringLiteral("Save"));
+                 if (!result.ok()) {
+                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                     Q_EMIT saveEnded();
+                     return;
+                 }
+                 SnackBar::show(this, QStringLiteral("Salary structure saved"), SnackBar::Kind::success, 4000);
+                 Q_EMIT saveEnded();
+                 if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+             });
+}

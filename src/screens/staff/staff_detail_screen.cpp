@@ -1,0 +1,396 @@
+#include "screens/staff/staff_detail_screen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/staff_services.h"
+#include "screens/shell/placeholder_screen.h"
+#include "screens/staff/add_edit_staff_screen.h"
+#include "screens/staff/leave_management_screen.h"
+#include "screens/staff/salary_advance_screen.h"
+#include "screens/staff/salary_structure_screen.h"
+#include "screens/staff/staff_texts.h"
+#include "services/session/auth_service.h"
+#include "services/staff/payroll_service.h"
+#include "services/staff/staff_service.h"
+#include "widgets/card_tap.h"
+#include "widgets/run_async.h"
+
+using staff_texts::label;
+using staff_texts::money;
+
+namespace {
+
+struct Row {
+    QString label;
+    std::optional<QString> value; // none: the row is not shown
+};
+
+QFrame* infoCard(const QString& title, const std::vector<Row>& rows, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("infoCard"));
+    card->setProperty("title", title);
+    card->setStyleSheet(QStringLiteral("QFrame#infoCard { background: white; border: 1px solid #E0E0E0; "
+                                       "border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(card);
+    auto* heading = label(title, card);
+    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: #1A237E;"));
+    column->addWidget(heading);
+    auto* line = new QFrame(card);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+    auto* grid = new QGridLayout;
+    int r = 0;
+    for (const Row& row : rows) {
+        if (!row.value) continue;
+        auto* key = label(row.label, card);
+        key->setStyleSheet(QStringLiteral("color: #757575;"));
+        auto* value = label(*row.value, card);
+        value->setObjectName(QStringLiteral("row:") + row.label);
+        grid->addWidget(key, r, 0);
+        grid->addWidget(value, r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    column->addLayout(grid);
+    return card;
+}
+
+std::optional<QString> when(bool shown, const QString& value) {
+    if (!shown) return std::nullopt;
+    return value;
+}
+
+QWidget* scrolling(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace
+
+StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent)
+    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    setObjectName(QStringLiteral("StaffDetailScreen"));
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    m_title = label(m_staff.name, this, "title");
+    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    bar->addWidget(m_title, 1);
+    if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
+        m_edit = new QPushButton(QStringLiteral("✎"), this);
+        m_edit->setObjectName(QStringLiteral("edit"));
+        m_edit->setToolTip(QStringLiteral("Edit"));
+        connect(m_edit, &QPushButton::clicked, this, &StaffDetailScreen::openEdit);
+        bar->addWidget(m_edit);
+    }
+    outer->addLayout(bar);
+
+    m_body = new QStackedWidget(this);
+    auto* spinner = label(QStringLiteral("⟳ Loading…"), m_body);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(spinner);
+    m_tabs = new QTabWidget(m_body);
+    m_tabs->addTab(new QWidget, QStringLiteral("Profile"));
+    m_tabs->addTab(new QWidget, QStringLiteral("Salary"));
+    m_tabs->addTab(new QWidget, QStringLiteral("Pay History"));
+    m_body->addWidget(m_tabs);
+    auto* failed = new QWidget(m_body);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    m_errorLabel = label(QString(), failed, "errorText");
+    m_errorLabel->setWordWrap(true);
+    failedColumn->addWidget(m_errorLabel, 0, Qt::AlignHCenter);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
+    connect(retry, &QPushButton::clicked, this, &StaffDetailScreen::load);
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    m_body->addWidget(failed);
+    outer->addWidget(m_body, 1);
+    load();
+}
+
+QString StaffDetailScreen::titleText() const { return m_title->text(); }
+QString StaffDetailScreen::errorText() const { return m_error; }
+
+void StaffDetailScreen::load() {
+    m_loading = true;
+    m_body->setCurrentIndex(0);
+    PayrollService* payroll = &m_context.staff().payroll();
+    const QString staffId = m_staff.staffId;
+    const int generation = ++m_generation;
+    using Loaded = std::pair<std::optional<SalaryStructure>, std::vector<PaySlip>>;
+    runAsync(this, [payroll, staffId] { return Loaded{payroll->getActiveStructure(staffId), payroll->getPaySlipsForStaff(staffId)}; },
+             [this, generation](AsyncResult<Loaded> result) {
+                 if (generation != m_generation) return;
+                 m_loading = false;
+                 if (result.ok()) {
+                     m_structure = std::move(result.value->first);
+                     m_slips = std::move(result.value->second);
+                     m_error.clear();
+                 } else {
+                     m_error = QStringLiteral("Error: ") + result.message();
+                 }
+                 rebuild();
+                 Q_EMIT settled();
+             });
+}
+
+void StaffDetailScreen::replaceTab(int index, QWidget* page, const QString& title) {
+    const int current = m_tabs->currentIndex();
+    QWidget* old = m_tabs->widget(index);
+    m_tabs->removeTab(index);
+    m_tabs->insertTab(index, page, title);
+    delete old;
+    m_tabs->setCurrentIndex(current);
+}
+
+void StaffDetailScreen::rebuild() {
+    m_title->setText(m_staff.name);
+    if (!m_error.isEmpty()) {
+        m_errorLabel->setText(m_error);
+        m_body->setCurrentIndex(2);
+        return;
+    }
+    replaceTab(0, buildProfile(), QStringLiteral("Profile"));
+    replaceTab(1, buildSalary(), QStringLiteral("Salary"));
+    replaceTab(2, buildSlips(), QStringLiteral("Pay History"));
+    m_body->setCurrentIndex(m_loading ? 0 : 1);
+}
+
+QWidget* StaffDetailScreen::buildProfile() {
+    const Staff& s = m_staff;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+
+    auto* hero = new QFrame(content);
+    auto* heroColumn = new QVBoxLayout(hero);
+    auto* avatar = label(staff_texts::initials(s.name, QString()), hero, "initials");
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(64, 64);
+    avatar->setStyleSheet(QStringLiteral("background: #1A237E; color: white; border-radius: 32px; font-size: 22px; "
+                                         "font-weight: 800;"));
+    heroColumn->addWidget(avatar, 0, Qt::AlignHCenter);
+    auto* name = label(s.name, hero, "heroName");
+    name->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    heroColumn->addWidget(name, 0, Qt::AlignHCenter);
+    heroColumn->addWidget(label(s.designation, hero, "heroDesignation"), 0, Qt::AlignHCenter);
+    if (s.department) heroColumn->addWidget(label(*s.department, hero, "heroDepartment"), 0, Qt::AlignHCenter);
+    if (!s.isActive)
+        heroColumn->addWidget(staff_texts::badge(QStringLiteral("Inactive"), QColor(0xC6, 0x28, 0x28), hero, "inactive"),
+                              0, Qt::AlignHCenter);
+    column->addWidget(hero);
+
+    column->addWidget(infoCard(QStringLiteral("Employment"),
+                               {{"Employee Code", s.employeeCode},
+                                {"Designation", s.designation},
+                                {"Department", s.department},
+                                {"Employment Type", staff_texts::codeText(s.employmentType)},
+                                {"Salary Type", staff_texts::codeText(s.salaryType)},
+                                {"Joining Date", staff_texts::date(s.joiningDate)},
+                                {"Status", s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive")}},
+                               content));
+    column->addWidget(infoCard(QStringLiteral("Statutory"),
+                               {{"State (PT)", s.state},
+                                {"Tax Regime", s.taxRegime == QStringLiteral("new_regime") ? QStringLiteral("New Regime")
+                                                                                          : QStringLiteral("Old Regime")},
+                                {"PAN", s.panNo},
+                                {"Aadhar", s.aadharNo ? std::optional(staff_texts::maskedAadhaar(*s.aadharNo)) : std::nullopt},
+                                {"UAN / PF No", s.pfAccountNo},
+                                {"ESI No", s.esiNo}},
+                               content));
+    if (s.bankName || s.accountNo)
+        column->addWidget(infoCard(QStringLiteral("Bank Details"),
+                                   {{"Bank", s.bankName},
+                                    {"Account Holder", s.accountHolderName},
+                                    {"Account No", s.accountNo},
+                                    {"IFSC", s.ifscCode}},
+                                   content));
+    auto* buttons = new QHBoxLayout;
+    auto* leave = new QPushButton(QStringLiteral("Leave"), content);
+    auto* advances = new QPushButton(QStringLiteral("Advances"), content);
+    connect(leave, &QPushButton::clicked, this, &StaffDetailScreen::openLeave);
+    connect(advances, &QPushButton::clicked, this, &StaffDetailScreen::openAdvances);
+    buttons->addWidget(leave);
+    buttons->addWidget(advances);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return scrolling(content, m_tabs);
+}
+
+QWidget* StaffDetailScreen::buildSalary() {
+    const bool manage = m_context.auth().hasPermission(QStringLiteral("staff_manage"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    if (!m_structure) {
+        auto* card = new QFrame(content);
+        auto* c = new QVBoxLayout(card);
+        c->addWidget(label(QStringLiteral("₹"), card), 0, Qt::AlignHCenter);
+        c->addWidget(label(QStringLiteral("No salary structure set"), card, "noStructure"), 0, Qt::AlignHCenter);
+        if (manage) {
+            auto* set = new QPushButton(QStringLiteral("Set Salary Structure"), card);
+            connect(set, &QPushButton::clicked, this, &StaffDetailScreen::openStructure);
+            c->addWidget(set, 0, Qt::AlignHCenter);
+        }
+        column->addWidget(card);
+    } else {
+        const SalaryStructure& st = *m_structure;
+        const bool fixed = st.salaryType == QStringLiteral("monthly_fixed");
+        column->addWidget(infoCard(
+            QStringLiteral("Current Salary Structure"),
+            {{"Salary Type", staff_texts::codeText(st.salaryType)},
+             {"Monthly Gross", money(st.grossMonthly)},
+             {"Monthly CTC (est.)", money(st.totalCTC)},
+             {"Basic Pay", when(fixed, money(st.basicPay))},
+             {"HRA", when(fixed, staff_texts::shortDecimal(st.hraPercent) + QStringLiteral("% of Basic+DA"))},
+             {"DA", when(fixed, staff_texts::shortDecimal(st.daPercent) + QStringLiteral("% of Basic"))},
+             {"Conveyance", when(fixed, money(st.conveyance))},
+             {"Medical", when(fixed, money(st.medicalAllowance))},
+             {"Daily Rate", when(st.salaryType == QStringLiteral("daily_wage"), money(st.dailyWageRate))},
+             {"Hourly Rate", when(st.salaryType == QStringLiteral("hourly"), money(st.hourlyRate))},
+             {"EPF", st.isPfApplicable ? QStringLiteral("Yes (") + st.pfContributionType + u')' : QStringLiteral("No")},
+             {"ESI", st.isEsiApplicable ? QStringLiteral("Yes") : QStringLiteral("No")},
+             {"PT", st.isPtApplicable ? QStringLiteral("Yes") : QStringLiteral("No")},
+             {"TDS", st.isTdsApplicable ? QStringLiteral("Yes") : QStringLiteral("No")},
+             {"Effective From", staff_texts::date(st.effectiveFrom)}},
+            content));
+        if (manage) {
+            auto* edit = new QPushButton(QStringLiteral("Edit Salary Structure"), content);
+            connect(edit, &QPushButton::clicked, this, &StaffDetailScreen::openStructure);
+            column->addWidget(edit);
+        }
+    }
+    column->addStretch(1);
+    return scrolling(content, m_tabs);
+}
+
+QWidget* StaffDetailScreen::buildSlips() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    if (m_slips.empty()) {
+        column->addStretch(1);
+        column->addWidget(label(QStringLiteral("🧾"), content), 0, Qt::AlignHCenter);
+        column->addWidget(label(QStringLiteral("No pay slips yet"), content, "noSlips"), 0, Qt::AlignHCenter);
+    }
+    for (int i = 0; i < int(m_slips.size()); ++i) {
+        const PaySlip& slip = m_slips[std::size_t(i)];
+        auto* card = new QFrame(content);
+        card->setObjectName(QStringLiteral("slipCard"));
+        card->setCursor(Qt::PointingHandCursor);
+        card->setStyleSheet(QStringLiteral("QFrame#slipCard { background: white; border: 1px solid #E0E0E0; "
+                                           "border-radius: 10px; }"));
+        auto* row = new QHBoxLayout(card);
+        auto* left = new QVBoxLayout;
+        auto* month = label(slip.payMonth, card, "month");
+        month->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        left->addWidget(month);
+        left->addWidget(label(QString::number(slip.presentDays, 'f', 1) + QStringLiteral(" days present · ") +
+                                  QString::number(slip.lopDays, 'f', 1) + QStringLiteral(" LOP"),
+                              card, "days"));
+        row->addLayout(left, 1);
+        auto* right = new QVBoxLayout;
+        right->addWidget(label(money(slip.netPay), card, "net"), 0, Qt::AlignRight);
+        const bool paid = slip.paymentStatus == QStringLiteral("paid");
+        right->addWidget(staff_texts::badge(slip.paymentStatus.toUpper(),
+                                            paid ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00), card, "status"),
+                         0, Qt::AlignRight);
+        row->addLayout(right);
+        row->addWidget(label(QStringLiteral("›"), card));
+        card->installEventFilter(new CardTap(card, [this, i] { openSlip(i); }));
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    return scrolling(content, m_tabs);
+}
+
+std::optional<QString> StaffDetailScreen::rowValue(const QString& rowLabel) const {
+    if (const auto* l = findChild<QLabel*>(QStringLiteral("row:") + rowLabel)) return l->text();
+    return std::nullopt;
+}
+
+bool StaffDetailScreen::hasCard(const QString& title) const {
+    for (const QFrame* f : findChildren<QFrame*>(QStringLiteral("infoCard")))
+        if (f->property("title").toString() == title) return true;
+    return false;
+}
+
+QPushButton* StaffDetailScreen::button(const QString& text) const {
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+QString StaffDetailScreen::slipText(int index, const QString& name) const {
+    const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("slipCard"));
+    if (index < 0 || index >= cards.size()) return {};
+    const auto* l = cards[index]->findChild<QLabel*>(name);
+    return l ? l->text() : QString();
+}
+
+// ---- the pages it opens ----
+
+void StaffDetailScreen::openEdit() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    router->pushScreen(new AddEditStaffScreen(m_context, m_staff), [self = QPointer(this)](const std::any& result) {
+        if (!self) return;
+        const bool* saved = std::any_cast<bool>(&result);
+        if (!saved || !*saved) return;
+        StaffService* service = &self->m_context.staff().staff();
+        runAsync(self.data(), [service, id = self->m_staff.staffId] { return service->getStaffById(id); },
+                 [self](AsyncResult<std::optional<Staff>> read) {
+                     // A failed re-read leaves the record shown; the other tabs are not read again.
+                     if (!self || !read.ok() || !*read.value) return;
+                     self->m_staff = std::move(**read.value);
+                     self->m_title->setText(self->m_staff.name);
+                     self->replaceTab(0, self->buildProfile(), QStringLiteral("Profile"));
+                     Q_EMIT self->settled();
+                 });
+    });
+}
+
+void StaffDetailScreen::openStructure() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    router->pushScreen(new SalaryStructureScreen(m_context, m_staff), [self = QPointer(this)](const std::any&) {
+        if (self) self->load();
+    });
+}
+
+void StaffDetailScreen::openLeave() {
+    if (AppRouter* router = AppRouter::of(this)) router->pushScreen(new LeaveManagementScreen(m_context, m_staff));
+}
+
+void StaffDetailScreen::openAdvances() {
+    if (AppRouter* router = AppRouter::of(this)) router->pushScreen(new SalaryAdvanceScreen(m_context, m_staff));
+}
+
+void StaffDetailScreen::openSlip(int index) {
+    if (index < 0 || index >= int(m_slips.size())) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    // The pay slip screen is not built yet: a labelled stand-in names the slip it would show.
+    const PaySlip& slip = m_slips[std::size_t(index)];
+    router->pushScreen(new PlaceholderScreen(QStringLiteral("PaySlipScreen"),
+                                             QStringLiteral("Pay Slip — ") + m_staff.name + QStringLiteral(" — ") +
+                                                 slip.payMonth,
+                                             router->location()));
+}

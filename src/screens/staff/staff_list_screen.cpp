@@ -1,0 +1,516 @@
+#include "screens/staff/staff_list_screen.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/staff_services.h"
+#include "screens/staff/add_edit_staff_screen.h"
+#include "screens/staff/staff_detail_screen.h"
+#include "screens/staff/staff_texts.h"
+#include "services/session/auth_service.h"
+#include "services/staff/staff_service.h"
+#include "utils/clock.h"
+#include "widgets/card_list_pages.h"
+#include "widgets/card_tap.h"
+#include "widgets/export_helper.h"
+#include "widgets/run_async.h"
+
+using staff_texts::label;
+
+namespace {
+
+const QColor kNavy(0x1A, 0x23, 0x7E);
+const QColor kBlue(0x15, 0x65, 0xC0);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kGrey(0x75, 0x75, 0x75);
+
+struct SalaryLabel {
+    const char* key;
+    const char* label;
+    QColor colour;
+};
+const SalaryLabel kSalaryLabels[] = {
+    {"monthly_fixed", "Fixed", QColor(0x15, 0x65, 0xC0)},  {"consolidated", "Consolidated", QColor(0x2E, 0x7D, 0x32)},
+    {"daily_wage", "Daily", QColor(0xEF, 0x6C, 0x00)},     {"hourly", "Hourly", QColor(0x6A, 0x1B, 0x9A)},
+    {"piece_rate", "Piece Rate", QColor(0x00, 0x79, 0x6B)},
+};
+
+QColor salaryColour(const QString& key) {
+    for (const SalaryLabel& l : kSalaryLabels)
+        if (key == QLatin1String(l.key)) return l.colour;
+    return kGrey;
+}
+
+const char* const kTypeChips[][2] = {{"All", "All Types"},       {"permanent", "Permanent"}, {"contract", "Contract"},
+                                     {"probation", "Probation"}, {"daily_wage", "Daily Wage"}, {"intern", "Intern"}};
+const char* const kStatusChips[][2] = {{"all", "All"}, {"active", "Active"}, {"inactive", "Inactive"}};
+
+// The six avatar gradients: blue, green, purple, deep orange, cyan, pink.
+const char* const kGradients[6][2] = {{"#1E88E5", "#0D47A1"}, {"#43A047", "#1B5E20"}, {"#8E24AA", "#4A148C"},
+                                      {"#F4511E", "#BF360C"}, {"#00ACC1", "#006064"}, {"#D81B60", "#880E4F"}};
+
+QPushButton* chip(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; "
+                                    "background: white; color: #424242; }"
+                                    "QPushButton:checked { background: #1A237E; color: white; border-color: #1A237E; }"));
+    return b;
+}
+
+QFrame* countCard(const QString& title, const QColor& colour, QLabel** value, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 8px; }").arg(colour.name()));
+    auto* column = new QVBoxLayout(card);
+    *value = label(QStringLiteral("0"), card, "value");
+    (*value)->setStyleSheet(
+        QStringLiteral("border: none; color: %1; font-size: 20px; font-weight: 800;").arg(colour.name()));
+    column->addWidget(*value, 0, Qt::AlignHCenter);
+    auto* caption = label(title, card);
+    caption->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(colour.name()));
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    return card;
+}
+
+QString statusText(const Staff& s) { return s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"); }
+
+} // namespace
+
+StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    setObjectName(QStringLiteral("StaffListScreen"));
+    auto* outer = new QVBoxLayout(this);
+    buildHeader(outer);
+    buildCounts(outer);
+    buildFilters(outer);
+
+    const CardListPages pages = CardListPages::make(this, kNavy, true);
+    m_body = pages.stack;
+    QWidget* listHost = pages.cards->parentWidget();
+    m_grid = new QWidget(listHost);
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setSpacing(12);
+    m_gridLayout->setContentsMargins(0, 0, 0, 100);
+    pages.cards->insertWidget(0, m_grid);
+    QWidget* empty = pages.emptyColumn->parentWidget();
+    auto* icon = label(QStringLiteral("👥"), empty);
+    icon->setStyleSheet(QStringLiteral("font-size: 56px; color: #90A4AE;"));
+    pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
+    pages.emptyColumn->addWidget(label(QStringLiteral("No staff found"), empty, "emptyText"), 0, Qt::AlignHCenter);
+    pages.emptyColumn->addWidget(label(QStringLiteral("Adjust filters or add a new staff member"), empty), 0,
+                                 Qt::AlignHCenter);
+    pages.emptyColumn->addStretch(1);
+    m_error = pages.error;
+    m_error->setObjectName(QStringLiteral("errorText"));
+    connect(pages.retry, &QPushButton::clicked, this, &StaffListScreen::load);
+    outer->addWidget(m_body, 1);
+
+    if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
+        m_addFloating = new QPushButton(QStringLiteral("Add Staff"), this);
+        m_addFloating->setObjectName(QStringLiteral("addStaffFab"));
+        m_addFloating->setStyleSheet(QStringLiteral("background: #1A237E; color: white; border-radius: 18px; "
+                                                    "padding: 8px 18px; font-weight: 700;"));
+        connect(m_addFloating, &QPushButton::clicked, this, &StaffListScreen::openAdd);
+        outer->addWidget(m_addFloating, 0, Qt::AlignRight);
+    }
+    refreshChips();
+    refreshCounts();
+    load();
+}
+
+void StaffListScreen::buildHeader(QVBoxLayout* outer) {
+    auto* bar = new QHBoxLayout;
+    m_back = new QPushButton(QStringLiteral("←"), this);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->hide();
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(m_back);
+    auto* titles = new QVBoxLayout;
+    auto* title = label(QStringLiteral("Staff Directory"), this, "title");
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #1A237E;"));
+    titles->addWidget(title);
+    m_subtitle = label(QString(), this, "subtitle");
+    m_subtitle->setStyleSheet(QStringLiteral("color: #616161;"));
+    titles->addWidget(m_subtitle);
+    bar->addLayout(titles, 1);
+    m_excel = new QPushButton(QStringLiteral("⊞"), this);
+    m_excel->setToolTip(QStringLiteral("Export Excel"));
+    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
+    m_pdf->setToolTip(QStringLiteral("Export PDF"));
+    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
+    reload->setToolTip(QStringLiteral("Refresh"));
+    connect(reload, &QPushButton::clicked, this, &StaffListScreen::load);
+    bar->addWidget(m_excel);
+    bar->addWidget(m_pdf);
+    bar->addWidget(reload);
+    connect(m_excel, &QPushButton::clicked, this, &StaffListScreen::exportExcel);
+    connect(m_pdf, &QPushButton::clicked, this, &StaffListScreen::exportPdf);
+    if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
+        m_addHeader = new QPushButton(QStringLiteral("Add Staff"), this);
+        m_addHeader->setObjectName(QStringLiteral("addStaff"));
+        connect(m_addHeader, &QPushButton::clicked, this, &StaffListScreen::openAdd);
+        bar->addWidget(m_addHeader);
+    }
+    outer->addLayout(bar);
+}
+
+void StaffListScreen::buildCounts(QVBoxLayout* outer) {
+    m_countsBar = new QWidget(this);
+    auto* row = new QHBoxLayout(m_countsBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(countCard(QStringLiteral("Total"), kBlue, &m_total, m_countsBar));
+    row->addWidget(countCard(QStringLiteral("Active"), kGreen, &m_active, m_countsBar));
+    row->addWidget(countCard(QStringLiteral("Inactive"), kRed, &m_inactive, m_countsBar));
+    row->addStretch(1);
+    m_pill = label(QString(), m_countsBar, "shownPill");
+    m_pill->setStyleSheet(QStringLiteral("background: #E8EAF6; color: #1A237E; border-radius: 10px; padding: 2px 10px;"));
+    m_pill->hide();
+    row->addWidget(m_pill);
+    auto* effect = new QGraphicsOpacityEffect(m_countsBar);
+    effect->setOpacity(0);
+    m_countsBar->setGraphicsEffect(effect);
+    outer->addWidget(m_countsBar);
+}
+
+void StaffListScreen::buildFilters(QVBoxLayout* outer) {
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(QStringLiteral("Search name, code, designation…"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    outer->addWidget(m_search);
+
+    auto* strip = new QWidget(this);
+    auto* chips = new QHBoxLayout(strip);
+    chips->setContentsMargins(0, 0, 0, 0);
+    for (const auto& c : kStatusChips) {
+        const QString key = QString::fromLatin1(c[0]);
+        QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
+        connect(b, &QPushButton::clicked, this, [this, key] { setStatusFilter(key); });
+        m_statusChips.emplace_back(key, b);
+        chips->addWidget(b);
+    }
+    auto* divider = new QFrame(strip);
+    divider->setFrameShape(QFrame::VLine);
+    chips->addWidget(divider);
+    for (const auto& c : kTypeChips) {
+        const QString key = QString::fromLatin1(c[0]);
+        QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
+        connect(b, &QPushButton::clicked, this, [this, key] { setTypeFilter(key); });
+        m_typeChips.emplace_back(key, b);
+        chips->addWidget(b);
+    }
+    chips->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(strip);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(strip->sizeHint().height() + 16);
+    outer->addWidget(scroll);
+}
+
+// ---- rules ----
+
+QString StaffListScreen::salaryTypeLabel(const QString& key) {
+    for (const SalaryLabel& l : kSalaryLabels)
+        if (key == QLatin1String(l.key)) return QString::fromLatin1(l.label);
+    return key;
+}
+
+bool StaffListScreen::passes(const Staff& s, const QString& status, const QString& type, const QString& search) {
+    if (status == QStringLiteral("active") && !s.isActive) return false;
+    if (status == QStringLiteral("inactive") && s.isActive) return false;
+    if (type != QStringLiteral("All") && s.employmentType != type) return false;
+    if (search.isEmpty()) return true;
+    const QString q = search.toLower();
+    return s.name.toLower().contains(q) || s.employeeCode.toLower().contains(q) ||
+           s.designation.toLower().contains(q) || (s.department && s.department->toLower().contains(q)) ||
+           s.phone.contains(q);
+}
+
+// ---- the list ----
+
+void StaffListScreen::load() {
+    m_loading = true;
+    m_excel->setEnabled(false);
+    m_pdf->setEnabled(false);
+    m_body->setCurrentIndex(CardListPages::loading);
+    StaffService* service = &m_context.staff().staff();
+    const int generation = ++m_generation;
+    runAsync(this, [service] { return service->getAllStaff(); },
+             [this, generation](AsyncResult<std::vector<Staff>> result) {
+                 if (generation != m_generation) return;
+                 m_loading = false;
+                 m_excel->setEnabled(true);
+                 m_pdf->setEnabled(true);
+                 if (result.ok()) {
+                     m_all = std::move(*result.value);
+                     m_error->clear();
+                 } else {
+                     m_error->setText(QStringLiteral("Error: ") + result.message());
+                 }
+                 applyFilter();
+                 if (!m_faded && result.ok()) {
+                     m_faded = true;
+                     auto* fade = new QPropertyAnimation(m_countsBar->graphicsEffect(), "opacity", this);
+                     fade->setDuration(500);
+                     fade->setEasingCurve(QEasingCurve::OutCubic);
+                     fade->setStartValue(0.0);
+                     fade->setEndValue(1.0);
+                     fade->start(QAbstractAnimation::DeleteWhenStopped);
+                 }
+                 Q_EMIT settled();
+             });
+}
+
+void StaffListScreen::setStatusFilter(const QString& status) {
+    m_status = status;
+    refreshChips();
+    applyFilter();
+}
+
+void StaffListScreen::setTypeFilter(const QString& type) {
+    m_type = type;
+    refreshChips();
+    applyFilter();
+}
+
+void StaffListScreen::setSearchText(const QString& text) { m_search->setText(text); }
+
+void StaffListScreen::refreshChips() {
+    for (auto& [key, b] : m_statusChips) b->setChecked(key == m_status);
+    for (auto& [key, b] : m_typeChips) b->setChecked(key == m_type);
+}
+
+void StaffListScreen::applyFilter() {
+    m_shown.clear();
+    const QString search = m_search->text();
+    for (const Staff& s : m_all)
+        if (passes(s, m_status, m_type, search)) m_shown.push_back(s);
+    refreshCounts();
+    for (QWidget* w : m_cardWidgets) w->deleteLater();
+    m_cardWidgets.clear();
+    if (m_loading) return;
+    if (!m_error->text().isEmpty()) {
+        m_body->setCurrentIndex(CardListPages::failed);
+        return;
+    }
+    if (m_shown.empty()) {
+        m_body->setCurrentIndex(CardListPages::empty);
+        return;
+    }
+    for (int i = 0; i < int(m_shown.size()); ++i) m_cardWidgets.push_back(buildCard(i, m_shown[std::size_t(i)], m_grid));
+    m_columns = 0;
+    layoutCards();
+    m_body->setCurrentIndex(CardListPages::list);
+}
+
+int StaffListScreen::activeShown() const {
+    int n = 0;
+    for (const Staff& s : m_shown) n += s.isActive ? 1 : 0;
+    return n;
+}
+
+void StaffListScreen::refreshCounts() {
+    int active = 0;
+    for (const Staff& s : m_all) active += s.isActive ? 1 : 0;
+    const int total = int(m_all.size());
+    m_subtitle->setText(QStringLiteral("%1 members  ·  %2 active").arg(total).arg(active));
+    m_total->setText(QString::number(total));
+    m_active->setText(QString::number(active));
+    m_inactive->setText(QString::number(total - active));
+    m_pill->setText(QString::number(m_shown.size()) + QStringLiteral(" shown"));
+    m_pill->setVisible(!m_loading && int(m_shown.size()) != total);
+}
+
+int StaffListScreen::columnsFor(int width) const {
+    if (width >= 1100) return 3;
+    if (width >= 620) return 2;
+    return 1;
+}
+
+void StaffListScreen::layoutCards() {
+    const int columns = columnsFor(window() ? window()->width() : width());
+    if (columns == m_columns && !m_cardWidgets.empty() && m_gridLayout->count() == int(m_cardWidgets.size())) return;
+    m_columns = columns;
+    while (m_gridLayout->count() > 0) delete m_gridLayout->takeAt(0);
+    for (int c = 0; c < 3; ++c) m_gridLayout->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < int(m_cardWidgets.size()); ++i) {
+        QWidget* card = m_cardWidgets[std::size_t(i)];
+        // The grid's tiles are all one height; the list's cards take what they need.
+        if (columns > 1)
+            card->setFixedHeight(120);
+        else {
+            card->setMinimumHeight(0);
+            card->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        m_gridLayout->addWidget(card, i / columns, i % columns);
+    }
+}
+
+void StaffListScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_cardWidgets.empty()) layoutCards();
+}
+
+void StaffListScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    AppRouter* router = AppRouter::of(this);
+    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
+    if (!m_cardWidgets.empty()) layoutCards();
+}
+
+QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
+    auto* card = new QFrame(host);
+    card->setObjectName(QStringLiteral("staffCard"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QFrame#staffCard { background: white; border: 1px solid #E0E0E0; "
+                                       "border-radius: 10px; }"));
+    auto* row = new QHBoxLayout(card);
+    const int g = s.name.isEmpty() ? 0 : int(s.name.at(0).unicode()) % 6;
+    auto* avatar = label(staff_texts::initials(s.name), card, "initials");
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(44, 44);
+    avatar->setStyleSheet(QStringLiteral("color: white; font-weight: 800; border-radius: 22px; background: "
+                                         "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                              .arg(QLatin1String(kGradients[g][0]), QLatin1String(kGradients[g][1])));
+    row->addWidget(avatar);
+    auto* column = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    auto* name = label(s.name, card, "name");
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    name->setMinimumWidth(40);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameRow->addWidget(name, 1);
+    if (!s.isActive) nameRow->addWidget(staff_texts::badge(QStringLiteral("INACTIVE"), kRed, card, "inactive"));
+    column->addLayout(nameRow);
+    auto* code = label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "code");
+    code->setStyleSheet(QStringLiteral("color: #616161;"));
+    column->addWidget(code);
+    if (s.department) column->addWidget(label(*s.department, card, "department"));
+    row->addLayout(column, 1);
+    row->addWidget(staff_texts::badge(salaryTypeLabel(s.salaryType), salaryColour(s.salaryType), card, "salaryType"));
+    row->addWidget(label(QStringLiteral("›"), card));
+    card->installEventFilter(new CardTap(card, [this, index] { openCard(index); }));
+    return card;
+}
+
+QString StaffListScreen::cardText(int index, const QString& name) const {
+    if (index < 0 || index >= cardCount()) return {};
+    const auto* l = m_cardWidgets[std::size_t(index)]->findChild<QLabel*>(name);
+    return l ? l->text() : QString();
+}
+
+void StaffListScreen::openCard(int index) {
+    if (index < 0 || index >= int(m_shown.size())) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    router->pushScreen(new StaffDetailScreen(m_context, m_shown[std::size_t(index)]), [self = QPointer(this)](const std::any&) {
+        if (self) self->load();
+    });
+}
+
+void StaffListScreen::openAdd() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    router->pushScreen(new AddEditStaffScreen(m_context, std::nullopt), [self = QPointer(this)](const std::any&) {
+        if (self) self->load();
+    });
+}
+
+QString StaffListScreen::bodyState() const {
+    static const char* const states[] = {"loading", "list", "empty", "error"};
+    return QString::fromLatin1(states[m_body->currentIndex()]);
+}
+
+QString StaffListScreen::errorText() const { return m_error->text(); }
+QString StaffListScreen::subtitleText() const { return m_subtitle->text(); }
+
+QString StaffListScreen::countText(const QString& card) const {
+    if (card == QStringLiteral("Total")) return m_total->text();
+    if (card == QStringLiteral("Active")) return m_active->text();
+    return m_inactive->text();
+}
+
+QString StaffListScreen::shownPillText() const { return m_pill->isVisibleTo(this) ? m_pill->text() : QString(); }
+
+std::vector<QPushButton*> StaffListScreen::addButtons() const {
+    std::vector<QPushButton*> out;
+    for (QPushButton* b : {m_addHeader, m_addFloating})
+        if (b) out.push_back(b);
+    return out;
+}
+
+// ---- exports ----
+
+QStringList StaffListScreen::excelHeaders() const {
+    return {"Code", "Name", "Designation", "Department", "Type", "Salary", "Joining Date", "Phone", "Status"};
+}
+
+std::vector<WorkbookRow> StaffListScreen::excelRows() const {
+    std::vector<WorkbookRow> rows;
+    for (const Staff& s : m_shown)
+        rows.push_back({s.employeeCode, s.name, s.designation, s.department.value_or(QString()), s.employmentType,
+                        salaryTypeLabel(s.salaryType),
+                        QLocale(QLocale::English).toString(s.joiningDate.date(), QStringLiteral("dd/MM/yyyy")), s.phone,
+                        statusText(s)});
+    return rows;
+}
+
+QString StaffListScreen::excelSummary() const {
+    const int active = activeShown();
+    return QStringLiteral("Total: %1 | Active: %2 | Inactive: %3").arg(m_shown.size()).arg(active).arg(int(m_shown.size()) - active);
+}
+
+QStringList StaffListScreen::pdfHeaders() const {
+    return {"Code", "Name", "Designation", "Department", "Salary Type", "Joining", "Status"};
+}
+
+std::vector<QStringList> StaffListScreen::pdfRows() const {
+    std::vector<QStringList> rows;
+    for (const Staff& s : m_shown)
+        rows.push_back({s.employeeCode, s.name, s.designation, s.department.value_or(QStringLiteral("-")),
+                        salaryTypeLabel(s.salaryType),
+                        QLocale(QLocale::English).toString(s.joiningDate.date(), QStringLiteral("dd/MM/yy")),
+                        statusText(s)});
+    return rows;
+}
+
+QString StaffListScreen::pdfFooter() const {
+    const int active = activeShown();
+    return QStringLiteral("Total: %1  |  Active: %2  |  Inactive: %3")
+        .arg(m_shown.size())
+        .arg(active)
+        .arg(int(m_shown.size()) - active);
+}
+
+QString StaffListScreen::pdfSubtitle() const {
+    return QStringLiteral("As of ") + staff_texts::date(m_context.clock().now());
+}
+
+void StaffListScreen::exportExcel() {
+    ExportHelper::exportExcel(this, m_context, QStringLiteral("Staff Directory"), excelHeaders(), excelRows(),
+                              excelSummary());
+}
+
+void StaffListScreen::exportPdf() {
+    ExportHelper::exportPdf(this, m_context, QStringLiteral("Staff Directory"), pdfHeaders(), pdfRows(),
+                            {1.2, 2.0, 1.8, 1.5, 1.5, 1.2, 1.0}, pdfSubtitle(), pdfFooter());
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+#include "models/staff.h"
+#include "services/documents/workbook.h"
+
+class AppContext;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// "/staff", home page 9 and the settings card "Staff Directory": every member of the shop as cards
+// with the counts, a search, status and employment-type filters and the two exports. Cards take 3
+// columns from 1100 px of window width, 2 from 620, one below. A card opens the member's detail;
+// holders of "staff_manage" add members. A failed load shows its text with "Retry".
+class StaffListScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit StaffListScreen(AppContext& context, QWidget* parent = nullptr);
+
+    // "Fixed", "Consolidated", "Daily", "Hourly", "Piece Rate", else the key itself.
+    static QString salaryTypeLabel(const QString& key);
+    // Whether `member` passes the status ("all", "active", "inactive"), the type ("All" or a key)
+    // and the search text (lower-cased, not trimmed; the phone is matched as typed).
+    static bool passes(const Staff& member, const QString& status, const QString& type, const QString& search);
+
+    void load();
+    void setStatusFilter(const QString& status);
+    void setTypeFilter(const QString& type);
+    void setSearchText(const QString& text);
+
+    bool isLoading() const { return m_loading; }
+    const std::vector<Staff>& allStaff() const { return m_all; }
+    const std::vector<Staff>& shownStaff() const { return m_shown; }
+    // "loading", "list", "empty" or "error".
+    QString bodyState() const;
+    QString errorText() const;
+    int columns() const { return m_columns; }
+    QString subtitleText() const;
+    // A counts card's value: "Total", "Active" or "Inactive"; the pill's text ("" while hidden).
+    QString countText(const QString& card) const;
+    QString shownPillText() const;
+    // The add buttons present (the header's and the floating one).
+    std::vector<QPushButton*> addButtons() const;
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QLineEdit* searchField() const { return m_search; }
+    // A card's label by name ("initials", "name", "inactive", "code", "department", "salaryType").
+    QString cardText(int index, const QString& label) const;
+    int cardCount() const { return int(m_cardWidgets.size()); }
+    void openCard(int index);
+    void openAdd();
+
+    // The exports' contents, as handed to the export helper.
+    QStringList excelHeaders() const;
+    std::vector<WorkbookRow> excelRows() const;
+    QString excelSummary() const;
+    QStringList pdfHeaders() const;
+    std::vector<QStringList> pdfRows() const;
+    QString pdfFooter() const;
+    QString pdfSubtitle() const;
+
+Q_SIGNALS:
+    // A load has ended (tests wait on it).
+    void settled();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* outer);
+    void buildCounts(QVBoxLayout* outer);
+    void buildFilters(QVBoxLayout* outer);
+    void applyFilter();
+    void refreshCounts();
+    void refreshChips();
+    void layoutCards();
+    int columnsFor(int width) const;
+    QWidget* buildCard(int index, const Staff& member, QWidget* host);
+    void exportExcel();
+    void exportPdf();
+    int activeShown() const;
+
+    AppContext& m_context;
+    std::vector<Staff> m_all;
+    std::vector<Staff> m_shown;
+    bool m_loading = true;
+    bool m_faded = false;
+    int m_generation = 0;
+    int m_columns = 0;
+    QString m_status = QStringLiteral("all");
+    QString m_type = QStringLiteral("All");
+
+    QPushButton* m_back = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QPushButton* m_addHeader = nullptr;
+    QPushButton* m_addFloating = nullptr;
+    QWidget* m_countsBar = nullptr;
+    QLabel* m_total = nullptr;
+    QLabel* m_active = nullptr;
+    QLabel* m_inactive = nullptr;
+    QLabel* m_pill = nullptr;
+    QLineEdit* m_search = nullptr;
+    std::vector<std::pair<QString, QPushButton*>> m_statusChips;
+    std::vector<std::pair<QString, QPushButton*>> m_typeChips;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_grid = nullptr;
+    QGridLayout* m_gridLayout = nullptr;
+    QLabel* m_error = nullptr;
+    std::vector<QWidget*> m_cardWidgets;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+// The texts the staff screens share: money, dates, initials and stored codes as a user reads them.
+namespace staff_texts {
+
+// "1,25,000.00": Indian digit grouping, two decimals; "₹" in front with `rupee`.
+QString money(double value, bool rupee = true);
+// "05 Jun 2025".
+QString date(const QDateTime& value);
+// The trimmed name split at single blanks, the first letter of each of the first two parts upper-cased
+// ("Ravi  Kumar" gives "R": the second part is empty); `blank` when the trimmed name is empty.
+QString initials(const QString& name, const QString& blank = QStringLiteral("?"));
+// "monthly_fixed" as "Monthly fixed".
+QString codeText(const QString& code);
+// The shortest decimal form with at least one decimal place: 40 as "40.0", 8.33 as "8.33".
+QString shortDecimal(double value);
+// "XXXX-XXXX-" and the last four digits of the stored number.
+QString maskedAadhaar(const QString& stored);
+// The last four digits among `typed`, none when it holds no digit.
+std::optional<QString> aadhaarToStore(const QString& typed);
+
+// A plain-text label with an object name tests can find.
+QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
+// A small rounded badge in `colour`.
+QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name = nullptr);
+
+} // namespace staff_texts

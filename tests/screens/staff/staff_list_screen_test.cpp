@@ -1,0 +1,174 @@
+// The staff directory: its filters and search, the counts that never follow them, the exports of
+// what is shown, the initials, the columns by window width, and who may add a member.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "screens/staff/staff_list_screen.h"
+#include "screens/staff/staff_screen_fixture.h"
+#include "screens/staff/staff_texts.h"
+
+namespace staff_screens {
+namespace {
+
+class StaffListScreenTest : public StaffScreenTest {
+protected:
+    StaffListScreen* open() {
+        router->push(QStringLiteral("/staff"));
+        auto* s = qobject_cast<StaffListScreen*>(router->currentScreen());
+        EXPECT_NE(s, nullptr);
+        if (s) {
+            EXPECT_TRUE(settle(s));
+        }
+        return s;
+    }
+    void seed() {
+        member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"), QStringLiteral("permanent"), true,
+               QStringLiteral("9876543210"));
+        member(QStringLiteral("S2"), QStringLiteral("Anita Intern"), QStringLiteral("intern"), true);
+        member(QStringLiteral("S3"), QStringLiteral("Old Intern"), QStringLiteral("intern"), false);
+        member(QStringLiteral("S4"), QStringLiteral("Gone Contract"), QStringLiteral("contract"), false);
+    }
+    static QStringList names(const StaffListScreen* s) {
+        QStringList out;
+        for (const Staff& m : s->shownStaff()) out << m.name;
+        return out;
+    }
+};
+
+TEST_F(StaffListScreenTest, FiltersAndSearchNarrowWhatIsShownButNeverTheCounts) {
+    seed();
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->subtitleText(), QStringLiteral("4 members  ·  2 active"));
+    EXPECT_EQ(s->shownPillText(), QString());
+
+    struct Case {
+        const char* status;
+        const char* type;
+        const char* search;
+        QStringList shown;
+    };
+    for (const Case& c : {Case{"all", "All", "98765", {"Ravi Kumar"}},
+                          Case{"inactive", "intern", "", {"Old Intern"}},
+                          Case{"all", "All", "INTERN", {"Anita Intern", "Old Intern"}},
+                          Case{"all", "All", "intern ", {}},
+                          Case{"active", "contract", "", {}}}) {
+        SCOPED_TRACE(c.search);
+        s->setStatusFilter(QString::fromLatin1(c.status));
+        s->setTypeFilter(QString::fromLatin1(c.type));
+        s->setSearchText(QString::fromLatin1(c.search));
+        QStringList shown = names(s);
+        shown.sort();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(s->countText(QStringLiteral("Total")), QStringLiteral("4"));
+        EXPECT_EQ(s->countText(QStringLiteral("Active")), QStringLiteral("2"));
+        EXPECT_EQ(s->countText(QStringLiteral("Inactive")), QStringLiteral("2"));
+        EXPECT_EQ(s->shownPillText(), QString::number(c.shown.size()) + QStringLiteral(" shown"));
+        EXPECT_EQ(s->bodyState(), c.shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list"));
+        EXPECT_EQ(s->cardCount(), c.shown.size());
+    }
+
+    // Hiding everyone: the exports are tables without rows whose totals count zero.
+    EXPECT_TRUE(s->shownStaff().empty());
+    EXPECT_TRUE(s->excelRows().empty());
+    EXPECT_TRUE(s->pdfRows().empty());
+    EXPECT_EQ(s->excelSummary(), QStringLiteral("Total: 0 | Active: 0 | Inactive: 0"));
+    EXPECT_EQ(s->pdfFooter(), QStringLiteral("Total: 0  |  Active: 0  |  Inactive: 0"));
+    EXPECT_EQ(s->pdfSubtitle(), QStringLiteral("As of 05 Mar 2025"));
+}
+
+TEST_F(StaffListScreenTest, TheExportsCarryTheShownMembersAsTheirRowsSay) {
+    Staff s1 = member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"));
+    Staff odd = member(QStringLiteral("S5"), QStringLiteral("Pieceman"), QStringLiteral("daily_wage"), false);
+    odd.salaryType = QStringLiteral("per_kg");
+    odd.department = QStringLiteral("Packing");
+    db().staffDao().upsertStaff(StaffMapper::toCompanion(odd));
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->pdfRows().size(), 2u);
+    // By name: Pieceman, then Ravi Kumar.
+    EXPECT_EQ(s->pdfRows()[0], (QStringList{"EMP-S5", "Pieceman", "Helper", "Packing", "per_kg", "05/03/25", "Inactive"}));
+    EXPECT_EQ(s->pdfRows()[1], (QStringList{"EMP-S1", "Ravi Kumar", "Helper", "-", "Consolidated", "05/03/25", "Active"}));
+    const WorkbookRow first = s->excelRows()[0];
+    EXPECT_EQ(std::get<QString>(first[3]), QStringLiteral("Packing"));
+    EXPECT_EQ(std::get<QString>(first[4]), QStringLiteral("daily_wage"));
+    EXPECT_EQ(std::get<QString>(first[5]), QStringLiteral("per_kg"));
+    EXPECT_EQ(std::get<QString>(first[6]), QStringLiteral("05/03/2025"));
+    EXPECT_EQ(s->excelSummary(), QStringLiteral("Total: 2 | Active: 1 | Inactive: 1"));
+    EXPECT_EQ(s->cardText(0, QStringLiteral("salaryType")), QStringLiteral("per_kg"));
+    EXPECT_EQ(s->cardText(0, QStringLiteral("inactive")), QStringLiteral("INACTIVE"));
+    EXPECT_EQ(s->cardText(1, QStringLiteral("code")), QStringLiteral("EMP-S1  ·  Helper"));
+    EXPECT_EQ(s->cardText(1, QStringLiteral("inactive")), QString());
+}
+
+TEST_F(StaffListScreenTest, InitialsTakeTheFirstTwoSingleBlankParts) {
+    struct Case {
+        const char* name;
+        const char* initials;
+    };
+    for (const Case& c : {Case{"Ravi  Kumar", "R"}, Case{"   ", "?"}, Case{" ravi kumar ", "RK"}, Case{"Ravi", "R"},
+                          Case{"a b c", "AB"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(staff_texts::initials(QString::fromLatin1(c.name)), QString::fromLatin1(c.initials));
+    }
+    member(QStringLiteral("S1"), QStringLiteral("Ravi  Kumar"));
+    member(QStringLiteral("S2"), QStringLiteral("   "));
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    QStringList shown;
+    for (int i = 0; i < s->cardCount(); ++i) shown << s->cardText(i, QStringLiteral("initials"));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"?", "R"}));
+}
+
+TEST_F(StaffListScreenTest, TheCardsTakeThreeTwoOrOneColumnsByWindowWidth) {
+    for (int i = 1; i <= 4; ++i) member(QStringLiteral("S%1").arg(i), QStringLiteral("Member %1").arg(i));
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    for (const auto& [width, columns] : {std::pair{1200, 3}, std::pair{700, 2}, std::pair{500, 1}}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 800);
+        ASSERT_TRUE(processEventsUntil([&] { return s->columns() == columns; })) << s->columns();
+    }
+}
+
+TEST_F(StaffListScreenTest, OnlyAHolderOfStaffManageIsOfferedAddStaff) {
+    member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"));
+    StaffListScreen* admin = open();
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->addButtons().size(), 2u);
+    router->maybePop();
+
+    signInManager();
+    StaffListScreen* manager = open();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->addButtons().empty());
+    for (const QPushButton* b : manager->findChildren<QPushButton*>())
+        EXPECT_NE(b->text(), QStringLiteral("Add Staff"));
+    EXPECT_EQ(manager->cardCount(), 1);
+}
+
+class StaffListWithoutDatabaseTest : public StaffListScreenTest {
+protected:
+    bool startsOpen() const override { return false; }
+};
+
+TEST_F(StaffListWithoutDatabaseTest, AFailedLoadShowsItsTextAndRetryLoadsAgain) {
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->bodyState(), QStringLiteral("error"));
+    EXPECT_EQ(s->errorText(), QStringLiteral("Error: ") + DatabaseService::kNotInitialized);
+
+    openShop();
+    member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"));
+    auto* retry = s->findChild<QPushButton*>(QStringLiteral("retry"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(settle(s));
+    EXPECT_EQ(s->bodyState(), QStringLiteral("list"));
+    EXPECT_EQ(s->cardCount(), 1);
+}
+
+} // namespace
+} // namespace staff_screens
