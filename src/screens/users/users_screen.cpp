@@ -68,7 +68,7 @@ QPushButton* iconButton(const QString& glyph, const QString& tooltip, const QCol
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(36, 36);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 16px; border: none; }").arg(color.name()));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 16px; border: none; padding: 0; min-width: 0; }").arg(color.name()));
     return b;
 }
 
