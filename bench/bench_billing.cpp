@@ -354,15 +354,11 @@ void BM_BillRaw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();
-    qInstallMessageHandler(quietDebug);
+    quietDebugMessages();
     QCoreApplication app(argc, argv);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {

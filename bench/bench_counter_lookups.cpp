@@ -197,15 +197,11 @@ void registerAll() {
 }
 
 // The upserts' debug lines would drown the figures.
-void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone(); // as the application does at start-up
-    qInstallMessageHandler(quietDebug);
+    quietDebugMessages();
     QCoreApplication app(argc, argv);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {

@@ -513,15 +513,11 @@ void BM_RawWrites(benchmark::State& state) {
 }
 
 // The merge's debug lines would drown the figures.
-void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone(); // as the application does at start-up
-    qInstallMessageHandler(quietDebug);
+    quietDebugMessages();
     QCoreApplication app(argc, argv);
     run();
     benchmark::RegisterBenchmark("BM_RawWrites", BM_RawWrites)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -227,15 +227,11 @@ void BM_StockHeal(benchmark::State& state) {
 }
 
 // The recalculation's debug lines would drown the figures.
-void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone(); // as the application does at start-up
-    qInstallMessageHandler(quietDebug);
+    quietDebugMessages();
     QCoreApplication app(argc, argv);
 
     // The two agree, once, outside the timing.

@@ -1,5 +1,17 @@
 #include "bench_support.h"
 
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace {
+void quietDebug(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+} // namespace
+
+void quietDebugMessages() { qInstallMessageHandler(quietDebug); }
+
 void RateCollector::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

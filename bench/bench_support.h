@@ -16,5 +16,8 @@ private:
     std::map<std::string, std::map<std::string, double>> m_values;
 };
 
+// Keeps the system's debug lines off the benchmark's output; warnings and worse still reach stderr.
+void quietDebugMessages();
+
 // Initialises Google Benchmark, runs everything, and returns the collector.
 RateCollector& runBenchmarks(int argc, char** argv);

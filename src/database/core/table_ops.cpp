@@ -129,17 +129,6 @@ void forEachInChunk(const QString& column, const std::vector<SqlValue>& keys, co
 
 } // namespace
 
-std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
-                                    const std::vector<SqlValue>& keys, const QString& extraWhere,
-                                    const SqlParams& extraParams) {
-    std::vector<ResultRow> rows;
-    forEachInChunk(column, keys, extraWhere, extraParams, [&](const QString& tail, const SqlParams& params) {
-        auto chunk = selectRows(db, schema, tail, params);
-        rows.insert(rows.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
-    });
-    return rows;
-}
-
 void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
                       const QString& extraWhere, const SqlParams& extraParams,
                       const std::function<void(const RowView&)>& onRow) {

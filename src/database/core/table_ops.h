@@ -25,11 +25,9 @@ qint64 deleteRows(Database& db, const TableSchema& schema, const QString& where,
 // The same selects handing each row to `onRow` as it is stepped (the schema's columns in order).
 void selectRowsEach(Database& db, const TableSchema& schema, const QString& tail, const SqlParams& params,
                     const std::function<void(const RowView&)>& onRow);
-// Selects rows whose `column` is one of `keys`: the keys are de-duplicated (first place kept) and
-// sent in chunks of 500 bound values; `extraWhere` is ANDed in, before the IN list's values.
-std::vector<ResultRow> selectRowsIn(Database& db, const TableSchema& schema, const QString& column,
-                                    const std::vector<SqlValue>& keys, const QString& extraWhere,
-                                    const SqlParams& extraParams);
+// Selects rows whose `column` is one of `keys`, handing each to `onRow`: the keys are de-duplicated
+// (first place kept) and sent in chunks of 500 bound values; `extraWhere` is ANDed in, before the IN
+// list's values.
 void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
                       const QString& extraWhere, const SqlParams& extraParams,
                       const std::function<void(const RowView&)>& onRow);

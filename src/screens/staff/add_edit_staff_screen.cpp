@@ -62,17 +62,10 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     setObjectName(QStringLiteral("AddEditStaffScreen"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
+    bar->addWidget(staff_texts::backButton(this));
     auto* titles = new QVBoxLayout;
-    auto* title = label(isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this,
-                        "title");
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    titles->addWidget(title);
+    titles->addWidget(staff_texts::pageTitle(
+        isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this));
     titles->addWidget(label(isEdit() ? QStringLiteral("Update profile & compliance info")
                                      : QStringLiteral("Complete all required sections"),
                             this, "subtitle"));
@@ -303,75 +296,53 @@ void AddEditStaffScreen::save() {
 
     StaffService* service = &m_context.staff().staff();
     const std::optional<QString> aadhaar = staff_texts::aadhaarToStore(text(QStringLiteral("aadhar")));
-    const bool edit = isEdit();
-    if (!edit) {
+    // A new record and an edited one take the form's fields alike; only the choices left empty fall
+    // back apart. Field by field, so that an emptied optional field is stored as none.
+    const auto fill = [&](auto& r, const QString& employment, const QString& salary, const QString& regime) {
+        r.name = text("name");
+        r.phone = text("phone");
+        r.designation = text("designation");
+        r.joiningDate = m_joining;
+        r.email = optionalText("email");
+        r.department = optionalText("department");
+        r.employmentType = chosen("employmentType", employment);
+        r.salaryType = chosen("salaryType", salary);
+        r.panNo = optionalText("pan", true);
+        r.aadharNo = aadhaar;
+        r.pfAccountNo = optionalText("pf");
+        r.esiNo = optionalText("esi");
+        r.bankName = optionalText("bankName");
+        r.accountHolderName = optionalText("holder");
+        r.accountNo = optionalText("accountNo");
+        r.ifscCode = optionalText("ifsc", true);
+        r.state = chosen("state", kDefaultState);
+        r.taxRegime = chosen("taxRegime", regime);
+    };
+    if (!isEdit()) {
         StaffService::NewStaff m;
-        m.name = text("name");
-        m.phone = text("phone");
-        m.designation = text("designation");
-        m.joiningDate = m_joining;
-        m.email = optionalText("email");
-        m.department = optionalText("department");
-        m.employmentType = chosen("employmentType", QStringLiteral("permanent"));
-        m.salaryType = chosen("salaryType", QStringLiteral("consolidated"));
-        m.panNo = optionalText("pan", true);
-        m.aadharNo = aadhaar;
-        m.pfAccountNo = optionalText("pf");
-        m.esiNo = optionalText("esi");
-        m.bankName = optionalText("bankName");
-        m.accountHolderName = optionalText("holder");
-        m.accountNo = optionalText("accountNo");
-        m.ifscCode = optionalText("ifsc", true);
-        m.state = chosen("state", kDefaultState);
-        m.taxRegime = chosen("taxRegime", QStringLiteral("new_regime"));
-        runAsync(this, [service, m] { return service->createStaff(m); },
-                 [this](AsyncResult<Staff> result) {
-                     m_saving = false;
-                     m_save->setEnabled(true);
-                     m_save->setText(QStringLiteral("Save"));
-                     if (!result.ok()) {
-                         SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                         Q_EMIT saveEnded();
-                         return;
-                     }
-                     SnackBar::showSuccess(this, QStringLiteral("Staff added successfully"));
-                     Q_EMIT saveEnded();
-                     if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
-                 });
+        fill(m, QStringLiteral("permanent"), QStringLiteral("consolidated"), QStringLiteral("new_regime"));
+        runAsync(this, [service, m] { return service->createStaff(m); }, [this](AsyncResult<Staff> result) {
+            saveFinished(result.ok(), result.ok() ? QString() : result.message(), QStringLiteral("Staff added successfully"));
+        });
         return;
     }
-    // Field by field, so that an emptied optional field is stored as none.
     Staff s = *m_editing;
-    s.name = text("name");
-    s.phone = text("phone");
-    s.designation = text("designation");
-    s.joiningDate = m_joining;
-    s.email = optionalText("email");
-    s.department = optionalText("department");
-    s.employmentType = chosen("employmentType", s.employmentType);
-    s.salaryType = chosen("salaryType", s.salaryType);
-    s.panNo = optionalText("pan", true);
-    s.aadharNo = aadhaar;
-    s.pfAccountNo = optionalText("pf");
-    s.esiNo = optionalText("esi");
-    s.bankName = optionalText("bankName");
-    s.accountHolderName = optionalText("holder");
-    s.accountNo = optionalText("accountNo");
-    s.ifscCode = optionalText("ifsc", true);
-    s.state = chosen("state", kDefaultState);
-    s.taxRegime = chosen("taxRegime", s.taxRegime);
-    runAsync(this, [service, s] { service->updateStaff(s); },
-             [this](AsyncResult<void> result) {
-                 m_saving = false;
-                 m_save->setEnabled(true);
-                 m_save->setText(QStringLiteral("Save"));
-                 if (!result.ok()) {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                     Q_EMIT saveEnded();
-                     return;
-                 }
-                 SnackBar::showSuccess(this, QStringLiteral("Staff updated successfully"));
-                 Q_EMIT saveEnded();
-                 if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
-             });
+    fill(s, s.employmentType, s.salaryType, s.taxRegime);
+    runAsync(this, [service, s] { service->updateStaff(s); }, [this](AsyncResult<void> result) {
+        saveFinished(result.ok(), result.ok() ? QString() : result.message(), QStringLiteral("Staff updated successfully"));
+    });
+}
+
+void AddEditStaffScreen::saveFinished(bool stored, const QString& error, const QString& success) {
+    m_saving = false;
+    m_save->setEnabled(true);
+    m_save->setText(QStringLiteral("Save"));
+    if (!stored) {
+        SnackBar::showError(this, QStringLiteral("Error: ") + error);
+        Q_EMIT saveEnded();
+        return;
+    }
+    SnackBar::showSuccess(this, success);
+    Q_EMIT saveEnded();
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
 }

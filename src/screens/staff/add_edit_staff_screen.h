@@ -53,6 +53,8 @@ private:
     QWidget* choiceRow(const QString& key, const QString& labelText, const QList<std::pair<QString, QString>>& items);
     void populate(const Staff& s);
     bool validate();
+    // The end of a save: the snack of its outcome, and back with true once stored.
+    void saveFinished(bool stored, const QString& error, const QString& success);
     QString text(const QString& key) const;
     std::optional<QString> optionalText(const QString& key, bool upper = false) const;
     QString chosen(const QString& key, const QString& fallback) const;

@@ -15,7 +15,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/staff_services.h"
 #include "screens/staff/staff_texts.h"
@@ -159,16 +158,8 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
-    m_title = label(QStringLiteral("Leave — ") + m_staff.name, this, "title");
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    bar->addWidget(m_title, 1);
+    m_title = staff_texts::pageTitle(QStringLiteral("Leave — ") + m_staff.name, this);
+    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
     auto* applyButton = new QPushButton(QStringLiteral("＋ Apply"), this);
     applyButton->setObjectName(QStringLiteral("apply"));
     connect(applyButton, &QPushButton::clicked, this, &LeaveManagementScreen::apply);

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/staff_services.h"
 #include "screens/staff/staff_texts.h"
@@ -120,16 +119,8 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
-    m_title = label(QStringLiteral("Salary Advances — ") + m_staff.name, this, "title");
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    bar->addWidget(m_title, 1);
+    m_title = staff_texts::pageTitle(QStringLiteral("Salary Advances — ") + m_staff.name, this);
+    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
     outer->addLayout(bar);
 
     const CardListPages pages = CardListPages::make(this, QColor(0x1A, 0x23, 0x7E), true);

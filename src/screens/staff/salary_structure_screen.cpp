@@ -79,16 +79,8 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     : QWidget(parent), m_context(context), m_staff(std::move(staff)), m_salaryType(m_staff.salaryType) {
     setObjectName(QStringLiteral("SalaryStructureScreen"));
     auto* outer = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
-    m_title = label(QStringLiteral("Salary Structure — ") + m_staff.name, this, "title");
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    bar->addWidget(m_title, 1);
+    m_title = staff_texts::pageTitle(QStringLiteral("Salary Structure — ") + m_staff.name, this);
+    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setStyleSheet(QStringLiteral("font-weight: 800;"));

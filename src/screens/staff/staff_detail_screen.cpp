@@ -85,16 +85,8 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
     setObjectName(QStringLiteral("StaffDetailScreen"));
     auto* outer = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
-    m_title = label(m_staff.name, this, "title");
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    bar->addWidget(m_title, 1);
+    m_title = staff_texts::pageTitle(m_staff.name, this);
+    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
         m_edit = new QPushButton(QStringLiteral("✎"), this);
         m_edit->setObjectName(QStringLiteral("edit"));

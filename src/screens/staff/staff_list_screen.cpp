@@ -133,13 +133,9 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
 
 void StaffListScreen::buildHeader(QVBoxLayout* outer) {
     auto* bar = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("←"), this);
+    m_back = staff_texts::backButton(this);
     m_back->setObjectName(QStringLiteral("back"));
-    m_back->setToolTip(QStringLiteral("Back"));
     m_back->hide();
-    connect(m_back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
     bar->addWidget(m_back);
     auto* titles = new QVBoxLayout;
     auto* title = label(QStringLiteral("Staff Directory"), this, "title");

@@ -1,7 +1,11 @@
 #include "screens/staff/staff_texts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
+
+#include "config/app_router.h"
 
 namespace staff_texts {
 
@@ -57,6 +61,28 @@ QLabel* label(const QString& text, QWidget* parent, const char* name) {
     l->setTextFormat(Qt::PlainText);
     if (name) l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+QPushButton* backButton(QWidget* screen) {
+    auto* back = new QPushButton(QStringLiteral("←"), screen);
+    back->setToolTip(QStringLiteral("Back"));
+    QObject::connect(back, &QPushButton::clicked, screen, [screen] {
+        if (AppRouter* router = AppRouter::of(screen)) router->maybePop();
+    });
+    return back;
+}
+
+QLabel* pageTitle(const QString& text, QWidget* parent) {
+    QLabel* title = label(text, parent, "title");
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    return title;
+}
+
+QHBoxLayout* pageBar(QWidget* screen, QLabel* title) {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(backButton(screen));
+    bar->addWidget(title, 1);
+    return bar;
 }
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {

@@ -5,7 +5,9 @@
 #include <QString>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The texts the staff screens share: money, dates, initials and stored codes as a user reads them.
@@ -29,6 +31,13 @@ std::optional<QString> aadhaarToStore(const QString& typed);
 
 // A plain-text label with an object name tests can find.
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
+// The "←" button of a pushed staff page: it pops the router the page stands in.
+QPushButton* backButton(QWidget* screen);
+// The bold page title (object name "title").
+QLabel* pageTitle(const QString& text, QWidget* parent);
+// The bar atop a pushed staff page: the back button and the title, stretched; the caller adds its
+// own buttons after them.
+QHBoxLayout* pageBar(QWidget* screen, QLabel* title);
 // A small rounded badge in `colour`.
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name = nullptr);
 

@@ -33,6 +33,18 @@ const Row* clashing(const std::vector<Row>& siblings, const QString& name, qint6
     return nullptr;
 }
 
+// A stored node taken into the shop's tree again (linked to a cloud node, restored or copied): custom
+// unless it names a cloud node, live, and unsynced until the cloud has it.
+template <class Row>
+void retake(Row& row, std::optional<QString> Row::*cloudId, const std::optional<QString>& id, const QDateTime& at) {
+    row.*cloudId = id;
+    row.isCustom = !id;
+    row.isDeleted = false;
+    row.isSynced = false;
+    row.updatedAt = at;
+    row.syncError = std::nullopt;
+}
+
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
     return text->trimmed();
@@ -115,12 +127,7 @@ VendorCategoryRow VendorTaxonomyService::insertOrRestoreCategory(AppDatabase& db
     const QString trimmed = name.trimmed();
     if (auto deleted = dao.getSoftDeletedCategoryByName(m_deps.vendorId, trimmed)) {
         log(QStringLiteral("Restoring soft-deleted category %1 id=%2").arg(quoted(trimmed)).arg(deleted->id));
-        deleted->isCustom = true;
-        deleted->globalCategoryId = std::nullopt;
-        deleted->isDeleted = false;
-        deleted->isSynced = false;
-        deleted->updatedAt = at;
-        deleted->syncError = std::nullopt;
+        retake(*deleted, &VendorCategoryRow::globalCategoryId, std::nullopt, at);
         dao.updateCategory(*deleted, true);
         return *deleted;
     }
@@ -173,21 +180,13 @@ VendorCategoryRow VendorTaxonomyService::copyFromGlobalCategory(const QString& g
                     .arg(found->id)
                     .arg(globalCategoryId));
             VendorCategoryRow linked = *found;
-            linked.globalCategoryId = globalCategoryId;
-            linked.isCustom = false;
-            linked.isSynced = false;
-            linked.updatedAt = at;
-            linked.syncError = std::nullopt;
+            retake(linked, &VendorCategoryRow::globalCategoryId, globalCategoryId, at);
             dao.updateCategory(linked, true);
             announce(db->connection(), QStringLiteral("UPDATE"), kCategories, linked.id);
             return linked;
         }
         VendorCategoryRow copy = insertOrRestoreCategory(*db, name, at);
-        copy.globalCategoryId = globalCategoryId;
-        copy.isCustom = false;
-        copy.isSynced = false;
-        copy.updatedAt = at;
-        copy.syncError = std::nullopt;
+        retake(copy, &VendorCategoryRow::globalCategoryId, globalCategoryId, at);
         dao.updateCategory(copy, true);
         announce(db->connection(), QStringLiteral("CREATE"), kCategories, copy.id);
         return copy;
@@ -222,11 +221,7 @@ VendorSubcategoryRow VendorTaxonomyService::createSubcategory(qint64 categoryId,
                     .arg(found->id)
                     .arg(*globalSubcategoryId));
             VendorSubcategoryRow linked = *found;
-            linked.globalSubcategoryId = globalSubcategoryId;
-            linked.isCustom = false;
-            linked.isSynced = false;
-            linked.updatedAt = at;
-            linked.syncError = std::nullopt;
+            retake(linked, &VendorSubcategoryRow::globalSubcategoryId, globalSubcategoryId, at);
             dao.updateSubcategory(linked, true);
             return linked;
         }
@@ -235,12 +230,7 @@ VendorSubcategoryRow VendorTaxonomyService::createSubcategory(qint64 categoryId,
         if (auto deleted = dao.getSoftDeletedSubcategoryByName(m_deps.vendorId, categoryId, trimmed)) {
             log(QStringLiteral("Restoring soft-deleted subcategory %1 id=%2").arg(quoted(trimmed)).arg(deleted->id));
             row = *deleted;
-            row.isCustom = !globalSubcategoryId;
-            row.globalSubcategoryId = globalSubcategoryId;
-            row.isDeleted = false;
-            row.isSynced = false;
-            row.updatedAt = at;
-            row.syncError = std::nullopt;
+            retake(row, &VendorSubcategoryRow::globalSubcategoryId, globalSubcategoryId, at);
             dao.updateSubcategory(row, true);
         } else {
             row.vendorId = m_deps.vendorId;
@@ -302,11 +292,7 @@ VendorProductTypeRow VendorTaxonomyService::createProductType(const QString& nam
                     .arg(found->id)
                     .arg(*globalProductTypeId));
             VendorProductTypeRow linked = *found;
-            linked.globalProductTypeId = globalProductTypeId;
-            linked.isCustom = false;
-            linked.isSynced = false;
-            linked.updatedAt = at;
-            linked.syncError = std::nullopt;
+            retake(linked, &VendorProductTypeRow::globalProductTypeId, globalProductTypeId, at);
             dao.updateProductType(linked, true);
             announce(db->connection(), QStringLiteral("UPDATE"), kProductTypes, linked.id);
             return linked;
@@ -317,12 +303,7 @@ VendorProductTypeRow VendorTaxonomyService::createProductType(const QString& nam
         if (auto deleted = dao.getSoftDeletedProductTypeByName(m_deps.vendorId, subcategoryId, trimmed)) {
             log(QStringLiteral("Restoring soft-deleted product type %1 id=%2").arg(quoted(trimmed)).arg(deleted->id));
             row = *deleted;
-            row.isCustom = !globalProductTypeId;
-            row.globalProductTypeId = globalProductTypeId;
-            row.isDeleted = false;
-            row.isSynced = false;
-            row.updatedAt = at;
-            row.syncError = std::nullopt;
+            retake(row, &VendorProductTypeRow::globalProductTypeId, globalProductTypeId, at);
             dao.updateProductType(row, true);
         } else {
             row.vendorId = m_deps.vendorId;
