@@ -32,7 +32,8 @@ protected:
     }
     // Waits until the screen's save has ended (closed, or back to idle).
     void settle(CreateInvoiceScreen* screen) {
-        QPointer<CreateInvoiceScreen> alive(screen);
+        // The screen may already be gone: it is watched through the guard taken when it opened.
+        const QPointer<CreateInvoiceScreen> alive = opened.data() == screen ? opened : QPointer<CreateInvoiceScreen>();
         ASSERT_TRUE(processEventsUntil([&] { return closed || !alive || !alive->isSaving(); }));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -188,6 +189,7 @@ protected:
             closed = true;
         });
         auto* screen = qobject_cast<CreateInvoiceScreen*>(router->currentScreen());
+        opened = screen;
         if (screen) QCoreApplication::processEvents();
         return screen;
     }
@@ -250,6 +252,9 @@ protected:
     QStringList calls;
     std::any popped;
     bool closed = false;
+    // The screen `open()` last opened, watched from the moment it opened: a finished bill closes and
+    // deletes it, after which a raw pointer to it must not be turned into a guard.
+    QPointer<CreateInvoiceScreen> opened;
 };
 
 } // namespace billing_screen

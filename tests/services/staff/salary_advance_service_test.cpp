@@ -127,7 +127,9 @@ TEST_F(SalaryAdvanceServiceTest, OnlyAHolderOfAdvanceManageGrantsAndOnlyAPayable
     const SalaryAdvance a = grant(6000, 3);
     EXPECT_DOUBLE_EQ(a.emiAmount, 2000);
     EXPECT_EQ(advanceRows(), 1);
-    EXPECT_EQ(abc.gateway.nudges(), 1);
+    // The grant's commit and, once it has run, its journal posting each tell the other counters.
+    abc.bridge.waitForPostings();
+    EXPECT_EQ(abc.gateway.nudges(), 2);
 }
 
 TEST_F(SalaryAdvanceServiceTest, WithoutADatabaseNothingIsReadOrWritten) {
