@@ -25,6 +25,8 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "providers/home_services.h"
+#include "providers/inventory_services.h"
+#include "services/taxonomy/taxonomy_service.h"
 #include "support/app_context_fixture.h"
 #include "support/home_fakes.h"
 #include "widgets/halvane_app.h"
@@ -176,6 +178,9 @@ TEST_F(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyph) {
 
     (*ctx)->auth().setCurrentUser(testUser());
     onWorker([&] { (*ctx)->database().initialize(QStringLiteral("V1")); });
+    // The product form waits for the shop's taxonomy, which the stand-in start-up check above never
+    // brings: an empty shop's taxonomy is ready as it is.
+    (*ctx)->inventory().taxonomy().markSelectedReady();
     ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/"); }));
     // The home screen the sign-in opened loaded before the database was open: a fresh one follows.
     router().go(QStringLiteral("/dashboard"));
