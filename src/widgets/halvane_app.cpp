@@ -1,5 +1,7 @@
 #include "widgets/halvane_app.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -26,11 +28,19 @@ HalvaneApp::HalvaneApp(QWidget* parent) : QMainWindow(parent) {
     starting->setObjectName(QStringLiteral("startingView"));
     setCentralWidget(starting);
     setMinimumSize(800, 600);
-    resize(1280, 800);
+    // Where no window manager maximizes the window (a bare X server, a kiosk), this first frame is
+    // what shows: it fits the screen, so a small one does not cut the screens off at its edges.
+    QSize first(1280, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
+        const QRect available = screen->availableGeometry();
+        first = first.boundedTo(available.size()).expandedTo(minimumSize());
+        QRect frame(QPoint(), first);
+        frame.moveCenter(available.center());
+        frame.moveTopLeft(QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
+        resize(first);
         move(frame.topLeft());
+    } else {
+        resize(first);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -97,6 +98,15 @@ protected:
     std::unique_ptr<TestAppContext> ctx;
     std::unique_ptr<HalvaneApp> window;
 };
+
+// Without a window manager to maximize it, the first frame is what a small screen shows.
+TEST_F(AppShell, TheFirstFrameFitsTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.width(), 1280) << "the test screen is smaller than the preferred frame";
+    HalvaneApp app;
+    EXPECT_TRUE(available.contains(app.frameGeometry())) << app.frameGeometry().x() << "," << app.frameGeometry().y()
+                                                         << " " << app.width() << "x" << app.height();
+}
 
 TEST_F(AppShell, TheSessionMovesTheUserBetweenSignInAndHome) {
     start();
