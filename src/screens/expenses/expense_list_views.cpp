@@ -76,7 +76,8 @@ QWidget* centred(QWidget* parent, const QString& objectName, const QString& glyp
     b->setObjectName(QStringLiteral("body"));
     b->setWordWrap(true);
     b->setAlignment(Qt::AlignCenter);
-    column->addWidget(b, 0, Qt::AlignCenter);
+    // The full width, not its hint's: a wrapped label held to its hint gets one line's height for two.
+    column->addWidget(b);
     return w;
 }
 

@@ -454,3 +454,14 @@ TEST(ExpenseBarChartHeights, AllZeroQuartersStandAtTheMinimum) {
 }
 
 } // namespace
+// A wrapped sentence held to its hint's width folds into lines that its height cannot show.
+TEST_F(ExpenseListScreenTest, TheEmptyStateSentenceHasTheWidthToBeRead) {
+    for (int width : {800, 1280}) {
+        open(width);
+        const std::vector<QLabel*> bodies = shown<QLabel>(QStringLiteral("body"));
+        ASSERT_EQ(bodies.size(), 1u) << width;
+        QLabel* body = bodies.front();
+        EXPECT_GE(body->height(), body->heightForWidth(body->width())) << width << " px: " << body->width() << " wide";
+        EXPECT_GT(body->width(), body->fontMetrics().horizontalAdvance(body->text()) / 2) << width;
+    }
+}
