@@ -130,7 +130,7 @@ QWidget* AppRouter::errorPage(const QString& location, const QString& reason) {
 
 QWidget* AppRouter::build(const QString& location, const QString& path, const std::any& extra) {
     const Route* route = find(path);
-    RouteRequest request{location, path, queryOf(location), extra, this};
+    RouteRequest request{location, path, queryOf(location), extra, this, m_view};
     return route->build(request);
 }
 

@@ -21,6 +21,9 @@ struct RouteRequest {
     QUrlQuery query;
     std::any extra;
     AppRouter* router = nullptr;
+    // The view the screen is put into. A screen built inside it is styled once; one built apart is
+    // styled again, child by child, when it is put there.
+    QWidget* view = nullptr;
 
     // The argument when it is a T, else none.
     template <class T>

@@ -110,7 +110,8 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #loginCentre { background: transparent; }"));
-    auto* centre = new QWidget;
+    // Each part is made inside its parent: a finished part put into another is styled over again.
+    auto* centre = new QWidget(scroll->viewport());
     centre->setObjectName(QStringLiteral("loginCentre"));
     auto* centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 24, 0, 24);
@@ -183,9 +184,9 @@ QWidget* LoginScreen::buildDesktopLayout() {
     m_brandLine->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandLine);
     column->addSpacing(16);
-    column->addWidget(buildFeatureItem(QStringLiteral("✔"), QStringLiteral("Secure Data Management")));
-    column->addWidget(buildFeatureItem(QStringLiteral("⟳"), QStringLiteral("Real-time Syncing")));
-    column->addWidget(buildFeatureItem(QStringLiteral("▦"), QStringLiteral("Advanced Analytics")));
+    column->addWidget(buildFeatureItem(QStringLiteral("✔"), QStringLiteral("Secure Data Management"), panel));
+    column->addWidget(buildFeatureItem(QStringLiteral("⟳"), QStringLiteral("Real-time Syncing"), panel));
+    column->addWidget(buildFeatureItem(QStringLiteral("▦"), QStringLiteral("Advanced Analytics"), panel));
     column->addStretch();
     return panel;
 }
@@ -210,12 +211,12 @@ QWidget* LoginScreen::buildMobileLayout() {
     m_mobileHeading->setAlignment(Qt::AlignCenter);
     header->addWidget(m_mobileHeading);
     column->addWidget(m_mobileHeader);
-    column->addWidget(buildLoginForm());
+    column->addWidget(buildLoginForm(panel));
     return panel;
 }
 
-QWidget* LoginScreen::buildFeatureItem(const QString& iconGlyph, const QString& text) {
-    auto* item = new QWidget(m_brandPanel);
+QWidget* LoginScreen::buildFeatureItem(const QString& iconGlyph, const QString& text, QWidget* panel) {
+    auto* item = new QWidget(panel);
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(24, 0, 0, 0);
     row->setSpacing(12);
@@ -224,8 +225,8 @@ QWidget* LoginScreen::buildFeatureItem(const QString& iconGlyph, const QString& 
     return item;
 }
 
-QWidget* LoginScreen::buildLoginForm() {
-    auto* form = new QWidget;
+QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
+    auto* form = new QWidget(parent);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

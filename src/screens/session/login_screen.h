@@ -74,8 +74,8 @@ private:
     void showSessionUnlockDialog(const LoginResult& result);
     QWidget* buildDesktopLayout();
     QWidget* buildMobileLayout();
-    QWidget* buildLoginForm();
-    QWidget* buildFeatureItem(const QString& iconGlyph, const QString& text);
+    QWidget* buildLoginForm(QWidget* parent);
+    QWidget* buildFeatureItem(const QString& iconGlyph, const QString& text, QWidget* panel);
     bool validate();
     void setBusy(bool busy);
     void setPasswordHidden(bool hidden);

@@ -21,13 +21,13 @@ namespace {
 
 void registerSignInRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(QStringLiteral("/login"),
-                    [&context](const RouteRequest&) -> QWidget* { return new LoginScreen(context); });
+                    [&context](const RouteRequest& r) -> QWidget* { return new LoginScreen(context, r.view); });
     router.addRoute(QStringLiteral("/verify-email"),
                     [&context](const RouteRequest&) -> QWidget* { return new EmailVerificationScreen(context); });
     // An existing account's e-mail is verified for a username; without one it is a plain sign-in.
     router.addRoute(QStringLiteral("/verify-existing-email"), [&context](const RouteRequest& r) -> QWidget* {
         const auto username = r.extraAs<QString>();
-        if (!username || username->isEmpty()) return new LoginScreen(context);
+        if (!username || username->isEmpty()) return new LoginScreen(context, r.view);
         return new VerifyExistingEmailScreen(context, *username);
     });
     // Registration needs the verified e-mail; without it the verification comes first.
