@@ -367,11 +367,16 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    benchmark::RegisterBenchmark("BM_BillRaw", BM_BillRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    benchmark::RegisterBenchmark("BM_BillRaw", BM_BillRaw)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0)
+        ->Repetitions(kRepetitions);
     benchmark::RegisterBenchmark("BM_BillThroughService", BM_BillThroughService)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(1.0)
+        ->Repetitions(kRepetitions);
     benchmark::RegisterBenchmark("BM_FinalizeDraftThroughService", BM_FinalizeDraftThroughService)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
@@ -381,8 +386,9 @@ int main(int argc, char** argv) {
     const double service = rates.value("BM_BillThroughService");
     const double finalize = rates.value("BM_FinalizeDraftThroughService");
     std::printf("\nOn a file of %d products, %d batches and %d bills, completed three-line bills with a payment "
-                "per second: createInvoice %.1f, raw statements %.1f, ratio %.2f (goal >= 0.5)\n",
-                kProducts, kProducts * kBatchesPerProduct, g_bills, service, raw, raw > 0 ? service / raw : 0.0);
+                "per second (medians of %d runs): createInvoice %.1f, raw statements %.1f, ratio %.2f (goal >= 0.5)\n",
+                kProducts, kProducts * kBatchesPerProduct, g_bills, kRepetitions, service, raw,
+                raw > 0 ? service / raw : 0.0);
     std::printf("finalizeInvoice on stored drafts: %.1f per second, ratio to raw %.2f (no goal)\n", finalize,
                 raw > 0 ? finalize / raw : 0.0);
     return 0;

@@ -159,9 +159,13 @@ void BM_PlainPainter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_PlainPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_InvoicePdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Name("BM_PlainPainter_again");
+BENCHMARK(BM_PlainPainter)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+BENCHMARK(BM_InvoicePdf)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+BENCHMARK(BM_PlainPainter)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(kRepetitions)
+    ->Name("BM_PlainPainter_again");
 
 } // namespace
 
@@ -174,6 +178,6 @@ int main(int argc, char** argv) {
     if (service <= 0 || plain <= 0) return 1;
     std::printf("\n%d-line A4 tax invoice: %.1f ms through the PDF service, %.1f ms plain painter (%zu pages)\n",
                 kLines, 1000 / service, 1000 / plain, rowsPerPage().size());
-    std::printf("service/plain time ratio: %.2f (goal <= 2.00)\n", plain / service);
+    std::printf("service/plain time ratio, medians of %d runs: %.2f (goal <= 2.00)\n", kRepetitions, plain / service);
     return 0;
 }
