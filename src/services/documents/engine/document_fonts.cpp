@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <vector>
 
 namespace {
@@ -27,29 +28,6 @@ const QStringList& installedFamilies() {
     return families;
 }
 
-// Which characters the faces draw, asked of the calling thread's own font engines for one text. Font
-// objects kept across threads would hold the engines of the thread that made them, whose FreeType
-// data go when that thread ends (a pool thread ends after a pause), and then answer garbage.
-class Coverage {
-public:
-    Coverage() {
-        for (const QString& family : installedFamilies()) {
-            QFont font(family);
-            // The face itself, never the system's fallbacks for it.
-            font.setStyleStrategy(QFont::NoFontMerging);
-            m_faces.emplace_back(font);
-        }
-    }
-    bool drawable(char32_t c) const {
-        for (const QFontMetricsF& face : m_faces)
-            if (face.inFontUcs4(c)) return true;
-        return false;
-    }
-
-private:
-    std::vector<QFontMetricsF> m_faces;
-};
-
 } // namespace
 
 QStringList DocumentFonts::families() { return installedFamilies(); }
@@ -67,14 +45,46 @@ QFont DocumentFonts::font(const TextStyle& style) {
 }
 
 QString DocumentFonts::printable(const QString& text, bool* replaced) {
+    return DocumentFaces().printable(text, replaced);
+}
+
+// Which characters the faces draw is asked of the calling thread's own font engines. Font objects
+// kept across threads would hold the engines of the thread that made them, whose FreeType data go
+// when that thread ends (a pool thread ends after a pause), and then answer garbage.
+DocumentFaces::DocumentFaces() {
+    for (const QString& family : installedFamilies()) {
+        QFont font(family);
+        // The face itself, never the system's fallbacks for it.
+        font.setStyleStrategy(QFont::NoFontMerging);
+        m_coverage.emplace_back(font);
+    }
+}
+
+DocumentFaces::~DocumentFaces() = default;
+
+const QFont& DocumentFaces::font(const TextStyle& style, const QPaintDevice* device) {
+    const int dpi = device ? device->logicalDpiY() : 0;
+    for (const Face& face : m_fonts)
+        if (face.size == style.size && face.bold == style.bold && face.italic == style.italic && face.dpi == dpi)
+            return face.font;
+    const QFont plain = DocumentFonts::font(style);
+    m_fonts.push_back({style.size, style.bold, style.italic, dpi, device ? QFont(plain, device) : plain});
+    return m_fonts.back().font;
+}
+
+QString DocumentFaces::printable(const QString& text, bool* replaced) const {
+    const auto drawable = [this](char32_t c) {
+        for (const QFontMetricsF& face : m_coverage)
+            if (face.inFontUcs4(c)) return true;
+        return false;
+    };
     QString out;
     out.reserve(text.size());
-    const Coverage coverage;
     for (const char32_t c : text.toUcs4()) {
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Other_Control) {
             out += QLatin1Char(' ');
-        } else if (c == U' ' || category == QChar::Other_Format || coverage.drawable(c)) {
+        } else if (c == U' ' || category == QChar::Other_Format || drawable(c)) {
             out += QString::fromUcs4(&c, 1);
         } else {
             out += QChar(0xFFFD);

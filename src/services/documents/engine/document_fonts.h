@@ -4,6 +4,11 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
+
+class QFontMetricsF;
+class QPaintDevice;
 
 // How a run of text is drawn: size in points, face and colour.
 struct TextStyle {
@@ -26,4 +31,32 @@ public:
     // a hollow box and a blank in the PDF's text), a control character a blank. `replaced` is set when
     // a character was replaced by U+FFFD.
     static QString printable(const QString& text, bool* replaced = nullptr);
+};
+
+// The faces of one run of work on one thread (a document laid out, or painted): each style's font and
+// the faces asked what they draw are made once for it, where a font made afresh for every text looks
+// its faces up in the font database again. Never kept beyond the run or handed to another thread: a
+// font holds the engines of the thread that used it.
+class DocumentFaces {
+public:
+    DocumentFaces();
+    ~DocumentFaces();
+    DocumentFaces(const DocumentFaces&) = delete;
+    DocumentFaces& operator=(const DocumentFaces&) = delete;
+
+    // As DocumentFonts::font, one object per size, face and resolution: with `device`, made for it, so
+    // that a layout or metrics on that device use it as it is instead of copying it for its resolution.
+    const QFont& font(const TextStyle& style, const QPaintDevice* device = nullptr);
+    // As DocumentFonts::printable.
+    QString printable(const QString& text, bool* replaced = nullptr) const;
+
+private:
+    struct Face {
+        double size;
+        bool bold, italic;
+        int dpi; // 0: made for no device
+        QFont font;
+    };
+    std::vector<Face> m_fonts;
+    std::vector<QFontMetricsF> m_coverage;
 };

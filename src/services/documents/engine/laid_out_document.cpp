@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <optional>
 #include <algorithm>
 
 #include "utils/app_exception.h"
@@ -46,6 +47,7 @@ public:
         const QRectF box = at(r.rect);
         if (r.fill) {
             m_painter.setPen(Qt::NoPen);
+            m_textPen.reset();
             m_painter.setBrush(*r.fill);
             if (r.radius > 0)
                 m_painter.drawRoundedRect(box, r.radius * m_scale, r.radius * m_scale);
@@ -58,6 +60,7 @@ public:
         if (allSame && r.radius > 0) {
             m_painter.setBrush(Qt::NoBrush);
             m_painter.setPen(QPen(r.top.color, r.top.width * m_scale));
+            m_textPen.reset();
             m_painter.drawRoundedRect(box, r.radius * m_scale, r.radius * m_scale);
             return;
         }
@@ -73,12 +76,22 @@ public:
         if (l.dashed) pen.setStyle(Qt::DashLine);
         pen.setCapStyle(Qt::FlatCap);
         m_painter.setPen(pen);
+        m_textPen.reset();
         m_painter.drawLine(at(l.line.p1()), at(l.line.p2()));
     }
 
     void text(const TextRun& t) {
-        m_painter.setFont(DocumentFonts::font(t.style));
-        m_painter.setPen(t.style.color);
+        // Setting a font copies it for the device, which then looks its faces up again: only a
+        // change of font is set. The pen likewise, until a rule or a box sets its own.
+        if (!m_fontStyle || m_fontStyle->size != t.style.size || m_fontStyle->bold != t.style.bold ||
+            m_fontStyle->italic != t.style.italic) {
+            m_painter.setFont(m_faces.font(t.style));
+            m_fontStyle = t.style;
+        }
+        if (m_textPen != t.style.color) {
+            m_painter.setPen(t.style.color);
+            m_textPen = t.style.color;
+        }
         m_painter.drawText(at(t.origin), t.text);
     }
 
@@ -88,11 +101,15 @@ private:
         QPen pen(e.color, e.width * m_scale);
         pen.setCapStyle(Qt::FlatCap);
         m_painter.setPen(pen);
+        m_textPen.reset();
         m_painter.drawLine(at(from), at(to));
     }
 
     QPainter& m_painter;
     double m_scale;
+    DocumentFaces m_faces;
+    std::optional<TextStyle> m_fontStyle; // the font the painter holds
+    std::optional<QColor> m_textPen;      // the text colour the painter's pen is, none after another pen
 };
 
 void setPage(QPagedPaintDevice& device, QSizeF size) {

@@ -61,8 +61,8 @@ private:
     };
 
     std::vector<Line> shape(const QString& raw, const TextStyle& style, double width, int maxLines, bool breakWords) {
-        const QString text = DocumentFonts::printable(raw, &replaced);
-        const QFont font = DocumentFonts::font(style);
+        const QString text = m_faces.printable(raw, &replaced);
+        const QFont& font = m_faces.font(style, &m_writer);
         std::vector<Line> out;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString& paragraph : paragraphs) {
@@ -130,6 +130,7 @@ public:
 private:
     QBuffer m_buffer;
     QPdfWriter m_writer;
+    DocumentFaces m_faces;
     std::unordered_map<Key, std::vector<Line>, KeyHash> m_shaped;
 
 public:
