@@ -57,13 +57,15 @@ SearchPage::SearchPage(const QString& hint, QWidget* parent, KeyboardListView::R
     m_title->setObjectName(QStringLiteral("messageTitle"));
     m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignHCenter);
     m_line = new QLabel(message);
     m_line->setStyleSheet(QStringLiteral("color: #6b7280;"));
     m_messageButton = new QPushButton(message);
     m_messageButton->setObjectName(QStringLiteral("messageButton"));
     m_messageButton->hide();
     messageLayout->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    messageLayout->addWidget(m_title, 0, Qt::AlignHCenter);
+    // The page's width, centred in it: a wrapping label held to its hint folds a short title in two.
+    messageLayout->addWidget(m_title);
     messageLayout->addWidget(m_line, 0, Qt::AlignHCenter);
     messageLayout->addWidget(m_messageButton, 0, Qt::AlignHCenter);
     messageLayout->addStretch(1);
