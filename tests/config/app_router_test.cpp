@@ -292,6 +292,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/dues",
                             "/ledger",
                             "/chart-of-accounts",
+                            "/journal",
                             "/expenses",
                             "/attendance",
                             "/staff",

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "widgets/card_tap.h"
+
+// The small pieces the journal's views share: a row that opens to a body built on first opening,
+// a tinted label, and a plain label with a name tests can find.
+namespace JournalWidgets {
+
+class ExpandTile : public QFrame {
+public:
+    ExpandTile(QWidget* header, std::function<QWidget*(QWidget*)> makeBody, QWidget* parent)
+        : QFrame(parent), m_makeBody(std::move(makeBody)) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        header->setParent(this);
+        header->setCursor(Qt::PointingHandCursor);
+        header->installEventFilter(new CardTap(header, [this] { setExpanded(!isExpanded()); }));
+        column->addWidget(header);
+        m_header = header;
+    }
+    bool isExpanded() const { return m_body && m_body->isVisibleTo(this); }
+    QWidget* header() const { return m_header; }
+    QWidget* body() const { return m_body; }
+    void setExpanded(bool open) {
+        if (open && !m_body) {
+            m_body = m_makeBody(this);
+            layout()->addWidget(m_body);
+        }
+        if (m_body) m_body->setVisible(open);
+    }
+
+private:
+    std::function<QWidget*(QWidget*)> m_makeBody;
+    QWidget* m_header = nullptr;
+    QWidget* m_body = nullptr;
+};
+
+inline QLabel* label(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+inline QString tint(const QColor& c, int alpha = 30) {
+    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
+}
+
+inline QLabel* badge(const QString& text, const QColor& colour, const QString& name, QWidget* parent) {
+    return label(text, name, parent,
+                 QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 1px 6px; font-size: 10px;"
+                                " font-weight: 700;")
+                     .arg(tint(colour), colour.name()));
+}
+
+inline const QColor kDebit = QColor(0x2E7D32);
+inline const QColor kCredit = QColor(0xC62828);
+
+} // namespace JournalWidgets
