@@ -201,7 +201,9 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
     auto* row = new QHBoxLayout(head);
     auto* square = new QFrame(head);
     square->setFixedSize(50, 50);
-    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(JournalWidgets::tint(accent)));
+    square->setObjectName(QStringLiteral("quarterSquare"));
+    square->setStyleSheet(
+        QStringLiteral("#quarterSquare { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(accent)));
     auto* squareColumn = new QVBoxLayout(square);
     squareColumn->setContentsMargins(0, 2, 0, 2);
     squareColumn->setSpacing(0);
@@ -238,7 +240,9 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
             auto* tiles = new QHBoxLayout;
             const auto tile = [body](const QString& caption, double value, const QColor& colour, const QString& name) {
                 auto* f = new QFrame(body);
-                f->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(JournalWidgets::tint(colour)));
+                f->setObjectName(QStringLiteral("miniTile"));
+                f->setStyleSheet(QStringLiteral("#miniTile { background: %1; border-radius: 8px; }")
+                                     .arg(JournalWidgets::tint(colour)));
                 auto* c = new QVBoxLayout(f);
                 c->addWidget(label(caption, QStringLiteral("miniCaption"), f,
                                    QStringLiteral("font-size: 10px; color: %1;").arg(colour.name())));
@@ -299,7 +303,9 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     const auto tile = [card](const QString& icon, const QString& caption, const QString& text, const QColor& colour,
                              const QString& name) {
         auto* f = new QFrame(card);
-        f->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(JournalWidgets::tint(colour)));
+        f->setObjectName(QStringLiteral("fyTile"));
+        f->setStyleSheet(
+            QStringLiteral("#fyTile { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(colour)));
         auto* r = new QHBoxLayout(f);
         r->addWidget(label(icon, QStringLiteral("fyTileIcon"), f, QStringLiteral("color: %1;").arg(colour.name())));
         auto* c = new QVBoxLayout;

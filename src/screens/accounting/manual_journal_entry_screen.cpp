@@ -345,7 +345,9 @@ QWidget* ManualJournalEntryScreen::headerCard() {
     m_dateTile = new QPushButton(card);
     m_dateTile->setObjectName(QStringLiteral("dateTile"));
     connect(m_dateTile, &QPushButton::clicked, this, &ManualJournalEntryScreen::openDatePicker);
-    top->addWidget(m_dateTile, 1);
+    m_dateTile->setMinimumWidth(160);
+    top->addWidget(m_dateTile);
+    top->addStretch(1);
     m_manualChip = new QPushButton(QStringLiteral("Manual"), card);
     m_manualChip->setObjectName(QStringLiteral("typeManual"));
     connect(m_manualChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("manual")); });

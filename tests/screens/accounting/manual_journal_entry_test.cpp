@@ -7,6 +7,8 @@
 #include <QToolButton>
 
 #include "journal_fixture.h"
+#include "providers/demo_shop_seeder.h"
+#include "services/books/journal_bridge_service.h"
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/manual_journal_entry_screen.h"
 #include "widgets/snack_bar.h"
@@ -231,6 +233,59 @@ TEST_F(ManualEntryTest, WithoutAccountingManageThereIsNoNewEntryAndTheServiceRef
         }
     });
     EXPECT_EQ(refused, QStringLiteral("You do not have permission to perform this action."));
+}
+
+// The demo shop's bills, and a contra typed and posted as a user does it, through the picker.
+TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
+    signIn();
+    ASSERT_TRUE(onWorker([&] {
+        const bool seeded = DemoShopSeeder(ctx()).seedIfEmpty();
+        ctx().books().journalBridge().waitForPostings();
+        return seeded;
+    }));
+    JournalScreen* journal = nullptr;
+    ManualJournalEntryScreen* s = openEntry(&journal);
+    ASSERT_TRUE(s);
+    int sales = 0;
+    for (const JournalEntry& e : journal->entries()) sales += e.referenceType == QLatin1String("invoice");
+    EXPECT_GT(sales, 0);
+    const std::size_t before = journal->entries().size();
+
+    s->findChild<QPushButton*>(QStringLiteral("typeContra"))->click();
+    QTest::keyClicks(s->findChild<QPlainTextEdit*>(QStringLiteral("narrationField")), QStringLiteral("Cash to bank"));
+    const auto pick = [&](int line, const QString& query) {
+        QWidget* cell = s->lines()[size_t(line)].accountCell;
+        QTest::mouseClick(cell, Qt::LeftButton);
+        AccountPickerSheet* sheet = nullptr;
+        for (AccountPickerSheet* open : s->window()->findChildren<AccountPickerSheet*>())
+            if (open->isVisible()) sheet = open;
+        ASSERT_TRUE(sheet);
+        QTest::keyClicks(sheet->searchField(), query);
+        settle();
+        QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("accountRow"));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+    };
+    pick(0, QStringLiteral("Bank Account"));
+    pick(1, QStringLiteral("Cash in Hand"));
+    QTest::keyClicks(s->lines()[0].debit, QStringLiteral("500"));
+    QTest::keyClicks(s->lines()[1].credit, QStringLiteral("500"));
+    EXPECT_EQ(s->lines()[0].account->accountName, QStringLiteral("Bank Account"));
+    EXPECT_EQ(s->lines()[1].account->accountName, QStringLiteral("Cash in Hand"));
+    ASSERT_TRUE(postEnabled(s));
+    const int loads = journal->loadsEnded();
+    s->findChild<QPushButton*>(QStringLiteral("postButton"))->click();
+    ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == journal; }));
+    ASSERT_TRUE(waitLoaded(journal, loads + 1));
+    EXPECT_EQ(journal->entries().size(), before + 1);
+    journal->setTypeFilter(QStringLiteral("contra"));
+    ASSERT_EQ(journal->filteredEntries().size(), 1u);
+    settle();
+    EXPECT_EQ(texts(journal, QStringLiteral("typeBadge")), QStringList{"⇄ Contra"});
+    EXPECT_EQ(text(journal, QStringLiteral("balanceBadge")), QStringLiteral("✓ Balanced"));
+    journal->setTypeFilter(QStringLiteral("All"));
+    EXPECT_EQ(text(journal, QStringLiteral("balanceBadge")), QStringLiteral("✓ Balanced"));
 }
 
 // ---- the account picker ----
