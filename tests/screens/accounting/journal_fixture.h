@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
 #include <QThreadPool>
@@ -17,6 +18,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "support/recording_file_services.h"
 
 namespace journal_screens {
 
@@ -62,6 +64,7 @@ protected:
     void SetUp() override {
         terminal = std::make_unique<TestAppContext>();
         terminal->clock->set(at(2026, 12, 14));
+        ctx().setFileServices(&files);
         router = std::make_unique<AppRouter>(RedirectRule{});
         router->addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });
         registerAccountingRoutes(*router, ctx());
@@ -163,6 +166,8 @@ protected:
         return out;
     }
 
+    QTemporaryDir documents;
+    RecordingFileServices files{documents.path()};
     std::unique_ptr<TestAppContext> terminal;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;

@@ -2,6 +2,7 @@
 // and wide lists and their order, loads that overlap or fail, the summing views and the exports.
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
@@ -10,6 +11,7 @@
 
 #include "journal_fixture.h"
 #include "screens/accounting/journal_widgets.h"
+#include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
 #include "widgets/elided_label.h"
 
@@ -436,6 +438,22 @@ TEST_F(JournalTest, ExportsWriteALineARowAndCountEntries) {
     EXPECT_EQ(std::get<double>(xlsx.rows[2][5]), 0.0);
     EXPECT_EQ(std::get<double>(xlsx.rows[2][6]), 100.0);
     EXPECT_EQ(xlsx.summary, QStringLiteral("Total Entries: 2"));
+
+    // The workbook written keeps the amounts as numbers.
+    bool ended = false;
+    QObject::connect(screen, &JournalScreen::exportFinished, [&ended] { ended = true; });
+    screen->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    ASSERT_EQ(files.opened.size(), 1u);
+    EXPECT_EQ(QFileInfo(files.opened[0]).fileName(),
+              QStringLiteral("Journal_Entries_14_Nov_2026_to_14_Dec_2026_20261214_1000.xlsx"));
+    const XlsxReader::Book book = XlsxReader::read(files.opened[0]);
+    EXPECT_EQ(book.text("A3"), QStringLiteral("Journal Entries 14 Nov 2026 to 14 Dec 2026"));
+    EXPECT_EQ(book.text("D6"), QStringLiteral("Reference"));
+    EXPECT_EQ(book.text("B7"), n29);
+    EXPECT_EQ(book.cells.value("F7").type, QStringLiteral("n"));
+    EXPECT_EQ(book.text("F7"), QStringLiteral("90"));
+    EXPECT_EQ(book.text("A13"), QStringLiteral("Total Entries: 2"));
 
     // One entry of three lines: three rows, one entry counted.
     screen->setSearch(QStringLiteral("!"));
