@@ -57,6 +57,10 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
         m_query = text;
         renderList();
     });
+    // Enter takes the first account listed, so a code or name typed is chosen without the mouse.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (const std::optional<Account> first = firstListed()) choose(*first);
+    });
     column->addWidget(m_search);
     m_list = new QScrollArea(m_card);
     m_list->setObjectName(QStringLiteral("accountList"));
@@ -96,6 +100,14 @@ QString AccountPickerSheet::normalLine(const Account& a) {
     QString text = QStringLiteral("Normal: ") + a.normalBalance;
     if (a.accountSubType) text += QStringLiteral("  ·  ") + *a.accountSubType;
     return text;
+}
+
+std::optional<Account> AccountPickerSheet::firstListed() const {
+    const std::vector<Account> list = filtered();
+    for (const QString& type : typeOrder())
+        for (const Account& a : list)
+            if (a.accountType == type) return a;
+    return std::nullopt;
 }
 
 void AccountPickerSheet::choose(const Account& account) {
@@ -148,7 +160,6 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
     frame->setObjectName(QStringLiteral("accountRow"));
     frame->setProperty("accountId", a.accountId);
     frame->setProperty("current", current);
-    frame->setCursor(Qt::PointingHandCursor);
     frame->setStyleSheet(current ? QStringLiteral("#accountRow { background: %1; border-radius: 8px; }")
                                        .arg(JournalWidgets::tint(colour, 28))
                                  : QStringLiteral("#accountRow { border-radius: 8px; }"));
@@ -168,7 +179,7 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
         layout->addWidget(label(QStringLiteral("✓"), QStringLiteral("currentCheck"), frame,
                                 QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
     const Account chosenOne = a;
-    frame->installEventFilter(new CardTap(frame, [this, chosenOne] { choose(chosenOne); }));
+    JournalWidgets::tappable(frame, [this, chosenOne] { choose(chosenOne); });
     return frame;
 }
 

@@ -14,7 +14,8 @@ class QScrollArea;
 
 // The sheet a journal line chooses its account from: the given accounts under the five types in
 // their order, narrowed as the user types (name, code or type, any letter case, the query as typed),
-// the line's present account tinted with a check. A tap on a row accepts the sheet with that account;
+// the line's present account tinted with a check. A tap on a row (or Enter on it, or Enter in the
+// search field for the first account listed) accepts the sheet with that account;
 // the close button, a click outside or Escape rejects it and gives nothing.
 class AccountPickerSheet : public QDialog {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     QLineEdit* searchField() const { return m_search; }
     std::vector<Account> filtered() const { return matching(m_accounts, m_query); }
     const std::optional<Account>& chosenAccount() const { return m_chosen; }
+    // The account at the top of the list as shown (the first of the first type listed).
+    std::optional<Account> firstListed() const;
     // Accepts the sheet with that account (what a tap on its row does).
     void choose(const Account& account);
 

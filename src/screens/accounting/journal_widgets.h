@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QString>
 #include <QVBoxLayout>
@@ -13,6 +14,33 @@
 // a tinted label, and a plain label with a name tests can find.
 namespace JournalWidgets {
 
+// Runs `pressed` when Return, Enter or Space reaches the widget it filters, so that a card or cell a
+// mouse taps is also taken from the keyboard. Installed on the widget and owned by it.
+class KeyTap : public QObject {
+public:
+    KeyTap(QObject* parent, std::function<void()> pressed) : QObject(parent), m_pressed(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        m_pressed();
+        return true;
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
+// Makes `w` reachable with Tab and taken with Return, Enter or Space as well as a tap.
+inline void tappable(QWidget* w, const std::function<void()>& tapped) {
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setCursor(Qt::PointingHandCursor);
+    w->installEventFilter(new CardTap(w, tapped));
+    w->installEventFilter(new KeyTap(w, tapped));
+}
+
 class ExpandTile : public QFrame {
 public:
     ExpandTile(QWidget* header, std::function<QWidget*(QWidget*)> makeBody, QWidget* parent)
@@ -23,6 +51,8 @@ public:
         header->setParent(this);
         header->setCursor(Qt::PointingHandCursor);
         header->installEventFilter(new CardTap(header, [this] { setExpanded(!isExpanded()); }));
+        setFocusPolicy(Qt::StrongFocus);
+        installEventFilter(new KeyTap(this, [this] { setExpanded(!isExpanded()); }));
         column->addWidget(header);
         m_header = header;
     }

@@ -163,9 +163,8 @@ void ManualJournalEntryScreen::addLine() {
     auto* layout = new QHBoxLayout(row);
     auto* cell = new QFrame(row);
     cell->setObjectName(QStringLiteral("accountCell"));
-    cell->setCursor(Qt::PointingHandCursor);
     new QVBoxLayout(cell);
-    cell->installEventFilter(new CardTap(cell, [this, row] { pickAccount(indexOfRow(row)); }));
+    JournalWidgets::tappable(cell, [this, row] { pickAccount(indexOfRow(row)); });
     layout->addWidget(cell, 3);
     const auto amount = [row](const QString& name) {
         auto* field = new QLineEdit(row);

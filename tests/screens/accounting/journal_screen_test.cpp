@@ -295,6 +295,8 @@ TEST_F(JournalTest, NarrowScreensGroupByDayWideOnesShowTheTableAndTheOrderTurnsB
     ASSERT_TRUE(card->isExpanded());
     EXPECT_EQ(texts(card, QStringLiteral("lineDebit")), QStringList({"", ""}));
     EXPECT_EQ(text(card, QStringLiteral("linesTotalDebit")), QStringLiteral("0.00"));
+    QTest::keyClick(card, Qt::Key_Space); // and closes again from the keyboard
+    EXPECT_FALSE(card->isExpanded());
 
     screen->findChild<QToolButton*>(QStringLiteral("orderButton"))->click();
     days.clear();

@@ -253,22 +253,31 @@ TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
 
     s->findChild<QPushButton*>(QStringLiteral("typeContra"))->click();
     QTest::keyClicks(s->findChild<QPlainTextEdit*>(QStringLiteral("narrationField")), QStringLiteral("Cash to bank"));
-    const auto pick = [&](int line, const QString& query) {
+    // By mouse, then from the keyboard alone.
+    const auto pick = [&](int line, const QString& query, bool keys) {
         QWidget* cell = s->lines()[size_t(line)].accountCell;
-        QTest::mouseClick(cell, Qt::LeftButton);
+        if (keys)
+            QTest::keyClick(cell, Qt::Key_Return);
+        else
+            QTest::mouseClick(cell, Qt::LeftButton);
         AccountPickerSheet* sheet = nullptr;
         for (AccountPickerSheet* open : s->window()->findChildren<AccountPickerSheet*>())
             if (open->isVisible()) sheet = open;
         ASSERT_TRUE(sheet);
         QTest::keyClicks(sheet->searchField(), query);
         settle();
-        QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("accountRow"));
-        ASSERT_TRUE(row);
-        QTest::mouseClick(row, Qt::LeftButton);
+        if (keys) {
+            QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+        } else {
+            QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("accountRow"));
+            ASSERT_TRUE(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        EXPECT_FALSE(sheet->isVisible());
         settle();
     };
-    pick(0, QStringLiteral("Bank Account"));
-    pick(1, QStringLiteral("Cash in Hand"));
+    pick(0, QStringLiteral("Bank Account"), false);
+    pick(1, QStringLiteral("cash"), true);
     QTest::keyClicks(s->lines()[0].debit, QStringLiteral("500"));
     QTest::keyClicks(s->lines()[1].credit, QStringLiteral("500"));
     EXPECT_EQ(s->lines()[0].account->accountName, QStringLiteral("Bank Account"));
