@@ -147,7 +147,7 @@ QWidget* JournalScreen::listBody(const std::vector<JournalEntry>& list, bool wid
         return stateBox(QStringLiteral("emptyState"), QStringLiteral("📖"), QStringLiteral("No Journal Entries"),
                         QStringLiteral("Transactions create journal entries automatically"));
     if (list.empty())
-        return stateBox(QStringLiteral("noResults"), QStringLiteral("🔍̸"), QStringLiteral("No matching entries"),
+        return stateBox(QStringLiteral("noResults"), QStringLiteral("⊘"), QStringLiteral("No matching entries"),
                         QStringLiteral("Try a different search or filter"));
     return wide ? wideTable(list) : mobileGrouped(list);
 }

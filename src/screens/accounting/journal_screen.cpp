@@ -24,6 +24,7 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/export_helper.h"
+#include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 
 using namespace JournalFigures;
@@ -243,7 +244,7 @@ QWidget* JournalScreen::searchFilterBar() {
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search narration, account…"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition)->setText(QStringLiteral("🔍"));
+    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x757575)), QLineEdit::LeadingPosition);
     m_searchField->setFixedHeight(38);
     connect(m_searchField, &QLineEdit::textChanged, this, &JournalScreen::setSearch);
     row->addWidget(m_searchField, 1);

@@ -322,7 +322,7 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     titles->addWidget(label(QStringLiteral("Double-entry bookkeeping"), QStringLiteral("subtitle"), bar,
                             QStringLiteral("font-size: 11px;")));
     row->addLayout(titles, 1);
-    m_postBusy = label(QStringLiteral("⏳"), QStringLiteral("postBusy"), bar);
+    m_postBusy = label(QStringLiteral("Posting…"), QStringLiteral("postBusy"), bar);
     m_postBusy->hide();
     row->addWidget(m_postBusy);
     m_postAction = new QPushButton(QStringLiteral("✓ POST"), bar);
