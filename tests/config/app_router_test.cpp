@@ -302,6 +302,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/dues",
                             "/ledger",
                             "/chart-of-accounts",
+                            "/journal",
                             "/expenses",
                             "/attendance",
                             "/staff",

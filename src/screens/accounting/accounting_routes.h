@@ -3,6 +3,7 @@
 class AppContext;
 class AppRouter;
 
-// "/chart-of-accounts": the chart of accounts on a route of its own, nested under the home screen
-// "/" (which also hosts it as its "CHART OF ACCOUNTS" page).
+// "/chart-of-accounts" and "/journal": the chart of accounts and the journal on routes of their own,
+// nested under the home screen "/" (which also hosts them as its "CHART OF ACCOUNTS" and "JOURNAL"
+// pages).
 void registerAccountingRoutes(AppRouter& router, AppContext& context);

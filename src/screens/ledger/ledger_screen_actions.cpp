@@ -12,6 +12,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/journal_screen.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
@@ -180,6 +181,10 @@ void LedgerScreen::openTool(int index) {
     const QString& name = list[size_t(index)].screenName;
     if (name == QLatin1String("ChartOfAccountsScreen")) {
         router->pushScreen(new ChartOfAccountsScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("JournalScreen")) {
+        router->pushScreen(new JournalScreen(m_context));
         return;
     }
     if (name == QLatin1String("ExpenseListScreen")) {

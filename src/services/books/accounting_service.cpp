@@ -291,6 +291,14 @@ JournalEntry AccountingService::createJournalEntry(const QDateTime& entryDate,
     return entry;
 }
 
+JournalEntry AccountingService::postManualEntry(const QDateTime& entryDate, const std::vector<JournalEntryLine>& lines,
+                                                const QString& narration, const QString& referenceType) {
+    if (!m_session.hasPermission(QStringLiteral("accounting_manage"))) throw AppException(AppErrorHandler::kForbidden);
+    if (referenceType != QLatin1String("manual") && referenceType != QLatin1String("contra"))
+        throw ValidationException(QStringLiteral("A journal entry posted by hand is either manual or contra."));
+    return createJournalEntry(entryDate, lines, narration, referenceType, std::nullopt);
+}
+
 int AccountingService::softDeleteJournalEntriesByReference(const QString& referenceType, const QString& referenceId) {
     const auto db = database();
     const QString vendorId = m_session.vendorId();

@@ -76,6 +76,11 @@ public:
                                     const QString& narration, const QString& referenceType,
                                     const std::optional<QString>& referenceId = std::nullopt,
                                     const std::optional<QString>& entryId = std::nullopt);
+    // The one way a user posts an entry by hand: a "manual" or "contra" entry without a reference id,
+    // checked as createJournalEntry checks every entry. Needs "accounting_manage"; another reference
+    // type is refused with a ValidationException.
+    JournalEntry postManualEntry(const QDateTime& entryDate, const std::vector<JournalEntryLine>& lines,
+                                 const QString& narration, const QString& referenceType);
     // Marks every live entry of the reference deleted, in one transaction; gives how many.
     int softDeleteJournalEntriesByReference(const QString& referenceType, const QString& referenceId);
     // Live entries of the range with their lines, oldest first; old ranges also from the cloud.

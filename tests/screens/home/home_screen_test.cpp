@@ -15,6 +15,7 @@
 #include "providers/navigation_provider.h"
 #include "screens/catalogue/products_screen.h"
 #include "screens/customers/transaction_recording_screen.h"
+#include "screens/accounting/journal_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
@@ -496,6 +497,16 @@ TEST_F(HomeScreenTest, TheExpensesPageIsTheExpenseListWithoutABackArrow) {
     ASSERT_NE(expenses, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return !expenses->isLoading(); }));
     EXPECT_EQ(expenses->findChild<QWidget*>(QStringLiteral("expenseListBack")), nullptr);
+}
+
+TEST_F(HomeScreenTest, TheJournalPageIsTheJournalWithoutABackArrow) {
+    openHomeAsAdmin();
+    context().navigationIndex().set(12);
+    ASSERT_EQ(page(), 12);
+    auto* journal = dynamic_cast<JournalScreen*>(home()->page(12));
+    ASSERT_NE(journal, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !journal->isLoading(); }));
+    EXPECT_FALSE(journal->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible());
 }
 
 TEST_F(HomeScreenTest, TheSalesPageIsTheSalesListWhichReloadsWhenTheCounterRises) {

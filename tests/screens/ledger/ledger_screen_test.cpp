@@ -11,6 +11,7 @@
 
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/journal_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
@@ -406,6 +407,10 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
         const QString& name = LedgerScreen::tools()[size_t(i)].screenName;
         if (name == QLatin1String("ChartOfAccountsScreen")) {
             EXPECT_TRUE(qobject_cast<ChartOfAccountsScreen*>(router->currentScreen())) << i;
+        } else if (name == QLatin1String("JournalScreen")) {
+            auto* journal = qobject_cast<JournalScreen*>(router->currentScreen());
+            ASSERT_TRUE(journal) << i;
+            EXPECT_TRUE(journal->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
         } else if (name == QLatin1String("ExpenseListScreen")) {
             auto* expenses = qobject_cast<ExpenseListScreen*>(router->currentScreen());
             ASSERT_TRUE(expenses) << i;

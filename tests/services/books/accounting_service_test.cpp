@@ -292,6 +292,36 @@ TEST_F(BooksTest, AnEntryWithinAThousandthIsSavedWithItsLinesInOrder) {
     EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 2);
 }
 
+TEST_F(BooksTest, AnEntryByHandNeedsTheRightAndIsManualOrContraWithoutAReference) {
+    const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
+    const Account bank = *k7q.accounting.getAccountByCode(QStringLiteral("1002"));
+    const auto attempt = [&](const QString& type) {
+        try {
+            k7q.accounting.postManualEntry(k7q.clock.now(), {line(bank, 500, 0), line(cash, 0, 500)},
+                                           QStringLiteral("Cash deposited"), type);
+            return QString();
+        } catch (const AppException& e) {
+            return e.message();
+        }
+    };
+    k7q.permissions.clear();
+    EXPECT_EQ(attempt(QStringLiteral("contra")), QStringLiteral("You do not have permission to perform this action."));
+    k7q.permissions << QStringLiteral("accounting_manage");
+    for (const char* type : {"invoice", "", "Contra"})
+        EXPECT_FALSE(attempt(QString::fromLatin1(type)).isEmpty()) << type;
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries")), 0);
+
+    EXPECT_EQ(attempt(QStringLiteral("contra")), QString());
+    const auto entries = k7q.accounting.getJournalEntriesBetween(QDateTime::fromMSecsSinceEpoch(0), k7q.clock.now());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].referenceType, QStringLiteral("contra"));
+    EXPECT_EQ(entries[0].referenceId, std::nullopt);
+    const auto& lines = entries[0].lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].sortOrder, 1);
+    EXPECT_EQ(lines[1].lineId, entries[0].entryId + QStringLiteral("-L1"));
+}
+
 TEST_F(BooksTest, WithdrawingAReferenceMarksEachLiveEntryOnce) {
     const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
     const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));

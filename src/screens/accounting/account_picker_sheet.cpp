@@ -1,0 +1,202 @@
+#include "screens/accounting/account_picker_sheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "screens/accounting/journal_widgets.h"
+
+using JournalWidgets::label;
+
+AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optional<Account> current,
+                                       QWidget* context)
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      m_accounts(std::move(accounts)), m_current(std::move(current)) {
+    setObjectName(QStringLiteral("accountPickerSheet"));
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    QWidget* window = parentWidget();
+    const QRect area = window ? window->geometry() : QRect(0, 0, 1280, 800);
+    setGeometry(area);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("accountPickerCard"));
+    m_card->setStyleSheet(QStringLiteral("#accountPickerCard { background: white; border-top-left-radius: 18px;"
+                                         " border-top-right-radius: 18px; }"));
+    m_card->setFixedHeight(int(area.height() * 0.78));
+    outer->addWidget(m_card);
+    auto* column = new QVBoxLayout(m_card);
+    auto* handle = new QFrame(m_card);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("sheetTitle"), m_card,
+                              QStringLiteral("font-size: 17px; font-weight: 700;")),
+                        1);
+    auto* close = new QToolButton(m_card);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setText(QStringLiteral("✕"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    titleRow->addWidget(close);
+    column->addLayout(titleRow);
+    m_search = new QLineEdit(m_card);
+    m_search->setObjectName(QStringLiteral("accountSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search by name or code…"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query = text;
+        renderList();
+    });
+    // Enter takes the first account listed, so a code or name typed is chosen without the mouse.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (const std::optional<Account> first = firstListed()) choose(*first);
+    });
+    column->addWidget(m_search);
+    m_list = new QScrollArea(m_card);
+    m_list->setObjectName(QStringLiteral("accountList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_list, 1);
+    renderList();
+}
+
+QColor AccountPickerSheet::typeColour(const QString& type) {
+    if (type == QLatin1String("Asset")) return QColor(0x1565C0);
+    if (type == QLatin1String("Liability")) return QColor(0xAD1457);
+    if (type == QLatin1String("Equity")) return QColor(0x6A1B9A);
+    if (type == QLatin1String("Income")) return QColor(0x2E7D32);
+    if (type == QLatin1String("Expense")) return QColor(0xE65100);
+    return QColor(0x546E7A);
+}
+
+const QStringList& AccountPickerSheet::typeOrder() {
+    static const QStringList order = {QStringLiteral("Asset"), QStringLiteral("Liability"), QStringLiteral("Equity"),
+                                      QStringLiteral("Income"), QStringLiteral("Expense")};
+    return order;
+}
+
+std::vector<Account> AccountPickerSheet::matching(const std::vector<Account>& accounts, const QString& query) {
+    if (query.isEmpty()) return accounts;
+    const QString q = query.toLower();
+    std::vector<Account> out;
+    for (const Account& a : accounts)
+        if (a.accountName.toLower().contains(q) || a.accountCode.toLower().contains(q) ||
+            a.accountType.toLower().contains(q))
+            out.push_back(a);
+    return out;
+}
+
+QString AccountPickerSheet::normalLine(const Account& a) {
+    QString text = QStringLiteral("Normal: ") + a.normalBalance;
+    if (a.accountSubType) text += QStringLiteral("  ·  ") + *a.accountSubType;
+    return text;
+}
+
+std::optional<Account> AccountPickerSheet::firstListed() const {
+    const std::vector<Account> list = filtered();
+    for (const QString& type : typeOrder())
+        for (const Account& a : list)
+            if (a.accountType == type) return a;
+    return std::nullopt;
+}
+
+void AccountPickerSheet::choose(const Account& account) {
+    m_chosen = account;
+    accept();
+    Q_EMIT chosen(account);
+}
+
+void AccountPickerSheet::renderList() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("accountGroups"));
+    auto* column = new QVBoxLayout(w);
+    const std::vector<Account> list = filtered();
+    if (list.empty()) {
+        auto* none = label(QStringLiteral("No accounts found"), QStringLiteral("noAccounts"), w,
+                           QStringLiteral("color: #757575; padding: 24px;"));
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+    }
+    for (const QString& type : typeOrder()) {
+        std::vector<const Account*> members;
+        for (const Account& a : list)
+            if (a.accountType == type) members.push_back(&a);
+        if (members.empty()) continue;
+        const QColor colour = typeColour(type);
+        auto* header = new QWidget(w);
+        header->setObjectName(QStringLiteral("typeGroup"));
+        header->setProperty("type", type);
+        auto* headRow = new QHBoxLayout(header);
+        headRow->setContentsMargins(0, 10, 0, 2);
+        auto* mark = new QFrame(header);
+        mark->setFixedSize(4, 16);
+        mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
+        headRow->addWidget(mark);
+        headRow->addWidget(label(type, QStringLiteral("groupName"), header,
+                                 QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
+        headRow->addWidget(label(QString::number(members.size()), QStringLiteral("groupCount"), header,
+                                 QStringLiteral("color: #757575;")));
+        headRow->addStretch(1);
+        column->addWidget(header);
+        for (const Account* a : members) column->addWidget(row(*a, colour, w));
+    }
+    column->addStretch(1);
+    m_list->setWidget(w);
+}
+
+QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget* parent) {
+    const bool current = m_current && m_current->accountId == a.accountId;
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("accountRow"));
+    frame->setProperty("accountId", a.accountId);
+    frame->setProperty("current", current);
+    frame->setStyleSheet(current ? QStringLiteral("#accountRow { background: %1; border-radius: 8px; }")
+                                       .arg(JournalWidgets::tint(colour, 28))
+                                 : QStringLiteral("#accountRow { border-radius: 8px; }"));
+    auto* layout = new QHBoxLayout(frame);
+    auto* code = JournalWidgets::badge(a.accountCode, colour, QStringLiteral("codeBadge"), frame);
+    code->setMinimumWidth(48);
+    code->setAlignment(Qt::AlignCenter);
+    layout->addWidget(code);
+    auto* text = new QVBoxLayout;
+    text->addWidget(label(a.accountName, QStringLiteral("accountName"), frame,
+                          current ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
+                                  : QStringLiteral("font-weight: 600;")));
+    text->addWidget(
+        label(normalLine(a), QStringLiteral("normalLine"), frame, QStringLiteral("color: #757575; font-size: 11px;")));
+    layout->addLayout(text, 1);
+    if (current)
+        layout->addWidget(label(QStringLiteral("✓"), QStringLiteral("currentCheck"), frame,
+                                QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
+    const Account chosenOne = a;
+    JournalWidgets::tappable(frame, [this, chosenOne] { choose(chosenOne); });
+    return frame;
+}
+
+void AccountPickerSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+void AccountPickerSheet::mousePressEvent(QMouseEvent* event) {
+    if (!m_card->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void AccountPickerSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_search->setFocus();
+}

@@ -1,0 +1,361 @@
+// The journal's summing views: the filtered entries by calendar month, by quarter of the financial
+// year and by financial year, always oldest first.
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "screens/accounting/journal_screen.h"
+#include "screens/accounting/journal_widgets.h"
+#include "services/statements/financial_year.h"
+
+using namespace JournalFigures;
+using JournalWidgets::badge;
+using JournalWidgets::ExpandTile;
+using JournalWidgets::kCredit;
+using JournalWidgets::kDebit;
+using JournalWidgets::label;
+
+namespace {
+
+const QColor kTeal(0x00695C);
+
+QString rupeeCompact(double amount) { return QStringLiteral("₹") + compact(amount); }
+
+// The type breakdown chips, wrapping by rows of three.
+QWidget* typeChips(const std::vector<JournalEntry>& entries, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("typeChips"));
+    auto* grid = new QGridLayout(w);
+    grid->setSpacing(6);
+    int i = 0;
+    for (const TypeCount& t : typeBreakdown(entries)) {
+        auto* chip = badge(glyph(styleOf(t.type).icon) + QStringLiteral(" ") + breakdownText(t), colorOf(t.type),
+                           QStringLiteral("typeChip"), w);
+        chip->setProperty("type", t.type);
+        grid->addWidget(chip, i / 3, i % 3);
+        ++i;
+    }
+    return w;
+}
+
+QWidget* emptyState() {
+    auto* w = label(QStringLiteral("No Journal Entries"), QStringLiteral("stateTitle"), nullptr,
+                    QStringLiteral("font-size: 16px; font-weight: 700; padding: 32px;"));
+    w->setAlignment(Qt::AlignCenter);
+    return w;
+}
+
+// Cells of a row laid out by the given stretches; money cells are right-aligned.
+QFrame* cellsRow(const QStringList& texts, const QStringList& names, const std::vector<int>& stretches,
+                 const QStringList& styles, QWidget* parent) {
+    auto* row = new QFrame(parent);
+    auto* layout = new QHBoxLayout(row);
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* l = label(texts[i], names[i], row, styles.value(i));
+        if (i > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(l, stretches[size_t(i)]);
+    }
+    return row;
+}
+
+const QString kDr = QStringLiteral("color: #2E7D32;");
+const QString kCr = QStringLiteral("color: #C62828;");
+
+} // namespace
+
+QWidget* JournalScreen::periodicBody(const std::vector<JournalEntry>& list) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("periodicBody"));
+    auto* column = new QVBoxLayout(w);
+    column->addWidget(periodBanner(list));
+    const std::vector<Group> groups = m_mode == ViewMode::monthly     ? groupByMonth(list)
+                                      : m_mode == ViewMode::quarterly ? groupByQuarter(list)
+                                                                      : groupByFY(list);
+    if (groups.empty()) {
+        column->addWidget(emptyState());
+    } else if (m_mode == ViewMode::monthly) {
+        column->addWidget(monthlyRows(list, w));
+        column->addWidget(totalRow(list, w));
+    } else if (m_mode == ViewMode::quarterly) {
+        for (const Group& q : groups) column->addWidget(quarterCard(q, w));
+        column->addWidget(totalRow(list, w));
+    } else {
+        for (const Group& y : groups) column->addWidget(fyCard(y, w));
+    }
+    column->addStretch(1);
+    return w;
+}
+
+QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
+    auto* banner = new QFrame;
+    banner->setObjectName(QStringLiteral("periodBanner"));
+    banner->setStyleSheet(QStringLiteral("#periodBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                         " stop:0 #004D40, stop:1 #00897B); border-radius: 12px; }"
+                                         " #periodBanner QLabel { color: white; }"));
+    auto* row = new QHBoxLayout(banner);
+    auto* left = new QVBoxLayout;
+    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
+                          QStringLiteral("font-weight: 700;")));
+    left->addWidget(label(FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") +
+                              FinancialYear::shortDay(m_to.date()),
+                          QStringLiteral("bannerPeriod"), banner, QStringLiteral("font-size: 11px;")));
+    auto* pills = new QHBoxLayout;
+    pills->addWidget(label(QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
+                           banner,
+                           QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 8px; padding: 1px 6px;")));
+    const bool balanced = isBalanced(list);
+    pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
+                           QStringLiteral("bannerBalance"), banner,
+                           QStringLiteral("background: %1; border-radius: 8px; padding: 1px 6px;")
+                               .arg(balanced ? QStringLiteral("rgba(46,125,50,0.6)")
+                                             : QStringLiteral("rgba(198,40,40,0.6)"))));
+    pills->addStretch(1);
+    left->addLayout(pills);
+    row->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    const auto side = [&](const QString& caption, double amount, const QString& name) {
+        auto* c = label(caption, QStringLiteral("bannerCaption"), banner, QStringLiteral("font-size: 10px;"));
+        c->setAlignment(Qt::AlignRight);
+        right->addWidget(c);
+        auto* v = label(rupeeCompact(amount), name, banner, QStringLiteral("font-size: 15px; font-weight: 700;"));
+        v->setAlignment(Qt::AlignRight);
+        right->addWidget(v);
+    };
+    side(QStringLiteral("Total Debit"), sumDr(list), QStringLiteral("bannerDebit"));
+    side(QStringLiteral("Total Credit"), sumCr(list), QStringLiteral("bannerCredit"));
+    row->addLayout(right);
+    return banner;
+}
+
+QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("monthRows"));
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    const std::vector<int> stretches = {3, 1, 2, 2};
+    const QString head = QStringLiteral("font-weight: 700;");
+    column->addWidget(cellsRow({QStringLiteral("Month"), QStringLiteral("Entries"), QStringLiteral("Debit (₹)"),
+                                QStringLiteral("Credit (₹)")},
+                               {QStringLiteral("monthHead"), QStringLiteral("monthHead"), QStringLiteral("monthHead"),
+                                QStringLiteral("monthHead")},
+                               stretches, {head, head, head, head}, w));
+    const std::vector<Group> months = groupByMonth(list);
+    const std::vector<double> fractions = barFractions(months);
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        const Group& m = months[i];
+        const QDate first = QDate::fromString(m.first + QStringLiteral("-01"), Qt::ISODate);
+        auto* head = new QFrame;
+        head->setObjectName(QStringLiteral("monthHeadRow"));
+        auto* row = new QHBoxLayout(head);
+        auto* name = new QVBoxLayout;
+        name->addWidget(label(QLocale(QLocale::English).toString(first, QStringLiteral("MMMM yyyy")),
+                              QStringLiteral("monthName"), head, QStringLiteral("font-weight: 600;")));
+        auto* bar = new QProgressBar(head);
+        bar->setObjectName(QStringLiteral("monthBar"));
+        bar->setRange(0, 1000);
+        bar->setValue(int(fractions[i] * 1000 + 0.5));
+        bar->setProperty("fraction", fractions[i]);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        name->addWidget(bar);
+        row->addLayout(name, 3);
+        const auto cell = [&](const QString& text, const QString& objectName, const QString& style) {
+            auto* l = label(text, objectName, head, style);
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return l;
+        };
+        row->addWidget(cell(QString::number(m.second.size()), QStringLiteral("monthCount"), QString()), 1);
+        row->addWidget(cell(money(sumDr(m.second)), QStringLiteral("monthDebit"), kDr), 2);
+        row->addWidget(cell(money(sumCr(m.second)), QStringLiteral("monthCredit"), kCr), 2);
+        const std::vector<JournalEntry> entries = m.second;
+        auto* tile = new ExpandTile(head, [entries](QWidget* p) { return typeChips(entries, p); }, w);
+        tile->setObjectName(QStringLiteral("monthRow"));
+        tile->setProperty("key", m.first);
+        column->addWidget(tile);
+    }
+    return w;
+}
+
+QWidget* JournalScreen::totalRow(const std::vector<JournalEntry>& list, QWidget* parent) {
+    const QString bold = QStringLiteral("font-weight: 700;");
+    auto* row = cellsRow({QStringLiteral("TOTAL"), QString::number(list.size()), money(sumDr(list)), money(sumCr(list))},
+                         {QStringLiteral("totalLabel"), QStringLiteral("totalCount"), QStringLiteral("totalDebit"),
+                          QStringLiteral("totalCredit")},
+                         {3, 1, 2, 2}, {bold, bold, bold + kDr, bold + kCr}, parent);
+    row->setObjectName(QStringLiteral("totalRow"));
+    row->setStyleSheet(QStringLiteral("#totalRow { background: #e0f2f1; border-radius: 6px; }"));
+    return row;
+}
+
+QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
+    const int year = keyYear(quarter.first);
+    const QString q = keyQuarter(quarter.first);
+    const QColor accent = quarterColor(q);
+    auto* head = new QFrame;
+    head->setObjectName(QStringLiteral("quarterHead"));
+    auto* row = new QHBoxLayout(head);
+    auto* square = new QFrame(head);
+    square->setFixedSize(50, 50);
+    square->setObjectName(QStringLiteral("quarterSquare"));
+    square->setStyleSheet(
+        QStringLiteral("#quarterSquare { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(accent)));
+    auto* squareColumn = new QVBoxLayout(square);
+    squareColumn->setContentsMargins(0, 2, 0, 2);
+    squareColumn->setSpacing(0);
+    auto* qName = label(q, QStringLiteral("quarterName"), square,
+                        QStringLiteral("color: %1; font-weight: 700;").arg(accent.name()));
+    qName->setAlignment(Qt::AlignCenter);
+    squareColumn->addWidget(qName);
+    auto* fy = label(quarterBadge(year), QStringLiteral("quarterBadge"), square,
+                     QStringLiteral("color: %1; font-size: 9px;").arg(accent.name()));
+    fy->setAlignment(Qt::AlignCenter);
+    squareColumn->addWidget(fy);
+    row->addWidget(square);
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(quarterTitle(quarter.first), QStringLiteral("quarterTitle"), head,
+                            QStringLiteral("font-weight: 700;")));
+    titles->addWidget(label(quarterMonths(q), QStringLiteral("quarterMonths"), head, QStringLiteral("color: #757575;")));
+    row->addLayout(titles, 1);
+    auto* trailing = new QVBoxLayout;
+    auto* count = label(QString::number(quarter.second.size()) + QStringLiteral(" entries"),
+                        QStringLiteral("quarterCount"), head, QStringLiteral("font-size: 11px;"));
+    count->setAlignment(Qt::AlignRight);
+    trailing->addWidget(count);
+    auto* amount = label(rupeeCompact(sumDr(quarter.second)), QStringLiteral("quarterDebit"), head,
+                         QStringLiteral("font-weight: 700;"));
+    amount->setAlignment(Qt::AlignRight);
+    trailing->addWidget(amount);
+    row->addLayout(trailing);
+    const std::vector<JournalEntry> entries = quarter.second;
+    auto* card = new ExpandTile(
+        head,
+        [entries](QWidget* p) {
+            auto* body = new QWidget(p);
+            auto* column = new QVBoxLayout(body);
+            auto* tiles = new QHBoxLayout;
+            const auto tile = [body](const QString& caption, double value, const QColor& colour, const QString& name) {
+                auto* f = new QFrame(body);
+                f->setObjectName(QStringLiteral("miniTile"));
+                f->setStyleSheet(QStringLiteral("#miniTile { background: %1; border-radius: 8px; }")
+                                     .arg(JournalWidgets::tint(colour)));
+                auto* c = new QVBoxLayout(f);
+                c->addWidget(label(caption, QStringLiteral("miniCaption"), f,
+                                   QStringLiteral("font-size: 10px; color: %1;").arg(colour.name())));
+                c->addWidget(label(QStringLiteral("₹") + money(value), name, f,
+                                   QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())));
+                return f;
+            };
+            tiles->addWidget(tile(QStringLiteral("Total Debit"), sumDr(entries), kDebit, QStringLiteral("miniDebit")), 1);
+            tiles->addWidget(tile(QStringLiteral("Total Credit"), sumCr(entries), kCredit, QStringLiteral("miniCredit")),
+                             1);
+            column->addLayout(tiles);
+            column->addWidget(typeChips(entries, body));
+            return body;
+        },
+        parent);
+    card->setObjectName(QStringLiteral("quarterCard"));
+    card->setProperty("key", quarter.first);
+    card->setStyleSheet(QStringLiteral("#quarterCard { background: white; border: 1px solid #e0e0e0;"
+                                       " border-radius: 10px; }"));
+    return card;
+}
+
+QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
+    const int start = keyYear(year.first);
+    const std::vector<JournalEntry>& entries = year.second;
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("fyCard"));
+    card->setProperty("key", year.first);
+    card->setStyleSheet(QStringLiteral("#fyCard { background: white; border: 1px solid #e0e0e0; border-radius: 12px; }"));
+    auto* column = new QVBoxLayout(card);
+
+    auto* band = new QFrame(card);
+    band->setObjectName(QStringLiteral("fyBand"));
+    band->setStyleSheet(QStringLiteral("#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #004D40,"
+                                       " stop:1 #00897B); border-radius: 10px; } #fyBand QLabel { color: white; }"));
+    auto* bandRow = new QHBoxLayout(band);
+    bandRow->addWidget(label(QStringLiteral("🏛"), QStringLiteral("fyIcon"), band, QStringLiteral("font-size: 22px;")));
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(fyCardLabel(start), QStringLiteral("fyLabel"), band,
+                            QStringLiteral("font-size: 16px; font-weight: 700;")));
+    titles->addWidget(label(fyCardSpan(start), QStringLiteral("fySpan"), band, QStringLiteral("font-size: 11px;")));
+    titles->addWidget(label(QString::number(entries.size()) + QStringLiteral(" journal entries"),
+                            QStringLiteral("fyCount"), band, QStringLiteral("font-size: 11px;")));
+    bandRow->addLayout(titles, 1);
+    auto* volume = new QVBoxLayout;
+    auto* caption = label(QStringLiteral("Total Volume"), QStringLiteral("fyVolumeCaption"), band,
+                          QStringLiteral("font-size: 10px;"));
+    caption->setAlignment(Qt::AlignRight);
+    volume->addWidget(caption);
+    auto* value = label(rupeeCompact(sumDr(entries)), QStringLiteral("fyVolume"), band,
+                        QStringLiteral("font-size: 15px; font-weight: 700;"));
+    value->setAlignment(Qt::AlignRight);
+    volume->addWidget(value);
+    bandRow->addLayout(volume);
+    column->addWidget(band);
+
+    auto* tiles = new QGridLayout;
+    const auto tile = [card](const QString& icon, const QString& caption, const QString& text, const QColor& colour,
+                             const QString& name) {
+        auto* f = new QFrame(card);
+        f->setObjectName(QStringLiteral("fyTile"));
+        f->setStyleSheet(
+            QStringLiteral("#fyTile { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(colour)));
+        auto* r = new QHBoxLayout(f);
+        r->addWidget(label(icon, QStringLiteral("fyTileIcon"), f, QStringLiteral("color: %1;").arg(colour.name())));
+        auto* c = new QVBoxLayout;
+        c->addWidget(label(caption, QStringLiteral("fyTileCaption"), f,
+                           QStringLiteral("font-size: 10px; color: %1;").arg(colour.name())));
+        c->addWidget(label(text, name, f, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
+                                              .arg(colour.name())));
+        r->addLayout(c, 1);
+        return f;
+    };
+    tiles->addWidget(tile(QStringLiteral("⬇"), QStringLiteral("Total Debit"), QStringLiteral("₹") + money(sumDr(entries)),
+                          kDebit, QStringLiteral("fyDebit")),
+                     0, 0);
+    tiles->addWidget(tile(QStringLiteral("⬆"), QStringLiteral("Total Credit"),
+                          QStringLiteral("₹") + money(sumCr(entries)), kCredit, QStringLiteral("fyCredit")),
+                     0, 1);
+    tiles->addWidget(tile(QStringLiteral("📈"), QStringLiteral("Revenue Entries"), QString::number(revenueCount(entries)),
+                          QColor(0x1565C0), QStringLiteral("fyRevenue")),
+                     1, 0);
+    tiles->addWidget(tile(QStringLiteral("📉"), QStringLiteral("Cost Entries"), QString::number(costCount(entries)),
+                          QColor(0xAD1457), QStringLiteral("fyCost")),
+                     1, 1);
+    column->addLayout(tiles);
+
+    column->addWidget(label(QStringLiteral("Quarterly Breakdown"), QStringLiteral("fyBreakdownTitle"), card,
+                            QStringLiteral("font-weight: 700;")));
+    auto* table = new QWidget(card);
+    table->setObjectName(QStringLiteral("quarterTable"));
+    auto* rows = new QVBoxLayout(table);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QString head = QStringLiteral("font-weight: 700; font-size: 11px;");
+    rows->addWidget(cellsRow({QStringLiteral("Quarter"), QStringLiteral("Entries"), QStringLiteral("Debit"),
+                              QStringLiteral("Credit")},
+                             {QStringLiteral("qHead"), QStringLiteral("qHead"), QStringLiteral("qHead"),
+                              QStringLiteral("qHead")},
+                             {3, 1, 2, 2}, {head, head, head, head}, table));
+    int n = 0;
+    for (const Group& q : groupByQuarter(entries)) {
+        auto* r = cellsRow({quarterRowLabel(keyQuarter(q.first)), QString::number(q.second.size()),
+                            money(sumDr(q.second)), money(sumCr(q.second))},
+                           {QStringLiteral("qLabel"), QStringLiteral("qCount"), QStringLiteral("qDebit"),
+                            QStringLiteral("qCredit")},
+                           {3, 1, 2, 2}, {QString(), QString(), kDr, kCr}, table);
+        r->setObjectName(QStringLiteral("qRow"));
+        r->setStyleSheet(QStringLiteral("#qRow { background: %1; }")
+                             .arg(n++ % 2 ? QStringLiteral("#f1f8f7") : QStringLiteral("#fafafa")));
+        rows->addWidget(r);
+    }
+    column->addWidget(table);
+    column->addWidget(typeChips(entries, card));
+    return card;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "widgets/card_tap.h"
+
+// The small pieces the journal's views share: a row that opens to a body built on first opening,
+// a tinted label, and a plain label with a name tests can find.
+namespace JournalWidgets {
+
+// Runs `pressed` when Return, Enter or Space reaches the widget it filters, so that a card or cell a
+// mouse taps is also taken from the keyboard. Installed on the widget and owned by it.
+class KeyTap : public QObject {
+public:
+    KeyTap(QObject* parent, std::function<void()> pressed) : QObject(parent), m_pressed(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        m_pressed();
+        return true;
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
+// Makes `w` reachable with Tab and taken with Return, Enter or Space as well as a tap.
+inline void tappable(QWidget* w, const std::function<void()>& tapped) {
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setCursor(Qt::PointingHandCursor);
+    w->installEventFilter(new CardTap(w, tapped));
+    w->installEventFilter(new KeyTap(w, tapped));
+}
+
+class ExpandTile : public QFrame {
+public:
+    ExpandTile(QWidget* header, std::function<QWidget*(QWidget*)> makeBody, QWidget* parent)
+        : QFrame(parent), m_makeBody(std::move(makeBody)) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        header->setParent(this);
+        header->setCursor(Qt::PointingHandCursor);
+        header->installEventFilter(new CardTap(header, [this] { setExpanded(!isExpanded()); }));
+        setFocusPolicy(Qt::StrongFocus);
+        installEventFilter(new KeyTap(this, [this] { setExpanded(!isExpanded()); }));
+        column->addWidget(header);
+        m_header = header;
+    }
+    bool isExpanded() const { return m_body && m_body->isVisibleTo(this); }
+    QWidget* header() const { return m_header; }
+    QWidget* body() const { return m_body; }
+    void setExpanded(bool open) {
+        if (open && !m_body) {
+            m_body = m_makeBody(this);
+            layout()->addWidget(m_body);
+        }
+        if (m_body) m_body->setVisible(open);
+    }
+
+private:
+    std::function<QWidget*(QWidget*)> m_makeBody;
+    QWidget* m_header = nullptr;
+    QWidget* m_body = nullptr;
+};
+
+inline QLabel* label(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+inline QString tint(const QColor& c, int alpha = 30) {
+    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
+}
+
+inline QLabel* badge(const QString& text, const QColor& colour, const QString& name, QWidget* parent) {
+    return label(text, name, parent,
+                 QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 1px 6px; font-size: 10px;"
+                                " font-weight: 700;")
+                     .arg(tint(colour), colour.name()));
+}
+
+inline const QColor kDebit = QColor(0x2E7D32);
+inline const QColor kCredit = QColor(0xC62828);
+
+} // namespace JournalWidgets

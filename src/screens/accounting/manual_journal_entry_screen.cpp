@@ -1,0 +1,487 @@
+#include "screens/accounting/manual_journal_entry_screen.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "screens/accounting/account_picker_sheet.h"
+#include "screens/accounting/journal_widgets.h"
+#include "services/books/accounting_service.h"
+#include "services/statements/financial_year.h"
+#include "services/statements/statement_format.h"
+#include "utils/clock.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using JournalWidgets::label;
+
+namespace {
+
+const QColor kAccent(0x00695C);
+
+QString rupees(double amount) { return QStringLiteral("₹") + StatementFormat::amount(amount); }
+
+QString chipStyle(bool on) {
+    return on ? QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 4px 14px;"
+                               " font-weight: 700;")
+                    .arg(kAccent.name())
+              : QStringLiteral("background: white; color: %1; border: 1px solid %1; border-radius: 14px;"
+                               " padding: 4px 14px;")
+                    .arg(kAccent.name());
+}
+
+} // namespace
+
+double ManualJournalEntryScreen::parseAmount(const QString& text) {
+    QString plain = text;
+    plain.remove(u',');
+    bool ok = false;
+    const double value = plain.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+double ManualJournalEntryScreen::Line::dr() const { return parseAmount(debit->text()); }
+double ManualJournalEntryScreen::Line::cr() const { return parseAmount(credit->text()); }
+
+ManualJournalEntryScreen::ManualJournalEntryScreen(AccountingService& accounting, const Clock& deviceClock,
+                                                   QWidget* parent)
+    : QWidget(parent), m_accounting(accounting), m_clock(deviceClock), m_entryDate(deviceClock.now()) {
+    setObjectName(QStringLiteral("ManualJournalEntryScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildAppBar());
+    m_loadingBody = label(QStringLiteral("Loading accounts…"), QStringLiteral("loadingIndicator"), this);
+    static_cast<QLabel*>(m_loadingBody)->setAlignment(Qt::AlignCenter);
+    root->addWidget(m_loadingBody, 1);
+    m_page = new QScrollArea(this);
+    m_page->setObjectName(QStringLiteral("entryPage"));
+    m_page->setWidgetResizable(true);
+    m_page->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(headerCard());
+    column->addWidget(linesSection());
+    column->addStretch(1);
+    m_page->setWidget(page);
+    m_page->hide();
+    root->addWidget(m_page, 1);
+    root->addWidget(bottomBar());
+
+    addLine();
+    addLine();
+    AccountingService* service = &m_accounting;
+    runAsync(
+        this, [service] { return service->getActiveAccounts(); },
+        [this](AsyncResult<std::vector<Account>> result) {
+            if (result.ok()) {
+                m_accounts = std::move(*result.value);
+            } else {
+                // Without accounts no line can be completed; the user is told why.
+                SnackBar::showError(this, result.message());
+            }
+            m_loading = false;
+            m_loadingBody->hide();
+            m_page->show();
+            refresh();
+            Q_EMIT accountsLoaded();
+        });
+    refresh();
+}
+
+ManualJournalEntryScreen::~ManualJournalEntryScreen() = default;
+
+ManualJournalEntryScreen* ManualJournalEntryScreen::push(AppRouter& router, AppContext& context,
+                                                         std::function<void(bool posted)> onClosed) {
+    auto* screen = new ManualJournalEntryScreen(context.books().accounting(), context.clock());
+    router.pushScreen(screen, [onClosed = std::move(onClosed)](const std::any& result) {
+        const bool* posted = std::any_cast<bool>(&result);
+        if (onClosed) onClosed(posted && *posted);
+    });
+    return screen;
+}
+
+// ---- derived values ----
+
+QString ManualJournalEntryScreen::narration() const { return m_narration->toPlainText(); }
+
+double ManualJournalEntryScreen::totalDr() const {
+    double sum = 0;
+    for (const Line& l : m_lines) sum += l.dr();
+    return sum;
+}
+
+double ManualJournalEntryScreen::totalCr() const {
+    double sum = 0;
+    for (const Line& l : m_lines) sum += l.cr();
+    return sum;
+}
+
+double ManualJournalEntryScreen::diff() const { return std::fabs(totalDr() - totalCr()); }
+
+bool ManualJournalEntryScreen::balanced() const { return diff() < 0.001 && totalDr() > 0; }
+
+bool ManualJournalEntryScreen::canPost() const {
+    if (narration().trimmed().isEmpty() || m_lines.size() < 2 || !balanced()) return false;
+    for (const Line& l : m_lines)
+        if (!l.account || l.isEmpty() || l.bothFilled()) return false;
+    return true;
+}
+
+QString ManualJournalEntryScreen::hint() const {
+    if (narration().trimmed().isEmpty()) return QStringLiteral("Enter a narration");
+    for (const Line& l : m_lines)
+        if (!l.account) return QStringLiteral("Select an account for every line");
+    for (const Line& l : m_lines)
+        if (l.bothFilled()) return QStringLiteral("Each line must have only Debit OR Credit — not both");
+    for (const Line& l : m_lines)
+        if (l.isEmpty()) return QStringLiteral("Enter an amount for every line");
+    if (balanced()) return {};
+    return QStringLiteral("Total Debits must equal Total Credits  (off by ₹") + StatementFormat::amount(diff()) +
+           u')';
+}
+
+// ---- actions ----
+
+void ManualJournalEntryScreen::addLine() {
+    Line line;
+    auto* row = new QFrame;
+    row->setObjectName(QStringLiteral("lineRow"));
+    auto* layout = new QHBoxLayout(row);
+    auto* cell = new QFrame(row);
+    cell->setObjectName(QStringLiteral("accountCell"));
+    new QVBoxLayout(cell);
+    JournalWidgets::tappable(cell, [this, row] { pickAccount(indexOfRow(row)); });
+    layout->addWidget(cell, 3);
+    const auto amount = [row](const QString& name) {
+        auto* field = new QLineEdit(row);
+        field->setObjectName(name);
+        field->setPlaceholderText(QStringLiteral("0.00"));
+        field->setAlignment(Qt::AlignRight);
+        return field;
+    };
+    line.debit = amount(QStringLiteral("debitField"));
+    line.credit = amount(QStringLiteral("creditField"));
+    layout->addWidget(line.debit, 2);
+    layout->addWidget(line.credit, 2);
+    line.remove = new QToolButton(row);
+    line.remove->setObjectName(QStringLiteral("removeLine"));
+    line.remove->setText(QStringLiteral("✕"));
+    connect(line.remove, &QToolButton::clicked, this, [this, row] { removeLine(indexOfRow(row)); });
+    layout->addWidget(line.remove);
+    QLineEdit* debit = line.debit;
+    QLineEdit* credit = line.credit;
+    connect(debit, &QLineEdit::textChanged, this, [this, debit, credit] { amountEdited(debit, credit); });
+    connect(credit, &QLineEdit::textChanged, this, [this, debit, credit] { amountEdited(credit, debit); });
+    line.row = row;
+    line.accountCell = cell;
+    m_lines.push_back(line);
+    renderAccountCell(m_lines.back());
+    m_lineRows->addWidget(row);
+    refresh();
+}
+
+void ManualJournalEntryScreen::amountEdited(QLineEdit* edited, QLineEdit* other) {
+    // A line carries one side only: typing on one side empties the other.
+    if (!edited->text().isEmpty() && !other->text().isEmpty()) other->clear();
+    refresh();
+}
+
+void ManualJournalEntryScreen::removeLine(int index) {
+    if (m_lines.size() <= 2 || index < 0 || index >= int(m_lines.size())) return;
+    QWidget* row = m_lines[size_t(index)].row;
+    m_lines.erase(m_lines.begin() + index);
+    row->hide();
+    row->deleteLater();
+    refresh();
+}
+
+int ManualJournalEntryScreen::indexOfRow(const QWidget* row) const {
+    for (int i = 0; i < int(m_lines.size()); ++i)
+        if (m_lines[size_t(i)].row == row) return i;
+    return -1;
+}
+
+void ManualJournalEntryScreen::setEntryType(const QString& type) {
+    if (type != QLatin1String("manual") && type != QLatin1String("contra")) return;
+    m_entryType = type;
+    refresh();
+}
+
+void ManualJournalEntryScreen::setAccount(int index, const Account& account) {
+    if (index < 0 || index >= int(m_lines.size())) return;
+    m_lines[size_t(index)].account = account;
+    renderAccountCell(m_lines[size_t(index)]);
+    refresh();
+}
+
+AccountPickerSheet* ManualJournalEntryScreen::pickAccount(int index) {
+    if (m_loading || index < 0 || index >= int(m_lines.size()) || (m_picker && m_picker->isVisible())) return nullptr;
+    auto* sheet = new AccountPickerSheet(m_accounts, m_lines[size_t(index)].account, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = sheet;
+    QWidget* row = m_lines[size_t(index)].row;
+    connect(sheet, &AccountPickerSheet::chosen, this, [this, row](const Account& a) { setAccount(indexOfRow(row), a); });
+    sheet->open();
+    return sheet;
+}
+
+void ManualJournalEntryScreen::openDatePicker() {
+    if (m_datePicker) return;
+    auto* picker = new QDialog(this);
+    m_datePicker = picker;
+    picker->setObjectName(QStringLiteral("entryDatePicker"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(picker);
+    auto* calendar = new QCalendarWidget(picker);
+    calendar->setMinimumDate(kFirstDay);
+    calendar->setMaximumDate(m_clock.now().date());
+    calendar->setSelectedDate(m_entryDate.date());
+    layout->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
+    connect(picker, &QDialog::accepted, this, [this, calendar] { pickDate(calendar->selectedDate()); });
+    picker->open();
+}
+
+void ManualJournalEntryScreen::pickDate(const QDate& day) {
+    if (!day.isValid()) return;
+    m_entryDate = QDateTime(day, QTime(0, 0));
+    refresh();
+}
+
+void ManualJournalEntryScreen::save() {
+    if (!canPost() || m_saving) return;
+    m_saving = true;
+    refresh();
+    std::vector<JournalEntryLine> lines;
+    const QDateTime now = m_clock.now();
+    for (const Line& l : m_lines) {
+        JournalEntryLine line(now);
+        line.accountId = l.account->accountId;
+        line.accountName = l.account->accountName;
+        line.debitAmount = l.dr();
+        line.creditAmount = l.cr();
+        lines.push_back(line);
+    }
+    AccountingService* service = &m_accounting;
+    const QDateTime date = m_entryDate;
+    const QString narrationText = narration().trimmed();
+    const QString type = m_entryType;
+    runAsync(
+        this, [service, date, lines, narrationText, type] { service->postManualEntry(date, lines, narrationText, type); },
+        [this](AsyncResult<void> result) {
+            if (result.ok()) {
+                // The screen stays busy until it is gone.
+                if (AppRouter* router = AppRouter::of(this)) router->maybePop(true);
+                return;
+            }
+            m_saving = false;
+            refresh();
+            SnackBar::showError(this, QStringLiteral("Failed to post: ") + result.message());
+            Q_EMIT saveFailed();
+        });
+}
+
+// ---- building ----
+
+QWidget* ManualJournalEntryScreen::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
+                                      " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }")
+                           .arg(kAccent.name()));
+    auto* row = new QHBoxLayout(bar);
+    auto* close = new QToolButton(bar);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setText(QStringLiteral("✕"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    row->addWidget(close);
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(QStringLiteral("New Journal Entry"), QStringLiteral("title"), bar,
+                            QStringLiteral("font-size: 17px; font-weight: 700;")));
+    titles->addWidget(label(QStringLiteral("Double-entry bookkeeping"), QStringLiteral("subtitle"), bar,
+                            QStringLiteral("font-size: 11px;")));
+    row->addLayout(titles, 1);
+    m_postBusy = label(QStringLiteral("Posting…"), QStringLiteral("postBusy"), bar);
+    m_postBusy->hide();
+    row->addWidget(m_postBusy);
+    m_postAction = new QPushButton(QStringLiteral("✓ POST"), bar);
+    m_postAction->setObjectName(QStringLiteral("postAction"));
+    m_postAction->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                                               " font-weight: 700; } QPushButton:disabled { color: #80cbc4; }"));
+    connect(m_postAction, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
+    row->addWidget(m_postAction);
+    return bar;
+}
+
+QWidget* ManualJournalEntryScreen::headerCard() {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("headerCard"));
+    card->setStyleSheet(QStringLiteral("#headerCard { background: white; border: 1px solid #e0e0e0;"
+                                       " border-radius: 12px; }"));
+    auto* column = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    m_dateTile = new QPushButton(card);
+    m_dateTile->setObjectName(QStringLiteral("dateTile"));
+    connect(m_dateTile, &QPushButton::clicked, this, &ManualJournalEntryScreen::openDatePicker);
+    m_dateTile->setMinimumWidth(160);
+    top->addWidget(m_dateTile);
+    top->addStretch(1);
+    m_manualChip = new QPushButton(QStringLiteral("Manual"), card);
+    m_manualChip->setObjectName(QStringLiteral("typeManual"));
+    connect(m_manualChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("manual")); });
+    top->addWidget(m_manualChip);
+    m_contraChip = new QPushButton(QStringLiteral("Contra"), card);
+    m_contraChip->setObjectName(QStringLiteral("typeContra"));
+    connect(m_contraChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("contra")); });
+    top->addWidget(m_contraChip);
+    column->addLayout(top);
+    column->addWidget(label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card,
+                            QStringLiteral("font-size: 11px; color: #616161;")));
+    m_narration = new QPlainTextEdit(card);
+    m_narration->setObjectName(QStringLiteral("narrationField"));
+    m_narration->setPlaceholderText(QStringLiteral("Describe the purpose of this entry…"));
+    m_narration->setTabChangesFocus(true);
+    m_narration->setFixedHeight(m_narration->fontMetrics().lineSpacing() * 2 + 16);
+    connect(m_narration, &QPlainTextEdit::textChanged, this, &ManualJournalEntryScreen::refresh);
+    column->addWidget(m_narration);
+    return card;
+}
+
+QWidget* ManualJournalEntryScreen::linesSection() {
+    auto* section = new QFrame;
+    section->setObjectName(QStringLiteral("linesSection"));
+    auto* column = new QVBoxLayout(section);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(label(QStringLiteral("Journal Lines"), QStringLiteral("linesTitle"), section,
+                              QStringLiteral("font-weight: 700;")),
+                        1);
+    m_lineCount = label(QString(), QStringLiteral("lineCount"), section, QStringLiteral("color: #757575;"));
+    titleRow->addWidget(m_lineCount);
+    column->addLayout(titleRow);
+    auto* head = new QHBoxLayout;
+    const QString style = QStringLiteral("font-size: 11px; font-weight: 700; color: #616161;");
+    head->addWidget(label(QStringLiteral("Account"), QStringLiteral("linesHead"), section, style), 3);
+    auto* dr = label(QStringLiteral("Debit (₹)"), QStringLiteral("linesHead"), section, style);
+    dr->setAlignment(Qt::AlignRight);
+    head->addWidget(dr, 2);
+    auto* cr = label(QStringLiteral("Credit (₹)"), QStringLiteral("linesHead"), section, style);
+    cr->setAlignment(Qt::AlignRight);
+    head->addWidget(cr, 2);
+    head->addSpacing(32);
+    column->addLayout(head);
+    m_lineRows = new QVBoxLayout;
+    column->addLayout(m_lineRows);
+    auto* add = new QPushButton(QStringLiteral("+ Add Line"), section);
+    add->setObjectName(QStringLiteral("addLine"));
+    connect(add, &QPushButton::clicked, this, &ManualJournalEntryScreen::addLine);
+    column->addWidget(add, 0, Qt::AlignLeft);
+    return section;
+}
+
+QWidget* ManualJournalEntryScreen::bottomBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setStyleSheet(QStringLiteral("#bottomBar { background: white; border-top: 1px solid #e0e0e0; }"));
+    auto* column = new QVBoxLayout(bar);
+    auto* tiles = new QHBoxLayout;
+    const auto tile = [bar, tiles](const QString& caption, const QString& name, QLabel** captionOut) {
+        auto* f = new QFrame(bar);
+        f->setObjectName(name + QStringLiteral("Tile"));
+        auto* c = new QVBoxLayout(f);
+        auto* top = label(caption, name + QStringLiteral("Caption"), f, QStringLiteral("font-size: 10px;"));
+        c->addWidget(top);
+        if (captionOut) *captionOut = top;
+        auto* value = label(QString(), name, f, QStringLiteral("font-weight: 700;"));
+        c->addWidget(value);
+        tiles->addWidget(f, 1);
+        return value;
+    };
+    m_tileDebit = tile(QStringLiteral("Total Debit"), QStringLiteral("tileDebit"), nullptr);
+    m_tileCredit = tile(QStringLiteral("Total Credit"), QStringLiteral("tileCredit"), nullptr);
+    m_tileBalance = tile(QStringLiteral("Difference"), QStringLiteral("tileBalance"), &m_tileBalanceCaption);
+    column->addLayout(tiles);
+    m_hint = label(QString(), QStringLiteral("hint"), bar, QStringLiteral("color: #E65100; font-size: 11px;"));
+    column->addWidget(m_hint);
+    m_postButton = new QPushButton(QStringLiteral("Post Journal Entry"), bar);
+    m_postButton->setObjectName(QStringLiteral("postButton"));
+    m_postButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px;"
+                                               " padding: 10px; font-weight: 700; }"
+                                               " QPushButton:disabled { background: #b2dfdb; }")
+                                    .arg(kAccent.name()));
+    connect(m_postButton, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
+    column->addWidget(m_postButton);
+    return bar;
+}
+
+void ManualJournalEntryScreen::renderAccountCell(Line& line) {
+    QLayout* layout = line.accountCell->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (!line.account) {
+        layout->addWidget(label(QStringLiteral("Select account"), QStringLiteral("accountPlaceholder"),
+                                line.accountCell, QStringLiteral("color: #9e9e9e;")));
+        return;
+    }
+    const QColor colour = AccountPickerSheet::typeColour(line.account->accountType);
+    layout->addWidget(label(line.account->accountName, QStringLiteral("accountName"), line.accountCell,
+                            QStringLiteral("font-weight: 600; color: %1;").arg(colour.name())));
+    layout->addWidget(label(line.account->accountCode + QStringLiteral(" · ") + line.account->accountType,
+                            QStringLiteral("accountMeta"), line.accountCell,
+                            QStringLiteral("color: #757575; font-size: 10px;")));
+}
+
+void ManualJournalEntryScreen::refresh() {
+    if (!m_narration || !m_tileDebit) return; // still being built
+    m_dateTile->setText(QStringLiteral("Date\n") + FinancialYear::longDay(m_entryDate.date()));
+    m_manualChip->setStyleSheet(chipStyle(m_entryType == QLatin1String("manual")));
+    m_contraChip->setStyleSheet(chipStyle(m_entryType == QLatin1String("contra")));
+    m_lineCount->setText(QString::number(m_lines.size()) + QStringLiteral(" lines"));
+    for (const Line& l : m_lines) {
+        l.remove->setEnabled(m_lines.size() > 2);
+        l.row->setStyleSheet(l.bothFilled() ? QStringLiteral("#lineRow { border: 1px solid #C62828; border-radius: 8px; }")
+                                            : QStringLiteral("#lineRow { border: 1px solid #e0e0e0; border-radius: 8px; }"));
+    }
+    m_tileDebit->setText(rupees(totalDr()));
+    m_tileCredit->setText(rupees(totalCr()));
+    if (balanced()) {
+        m_tileBalanceCaption->setText(QStringLiteral("Balanced"));
+        m_tileBalance->setText(QStringLiteral("✓"));
+        m_tileBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: #2E7D32;"));
+    } else {
+        m_tileBalanceCaption->setText(QStringLiteral("Difference"));
+        m_tileBalance->setText(rupees(diff()));
+        m_tileBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: #EF6C00;"));
+    }
+    const QString h = hint();
+    m_hint->setText(h.isEmpty() ? QString() : QStringLiteral("ⓘ ") + h);
+    m_hint->setVisible(!h.isEmpty());
+    const bool postable = canPost() && !m_saving;
+    m_postAction->setVisible(!m_saving);
+    m_postAction->setEnabled(postable);
+    m_postBusy->setVisible(m_saving);
+    m_postButton->setEnabled(postable);
+    m_postButton->setText(m_saving ? QStringLiteral("Posting…") : QStringLiteral("Post Journal Entry"));
+}
