@@ -2,8 +2,9 @@
 // own or one Qt falls back to); a missing one is drawn as an empty box. The test opens every screen
 // the router builds, and each page of the home screen, collects the texts of its labels, buttons,
 // fields and lists, and lays each character out in its widget's font: a glyph index of 0 is the
-// empty box. With QUARNO_SCREENSHOTS set it also grabs each screen into "screenshots" beside the
-// test program, for a person to look at.
+// empty box. A wrapped label given less height than its lines need is cut; the walk is made at the
+// widest layouts and at the smallest window, where lines wrap the most. With QUARNO_SCREENSHOTS set
+// it also grabs each screen into "screenshots" beside the test program, for a person to look at.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -84,7 +85,15 @@ bool hasGlyph(char32_t c, const QFont& font) {
     return true;
 }
 
-class IconCoverage : public ::testing::Test {
+// A shown, wrapping label whose lines need more height than it was given (one deliberately held to
+// a few lines sets a maximum height and is left alone).
+bool cutShort(const QLabel* label) {
+    if (!label->wordWrap() || !label->isVisible() || label->text().isEmpty()) return false;
+    if (label->maximumHeight() < QWIDGETSIZE_MAX) return false;
+    return label->height() + 2 < label->heightForWidth(label->width());
+}
+
+class IconCoverage : public ::testing::TestWithParam<QSize> {
 protected:
     void SetUp() override {
         ctx = std::make_unique<TestAppContext>();
@@ -96,7 +105,7 @@ protected:
         (*ctx)->home().setAdminStartupJobs(&adminJobs);
         window = std::make_unique<HalvaneApp>();
         window->run(**ctx);
-        window->resize(1440, 900);
+        window->resize(GetParam());
         window->showAndFocus();
         if (!qEnvironmentVariableIsEmpty("QUARNO_SCREENSHOTS")) {
             shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
@@ -141,6 +150,12 @@ protected:
         widgets.prepend(screen);
         for (QWidget* w : widgets) {
             w->ensurePolished();
+            if (auto* label = qobject_cast<QLabel*>(w); label && cutShort(label))
+                cut[where + u' ' + label->objectName() + QStringLiteral(" \"") + label->text().left(40) + u'"'] =
+                    QStringLiteral("%1x%2, needs %3 high")
+                        .arg(label->width())
+                        .arg(label->height())
+                        .arg(label->heightForWidth(label->width()));
             for (const QString& text : textsOf(w))
                 for (char32_t c : text.toUcs4()) {
                     if (c < 0x80 || drawsNothing(c)) continue;
@@ -156,7 +171,8 @@ protected:
         if (!shots.isEmpty()) {
             QString name = where;
             name.replace(u'/', u'_');
-            window->grab().save(shots + u'/' + (name.isEmpty() ? QStringLiteral("_") : name) + QStringLiteral(".png"));
+            window->grab().save(shots + u'/' + (name.isEmpty() ? QStringLiteral("_") : name) +
+                                QStringLiteral("@%1.png").arg(window->width()));
         }
     }
 
@@ -169,11 +185,12 @@ protected:
     std::unique_ptr<HalvaneApp> window;
     QString shots;
     QMap<QString, QStringList> missing;
+    QMap<QString, QString> cut;
     int checkedScreens = 0;
     int checkedCharacters = 0;
 };
 
-TEST_F(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyph) {
+TEST_P(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyphAndEveryWrappedLineItsHeight) {
     for (const QString& path : kSignedOutRoutes) visit(path);
 
     (*ctx)->auth().setCurrentUser(testUser());
@@ -216,6 +233,13 @@ TEST_F(IconCoverage, EveryCharacterEveryScreenShowsHasAGlyph) {
         report << it.key() + QStringLiteral(": ") + places.mid(0, 4).join(QStringLiteral(", "));
     }
     EXPECT_TRUE(report.isEmpty()) << "drawn as an empty box:\n" << qPrintable(report.join(u'\n'));
+    QStringList cuts;
+    for (auto it = cut.cbegin(); it != cut.cend(); ++it) cuts << it.key() + QStringLiteral(": ") + it.value();
+    EXPECT_TRUE(cuts.isEmpty()) << "cut:\n" << qPrintable(cuts.join(u'\n'));
 }
+
+// The widest layouts, and the smallest window the application allows, where lines wrap the most.
+INSTANTIATE_TEST_SUITE_P(WindowSizes, IconCoverage, ::testing::Values(QSize(1440, 900), QSize(800, 600)),
+                         [](const auto& info) { return QStringLiteral("W%1").arg(info.param.width()).toStdString(); });
 
 } // namespace
