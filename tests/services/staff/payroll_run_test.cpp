@@ -14,9 +14,11 @@
 #include "database/mappers/salary_structure_mapper.h"
 #include "database/mappers/staff_leave_mapper.h"
 #include "providers/books_services.h"
+#include "providers/demo_staff_seeder.h"
 #include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/payroll_service.h"
+#include "services/staff/staff_service.h"
 #include "staff_fixture.h"
 #include "utils/error_handler.h"
 #include "utils/money.h"
@@ -361,6 +363,29 @@ TEST_F(PayrollRunTest, EachStepNeedsItsKey) {
     EXPECT_EQ(failure([&] { service().finalizeRun(kRunId); }), AppErrorHandler::kForbidden);
     EXPECT_EQ(service().markDisbursed(kRunId).status, QStringLiteral("disbursed"));
     EXPECT_EQ(allRuns()[0].disbursedBy, QStringLiteral("M"));
+}
+
+TEST_F(PayrollRunTest, TheDemoShopsLastMonthIsPaidAndPostedOnceInBalance) {
+    ASSERT_EQ(DemoStaffSeeder(ctx()).seed(), 3);
+    const QString february = QStringLiteral("2025-02");
+    const std::vector<Staff> staff = ctx().staff().staff().getActiveStaff();
+    const PayrollRun run =
+        service().calculatePayrollRun(february, service().calculatePresentDaysMap(february, staff), staff);
+    EXPECT_EQ(run.staffCount, 3);
+    EXPECT_GT(run.totalNetPay, 0);
+    service().finalizeRun(run.runId);
+    service().markDisbursed(run.runId);
+    for (const PaySlip& s : service().getPaySlipsByRun(run.runId)) EXPECT_EQ(s.paymentStatus, QStringLiteral("paid"));
+    ctx().books().journalBridge().waitForPostings();
+    const auto entries = wageEntries(run.runId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].narration, QStringLiteral("Payroll Disbursement — 2025-02"));
+    qint64 debits = 0, credits = 0;
+    for (const JournalEntryLine& l : entries[0].lines) {
+        debits += Money::of(l.debitAmount).paise();
+        credits += Money::of(l.creditAmount).paise();
+    }
+    EXPECT_EQ(debits, credits);
 }
 
 } // namespace
