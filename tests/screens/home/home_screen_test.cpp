@@ -25,6 +25,7 @@
 #include "screens/home/user_panel.h"
 #include "screens/invoices/invoices_screen.h"
 #include "screens/shell/placeholder_screen.h"
+#include "screens/staff/payroll_run_screen.h"
 #include "services/session/database_service.h"
 #include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
@@ -496,6 +497,16 @@ TEST_F(HomeScreenTest, TheExpensesPageIsTheExpenseListWithoutABackArrow) {
     ASSERT_NE(expenses, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return !expenses->isLoading(); }));
     EXPECT_EQ(expenses->findChild<QWidget*>(QStringLiteral("expenseListBack")), nullptr);
+}
+
+TEST_F(HomeScreenTest, ThePayrollPageIsThePayrollRunWithoutABackArrow) {
+    openHomeAsAdmin();
+    context().navigationIndex().set(10);
+    ASSERT_EQ(page(), 10);
+    auto* payroll = qobject_cast<PayrollRunScreen*>(home()->page(10));
+    ASSERT_NE(payroll, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !payroll->isLoading(); }));
+    EXPECT_TRUE(payroll->backButton()->isHidden());
 }
 
 TEST_F(HomeScreenTest, TheSalesPageIsTheSalesListWhichReloadsWhenTheCounterRises) {
