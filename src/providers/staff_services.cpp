@@ -47,8 +47,9 @@ LeaveService& StaffServices::leave() {
 }
 
 PayrollService& StaffServices::payroll() {
-    return m_registry.lazy(m_payroll,
-                           [this] { return std::make_unique<PayrollService>(m_context.books().session()); });
+    return m_registry.lazy(m_payroll, [this] {
+        return std::make_unique<PayrollService>(m_context.books().session(), m_context.books().journalBridge());
+    });
 }
 
 SalaryAdvanceService& StaffServices::advances() {

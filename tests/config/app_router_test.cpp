@@ -306,6 +306,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/expenses",
                             "/attendance",
                             "/staff",
+                            "/payroll",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",

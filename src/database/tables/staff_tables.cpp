@@ -6,7 +6,9 @@ QUARNO_DEFINE_TABLE(StaffTableTable, StaffRow, StaffTableCompanion, "StaffTable"
                     TableTraits{.businessKey = {StaffRow::Columns::staffId}, .vendorScoped = true})
 QUARNO_DEFINE_TABLE(AttendanceRecordsTable, AttendanceRecordRow, AttendanceRecordsCompanion, "AttendanceRecords",
                     "attendance_records", QUARNO_COLUMNS_ATTENDANCE_RECORDS,
-                    TableTraits{.businessKey = {AttendanceRecordRow::Columns::recordId}, .vendorScoped = true})
+                    TableTraits{.businessKey = {AttendanceRecordRow::Columns::recordId},
+                                .vendorScoped = true,
+                                .indexes = {{AttendanceRecordRow::Columns::date}}})
 QUARNO_DEFINE_TABLE(StaffLeavesTable, StaffLeaveRow, StaffLeavesCompanion, "StaffLeaves", "staff_leaves",
                     QUARNO_COLUMNS_STAFF_LEAVES,
                     TableTraits{.businessKey = {StaffLeaveRow::Columns::leaveId}, .vendorScoped = true})

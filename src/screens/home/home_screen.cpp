@@ -32,6 +32,7 @@
 #include "screens/home/home_pages.h"
 #include "screens/home/home_startup.h"
 #include "screens/staff/attendance_management_screen.h"
+#include "screens/staff/payroll_run_screen.h"
 #include "screens/staff/staff_list_screen.h"
 #include "screens/home/key_button.h"
 #include "screens/home/user_panel.h"
@@ -390,6 +391,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
     if (index == 8) return new AttendanceManagementScreen(m_context);
     if (index == 9) return new StaffListScreen(m_context);
+    if (index == 10) return new PayrollRunScreen(m_context);
     if (index == 11) return new ExpenseListScreen(m_context);
     if (index == 12) return new JournalScreen(m_context);
     if (index == 17) return new ChartOfAccountsScreen(m_context);

@@ -13,9 +13,9 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/staff_services.h"
-#include "screens/shell/placeholder_screen.h"
 #include "screens/staff/add_edit_staff_screen.h"
 #include "screens/staff/leave_management_screen.h"
+#include "screens/staff/pay_slip_screen.h"
 #include "screens/staff/salary_advance_screen.h"
 #include "screens/staff/salary_structure_screen.h"
 #include "screens/staff/staff_texts.h"
@@ -379,10 +379,5 @@ void StaffDetailScreen::openSlip(int index) {
     if (index < 0 || index >= int(m_slips.size())) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    // The pay slip screen is not built yet: a labelled stand-in names the slip it would show.
-    const PaySlip& slip = m_slips[std::size_t(index)];
-    router->pushScreen(new PlaceholderScreen(QStringLiteral("PaySlipScreen"),
-                                             QStringLiteral("Pay Slip — ") + m_staff.name + QStringLiteral(" — ") +
-                                                 slip.payMonth,
-                                             router->location()));
+    router->pushScreen(new PaySlipScreen(m_slips[std::size_t(index)]));
 }

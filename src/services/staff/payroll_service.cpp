@@ -1,13 +1,25 @@
 #include "services/staff/payroll_service.h"
 
+#include <QSet>
+#include <algorithm>
+
 #include "database/app_database.h"
+#include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
 #include "database/mappers/pay_slip_mapper.h"
 #include "database/mappers/payroll_run_mapper.h"
+#include "database/mappers/salary_advance_mapper.h"
 #include "database/mappers/salary_structure_mapper.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/staff/payroll_calculator.h"
 #include "services/staff/staff_rights.h"
+#include "utils/app_exception.h"
 
 namespace {
+
+const QString kDraft = QStringLiteral("draft");
+const QString kFinalized = QStringLiteral("finalized");
+const QString kDisbursed = QStringLiteral("disbursed");
 
 std::vector<PaySlip> toSlips(const std::vector<PaySlipRow>& rows) {
     std::vector<PaySlip> out;
@@ -16,9 +28,98 @@ std::vector<PaySlip> toSlips(const std::vector<PaySlipRow>& rows) {
     return out;
 }
 
+// The month's records are stored at local midnight; the end of the last day takes in a leave that
+// starts on it at any hour.
+QDateTime monthStart(const PayMonth& m) { return QDateTime(m.first, QTime(0, 0)); }
+QDateTime monthEnd(const PayMonth& m) { return QDateTime(m.last, QTime(23, 59, 59, 999)); }
+
+// The month's live attendance of the members, read in one go, by attendance id.
+QHash<QString, std::vector<PayrollCalculator::Day>> monthAttendance(AppDatabase& db, const QString& vendorId,
+                                                                     const PayMonth& month,
+                                                                     const std::vector<Staff>& staff) {
+    QStringList ids;
+    QSet<QString> seen;
+    for (const Staff& s : staff) {
+        const QString id = s.effectiveUserId();
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids << id;
+        }
+    }
+    QHash<QString, std::vector<PayrollCalculator::Day>> out;
+    for (const AttendanceRecordRow& row :
+         db.miscDao().getAttendanceForIdsInDateRange(vendorId, monthStart(month), monthEnd(month), ids)) {
+        if (row.isDeleted) continue;
+        out[row.userId].push_back({row.date.date(), row.status, row.checkInTime, row.checkOutTime});
+    }
+    return out;
+}
+
+std::vector<PayrollCalculator::Leave> approvedLeaves(AppDatabase& db, const QString& vendorId, const QString& staffId,
+                                                     const PayMonth& month) {
+    std::vector<PayrollCalculator::Leave> out;
+    for (const StaffLeaveRow& row :
+         db.payrollDao().getApprovedLeavesBetween(vendorId, staffId, monthStart(month), monthEnd(month))) {
+        if (row.isDeleted) continue;
+        out.push_back({row.leaveType, row.fromDate.date(), row.toDate.date(), row.totalDays});
+    }
+    return out;
+}
+
+std::optional<PayrollRun> liveRun(AppDatabase& db, const QString& vendorId, const QString& runId) {
+    const auto row = db.payrollDao().getPayrollRunById(vendorId, runId);
+    if (!row || row->isDeleted) return std::nullopt;
+    return PayrollRunRowMapper::toModel(*row);
+}
+
+// Takes `amount` from the member's active advances, oldest first. Each advance touched counts one
+// instalment paid; one left owing a paisa or less is closed. What the balances cannot take is left.
+void recoverAdvances(AppDatabase& db, const QString& vendorId, const QString& staffId, Money amount,
+                     const QDateTime& now) {
+    std::vector<SalaryAdvance> open;
+    for (const SalaryAdvanceRow& row : db.payrollDao().getAdvancesForStaff(vendorId, staffId)) {
+        SalaryAdvance a = SalaryAdvanceRowMapper::toModel(row);
+        if (a.status == QLatin1String("active") && !a.isDeleted) open.push_back(std::move(a));
+    }
+    std::stable_sort(open.begin(), open.end(), [](const SalaryAdvance& x, const SalaryAdvance& y) {
+        return x.advanceDate < y.advanceDate;
+    });
+    Money remaining = amount;
+    for (SalaryAdvance& a : open) {
+        if (remaining <= Money()) break;
+        const Money balance = Money::of(a.balanceAmount);
+        const Money paid = std::max(Money(), std::min(remaining, balance));
+        const Money left = balance - paid;
+        if (left > Money::fromPaise(1)) {
+            a.balanceAmount = left.rupees();
+            a.paidEMIs += 1;
+        } else {
+            a.status = QStringLiteral("closed");
+            a.balanceAmount = 0;
+            a.paidEMIs = a.totalEMIs;
+            a.closedAt = now;
+        }
+        a.lastModifiedAt = now;
+        a.isSynced = false;
+        SalaryAdvancesCompanion write = SalaryAdvanceMapper::toCompanion(a);
+        write.id = a.id;
+        db.payrollDao().upsertSalaryAdvance(write);
+        remaining -= paid;
+    }
+}
+
 } // namespace
 
-PayrollService::PayrollService(BooksSession session) : m_session(std::move(session)) {}
+PayrollService::PayrollService(BooksSession session, JournalBridgeService& bridge)
+    : m_session(std::move(session)), m_bridge(bridge) {}
+
+QString PayrollService::runIdFor(const QString& vendorId, const QString& payMonth) {
+    return vendorId + QStringLiteral("-PR-") + payMonth;
+}
+
+QString PayrollService::slipIdFor(const QString& vendorId, const QString& staffId, const QString& payMonth) {
+    return vendorId + QStringLiteral("-PS-") + staffId + u'-' + payMonth;
+}
 
 SalaryStructure PayrollService::saveSalaryStructure(const SalaryStructure& structure) {
     staff_rights::require(m_session, QStringLiteral("staff_manage"));
@@ -56,4 +157,169 @@ std::optional<SalaryStructure> PayrollService::getActiveStructure(const QString&
     const auto row = db->payrollDao().getActiveStructure(m_session.vendorId(), staffId);
     if (!row) return std::nullopt;
     return SalaryStructureRowMapper::toModel(*row);
+}
+
+QHash<QString, double> PayrollService::calculatePresentDaysMap(const QString& payMonth,
+                                                               const std::vector<Staff>& staff) {
+    const auto db = m_session.database();
+    const PayMonth month = PayMonth::parse(payMonth);
+    const QString vendorId = m_session.vendorId();
+    const auto attendance = monthAttendance(*db, vendorId, month, staff);
+    QHash<QString, double> out;
+    for (const Staff& s : staff) {
+        const auto row = db->payrollDao().getActiveStructure(vendorId, s.staffId);
+        const double workingDays = row ? double(row->workingDaysPerMonth) : 26.0;
+        out.insert(s.staffId, PayrollCalculator::presentDays(attendance.value(s.effectiveUserId()),
+                                                             approvedLeaves(*db, vendorId, s.staffId, month), month,
+                                                             workingDays));
+    }
+    return out;
+}
+
+PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QHash<QString, double>& presentDays,
+                                               const std::vector<Staff>& staff) {
+    staff_rights::require(m_session, kRun);
+    const auto db = m_session.database();
+    const PayMonth month = PayMonth::parse(payMonth);
+    const QString vendorId = m_session.vendorId();
+    const QString userId = m_session.userId();
+    const QDateTime now = m_session.now();
+
+    const auto attendance = monthAttendance(*db, vendorId, month, staff);
+    QHash<QString, std::vector<SalaryAdvance>> advances;
+    for (const SalaryAdvanceRow& row : db->payrollDao().getActiveAdvances(vendorId))
+        advances[row.staffId].push_back(SalaryAdvanceRowMapper::toModel(row));
+
+    // Worked out before the transaction, which then only checks the month and writes.
+    std::vector<PaySlip> slips;
+    for (const Staff& s : staff) {
+        const auto row = db->payrollDao().getActiveStructure(vendorId, s.staffId);
+        if (!row) continue;
+        const SalaryStructure structure = SalaryStructureRowMapper::toModel(*row);
+        const auto figures = PayrollCalculator::figures(attendance.value(s.effectiveUserId()),
+                                                        presentDays.value(s.staffId, 0.0), structure,
+                                                        PayrollCalculator::advanceDue(advances.value(s.staffId)));
+        PaySlip slip(now);
+        slip.slipId = slipIdFor(vendorId, s.staffId, month.key);
+        slip.vendorId = vendorId;
+        slip.staffId = s.staffId;
+        slip.staffName = s.name;
+        slip.employeeCode = s.employeeCode;
+        slip.designation = s.designation;
+        slip.department = s.department;
+        slip.state = s.state;
+        slip.taxRegime = s.taxRegime;
+        slip.payMonth = month.key;
+        slip.createdBy = userId;
+        slip.lastModifiedBy = userId;
+        PayrollCalculator::fill(slip, structure, figures);
+        slips.push_back(std::move(slip));
+    }
+
+    PayrollRun run(now);
+    run.vendorId = vendorId;
+    run.payMonth = month.key;
+    run.status = kDraft;
+    Money gross, deductions, net, epf, esi, gratuity;
+    for (const PaySlip& slip : slips) {
+        gross += Money::of(slip.grossEarnings);
+        deductions += Money::of(slip.totalDeductions);
+        net += Money::of(slip.netPay);
+        epf += Money::of(slip.epfEmployer);
+        esi += Money::of(slip.esiEmployer);
+        gratuity += Money::of(slip.gratuity);
+    }
+    run.totalGrossEarnings = gross.rupees();
+    run.totalDeductions = deductions.rupees();
+    run.totalNetPay = net.rupees();
+    run.totalEmployerEPF = epf.rupees();
+    run.totalEmployerESI = esi.rupees();
+    run.totalGratuity = gratuity.rupees();
+    run.staffCount = qint64(slips.size());
+    run.createdBy = userId;
+    run.lastModifiedBy = userId;
+
+    Database& conn = db->connection();
+    PayrollDao& dao = db->payrollDao();
+    conn.transaction([&] {
+        const auto stored = dao.getPayrollRunByMonth(vendorId, month.key);
+        if (stored && (stored->status == kFinalized || stored->status == kDisbursed))
+            throw AppException(QStringLiteral("Payroll for ") + month.key + QStringLiteral(" is already ") +
+                               stored->status + u'.');
+        run.runId = stored ? stored->runId : runIdFor(vendorId, month.key);
+        run.id = dao.upsertPayrollRun(PayrollRunMapper::toCompanion(run));
+        QSet<QString> written;
+        for (PaySlip& slip : slips) {
+            slip.runId = run.runId;
+            slip.id = dao.upsertPaySlip(PaySlipMapper::toCompanion(slip));
+            written.insert(slip.slipId);
+        }
+        // The earlier calculation's slips of members no longer paid, or stored under other ids.
+        for (const PaySlipRow& row : dao.getPaySlipsByRun(vendorId, run.runId)) {
+            if (written.contains(row.slipId)) continue;
+            PaySlip gone = PaySlipRowMapper::toModel(row);
+            gone.isDeleted = true;
+            gone.isSynced = false;
+            gone.lastModifiedAt = now;
+            gone.lastModifiedBy = userId;
+            PaySlipsCompanion write = PaySlipMapper::toCompanion(gone);
+            write.id = gone.id;
+            dao.upsertPaySlip(write);
+        }
+        conn.afterCommit([session = m_session] { session.nudgePeers(); });
+    });
+    return run;
+}
+
+PayrollRun PayrollService::finalizeRun(const QString& runId) {
+    staff_rights::require(m_session, kRun);
+    const auto db = m_session.database();
+    const QString vendorId = m_session.vendorId();
+    Database& conn = db->connection();
+    return conn.transaction([&] {
+        const auto run = liveRun(*db, vendorId, runId);
+        if (!run) throw AppException(kRunNotFound + runId);
+        if (run->status != kDraft) return *run;
+        const QDateTime now = m_session.now();
+        PayrollRun finalized = run->copyWith(kFinalized, now, {.finalizedAt = now, .finalizedBy = m_session.userId()});
+        PayrollRunsCompanion write = PayrollRunMapper::toCompanion(finalized);
+        write.id = finalized.id;
+        db->payrollDao().upsertPayrollRun(write);
+        conn.afterCommit([session = m_session] { session.nudgePeers(); });
+        return finalized;
+    });
+}
+
+PayrollRun PayrollService::markDisbursed(const QString& runId) {
+    staff_rights::require(m_session, kDisburse);
+    const auto db = m_session.database();
+    const QString vendorId = m_session.vendorId();
+    Database& conn = db->connection();
+    PayrollDao& dao = db->payrollDao();
+    return conn.transaction([&] {
+        const auto run = liveRun(*db, vendorId, runId);
+        if (!run) throw AppException(kRunNotFound + runId);
+        if (run->status != kFinalized) throw AppException(kOnlyFinalized);
+        const QDateTime now = m_session.now();
+        const PayrollRun disbursed =
+            run->copyWith(kDisbursed, now, {.disbursedAt = now, .disbursedBy = m_session.userId()});
+        PayrollRunsCompanion runWrite = PayrollRunMapper::toCompanion(disbursed);
+        runWrite.id = disbursed.id;
+        dao.upsertPayrollRun(runWrite);
+        for (PaySlip& slip : toSlips(dao.getPaySlipsByRun(vendorId, runId))) {
+            slip.paymentStatus = QStringLiteral("paid");
+            slip.paidDate = now;
+            slip.lastModifiedAt = now;
+            slip.isSynced = false;
+            PaySlipsCompanion write = PaySlipMapper::toCompanion(slip);
+            write.id = slip.id;
+            dao.upsertPaySlip(write);
+            const Money recovery = Money::of(slip.advanceRecovery);
+            if (recovery > Money()) recoverAdvances(*db, vendorId, slip.staffId, recovery, now);
+        }
+        // Both run once the outermost transaction has committed, the posting on the bridge's lane.
+        m_bridge.postLater([disbursed](JournalBridgeService& bridge) { return bridge.bridgePayrollRun(disbursed); });
+        conn.afterCommit([session = m_session] { session.nudgePeers(); });
+        return disbursed;
+    });
 }

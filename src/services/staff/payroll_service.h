@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -7,17 +8,33 @@
 #include "models/pay_slip.h"
 #include "models/payroll_run.h"
 #include "models/salary_structure.h"
+#include "models/staff.h"
 #include "services/books/books_session.h"
 
-// The payroll of the shop: the salary structures and the look-ups of runs, slips and structures
-// that the staff and payroll screens read. Every look-up is of the signed-in user's shop and leaves
-// deleted records out.
+class JournalBridgeService;
+
+// The payroll of the shop: the salary structures, the look-ups of runs, slips and structures that
+// the staff and payroll screens read, and a month's run from calculation through finalizing to
+// disbursal. Every look-up is of the signed-in user's shop and leaves deleted records out.
+//
+// A month has one run, "<vendor>-PR-<yyyy-MM>", and a member one slip in it,
+// "<vendor>-PS-<staffId>-<yyyy-MM>", so that terminals calculating the same month apart write the
+// same records and the sync keeps the latest; a run stored earlier under another id is still the
+// month's run and keeps its id. Each step reads the run's status inside its own transaction.
 //
 // Blocking (database); every operation fails with the database service's not-initialized message
 // when no vendor database is open.
 class PayrollService {
 public:
-    explicit PayrollService(BooksSession session);
+    static inline const QString kRun = QStringLiteral("payroll_run");
+    static inline const QString kDisburse = QStringLiteral("payroll_disburse");
+    static inline const QString kRunNotFound = QStringLiteral("Payroll run not found: ");
+    static inline const QString kOnlyFinalized = QStringLiteral("Only a finalized payroll run can be disbursed.");
+
+    PayrollService(BooksSession session, JournalBridgeService& bridge);
+
+    static QString runIdFor(const QString& vendorId, const QString& payMonth);
+    static QString slipIdFor(const QString& vendorId, const QString& staffId, const QString& payMonth);
 
     // Needs "staff_manage". Stores the structure as given but unsynced, over the stored one of the
     // same structure id when there is one; gives the copy stored.
@@ -31,6 +48,27 @@ public:
     // The structure with the latest effective date, a future one included.
     std::optional<SalaryStructure> getActiveStructure(const QString& staffId);
 
+    // The days each member is paid for in the month "yyyy-MM", by staff id: their live attendance
+    // (read once for all of them) and approved paid leave, within their structure's working days
+    // (26 without a structure). A text that is not a month is refused with ValidationException.
+    QHash<QString, double> calculatePresentDaysMap(const QString& payMonth, const std::vector<Staff>& staff);
+
+    // Needs "payroll_run". Calculates the month's draft run with one slip per member who has a
+    // structure, paid for the days of `presentDays` (0 when a member is missing from it), and stores
+    // it in one transaction: the month's run is written again, its slips replaced (a live slip not
+    // written again is marked deleted). A finalized or disbursed month is refused with "Payroll for
+    // <yyyy-MM> is already finalized." (or "… disbursed.") and nothing is written.
+    PayrollRun calculatePayrollRun(const QString& payMonth, const QHash<QString, double>& presentDays,
+                                   const std::vector<Staff>& staff);
+    // Needs "payroll_run". A draft becomes finalized; any other run comes back unchanged, unwritten.
+    PayrollRun finalizeRun(const QString& runId);
+    // Needs "payroll_disburse". A finalized run becomes disbursed in one transaction with its slips
+    // paid and each slip's advance recovery taken from the member's active advances, oldest first;
+    // the wages are posted to the journal after the commit. Any other run is refused with
+    // kOnlyFinalized.
+    PayrollRun markDisbursed(const QString& runId);
+
 private:
     BooksSession m_session;
+    JournalBridgeService& m_bridge;
 };

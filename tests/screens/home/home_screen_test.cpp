@@ -26,6 +26,7 @@
 #include "screens/home/user_panel.h"
 #include "screens/invoices/invoices_screen.h"
 #include "screens/shell/placeholder_screen.h"
+#include "screens/staff/payroll_run_screen.h"
 #include "services/session/database_service.h"
 #include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
@@ -507,6 +508,16 @@ TEST_F(HomeScreenTest, TheJournalPageIsTheJournalWithoutABackArrow) {
     ASSERT_NE(journal, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return !journal->isLoading(); }));
     EXPECT_FALSE(journal->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible());
+}
+
+TEST_F(HomeScreenTest, ThePayrollPageIsThePayrollRunWithoutABackArrow) {
+    openHomeAsAdmin();
+    context().navigationIndex().set(10);
+    ASSERT_EQ(page(), 10);
+    auto* payroll = qobject_cast<PayrollRunScreen*>(home()->page(10));
+    ASSERT_NE(payroll, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !payroll->isLoading(); }));
+    EXPECT_TRUE(payroll->backButton()->isHidden());
 }
 
 TEST_F(HomeScreenTest, TheSalesPageIsTheSalesListWhichReloadsWhenTheCounterRises) {

@@ -8,8 +8,8 @@
 
 #include "database/daos/payroll_dao.h"
 #include "database/mappers/pay_slip_mapper.h"
-#include "screens/shell/placeholder_screen.h"
 #include "screens/staff/add_edit_staff_screen.h"
+#include "screens/staff/pay_slip_screen.h"
 #include "screens/staff/staff_detail_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
 
@@ -158,7 +158,7 @@ TEST_F(AddEditStaffScreenTest, TheDetailOffersEditingOnlyToStaffManageAndBankDet
     EXPECT_EQ(router->currentScreen(), d);
 }
 
-TEST_F(AddEditStaffScreenTest, PayHistoryShowsTheStoredSlipsLatestFirstAndASlipOpensItsStandIn) {
+TEST_F(AddEditStaffScreenTest, PayHistoryShowsTheStoredSlipsLatestFirstAndASlipOpensItsPaySlip) {
     const Staff s = member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"));
     for (const auto& [month, status] : {std::pair{"2025-01", "paid"}, std::pair{"2025-02", "pending"}}) {
         PaySlip p(kNow);
@@ -180,9 +180,10 @@ TEST_F(AddEditStaffScreenTest, PayHistoryShowsTheStoredSlipsLatestFirstAndASlipO
     EXPECT_EQ(d->slipText(0, QStringLiteral("net")), QStringLiteral("₹18,250.50"));
     EXPECT_EQ(d->slipText(1, QStringLiteral("status")), QStringLiteral("PAID"));
     d->openSlip(0);
-    auto* standIn = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->screenName(), QStringLiteral("PaySlipScreen"));
+    auto* slip = qobject_cast<PaySlipScreen*>(router->currentScreen());
+    ASSERT_NE(slip, nullptr);
+    EXPECT_EQ(slip->slip().slipId, QStringLiteral("V1-PS-S1-2025-02"));
+    EXPECT_EQ(slip->titleText(), QStringLiteral("Pay Slip — 2025-02"));
 }
 
 } // namespace

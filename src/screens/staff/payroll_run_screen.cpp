@@ -1,0 +1,301 @@
+#include "screens/staff/payroll_run_screen.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/staff_services.h"
+#include "screens/staff/pay_slip_screen.h"
+#include "services/session/auth_service.h"
+#include "services/staff/payroll_service.h"
+#include "services/staff/staff_service.h"
+#include "utils/app_exception.h"
+#include "utils/clock.h"
+#include "widgets/card_list_pages.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+using Loaded = std::pair<std::optional<PayrollRun>, std::vector<PaySlip>>;
+
+QDate firstOf(const QDate& day) { return QDate(day.year(), day.month(), 1); }
+
+} // namespace
+
+struct PayrollRunScreen::Calculated {
+    PayrollRun run;
+    std::vector<PaySlip> slips;
+    int staffRead = 0;
+};
+
+PayrollRunScreen::PayrollRunScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_month(firstOf(context.clock().now().date())) {
+    setObjectName(QStringLiteral("PayrollRunScreen"));
+    m_confirm = [](QWidget* parent, const ConfirmationDialog::Options& options) {
+        return ConfirmationDialog::show(parent, options);
+    };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    buildTitleBar(outer);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(12, 8, 12, 8);
+    buildMonthBar(inner);
+    buildSummary(inner);
+    buildActions(inner);
+    buildBody(inner);
+    outer->addLayout(inner, 1);
+    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reload, &QShortcut::activated, this, &PayrollRunScreen::load);
+    refreshMonth();
+    refreshActions();
+    load();
+}
+
+QString PayrollRunScreen::monthKey() const { return m_month.toString(QStringLiteral("yyyy-MM")); }
+
+QString PayrollRunScreen::monthTitle() const {
+    return QLocale(QLocale::English).toString(m_month, QStringLiteral("MMMM yyyy"));
+}
+
+QString PayrollRunScreen::screenMoney(double value) {
+    return QStringLiteral("₹") + QLocale(QStringLiteral("en_IN")).toString(value, 'f', 0);
+}
+
+bool PayrollRunScreen::wide() const { return window()->width() >= 1000; }
+
+void PayrollRunScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWidget* w = window(); w != m_watchedWindow) {
+        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = w;
+        w->installEventFilter(this);
+    }
+    AppRouter* router = AppRouter::of(this);
+    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
+    refreshBody();
+}
+
+bool PayrollRunScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize && wide() != m_shownWide) refreshBody();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- the month ----
+
+void PayrollRunScreen::selectMonth(const QDate& day) {
+    const QDate current = firstOf(m_context.clock().now().date());
+    const QDate wanted = firstOf(day);
+    m_month = wanted > current ? current : wanted;
+    refreshMonth();
+    load();
+}
+
+void PayrollRunScreen::previousMonth() { selectMonth(m_month.addMonths(-1)); }
+
+void PayrollRunScreen::nextMonth() {
+    if (m_next->isEnabled()) selectMonth(m_month.addMonths(1));
+}
+
+void PayrollRunScreen::refreshMonth() {
+    m_subtitle->setText(monthTitle());
+    m_monthButton->setText(QStringLiteral("📅  ") + monthTitle());
+    m_next->setEnabled(m_month < firstOf(m_context.clock().now().date()));
+}
+
+void PayrollRunScreen::pickMonth() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Select Month"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setMinimumDate(QDate(2020, 1, 1));
+    calendar->setMaximumDate(m_context.clock().now().date());
+    calendar->setSelectedDate(m_month);
+    calendar->setStyleSheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: #283593; }"));
+    column->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    column->addWidget(buttons);
+    if (dialog.exec() == QDialog::Accepted) selectMonth(calendar->selectedDate());
+}
+
+void PayrollRunScreen::load() {
+    m_loading = true;
+    m_loadError.clear();
+    refreshBody();
+    PayrollService* payroll = &m_context.staff().payroll();
+    const int generation = ++m_generation;
+    runAsync(
+        this,
+        [payroll, key = monthKey()] {
+            Loaded out{payroll->getPayrollRunByMonth(key), {}};
+            if (out.first) out.second = payroll->getPaySlipsByRun(out.first->runId);
+            return out;
+        },
+        [this, generation](AsyncResult<Loaded> result) {
+            if (generation != m_generation) return;
+            m_loading = false;
+            if (result.ok()) {
+                m_run = std::move(result.value->first);
+                m_slips = std::move(result.value->second);
+            } else {
+                m_loadError = result.message();
+            }
+            refreshSummary();
+            refreshActions();
+            refreshBody();
+            Q_EMIT settled();
+        });
+}
+
+// ---- the steps ----
+
+bool PayrollRunScreen::ask(const QString& title, const QString& message) {
+    ConfirmationDialog::Options o;
+    o.title = title;
+    o.message = message;
+    o.confirmLabel = QStringLiteral("Confirm");
+    o.cancelLabel = QStringLiteral("Cancel");
+    o.variant = ConfirmDialogVariant::info;
+    return m_confirm(this, o);
+}
+
+void PayrollRunScreen::calculate() {
+    if (m_calculating || m_busy) return;
+    if (!ask(QStringLiteral("Run Payroll for ") + monthTitle() + u'?',
+             QStringLiteral("This will calculate salaries for all active staff. Attendance is fetched from records.")))
+        return;
+    m_calculating = true;
+    refreshActions();
+    PayrollService* payroll = &m_context.staff().payroll();
+    StaffService* staff = &m_context.staff().staff();
+    const QString key = monthKey();
+    runAsync(
+        this,
+        [payroll, staff, key] {
+            const std::vector<Staff> active = staff->getActiveStaff();
+            if (active.empty()) throw AppException(kNoStaff);
+            Calculated out{payroll->calculatePayrollRun(key, payroll->calculatePresentDaysMap(key, active), active), {},
+                           int(active.size())};
+            out.slips = payroll->getPaySlipsByRun(out.run.runId);
+            return out;
+        },
+        [this, key](AsyncResult<Calculated> result) {
+            m_calculating = false;
+            if (!result.ok()) {
+                const QString message = result.message();
+                SnackBar::showError(this, message == kNoStaff ? message : QStringLiteral("Calculation failed: ") + message);
+            } else if (key == monthKey()) {
+                ++m_generation; // a load of the month started meanwhile would show the older state
+                m_loading = false;
+                m_loadError.clear();
+                m_run = std::move(result.value->run);
+                m_slips = std::move(result.value->slips);
+                refreshSummary();
+                refreshBody();
+            }
+            refreshActions();
+            if (result.ok()) {
+                SnackBar::showSuccess(this, QStringLiteral("Payroll calculated for %1 staff ✓").arg(result.value->staffRead));
+                if (key == monthKey()) warnZeroAttendance();
+            }
+            Q_EMIT settled();
+        });
+}
+
+void PayrollRunScreen::finalize() {
+    if (!m_run || m_busy || m_calculating) return;
+    if (!ask(QStringLiteral("Finalize Payroll?"), QStringLiteral("Pay slips will be locked. This cannot be undone.")))
+        return;
+    m_busy = true;
+    refreshActions();
+    PayrollService* payroll = &m_context.staff().payroll();
+    runAsync(this, [payroll, id = m_run->runId] { return payroll->finalizeRun(id); },
+             [this](AsyncResult<PayrollRun> result) {
+                 m_busy = false;
+                 if (result.ok()) {
+                     if (m_run && m_run->runId == result.value->runId) m_run = std::move(*result.value);
+                     refreshSummary();
+                     SnackBar::showSuccess(this, QStringLiteral("Payroll finalized ✓"));
+                 } else {
+                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                 }
+                 refreshActions();
+                 Q_EMIT settled();
+             });
+}
+
+void PayrollRunScreen::disburse() {
+    if (!m_run || m_busy || m_calculating) return;
+    if (!ask(QStringLiteral("Mark as Disbursed?"),
+             QStringLiteral("All pay slips will be marked PAID and journal entries created for wage disbursement.")))
+        return;
+    m_busy = true;
+    refreshActions();
+    PayrollService* payroll = &m_context.staff().payroll();
+    runAsync(
+        this,
+        [payroll, id = m_run->runId] {
+            PayrollRun run = payroll->markDisbursed(id);
+            return Loaded{run, payroll->getPaySlipsByRun(id)};
+        },
+        [this](AsyncResult<Loaded> result) {
+            m_busy = false;
+            if (result.ok()) {
+                if (m_run && m_run->runId == result.value->first->runId) {
+                    m_run = std::move(result.value->first);
+                    m_slips = std::move(result.value->second);
+                }
+                refreshSummary();
+                refreshBody();
+                SnackBar::showSuccess(this, QStringLiteral("Wages disbursed ✓"));
+            } else {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+            }
+            refreshActions();
+            Q_EMIT settled();
+        });
+}
+
+void PayrollRunScreen::openSlip(int index) {
+    if (index < 0 || index >= int(m_slips.size())) return;
+    if (AppRouter* router = AppRouter::of(this)) router->pushScreen(new PaySlipScreen(m_slips[std::size_t(index)]));
+}
+
+// ---- what tests read ----
+
+QString PayrollRunScreen::bodyState() const {
+    switch (m_body->currentIndex()) {
+    case CardListPages::loading: return QStringLiteral("loading");
+    case CardListPages::list: return QStringLiteral("cards");
+    case CardListPages::empty: return QStringLiteral("empty");
+    case CardListPages::failed: return QStringLiteral("error");
+    default: return QStringLiteral("table");
+    }
+}
+
+QString PayrollRunScreen::errorText() const { return m_error->text(); }
+
+QStringList PayrollRunScreen::actionTexts() const {
+    QStringList out;
+    for (const QPushButton* b : {m_calculate, m_finalize, m_disburse})
+        if (!b->isHidden()) out << b->text();
+    return out;
+}
+
+QPushButton* PayrollRunScreen::actionButton(const QString& text) const {
+    for (QPushButton* b : {m_calculate, m_finalize, m_disburse})
+        if (!b->isHidden() && b->text() == text) return b;
+    return nullptr;
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/pay_slip.h"
+#include "models/payroll_run.h"
+#include "services/documents/workbook.h"
+#include "widgets/confirmation_dialog.h"
+
+class AppContext;
+class QDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QVBoxLayout;
+
+// The month's payroll: a month up to the current one, its run's totals and status, its slips as a
+// table in a window from 1000 px wide and as cards below, and the steps by status and key: calculate
+// (no run or a draft, "payroll_run"), finalize (a draft, "payroll_run"), mark disbursed (a
+// finalized run, "payroll_disburse"). One step runs at a time; each asks first. After a calculation
+// the members paid for no day are listed. The slips export as a workbook and as a PDF register; a
+// slip opens its pay slip.
+class PayrollRunScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Asks before a step; true to go on.
+    using Confirm = std::function<bool(QWidget* parent, const ConfirmationDialog::Options& options)>;
+
+    static inline const QString kNoStaff = QStringLiteral("No active staff found");
+
+    explicit PayrollRunScreen(AppContext& context, QWidget* parent = nullptr);
+
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+
+    // The month shown, as its first day.
+    QDate selectedMonth() const { return m_month; }
+    QString monthKey() const;
+    QString monthTitle() const; // "March 2025"
+    // Shows the month of `day`, up to the current one, and loads it.
+    void selectMonth(const QDate& day);
+    void previousMonth();
+    void nextMonth();
+    void load();
+
+    void calculate();
+    void finalize();
+    void disburse();
+    void openSlip(int index);
+    void exportExcel();
+    void exportPdf();
+
+    bool isLoading() const { return m_loading; }
+    bool isCalculating() const { return m_calculating; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<PayrollRun>& run() const { return m_run; }
+    const std::vector<PaySlip>& slips() const { return m_slips; }
+
+    // "loading", "cards", "empty", "error" or "table".
+    QString bodyState() const;
+    QString errorText() const;
+    // The texts of the step buttons on show in the action row, in order.
+    QStringList actionTexts() const;
+    QPushButton* actionButton(const QString& text) const;
+    QPushButton* emptyCalculateButton() const { return m_emptyCalculate; }
+    QPushButton* backButton() const { return m_back; }
+    QPushButton* previousButton() const { return m_previous; }
+    QPushButton* nextButton() const { return m_next; }
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    bool hasSummary() const;
+    // A summary cell by its caption ("Gross Pay", "Deductions", "Net Pay", "Staff") or "status".
+    QString summaryText(const QString& cell) const;
+    QString tableText(int row, int column) const;
+    int cardCount() const { return int(m_cardWidgets.size()); }
+    // A card's label: "position", "name", "meta", "status", "Present", "LOP", "Gross", "Deductions",
+    // "Net Pay".
+    QString cardText(int index, const QString& part) const;
+    // The warning of members paid for no day, while it is open.
+    QDialog* zeroAttendanceDialog() const { return m_zeroDialog; }
+
+    // The exports as handed to the export helper.
+    QString excelTitle() const;
+    std::vector<WorkbookRow> excelRows() const;
+    QString excelSummary() const;
+    QString pdfTitle() const;
+    QString pdfSubtitle() const;
+    std::vector<QStringList> pdfRows() const;
+    QString pdfFooter() const;
+
+    // "₹1,23,457": the screen's whole rupees.
+    static QString screenMoney(double value);
+
+Q_SIGNALS:
+    // A load or a step has ended (tests wait on it).
+    void settled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Calculated;
+
+    void buildTitleBar(QVBoxLayout* outer);
+    void buildMonthBar(QVBoxLayout* outer);
+    void buildSummary(QVBoxLayout* outer);
+    void buildActions(QVBoxLayout* outer);
+    void buildBody(QVBoxLayout* outer);
+    void refreshMonth();
+    void refreshSummary();
+    void refreshActions();
+    void refreshBody();
+    void fillTable();
+    void fillCards();
+    void pickMonth();
+    void warnZeroAttendance();
+    bool ask(const QString& title, const QString& message);
+    bool wide() const;
+
+    AppContext& m_context;
+    Confirm m_confirm;
+    QDate m_month;
+    std::optional<PayrollRun> m_run;
+    std::vector<PaySlip> m_slips;
+    QString m_loadError;
+    bool m_loading = false;
+    bool m_calculating = false;
+    bool m_busy = false;
+    int m_generation = 0;
+    bool m_shownWide = false;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QDialog> m_zeroDialog;
+
+    QPushButton* m_back = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_monthButton = nullptr;
+    QPushButton* m_next = nullptr;
+    QFrame* m_summary = nullptr;
+    QLabel* m_statusChip = nullptr;
+    QWidget* m_actionRow = nullptr;
+    QPushButton* m_calculate = nullptr;
+    QPushButton* m_finalize = nullptr;
+    QPushButton* m_disburse = nullptr;
+    QPushButton* m_emptyCalculate = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QLabel* m_error = nullptr;
+    QTableWidget* m_table = nullptr;
+    std::vector<QWidget*> m_cardWidgets;
+};

@@ -1,0 +1,454 @@
+// The payroll run screen's parts: the title and month bars, the summary, the step buttons, the
+// table and the cards, the zero-attendance warning and the export tables.
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "providers/app_context.h"
+#include "screens/staff/payroll_run_screen.h"
+#include "screens/staff/staff_texts.h"
+#include "services/session/auth_service.h"
+#include "services/staff/payroll_service.h"
+#include "widgets/card_list_pages.h"
+#include "widgets/card_tap.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/export_helper.h"
+
+using staff_texts::label;
+
+namespace {
+
+constexpr int kTablePage = 4;
+const QColor kIndigo(0x28, 0x35, 0x93);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+
+QString days(double value) { return QString::number(value, 'f', 1); }
+
+QPushButton* stepButton(const QString& text, const QString& glyph, const QColor& colour, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setIcon(glyphIcon(glyph, Qt::white));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px 16px; "
+                                    "font-weight: 700; } QPushButton:disabled { background: #BDBDBD; }")
+                         .arg(colour.name()));
+    return b;
+}
+
+QColor statusColour(const QString& status, const QColor& otherwise) {
+    return status == QLatin1String("paid") ? kGreen : otherwise;
+}
+
+} // namespace
+
+void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("payrollTitleBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#payrollTitleBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                      "stop:0 #1A237E, stop:1 #3949AB); } QFrame#payrollTitleBar QLabel { color: white; }"));
+    auto* row = new QHBoxLayout(bar);
+    m_back = staff_texts::backButton(this);
+    m_back->hide();
+    row->addWidget(m_back);
+    auto* words = new QVBoxLayout;
+    QLabel* title = staff_texts::pageTitle(QStringLiteral("Payroll Processing"), bar);
+    words->addWidget(title);
+    m_subtitle = label(QString(), bar, "monthSubtitle");
+    words->addWidget(m_subtitle);
+    row->addLayout(words, 1);
+    m_excel = new QPushButton(QStringLiteral("Export Excel"), bar);
+    m_excel->setIcon(glyphIcon(QStringLiteral("▦"), Qt::white));
+    m_pdf = new QPushButton(QStringLiteral("Export PDF"), bar);
+    m_pdf->setIcon(glyphIcon(QStringLiteral("⎙"), Qt::white));
+    for (QPushButton* b : {m_excel, m_pdf}) {
+        b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
+                                        "white; border-radius: 6px; padding: 4px 10px; } QPushButton:disabled { "
+                                        "color: #9FA8DA; border-color: #9FA8DA; }"));
+        b->setEnabled(false);
+        row->addWidget(b);
+    }
+    connect(m_excel, &QPushButton::clicked, this, &PayrollRunScreen::exportExcel);
+    connect(m_pdf, &QPushButton::clicked, this, &PayrollRunScreen::exportPdf);
+    outer->addWidget(bar);
+}
+
+void PayrollRunScreen::buildMonthBar(QVBoxLayout* outer) {
+    auto* row = new QHBoxLayout;
+    m_previous = new QPushButton(QStringLiteral("‹"), this);
+    m_previous->setToolTip(QStringLiteral("Previous month"));
+    m_monthButton = new QPushButton(this);
+    m_monthButton->setObjectName(QStringLiteral("monthButton"));
+    m_monthButton->setFlat(true);
+    m_monthButton->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #283593;"));
+    m_next = new QPushButton(QStringLiteral("›"), this);
+    m_next->setToolTip(QStringLiteral("Next month"));
+    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
+    reload->setToolTip(QStringLiteral("Reload (F5)"));
+    row->addWidget(m_previous);
+    row->addStretch(1);
+    row->addWidget(m_monthButton);
+    row->addStretch(1);
+    row->addWidget(m_next);
+    row->addWidget(reload);
+    connect(m_previous, &QPushButton::clicked, this, &PayrollRunScreen::previousMonth);
+    connect(m_next, &QPushButton::clicked, this, &PayrollRunScreen::nextMonth);
+    connect(m_monthButton, &QPushButton::clicked, this, &PayrollRunScreen::pickMonth);
+    connect(reload, &QPushButton::clicked, this, &PayrollRunScreen::load);
+    outer->addLayout(row);
+}
+
+void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
+    m_summary = new QFrame(this);
+    m_summary->setObjectName(QStringLiteral("payrollSummary"));
+    m_summary->setStyleSheet(QStringLiteral("QFrame#payrollSummary { background: white; border: 1px solid #E0E0E0; "
+                                            "border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(m_summary);
+    auto* head = new QHBoxLayout;
+    QLabel* title = label(QStringLiteral("Payroll Summary"), m_summary);
+    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    head->addWidget(title, 1);
+    m_statusChip = label(QString(), m_summary, "summary:status");
+    head->addWidget(m_statusChip);
+    column->addLayout(head);
+    auto* cells = new QHBoxLayout;
+    for (const char* caption : {"Gross Pay", "Deductions", "Net Pay", "Staff"}) {
+        auto* cell = new QVBoxLayout;
+        QLabel* value = label(QString(), m_summary);
+        value->setObjectName(QStringLiteral("summary:") + QString::fromLatin1(caption));
+        value->setStyleSheet(qstrcmp(caption, "Net Pay") == 0 ? QStringLiteral("font-weight: 800; color: #00C853;")
+                                                              : QStringLiteral("font-weight: 800;"));
+        cell->addWidget(value);
+        cell->addWidget(label(QString::fromLatin1(caption), m_summary));
+        cells->addLayout(cell, 1);
+    }
+    column->addLayout(cells);
+    m_summary->hide();
+    outer->addWidget(m_summary);
+}
+
+void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_actionRow = new QWidget(scroll);
+    auto* row = new QHBoxLayout(m_actionRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_calculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), kIndigo, m_actionRow);
+    m_finalize = stepButton(QStringLiteral("Finalize"), QStringLiteral("🔒"), QColor(0x15, 0x65, 0xC0), m_actionRow);
+    m_disburse = stepButton(QStringLiteral("Mark Disbursed"), QStringLiteral("➤"), kGreen, m_actionRow);
+    for (QPushButton* b : {m_calculate, m_finalize, m_disburse}) {
+        b->hide();
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    connect(m_calculate, &QPushButton::clicked, this, &PayrollRunScreen::calculate);
+    connect(m_finalize, &QPushButton::clicked, this, &PayrollRunScreen::finalize);
+    connect(m_disburse, &QPushButton::clicked, this, &PayrollRunScreen::disburse);
+    scroll->setWidget(m_actionRow);
+    scroll->setFixedHeight(m_calculate->sizeHint().height() + 8);
+    outer->addWidget(scroll);
+}
+
+void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
+    const CardListPages pages = CardListPages::make(this, kIndigo, true);
+    m_body = pages.stack;
+    m_cards = pages.cards;
+    m_error = pages.error;
+    m_error->setObjectName(QStringLiteral("errorText"));
+    connect(pages.retry, &QPushButton::clicked, this, &PayrollRunScreen::load);
+    QWidget* empty = pages.emptyColumn->parentWidget();
+    pages.emptyColumn->addWidget(label(QStringLiteral("👛"), empty), 0, Qt::AlignHCenter);
+    QLabel* headline = label(QStringLiteral("No Payroll for this Month"), empty, "emptyText");
+    headline->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    pages.emptyColumn->addWidget(headline, 0, Qt::AlignHCenter);
+    pages.emptyColumn->addWidget(label(QStringLiteral("Click \"Calculate Payroll\" to process salaries"), empty), 0,
+                                 Qt::AlignHCenter);
+    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), kIndigo, empty);
+    m_emptyCalculate->setObjectName(QStringLiteral("emptyCalculate"));
+    m_emptyCalculate->hide();
+    connect(m_emptyCalculate, &QPushButton::clicked, this, &PayrollRunScreen::calculate);
+    pages.emptyColumn->addWidget(m_emptyCalculate, 0, Qt::AlignHCenter);
+    pages.emptyColumn->addStretch(1);
+
+    m_table = new QTableWidget(0, 9, m_body);
+    m_table->setHorizontalHeaderLabels({"Code", "Name", "Designation", "Present", "LOP", "Gross", "Deductions",
+                                        "Net Pay", "Status"});
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { openSlip(row); });
+    connect(m_table, &QTableWidget::cellActivated, this, [this](int row, int) { openSlip(row); });
+    m_body->insertWidget(kTablePage, m_table);
+    outer->addWidget(m_body, 1);
+}
+
+// ---- refreshing what shows ----
+
+void PayrollRunScreen::refreshSummary() {
+    m_summary->setVisible(m_run.has_value());
+    const bool any = !m_slips.empty();
+    m_excel->setEnabled(any);
+    m_pdf->setEnabled(any);
+    if (!m_run) return;
+    const auto set = [this](const char* caption, const QString& text) {
+        if (auto* l = m_summary->findChild<QLabel*>(QStringLiteral("summary:") + QString::fromLatin1(caption)))
+            l->setText(text);
+    };
+    set("Gross Pay", screenMoney(m_run->totalGrossEarnings));
+    set("Deductions", screenMoney(m_run->totalDeductions));
+    set("Net Pay", screenMoney(m_run->totalNetPay));
+    set("Staff", QString::number(m_run->staffCount));
+    struct Chip {
+        const char* status;
+        const char* text;
+        const char* glyph;
+        QColor colour;
+    };
+    static const Chip chips[] = {{"draft", "Draft", "✎", QColor(0xE6, 0x4A, 0x19)},
+                                 {"finalized", "Finalized", "🔒", QColor(0x15, 0x65, 0xC0)},
+                                 {"disbursed", "Disbursed", "✓", kGreen}};
+    Chip chip{"", "Not Calculated", "⌛", QColor(0x54, 0x6E, 0x7A)};
+    for (const Chip& c : chips)
+        if (m_run->status == QLatin1String(c.status)) chip = c;
+    m_statusChip->setText(QString::fromUtf8(chip.glyph) + u' ' + QString::fromLatin1(chip.text));
+    m_statusChip->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px; "
+                                               "font-weight: 700;")
+                                    .arg(chip.colour.name()));
+}
+
+void PayrollRunScreen::refreshActions() {
+    AuthService& auth = m_context.auth();
+    const bool runs = auth.hasPermission(PayrollService::kRun);
+    const bool pays = auth.hasPermission(PayrollService::kDisburse);
+    const QString status = m_run ? m_run->status : QString();
+    const bool draft = status == QLatin1String("draft");
+    m_calculate->setVisible(runs && (!m_run || draft));
+    m_finalize->setVisible(runs && draft);
+    m_disburse->setVisible(pays && status == QLatin1String("finalized"));
+    const bool stepping = m_calculating || m_busy;
+    m_calculate->setText(m_calculating ? QStringLiteral("Calculating…") : QStringLiteral("Calculate Payroll"));
+    m_calculate->setIcon(glyphIcon(m_calculating ? QStringLiteral("⌛") : QStringLiteral("∑"), Qt::white));
+    m_calculate->setEnabled(!stepping);
+    m_finalize->setEnabled(!stepping);
+    m_disburse->setEnabled(!stepping);
+    m_emptyCalculate->setVisible(runs);
+    m_emptyCalculate->setEnabled(!stepping);
+}
+
+void PayrollRunScreen::refreshBody() {
+    if (m_loading) {
+        m_body->setCurrentIndex(CardListPages::loading);
+        return;
+    }
+    if (!m_loadError.isEmpty()) {
+        m_error->setText(m_loadError);
+        m_body->setCurrentIndex(CardListPages::failed);
+        return;
+    }
+    if (m_slips.empty()) {
+        m_body->setCurrentIndex(CardListPages::empty);
+        return;
+    }
+    m_shownWide = wide();
+    if (m_shownWide) {
+        fillTable();
+        m_body->setCurrentIndex(kTablePage);
+    } else {
+        fillCards();
+        m_body->setCurrentIndex(CardListPages::list);
+    }
+}
+
+void PayrollRunScreen::fillTable() {
+    m_table->setRowCount(int(m_slips.size()));
+    for (int r = 0; r < int(m_slips.size()); ++r) {
+        const PaySlip& s = m_slips[std::size_t(r)];
+        const QString cells[] = {s.employeeCode, s.staffName, s.designation, days(s.presentDays), days(s.lopDays),
+                                 screenMoney(s.grossEarnings), screenMoney(s.totalDeductions), screenMoney(s.netPay)};
+        for (int c = 0; c < 8; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c >= 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 7) item->setForeground(kGreen);
+            m_table->setItem(r, c, item);
+        }
+        m_table->setItem(r, 8, new QTableWidgetItem(s.paymentStatus.toUpper()));
+        m_table->setCellWidget(r, 8,
+                               staff_texts::badge(s.paymentStatus.toUpper(),
+                                                  statusColour(s.paymentStatus, QColor(0xFF, 0xA0, 0x00)), m_table));
+    }
+}
+
+void PayrollRunScreen::fillCards() {
+    for (QWidget* w : m_cardWidgets) delete w;
+    m_cardWidgets.clear();
+    QWidget* host = m_cards->parentWidget();
+    for (int i = 0; i < int(m_slips.size()); ++i) {
+        const PaySlip& s = m_slips[std::size_t(i)];
+        auto* card = new QFrame(host);
+        card->setObjectName(QStringLiteral("slipCard"));
+        card->setCursor(Qt::PointingHandCursor);
+        card->setStyleSheet(QStringLiteral("QFrame#slipCard { background: white; border: 1px solid #E0E0E0; "
+                                           "border-radius: 10px; }"));
+        auto* column = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        top->addWidget(label(QString::number(i + 1), card, "position"));
+        auto* who = new QVBoxLayout;
+        QLabel* name = label(s.staffName, card, "name");
+        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        who->addWidget(name);
+        who->addWidget(label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "meta"));
+        top->addLayout(who, 1);
+        const QColor other = s.paymentStatus == QLatin1String("on_hold") ? QColor(0xEF, 0x6C, 0x00) : QColor(0x54, 0x6E, 0x7A);
+        top->addWidget(staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, other), card, "status"));
+        top->addWidget(label(QStringLiteral("›"), card));
+        column->addLayout(top);
+        auto* figures = new QHBoxLayout;
+        const std::pair<const char*, QString> values[] = {
+            {"Present", days(s.presentDays) + u'd'},     {"LOP", days(s.lopDays) + u'd'},
+            {"Gross", screenMoney(s.grossEarnings)},     {"Deductions", screenMoney(s.totalDeductions)},
+            {"Net Pay", screenMoney(s.netPay)},
+        };
+        for (const auto& [caption, value] : values) {
+            auto* cell = new QVBoxLayout;
+            QLabel* v = label(value, card, caption);
+            if (qstrcmp(caption, "Net Pay") == 0) v->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            cell->addWidget(v);
+            cell->addWidget(label(QString::fromLatin1(caption), card));
+            figures->addLayout(cell, 1);
+        }
+        column->addLayout(figures);
+        card->installEventFilter(new CardTap(card, [this, i] { openSlip(i); }));
+        m_cards->insertWidget(m_cards->count() - 1, card);
+        m_cardWidgets.push_back(card);
+    }
+}
+
+bool PayrollRunScreen::hasSummary() const { return !m_summary->isHidden(); }
+
+QString PayrollRunScreen::summaryText(const QString& cell) const {
+    const auto* l = m_summary->findChild<QLabel*>(QStringLiteral("summary:") + cell);
+    return l ? l->text() : QString();
+}
+
+QString PayrollRunScreen::tableText(int row, int column) const {
+    const QTableWidgetItem* item = m_table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QString PayrollRunScreen::cardText(int index, const QString& part) const {
+    if (index < 0 || index >= int(m_cardWidgets.size())) return {};
+    const auto* l = m_cardWidgets[std::size_t(index)]->findChild<QLabel*>(part);
+    return l ? l->text() : QString();
+}
+
+// ---- members paid for no day ----
+
+void PayrollRunScreen::warnZeroAttendance() {
+    std::vector<const PaySlip*> none;
+    for (const PaySlip& s : m_slips)
+        if (!(s.presentDays > 0)) none.push_back(&s);
+    if (none.empty()) return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("zeroAttendance"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Zero attendance — ₹0 pay"));
+    auto* column = new QVBoxLayout(dialog);
+    auto* head = new QHBoxLayout;
+    QLabel* sign = label(QStringLiteral("⚠"), dialog);
+    sign->setStyleSheet(QStringLiteral("color: #EF6C00; font-size: 22px;"));
+    head->addWidget(sign);
+    QLabel* title = label(QStringLiteral("Zero attendance — ₹0 pay"), dialog, "zeroTitle");
+    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    QLabel* text = label(QString::number(none.size()) +
+                             QStringLiteral(" staff have no recorded attendance this month, so their net pay is ₹0. If "
+                                            "that's wrong (e.g. non-app staff), mark their attendance and recalculate "
+                                            "before disbursing."),
+                         dialog, "zeroText");
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(200);
+    auto* list = new QWidget(scroll);
+    auto* lines = new QVBoxLayout(list);
+    for (const PaySlip* s : none)
+        lines->addWidget(label(QStringLiteral("•  ") + s->staffName + QStringLiteral("  (") + s->employeeCode + u')', list,
+                               "zeroLine"));
+    scroll->setWidget(list);
+    column->addWidget(scroll);
+    auto* ok = new QPushButton(QStringLiteral("Got it"), dialog);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    column->addWidget(ok, 0, Qt::AlignRight);
+    m_zeroDialog = dialog;
+    dialog->open();
+}
+
+// ---- exports ----
+
+QString PayrollRunScreen::excelTitle() const { return QStringLiteral("Payroll ") + monthTitle(); }
+
+std::vector<WorkbookRow> PayrollRunScreen::excelRows() const {
+    std::vector<WorkbookRow> rows;
+    for (const PaySlip& s : m_slips)
+        rows.push_back({s.employeeCode, s.staffName, s.designation, qint64(s.workingDays), s.presentDays, s.lopDays,
+                        s.grossEarnings, s.totalDeductions, s.netPay, s.paymentStatus});
+    return rows;
+}
+
+QString PayrollRunScreen::excelSummary() const {
+    const auto money = [](double v) { return staff_texts::money(v); };
+    return QStringLiteral("Total Gross: ") + money(m_run ? m_run->totalGrossEarnings : 0) +
+           QStringLiteral("  |  Total Deductions: ") + money(m_run ? m_run->totalDeductions : 0) +
+           QStringLiteral("  |  Total Net Pay: ") + money(m_run ? m_run->totalNetPay : 0);
+}
+
+QString PayrollRunScreen::pdfTitle() const { return QStringLiteral("Payroll Register — ") + monthTitle(); }
+
+QString PayrollRunScreen::pdfSubtitle() const {
+    return QStringLiteral("Status: ") + (m_run ? m_run->status.toUpper() : QStringLiteral("—")) +
+           QStringLiteral("  |  Staff: ") + QString::number(m_slips.size());
+}
+
+std::vector<QStringList> PayrollRunScreen::pdfRows() const {
+    std::vector<QStringList> rows;
+    for (const PaySlip& s : m_slips)
+        rows.push_back({s.employeeCode, s.staffName, s.designation, days(s.presentDays), days(s.lopDays),
+                        staff_texts::money(s.grossEarnings), staff_texts::money(s.totalDeductions),
+                        staff_texts::money(s.netPay), s.paymentStatus.toUpper()});
+    return rows;
+}
+
+QString PayrollRunScreen::pdfFooter() const {
+    return QStringLiteral("Total Gross: ") + staff_texts::money(m_run ? m_run->totalGrossEarnings : 0) +
+           QStringLiteral("  | Total Net Pay: ") + staff_texts::money(m_run ? m_run->totalNetPay : 0) +
+           QStringLiteral("  | Staff Count: ") + QString::number(m_run ? m_run->staffCount : 0);
+}
+
+void PayrollRunScreen::exportExcel() {
+    if (m_slips.empty()) return;
+    ExportHelper::exportExcel(this, m_context, excelTitle(),
+                              {"Code", "Name", "Designation", "Working Days", "Present", "LOP", "Gross", "Deductions",
+                               "Net Pay", "Status"},
+                              excelRows(), excelSummary());
+}
+
+void PayrollRunScreen::exportPdf() {
+    if (m_slips.empty()) return;
+    ExportHelper::exportPdf(this, m_context, pdfTitle(),
+                            {"Code", "Name", "Designation", "Pres.", "LOP", "Gross (₹)", "Deduct (₹)", "Net Pay (₹)",
+                             "Status"},
+                            pdfRows(), {1.2, 2.0, 1.8, 0.8, 0.8, 1.4, 1.4, 1.4, 1.0}, pdfSubtitle(), pdfFooter());
+}

@@ -1,0 +1,319 @@
+// The month's payroll on screen: the steps offered by status and key, one step at a time, the
+// calculation's snack and zero-attendance warning, the table and the cards by window width, a
+// failed load, the month bar and the export tables.
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include "database/daos/misc_dao.h"
+#include "database/daos/payroll_dao.h"
+#include "database/mappers/attendance_record_mapper.h"
+#include "database/mappers/salary_structure_mapper.h"
+#include "providers/books_services.h"
+#include "screens/staff/pay_slip_screen.h"
+#include "screens/staff/payroll_run_screen.h"
+#include "screens/staff/staff_screen_fixture.h"
+#include "screens/staff/staff_texts.h"
+#include "services/books/accounting_service.h"
+#include "services/staff/payroll_service.h"
+
+namespace staff_screens {
+namespace {
+
+const QString kMarch = QStringLiteral("2025-03");
+const QString kRunId = QStringLiteral("V1-PR-2025-03");
+
+class PayrollRunScreenTest : public StaffScreenTest {
+protected:
+    void SetUp() override {
+        StaffScreenTest::SetUp();
+        if (startsOpen()) ctx().books().accounting().seedDefaultAccounts();
+    }
+
+    PayrollService& payroll() { return ctx().staff().payroll(); }
+
+    // A member paid 26,000 a month over 26 days, present on `days` days and half of one more when
+    // `half`.
+    Staff paid(const QString& id, const QString& name, int days, bool half = false, bool withStructure = true) {
+        Staff s = member(id, name);
+        if (withStructure) {
+            SalaryStructure st(kNow);
+            st.structureId = QStringLiteral("SS-") + id;
+            st.vendorId = kVendor;
+            st.staffId = id;
+            st.grossMonthly = 26000;
+            db().payrollDao().upsertSalaryStructure(SalaryStructureMapper::toCompanion(st));
+        }
+        for (int d = 1; d <= days + (half ? 1 : 0); ++d) {
+            const QDateTime day(QDate(2025, 3, d), QTime(0, 0));
+            AttendanceRecord r = AttendanceRecord::create(
+                {.recordId = AttendanceRecord::makeId(kVendor, day, s.effectiveUserId()),
+                 .userId = s.effectiveUserId(),
+                 .vendorId = kVendor,
+                 .date = day,
+                 .status = d > days ? QStringLiteral("HALF_DAY") : QStringLiteral("PRESENT")},
+                kNow);
+            db().miscDao().upsertAttendanceRecord(AttendanceRecordMapper::toCompanion(r));
+        }
+        return s;
+    }
+    // March calculated by the administrator, then moved on to `status`.
+    void storedRun(const QString& status) {
+        const std::vector<Staff> staff = {paid(QStringLiteral("S1"), QStringLiteral("Anil"), 26),
+                                          paid(QStringLiteral("S2"), QStringLiteral("Bina"), 20, true)};
+        payroll().calculatePayrollRun(kMarch, payroll().calculatePresentDaysMap(kMarch, staff), staff);
+        if (status != QLatin1String("draft")) payroll().finalizeRun(kRunId);
+        if (status == QLatin1String("disbursed")) payroll().markDisbursed(kRunId);
+    }
+    PayrollRunScreen* open() {
+        auto* s = push(new PayrollRunScreen(ctx()));
+        s->setConfirm([this](QWidget*, const ConfirmationDialog::Options& o) {
+            asked << o.title;
+            return confirmAnswer;
+        });
+        EXPECT_TRUE(settle(s));
+        return s;
+    }
+    static bool calculated(PayrollRunScreen* s) { return processEventsUntil([&] { return !s->isCalculating(); }); }
+    static bool stepped(PayrollRunScreen* s) { return processEventsUntil([&] { return !s->isBusy(); }); }
+
+    QStringList asked;
+    bool confirmAnswer = true;
+};
+
+TEST_F(PayrollRunScreenTest, TheStepsOnOfferFollowTheRunsStatusAndTheUsersKeys) {
+    struct Case {
+        const char* status; // "" for no run
+        QStringList keys;   // a manager's; empty for the administrator
+        QStringList shown;
+    };
+    const QStringList run{"payroll_view", "payroll_run"};
+    const QStringList disburse{"payroll_view", "payroll_disburse"};
+    const Case cases[] = {
+        {"", run, {"Calculate Payroll"}},
+        {"", disburse, {}},
+        {"draft", run, {"Calculate Payroll", "Finalize"}},
+        {"draft", disburse, {}},
+        {"finalized", run, {}},
+        {"finalized", disburse, {"Mark Disbursed"}},
+        {"disbursed", {}, {}},
+    };
+    QString stored;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.keys.join(u',').toStdString());
+        signInAdmin();
+        if (stored.isEmpty() && *c.status) {
+            storedRun(QString::fromLatin1(c.status));
+            stored = QString::fromLatin1(c.status);
+        } else if (stored == QLatin1String("draft") && QLatin1String(c.status) == QLatin1String("finalized")) {
+            payroll().finalizeRun(kRunId);
+            stored = QStringLiteral("finalized");
+        } else if (stored == QLatin1String("finalized") && QLatin1String(c.status) == QLatin1String("disbursed")) {
+            payroll().markDisbursed(kRunId);
+            stored = QStringLiteral("disbursed");
+        }
+        if (c.keys.isEmpty())
+            signInAdmin();
+        else
+            signIn(QStringLiteral("M"), QStringLiteral("manager"), c.keys);
+        PayrollRunScreen* s = open();
+        EXPECT_EQ(s->actionTexts(), c.shown);
+        EXPECT_EQ(s->hasSummary(), *c.status != '\0');
+        if (!*c.status) {
+            EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
+            EXPECT_EQ(!s->emptyCalculateButton()->isHidden(), c.keys.contains(QStringLiteral("payroll_run")));
+            EXPECT_FALSE(s->excelButton()->isEnabled());
+        }
+        router->maybePop();
+    }
+}
+
+TEST_F(PayrollRunScreenTest, ACalculationCountsTheStaffReadWarnsOfZeroAttendanceAndShowsTheSlips) {
+    paid(QStringLiteral("S1"), QStringLiteral("Anil"), 0);
+    paid(QStringLiteral("S2"), QStringLiteral("Bina"), 0);
+    paid(QStringLiteral("S3"), QStringLiteral("Chitra"), 20, true);
+    paid(QStringLiteral("S4"), QStringLiteral("Dev"), 26, false, false); // no structure
+    PayrollRunScreen* s = open();
+    confirmAnswer = false;
+    s->calculate();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Run Payroll for March 2025?")});
+    EXPECT_FALSE(s->isCalculating());
+    EXPECT_FALSE(payroll().getPayrollRunByMonth(kMarch));
+
+    confirmAnswer = true;
+    s->calculate();
+    ASSERT_TRUE(calculated(s));
+    EXPECT_EQ(snack(), QStringLiteral("Payroll calculated for 4 staff ✓"));
+    EXPECT_EQ(s->summaryText(QStringLiteral("Staff")), QStringLiteral("3"));
+    EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Draft")));
+    ASSERT_EQ(s->bodyState(), QStringLiteral("table"));
+    EXPECT_EQ(s->tableText(0, 1), QStringLiteral("Anil"));
+    EXPECT_EQ(s->tableText(2, 3), QStringLiteral("20.5"));
+    EXPECT_EQ(s->tableText(2, 8), QStringLiteral("PENDING"));
+    EXPECT_EQ(s->tableText(2, 5), QStringLiteral("₹20,500")); // 26,000 × 20.5 / 26
+
+    QDialog* warning = s->zeroAttendanceDialog();
+    ASSERT_NE(warning, nullptr);
+    const QString text = warning->findChild<QLabel*>(QStringLiteral("zeroText"))->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("2 staff have no recorded attendance"))) << text.toStdString();
+    QStringList lines;
+    for (const QLabel* l : warning->findChildren<QLabel*>(QStringLiteral("zeroLine"))) lines << l->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("•  Anil  (EMP-S1)"), QStringLiteral("•  Bina  (EMP-S2)")}));
+
+    // A row opens its pay slip.
+    warning->accept();
+    s->openSlip(2);
+    auto* slip = qobject_cast<PaySlipScreen*>(router->currentScreen());
+    ASSERT_NE(slip, nullptr);
+    EXPECT_EQ(slip->slip().slipId, QStringLiteral("V1-PS-S3-2025-03"));
+}
+
+TEST_F(PayrollRunScreenTest, FinalizingAndDisbursingMoveTheRunOnAndTheirFailuresSaySo) {
+    storedRun(QStringLiteral("draft"));
+    PayrollRunScreen* s = open();
+    // Finalized on another counter meanwhile: the screen still offers a calculation.
+    payroll().finalizeRun(kRunId);
+    s->calculate();
+    ASSERT_TRUE(calculated(s));
+    EXPECT_EQ(snack(), QStringLiteral("Calculation failed: Payroll for 2025-03 is already finalized."));
+    EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Draft")));
+
+    s->finalize();
+    ASSERT_TRUE(stepped(s));
+    EXPECT_EQ(asked.last(), QStringLiteral("Finalize Payroll?"));
+    EXPECT_EQ(snack(), QStringLiteral("Payroll finalized ✓"));
+    EXPECT_EQ(s->run()->status, QStringLiteral("finalized"));
+    EXPECT_EQ(s->actionTexts(), QStringList{QStringLiteral("Mark Disbursed")});
+
+    s->disburse();
+    ASSERT_TRUE(stepped(s));
+    EXPECT_EQ(asked.last(), QStringLiteral("Mark as Disbursed?"));
+    EXPECT_EQ(snack(), QStringLiteral("Wages disbursed ✓"));
+    EXPECT_TRUE(s->actionTexts().isEmpty());
+    EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Disbursed")));
+    EXPECT_EQ(s->tableText(0, 8), QStringLiteral("PAID"));
+    EXPECT_EQ(s->tableText(1, 8), QStringLiteral("PAID"));
+
+    // Disbursed elsewhere while this screen still shows it finalized.
+    router->maybePop();
+    signInAdmin();
+    PayrollRunScreen* again = open();
+    ASSERT_EQ(again->run()->status, QStringLiteral("disbursed"));
+    db().connection().execute(QStringLiteral("UPDATE \"payroll_runs\" SET \"status\" = 'finalized'"), {});
+    again->load();
+    ASSERT_TRUE(settle(again));
+    db().connection().execute(QStringLiteral("UPDATE \"payroll_runs\" SET \"status\" = 'disbursed'"), {});
+    again->disburse();
+    ASSERT_TRUE(stepped(again));
+    EXPECT_EQ(snack(), QStringLiteral("Error: ") + PayrollService::kOnlyFinalized);
+    EXPECT_EQ(again->run()->status, QStringLiteral("finalized"));
+}
+
+TEST_F(PayrollRunScreenTest, OneStepRunsAtATime) {
+    storedRun(QStringLiteral("draft"));
+    PayrollRunScreen* s = open();
+    s->calculate();
+    ASSERT_TRUE(s->isCalculating());
+    EXPECT_EQ(s->actionButton(QStringLiteral("Calculating…")) != nullptr, true);
+    EXPECT_FALSE(s->actionButton(QStringLiteral("Calculating…"))->isEnabled());
+    EXPECT_FALSE(s->actionButton(QStringLiteral("Finalize"))->isEnabled());
+    const int asks = int(asked.size());
+    s->finalize();
+    s->calculate();
+    EXPECT_EQ(int(asked.size()), asks);
+    EXPECT_FALSE(s->isBusy());
+    ASSERT_TRUE(calculated(s));
+    EXPECT_TRUE(s->actionButton(QStringLiteral("Finalize"))->isEnabled());
+    EXPECT_EQ(payroll().getPayrollRunByMonth(kMarch)->status, QStringLiteral("draft"));
+}
+
+TEST_F(PayrollRunScreenTest, SlipsShowAsCardsBelowAThousandPixelsAndAsATableFromIt) {
+    storedRun(QStringLiteral("draft"));
+    PayrollRunScreen* s = open();
+    window->resize(999, 800);
+    ASSERT_TRUE(processEventsUntil([&] { return s->bodyState() == QStringLiteral("cards"); }));
+    ASSERT_EQ(s->cardCount(), 2);
+    EXPECT_EQ(s->cardText(1, QStringLiteral("position")), QStringLiteral("2"));
+    EXPECT_EQ(s->cardText(1, QStringLiteral("meta")), QStringLiteral("EMP-S2  ·  Helper"));
+    EXPECT_EQ(s->cardText(1, QStringLiteral("Present")), QStringLiteral("20.5d"));
+    EXPECT_EQ(s->cardText(1, QStringLiteral("LOP")), QStringLiteral("5.5d"));
+    EXPECT_EQ(s->cardText(0, QStringLiteral("status")), QStringLiteral("PENDING"));
+    window->resize(1000, 800);
+    EXPECT_TRUE(processEventsUntil([&] { return s->bodyState() == QStringLiteral("table"); }));
+}
+
+TEST_F(PayrollRunScreenTest, TheMonthBarStopsAtTheCurrentMonth) {
+    PayrollRunScreen* s = open();
+    EXPECT_EQ(s->monthKey(), kMarch);
+    EXPECT_FALSE(s->nextButton()->isEnabled());
+    EXPECT_TRUE(s->previousButton()->isEnabled());
+    s->previousMonth();
+    ASSERT_TRUE(settle(s));
+    EXPECT_EQ(s->monthTitle(), QStringLiteral("February 2025"));
+    EXPECT_TRUE(s->nextButton()->isEnabled());
+    s->selectMonth(QDate(2024, 12, 31).addMonths(-11));
+    EXPECT_EQ(s->monthKey(), QStringLiteral("2024-01"));
+    s->selectMonth(QDate(2026, 6, 1));
+    EXPECT_EQ(s->monthKey(), kMarch);
+    s->nextMonth();
+    EXPECT_EQ(s->monthKey(), kMarch);
+}
+
+TEST_F(PayrollRunScreenTest, TheExportsCarryTheMonthsSlipsAndTotals) {
+    storedRun(QStringLiteral("draft"));
+    PayrollRunScreen* s = open();
+    EXPECT_TRUE(s->excelButton()->isEnabled());
+    EXPECT_EQ(s->excelTitle(), QStringLiteral("Payroll March 2025"));
+    EXPECT_EQ(s->pdfTitle(), QStringLiteral("Payroll Register — March 2025"));
+    EXPECT_EQ(s->pdfSubtitle(), QStringLiteral("Status: DRAFT  |  Staff: 2"));
+    const auto rows = s->excelRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<QString>(rows[1][1]), QStringLiteral("Bina"));
+    EXPECT_EQ(std::get<qint64>(rows[1][3]), 26);
+    EXPECT_DOUBLE_EQ(std::get<double>(rows[1][4]), 20.5);
+    EXPECT_EQ(std::get<QString>(rows[1][9]), QStringLiteral("pending"));
+    const auto pdf = s->pdfRows();
+    ASSERT_EQ(pdf.size(), 2u);
+    EXPECT_EQ(pdf[1][3], QStringLiteral("20.5"));
+    EXPECT_EQ(pdf[1][5], QStringLiteral("₹20,500.00"));
+    EXPECT_EQ(pdf[1][8], QStringLiteral("PENDING"));
+    const PayrollRun run = *payroll().getPayrollRunByMonth(kMarch);
+    EXPECT_EQ(s->pdfFooter(), QStringLiteral("Total Gross: ₹46,500.00  | Total Net Pay: ") +
+                                  staff_texts::money(run.totalNetPay) + QStringLiteral("  | Staff Count: 2"));
+    EXPECT_EQ(s->excelSummary(), QStringLiteral("Total Gross: ₹46,500.00  |  Total Deductions: ") +
+                                     staff_texts::money(run.totalDeductions) + QStringLiteral("  |  Total Net Pay: ") +
+                                     staff_texts::money(run.totalNetPay));
+}
+
+TEST_F(PayrollRunScreenTest, TheRouteOpensTheMonthWithABackButton) {
+    router->push(QStringLiteral("/payroll"));
+    auto* s = qobject_cast<PayrollRunScreen*>(router->currentScreen());
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(settle(s));
+    EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
+    EXPECT_FALSE(s->backButton()->isHidden());
+    s->backButton()->click();
+    EXPECT_EQ(router->depth(), 1);
+}
+
+class PayrollRunWithoutDatabaseTest : public PayrollRunScreenTest {
+protected:
+    bool startsOpen() const override { return false; }
+};
+
+TEST_F(PayrollRunWithoutDatabaseTest, AFailedLoadShowsItsTextAndRetryLoadsAgain) {
+    PayrollRunScreen* s = open();
+    EXPECT_EQ(s->bodyState(), QStringLiteral("error"));
+    EXPECT_EQ(s->errorText(), DatabaseService::kNotInitialized);
+    openShop();
+    signInAdmin();
+    auto* retry = s->findChild<QPushButton*>(QStringLiteral("retry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(settle(s));
+    EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
+}
+
+} // namespace
+} // namespace staff_screens

@@ -1,0 +1,391 @@
+// A month's payroll through the store: present days from attendance and leave, the run and its
+// slips calculated, recalculated, finalized and disbursed, the advances recovered and the wages
+// posted once.
+
+#include <QRegularExpression>
+
+#include "database/daos/accounting_dao.h"
+#include "database/daos/misc_dao.h"
+#include "database/daos/payroll_dao.h"
+#include "database/mappers/attendance_record_mapper.h"
+#include "database/mappers/journal_entry_mapper.h"
+#include "database/mappers/pay_slip_mapper.h"
+#include "database/mappers/salary_advance_mapper.h"
+#include "database/mappers/salary_structure_mapper.h"
+#include "database/mappers/staff_leave_mapper.h"
+#include "providers/books_services.h"
+#include "providers/demo_staff_seeder.h"
+#include "services/books/accounting_service.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/staff/payroll_service.h"
+#include "services/staff/staff_service.h"
+#include "staff_fixture.h"
+#include "utils/error_handler.h"
+#include "utils/money.h"
+
+using namespace staff_tests;
+
+namespace {
+
+const QString kMarch = QStringLiteral("2025-03");
+const QString kRunId = QStringLiteral("V1-PR-2025-03");
+
+class PayrollRunTest : public StaffTest {
+protected:
+    void SetUp() override {
+        StaffTest::SetUp();
+        ctx().books().accounting().seedDefaultAccounts();
+    }
+
+    PayrollService& service() { return ctx().staff().payroll(); }
+
+    void structure(const QString& staffId, double gross, qint64 workingDays = 26, bool deleted = false) {
+        SalaryStructure s(kNow);
+        s.structureId = QStringLiteral("SS-") + staffId;
+        s.vendorId = kVendor;
+        s.staffId = staffId;
+        s.effectiveFrom = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        s.salaryType = QStringLiteral("consolidated");
+        s.grossMonthly = gross;
+        s.workingDaysPerMonth = workingDays;
+        s.isDeleted = deleted;
+        db().payrollDao().upsertSalaryStructure(SalaryStructureMapper::toCompanion(s));
+    }
+    void attendance(const QString& userId, const QDate& day, const QString& status, bool deleted = false) {
+        AttendanceRecord r = AttendanceRecord::create({.recordId = AttendanceRecord::makeId(kVendor, QDateTime(day, QTime(0, 0)), userId),
+                                                       .userId = userId,
+                                                       .vendorId = kVendor,
+                                                       .date = QDateTime(day, QTime(0, 0)),
+                                                       .status = status},
+                                                      kNow);
+        r.isDeleted = deleted;
+        db().miscDao().upsertAttendanceRecord(AttendanceRecordMapper::toCompanion(r));
+    }
+    void leave(const QString& staffId, const QString& type, const QDate& from, const QDate& to, double days,
+               const QString& status = QStringLiteral("approved"), bool deleted = false) {
+        StaffLeave l(kNow);
+        l.leaveId = QStringLiteral("LV-%1-%2-%3").arg(staffId, type, from.toString(Qt::ISODate));
+        l.vendorId = kVendor;
+        l.staffId = staffId;
+        l.leaveType = type;
+        l.fromDate = QDateTime(from, QTime(0, 0));
+        l.toDate = QDateTime(to, QTime(0, 0));
+        l.totalDays = days;
+        l.status = status;
+        l.isDeleted = deleted;
+        db().payrollDao().upsertStaffLeave(StaffLeaveMapper::toCompanion(l));
+    }
+    void advance(const QString& id, const QString& staffId, const QDate& day, double amount, qint64 emis, double emi) {
+        SalaryAdvance a(kNow);
+        a.advanceId = id;
+        a.vendorId = kVendor;
+        a.staffId = staffId;
+        a.advanceDate = QDateTime(day, QTime(10, 0));
+        a.advanceAmount = amount;
+        a.totalEMIs = emis;
+        a.emiAmount = emi;
+        a.balanceAmount = amount;
+        a.isSynced = true;
+        db().payrollDao().upsertSalaryAdvance(SalaryAdvanceMapper::toCompanion(a));
+    }
+    SalaryAdvanceRow advanceRow(const QString& id) { return *db().payrollDao().getSalaryAdvanceById(kVendor, id); }
+    std::vector<PaySlipRow> allSlips() {
+        return sql::select<PaySlipRow>(db().connection(), QStringLiteral("ORDER BY \"slip_id\""), {});
+    }
+    std::vector<PayrollRunRow> allRuns() { return sql::select<PayrollRunRow>(db().connection()); }
+    std::vector<JournalEntry> wageEntries(const QString& runId) {
+        std::vector<JournalEntry> out;
+        for (const JournalEntryRow& r : db().accountingDao().getJournalEntriesByReference(kVendor, QStringLiteral("wage"), runId)) {
+            JournalEntry e = JournalEntryRowMapper::toModel(r);
+            for (const JournalEntryLineRow& l : db().accountingDao().getLinesForEntry(r.entryId))
+                e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
+            if (!e.isDeleted) out.push_back(std::move(e));
+        }
+        return out;
+    }
+    // Three active members; S3 has no structure.
+    std::vector<Staff> threeStaff() {
+        std::vector<Staff> staff = {storeStaff(QStringLiteral("S1"), QStringLiteral("Anil"), QStringLiteral("EMP0001")),
+                                    storeStaff(QStringLiteral("S2"), QStringLiteral("Bina"), QStringLiteral("EMP0002")),
+                                    storeStaff(QStringLiteral("S3"), QStringLiteral("Chitra"), QStringLiteral("EMP0003"))};
+        structure(QStringLiteral("S1"), 18000);
+        structure(QStringLiteral("S2"), 26000);
+        return staff;
+    }
+    PayrollRun calculate(const std::vector<Staff>& staff) {
+        return service().calculatePayrollRun(kMarch, service().calculatePresentDaysMap(kMarch, staff), staff);
+    }
+    template <class F>
+    QString failure(F&& call) {
+        try {
+            call();
+        } catch (const AppException& e) {
+            return e.message();
+        }
+        return QStringLiteral("(no failure)");
+    }
+    void pay(const QString& staffId, int days) {
+        for (int d = 1; d <= days; ++d) attendance(QStringLiteral("STAFF_") + staffId, QDate(2025, 3, d), QStringLiteral("PRESENT"));
+    }
+};
+
+TEST_F(PayrollRunTest, PresentDaysCountLiveAttendanceAndApprovedPaidLeaveOnce) {
+    std::vector<Staff> staff;
+    const auto member = [&](const QString& id, const std::optional<QString>& user = std::nullopt) {
+        staff.push_back(storeStaff(id, QStringLiteral("Member ") + id, {}, user));
+        return staff.back().effectiveUserId();
+    };
+    const QString mixed = member(QStringLiteral("S1"));
+    for (int d = 1; d <= 20; ++d) attendance(mixed, QDate(2025, 3, d), QStringLiteral("PRESENT"));
+    attendance(mixed, QDate(2025, 3, 21), QStringLiteral("LATE"));
+    attendance(mixed, QDate(2025, 3, 22), QStringLiteral("LATE"));
+    attendance(mixed, QDate(2025, 3, 23), QStringLiteral("ON_DUTY"));
+    attendance(mixed, QDate(2025, 3, 24), QStringLiteral("HALF_DAY"));
+    attendance(mixed, QDate(2025, 3, 25), QStringLiteral("HALF_DAY"));
+    attendance(mixed, QDate(2025, 3, 26), QStringLiteral("ABSENT"));
+    attendance(mixed, QDate(2025, 3, 27), QStringLiteral("PRESENT"), true); // deleted
+    attendance(mixed, QDate(2025, 4, 1), QStringLiteral("PRESENT"));         // another month
+
+    member(QStringLiteral("S2"), QStringLiteral("U7")); // a login: attendance under the login's id
+    leave(QStringLiteral("S2"), QStringLiteral("CL"), QDate(2025, 3, 30), QDate(2025, 4, 1), 3);
+    attendance(QStringLiteral("U7"), QDate(2025, 3, 3), QStringLiteral("PRESENT"));
+
+    member(QStringLiteral("S3"));
+    leave(QStringLiteral("S3"), QStringLiteral("lop"), QDate(2025, 3, 3), QDate(2025, 3, 5), 3);
+    leave(QStringLiteral("S3"), QStringLiteral("SL"), QDate(2025, 3, 10), QDate(2025, 3, 11), 2, QStringLiteral("pending"));
+    leave(QStringLiteral("S3"), QStringLiteral("EL"), QDate(2025, 3, 12), QDate(2025, 3, 13), 2, QStringLiteral("approved"), true);
+
+    const QString onLeave = member(QStringLiteral("S4"));
+    leave(QStringLiteral("S4"), QStringLiteral("CL"), QDate(2025, 3, 10), QDate(2025, 3, 10), 1);
+    attendance(onLeave, QDate(2025, 3, 10), QStringLiteral("PRESENT"));
+
+    const QString busy = member(QStringLiteral("S5"));
+    structure(QStringLiteral("S5"), 15000, 20);
+    for (int d = 1; d <= 24; ++d) attendance(busy, QDate(2025, 3, d), QStringLiteral("PRESENT"));
+
+    const auto march = service().calculatePresentDaysMap(kMarch, staff);
+    ASSERT_EQ(march.size(), 5);
+    struct Case {
+        const char* staffId;
+        double days;
+    };
+    for (const Case& c : {Case{"S1", 24}, Case{"S2", 3}, Case{"S3", 0}, Case{"S4", 1}, Case{"S5", 20}}) {
+        SCOPED_TRACE(c.staffId);
+        EXPECT_DOUBLE_EQ(march.value(QString::fromLatin1(c.staffId), -1), c.days);
+    }
+    const auto april = service().calculatePresentDaysMap(QStringLiteral("2025-04"), staff);
+    EXPECT_DOUBLE_EQ(april.value(QStringLiteral("S2")), 1);
+    EXPECT_DOUBLE_EQ(april.value(QStringLiteral("S1")), 1);
+    EXPECT_THROW(service().calculatePresentDaysMap(QStringLiteral("March"), staff), ValidationException);
+}
+
+TEST_F(PayrollRunTest, ARunHasTheMonthsIdAndOneSlipPerMemberWithAStructure) {
+    const auto staff = threeStaff();
+    pay(QStringLiteral("S1"), 26);
+    pay(QStringLiteral("S2"), 13);
+    const PayrollRun run = calculate(staff);
+    EXPECT_EQ(run.runId, kRunId);
+    EXPECT_EQ(run.payMonth, kMarch);
+    EXPECT_EQ(run.status, QStringLiteral("draft"));
+    EXPECT_EQ(run.staffCount, 2);
+    EXPECT_EQ(run.createdBy, QStringLiteral("A"));
+    const auto slips = service().getPaySlipsByRun(kRunId);
+    ASSERT_EQ(slips.size(), 2u);
+    EXPECT_EQ(slips[0].slipId, QStringLiteral("V1-PS-S1-2025-03"));
+    EXPECT_EQ(slips[1].slipId, QStringLiteral("V1-PS-S2-2025-03"));
+    EXPECT_DOUBLE_EQ(slips[0].presentDays, 26);
+    EXPECT_DOUBLE_EQ(slips[1].presentDays, 13);
+    EXPECT_DOUBLE_EQ(slips[1].grossEarnings, 13000);
+    EXPECT_EQ(slips[0].paymentStatus, QStringLiteral("pending"));
+    EXPECT_EQ(Money::of(run.totalNetPay), Money::of(slips[0].netPay) + Money::of(slips[1].netPay));
+    EXPECT_EQ(Money::of(run.totalGrossEarnings), Money::of(31000));
+    const auto stored = service().getPayrollRunByMonth(kMarch);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->runId, kRunId);
+    EXPECT_FALSE(stored->isSynced);
+}
+
+TEST_F(PayrollRunTest, RecalculatingADraftRewritesTheRunAndRetiresSlipsNotWrittenAgain) {
+    const auto staff = threeStaff();
+    pay(QStringLiteral("S1"), 26);
+    pay(QStringLiteral("S2"), 26);
+    calculate(staff);
+    // A slip of an earlier id form under the same run, as an older terminal stored it.
+    PaySlip old(kNow);
+    old.slipId = QStringLiteral("V1-PS-S1-K7Q-1741000000000");
+    old.vendorId = kVendor;
+    old.runId = kRunId;
+    old.staffId = QStringLiteral("S1");
+    old.staffName = QStringLiteral("Anil");
+    old.payMonth = kMarch;
+    old.netPay = 999;
+    db().payrollDao().upsertPaySlip(PaySlipMapper::toCompanion(old));
+
+    structure(QStringLiteral("S2"), 26000, 26, true); // S2's structure removed
+    setNow(kNow.addSecs(3600));
+    const PayrollRun again = calculate(staff);
+    EXPECT_EQ(again.runId, kRunId);
+    EXPECT_EQ(again.staffCount, 1);
+    ASSERT_EQ(allRuns().size(), 1u);
+    const auto live = service().getPaySlipsByRun(kRunId);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].slipId, QStringLiteral("V1-PS-S1-2025-03"));
+    EXPECT_DOUBLE_EQ(again.totalGrossEarnings, live[0].grossEarnings);
+    EXPECT_DOUBLE_EQ(again.totalNetPay, live[0].netPay);
+    EXPECT_DOUBLE_EQ(again.totalDeductions, live[0].totalDeductions);
+    const auto rows = allSlips();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const PaySlipRow& r : rows) {
+        SCOPED_TRACE(r.slipId.toStdString());
+        EXPECT_EQ(r.isDeleted, r.slipId != QLatin1String("V1-PS-S1-2025-03"));
+        EXPECT_FALSE(r.isSynced);
+        EXPECT_EQ(r.lastModifiedAt, kNow.addSecs(3600));
+    }
+}
+
+TEST_F(PayrollRunTest, AFinalizedOrDisbursedMonthIsNotCalculatedAgainAndOnlyAFinalizedOneIsDisbursed) {
+    const auto staff = threeStaff();
+    pay(QStringLiteral("S1"), 26);
+    calculate(staff);
+    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), PayrollService::kOnlyFinalized);
+    EXPECT_EQ(failure([&] { service().finalizeRun(QStringLiteral("V1-PR-1999-01")); }),
+              PayrollService::kRunNotFound + QStringLiteral("V1-PR-1999-01"));
+
+    setNow(kNow.addSecs(60));
+    const PayrollRun finalized = service().finalizeRun(kRunId);
+    EXPECT_EQ(finalized.status, QStringLiteral("finalized"));
+    EXPECT_EQ(finalized.finalizedAt, kNow.addSecs(60));
+    EXPECT_EQ(finalized.finalizedBy, QStringLiteral("A"));
+    // Finalizing again changes nothing.
+    setNow(kNow.addSecs(120));
+    EXPECT_EQ(service().finalizeRun(kRunId).lastModifiedAt, kNow.addSecs(60));
+
+    const auto before = allSlips();
+    EXPECT_EQ(failure([&] { calculate(staff); }), QStringLiteral("Payroll for 2025-03 is already finalized."));
+    EXPECT_EQ(allSlips().size(), before.size());
+    EXPECT_EQ(allSlips()[0].lastModifiedAt, before[0].lastModifiedAt);
+    EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
+
+    service().markDisbursed(kRunId);
+    EXPECT_EQ(failure([&] { calculate(staff); }), QStringLiteral("Payroll for 2025-03 is already disbursed."));
+    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), PayrollService::kOnlyFinalized);
+    EXPECT_EQ(service().finalizeRun(kRunId).status, QStringLiteral("disbursed"));
+}
+
+TEST_F(PayrollRunTest, DisbursalPaysEverySlipRecoversAdvancesOldestFirstAndPostsTheWagesOnce) {
+    const auto staff = threeStaff();
+    pay(QStringLiteral("S1"), 26);
+    advance(QStringLiteral("ADV-OLD"), QStringLiteral("S1"), QDate(2025, 1, 10), 1000, 1, 1000);
+    advance(QStringLiteral("ADV-NEW"), QStringLiteral("S1"), QDate(2025, 2, 10), 5000, 3, 2000);
+    calculate(staff);
+    const auto slips = service().getPaySlipsByRun(kRunId);
+    ASSERT_EQ(slips.size(), 2u);
+    EXPECT_DOUBLE_EQ(slips[0].advanceRecovery, 3000);
+    EXPECT_DOUBLE_EQ(slips[1].netPay, 0); // no attendance: nothing earned
+    service().finalizeRun(kRunId);
+
+    const QDateTime paidAt = kNow.addSecs(7200);
+    setNow(paidAt);
+    const PayrollRun run = service().markDisbursed(kRunId);
+    EXPECT_EQ(run.status, QStringLiteral("disbursed"));
+    EXPECT_EQ(run.disbursedAt, paidAt);
+    for (const PaySlip& s : service().getPaySlipsByRun(kRunId)) {
+        EXPECT_EQ(s.paymentStatus, QStringLiteral("paid"));
+        EXPECT_EQ(s.paidDate, paidAt);
+    }
+    const SalaryAdvanceRow older = advanceRow(QStringLiteral("ADV-OLD"));
+    EXPECT_EQ(older.status, QStringLiteral("closed"));
+    EXPECT_DOUBLE_EQ(older.balanceAmount, 0);
+    EXPECT_EQ(older.paidEMIs, older.totalEMIs);
+    EXPECT_EQ(older.closedAt, paidAt);
+    EXPECT_FALSE(older.isSynced);
+    const SalaryAdvanceRow newer = advanceRow(QStringLiteral("ADV-NEW"));
+    EXPECT_EQ(newer.status, QStringLiteral("active"));
+    EXPECT_DOUBLE_EQ(newer.balanceAmount, 3000);
+    EXPECT_EQ(newer.paidEMIs, 1);
+    EXPECT_FALSE(newer.closedAt.has_value());
+
+    ctx().books().journalBridge().waitForPostings();
+    auto entries = wageEntries(kRunId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].narration, QStringLiteral("Payroll Disbursement — 2025-03"));
+    qint64 debits = 0, credits = 0;
+    for (const JournalEntryLine& l : entries[0].lines) {
+        debits += Money::of(l.debitAmount).paise();
+        credits += Money::of(l.creditAmount).paise();
+    }
+    EXPECT_EQ(debits, credits);
+    // The gross with the employer's provident fund and state insurance.
+    EXPECT_EQ(debits, Money::of(18000 + 1800 + 585).paise());
+
+    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), PayrollService::kOnlyFinalized);
+    ctx().books().journalBridge().waitForPostings();
+    EXPECT_EQ(wageEntries(kRunId).size(), 1u);
+    EXPECT_EQ(advanceRow(QStringLiteral("ADV-NEW")).paidEMIs, 1);
+}
+
+TEST_F(PayrollRunTest, AWriteFailingMidDisbursalLeavesEverythingAsItWas) {
+    const auto staff = threeStaff();
+    pay(QStringLiteral("S1"), 26);
+    advance(QStringLiteral("ADV-1"), QStringLiteral("S1"), QDate(2025, 1, 10), 3000, 3, 1000);
+    calculate(staff);
+    service().finalizeRun(kRunId);
+    db().connection().execute(QStringLiteral("CREATE TRIGGER \"fail_advance\" BEFORE UPDATE ON \"salary_advances\" "
+                                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                              {});
+    EXPECT_THROW(service().markDisbursed(kRunId), std::exception);
+    ctx().books().journalBridge().waitForPostings();
+    EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
+    for (const PaySlipRow& s : allSlips()) EXPECT_EQ(s.paymentStatus, QStringLiteral("pending"));
+    EXPECT_DOUBLE_EQ(advanceRow(QStringLiteral("ADV-1")).balanceAmount, 3000);
+    EXPECT_EQ(advanceRow(QStringLiteral("ADV-1")).paidEMIs, 0);
+    EXPECT_TRUE(wageEntries(kRunId).empty());
+
+    db().connection().execute(QStringLiteral("DROP TRIGGER \"fail_advance\""), {});
+    service().markDisbursed(kRunId);
+    EXPECT_DOUBLE_EQ(advanceRow(QStringLiteral("ADV-1")).balanceAmount, 2000);
+}
+
+TEST_F(PayrollRunTest, EachStepNeedsItsKey) {
+    const auto staff = threeStaff();
+    pay(QStringLiteral("S1"), 26);
+    signInAs(QStringLiteral("M"), QStringLiteral("manager"), {QStringLiteral("payroll_view"), QStringLiteral("payroll_disburse")});
+    EXPECT_EQ(failure([&] { calculate(staff); }), AppErrorHandler::kForbidden);
+    EXPECT_TRUE(allRuns().empty());
+
+    signInAs(QStringLiteral("M"), QStringLiteral("manager"), {QStringLiteral("payroll_run")});
+    calculate(staff);
+    service().finalizeRun(kRunId);
+    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), AppErrorHandler::kForbidden);
+    EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
+
+    signInAs(QStringLiteral("M"), QStringLiteral("manager"), {QStringLiteral("payroll_disburse")});
+    EXPECT_EQ(failure([&] { service().finalizeRun(kRunId); }), AppErrorHandler::kForbidden);
+    EXPECT_EQ(service().markDisbursed(kRunId).status, QStringLiteral("disbursed"));
+    EXPECT_EQ(allRuns()[0].disbursedBy, QStringLiteral("M"));
+}
+
+TEST_F(PayrollRunTest, TheDemoShopsLastMonthIsPaidAndPostedOnceInBalance) {
+    ASSERT_EQ(DemoStaffSeeder(ctx()).seed(), 3);
+    const QString february = QStringLiteral("2025-02");
+    const std::vector<Staff> staff = ctx().staff().staff().getActiveStaff();
+    const PayrollRun run =
+        service().calculatePayrollRun(february, service().calculatePresentDaysMap(february, staff), staff);
+    EXPECT_EQ(run.staffCount, 3);
+    EXPECT_GT(run.totalNetPay, 0);
+    service().finalizeRun(run.runId);
+    service().markDisbursed(run.runId);
+    for (const PaySlip& s : service().getPaySlipsByRun(run.runId)) EXPECT_EQ(s.paymentStatus, QStringLiteral("paid"));
+    ctx().books().journalBridge().waitForPostings();
+    const auto entries = wageEntries(run.runId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].narration, QStringLiteral("Payroll Disbursement — 2025-02"));
+    qint64 debits = 0, credits = 0;
+    for (const JournalEntryLine& l : entries[0].lines) {
+        debits += Money::of(l.debitAmount).paise();
+        credits += Money::of(l.creditAmount).paise();
+    }
+    EXPECT_EQ(debits, credits);
+}
+
+} // namespace
