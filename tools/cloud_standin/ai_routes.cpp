@@ -68,6 +68,8 @@ std::optional<Answer> aiRoutes(Exchange& x) {
         return Answer::json(200, body);
     }
     if (x.method == "POST" && x.tail == QStringLiteral("ai/usage")) {
+        const int status = x.st.ai.usageStatuses.isEmpty() ? 200 : x.st.ai.usageStatuses.takeFirst();
+        if (status < 200 || status > 299) return Answer::message(status, QStringLiteral("The use was not counted."));
         const int count = ++x.st.ai.usage[vendorId];
         qInfo().noquote() << QStringLiteral("cloud_standin: ai usage %1 counted for %2").arg(count).arg(vendorId);
         return Answer::json(200, QJsonObject{{QStringLiteral("count"), count}});

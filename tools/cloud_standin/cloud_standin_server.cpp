@@ -337,6 +337,11 @@ void CloudStandinServer::setAiConfig(std::optional<QString> model, bool withKey)
     m_state->ai.withKey = withKey;
 }
 
+void CloudStandinServer::setAiUsageStatuses(const QList<int>& statuses) {
+    QMutexLocker lock(&m_mutex);
+    m_state->ai.usageStatuses = statuses;
+}
+
 int CloudStandinServer::aiUsageCount(const QString& vendorId) const {
     QMutexLocker lock(&m_mutex);
     return m_state->ai.usage.value(vendorId);

@@ -223,6 +223,8 @@ public:
     // What "ai/config" answers: `model` (no "model" key when none) and, unless `withKey` is false,
     // the sealed key.
     void setAiConfig(std::optional<QString> model, bool withKey = true);
+    // The next calls of "ai/usage" answer these statuses in turn (a 2xx counts the use); then 200.
+    void setAiUsageStatuses(const QList<int>& statuses);
     // The uses "ai/usage" has counted for the shop.
     int aiUsageCount(const QString& vendorId) const;
     // The reading of a sample photo (tests/support/ai_samples), as the model's reply text.

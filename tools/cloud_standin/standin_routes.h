@@ -134,6 +134,7 @@ struct State {
         bool withKey = true;
         QHash<int, CloudStandinServer::AiReply> replies; // by CloudStandinServer::AiScanKind
         QHash<QString, int> usage;                        // by vendor id
+        QList<int> usageStatuses;                         // the next usage calls' answers
     } ai;
     qint64 clockOffsetMs = 0;
     int userCounter = 0;
