@@ -39,9 +39,9 @@ std::optional<Kind> kindOf(const QString& prompt) {
 }
 
 Answer modelError(int status, const QString& message) {
-    return Answer::json(status, QJsonObject{{QStringLiteral("error"),
-                                             QJsonObject{{QStringLiteral("code"), status},
-                                                         {QStringLiteral("message"), message}}}});
+    return Answer::json(
+        status, QJsonObject{{QStringLiteral("error"),
+                             QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}}}});
 }
 
 QString vendorOf(Exchange& x, const QString& userId) { return x.st.users.value(userId).vendorId; }
@@ -58,9 +58,8 @@ std::optional<Answer> aiRoutes(Exchange& x) {
         if (x.st.ai.withKey) {
             MemorySecureStore unused;
             const SecurityUtils signer(unused, x.options.signingKey);
-            body.insert(QStringLiteral("encryptedKey"),
-                        AiKeyCipher::seal(CloudStandinServer::kAiServiceKey.toUtf8(),
-                                          AiKeyCipher::configKey(signer, vendorId)));
+            body.insert(QStringLiteral("encryptedKey"), AiKeyCipher::seal(CloudStandinServer::kAiServiceKey.toUtf8(),
+                                                                          AiKeyCipher::configKey(signer, vendorId)));
         }
         if (x.st.ai.model) body.insert(QStringLiteral("model"), *x.st.ai.model);
         qInfo().noquote() << QStringLiteral("cloud_standin: ai config for %1 (model %2)")
@@ -86,8 +85,8 @@ std::optional<Answer> aiModelRoutes(Exchange& x) {
     if (key != CloudStandinServer::kAiServiceKey)
         return modelError(403, QStringLiteral("The request carries no valid service key."));
     const QJsonObject body = QJsonDocument::fromJson(x.request.body()).object();
-    const QJsonArray parts = body.value(QStringLiteral("contents")).toArray().first().toObject().value(
-        QStringLiteral("parts")).toArray();
+    const QJsonArray parts =
+        body.value(QStringLiteral("contents")).toArray().first().toObject().value(QStringLiteral("parts")).toArray();
     QString prompt;
     qsizetype imageBytes = 0;
     for (const QJsonValue& part : parts) {
@@ -155,7 +154,8 @@ QString CloudStandinServer::aiSampleReading(AiScanKind kind) {
             R"("productType":"Tablets","aliases":["Panto 40"]},)"
             R"({"name":"Ibuprofen 400mg","quantity":10,"unit":"strip","mrp":35.0,"costPrice":21.0,)"
             R"("gstRate":12.0,"hsnCode":"30049099","batchNo":"IB7781","expiryDate":"31/12/2027",)"
-            R"("category":"Medicines","subCategory":"Pain Relief","productType":"Tablets","aliases":"Ibu 400, IBF 400"}]})");
+            R"("category":"Medicines","subCategory":"Pain Relief","productType":"Tablets",)"
+            R"("aliases":"Ibu 400, IBF 400"}]})");
     }
     return QString();
 }

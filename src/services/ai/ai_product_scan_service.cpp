@@ -15,8 +15,8 @@ AiProductScanService::AiProductScanService(std::shared_ptr<const AiScanEnvironme
 
 QString AiProductScanService::buildTaxonomyPromptString() { return ::buildTaxonomyPromptString(m_taxonomy, *m_env); }
 
-std::optional<AiProductScanResult> AiProductScanService::scanProductImage(const QString& imagePath,
-                                                                         const std::shared_ptr<HttpCancelToken>& cancel) {
+std::optional<AiProductScanResult>
+AiProductScanService::scanProductImage(const QString& imagePath, const std::shared_ptr<HttpCancelToken>& cancel) {
     const QJsonObject reply = m_core.requestReply(
         imagePath, [this] { return buildTaxonomyPromptString() + QStringLiteral("\n\n") + AiPrompts::productLabel(); },
         cancel);

@@ -31,26 +31,29 @@ AiPurchaseScanService::scanPurchaseImage(const QString& imagePath, const std::sh
 }
 
 std::optional<AiPurchaseScanResponse> AiPurchaseScanService::parseGeminiResponse(const QJsonObject& reply) {
-    return AiScanner::parseReply(
-        profile(), reply, std::optional<AiPurchaseScanResponse>{},
-        [](const QJsonObject& object) -> std::optional<AiPurchaseScanResponse> {
-            AiPurchaseScanResponse response;
-            const QJsonValue supplier = object.value(QStringLiteral("supplier"));
-            if (!supplier.isUndefined() && !supplier.isNull()) {
-                if (!supplier.isObject()) throw AppException(QStringLiteral("\"supplier\" is not an object"));
-                response.supplier = AiScannedSupplier::fromJson(supplier.toObject());
-            }
-            const QJsonValue items = object.value(QStringLiteral("items"));
-            if (!items.isUndefined() && !items.isNull()) {
-                if (!items.isArray()) throw AppException(QStringLiteral("\"items\" is not a list"));
-                for (const QJsonValue& element : items.toArray()) {
-                    if (!element.isObject()) throw AppException(QStringLiteral("an item is not an object"));
-                    AiScannedPurchaseItem item = AiScannedPurchaseItem::fromJson(element.toObject());
-                    if (!item.name.isEmpty()) response.items.push_back(std::move(item));
-                }
-            }
-            return response;
-        });
+    return AiScanner::parseReply(profile(), reply, std::optional<AiPurchaseScanResponse>{},
+                                 [](const QJsonObject& object) -> std::optional<AiPurchaseScanResponse> {
+                                     AiPurchaseScanResponse response;
+                                     const QJsonValue supplier = object.value(QStringLiteral("supplier"));
+                                     if (!supplier.isUndefined() && !supplier.isNull()) {
+                                         if (!supplier.isObject())
+                                             throw AppException(QStringLiteral("\"supplier\" is not an object"));
+                                         response.supplier = AiScannedSupplier::fromJson(supplier.toObject());
+                                     }
+                                     const QJsonValue items = object.value(QStringLiteral("items"));
+                                     if (!items.isUndefined() && !items.isNull()) {
+                                         if (!items.isArray())
+                                             throw AppException(QStringLiteral("\"items\" is not a list"));
+                                         for (const QJsonValue& element : items.toArray()) {
+                                             if (!element.isObject())
+                                                 throw AppException(QStringLiteral("an item is not an object"));
+                                             AiScannedPurchaseItem item =
+                                                 AiScannedPurchaseItem::fromJson(element.toObject());
+                                             if (!item.name.isEmpty()) response.items.push_back(std::move(item));
+                                         }
+                                     }
+                                     return response;
+                                 });
 }
 
 std::vector<AiMatchedPurchaseItem> AiPurchaseScanService::matchProducts(const std::vector<AiScannedPurchaseItem>& items,

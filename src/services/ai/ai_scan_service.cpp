@@ -16,7 +16,8 @@ AiScanService::AiScanService(std::shared_ptr<const AiScanEnvironment> environmen
 
 std::vector<AiScannedItem> AiScanService::scanImage(const QString& imagePath,
                                                     const std::shared_ptr<HttpCancelToken>& cancel) {
-    return parseGeminiResponse(m_core.requestReply(imagePath, [] { return AiPrompts::saleList(); }, cancel));
+    return parseGeminiResponse(m_core.requestReply(
+        imagePath, [] { return AiPrompts::saleList(); }, cancel));
 }
 
 std::vector<AiScannedItem> AiScanService::parseGeminiResponse(const QJsonObject& reply) {

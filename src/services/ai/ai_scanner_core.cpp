@@ -15,9 +15,7 @@
 
 namespace {
 
-void log(const AiScannerProfile& profile, const QString& text) {
-    qDebug().noquote() << profile.className + text;
-}
+void log(const AiScannerProfile& profile, const QString& text) { qDebug().noquote() << profile.className + text; }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -41,7 +39,8 @@ HttpRequest bearerRequest(HttpRequest request, const QString& token) {
 
 QString requireToken(const AiScanEnvironment& env) {
     const auto token = env.accessToken ? env.accessToken() : std::nullopt;
-    if (!token || token->isEmpty()) throw AppException(QStringLiteral("There is no signed-in session to ask the cloud with."));
+    if (!token || token->isEmpty())
+        throw AppException(QStringLiteral("There is no signed-in session to ask the cloud with."));
     return *token;
 }
 
@@ -59,8 +58,9 @@ HttpFailure modelFailure(const HttpFailure& failure) {
         break;
     case HttpFailureKind::ConnectionError: text = QStringLiteral("The AI service could not be reached."); break;
     case HttpFailureKind::BadResponse:
-        text = failure.statusCode() ? QStringLiteral("The AI service answered with status %1.").arg(*failure.statusCode())
-                                    : QStringLiteral("The AI service's answer could not be read.");
+        text = failure.statusCode()
+                   ? QStringLiteral("The AI service answered with status %1.").arg(*failure.statusCode())
+                   : QStringLiteral("The AI service's answer could not be read.");
         break;
     case HttpFailureKind::Unknown: text = QStringLiteral("The AI request failed."); break;
     }
@@ -128,8 +128,7 @@ void AiUsageQueue::flush(const CloudHttpClient& client, const AiScannerProfile& 
         const std::shared_ptr<AppDatabase> db = m_env->database();
         const std::vector<PendingAiUsageRow> rows = db->pendingAiUsageDao().getPendingForVendor(vendorId);
         if (rows.empty()) return;
-        if (profile.logsFlushCount)
-            log(profile, QStringLiteral(": flushing %1 queued usage reports").arg(rows.size()));
+        if (profile.logsFlushCount) log(profile, QStringLiteral(": flushing %1 queued usage reports").arg(rows.size()));
         const QString token = requireToken(*m_env);
         for (const PendingAiUsageRow& row : rows) {
             try {
@@ -284,7 +283,8 @@ std::optional<QJsonObject> AiScanner::replyObject(const AiScannerProfile& profil
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw AppException(QStringLiteral("the reply is not JSON (%1 at %2)").arg(error.errorString()).arg(error.offset));
+        throw AppException(
+            QStringLiteral("the reply is not JSON (%1 at %2)").arg(error.errorString()).arg(error.offset));
     if (!document.isObject()) throw AppException(QStringLiteral("the reply is not a JSON object"));
     return document.object();
 }

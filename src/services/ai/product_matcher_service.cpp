@@ -25,17 +25,18 @@ QStringList ProductMatcherService::keyWords(const QString& name) {
     static const QRegularExpression separators(QStringLiteral("[\\s\\.,/\\-\\(\\)]+"));
     static const QRegularExpression digitsOnly(QStringLiteral("^\\d+$"));
     static const QSet<QString> stopWords{
-        QStringLiteral("tab"), QStringLiteral("tabs"), QStringLiteral("cap"),  QStringLiteral("caps"),
-        QStringLiteral("syp"), QStringLiteral("inj"),  QStringLiteral("oint"), QStringLiteral("gel"),
-        QStringLiteral("sol"), QStringLiteral("the"),  QStringLiteral("and"),  QStringLiteral("for"),
-        QStringLiteral("with"), QStringLiteral("pcs"), QStringLiteral("pkt"),  QStringLiteral("pkg")};
+        QStringLiteral("tab"),  QStringLiteral("tabs"), QStringLiteral("cap"),  QStringLiteral("caps"),
+        QStringLiteral("syp"),  QStringLiteral("inj"),  QStringLiteral("oint"), QStringLiteral("gel"),
+        QStringLiteral("sol"),  QStringLiteral("the"),  QStringLiteral("and"),  QStringLiteral("for"),
+        QStringLiteral("with"), QStringLiteral("pcs"),  QStringLiteral("pkt"),  QStringLiteral("pkg")};
     QStringList words;
     for (const QString& piece : name.split(separators, Qt::SkipEmptyParts)) {
         if (piece.size() < 3 || stopWords.contains(piece.toLower())) continue;
         if (digitsOnly.match(piece).hasMatch()) continue;
         words << piece;
     }
-    std::stable_sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::stable_sort(words.begin(), words.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return words;
 }
 

@@ -18,9 +18,9 @@ namespace {
 QJsonObject replyWith(const QString& text) {
     return QJsonObject{
         {QStringLiteral("candidates"),
-         QJsonArray{QJsonObject{{QStringLiteral("content"),
-                                 QJsonObject{{QStringLiteral("parts"),
-                                              QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}}}}}}};
+         QJsonArray{QJsonObject{
+             {QStringLiteral("content"),
+              QJsonObject{{QStringLiteral("parts"), QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}}}}}}};
 }
 
 QJsonObject object(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
@@ -34,8 +34,9 @@ TEST(AiReplyReading, TheSaleListKeepsNamedLinesAndDropsTheWholeReplyOnAWrongType
         replyWith(QStringLiteral(R"({"items":[{"name":" Para 650 ","aliases":[" a ","","b"]},{"name":"  "},)"
                                  R"({"name":"Syrup","quantity":2.5,"unit":""}]})")));
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0], (AiScannedItem{QStringLiteral("Para 650"), 1.0, QStringLiteral("pcs"),
-                                       {QStringLiteral("a"), QStringLiteral("b")}}));
+    EXPECT_EQ(items[0],
+              (AiScannedItem{
+                  QStringLiteral("Para 650"), 1.0, QStringLiteral("pcs"), {QStringLiteral("a"), QStringLiteral("b")}}));
     // A quantity stays as written (the matcher rounds); an empty unit stays empty.
     EXPECT_EQ(items[1], (AiScannedItem{QStringLiteral("Syrup"), 2.5, QString(), {}}));
 
@@ -54,7 +55,8 @@ TEST(AiReplyReading, TheSaleListKeepsNamedLinesAndDropsTheWholeReplyOnAWrongType
         {"a fenced reply", QStringLiteral("```json\n{\"items\":[{\"name\":\"A\"}]}\n```")},
         {"no object", QStringLiteral("[1,2]")},
     };
-    for (const Case& c : unreadable) EXPECT_TRUE(AiScanService::parseGeminiResponse(replyWith(c.text)).empty()) << c.what;
+    for (const Case& c : unreadable)
+        EXPECT_TRUE(AiScanService::parseGeminiResponse(replyWith(c.text)).empty()) << c.what;
     EXPECT_TRUE(log.contains(QStringLiteral("AiScanService: parse error: ")));
     // The reply's own text never reaches the log.
     EXPECT_FALSE(log.contains(QStringLiteral("Ward 7")));
@@ -179,9 +181,8 @@ TEST(AiReplyReading, ABillsSupplierAndLinesTakeEitherSpellingAndTheirJsonFormKee
 
 TEST(AiReplyReading, ThePhotosMimeTypeComesFromItsExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"A.PNG", "image/png"},         {"b.webp", "image/webp"},        {"c.HEIF", "image/heif"},
-        {"x.heic", "image/heic"},       {"d.bmp", "image/jpeg"},          {"e.jpg", "image/jpeg"},
-        {"noext", "image/jpeg"},        {"/tmp/a.png/photo", "image/jpeg"},
+        {"A.PNG", "image/png"},  {"b.webp", "image/webp"}, {"c.HEIF", "image/heif"}, {"x.heic", "image/heic"},
+        {"d.bmp", "image/jpeg"}, {"e.jpg", "image/jpeg"},  {"noext", "image/jpeg"},  {"/tmp/a.png/photo", "image/jpeg"},
     };
     for (const auto& [path, mime] : cases)
         EXPECT_EQ(AiProductScanService::mimeTypeFromPath(QString::fromUtf8(path)), QString::fromUtf8(mime)) << path;

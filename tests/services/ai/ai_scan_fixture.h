@@ -60,7 +60,9 @@ protected:
         const LoginResult r = onWorker([&] { return ctx().auth().login(demo.userId, demo.password); });
         ASSERT_TRUE(r.success) << r.message.toStdString();
     }
-    void signOut() { onWorker([&] { ctx().auth().logout(); }); }
+    void signOut() {
+        onWorker([&] { ctx().auth().logout(); });
+    }
 
     int count(const QByteArray& method, const QString& path) const { return server.requestCount(method, path); }
     int usagePosts() {

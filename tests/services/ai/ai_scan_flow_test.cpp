@@ -100,8 +100,8 @@ TEST_F(AiScanTest, TheModelRequestCarriesThePhotoAndThePromptInItsOrderAndTheKey
         QByteArrayLiteral(R"({"contents":[{"parts":[{"inlineData":{"mimeType":"image/png","data":")") +
         photo.readAll().toBase64() + QByteArrayLiteral(R"("}},{"text":"You are a retail inventory assistant.)");
     EXPECT_TRUE(request.body.startsWith(expectedStart));
-    EXPECT_TRUE(request.body.endsWith(
-        QByteArrayLiteral(R"(low if guessed.\n"}]}],"generationConfig":{"responseMimeType":"application/json","temperature":0.1}})")));
+    EXPECT_TRUE(request.body.endsWith(QByteArrayLiteral(
+        R"(low if guessed.\n"}]}],"generationConfig":{"responseMimeType":"application/json","temperature":0.1}})")));
     for (const auto& [name, value] : request.headers) {
         EXPECT_NE(name.toLower(), QByteArray("authorization"));
         EXPECT_NE(name.toLower(), QByteArray("x-app-fingerprint"));
@@ -149,8 +149,9 @@ TEST_F(AiScanTest, TheFlushSendsOldestFirstAndStopsAtTheFirstFailedSend) {
     EXPECT_EQ(count("POST", kUsagePath), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("AiScanService: flushing 3 queued usage reports")));
     // Another shop's report waits for its own user.
-    EXPECT_EQ(onWorker([&] { return db()->pendingAiUsageDao().getPendingForVendor(QStringLiteral("VND-OTHER")); }).size(),
-              1u);
+    EXPECT_EQ(
+        onWorker([&] { return db()->pendingAiUsageDao().getPendingForVendor(QStringLiteral("VND-OTHER")); }).size(),
+        1u);
 }
 
 TEST_F(AiScanTest, TwoScansAtOnceSendAQueuedReportOnce) {
@@ -160,8 +161,10 @@ TEST_F(AiScanTest, TwoScansAtOnceSendAQueuedReportOnce) {
     slow.passThrough = true;
     slow.delayMs = 400;
     server.setOverride("POST", kUsagePath, slow);
-    auto first = std::async(std::launch::async, [&] { return ctx().ai().scan().scanImage(sample("prescription.png")); });
-    auto second = std::async(std::launch::async, [&] { return ctx().ai().scan().scanImage(sample("prescription.png")); });
+    auto first =
+        std::async(std::launch::async, [&] { return ctx().ai().scan().scanImage(sample("prescription.png")); });
+    auto second =
+        std::async(std::launch::async, [&] { return ctx().ai().scan().scanImage(sample("prescription.png")); });
     EXPECT_EQ(first.get().size(), 3u);
     EXPECT_EQ(second.get().size(), 3u);
     // Two reports and one delivery of the queued one.
@@ -245,7 +248,8 @@ TEST_F(AiScanTest, TheSamplePrescriptionMatchesTwoCatalogueMedicinesWithTheirFir
 TEST_F(AiScanTest, TheLabelPromptCarriesTheShopsLiveTaxonomyTreeByName) {
     taxonomy();
     server.setAiReply(CloudStandinServer::AiScanKind::ProductLabel, {std::nullopt, 200, 0, true});
-    const auto result = onWorker([&] { return ctx().ai().productScan().scanProductImage(sample("product_label.jpg")); });
+    const auto result =
+        onWorker([&] { return ctx().ai().productScan().scanProductImage(sample("product_label.jpg")); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->name, QStringLiteral("Febrinil 650mg Tablets"));
     EXPECT_EQ(result->packSize, 15.0);
@@ -287,12 +291,14 @@ TEST_F(AiScanTest, AShopWithoutTaxonomySendsTheTreesHeaderAndClosingLinesAlone) 
     auto closed = std::make_shared<AiScanEnvironment>(*ctx().ai().environment());
     closed->database = []() -> std::shared_ptr<AppDatabase> { throw AppException(DatabaseService::kNotInitialized); };
     AiPurchaseScanService scanner(closed, std::make_shared<AiUsageQueue>(closed), ctx().inventory().taxonomy());
-    EXPECT_EQ(failureOf([&] { scanner.scanPurchaseImage(sample("supplier_bill.jpg")); }), DatabaseService::kNotInitialized);
+    EXPECT_EQ(failureOf([&] { scanner.scanPurchaseImage(sample("supplier_bill.jpg")); }),
+              DatabaseService::kNotInitialized);
     EXPECT_EQ(lastModelRequest().path, QString());
 }
 
 TEST_F(AiScanTest, TheSampleBillsLinesAreMatchedWithOrWithoutStock) {
-    const auto bill = onWorker([&] { return ctx().ai().purchaseScan().scanPurchaseImage(sample("supplier_bill.jpg")); });
+    const auto bill =
+        onWorker([&] { return ctx().ai().purchaseScan().scanPurchaseImage(sample("supplier_bill.jpg")); });
     ASSERT_TRUE(bill);
     EXPECT_EQ(bill->supplier.name, QStringLiteral("Shree Ganesh Pharma Distributors"));
     EXPECT_EQ(bill->supplier.gstNumber, QStringLiteral("29AAACS1234K1Z2"));

@@ -42,7 +42,8 @@ protected:
 
     TempFolder folder;
     FixedClock clock;
-    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }, [this] { return clock.now(); }};
+    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
+                    [this] { return clock.now(); }};
 };
 
 TEST(ProductMatcherCandidates, TheNameAliasesStrippedFormsAndKeyWordsInTheirOrder) {
@@ -109,10 +110,10 @@ TEST_F(ProductMatcherTest, TheProductComesWithItsFirstExpiringBatchThatHasStock)
     product(QStringLiteral("P2"), QStringLiteral("Amlodipine 5 mg Tablet"));
     batch(QStringLiteral("B-GONE"), QStringLiteral("P2"), 0, QDate(2027, 1, 31));
 
-    const auto matched = ProductMatcherService::matchAll(
-        {{QStringLiteral("Cetirizine"), 1.0, QStringLiteral("pcs"), {}},
-         {QStringLiteral("Amlodipine 5"), 0.4, QStringLiteral("pcs"), {}}},
-        kVendor, app.productDao());
+    const auto matched =
+        ProductMatcherService::matchAll({{QStringLiteral("Cetirizine"), 1.0, QStringLiteral("pcs"), {}},
+                                         {QStringLiteral("Amlodipine 5"), 0.4, QStringLiteral("pcs"), {}}},
+                                        kVendor, app.productDao());
     ASSERT_EQ(matched.size(), 2u);
     ASSERT_TRUE(matched[0].batch);
     EXPECT_EQ(matched[0].batch->batchId, QStringLiteral("B-SOON"));
