@@ -39,9 +39,10 @@ std::optional<Kind> kindOf(const QString& prompt) {
 }
 
 Answer modelError(int status, const QString& message) {
-    return Answer::json(
-        status, QJsonObject{{QStringLiteral("error"),
-                             QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}}}});
+    // The service's own shape, and the message on top, where the stand-in's refusal line reads it.
+    return Answer::json(status, QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), status},
+                                                                                  {QStringLiteral("message"), message}}},
+                                            {QStringLiteral("message"), message}});
 }
 
 QString vendorOf(Exchange& x, const QString& userId) { return x.st.users.value(userId).vendorId; }
