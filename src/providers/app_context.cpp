@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "providers/ai_services.h"
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
@@ -49,6 +50,9 @@ AppContext::AppContext(Roots roots, QObject* parent)
         // service of its own is set.
         const auto pincodeSetting = m_preferences->getString(CloudSettings::kPincodeBaseKey);
         if (!pincodeSetting || pincodeSetting->isEmpty()) m_cloud.pincodeBase = *roots.cloudBase;
+        // And the AI scanners' model requests (the stand-in answers them too).
+        const auto aiSetting = m_preferences->getString(CloudSettings::kAiServiceBaseKey);
+        if (!aiSetting || aiSetting->isEmpty()) m_cloud.aiServiceBase = *roots.cloudBase;
     }
     m_registry = std::make_unique<ServiceRegistry>(*this);
     m_foundation = std::make_unique<FoundationServices>(*m_registry, *this, std::move(roots.signingKey));
@@ -65,6 +69,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_staff = std::make_unique<StaffServices>(*m_registry, *this);
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);
+    m_ai = std::make_unique<AiServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
     // Record defaults and ids read these from the first record on, so they are installed now, and

@@ -9,6 +9,7 @@
 #include "services/cloud/cloud_http_client.h"
 #include "services/lan/lan_settings.h"
 
+class AiServices;
 class AppLifecycleListener;
 class AppVersionService;
 class AuthNotifier;
@@ -136,6 +137,8 @@ public:
     SettingsServices& settings() { return *m_settings; }
     // The home screen: the dashboard's figures and the participants of its start-up.
     HomeServices& home() { return *m_home; }
+    // The AI scanners of photos (sale lists, product labels, supplier bills) and their usage queue.
+    AiServices& ai() { return *m_ai; }
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -225,6 +228,7 @@ private:
     std::unique_ptr<StaffServices> m_staff;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;
+    std::unique_ptr<AiServices> m_ai;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/ai_scan.h"
 #include "models/party.h"
 #include "models/product.h"
 #include "models/product_batch.h"
@@ -16,13 +17,6 @@
 #include "providers/finalize_invoice_result.h"
 #include "providers/invoice_creation_state.h"
 #include "services/billing/invoice_service.h"
-
-// One matched line of a scanned sale list or prescription, as the scan page hands it to the cart.
-struct AiMatchedItem {
-    std::optional<Product> product;
-    std::optional<ProductBatch> batch;
-    int quantity = 1;
-};
 
 // The cart of one billing screen: it prices lines from the shop's GST-inclusive prices, keeps one
 // line per product and batch, and re-prices a line when its quantity changes. It writes nothing;

@@ -201,11 +201,12 @@ TEST(InvoiceCreationNotifier, MatchedScanLinesWithoutStockOrBatchArePassedOver) 
     empty.totalStock = 0;
     const Product stocked = product(QStringLiteral("P1"), 10, 0.0);
     const ProductBatch b1 = batch(QStringLiteral("B1"), QStringLiteral("P1"), 10);
-    cart.notifier.addMatchedItems({{stocked, b1, 2},
-                                   {empty, batch(QStringLiteral("B2"), QStringLiteral("P2"), 10), 1},
-                                   {stocked, std::nullopt, 1},
-                                   {std::nullopt, b1, 1},
-                                   {stocked, b1, 3}});
+    const AiScannedItem line;
+    cart.notifier.addMatchedItems({{line, stocked, b1, 2},
+                                   {line, empty, batch(QStringLiteral("B2"), QStringLiteral("P2"), 10), 1},
+                                   {line, stocked, std::nullopt, 1},
+                                   {line, std::nullopt, b1, 1},
+                                   {line, stocked, b1, 3}});
     ASSERT_EQ(cart.s().items.size(), 1u);
     EXPECT_DOUBLE_EQ(cart.s().items.front().orderedQuantity, 5);
 }

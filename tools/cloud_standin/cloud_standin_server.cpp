@@ -47,8 +47,8 @@ QJsonObject accountRecord(const State::User& u, const QString& at) {
 }
 
 // The API families, asked in this order; the first that knows a path answers it.
-const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::syncRoutes,
-                                          standin::taxonomyRoutes};
+const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::aiRoutes,
+                                          standin::syncRoutes, standin::taxonomyRoutes};
 
 } // namespace
 
@@ -326,6 +326,27 @@ std::optional<CloudStandinServer::SentCode> CloudStandinServer::lastCode(const Q
     return std::nullopt;
 }
 
+void CloudStandinServer::setAiReply(AiScanKind kind, const AiReply& reply) {
+    QMutexLocker lock(&m_mutex);
+    m_state->ai.replies.insert(int(kind), reply);
+}
+
+void CloudStandinServer::setAiConfig(std::optional<QString> model, bool withKey) {
+    QMutexLocker lock(&m_mutex);
+    m_state->ai.model = std::move(model);
+    m_state->ai.withKey = withKey;
+}
+
+void CloudStandinServer::setAiUsageStatuses(const QList<int>& statuses) {
+    QMutexLocker lock(&m_mutex);
+    m_state->ai.usageStatuses = statuses;
+}
+
+int CloudStandinServer::aiUsageCount(const QString& vendorId) const {
+    QMutexLocker lock(&m_mutex);
+    return m_state->ai.usage.value(vendorId);
+}
+
 void CloudStandinServer::setPincodeAnswer(const QString& pincode, const QJsonObject& answer) {
     QMutexLocker lock(&m_mutex);
     if (answer.isEmpty())
@@ -444,6 +465,7 @@ Answer CloudStandinServer::route(const QByteArray& method, const QString& path, 
     standin::Exchange x(*m_state, m_options, request, method, path);
     if (auto answer = standin::versionRoutes(x)) return *answer;
     if (auto answer = standin::pincodeRoutes(x)) return *answer;
+    if (auto answer = standin::aiModelRoutes(x)) return *answer;
 
     x.underAuth = path.startsWith(standin::kAuthPrefix);
     x.underSync = path.startsWith(standin::kSyncPrefix);

@@ -205,6 +205,31 @@ public:
     // time, so that the next "sync" hands it out. Returns how many changed.
     int renameTaxonomyCategory(const QString& from, const QString& to);
 
+    // ---- The AI endpoints ("ai/config", "ai/usage") and the model service on the same server ----
+    enum class AiScanKind { SaleList, ProductLabel, PurchaseBill };
+    // The service key "ai/config" hands out, sealed for the caller's shop; the model service
+    // refuses every request that does not carry it.
+    static inline const QString kAiServiceKey = QStringLiteral("standin-ai-key-4f1c88d20b7e");
+    // How the model answers one kind of scan; the default is the reading of the sample photo.
+    struct AiReply {
+        // The reply text in place of the sample's reading.
+        std::optional<QString> text;
+        int status = 200;
+        int delayMs = 0;
+        // The text comes wrapped in a code fence ("```json" line, the text, "```" line).
+        bool fenced = false;
+    };
+    void setAiReply(AiScanKind kind, const AiReply& reply);
+    // What "ai/config" answers: `model` (no "model" key when none) and, unless `withKey` is false,
+    // the sealed key.
+    void setAiConfig(std::optional<QString> model, bool withKey = true);
+    // The next calls of "ai/usage" answer these statuses in turn (a 2xx counts the use); then 200.
+    void setAiUsageStatuses(const QList<int>& statuses);
+    // The uses "ai/usage" has counted for the shop.
+    int aiUsageCount(const QString& vendorId) const;
+    // The reading of a sample photo (tests/support/ai_samples), as the model's reply text.
+    static QString aiSampleReading(AiScanKind kind);
+
     // Observation.
     QList<RecordedRequest> requests() const;
     int requestCount(const QByteArray& method, const QString& path) const;

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     out << "port " << server.port() << "\n"
         << "base " << server.baseUrl().toString() << "\n"
         << "sign-in " << demo.userId << " / " << demo.password << " (shop " << demo.vendorId << ")\n"
-        << "sign-in " << demo.cashierId << " / " << demo.cashierPassword << " (cashier)\n";
+        << "sign-in " << demo.cashierId << " / " << demo.cashierPassword << " (cashier)\n"
+        << "ai scans answer the sample photos of tests/support/ai_samples\n";
     out.flush();
 
     // The shop owner's other device: a line "rename-category OLD -> NEW" on the standard input

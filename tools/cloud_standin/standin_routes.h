@@ -128,6 +128,14 @@ struct State {
     std::optional<QByteArray> installer;
     // The global taxonomy by level (CloudStandinServer::TaxonomyLevel), each node by its id.
     QMap<qint64, QJsonObject> taxonomy[4];
+    // The AI endpoints and the model service.
+    struct Ai {
+        std::optional<QString> model = QStringLiteral("gemini-2.5-flash");
+        bool withKey = true;
+        QHash<int, CloudStandinServer::AiReply> replies; // by CloudStandinServer::AiScanKind
+        QHash<QString, int> usage;                        // by vendor id
+        QList<int> usageStatuses;                         // the next usage calls' answers
+    } ai;
     qint64 clockOffsetMs = 0;
     int userCounter = 0;
     int vendorCounter = 0;
@@ -186,6 +194,10 @@ std::optional<Answer> authRoutes(Exchange& x);
 std::optional<Answer> userAndShopRoutes(Exchange& x);
 // Directives to terminals.
 std::optional<Answer> syncRoutes(Exchange& x);
+// "ai/config" and "ai/usage" under the sync API, for a signed-in account.
+std::optional<Answer> aiRoutes(Exchange& x);
+// The model service: "/v1beta/models/<model>:generateContent?key=...", unsigned, keyed.
+std::optional<Answer> aiModelRoutes(Exchange& x);
 // The global taxonomy: its lists, single nodes, the selected tree, the changes since a time and
 // the product-type name check.
 std::optional<Answer> taxonomyRoutes(Exchange& x);

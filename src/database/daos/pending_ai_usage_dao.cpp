@@ -1,7 +1,9 @@
 #include "database/daos/pending_ai_usage_dao.h"
 
-qint64 PendingAiUsageDao::insertPending(const QString& vendorId) {
-    return sql::insert(conn(), PendingAiUsagesCompanion::insert(vendorId, now()));
+qint64 PendingAiUsageDao::insertPending(const QString& vendorId) { return insertPending(vendorId, now()); }
+
+qint64 PendingAiUsageDao::insertPending(const QString& vendorId, const QDateTime& scannedAt) {
+    return sql::insert(conn(), PendingAiUsagesCompanion::insert(vendorId, scannedAt));
 }
 
 std::vector<PendingAiUsageRow> PendingAiUsageDao::getPendingForVendor(const QString& vendorId) {

@@ -32,6 +32,20 @@ const QString& searchProductsSql() {
     return text;
 }
 
+// The same statement with '\' as LIKE's escape character, for texts that are no patterns.
+const QString& searchProductsEscapedSql() {
+    static const QString text = [] {
+        QString any;
+        for (const char* column : kProductSearchColumns) {
+            if (!any.isEmpty()) any += QStringLiteral(" OR ");
+            any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ? ESCAPE '\\'");
+        }
+        return QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND (") + any +
+               QStringLiteral(") ORDER BY \"name\" ASC LIMIT ?");
+    }();
+    return text;
+}
+
 // Puts the shop taxonomy links of a product write in line with the names it leaves on the row: each
 // level's name is the record's where it names that level, else the stored row's. A name matches a
 // live node of the vendor exactly, and a child only under its resolved parent (0 matches no row id).
@@ -315,6 +329,23 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
     params.emplace_back(limit);
     params.emplace_back(offset);
     return sql::select<ProductRow>(conn(), searchProductsSql(), params);
+}
+
+std::vector<ProductRow> ProductDao::searchProductsContaining(const QString& vendorId, const QString& text, int limit) {
+    // Without LIKE's wildcards the text already matches only itself (a backslash escapes nothing there).
+    if (!text.contains(u'%') && !text.contains(u'_')) return searchProducts(vendorId, text, limit);
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\') escaped += u'\\';
+        escaped += c;
+    }
+    const SqlValue pattern(u'%' + escaped + u'%');
+    SqlParams params;
+    params.reserve(kSearchedColumns.size() + 2);
+    params.emplace_back(vendorId);
+    params.insert(params.end(), kSearchedColumns.size(), pattern);
+    params.emplace_back(limit);
+    return sql::select<ProductRow>(conn(), searchProductsEscapedSql(), params);
 }
 
 std::vector<ProductRow> ProductDao::getLowStockProducts(const QString& vendorId, qint64 threshold) {

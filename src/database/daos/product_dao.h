@@ -87,6 +87,9 @@ public:
     // Active, live products with the text anywhere in one of the searched columns, by name. The text
     // keeps its LIKE meaning ('%' and '_' are wildcards); ASCII letters match in either case.
     std::vector<ProductRow> searchProducts(const QString& vendorId, const QString& query, int limit, int offset = 0);
+    // The same search for a text that is no pattern (a name read from a photo): '%', '_' and '\'
+    // in it match only themselves.
+    std::vector<ProductRow> searchProductsContaining(const QString& vendorId, const QString& text, int limit);
     // Active, live products whose total stock is below the threshold, lowest first.
     std::vector<ProductRow> getLowStockProducts(const QString& vendorId, qint64 threshold);
     // Active, live products at or below their own reorder trigger, in the engine's order.

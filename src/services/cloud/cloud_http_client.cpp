@@ -522,6 +522,7 @@ CloudSettings CloudSettings::fromPreferences(const Preferences& preferences) {
     take(kApiBaseKey, settings.apiBase);
     take(kDownloadBaseKey, settings.downloadBase);
     take(kPincodeBaseKey, settings.pincodeBase);
+    take(kAiServiceBaseKey, settings.aiServiceBase);
     return settings;
 }
 

@@ -238,11 +238,15 @@ struct CloudSettings {
     static inline const QString kDefaultDownloadBase = QStringLiteral("https://downloads.norvel.cloud");
     static inline const QString kPincodeBaseKey = QStringLiteral("pincode_service_base");
     static inline const QString kDefaultPincodeBase = QStringLiteral("https://pincode.norvel.cloud");
+    // The generative-AI service the scanners send their photos to.
+    static inline const QString kAiServiceBaseKey = QStringLiteral("ai_service_base");
+    static inline const QString kDefaultAiServiceBase = QStringLiteral("https://ai.norvel.cloud");
 
     QUrl apiBase = QUrl(kDefaultApiBase);
     QUrl downloadBase = QUrl(kDefaultDownloadBase);
     // The pincode web service (district and state of a postal code).
     QUrl pincodeBase = QUrl(kDefaultPincodeBase);
+    QUrl aiServiceBase = QUrl(kDefaultAiServiceBase);
     // The longest a whole cloud call may take, however the server paces its answer.
     int callLimitMs = 30000;
 

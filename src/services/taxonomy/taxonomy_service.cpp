@@ -137,6 +137,23 @@ std::vector<SubCategory> TaxonomyService::getSelectedSubCategories() {
     return out;
 }
 
+std::vector<SubCategory> TaxonomyService::getLocalSubCategoriesOfCategory(qint64 categoryId) {
+    const auto db = openDatabase();
+    if (!db) return {};
+    const QString vendor = vendorId();
+    std::vector<SubCategory> out;
+    for (const VendorSubcategoryRow& row : db->vendorTaxonomyDao().getSubcategoriesForCategory(vendor, categoryId)) {
+        SubCategory s;
+        s.vendorId = vendor;
+        s.remoteId = row.id;
+        s.categoryId = row.categoryId;
+        s.name = row.name;
+        s.description = row.description;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 std::vector<ProductType> TaxonomyService::getProductTypesForSubCategory(qint64 subCategoryId) {
     const auto db = openDatabase();
     if (!db) return {};

@@ -95,6 +95,7 @@ public:
     // ---- The shop's own tree ----
     std::vector<Category> getLocalCategories();             // by name
     std::vector<SubCategory> getSelectedSubCategories();    // stored order
+    std::vector<SubCategory> getLocalSubCategoriesOfCategory(qint64 categoryId); // by name
     std::vector<ProductType> getProductTypesForSubCategory(qint64 subCategoryId); // by name
 
     // ---- The cached cloud tree of the vendor (live nodes, by name) ----
