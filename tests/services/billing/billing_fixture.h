@@ -35,8 +35,14 @@ class RecordingHub : public HubReservation {
 public:
     bool isRunning() const override { return running; }
     bool isLeader() const override { return leader; }
+    bool isWaitingForHub() const override { return waiting; }
     bool reserveStockOnHub(const StockReservation& r) override {
         QMutexLocker lock(&m_mutex);
+        // The hub holds its own bills' units; their stock is the bill's own check.
+        if (leader) {
+            heldHere.push_back(r);
+            return true;
+        }
         reserved.push_back(r);
         return !refuse.contains(r.batchId);
     }
@@ -58,8 +64,10 @@ public:
 
     bool running = true;
     bool leader = false;
+    bool waiting = false;
     QSet<QString> refuse;
     std::vector<StockReservation> reserved;
+    std::vector<StockReservation> heldHere;
     std::vector<StockReservation> released;
 
 private:
