@@ -44,6 +44,10 @@ public:
             return true;
         }
         reserved.push_back(r);
+        if (onReserve) {
+            lock.unlock();
+            onReserve(r);
+        }
         return !refuse.contains(r.batchId);
     }
     void releaseStockOnHub(const StockReservation& r) override {
@@ -66,6 +70,8 @@ public:
     bool leader = false;
     bool waiting = false;
     QSet<QString> refuse;
+    // Runs after each reservation is recorded, before it is answered.
+    std::function<void(const StockReservation&)> onReserve;
     std::vector<StockReservation> reserved;
     std::vector<StockReservation> heldHere;
     std::vector<StockReservation> released;
