@@ -17,6 +17,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/session/vendor_service.h"
+#include "services/billing/hub_reservation.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
@@ -25,6 +26,11 @@ HubReservation* BillingServices::hubReservation() {
     HubReservation* hub = m_hub.load();
     if (!hub || !m_context.security().hasLanSyncSecret()) return nullptr;
     return hub;
+}
+
+bool BillingServices::billWaitsForHub() const {
+    const HubReservation* hub = m_hub.load();
+    return hub && hub->isWaitingForHub();
 }
 
 InvoiceService& BillingServices::invoices() {

@@ -31,6 +31,8 @@ public:
     void setHubReservation(HubReservation* hub) { m_hub.store(hub); }
     // The registered hub, only while the shop's LAN key is held.
     HubReservation* hubReservation();
+    // A bill being saved waits for the shop's counters to choose a hub or for its election to settle.
+    bool billWaitsForHub() const;
 
     // A cart for a billing screen, owned by `parent`: a new bill, or the invoice to edit.
     InvoiceCreationNotifier* makeCart(const QString& shopState, const std::optional<Invoice>& existing,

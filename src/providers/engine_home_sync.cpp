@@ -37,6 +37,7 @@ HomeSync::Status EngineHomeSync::status() const {
     s.isRestoringArchive = sync.isRestoringArchive();
     s.pendingRecordCount = sync.pendingRecordCount();
     s.hasEverSynced = sync.hasEverSynced();
+    s.cloudUnreachable = sync.isCloudReachable() == false;
     return s;
 }
 

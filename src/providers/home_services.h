@@ -29,6 +29,8 @@ public:
         QString syncStatusMessage;
         qint64 pendingRecordCount = 0;
         bool hasEverSynced = false;
+        // The cloud did not answer its last call, though the network may be up.
+        bool cloudUnreachable = false;
     };
 
     using QObject::QObject;

@@ -21,6 +21,8 @@ bool SyncEngine::reserveStockOnHub(const StockReservation& r) {
     return m_mesh.reserveStockOnHub(r.batchId, r.invoiceId, r.quantity, r.vendorId, r.requestId);
 }
 
+bool SyncEngine::isWaitingForHub() const { return m_mesh.isWaitingForHub(); }
+
 void SyncEngine::releaseStockOnHub(const StockReservation& r) {
     m_mesh.releaseStockOnHub(r.batchId, r.invoiceId, r.quantity, r.vendorId, r.requestId);
 }

@@ -22,6 +22,7 @@ public:
     bool isRunning() const override;
     bool isLeader() const override;
     bool reserveStockOnHub(const StockReservation& reservation) override;
+    bool isWaitingForHub() const override;
     void releaseStockOnHub(const StockReservation& reservation) override;
 
     void triggerLogoutSync() override;

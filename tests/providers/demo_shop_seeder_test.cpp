@@ -192,12 +192,15 @@ TEST(DemoShopSeeder, SeedsNothingWithoutASignedInShop) {
     EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
 }
 
-// A hub that is elected only some time after sign-in, and refuses whatever it is asked meanwhile.
+// A hub that is elected only some time after sign-in, and refuses whatever it is asked meanwhile;
+// once elected, it holds its own bills' units.
 class ElectedLater : public HubReservation {
 public:
     bool isRunning() const override { return true; }
     bool isLeader() const override { return leader.load(); }
+    bool isWaitingForHub() const override { return false; }
     bool reserveStockOnHub(const StockReservation&) override {
+        if (leader.load()) return true;
         asked.fetch_add(1);
         return false;
     }

@@ -88,6 +88,20 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
         ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
     m_body->addWidget(busy);
     outer->addWidget(m_body, 1);
+    // A completed bill waits for the shop's counters to choose their hub (or for its election to
+    // settle) before its stock is reserved: the cashier sees why the save takes a moment.
+    m_hubWait = new QLabel(kConnectingToCounters, this);
+    m_hubWait->setObjectName(QStringLiteral("hubWait"));
+    m_hubWait->setAlignment(Qt::AlignCenter);
+    m_hubWait->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #92400e; padding: 8px; font-weight: 600;"));
+    m_hubWait->hide();
+    outer->addWidget(m_hubWait);
+    m_hubWaitPoll = new QTimer(this);
+    m_hubWaitPoll->setInterval(150);
+    connect(m_hubWaitPoll, &QTimer::timeout, this, [this] {
+        m_hubWait->setVisible(m_saving && m_context.billing().billWaitsForHub());
+    });
 
     m_floatingAdd =
         new QPushButton(QStringLiteral("🛒 Add ") + context.terminology().getString(TermKey::products), this);

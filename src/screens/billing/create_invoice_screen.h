@@ -21,6 +21,7 @@ class QComboBox;
 class QDialog;
 class QFrame;
 class QLabel;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 class QShortcut;
@@ -69,6 +70,9 @@ public:
     void setSelectedIndex(int index);
     // From the first key press of a save until it has ended.
     bool isSaving() const { return m_saving; }
+    static inline const QString kConnectingToCounters = QStringLiteral("Connecting to the shop's other counters…");
+    // Shown while a save waits for the shop's counters to choose a hub.
+    QLabel* hubWaitLabel() const { return m_hubWait; }
     Responsive::Layout layoutClass() const { return m_layout; }
     bool showsBusy() const;
 
@@ -157,6 +161,8 @@ private:
     std::vector<QShortcut*> m_shortcuts;
 
     QLabel* m_title = nullptr;
+    QLabel* m_hubWait = nullptr;
+    QTimer* m_hubWaitPoll = nullptr;
     QStackedWidget* m_body = nullptr;
     // Customer header.
     QLabel* m_avatar = nullptr;

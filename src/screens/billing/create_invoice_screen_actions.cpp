@@ -317,6 +317,7 @@ void CreateInvoiceScreen::askForPayment() {
 
 void CreateInvoiceScreen::store(bool draft, const std::optional<FinalizeInvoiceResult>& payment) {
     QPointer<CreateInvoiceScreen> self(this);
+    if (!draft) m_hubWaitPoll->start();
     const bool started = m_cart->saveInvoice(draft, payment, [self, draft](std::exception_ptr error) {
         if (!self) return;
         self->endSave();
@@ -340,6 +341,8 @@ void CreateInvoiceScreen::store(bool draft, const std::optional<FinalizeInvoiceR
 
 void CreateInvoiceScreen::endSave() {
     m_saving = false;
+    m_hubWaitPoll->stop();
+    m_hubWait->hide();
     refresh();
     if (isVisible() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }

@@ -121,6 +121,7 @@ HomeScreen::HomeScreen(AppContext& context, AppRouter* router, QWidget* parent)
         updateSyncBanner();
     });
     connect(&context.home().sync(), &HomeSync::changed, this, [this] {
+        updateOnlinePill();
         updateSyncBanner();
         updateOverlay();
     });

@@ -21,11 +21,23 @@ QString HomeScreen::badgeText(int unread) {
 }
 
 void HomeScreen::updateOnlinePill() {
+    // The pill says what failed: the network interface, or the cloud behind a working network.
     const bool online = m_context.connectivity().current() != ConnectivityKind::None;
-    m_online->setText(online ? QStringLiteral("● LIVE") : QStringLiteral("● OFFLINE"));
-    m_online->setStyleSheet(
-        online ? QStringLiteral("color:#2E7D32;background:#E8F5E9;border-radius:10px;padding:4px 10px;")
-               : QStringLiteral("color:#C62828;background:#FFEBEE;border-radius:10px;padding:4px 10px;"));
+    const bool cloudDown = online && m_context.home().sync().status().cloudUnreachable;
+    if (!online) {
+        m_online->setText(kOfflinePill);
+        m_online->setToolTip(QStringLiteral("No network connection. Check the Wi-Fi or the cable."));
+        m_online->setStyleSheet(QStringLiteral("color:#C62828;background:#FFEBEE;border-radius:10px;padding:4px 10px;"));
+    } else if (cloudDown) {
+        m_online->setText(kCloudDownPill);
+        m_online->setToolTip(QStringLiteral("The network is up but the cloud server does not answer. Bills and the "
+                                            "shop's other counters keep working; changes upload when it answers."));
+        m_online->setStyleSheet(QStringLiteral("color:#B45309;background:#FEF3C7;border-radius:10px;padding:4px 10px;"));
+    } else {
+        m_online->setText(kLivePill);
+        m_online->setToolTip(QString());
+        m_online->setStyleSheet(QStringLiteral("color:#2E7D32;background:#E8F5E9;border-radius:10px;padding:4px 10px;"));
+    }
 }
 
 void HomeScreen::updateSyncBanner() {

@@ -39,7 +39,9 @@ void BillReservation::releaseAll() noexcept {
 BillReservation BillReservation::take(HubReservation* hub, const std::vector<Need>& needs, const QString& invoiceId,
                                       const QString& vendorId) {
     BillReservation held;
-    if (!hub || !hub->isRunning() || hub->isLeader()) return held;
+    // On the hub itself too: it holds the units among the open reservations a hub elected after it
+    // is handed, once its own election has settled.
+    if (!hub || !hub->isRunning()) return held;
     held.m_hub = hub;
     for (const Need& need : needs) {
         if (need.units <= 0) continue;

@@ -7,8 +7,8 @@
 
 // The hub reservations of one bill, taken before the bill's transaction opens and given back unless
 // the bill is stored: when the hub refuses one, when a call fails or times out, when the bill's
-// write throws, or when the object is dropped without `commit()`. A bill on the hub itself, or
-// while the LAN side is down, holds nothing.
+// write throws, or when the object is dropped without `commit()`. A bill while the LAN side is down
+// holds nothing.
 class BillReservation {
 public:
     // One batch of the bill with the whole units all its lines take from it.
@@ -28,7 +28,7 @@ public:
     BillReservation& operator=(const BillReservation&) = delete;
 
     // Reserves each need of one unit or more on `hub`, one after another, each under a request id
-    // of its own, when a hub runs and this terminal is not it. At the first refusal everything
+    // of its own, while the LAN side runs (on this terminal when it is the hub). At the first refusal everything
     // asked for so far (the refused one too: its answer may be what was lost) is given back and
     // InsufficientStockException names that need's product.
     static BillReservation take(HubReservation* hub, const std::vector<Need>& needs, const QString& invoiceId,

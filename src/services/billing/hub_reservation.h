@@ -23,9 +23,13 @@ public:
     virtual bool isRunning() const = 0;
     // Whether this terminal is the elected hub: its own stock check is the hub's.
     virtual bool isLeader() const = 0;
-    // True only when the hub confirmed the reservation (a signed answer); false when no hub is
-    // known, it cannot be reached in time, or it refuses.
+    // True only when the hub confirmed the reservation (a signed answer), or this terminal is the
+    // settled hub; false when no hub is known, it cannot be reached in time, or it refuses. It may
+    // wait while the counters choose a hub or the hub's election settles.
     virtual bool reserveStockOnHub(const StockReservation& reservation) = 0;
+    // A reservation is waiting for the counters to choose a hub or for its election to settle: what
+    // a screen shows while a bill is being saved.
+    virtual bool isWaitingForHub() const = 0;
     // Gives a reservation back. Never fails; a failure is the mesh's to log.
     virtual void releaseStockOnHub(const StockReservation& reservation) = 0;
 };

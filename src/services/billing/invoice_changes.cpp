@@ -3,6 +3,7 @@
 // the first one's result.
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 #include "database/app_database.h"
@@ -35,55 +36,79 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
     const std::optional<Invoice> first = storedInvoice(*db, vendorId, invoiceId);
     testStatus(first);
     checkPayment(first->customerId, paidAmount, first->totalAmount);
-    // Given back if anything below throws.
-    BillReservation held = reserveOnHub(needsOf(getInvoiceItems(invoiceId)), invoiceId, vendorId);
-    db->connection().transaction([&] {
-        std::optional<Invoice> stored = storedInvoice(*db, vendorId, invoiceId);
-        testStatus(stored);
-        Invoice& invoice = *stored;
-        checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
-        const QDateTime now = m_deps.session.now();
-        const Money paid = Money::of(paidAmount);
-        const Money total = Money::of(invoice.totalAmount);
-        invoice.status = InvoiceStatus::completed;
-        invoice.paymentMode = paymentMode;
-        invoice.bankAccountId = bankAccountId;
-        invoice.bankAccountName = bankAccountName;
-        invoice.paidAmount = paid.rupees();
-        invoice.balanceAmount = (total - paid).rupees();
-        invoice.paymentStatus = paid >= total                ? PaymentStatus::paid
-                                : paid > Money::fromPaise(0) ? PaymentStatus::partiallyPaid
-                                                             : PaymentStatus::unpaid;
-        invoice.completedAt = now;
-        invoice.lastModifiedAt = now;
-        invoice.lastModifiedBy = m_deps.session.userId();
-        invoice.isSynced = false;
-        checkCreditLimit(*db, invoice);
-
-        std::vector<InvoiceLineItem> items;
-        for (const InvoiceLineItemRow& row : db->invoiceDao().getLineItemsForInvoice(vendorId, invoiceId))
-            items.push_back(InvoiceLineItemRowMapper::toModel(row));
-        takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
-            return QStringLiteral("Only ") + QString::number(available) +
-                   QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
-                   n.productName + QStringLiteral(". The order requested ") + QString::number(double(n.units), 'f', 1) +
-                   QStringLiteral(". Please update the invoice before finalizing.");
+    const auto sameNeeds = [](const std::vector<BatchNeed>& a, const std::vector<BatchNeed>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const BatchNeed& x, const BatchNeed& y) {
+            return x.batchId == y.batchId && x.units == y.units;
         });
-        std::vector<InvoiceLineItemsCompanion> lines;
-        for (InvoiceLineItem& line : items) {
-            line.deliveredQuantity = line.orderedQuantity;
-            line.itemStatus = QStringLiteral("delivered");
-            line.vendorId = vendorId;
-            line.lastModifiedAt = now;
-            line.isSynced = false;
-            lines.push_back(InvoiceLineItemMapper::toCompanion(line));
+    };
+    // The hub holds what the lines written take: lines changed between the reservation and the
+    // transaction (an edit, a merge) are reserved again, a few times at most.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const std::vector<BatchNeed> reserved = needsOf(getInvoiceItems(invoiceId));
+        // Given back if anything below throws.
+        BillReservation held = reserveOnHub(reserved, invoiceId, vendorId);
+        bool linesChanged = false;
+        db->connection().transaction([&] {
+            std::optional<Invoice> stored = storedInvoice(*db, vendorId, invoiceId);
+            testStatus(stored);
+            std::vector<InvoiceLineItem> items;
+            for (const InvoiceLineItemRow& row : db->invoiceDao().getLineItemsForInvoice(vendorId, invoiceId))
+                items.push_back(InvoiceLineItemRowMapper::toModel(row));
+            if (!sameNeeds(needsOf(items), reserved)) {
+                linesChanged = true;
+                return; // nothing written
+            }
+            Invoice& invoice = *stored;
+            checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
+            const QDateTime now = m_deps.session.now();
+            const Money paid = Money::of(paidAmount);
+            const Money total = Money::of(invoice.totalAmount);
+            invoice.status = InvoiceStatus::completed;
+            invoice.paymentMode = paymentMode;
+            invoice.bankAccountId = bankAccountId;
+            invoice.bankAccountName = bankAccountName;
+            invoice.paidAmount = paid.rupees();
+            invoice.balanceAmount = (total - paid).rupees();
+            invoice.paymentStatus = paid >= total                ? PaymentStatus::paid
+                                    : paid > Money::fromPaise(0) ? PaymentStatus::partiallyPaid
+                                                                 : PaymentStatus::unpaid;
+            invoice.completedAt = now;
+            invoice.lastModifiedAt = now;
+            invoice.lastModifiedBy = m_deps.session.userId();
+            invoice.isSynced = false;
+            checkCreditLimit(*db, invoice);
+
+            takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
+                return QStringLiteral("Only ") + QString::number(available) +
+                       QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
+                       n.productName + QStringLiteral(". The order requested ") +
+                       QString::number(double(n.units), 'f', 1) +
+                       QStringLiteral(". Please update the invoice before finalizing.");
+            });
+            std::vector<InvoiceLineItemsCompanion> lines;
+            for (InvoiceLineItem& line : items) {
+                line.deliveredQuantity = line.orderedQuantity;
+                line.itemStatus = QStringLiteral("delivered");
+                line.vendorId = vendorId;
+                line.lastModifiedAt = now;
+                line.isSynced = false;
+                lines.push_back(InvoiceLineItemMapper::toCompanion(line));
+            }
+            db->invoiceDao().upsertLineItems(lines);
+            db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
+            recordFinancials(invoice);
+            nudgeAfterCommit(*db);
+        });
+        if (!linesChanged) {
+            held.commit();
+            return;
         }
-        db->invoiceDao().upsertLineItems(lines);
-        db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
-        recordFinancials(invoice);
-        nudgeAfterCommit(*db);
-    });
-    held.commit();
+        held.releaseAll();
+        if (attempt == kAttempts)
+            throw AppException(
+                QStringLiteral("The invoice changed while it was being finalized. Please try again."));
+    }
 }
 
 void InvoiceService::updateInvoice(const Invoice& invoice, std::vector<InvoiceLineItem> items) {

@@ -1,7 +1,11 @@
 #include "services/lan/hub_stock.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
+#include <algorithm>
 #include <cmath>
 
 #include "database/app_database.h"
@@ -32,6 +36,15 @@ PeerAnswer failed(const QString& prefix, const QString& error) {
     body.insert(QStringLiteral("ok"), false);
     body.insert(QStringLiteral("error"), prefix + error);
     return json(500, body, false);
+}
+
+PeerAnswer settling() { return PeerAnswer{503, "text/plain", HubStock::kSettling, false, {}}; }
+
+// How long a reservation stays open for a hand-over: as long as a release is remembered.
+constexpr int kOpenForSecs = HubStock::kCancelledForSecs;
+
+bool samePair(const HubStock::Held& a, const HubStock::Held& b) {
+    return a.vendorId == b.vendorId && a.batchId == b.batchId && a.invoiceId == b.invoiceId;
 }
 
 PeerAnswer vendorMismatch() { return PeerAnswer{403, "text/plain", PeerServer::kVendorMismatch, false, {}}; }
@@ -104,6 +117,48 @@ void HubStock::closeRequest(const QString& requestId) {
     m_closed.insert(requestId, now);
 }
 
+void HubStock::listOpen(const Held& held) {
+    // A reservation is what the pair holds: the newest request for it says how much.
+    const QDateTime now = m_dependencies.now();
+    m_open.removeIf([&](const Held& h) { return samePair(h, held) || h.at.secsTo(now) > kOpenForSecs; });
+    m_open.append(held);
+}
+
+bool HubStock::holdOwn(const Held& held, const Serving& serving) {
+    QMutexLocker lock(&m_mutex);
+    if (serving && !serving()) return false;
+    listOpen(held);
+    return true;
+}
+
+void HubStock::forget(const QString& requestId) {
+    QMutexLocker lock(&m_mutex);
+    m_open.removeIf([&](const Held& h) { return h.requestId == requestId; });
+}
+
+QList<HubStock::Held> HubStock::openReservations() {
+    const QDateTime now = m_dependencies.now();
+    QMutexLocker lock(&m_mutex);
+    m_open.removeIf([&](const Held& h) { return h.at.secsTo(now) > kOpenForSecs; });
+    return m_open;
+}
+
+void HubStock::clearOpen() {
+    QMutexLocker lock(&m_mutex);
+    m_open.clear();
+}
+
+QByteArray HubStock::handOverBody(const QString& vendorId, const QList<Held>& open) {
+    QJsonArray list;
+    for (const Held& h : open)
+        list.append(QJsonObject{{QStringLiteral("batchId"), h.batchId},
+                                {QStringLiteral("qty"), double(h.quantity)},
+                                {QStringLiteral("invoiceId"), h.invoiceId},
+                                {QStringLiteral("requestId"), h.requestId}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("vendorId"), vendorId}, {QStringLiteral("reservations"), list}})
+        .toJson(QJsonDocument::Compact);
+}
+
 bool HubStock::isClosed(const QString& requestId) {
     const QDateTime now = m_dependencies.now();
     QMutexLocker lock(&m_mutex);
@@ -111,7 +166,7 @@ bool HubStock::isClosed(const QString& requestId) {
     return it != m_closed.constEnd() && it.value().secsTo(now) <= kCancelledForSecs;
 }
 
-PeerAnswer HubStock::reserve(const PeerRequest& request) {
+PeerAnswer HubStock::reserve(const PeerRequest& request, const Serving& serving) {
     const QString prefix = QStringLiteral("Reserve error: ");
     try {
         const Body body = parse(request.body);
@@ -122,7 +177,27 @@ PeerAnswer HubStock::reserve(const PeerRequest& request) {
         if (!m_dependencies.database) throw AppException(QStringLiteral("no database is open"));
         const auto db = m_dependencies.database();
 
+        // The reservation is the asking counter's, at the time it asked.
+        const QDateTime asked = request.sentAt.isValid() ? request.sentAt : m_dependencies.now();
+        const Held held{body.batchId, body.invoiceId, body.vendorId, body.requestId, wanted, asked};
+        // Listed before it is granted, or refused while this terminal does not serve: a hand-over
+        // taken after this terminal stopped serving holds every grant it made.
+        std::optional<Held> before;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (serving && !serving()) return settling();
+            for (const Held& h : std::as_const(m_open))
+                if (samePair(h, held)) before = h;
+            listOpen(held);
+        }
+        const auto unlist = [&] {
+            QMutexLocker lock(&m_mutex);
+            m_open.removeIf([&](const Held& h) { return h.requestId == held.requestId; });
+            if (before) m_open.append(*before);
+        };
+
         std::optional<QString> refusal;
+        try {
         db->connection().transaction([&] {
             // Tested inside the transaction: a release of this id that came first has closed it,
             // and one that comes later waits for this commit and then gives back what it took.
@@ -144,16 +219,18 @@ PeerAnswer HubStock::reserve(const PeerRequest& request) {
                 refusal = QStringLiteral("Only %1 unit(s) available").arg(batch->quantityAvailable + held);
                 return;
             }
-            const QDateTime now = m_dependencies.now();
-            // The reservation is the asking counter's, at the time it asked.
-            const QDateTime asked = request.sentAt.isValid() ? request.sentAt : now;
             db->productDao().upsertBatch(figures(*batch, withinReceived(*batch, batch->quantityAvailable - more)));
             // The sold count an entry may carry (the invoice's own, once it arrived here) stays.
             const double sold = entry ? entry->appliedAmount : 0;
             ledger.upsertLedgerEntry(StockLedgerMapper::toCompanion(
                 StockLedger::entry(body.batchId, asked, body.invoiceId, body.vendorId, asked, int(-wanted), sold)));
         });
+        } catch (...) {
+            unlist();
+            throw;
+        }
         if (refusal) {
+            unlist();
             qDebug().noquote() << "SyncService: [LAN SYNC] Reservation of " + body.batchId + " for " + body.invoiceId +
                                       " refused: " + *refusal;
             return refused(*refusal);
@@ -174,6 +251,7 @@ PeerAnswer HubStock::release(const PeerRequest& request) {
         if (body.vendorId != request.vendorId) return vendorMismatch();
         // Closed first: a reserve of this id that has not come yet will change nothing.
         closeRequest(body.requestId);
+        forget(body.requestId);
         if (!m_dependencies.database) throw AppException(QStringLiteral("no database is open"));
         const auto db = m_dependencies.database();
         db->connection().transaction([&] {
@@ -188,6 +266,79 @@ PeerAnswer HubStock::release(const PeerRequest& request) {
             }
             ledger.deleteLedgerEntry(body.vendorId, body.batchId, body.invoiceId);
         });
+        OrderedJson ok = OrderedJson::object();
+        ok.insert(QStringLiteral("ok"), true);
+        return json(200, ok, true);
+    } catch (const std::exception& e) {
+        return failed(prefix, QString::fromUtf8(e.what()));
+    }
+}
+
+PeerAnswer HubStock::handOver(const PeerRequest& request) {
+    const QString prefix = QStringLiteral("Hand-over error: ");
+    try {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+        if (!doc.isObject()) throw AppException(QStringLiteral("the body is not a JSON object"));
+        const QJsonObject root = doc.object();
+        if (root.value(QStringLiteral("vendorId")).toString() != request.vendorId) return vendorMismatch();
+        const QJsonValue listValue = root.value(QStringLiteral("reservations"));
+        if (!listValue.isArray()) throw AppException(QStringLiteral("\"reservations\" must be a list"));
+        const QDateTime at = request.sentAt.isValid() ? request.sentAt : m_dependencies.now();
+        QList<Held> given;
+        for (const QJsonValue& item : listValue.toArray()) {
+            const QJsonObject o = item.toObject();
+            Held h;
+            h.vendorId = request.vendorId;
+            h.batchId = o.value(QStringLiteral("batchId")).toString();
+            h.invoiceId = o.value(QStringLiteral("invoiceId")).toString();
+            h.requestId = o.value(QStringLiteral("requestId")).toString();
+            const double qty = o.value(QStringLiteral("qty")).toDouble(0);
+            if (h.batchId.isEmpty() || h.invoiceId.isEmpty() || h.requestId.isEmpty())
+                throw AppException(QStringLiteral("a reservation lacks its batch, invoice or request id"));
+            if (!std::isfinite(qty) || std::trunc(qty) != qty || qty < 1 || qty > double(kMaxQuantity))
+                throw AppException(QStringLiteral("qty must be a whole number from 1 to 1000000"));
+            h.quantity = qint64(qty);
+            h.at = at;
+            given.append(h);
+        }
+        if (!m_dependencies.database) throw AppException(QStringLiteral("no database is open"));
+        const auto db = m_dependencies.database();
+        int taken = 0;
+        // Passed on in turn when another hub follows this one.
+        QList<Held> kept;
+        db->connection().transaction([&] {
+            taken = 0;
+            kept.clear();
+            FinancialDao& ledger = db->financialDao();
+            for (const Held& h : std::as_const(given)) {
+                if (isClosed(h.requestId)) continue; // given back already
+                const auto batch = db->productDao().getBatchById(h.vendorId, h.batchId);
+                if (!batch) continue; // its receipt has not reached this terminal; nothing to hold
+                const auto entry = ledger.getLedgerEntry(h.vendorId, h.batchId, h.invoiceId);
+                const qint64 held = entry && entry->appliedDelta < 0 ? -entry->appliedDelta : 0;
+                kept.append(h);
+                if (h.quantity <= held) continue; // held here already, or the bill itself arrived
+                // Promised units are gone whatever this copy says, yet it holds only what it has: the
+                // entry says what was taken here, so a release gives back no more, and the bill, when
+                // it arrives, takes the rest.
+                const qint64 more = std::min(h.quantity - held, std::max<qint64>(0, batch->quantityAvailable));
+                if (more <= 0) continue;
+                db->productDao().upsertBatch(figures(*batch, batch->quantityAvailable - more));
+                const double sold = entry ? entry->appliedAmount : 0;
+                ledger.upsertLedgerEntry(StockLedgerMapper::toCompanion(StockLedger::entry(
+                    h.batchId, h.at, h.invoiceId, h.vendorId, h.at, int(-(held + more)), sold)));
+                ++taken;
+            }
+        });
+        {
+            QMutexLocker lock(&m_mutex);
+            for (const Held& h : std::as_const(kept)) listOpen(h);
+        }
+        qDebug().noquote() << QStringLiteral("SyncService: [LAN SYNC] Handed %1 open reservation(s) by %2; %3 taken")
+                                  .arg(given.size())
+                                  .arg(request.peerUserId)
+                                  .arg(taken);
         OrderedJson ok = OrderedJson::object();
         ok.insert(QStringLiteral("ok"), true);
         return json(200, ok, true);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <functional>
@@ -25,8 +26,25 @@ class AppDatabase;
 //
 // Each read-check-write runs in one database transaction; two counters asking for the last units
 // at once are served one after the other. Safe from any thread.
+//
+// What this terminal granted as hub, and what it holds for its own bills, stays listed for ten
+// minutes as its open reservations: a hub elected after it is handed them ("/handover"), so no unit
+// promised here is promised there again.
 class HubStock {
 public:
+    // One open reservation: the units one invoice holds on one batch.
+    struct Held {
+        QString batchId;
+        QString invoiceId;
+        QString vendorId;
+        QString requestId;
+        qint64 quantity = 0;
+        QDateTime at;
+    };
+    // Whether this terminal serves reservations now (the settled hub); asked under the same lock that
+    // lists what it grants, so a grant is either listed before the hand-over is taken or refused.
+    using Serving = std::function<bool()>;
+
     struct Dependencies {
         // The open vendor database; throws when none is open.
         std::function<std::shared_ptr<AppDatabase>()> database;
@@ -39,9 +57,26 @@ public:
 
     explicit HubStock(Dependencies dependencies);
 
+    static inline const QByteArray kSettling = "Election settling";
+
     // 200 {"ok":true,"error":null} (signed), 409 {"ok":false,"error":...} when refused, 403 for a
-    // body of another vendor, 500 {"ok":false,"error":"Reserve error: ..."} on any failure.
-    PeerAnswer reserve(const PeerRequest& request);
+    // body of another vendor, 500 {"ok":false,"error":"Reserve error: ..."} on any failure, 503
+    // "Election settling" while `serving` says no.
+    PeerAnswer reserve(const PeerRequest& request, const Serving& serving);
+    // The open reservations of another counter, taken as facts: each holds its units here (as far as
+    // the batch has them) unless this terminal already holds as many for that pair, or its request
+    // was released. 200 {"ok":true} (signed), 403 for another vendor, 500 "Hand-over error: ..."
+    PeerAnswer handOver(const PeerRequest& request);
+    // A bill of this terminal while it is the hub: listed as open when `serving` says yes. Its stock is
+    // the bill's own to take.
+    bool holdOwn(const Held& held, const Serving& serving);
+    // A reservation given back on this terminal: no longer open.
+    void forget(const QString& requestId);
+    // What is open now, oldest first.
+    QList<Held> openReservations();
+    void clearOpen();
+    // {"vendorId":...,"reservations":[{"batchId","qty","invoiceId","requestId"},...]}
+    static QByteArray handOverBody(const QString& vendorId, const QList<Held>& open);
     // 200 {"ok":true} (signed) whether or not anything was held, 403 for another vendor, 500
     // {"ok":false,"error":"Release error: ..."} on any failure.
     PeerAnswer release(const PeerRequest& request);
@@ -59,9 +94,13 @@ private:
     static Body parse(const QByteArray& body);
     void closeRequest(const QString& requestId);
     bool isClosed(const QString& requestId);
+    // Under m_mutex.
+    void listOpen(const Held& held);
 
     Dependencies m_dependencies;
     QMutex m_mutex;
     // Request ids released here, with the time they were released; guarded by m_mutex.
     QHash<QString, QDateTime> m_closed;
+    // Open reservations by request id, in the order they were listed; guarded by m_mutex.
+    QList<Held> m_open;
 };

@@ -66,6 +66,16 @@ void LanMesh::runOnPool(std::function<void()> work) {
     });
 }
 
+void LanMesh::electSoon() {
+    if (!m_started.load()) return;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            if (m_electTimer && !m_electTimer->isActive()) m_electTimer->start(m_options.secondMs);
+        },
+        Qt::QueuedConnection);
+}
+
 void LanMesh::notify(Change change) const {
     if (m_dependencies.changed) m_dependencies.changed(change);
 }
@@ -169,6 +179,13 @@ bool LanMesh::startOnThread() {
         if (heardNobody) reelectLeader();
     });
 
+    m_electTimer = new QTimer(m_context);
+    m_electTimer->setSingleShot(true);
+    QObject::connect(m_electTimer, &QTimer::timeout, m_context, [this] {
+        cleanupPeers();
+        reelectLeader();
+    });
+
     m_started.store(true);
     m_upSinceMs.store(QDateTime::currentMSecsSinceEpoch());
     startTimers();
@@ -196,7 +213,8 @@ void LanMesh::stopOnThread() {
     delete m_maintenanceTimer;
     delete m_hubTimer;
     delete m_loneTimer;
-    m_presenceTimer = m_maintenanceTimer = m_hubTimer = m_loneTimer = nullptr;
+    delete m_electTimer;
+    m_presenceTimer = m_maintenanceTimer = m_hubTimer = m_loneTimer = m_electTimer = nullptr;
     if (m_receiver) m_receiver->close();
     delete m_receiver;
     m_receiver = nullptr;
@@ -222,9 +240,13 @@ void LanMesh::shutdown() {
         m_hubIp.reset();
         m_localIp.clear();
         m_startedFor.clear();
+        m_awaiting.clear();
+        m_handedFrom.clear();
+        m_handedOverTo.clear();
     }
     m_lanPort.store(0);
     m_isLeader.store(false);
+    m_settled.store(false);
 }
 
 void LanMesh::onSessionChanged() {

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QNetworkInterface>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -112,6 +113,9 @@ public:
         int reserveLimitMs = 3000;
         // A bill of the LAN side's first seconds waits at most this long for the first election.
         int firstElectionWaitMs = 8000;
+        // A new hub waits at most this long for the counters it hears to hand over their open
+        // reservations before it serves without the ones still missing.
+        int settleLimitMs = 3000;
     };
 
     static inline const QString kCursorPrefix = QStringLiteral("last_lan_sync_");
@@ -148,10 +152,14 @@ public:
     // known then, no answer in time, a refusal or a failed signature: false. The
     // request id is sent again with the release, so a reserve the hub receives after its release
     // changes nothing.
+    // On the hub itself it holds the units among the open reservations a later hub is handed. While
+    // the hub's election settles (its answer 503 "Election settling", or this terminal's own) it asks
+    // again, within twice the reservation limit.
     bool reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
                            const QString& requestId);
     // Gives the reservation back to the hub it was asked of (within ten minutes), even when another
-    // hub has been elected since; else to the hub known now, never to this terminal. Never fails.
+    // hub has been elected since, and to the hub known now, which may have been handed it; never
+    // over the network to this terminal. Never fails.
     void releaseStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
                            const QString& requestId);
 
@@ -160,6 +168,10 @@ public:
     bool isPaused() const { return m_paused.load(); }
     bool isLeader() const { return m_isLeader.load(); }
     bool isLanSyncing() const { return m_isLanSyncing.load(); }
+    // The hub, with its election settled: it serves reservations.
+    bool isSettled() const;
+    // A reservation is waiting for the counters to choose a hub or for the hub's election to settle.
+    bool isWaitingForHub() const { return m_waiting.load() > 0; }
     // In the order they were first heard.
     QList<QPair<QString, Peer>> activePeers() const;
     std::optional<QString> hubUserId() const;
@@ -219,6 +231,17 @@ private:
     PeerResponse sendToHub(const Peer& hub, const QString& path, const QByteArray& body, const QString& vendorId,
                            QString* nonce) const;
     QJsonObject withoutAdministrative(QJsonObject changes, const QString& senderUserId) const;
+    // The settled hub, read from atomics only (asked under the hub stock's lock).
+    bool serving() const { return m_isLeader.load() && m_settled.load(); }
+    // A cleanup and an election a second from now, unless one is due already (any thread).
+    void electSoon();
+    // Hands this terminal's open reservations to the hub it elected; retried at each election until
+    // a signed 200 comes back.
+    void handOver();
+    // A counter handed its open reservations to this terminal.
+    void noteHandOver(const QString& peerUserId);
+    // Under m_fieldMutex: the hub settles once nobody it waits for is left.
+    void settleIfDoneLocked();
     // Until the first election after the start has chosen a hub (or could have): a bill made in the
     // LAN side's first seconds waits for it instead of being refused.
     void waitForFirstElection() const;
@@ -255,6 +278,7 @@ private:
     // Once, a presence interval and a second after the start: a counter that heard nobody by then
     // is the hub until the next election.
     QTimer* m_loneTimer = nullptr;
+    QTimer* m_electTimer = nullptr;
     QThreadPool m_pool;
     QMutex m_startMutex;
 
@@ -266,6 +290,12 @@ private:
     std::atomic<quint16> m_lanPort{0};
     // When the LAN side last came up, on the steady clock (ms since its epoch).
     std::atomic<qint64> m_upSinceMs{0};
+    // Whether this terminal, as hub, holds the open reservations of the counters it heard.
+    mutable std::atomic<bool> m_settled{false};
+    // When this terminal last became the hub, on the steady clock.
+    std::atomic<qint64> m_leaderSinceMs{0};
+    std::atomic<int> m_waiting{0};
+    std::atomic<bool> m_handingOver{false};
 
     mutable QMutex m_fieldMutex;
     // Guarded by m_fieldMutex.
@@ -278,6 +308,19 @@ private:
     std::optional<QString> m_hubUserId;
     std::optional<QString> m_hubIp;
     QList<int> m_armed;
-    // The hub each reservation of the last ten minutes was asked of, by request id.
-    QHash<QString, QPair<Peer, QDateTime>> m_askedHub;
+    // The hub each reservation of the last ten minutes was asked of, and what it asked, by request id.
+    struct Asked {
+        Peer hub;
+        HubStock::Held held;
+        // Granted by a signed answer. Only those are handed over: one still unanswered is the
+        // asked hub's to hand over should it grant it, and a new hub must not take it for granted.
+        bool granted = false;
+    };
+    QHash<QString, Asked> m_askedHub;
+    // The counters a new hub waits for to hand over, and those that handed over since it last was
+    // not the hub.
+    mutable QSet<QString> m_awaiting;
+    QSet<QString> m_handedFrom;
+    // The hub this terminal's open reservations were handed to; "" while not handed.
+    QString m_handedOverTo;
 };

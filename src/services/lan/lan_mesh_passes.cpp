@@ -20,6 +20,7 @@
 #include "utils/preferences.h"
 
 using lan_mesh::kBaseHubSecs;
+using lan_mesh::kHandOverPath;
 using lan_mesh::kReleasePath;
 using lan_mesh::kReservePath;
 
@@ -107,7 +108,22 @@ void LanMesh::installRoutes(PeerServer& server) {
         true);
     // On the pool: a reservation waits for the database, never the presence.
     server.route(
-        "POST", kReservePath, [this](const PeerRequest& r) { return m_hubStock.reserve(r); }, true);
+        "POST", kReservePath,
+        [this](const PeerRequest& r) {
+            // Only the settled hub grants: a counter that is not it, or a hub still waiting for the
+            // open reservations of the one before, answers 503 and the asker asks again.
+            (void)isSettled();
+            return m_hubStock.reserve(r, [this] { return serving(); });
+        },
+        true);
+    server.route(
+        "POST", kHandOverPath,
+        [this](const PeerRequest& r) {
+            PeerAnswer answer = m_hubStock.handOver(r);
+            if (answer.status == 200 && !r.peerUserId.isEmpty()) noteHandOver(r.peerUserId);
+            return answer;
+        },
+        true);
     server.route(
         "POST", kReleasePath, [this](const PeerRequest& r) { return m_hubStock.release(r); }, true);
 }

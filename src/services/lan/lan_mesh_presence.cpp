@@ -136,14 +136,28 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
             peer.isCloudSyncEligible = o.value(QStringLiteral("isCloudSyncEligible")).toBool(false);
             peer.role = roleValue.toString().toLower();
             bool isNew = false;
+            bool disagrees = false;
             {
                 QMutexLocker lock(&m_fieldMutex);
                 isNew = !m_peers.contains(userId);
                 if (isNew) m_peerOrder.append(userId);
+                // A counter the hub had not heard may hold what another hub promised (it may have
+                // been one, alone): the hub serves again once it has handed that over.
+                if (isNew && m_isLeader.load() && !m_handedFrom.contains(userId)) {
+                    m_awaiting.insert(userId);
+                    if (m_settled.exchange(false)) m_leaderSinceMs.store(QDateTime::currentMSecsSinceEpoch());
+                }
                 m_peers.insert(userId, peer);
                 m_peerLastSeen.insert(userId, now);
+                // It calls itself the hub where this terminal names another, or no longer does.
+                disagrees = peer.isLeader != (m_hubUserId == userId);
             }
             notify(Change::peers);
+            // A newcomer hears the shop at once, not a presence interval later.
+            if (isNew) broadcastPresence();
+            // The counters agree on a new hub within a second of hearing of it, so the open
+            // reservations reach it before anyone asks it for units.
+            if (isNew || disagrees) electSoon();
             if (isNew && !m_paused.load()) runOnPool([this, userId, peer] { syncWithPeer(userId, peer); });
         } else if (type == QStringLiteral("sync_request")) {
             const QString from = o.value(QStringLiteral("fromUserId")).toString();
@@ -175,6 +189,16 @@ void LanMesh::cleanupPeers() {
             }
         }
     }
+    if (!removed.isEmpty()) {
+        QMutexLocker lock(&m_fieldMutex);
+        // A counter that is gone hands nothing over.
+        for (const QString& id : std::as_const(removed)) {
+            m_awaiting.remove(id);
+            // Should it come back, it may hold what another hub promised meanwhile.
+            m_handedFrom.remove(id);
+        }
+        settleIfDoneLocked();
+    }
     for (const QString& id : std::as_const(removed))
         qDebug().noquote() << "SyncService: [LAN SYNC] Peer " + id + " timed out and removed.";
     if (!removed.isEmpty()) notify(Change::peers);
@@ -189,6 +213,7 @@ void LanMesh::reelectLeader() {
     const Session s = m_dependencies.session();
     bool changed = false;
     bool leader = false;
+    bool handOverDue = false;
     QString hubUser;
     QString hubAddress;
     {
@@ -209,15 +234,35 @@ void LanMesh::reelectLeader() {
         });
         const Candidate& hub = candidates.front();
         leader = hub.userId == s.userId;
+        if (m_hubUserId != hub.userId) m_handedOverTo.clear();
         m_hubUserId = hub.userId;
         m_hubIp = hub.ip;
         hubUser = hub.userId;
         hubAddress = hub.ip;
+        if (leader && !m_isLeader.load()) {
+            // Not serving until the counters it hears have handed over what the hub before it promised.
+            m_settled.store(false);
+            m_leaderSinceMs.store(QDateTime::currentMSecsSinceEpoch());
+            m_awaiting.clear();
+            for (const QString& id : std::as_const(m_peerOrder))
+                if (!m_handedFrom.contains(id)) m_awaiting.insert(id);
+        } else if (!leader && m_isLeader.load()) {
+            // Stops granting before anything is handed over: the hand-over holds every grant.
+            m_settled.store(false);
+            m_handedFrom.clear();
+            m_awaiting.clear();
+        }
         changed = m_isLeader.exchange(leader) != leader;
+        if (leader) settleIfDoneLocked();
+        handOverDue = !leader && m_handedOverTo != hub.userId;
     }
+    if (handOverDue) runOnPool([this] { handOver(); });
     if (!changed) return;
     qDebug().noquote() << "SyncService: Leader changed — hub: " + hubUser + " (" + hubAddress +
                               "), isLeader: " + (leader ? "true" : "false");
+    // The others hear of it at once.
+    if (m_started.load())
+        QMetaObject::invokeMethod(m_context, [this] { broadcastPresence(); }, Qt::QueuedConnection);
     notify(Change::leader);
 }
 

@@ -13,6 +13,7 @@ namespace lan_mesh {
 inline constexpr int kBaseHubSecs = 30;
 inline const QString kReservePath = QStringLiteral("/reserve");
 inline const QString kReleasePath = QStringLiteral("/release");
+inline const QString kHandOverPath = QStringLiteral("/handover");
 
 inline QByteArray quoted(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);

@@ -179,15 +179,20 @@ std::optional<QByteArray> LanCrypto::verifiedDatagram(const QByteArray& datagram
 // ---- NonceLedger ----
 
 bool NonceLedger::accept(const QString& nonce, const QDateTime& stamp, const QDateTime& now) {
+    // Kept as milliseconds: every datagram and request passes here, and a time zone conversion per
+    // remembered nonce made a busy counter's network thread fall behind.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 stampMs = stamp.toMSecsSinceEpoch();
     QMutexLocker lock(&m_mutex);
     for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (it.value().secsTo(now) > kMaxSkewSecs)
+        // Whole seconds, as QDateTime::secsTo counts them.
+        if ((nowMs - it.value()) / 1000 > kMaxSkewSecs)
             it = m_seen.erase(it);
         else
             ++it;
     }
     if (m_seen.contains(nonce)) return false;
-    m_seen.insert(nonce, stamp);
+    m_seen.insert(nonce, stampMs);
     return true;
 }
 

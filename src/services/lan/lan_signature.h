@@ -83,7 +83,8 @@ public:
 
 private:
     QMutex m_mutex;
-    QHash<QString, QDateTime> m_seen;
+    // The stamp of each nonce, in milliseconds since the epoch.
+    QHash<QString, qint64> m_seen;
 };
 
 } // namespace lan

@@ -19,6 +19,7 @@ class AppDatabase;
 class AuthService;
 class CloudHttpClient;
 class DatabaseService;
+class HttpFailure;
 class Preferences;
 class SyncMerge;
 class SyncTaxonomy;
@@ -77,6 +78,10 @@ public:
     static inline const QString kAuthRequired = QStringLiteral("Authentication required");
     static inline const QString kNothingToBackup = QStringLiteral("Nothing to backup");
     static inline const QString kBackupSuccessful = QStringLiteral("Backup successful");
+    // A connection failure while the terminal's network is up: the cloud, not the Wi-Fi, failed.
+    static inline const QString kCloudUnreachable =
+        QStringLiteral("The cloud server cannot be reached. Your network is connected; your changes are kept and "
+                       "will upload when the server answers.");
     static inline const QString kBackupFailedPrefix = QStringLiteral("Backup failed: ");
     static inline const QString kRestoreSuccessful = QStringLiteral("Restore successful");
     static inline const QString kRestoreFailedPrefix = QStringLiteral("Restore failed: ");
@@ -200,6 +205,12 @@ public:
     qint64 pendingRecordCount() const { return m_pendingRecordCount.load(); }
     bool hasCloudUpdates() const { return m_hasCloudUpdates.load(); }
     bool hasEverSynced() const { return m_hasEverSynced.load(); }
+    // Whether the cloud answered its last call (any status); none before the first call.
+    std::optional<bool> isCloudReachable() const {
+        const int reach = m_cloudReach.load();
+        if (reach == 0) return std::nullopt;
+        return reach > 0;
+    }
     bool updateRequired() const { return m_isUpdateRequired.load(); }
     // The text of a long sync step for the home banner; empty when none runs.
     QString syncStatusMessage() const;
@@ -236,6 +247,10 @@ private:
     std::atomic<bool> m_isSyncing{false};
     std::atomic<bool> m_isRestoringArchive{false};
     std::atomic<bool> m_hasPendingRecords{false};
+    // 1: the cloud answered its last call; -1: it could not be reached; 0: not asked yet.
+    std::atomic<int> m_cloudReach{0};
+    // Records how a cloud call ended: answered, or a failure that is (or is not) a lost connection.
+    void noteCloudCall(const HttpFailure* failure);
     std::atomic<qint64> m_pendingRecordCount{0};
     std::atomic<bool> m_hasCloudUpdates{false};
     std::atomic<bool> m_hasEverSynced{false};

@@ -134,6 +134,7 @@ SyncResult SyncService::upload() {
         HttpRequest request = HttpRequest::post(QStringLiteral("backup"), std::move(body));
         request.setBearer(*token);
         const HttpResponse response = m_cloud.client->send(std::move(request));
+        noteCloudCall(nullptr);
 
         if (response.statusCode != 200 && response.statusCode != 202) {
             qDebug().noquote()
@@ -163,6 +164,13 @@ SyncResult SyncService::upload() {
         refreshSyncStatus(true);
         return {true, kBackupSuccessful};
     } catch (const HttpFailure& failure) {
+        noteCloudCall(&failure);
+        if (m_cloudReach.load() < 0 && isOnline() && !failure.tlsHandshakeFailed()) {
+            qDebug().noquote() << QStringLiteral("SyncService: Backup ") + failureTypeName(failure.kind()) +
+                                      QStringLiteral(": the network is up but the cloud server did not answer: ") +
+                                      failure.message();
+            return {false, kCloudUnreachable};
+        }
         qDebug().noquote() << QStringLiteral("SyncService: Backup ") + failureTypeName(failure.kind()) +
                                   QStringLiteral(": ") + failure.message();
         return {false, AppErrorHandler::toUserMessage(failure)};
@@ -205,9 +213,13 @@ void SyncService::refreshSyncStatus(bool localOnly) {
                     request.query = {{QStringLiteral("lastSyncTime"), *restoreCursor}};
                     request.setBearer(*token);
                     const HttpResponse response = m_cloud.client->send(std::move(request));
+                    noteCloudCall(nullptr);
                     if (response.statusCode == 200 && response.body.isObject())
                         m_hasCloudUpdates.store(response.body.toObject().value(QStringLiteral("status")).toString() ==
                                                 QLatin1String("SUCCESS"));
+                } catch (const HttpFailure& failure) {
+                    noteCloudCall(&failure);
+                    m_hasCloudUpdates.store(false);
                 } catch (const std::exception&) {
                     m_hasCloudUpdates.store(false);
                 }
@@ -244,4 +256,20 @@ void SyncService::performAutoBackup() {
     qDebug().noquote() << QStringLiteral("Auto-backup: %1 records, uploading…").arg(pending);
     const SyncResult result = backupToServer();
     qDebug().noquote() << QStringLiteral("Auto-backup: ") + result.message;
+}
+
+void SyncService::noteCloudCall(const HttpFailure* failure) {
+    if (!failure) {
+        m_cloudReach.store(1);
+        return;
+    }
+    switch (failure->kind()) {
+    case HttpFailureKind::ConnectionTimeout:
+    case HttpFailureKind::SendTimeout:
+    case HttpFailureKind::ReceiveTimeout:
+    case HttpFailureKind::ConnectionError: m_cloudReach.store(-1); break;
+    // An answer came (a status outside 2xx), or the call was ours to end: the server is there.
+    case HttpFailureKind::BadResponse: m_cloudReach.store(1); break;
+    default: break;
+    }
 }

@@ -11,6 +11,8 @@
 #include "billing_screen_fixture.h"
 #include "database/core/database.h"
 #include "providers/billing_services.h"
+#include "services/billing/hub_reservation.h"
+#include "utils/security_utils.h"
 #include "services/billing/invoice_service.h"
 #include "services/documents/print_settings_service.h"
 
@@ -403,6 +405,51 @@ TEST_F(EditedDraft, LinesThatCouldNotBeLoadedKeepSavingOff) {
     EXPECT_FALSE(closed);
     db().connection().execute(QStringLiteral("ALTER TABLE kept_line_items RENAME TO invoice_line_items"));
     EXPECT_EQ(onWorker([&] { return ctx().billing().invoices().getInvoiceItems(draft->invoiceId); }).size(), 1u);
+}
+
+
+// A hub the counters are still choosing: a reservation waits until the test lets it through.
+class HubBeingChosen : public HubReservation {
+public:
+    bool isRunning() const override { return true; }
+    bool isLeader() const override { return false; }
+    bool isWaitingForHub() const override { return waiting.load(); }
+    bool reserveStockOnHub(const StockReservation&) override {
+        waiting.store(true);
+        while (!chosen.load()) QThread::msleep(5);
+        waiting.store(false);
+        return true;
+    }
+    void releaseStockOnHub(const StockReservation&) override {}
+
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> chosen{false};
+};
+
+TEST_F(BillingSaveTest, ABillMadeWhileTheCountersChooseAHubWaitsAndSaysSo) {
+    product(QStringLiteral("P1"), 112, 12, 20);
+    HubBeingChosen hub;
+    onWorker([&] { ctx().security().setLanSyncSecret(QStringLiteral("shop-lan-key")); });
+    ctx().billing().setHubReservation(&hub);
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->hubWaitLabel()->isHidden());
+    add(screen, QStringLiteral("P1"), 2);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    confirmPayment();
+    // The bill is neither refused nor stored yet: the cashier is told what it waits for.
+    ASSERT_TRUE(processEventsUntil([&] { return screen->hubWaitLabel()->isVisible(); }));
+    EXPECT_EQ(screen->hubWaitLabel()->text(), QStringLiteral("Connecting to the shop's other counters…"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(invoices().empty());
+
+    hub.chosen.store(true);
+    settle(screen);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(snack(), CreateInvoiceScreen::kFinalized);
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(stockOf(QStringLiteral("P1")), 18);
+    ctx().billing().setHubReservation(nullptr);
 }
 
 } // namespace

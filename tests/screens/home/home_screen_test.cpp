@@ -295,6 +295,31 @@ TEST_F(HomeScreenTest, SyncBannerWarnsOnlyAnAdministratorOfAHundredPendingOfflin
     }
 }
 
+TEST_F(HomeScreenTest, TheOnlinePillSaysWhetherTheNetworkOrTheCloudFailed) {
+    openHomeAsAdmin();
+    struct Case {
+        const char* name;
+        bool online;
+        bool cloudUnreachable;
+        QString pill;
+    };
+    const std::vector<Case> cases{
+        {"network and cloud up", true, false, HomeScreen::kLivePill},
+        {"cloud down behind a working network", true, true, HomeScreen::kCloudDownPill},
+        {"no network", false, true, HomeScreen::kOfflinePill},
+        {"the cloud answers again", true, false, HomeScreen::kLivePill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context().connectivity().report(c.online ? ConnectivityKind::Wifi : ConnectivityKind::None);
+        HomeSync::Status status;
+        status.cloudUnreachable = c.cloudUnreachable;
+        sync.setStatus(status);
+        EXPECT_EQ(home()->onlinePill()->text(), c.pill);
+    }
+    EXPECT_EQ(HomeScreen::kCloudDownPill, QStringLiteral("● CLOUD UNREACHABLE"));
+}
+
 TEST_F(HomeScreenTest, ChatBadgeCountsUpTo99) {
     openHomeAsAdmin();
     struct Case {

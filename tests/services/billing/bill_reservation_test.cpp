@@ -62,19 +62,27 @@ TEST(BillReservation, WhatIsHeldGoesBackUnlessTheBillIsStored) {
     }
 }
 
-TEST(BillReservation, NothingIsAskedOfAHubThatDoesNotCount) {
+TEST(BillReservation, NothingIsAskedOfAHubThatDoesNotCountAndTheHubHoldsItsOwnBills) {
     struct Case {
         const char* name;
         bool running;
         bool leader;
+        size_t held;
     };
-    for (const Case& c : {Case{"the LAN side is down", false, false}, Case{"this counter is the hub", true, true}}) {
+    // The hub keeps its own bills' units among its open reservations, so a hub elected after it is
+    // handed them; nothing goes over the network.
+    for (const Case& c : {Case{"the LAN side is down", false, false, 0}, Case{"this counter is the hub", true, true, 3}}) {
         SCOPED_TRACE(c.name);
         RecordingHub hub;
         hub.running = c.running;
         hub.leader = c.leader;
-        EXPECT_TRUE(BillReservation::take(&hub, kThree, QStringLiteral("INV-1"), kVendor).held().empty());
+        {
+            BillReservation held = BillReservation::take(&hub, kThree, QStringLiteral("INV-1"), kVendor);
+            EXPECT_EQ(held.held().size(), c.held);
+        }
         EXPECT_TRUE(hub.reserved.empty());
+        EXPECT_EQ(hub.heldHere.size(), c.held);
+        EXPECT_EQ(hub.released.size(), c.held) << "a bill not stored lets go of what its hub holds";
     }
     EXPECT_TRUE(BillReservation::take(nullptr, kThree, QStringLiteral("INV-1"), kVendor).held().empty());
 }

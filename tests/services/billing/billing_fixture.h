@@ -35,9 +35,19 @@ class RecordingHub : public HubReservation {
 public:
     bool isRunning() const override { return running; }
     bool isLeader() const override { return leader; }
+    bool isWaitingForHub() const override { return waiting; }
     bool reserveStockOnHub(const StockReservation& r) override {
         QMutexLocker lock(&m_mutex);
+        // The hub holds its own bills' units; their stock is the bill's own check.
+        if (leader) {
+            heldHere.push_back(r);
+            return true;
+        }
         reserved.push_back(r);
+        if (onReserve) {
+            lock.unlock();
+            onReserve(r);
+        }
         return !refuse.contains(r.batchId);
     }
     void releaseStockOnHub(const StockReservation& r) override {
@@ -58,8 +68,12 @@ public:
 
     bool running = true;
     bool leader = false;
+    bool waiting = false;
     QSet<QString> refuse;
+    // Runs after each reservation is recorded, before it is answered.
+    std::function<void(const StockReservation&)> onReserve;
     std::vector<StockReservation> reserved;
+    std::vector<StockReservation> heldHere;
     std::vector<StockReservation> released;
 
 private:

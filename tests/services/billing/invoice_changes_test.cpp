@@ -47,6 +47,38 @@ TEST_F(InvoiceChangesTest, FinalizingADraftTakesItsStockAndRecordsItsMoney) {
     EXPECT_EQ(c.invoices->getInvoiceItems(d.invoiceId).at(0).itemStatus, QStringLiteral("delivered"));
 }
 
+
+TEST_F(InvoiceChangesTest, FinalizingReservesWhatTheLinesItWritesTake) {
+    c.batch(QStringLiteral("B1"), 10);
+    const Invoice d = draft(2);
+    // The draft is edited on its way to the hub: 2 units were asked for, the lines now take 5.
+    bool edited = false;
+    c.hub.onReserve = [&](const StockReservation&) {
+        if (std::exchange(edited, true)) return;
+        c.invoices->updateInvoice(d, {c.line(QStringLiteral("B1"), 5)});
+    };
+    c.invoices->finalizeInvoice(d.invoiceId, QStringLiteral("Cash"), 0);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 5);
+    EXPECT_EQ(c.hub.held(), QStringList{QStringLiteral("B1:5")}) << "the hub holds what was taken";
+
+    // Lines that never stop changing: nothing is written and nothing stays held.
+    c.batch(QStringLiteral("B2"), 10);
+    const Invoice restless = draft(1, QStringLiteral("B2"));
+    double quantity = 1;
+    c.hub.onReserve = [&](const StockReservation&) {
+        quantity += 1;
+        c.invoices->updateInvoice(restless, {c.line(QStringLiteral("B2"), quantity)});
+    };
+    try {
+        c.invoices->finalizeInvoice(restless.invoiceId, QStringLiteral("Cash"), 0);
+        ADD_FAILURE() << "finalized lines it did not reserve";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The invoice changed while it was being finalized. Please try again."));
+    }
+    EXPECT_EQ(c.invoices->getInvoice(restless.invoiceId)->status, InvoiceStatus::draft);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B2")).quantityAvailable, 10);
+    EXPECT_EQ(c.hub.held(), QStringList{QStringLiteral("B1:5")});
+}
 TEST_F(InvoiceChangesTest, AFinalizeThatCannotBeMetChangesNothing) {
     c.batch(QStringLiteral("B1"), 2);
     const Invoice shortDraft = draft(3);

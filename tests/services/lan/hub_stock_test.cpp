@@ -128,6 +128,9 @@ protected:
     void SetUp() override {
         hub = makeTerminal(kHubAddress, kAdmin, QStringLiteral("admin"), quiet);
         ASSERT_TRUE(hub->mesh->start());
+        // Alone: the hub, with nobody's open reservations to wait for.
+        hub->mesh->reelectLeader();
+        ASSERT_TRUE(hub->mesh->isSettled());
         product(*hub, QStringLiteral("P1"));
     }
 
@@ -208,7 +211,17 @@ protected:
         return PeerClient(keyed(kShopKey), {}).verifyAnswer(answer, nonce, hub->clock.now());
     }
 
+    // Quiet, and on a presence port of its own: a counter that hears only the test's datagrams (the
+    // fixture's hub answers a newcomer's first presence with its own).
+    std::function<void(Terminal::Setup&)> apart() {
+        return [this](Terminal::Setup& s) {
+            quiet(s);
+            s.udpPort = apartPort;
+        };
+    }
+
     quint16 udpPort = freeUdpPort();
+    quint16 apartPort = freeUdpPort();
     std::unique_ptr<Terminal> hub;
 };
 
@@ -394,9 +407,12 @@ TEST_F(HubStockTest, OnTheHubItselfOrWithNoHubKnownNothingIsSent) {
 }
 
 TEST_F(HubStockTest, ALoneCounterBillsFromItsFirstSecondsWithoutARefusal) {
-    // The fixture's hub announced itself once, before this counter listened: it hears nobody.
-    auto lone = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"),
-                             [](Terminal::Setup& s) { s.secondMs = 50; });
+    // On a presence port of its own: it hears nobody (the fixture's hub would answer its first
+    // presence with its own).
+    auto lone = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), [](Terminal::Setup& s) {
+        s.secondMs = 50;
+        s.udpPort = freeUdpPort();
+    });
     ASSERT_TRUE(lone->mesh->start());
     EXPECT_FALSE(lone->mesh->isLeader()) << "not before a presence interval and a second";
     LogCapture log;
@@ -505,10 +521,10 @@ TEST_F(HubStockTest, ALateAnswerIsARefusalAndTheReleaseThatFollowsGivesTheUnitsB
         if (request.startsWith("POST /reserve") || request.startsWith("POST /release")) QThread::msleep(3500);
         return answer;
     });
-    auto counter = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), quiet);
+    auto counter = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), apart());
     ASSERT_TRUE(counter->mesh->start());
     // The hub as the counter hears it: at the relay's port, from the lowest address.
-    Forger announce(QStringLiteral("127.0.0.1"), udpPort);
+    Forger announce(QStringLiteral("127.0.0.1"), apartPort);
     announce.send(
         Forger::signedWith(kShopKey, Forger::presence(kAdmin, QStringLiteral("127.0.0.1"), counter->clock.now())
                                          .replace("\"port\":9,", "\"port\":" + QByteArray::number(slow.port()) + ",")));
@@ -558,9 +574,9 @@ TEST_F(HubStockTest, AnApprovalTheShopsKeyDidNotSignApprovesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedListener impostor(c.answer);
-        auto counter = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), quiet);
+        auto counter = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), apart());
         ASSERT_TRUE(counter->mesh->start());
-        Forger announce(QStringLiteral("127.0.0.1"), udpPort);
+        Forger announce(QStringLiteral("127.0.0.1"), apartPort);
         announce.send(Forger::signedWith(
             kShopKey, Forger::presence(kAdmin, QStringLiteral("127.0.0.1"), counter->clock.now())
                           .replace("\"port\":9,", "\"port\":" + QByteArray::number(impostor.port()) + ",")));

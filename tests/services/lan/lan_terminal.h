@@ -93,6 +93,7 @@ public:
         int presenceSecs = 5;
         int maintenanceSecs = 15;
         int firstElectionWaitMs = 8000;
+        int settleLimitMs = 3000;
         QString vendorId = kVendor;
     };
 
@@ -140,6 +141,7 @@ public:
         o.presenceSecs = m_setup.presenceSecs;
         o.maintenanceSecs = m_setup.maintenanceSecs;
         o.firstElectionWaitMs = m_setup.firstElectionWaitMs;
+        o.settleLimitMs = m_setup.settleLimitMs;
         o.connectLimitMs = 2000;
         mesh = std::make_unique<LanMesh>(std::move(d), o);
     }

@@ -2,6 +2,7 @@
 // cursor, the failures, the one-at-a-time guard, the automatic backup's thresholds and the client's
 // token, signature, refresh and server clock.
 
+#include <QTcpServer>
 #include <QJsonArray>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -163,6 +164,58 @@ TEST_F(CloudBackupTest, AnswersOtherThanAcceptanceMarkNothing) {
         EXPECT_FALSE(synced(QStringLiteral("INV-1"))) << c.status;
         EXPECT_FALSE(cursor()) << c.status;
     }
+}
+
+TEST_F(CloudBackupTest, ACloudThatDoesNotAnswerIsNotBlamedOnTheNetwork) {
+    addInvoice(QStringLiteral("INV-1"));
+    EXPECT_FALSE(sync->isCloudReachable().has_value()) << "not asked yet";
+    // The same service against a cloud address where nothing listens.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    HttpClientOptions options;
+    options.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1/sync").arg(closedPort);
+    options.timeouts.connectMs = 2000;
+    options.timeouts.totalMs = 4000;
+    CloudHttpClient down(options, {});
+    std::atomic<bool> online{true};
+    SyncService::Cloud cloud;
+    cloud.client = &down;
+    cloud.preferences = &preferences;
+    cloud.systemTime = &systemTime;
+    cloud.userId = [this] { return userId; };
+    cloud.accessToken = [this]() -> std::optional<QString> {
+        std::lock_guard lock(tokenMutex);
+        return token;
+    };
+    cloud.isOnline = [&online] { return online.load(); };
+    SyncService unreachable(SyncService::Dependencies{[this] { return lent(); }, [this] { return session; }},
+                            std::move(cloud));
+    struct Case {
+        const char* name;
+        bool online;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"the network is up", true, SyncService::kCloudUnreachable},
+        {"the network is down", false, AppErrorHandler::kNoInternet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        online.store(c.online);
+        const SyncResult r = unreachable.backupToServer();
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(unreachable.isCloudReachable(), std::optional<bool>(false));
+    }
+    online.store(true);
+    EXPECT_FALSE(synced(QStringLiteral("INV-1")));
+    // The real cloud answers: reachable, whatever its answer says.
+    EXPECT_EQ(sync->backupToServer().message, SyncService::kBackupSuccessful);
+    EXPECT_EQ(sync->isCloudReachable(), std::optional<bool>(true));
 }
 
 TEST_F(CloudBackupTest, AnAcceptanceCutBeforeItsLastChunkMarksNothing) {
