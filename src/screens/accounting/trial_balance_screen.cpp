@@ -32,8 +32,8 @@ namespace {
 const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kTrialBalance));
 
 QString tabStyle(bool selected) {
-    return selected ? QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 6px;"
-                                     " font-weight: 700;")
+    return selected ? QStringLiteral("background: %1; color: white; border: 1px solid %1; border-radius: 10px;"
+                                     " padding: 6px; font-weight: 700;")
                           .arg(kAccent.name())
                     : QStringLiteral("background: white; color: %1; border: 1px solid %1;"
                                      " border-radius: 10px; padding: 6px;")
@@ -288,6 +288,16 @@ QWidget* TrialBalanceScreen::buildSearchBar() {
     m_searchField->setFixedHeight(38);
     connect(m_searchField, &QLineEdit::textChanged, this, &TrialBalanceScreen::setSearch);
     row->addWidget(m_searchField, 1);
+    // The desktop's pull-to-refresh: the same period read again.
+    auto* refresh = new QToolButton(m_searchBar);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setText(QStringLiteral("⟳"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setFixedSize(38, 38);
+    connect(refresh, &QToolButton::clicked, this, &TrialBalanceScreen::load);
+    row->addWidget(refresh);
     return m_searchBar;
 }
 

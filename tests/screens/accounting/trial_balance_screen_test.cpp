@@ -198,6 +198,16 @@ TEST_F(TrialBalanceTest, PeriodicViewsLoadWhenChosenAndNameTheirQuarters) {
     ASSERT_TRUE(waitIdle(screen, 3));
     EXPECT_TRUE(screen->subPeriods().empty());
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("emptyState")));
+
+    // A tab chosen while the period still loads is loaded for that period once it is in.
+    screen->setPeriod(at(2026, 7, 1, 0), at(2026, 8, 31, 0));
+    screen->selectMode(TrialBalanceScreen::ViewMode::monthly);
+    ASSERT_TRUE(waitIdle(screen, 4));
+    ASSERT_EQ(screen->subPeriods().size(), 2u);
+    EXPECT_EQ(screen->subPeriods()[0].range.label, QStringLiteral("2026-07"));
+    EXPECT_EQ(screen->loadedMode(), TrialBalanceScreen::ViewMode::monthly);
+    settle();
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("subPeriodRow")).size(), 2);
 }
 
 // The last chosen period wins over a load still running; a failed load says why and offers "Retry".
@@ -244,6 +254,10 @@ TEST_F(TrialBalanceTest, TheLastChosenPeriodWinsAndAFailedLoadOffersRetry) {
     ASSERT_TRUE(waitIdle(screen, 5));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->rows().size(), 1u);
+    // The accounts view's refresh reads the same period again.
+    screen->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(waitIdle(screen, 6));
+    EXPECT_EQ(screen->from(), at(2026, 11, 1, 0));
 }
 
 // The demo shop's books balance, read from "/trial-balance" over the keyed database.
