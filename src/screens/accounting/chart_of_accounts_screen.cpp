@@ -231,7 +231,7 @@ void ChartOfAccountsScreen::setSearchVisible(bool visible) {
 void ChartOfAccountsScreen::openAccount(const Account& account) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    LedgerAccountScreen::push(*router, m_context, account);
+    LedgerAccountScreen::push(*router, account);
 }
 
 AccountDialog* ChartOfAccountsScreen::showAccountDialog(const std::optional<Account>& account) {

@@ -93,7 +93,7 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
 
 LedgerAccountScreen::~LedgerAccountScreen() = default;
 
-LedgerAccountScreen* LedgerAccountScreen::push(AppRouter& router, AppContext&, std::optional<Account> account) {
+LedgerAccountScreen* LedgerAccountScreen::push(AppRouter& router, std::optional<Account> account) {
     router.push(QStringLiteral("/account-ledger"), account ? std::any(*account) : std::any());
     return qobject_cast<LedgerAccountScreen*>(router.currentScreen());
 }

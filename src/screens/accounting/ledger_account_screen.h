@@ -42,7 +42,7 @@ public:
     ~LedgerAccountScreen() override;
 
     // Pushes the screen on its own route with `account`, or none.
-    static LedgerAccountScreen* push(AppRouter& router, AppContext& context, std::optional<Account> account);
+    static LedgerAccountScreen* push(AppRouter& router, std::optional<Account> account);
 
     // ---- state ----
     bool accountsLoading() const { return m_accountsLoading; }

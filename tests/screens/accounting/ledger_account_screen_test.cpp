@@ -30,7 +30,7 @@ protected:
     }
     // "/account-ledger" with an account or none, loaded.
     LedgerAccountScreen* open(std::optional<Account> account) {
-        auto* screen = LedgerAccountScreen::push(*router, ctx(), std::move(account));
+        auto* screen = LedgerAccountScreen::push(*router, std::move(account));
         EXPECT_TRUE(screen);
         if (screen) {
             EXPECT_TRUE(waitIdle(screen));
@@ -305,6 +305,32 @@ TEST_F(LedgerTest, TheLastChosenAccountWinsAndAFailedLoadOffersRetry) {
     ASSERT_TRUE(waitIdle(screen, 5));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->lines().size(), 1u);
+}
+
+// Accounts that cannot be read say why; "Retry" reads them again and shows the account's ledger.
+TEST_F(LedgerTest, AccountsThatCannotBeReadOfferRetry) {
+    std::atomic<bool> failing{true};
+    LedgerAccountScreen::Source source;
+    source.activeAccounts = [&] {
+        if (failing) throw AppException(QStringLiteral("The shop's file could not be read."));
+        return std::vector<Account>{account("A", "1001", "Cash")};
+    };
+    source.totals = [](const QDateTime&, const QDateTime&) { return LedgerTotals{}; };
+    source.entries = [](const QDateTime&, const QDateTime&) {
+        return std::vector<JournalEntry>{on("a", at(2026, 12, 1), "A", 5, 0)};
+    };
+    auto* screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_FALSE(screen->selected());
+    EXPECT_FALSE(exportsEnabled(screen));
+    failing = false;
+    screen->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    ASSERT_TRUE(waitIdle(screen, 2));
+    ASSERT_TRUE(screen->selected());
+    EXPECT_EQ(screen->lines().size(), 1u);
+    EXPECT_TRUE(exportsEnabled(screen));
 }
 
 // The demo shop: the chart's "Cash in Hand" opens its ledger, whose closing is the chart's balance.
