@@ -303,6 +303,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/ledger",
                             "/chart-of-accounts",
                             "/journal",
+                            "/trial-balance",
+                            "/account-ledger",
                             "/expenses",
                             "/attendance",
                             "/staff",

@@ -3,6 +3,8 @@
 #include "config/app_router.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
+#include "screens/accounting/trial_balance_screen.h"
 
 void registerAccountingRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -11,5 +13,15 @@ void registerAccountingRoutes(AppRouter& router, AppContext& context) {
         [ctx](const RouteRequest&) -> QWidget* { return new ChartOfAccountsScreen(*ctx); }, QStringLiteral("/"));
     router.addRoute(
         QStringLiteral("/journal"), [ctx](const RouteRequest&) -> QWidget* { return new JournalScreen(*ctx); },
+        QStringLiteral("/"));
+    router.addRoute(
+        QStringLiteral("/trial-balance"),
+        [ctx](const RouteRequest&) -> QWidget* { return new TrialBalanceScreen(*ctx); }, QStringLiteral("/"));
+    // The account to show, when one is given, travels as the route's argument.
+    router.addRoute(
+        QStringLiteral("/account-ledger"),
+        [ctx](const RouteRequest& request) -> QWidget* {
+            return new LedgerAccountScreen(*ctx, request.extraAs<Account>());
+        },
         QStringLiteral("/"));
 }

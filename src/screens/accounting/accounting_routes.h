@@ -3,7 +3,7 @@
 class AppContext;
 class AppRouter;
 
-// "/chart-of-accounts" and "/journal": the chart of accounts and the journal on routes of their own,
-// nested under the home screen "/" (which also hosts them as its "CHART OF ACCOUNTS" and "JOURNAL"
-// pages).
+// "/chart-of-accounts", "/journal", "/trial-balance" and "/account-ledger" (with an optional
+// `Account`): the books screens on routes of their own, nested under the home screen "/" (which also
+// hosts them as its pages).
 void registerAccountingRoutes(AppRouter& router, AppContext& context);

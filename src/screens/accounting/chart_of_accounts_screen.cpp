@@ -17,7 +17,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/account_dialog.h"
-#include "screens/shell/placeholder_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
@@ -231,11 +231,7 @@ void ChartOfAccountsScreen::setSearchVisible(bool visible) {
 void ChartOfAccountsScreen::openAccount(const Account& account) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    // The account ledger has not arrived: its stand-in is told which account it would show.
-    auto* page = new PlaceholderScreen(QStringLiteral("LedgerAccountScreen"), QStringLiteral("Account Ledger"),
-                                       router->location());
-    page->setProperty("accountId", account.accountId);
-    router->pushScreen(page);
+    LedgerAccountScreen::push(*router, account);
 }
 
 AccountDialog* ChartOfAccountsScreen::showAccountDialog(const std::optional<Account>& account) {

@@ -22,6 +22,8 @@
 #include "providers/navigation_provider.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
+#include "screens/accounting/trial_balance_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/guide/guide_screen.h"
@@ -395,7 +397,9 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 10) return new PayrollRunScreen(m_context);
     if (index == 11) return new ExpenseListScreen(m_context);
     if (index == 12) return new JournalScreen(m_context);
+    if (index == 13) return new TrialBalanceScreen(m_context);
     if (index == 17) return new ChartOfAccountsScreen(m_context);
+    if (index == 18) return new LedgerAccountScreen(m_context);
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
 }
 

@@ -13,6 +13,8 @@
 #include "providers/app_context.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
+#include "screens/accounting/trial_balance_screen.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
@@ -185,6 +187,14 @@ void LedgerScreen::openTool(int index) {
     }
     if (name == QLatin1String("JournalScreen")) {
         router->pushScreen(new JournalScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("TrialBalanceScreen")) {
+        router->pushScreen(new TrialBalanceScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("LedgerAccountScreen")) {
+        router->pushScreen(new LedgerAccountScreen(m_context));
         return;
     }
     if (name == QLatin1String("ExpenseListScreen")) {

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "chart_of_accounts_fixture.h"
-#include "screens/shell/placeholder_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
 
 namespace coa_screens {
 namespace {
@@ -342,10 +342,11 @@ TEST_F(ChartOfAccountsTest, TheExportTablesCarryTheFilteredRowsAndTheWholeBooksV
     QWidget* row = rowOf(screen, QStringLiteral("V1-ACC-SYS-4001"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton);
-    auto* ledger = qobject_cast<PlaceholderScreen*>(router->currentScreen());
+    auto* ledger = qobject_cast<LedgerAccountScreen*>(router->currentScreen());
     ASSERT_TRUE(ledger);
-    EXPECT_EQ(ledger->screenName(), QStringLiteral("LedgerAccountScreen"));
-    EXPECT_EQ(ledger->property("accountId").toString(), QStringLiteral("V1-ACC-SYS-4001"));
+    ASSERT_TRUE(processEventsUntil([&] { return !ledger->isLoading(); }));
+    ASSERT_TRUE(ledger->selected());
+    EXPECT_EQ(ledger->selected()->accountId, QStringLiteral("V1-ACC-SYS-4001"));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "screens/catalogue/products_screen.h"
 #include "screens/customers/transaction_recording_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
+#include "screens/accounting/trial_balance_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
@@ -543,6 +545,21 @@ TEST_F(HomeScreenTest, ThePayrollPageIsThePayrollRunWithoutABackArrow) {
     ASSERT_NE(payroll, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return !payroll->isLoading(); }));
     EXPECT_TRUE(payroll->backButton()->isHidden());
+}
+
+TEST_F(HomeScreenTest, TheTrialBalanceAndAccountLedgerPagesAreTheirScreensWithoutABackArrow) {
+    openHomeAsAdmin();
+    context().navigationIndex().set(13);
+    auto* trial = dynamic_cast<TrialBalanceScreen*>(home()->page(13));
+    ASSERT_NE(trial, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !trial->isLoading(); }));
+    EXPECT_FALSE(trial->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible());
+    context().navigationIndex().set(18);
+    auto* ledger = dynamic_cast<LedgerAccountScreen*>(home()->page(18));
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return !ledger->isLoading(); }));
+    EXPECT_FALSE(ledger->selected());
+    EXPECT_FALSE(ledger->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible());
 }
 
 TEST_F(HomeScreenTest, TheSalesPageIsTheSalesListWhichReloadsWhenTheCounterRises) {

@@ -12,6 +12,8 @@
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/ledger_account_screen.h"
+#include "screens/accounting/trial_balance_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
@@ -411,6 +413,14 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
             auto* journal = qobject_cast<JournalScreen*>(router->currentScreen());
             ASSERT_TRUE(journal) << i;
             EXPECT_TRUE(journal->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("TrialBalanceScreen")) {
+            auto* trial = qobject_cast<TrialBalanceScreen*>(router->currentScreen());
+            ASSERT_TRUE(trial) << i;
+            EXPECT_TRUE(trial->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("LedgerAccountScreen")) {
+            auto* ledger = qobject_cast<LedgerAccountScreen*>(router->currentScreen());
+            ASSERT_TRUE(ledger) << i;
+            EXPECT_FALSE(ledger->selected()) << "the tool card names no account";
         } else if (name == QLatin1String("ExpenseListScreen")) {
             auto* expenses = qobject_cast<ExpenseListScreen*>(router->currentScreen());
             ASSERT_TRUE(expenses) << i;

@@ -1,0 +1,476 @@
+// The ledger of one account: its state, loads, bars, table and exports.
+
+#include "screens/accounting/ledger_account_screen.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/books_services.h"
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_exporting.h"
+#include "services/books/accounting_service.h"
+#include "services/statements/statement_format.h"
+#include "utils/clock.h"
+#include "widgets/accounting_period_bar.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/elided_label.h"
+#include "widgets/run_async.h"
+
+using namespace LedgerFigures;
+using JournalWidgets::label;
+using StatementFormat::amount;
+
+namespace {
+
+const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kLedgerAccount));
+const QColor kPositive(QColor::fromRgba(LedgerAccountScreen::kPositive));
+const QColor kNegative(QColor::fromRgba(LedgerAccountScreen::kNegative));
+const QColor kDebit(0x2E7D32);
+const QColor kCredit(0xC62828);
+
+QColor balanceColour(double value) { return value < 0 && balance(value).startsWith(u'-') ? kNegative : kPositive; }
+
+QString rowDate(const QDateTime& at) { return at.toString(QStringLiteral("dd/MM/yy")); }
+
+struct Ledger {
+    double opening = 0;
+    std::vector<Line> lines;
+};
+
+} // namespace
+
+LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Account> account, QWidget* parent,
+                                         Source source)
+    : QWidget(parent), m_context(context), m_source(std::move(source)), m_given(std::move(account)) {
+    setObjectName(QStringLiteral("LedgerAccountScreen"));
+    AccountingService* accounting = &m_context.books().accounting();
+    if (!m_source.activeAccounts) m_source.activeAccounts = [accounting] { return accounting->getActiveAccounts(); };
+    if (!m_source.totals)
+        m_source.totals = [accounting](const QDateTime& a, const QDateTime& b) {
+            return accounting->getLedgerTotals(a, b);
+        };
+    if (!m_source.entries)
+        m_source.entries = [accounting](const QDateTime& a, const QDateTime& b) {
+            return accounting->getJournalEntriesBetween(a, b);
+        };
+    const QDateTime now = m_context.clock().now();
+    m_to = now;
+    m_from = FinancialYear::startOfDay(QDate(FinancialYear::fyYear(now.date()), 4, 1));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildAppBar());
+    root->addWidget(buildSelectorBar());
+    m_periodBar = new AccountingPeriodBar(
+        m_from, m_to, kAccent, m_context.clock(),
+        [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
+    root->addWidget(m_periodBar);
+    m_summaryHolder = new QWidget(this);
+    m_summaryHolder->setObjectName(QStringLiteral("summaryHolder"));
+    auto* summary = new QVBoxLayout(m_summaryHolder);
+    summary->setContentsMargins(12, 6, 12, 0);
+    root->addWidget(m_summaryHolder);
+    m_bodyArea = new QScrollArea(this);
+    m_bodyArea->setObjectName(QStringLiteral("body"));
+    m_bodyArea->setWidgetResizable(true);
+    m_bodyArea->setFrameShape(QFrame::NoFrame);
+    root->addWidget(m_bodyArea, 1);
+    render();
+    loadAccounts();
+}
+
+LedgerAccountScreen::~LedgerAccountScreen() = default;
+
+LedgerAccountScreen* LedgerAccountScreen::push(AppRouter& router, std::optional<Account> account) {
+    router.push(QStringLiteral("/account-ledger"), account ? std::any(*account) : std::any());
+    return qobject_cast<LedgerAccountScreen*>(router.currentScreen());
+}
+
+// ---- loading ----
+
+void LedgerAccountScreen::loadAccounts() {
+    // A ledger load still running belongs to a selection this load replaces.
+    const quint64 generation = ++m_generation;
+    m_accountsLoading = true;
+    m_accountsFailed = false;
+    m_loadError.clear();
+    render();
+    auto read = m_source.activeAccounts;
+    runAsync(
+        this, [read] { return read(); },
+        [this, generation](AsyncResult<std::vector<Account>> result) {
+            ++m_loadsEnded;
+            if (generation != m_generation) return;
+            m_accountsLoading = false;
+            if (!result.ok()) {
+                qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ accounts failed: ") + result.message();
+                m_accountsFailed = true;
+                m_loadError = result.message();
+                render();
+                Q_EMIT loaded();
+                return;
+            }
+            m_accounts = std::move(*result.value);
+            m_selected.reset();
+            if (m_given) {
+                const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                             [&](const Account& a) { return a.accountId == m_given->accountId; });
+                if (it != m_accounts.end()) {
+                    m_selected = *it;
+                } else {
+                    // An account no longer active still shows its own ledger, listed in code order.
+                    m_selected = m_given;
+                    const auto at = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const Account& a) {
+                        return m_given->accountCode < a.accountCode;
+                    });
+                    m_accounts.insert(at, *m_given);
+                }
+            }
+            if (!m_selected) {
+                render();
+                Q_EMIT loaded();
+                return;
+            }
+            loadLedger();
+        });
+}
+
+void LedgerAccountScreen::loadLedger() {
+    if (!m_selected) return;
+    const quint64 generation = ++m_generation;
+    m_ledgerLoading = true;
+    m_loadError.clear();
+    m_lines.clear();
+    render();
+    const Source source = m_source;
+    const Account account = *m_selected;
+    const QDateTime from = FinancialYear::startOfDay(m_from.date());
+    const QDateTime end = FinancialYear::endOfDay(m_to);
+    runAsync(
+        this,
+        [source, account, from, end] {
+            Ledger l;
+            l.opening = LedgerFigures::opening(account, source.totals(FinancialYear::balanceStart(), from.addMSecs(-1)));
+            l.lines = linesOf(source.entries(from, end), account.accountId);
+            return l;
+        },
+        [this, generation](AsyncResult<Ledger> result) {
+            ++m_loadsEnded;
+            // A load for an account or period chosen before the latest one is dropped.
+            if (generation != m_generation) return;
+            m_ledgerLoading = false;
+            if (!result.ok()) {
+                qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ ledger failed: ") + result.message();
+                m_loadError = result.message();
+            } else {
+                m_opening = result.value->opening;
+                m_lines = std::move(result.value->lines);
+            }
+            render();
+            Q_EMIT loaded();
+        });
+}
+
+void LedgerAccountScreen::retry() {
+    if (m_accountsFailed)
+        loadAccounts();
+    else
+        loadLedger();
+}
+
+void LedgerAccountScreen::selectAccount(const QString& accountId) {
+    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                 [&](const Account& a) { return a.accountId == accountId; });
+    if (it == m_accounts.end()) return;
+    m_selected = *it;
+    loadLedger();
+}
+
+void LedgerAccountScreen::setPeriod(const QDateTime& from, const QDateTime& to) {
+    m_from = from;
+    m_to = to;
+    m_periodBar->setPeriod(from, to);
+    if (m_selected)
+        loadLedger();
+    else
+        render();
+}
+
+void LedgerAccountScreen::pickRange() {
+    const QDate today = m_context.clock().now().date();
+    auto* dialog = new DateRangeDialog(QDate(2020, 1, 1), today, m_from.date(), m_to.date(), kAccent, this);
+    dialog->setObjectName(QStringLiteral("dateRangeDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        setPeriod(FinancialYear::startOfDay(dialog->start()), FinancialYear::startOfDay(dialog->end()));
+    });
+    dialog->open();
+}
+
+// ---- the bars ----
+
+QWidget* LedgerAccountScreen::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
+                                      " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
+                                      " #appBar QToolButton:disabled { color: #b39ddb; }")
+                           .arg(kAccent.name()));
+    auto* row = new QHBoxLayout(bar);
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setText(QStringLiteral("←"));
+    m_back->hide();
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    row->addWidget(m_back);
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(QStringLiteral("Account Ledger"), QStringLiteral("title"), bar,
+                            QStringLiteral("font-size: 18px; font-weight: 700;")));
+    m_subtitle = label(QString(), QStringLiteral("accountLabel"), bar, QStringLiteral("font-size: 11px;"));
+    titles->addWidget(m_subtitle);
+    row->addLayout(titles, 1);
+    const auto action = [&](const QString& name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(tip);
+        row->addWidget(b);
+        return b;
+    };
+    m_dateRange = action(QStringLiteral("dateRange"), QStringLiteral("📅  Date Range"), QStringLiteral("Date Range"));
+    connect(m_dateRange, &QToolButton::clicked, this, &LedgerAccountScreen::pickRange);
+    m_exportExcel = action(QStringLiteral("exportExcel"), QStringLiteral("▦"), QStringLiteral("Export Excel"));
+    connect(m_exportExcel, &QToolButton::clicked, this, &LedgerAccountScreen::exportExcel);
+    m_exportPdf = action(QStringLiteral("exportPdf"), QStringLiteral("⎙"), QStringLiteral("Export PDF"));
+    connect(m_exportPdf, &QToolButton::clicked, this, &LedgerAccountScreen::exportPdf);
+    return bar;
+}
+
+QWidget* LedgerAccountScreen::buildSelectorBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("selectorBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 4);
+    row->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("selectorLabel"), bar,
+                         QStringLiteral("color: %1; font-weight: 600;").arg(kAccent.name())));
+    m_selector = new QComboBox(bar);
+    m_selector->setObjectName(QStringLiteral("accountSelector"));
+    m_selector->setPlaceholderText(QStringLiteral("Select Account"));
+    m_selector->setMinimumWidth(280);
+    connect(m_selector, &QComboBox::activated, this,
+            [this](int index) { selectAccount(m_selector->itemData(index).toString()); });
+    row->addWidget(m_selector, 1);
+    return bar;
+}
+
+void LedgerAccountScreen::render() {
+    renderAppBar();
+    renderSelector();
+    renderBody();
+}
+
+void LedgerAccountScreen::renderAppBar() {
+    m_subtitle->setText(m_selected ? accountLabel(*m_selected) : QStringLiteral("Select an account"));
+    m_exportExcel->setEnabled(canExport());
+    m_exportPdf->setEnabled(canExport());
+    const AppRouter* router = AppRouter::of(this);
+    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
+}
+
+void LedgerAccountScreen::renderSelector() {
+    const QSignalBlocker block(m_selector);
+    m_selector->clear();
+    for (const Account& a : m_accounts) {
+        const bool listedAsActive = a.isActive && !a.isDeleted;
+        m_selector->addItem(accountLabel(a) + (listedAsActive ? QString() : kInactiveMark), a.accountId);
+    }
+    m_selector->setCurrentIndex(m_selected ? m_selector->findData(m_selected->accountId) : -1);
+    m_selector->setEnabled(!m_accountsLoading);
+}
+
+QWidget* LedgerAccountScreen::message(const QString& text, const QString& name) {
+    auto* w = label(text, name, nullptr, QStringLiteral("color: #757575; font-size: 14px;"));
+    w->setAlignment(Qt::AlignCenter);
+    w->setWordWrap(true);
+    return w;
+}
+
+void LedgerAccountScreen::renderBody() {
+    QLayout* holder = m_summaryHolder->layout();
+    while (QLayoutItem* item = holder->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (m_accountsLoading) {
+        m_summaryHolder->hide();
+        m_bodyArea->setWidget(message(QStringLiteral("Loading accounts…"), QStringLiteral("loadingIndicator")));
+        return;
+    }
+    if (m_accountsFailed) {
+        m_summaryHolder->hide();
+        m_bodyArea->setWidget(failedBody());
+        return;
+    }
+    if (!m_selected) {
+        m_summaryHolder->hide();
+        m_bodyArea->setWidget(message(QStringLiteral("Select an account to view its ledger"),
+                                      QStringLiteral("emptyState")));
+        return;
+    }
+    const bool ready = !m_ledgerLoading && m_loadError.isEmpty();
+    m_summaryHolder->setVisible(ready);
+    if (ready) holder->addWidget(summaryBar(m_summaryHolder));
+    if (m_ledgerLoading) {
+        m_bodyArea->setWidget(message(QStringLiteral("Loading ledger…"), QStringLiteral("loadingIndicator")));
+    } else if (!m_loadError.isEmpty()) {
+        m_bodyArea->setWidget(failedBody());
+    } else if (m_lines.empty()) {
+        m_bodyArea->setWidget(message(QStringLiteral("No transactions in this period"), QStringLiteral("emptyState")));
+    } else {
+        m_bodyArea->setWidget(buildTable());
+    }
+}
+
+QWidget* LedgerAccountScreen::failedBody() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("failedBody"));
+    auto* column = new QVBoxLayout(w);
+    column->addStretch(1);
+    auto* text = label(m_loadError, QStringLiteral("failedText"), w, QStringLiteral("color: #C62828;"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* button = new QPushButton(QStringLiteral("Retry"), w);
+    button->setObjectName(QStringLiteral("retryButton"));
+    connect(button, &QPushButton::clicked, this, &LedgerAccountScreen::retry);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return w;
+}
+
+QWidget* LedgerAccountScreen::summaryBar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("summaryBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    const Totals t = totals(*m_selected, m_opening, m_lines);
+    row->addWidget(sumChip(QStringLiteral("Opening"), m_opening, kAccent, bar));
+    row->addWidget(sumChip(QStringLiteral("Total Dr"), t.debit, kDebit, bar));
+    row->addWidget(sumChip(QStringLiteral("Total Cr"), t.credit, kCredit, bar));
+    row->addWidget(sumChip(QStringLiteral("Closing"), t.closing, balanceColour(t.closing), bar));
+    return bar;
+}
+
+QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, const QColor& colour, QWidget* parent) {
+    auto* chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("chip_") + QString(caption).remove(u' '));
+    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                            .arg(chip->objectName(), JournalWidgets::tint(colour, 20), colour.name()));
+    auto* column = new QVBoxLayout(chip);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->addWidget(label(caption, QStringLiteral("chipCaption"), chip, QStringLiteral("color: #616161; font-size: 11px;")));
+    auto* v = label(QStringLiteral("₹") + amount(std::abs(value)), QStringLiteral("chipValue"), chip,
+                    QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(colour.name()));
+    v->setProperty("colour", colour);
+    column->addWidget(v);
+    return chip;
+}
+
+QWidget* LedgerAccountScreen::buildTable() {
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("ledgerTable"));
+    auto* column = new QVBoxLayout(table);
+    column->setContentsMargins(12, 6, 12, 12);
+    column->setSpacing(0);
+    const auto addRow = [&](const QString& name, const QStringList& cells, const std::vector<QColor>& colours,
+                            const QString& background, bool bold) {
+        auto* row = new QFrame(table);
+        row->setObjectName(name);
+        row->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, background));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(8, 6, 8, 6);
+        static const char* const kNames[] = {"dateCell", "narrationCell", "debitCell", "creditCell", "balanceCell"};
+        static const int kFlex[] = {2, 5, 2, 2, 2};
+        for (int i = 0; i < 5; ++i) {
+            QLabel* cell = nullptr;
+            const QString style = QStringLiteral("color: %1;%2")
+                                      .arg(colours[size_t(i)].name(), bold ? QStringLiteral(" font-weight: 700;")
+                                                                           : QString());
+            if (i == 1 && name == QLatin1String("ledgerRow")) {
+                auto* elided = new ElidedLabel(cells[i], row);
+                elided->setObjectName(QString::fromLatin1(kNames[i]));
+                elided->setStyleSheet(style);
+                elided->setProperty("fullText", cells[i]);
+                cell = elided;
+            } else {
+                cell = label(cells[i], QString::fromLatin1(kNames[i]), row, style);
+            }
+            cell->setProperty("colour", colours[size_t(i)]);
+            if (i >= 2) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            h->addWidget(cell, kFlex[i]);
+        }
+        column->addWidget(row);
+    };
+    const QColor header(0x424242);
+    addRow(QStringLiteral("headerRow"),
+           {QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"), QStringLiteral("Credit"),
+            QStringLiteral("Balance")},
+           {header, header, header, header, header}, JournalWidgets::tint(kAccent, 30), true);
+    addRow(QStringLiteral("openingRow"),
+           {rowDate(m_from), QStringLiteral("Balance b/d"), QString(), QString(), balance(m_opening)},
+           {header, header, kDebit, kCredit, balanceColour(m_opening)}, QStringLiteral("#EDE7F6"), true);
+    const std::vector<double> after = running(*m_selected, m_opening, m_lines);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
+        addRow(QStringLiteral("ledgerRow"),
+               {rowDate(l.entry.entryDate), l.entry.narration,
+                l.line.debitAmount > 0 ? amount(l.line.debitAmount) : QString(),
+                l.line.creditAmount > 0 ? amount(l.line.creditAmount) : QString(), balance(after[i])},
+               {header, header, kDebit, kCredit, balanceColour(after[i])},
+               i % 2 ? QStringLiteral("#FAFAFA") : QStringLiteral("white"), false);
+    }
+    column->addStretch(1);
+    return table;
+}
+
+void LedgerAccountScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    renderAppBar();
+}
+
+// ---- exports ----
+
+StatementExport LedgerAccountScreen::exportTables() const {
+    if (!m_selected) return {};
+    return exports(*m_selected, m_opening, m_lines, m_from, m_to);
+}
+
+void LedgerAccountScreen::exportPdf() {
+    if (!canExport()) return;
+    QPointer<LedgerAccountScreen> self(this);
+    StatementExporting::pdf(this, m_context, exportTables(), [self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}
+
+void LedgerAccountScreen::exportExcel() {
+    if (!canExport()) return;
+    QPointer<LedgerAccountScreen> self(this);
+    StatementExporting::excel(this, m_context, exportTables(), [self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}

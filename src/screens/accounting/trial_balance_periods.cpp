@@ -1,0 +1,235 @@
+// The trial balance's periodic views: the period banner and one row per month, quarter or year.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/trial_balance_screen.h"
+#include "screens/accounting/trial_balance_style.h"
+#include "services/statements/statement_format.h"
+
+using namespace TrialBalanceStyle;
+using JournalWidgets::label;
+using JournalWidgets::tint;
+using StatementFormat::amount;
+
+namespace {
+
+QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
+
+QString colourStyle(const QColor& c, bool bold = false) {
+    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
+}
+
+QString pill(const QColor& c) {
+    return QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-weight: 600;")
+        .arg(tint(c, 35), c.name());
+}
+
+QString range(const QDateTime& from, const QDateTime& to) {
+    return FinancialYear::longDay(from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(to.date());
+}
+
+} // namespace
+
+QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
+    const std::vector<TrialBalanceRow> shown = rows();
+    const bool balanced = m_statement.bookIsBalanced();
+    auto* banner = new QFrame(parent);
+    banner->setObjectName(QStringLiteral("periodBanner"));
+    banner->setStyleSheet(QStringLiteral("#periodBanner { background: %1; border-radius: 10px; }").arg(tint(kAccent, 20)));
+    auto* row = new QHBoxLayout(banner);
+    auto* left = new QVBoxLayout;
+    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
+                          colourStyle(kAccent, true)));
+    left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, QStringLiteral("color: #616161;")));
+    auto* pills = new QHBoxLayout;
+    pills->addWidget(label(QString::number(shown.size()) + QStringLiteral(" Accounts"), QStringLiteral("bannerCount"),
+                           banner, pill(kAccent)));
+    pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
+                           QStringLiteral("bannerVerdict"), banner, pill(balanced ? kBalancedGreen : kUnbalancedRed)));
+    pills->addStretch(1);
+    left->addLayout(pills);
+    row->addLayout(left, 1);
+    for (const auto& [caption, value, colour, name] :
+         {std::tuple{QStringLiteral("Total Debit"), TrialBalance::totalDr(shown), kDebitDark, QStringLiteral("bannerDr")},
+          std::tuple{QStringLiteral("Total Credit"), TrialBalance::totalCr(shown), kCreditDark,
+                     QStringLiteral("bannerCr")}}) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(label(caption, QStringLiteral("bannerCaption"), banner, QStringLiteral("color: #616161;")));
+        column->addWidget(label(QStringLiteral("₹") + compact(value), name, banner, colourStyle(colour, true)));
+        row->addLayout(column);
+    }
+    return banner;
+}
+
+QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
+    const std::vector<Account>& accounts = m_statement.accounts();
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("periodicBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 12);
+    column->addWidget(periodBanner(body));
+
+    const bool years = mode == ViewMode::fyear;
+    const QString first = mode == ViewMode::monthly ? QStringLiteral("Month")
+                          : mode == ViewMode::quarterly ? QStringLiteral("Quarter")
+                                                        : QStringLiteral("Financial Year");
+    auto* header = new QFrame(body);
+    header->setObjectName(QStringLiteral("periodHeader"));
+    header->setStyleSheet(QStringLiteral("#periodHeader { background: %1; border-radius: 6px; }").arg(kAccent.name()));
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(10, 8, 10, 8);
+    const auto headCell = [&](const QString& text, int flex, Qt::Alignment align, const QColor& c) {
+        auto* l = label(text, QStringLiteral("headCell"), header, colourStyle(c, true));
+        l->setAlignment(align | Qt::AlignVCenter);
+        h->addWidget(l, flex);
+    };
+    headCell(first, years ? 3 : 2, Qt::AlignLeft, Qt::white);
+    headCell(QStringLiteral("Active"), 1, Qt::AlignHCenter, Qt::white);
+    headCell(QStringLiteral("Dr Movements"), 2, Qt::AlignRight, kDebitOnBar);
+    headCell(QStringLiteral("Cr Movements"), 2, Qt::AlignRight, kCreditOnBar);
+    h->addSpacing(24);
+    column->addWidget(header);
+
+    double largest = 0;
+    double sumDr = 0;
+    double sumCr = 0;
+    for (const TrialBalancePeriod& p : m_subPeriods) {
+        largest = std::max(largest, p.totalDr(accounts));
+        sumDr += p.totalDr(accounts);
+        sumCr += p.totalCr(accounts);
+    }
+    for (int i = 0; i < int(m_subPeriods.size()); ++i)
+        column->addWidget(subPeriodRow(m_subPeriods[size_t(i)], mode, i, largest, body));
+
+    auto* total = new QFrame(body);
+    total->setObjectName(QStringLiteral("periodTotal"));
+    total->setStyleSheet(QStringLiteral("#periodTotal { background: %1; border-radius: 6px; }").arg(kAccent.name()));
+    auto* t = new QHBoxLayout(total);
+    t->setContentsMargins(10, 8, 10, 8);
+    t->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), total, colourStyle(Qt::white, true)),
+                 years ? 4 : 3);
+    for (const auto& [value, colour, name] : {std::tuple{sumDr, kDebitOnBar, QStringLiteral("totalDr")},
+                                              std::tuple{sumCr, kCreditOnBar, QStringLiteral("totalCr")}}) {
+        auto* l = label(amount(value), name, total, colourStyle(colour, true));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->addWidget(l, 2);
+    }
+    t->addSpacing(24);
+    column->addWidget(total);
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, ViewMode mode, int index, double largestDr,
+                                          QWidget* parent) {
+    const std::vector<Account>& accounts = m_statement.accounts();
+    const double dr = period.totalDr(accounts);
+    const double cr = period.totalCr(accounts);
+    const bool balanced = period.isBalanced(accounts);
+    const QString& key = period.range.label;
+    const int year = key.section(u'-', 0, 0).toInt(); // 0 when it is not a number
+    const QString code = key.section(u'-', 1, 1);
+
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("subPeriodHead"));
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(10, 8, 10, 8);
+    auto* name = new QVBoxLayout;
+    QColor rowColour = kAccent;
+    if (mode == ViewMode::monthly) {
+        const QDate month = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
+        name->addWidget(label(QLocale(QLocale::English).toString(month, QStringLiteral("MMMM yyyy")),
+                              QStringLiteral("periodName"), head, colourStyle(kAccent, true)));
+        auto* bar = new QProgressBar(head);
+        bar->setObjectName(QStringLiteral("monthBar"));
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::lround(1000 * dr / (std::max(largestDr, 0.0) + 0.001))));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E8F5E9; border: none; }"
+                                          " QProgressBar::chunk { background: #2E7D32; }"));
+        name->addWidget(bar);
+    } else if (mode == ViewMode::quarterly) {
+        rowColour = quarterColour(code);
+        const QString line = code + QStringLiteral("  ·  FY ") + QString::number(year % 100) + QStringLiteral("–") +
+                             QString::number((year + 1) % 100);
+        auto* first = label(line, QStringLiteral("periodName"), head, colourStyle(rowColour, true));
+        first->setProperty("colour", rowColour);
+        name->addWidget(first);
+        auto* months = label(quarterMonths(code), QStringLiteral("periodMonths"), head, colourStyle(rowColour));
+        months->setProperty("colour", rowColour);
+        name->addWidget(months);
+    } else {
+        name->addWidget(label(fyName(year), QStringLiteral("periodName"), head, colourStyle(kAccent, true)));
+    }
+    h->addLayout(name, mode == ViewMode::fyear ? 3 : 2);
+    auto* active = label(QString::number(period.activeCount(accounts)), QStringLiteral("activeCell"), head);
+    active->setAlignment(Qt::AlignCenter);
+    h->addWidget(active, 1);
+    for (const auto& [value, colour, cell] : {std::tuple{dr, kBalancedGreen, QStringLiteral("drCell")},
+                                              std::tuple{cr, kUnbalancedRed, QStringLiteral("crCell")}}) {
+        auto* l = label(amount(value), cell, head, colourStyle(colour, true));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(l, 2);
+    }
+    auto* status = label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("statusIcon"), head,
+                         colourStyle(balanced ? QColor(0x43A047) : kOff, true));
+    status->setFixedWidth(24);
+    status->setAlignment(Qt::AlignCenter);
+    h->addWidget(status);
+
+    const TrialBalancePeriod held = period;
+    const std::vector<Account> heldAccounts = accounts;
+    auto* tile = new JournalWidgets::ExpandTile(
+        head,
+        [held, heldAccounts, balanced, dr, cr](QWidget* p) {
+            auto* body = new QWidget(p);
+            body->setObjectName(QStringLiteral("subPeriodDetail"));
+            auto* column = new QVBoxLayout(body);
+            column->setContentsMargins(12, 0, 12, 10);
+            auto* line = new QHBoxLayout;
+            line->addWidget(label(QStringLiteral("🗓  ") + range(held.range.from, held.range.to),
+                                  QStringLiteral("detailRange"), body, QStringLiteral("color: #616161;")),
+                            1);
+            line->addWidget(label(balanced ? QStringLiteral("Balanced ✓")
+                                           : QStringLiteral("Off ₹") + compact(std::fabs(dr - cr)),
+                                  QStringLiteral("detailVerdict"), body, pill(balanced ? kBalancedGreen : kOff)));
+            column->addLayout(line);
+            const auto types = held.byType(heldAccounts);
+            if (!types.empty()) {
+                auto* box = new QFrame(body);
+                box->setObjectName(QStringLiteral("typeLines"));
+                box->setStyleSheet(QStringLiteral("#typeLines { background: #FAFAFA; border-radius: 8px; }"));
+                auto* b = new QVBoxLayout(box);
+                for (const char* type : {"Asset", "Liability", "Equity", "Income", "Expense"}) {
+                    const QString t = QString::fromLatin1(type);
+                    const auto it = std::find_if(types.begin(), types.end(), [&](const auto& e) { return e.first == t; });
+                    if (it == types.end()) continue;
+                    auto* r = new QHBoxLayout;
+                    r->addWidget(label(typeIcon(t) + QStringLiteral("  ") + t, QStringLiteral("typeLine"), box,
+                                       colourStyle(typeColour(t), true)),
+                                 1);
+                    r->addWidget(label(QStringLiteral("Dr: ₹") + compact(it->second.first), QStringLiteral("typeDr"),
+                                       box, colourStyle(kDebitDark)));
+                    r->addWidget(label(QStringLiteral("Cr: ₹") + compact(it->second.second), QStringLiteral("typeCr"),
+                                       box, colourStyle(kCreditDark)));
+                    b->addLayout(r);
+                }
+                column->addWidget(box);
+            }
+            return body;
+        },
+        parent);
+    tile->setObjectName(QStringLiteral("subPeriodRow"));
+    tile->setProperty("label", key);
+    tile->setStyleSheet(QStringLiteral("#subPeriodRow { background: white; border: 1px solid %1; border-radius: 10px; }")
+                            .arg(index % 2 ? tint(rowColour, 60) : QStringLiteral("#E8EDF5")));
+    return tile;
+}

@@ -1,0 +1,325 @@
+// The trial balance's accounts view: the summary strip, the wide table and the narrow cards.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/trial_balance_screen.h"
+#include "screens/accounting/trial_balance_style.h"
+#include "services/statements/statement_format.h"
+#include "widgets/elided_label.h"
+
+using namespace TrialBalanceStyle;
+using JournalWidgets::label;
+using JournalWidgets::tint;
+using StatementFormat::amount;
+
+namespace {
+
+QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
+
+QString colourStyle(const QColor& c, bool bold = false) {
+    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
+}
+
+// A figure above zero in its colour, else a grey dash.
+QLabel* figure(double value, const QColor& colour, const QString& name, QWidget* parent, bool bold = false,
+               bool compactForm = false) {
+    const bool shown = value > 0;
+    auto* l = label(shown ? (compactForm ? compact(value) : amount(value)) : QStringLiteral("—"), name, parent,
+                    colourStyle(shown ? colour : kGrey, bold && shown));
+    l->setProperty("colour", shown ? colour : kGrey);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLabel* elided(const QString& text, const QString& name, QWidget* parent, const QString& style) {
+    auto* l = new ElidedLabel(text, parent);
+    l->setObjectName(name);
+    l->setStyleSheet(style);
+    l->setProperty("fullText", text);
+    return l;
+}
+
+QWidget* card(const QString& icon, const QString& caption, const QString& value, const QColor& colour,
+              const QString& name, QWidget* parent) {
+    auto* c = new QFrame(parent);
+    c->setObjectName(name);
+    c->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
+                         .arg(name, tint(colour, 80)));
+    auto* row = new QHBoxLayout(c);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->addWidget(label(icon, QStringLiteral("cardIcon"), c, colourStyle(colour)));
+    auto* column = new QVBoxLayout;
+    column->addWidget(
+        label(caption, QStringLiteral("cardCaption"), c, QStringLiteral("color: #616161; font-size: 11px;")));
+    column->addWidget(
+        elided(value, QStringLiteral("cardValue"), c, colourStyle(colour, true) + QStringLiteral(" font-size: 15px;")));
+    row->addLayout(column, 1);
+    return c;
+}
+
+// A bar in the accent colour with cells by share of its width.
+struct Cell {
+    QString text;
+    int flex;
+    bool right;
+    QColor colour;
+};
+QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent) {
+    auto* bar = new QFrame(parent);
+    bar->setObjectName(name);
+    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }").arg(name, kAccent.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 8, 10, 8);
+    for (const Cell& c : cells) {
+        auto* l = label(c.text, QStringLiteral("barCell"), bar, colourStyle(c.colour, true));
+        if (c.right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(l, c.flex);
+    }
+    return bar;
+}
+
+const QColor kWhite70(255, 255, 255, 178);
+
+QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
+    const QColor c = typeColour(g.type);
+    auto* band = new QFrame(parent);
+    band->setObjectName(QStringLiteral("typeHeader"));
+    band->setProperty("type", g.type);
+    band->setStyleSheet(QStringLiteral("#typeHeader { background: %1; border-left: 4px solid %2; }")
+                            .arg(tint(c, 30), c.name()));
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->addWidget(label(typeIcon(g.type), QStringLiteral("typeIcon"), band, colourStyle(c)));
+    row->addWidget(label(g.type + QStringLiteral("  (") + QString::number(g.rows.size()) + u')',
+                         QStringLiteral("typeName"), band, colourStyle(c, true)),
+                   1);
+    row->addWidget(label(QStringLiteral("Dr: ₹") + compact(TrialBalance::totalDr(g.rows)), QStringLiteral("typeDr"),
+                         band, colourStyle(kDebitDark, true)));
+    row->addWidget(label(QStringLiteral("Cr: ₹") + compact(TrialBalance::totalCr(g.rows)), QStringLiteral("typeCr"),
+                         band, colourStyle(kCreditDark, true)));
+    return band;
+}
+
+QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("accountRow"));
+    row->setProperty("code", r.code);
+    row->setStyleSheet(QStringLiteral("#accountRow { background: %1; }")
+                           .arg(index % 2 ? QStringLiteral("#F8FAFF") : QStringLiteral("white")));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 6, 10, 6);
+    h->addWidget(label(r.code, QStringLiteral("codeCell"), row), 1);
+    h->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QString()), 3);
+    const QColor c = typeColour(r.type);
+    h->addWidget(JournalWidgets::badge(r.type.left(5), c, QStringLiteral("typeBadge"), row), 1);
+    const bool noOpening = std::fabs(r.opening) < 0.001;
+    auto* opening = label(noOpening ? QStringLiteral("—") : amount(std::fabs(r.opening)), QStringLiteral("openingCell"),
+                          row, noOpening ? colourStyle(kGrey) : QString());
+    opening->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(opening, 2);
+    h->addWidget(figure(r.periodDr, kBalancedGreen, QStringLiteral("drCell"), row), 2);
+    h->addWidget(figure(r.periodCr, kUnbalancedRed, QStringLiteral("crCell"), row), 2);
+    h->addWidget(figure(r.closingDr, kDebitDark, QStringLiteral("closingDrCell"), row, true), 2);
+    h->addWidget(figure(r.closingCr, kCreditDark, QStringLiteral("closingCrCell"), row, true), 2);
+    return row;
+}
+
+QWidget* narrowRow(const TrialBalanceRow& r, int index, QWidget* parent) {
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("accountCard"));
+    row->setProperty("code", r.code);
+    row->setStyleSheet(QStringLiteral("#accountCard { background: %1; }")
+                           .arg(index % 2 ? QStringLiteral("#FAFBFF") : QStringLiteral("white")));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 6, 10, 6);
+    auto* left = new QVBoxLayout;
+    left->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QStringLiteral("font-weight: 600;")));
+    left->addWidget(label(r.code + QStringLiteral("  ·  Op: ₹") + compact(std::fabs(r.opening)),
+                          QStringLiteral("codeLine"), row, QStringLiteral("color: #757575; font-size: 11px;")));
+    h->addLayout(left, 3);
+    auto* mid = new QVBoxLayout;
+    mid->addWidget(figure(r.periodDr, QColor(0x43A047), QStringLiteral("drCell"), row, false, true));
+    mid->addWidget(figure(r.closingDr, QColor(0x2E7D32), QStringLiteral("closingDrCell"), row, true, true));
+    h->addLayout(mid, 2);
+    auto* right = new QVBoxLayout;
+    right->addWidget(figure(r.periodCr, QColor(0xE53935), QStringLiteral("crCell"), row, false, true));
+    right->addWidget(figure(r.closingCr, QColor(0xC62828), QStringLiteral("closingCrCell"), row, true, true));
+    h->addLayout(right, 2);
+    return row;
+}
+
+} // namespace
+
+QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& rows) {
+    auto* strip = new QWidget(m_stripHolder);
+    strip->setObjectName(QStringLiteral("summaryStrip"));
+    auto* column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* cards = new QHBoxLayout;
+    cards->addWidget(card(QStringLiteral("🌳"), QStringLiteral("Accounts"), QString::number(rows.size()), kAccent,
+                          QStringLiteral("cardAccounts"), strip),
+                     1);
+    cards->addWidget(card(QStringLiteral("↗"), QStringLiteral("Total Debit"),
+                          QStringLiteral("₹") + compact(TrialBalance::totalDr(rows)), kDebitDark,
+                          QStringLiteral("cardDebit"), strip),
+                     2);
+    cards->addWidget(card(QStringLiteral("↘"), QStringLiteral("Total Credit"),
+                          QStringLiteral("₹") + compact(TrialBalance::totalCr(rows)), kCreditDark,
+                          QStringLiteral("cardCredit"), strip),
+                     2);
+    column->addLayout(cards);
+
+    // The verdict is on the whole book; a search narrows the totals above, never the test.
+    const bool balanced = m_statement.bookIsBalanced();
+    const QColor c = balanced ? kBalancedGreen : kUnbalancedRed;
+    auto* band = new QFrame(strip);
+    band->setObjectName(QStringLiteral("balanceLine"));
+    band->setStyleSheet(QStringLiteral("#balanceLine { background: %1; border-radius: 8px; }")
+                            .arg(balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE")));
+    auto* line = new QHBoxLayout(band);
+    line->setContentsMargins(10, 6, 10, 6);
+    line->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), band,
+                          colourStyle(c)));
+    auto* text = label(balanced ? QStringLiteral("Trial Balance is BALANCED")
+                                : QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹") +
+                                      amount(m_statement.bookDifference()),
+                       QStringLiteral("balanceText"), band, colourStyle(c, true));
+    text->setProperty("colour", c);
+    line->addWidget(text, 1);
+    auto* chip = new QPushButton(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"), band);
+    chip->setObjectName(QStringLiteral("showAllChip"));
+    chip->setStyleSheet(m_showAll ? QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 10px;")
+                                        .arg(kAccent.name())
+                                  : QStringLiteral("background: white; color: %1; border: 1px solid %1;"
+                                                   " border-radius: 10px; padding: 2px 10px;")
+                                        .arg(kAccent.name()));
+    connect(chip, &QPushButton::clicked, this, &TrialBalanceScreen::toggleShowAll);
+    line->addWidget(chip);
+    column->addWidget(band);
+    return strip;
+}
+
+QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& rows) {
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("wideAccounts"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(12, 6, 12, 12);
+    column->setSpacing(0);
+    column->addWidget(accentBar(QStringLiteral("tableHeader"),
+                                {{QStringLiteral("Code"), 1, false, kWhite70},
+                                 {QStringLiteral("Account Name"), 3, false, kWhite70},
+                                 {QStringLiteral("Type"), 1, false, kWhite70},
+                                 {QStringLiteral("Opening (₹)"), 2, true, kWhite70},
+                                 {QStringLiteral("Dr Mvt (₹)"), 2, true, kDebitOnBar},
+                                 {QStringLiteral("Cr Mvt (₹)"), 2, true, kCreditOnBar},
+                                 {QStringLiteral("Closing Dr (₹)"), 2, true, QColor(0x81C784)},
+                                 {QStringLiteral("Closing Cr (₹)"), 2, true, QColor(0xE57373)}},
+                                list));
+    for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
+        column->addWidget(typeHeader(g, list));
+        for (int i = 0; i < int(g.rows.size()); ++i) column->addWidget(wideRow(g.rows[size_t(i)], i, list));
+    }
+    column->addWidget(accentBar(QStringLiteral("grandTotal"),
+                                {{QStringLiteral("GRAND TOTAL"), 7, false, Qt::white},
+                                 {amount(TrialBalance::totalDr(rows)), 2, true, kDebitOnBar},
+                                 {amount(TrialBalance::totalCr(rows)), 2, true, kCreditOnBar}},
+                                list));
+    column->addStretch(1);
+    return list;
+}
+
+QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& rows) {
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("narrowAccounts"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(12, 6, 12, 12);
+    for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
+        const QColor c = typeColour(g.type);
+        auto* head = new QFrame;
+        head->setObjectName(QStringLiteral("typeCardHead"));
+        auto* h = new QHBoxLayout(head);
+        h->addWidget(label(typeIcon(g.type), QStringLiteral("typeIcon"), head,
+                           QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 6px;")
+                               .arg(tint(c), c.name())));
+        auto* names = new QVBoxLayout;
+        names->addWidget(label(g.type, QStringLiteral("typeName"), head, colourStyle(c, true)));
+        names->addWidget(label(QString::number(g.rows.size()) + QStringLiteral(" accounts"),
+                               QStringLiteral("typeCount"), head, QStringLiteral("color: #757575; font-size: 11px;")));
+        h->addLayout(names, 1);
+        auto* sums = new QVBoxLayout;
+        sums->addWidget(label(QStringLiteral("Dr: ₹") + compact(TrialBalance::totalDr(g.rows)),
+                              QStringLiteral("typeDr"), head, colourStyle(kDebitDark, true)));
+        sums->addWidget(label(QStringLiteral("Cr: ₹") + compact(TrialBalance::totalCr(g.rows)),
+                              QStringLiteral("typeCr"), head, colourStyle(kCreditDark, true)));
+        h->addLayout(sums);
+        const std::vector<TrialBalanceRow> groupRows = g.rows;
+        auto* tile = new JournalWidgets::ExpandTile(
+            head,
+            [groupRows](QWidget* parent) {
+                auto* body = new QWidget(parent);
+                auto* b = new QVBoxLayout(body);
+                b->setContentsMargins(0, 0, 0, 6);
+                b->setSpacing(0);
+                auto* header = new QWidget(body);
+                auto* hr = new QHBoxLayout(header);
+                hr->setContentsMargins(10, 4, 10, 4);
+                hr->addWidget(label(QStringLiteral("Account"), QStringLiteral("colHead"), header), 3);
+                auto* dr = label(QStringLiteral("Dr Mvt / Cl Dr"), QStringLiteral("colHead"), header,
+                                 colourStyle(kDebitDark));
+                dr->setAlignment(Qt::AlignRight);
+                hr->addWidget(dr, 2);
+                auto* cr = label(QStringLiteral("Cr Mvt / Cl Cr"), QStringLiteral("colHead"), header,
+                                 colourStyle(kCreditDark));
+                cr->setAlignment(Qt::AlignRight);
+                hr->addWidget(cr, 2);
+                b->addWidget(header);
+                for (int i = 0; i < int(groupRows.size()); ++i) b->addWidget(narrowRow(groupRows[size_t(i)], i, body));
+                return body;
+            },
+            list);
+        tile->setObjectName(QStringLiteral("typeCard"));
+        tile->setProperty("type", g.type);
+        tile->setStyleSheet(QStringLiteral("#typeCard { background: white; border: 1px solid %1; border-radius: 10px; }")
+                                .arg(tint(c, 80)));
+        tile->setExpanded(true);
+        column->addWidget(tile);
+    }
+    auto* total = new QFrame(list);
+    total->setObjectName(QStringLiteral("grandTotal"));
+    total->setStyleSheet(QStringLiteral("#grandTotal { background: %1; border-radius: 6px; }").arg(kAccent.name()));
+    auto* t = new QHBoxLayout(total);
+    t->addWidget(label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, colourStyle(Qt::white, true)), 1);
+    auto* sums = new QVBoxLayout;
+    sums->addWidget(label(QStringLiteral("Dr: ₹") + amount(TrialBalance::totalDr(rows)), QStringLiteral("barCell"), total,
+                          colourStyle(kDebitOnBar, true)));
+    sums->addWidget(label(QStringLiteral("Cr: ₹") + amount(TrialBalance::totalCr(rows)), QStringLiteral("barCell"), total,
+                          colourStyle(kCreditOnBar, true)));
+    t->addLayout(sums);
+    column->addWidget(total);
+    column->addStretch(1);
+    return list;
+}
+
+QWidget* TrialBalanceScreen::emptyState() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("emptyState"));
+    auto* column = new QVBoxLayout(w);
+    column->addStretch(1);
+    auto* icon = label(QStringLiteral("🌳"), QStringLiteral("emptyIcon"), w,
+                       QStringLiteral("background: %1; border-radius: 32px; padding: 16px; font-size: 28px;")
+                           .arg(tint(kAccent, 25)));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = label(QStringLiteral("No Account Balances"), QStringLiteral("emptyTitle"), w,
+                        QStringLiteral("font-size: 16px; font-weight: 700;"));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addWidget(label(QStringLiteral("Record transactions to see account balances here"),
+                            QStringLiteral("emptyText"), w, QStringLiteral("color: #757575;")),
+                      0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return w;
+}
