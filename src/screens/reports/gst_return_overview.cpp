@@ -22,7 +22,12 @@ using GstBlocks::text;
 namespace {
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once (a pressed button may be removing itself), freed later.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         if (QLayout* l = item->layout()) {
             clearLayout(l);
             delete l;

@@ -213,8 +213,7 @@ void GstReturnScreen::switchPeriodType(GstPeriodType type) {
     m_sel.type = type;
     m_report.reset();
     m_monthlyReports.reset();
-    m_tabs->setCurrentIndex(0);
-    m_tabs->clear();
+    dropTabs(); // the new kind starts again on its first tab
     loadReport();
 }
 
@@ -334,13 +333,19 @@ void GstReturnScreen::renderHeader() {
     line(m_dueGstr3B, QStringLiteral("GSTR-3B: "), gstr3bDueDate(m_sel));
 }
 
-void GstReturnScreen::renderTabs() {
-    const int current = m_tabs->currentIndex();
+void GstReturnScreen::dropTabs() {
     while (m_tabs->count() > 0) {
         QWidget* page = m_tabs->widget(0);
         m_tabs->removeTab(0);
+        page->hide();
+        page->setParent(nullptr);
         page->deleteLater();
     }
+}
+
+void GstReturnScreen::renderTabs() {
+    const int current = m_tabs->currentIndex();
+    dropTabs();
     const bool n = narrow();
     m_tabs->addTab(overviewTab(n), QStringLiteral("OVERVIEW"));
     switch (m_sel.type) {

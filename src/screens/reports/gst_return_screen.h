@@ -80,6 +80,7 @@ private:
     void renderHeader();
     void renderChecklist();
     void renderTabs();
+    void dropTabs();
     void renderExportBar();
     void snack(const QString& message, bool error = false, const QString& actionLabel = {},
                std::function<void()> action = {});

@@ -12,6 +12,7 @@
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/reports/gst_return_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
@@ -426,9 +427,11 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
     }
     EXPECT_TRUE(screen->gstButton()->isVisibleTo(screen));
     screen->gstButton()->click();
-    auto* gst = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-    ASSERT_TRUE(gst);
-    EXPECT_EQ(gst->screenName(), QStringLiteral("GstReturnScreen"));
+    auto* gst = qobject_cast<GstReturnScreen*>(router->currentScreen());
+    ASSERT_TRUE(gst) << "the GST return screen itself, not a stand-in";
+    EXPECT_TRUE(processEventsUntil([gst] { return !gst->isLoading(); }));
+    ASSERT_TRUE(router->maybePop());
+    EXPECT_EQ(router->currentScreen(), screen);
 }
 
 // ---- exports ----
