@@ -2,6 +2,11 @@
 
 #include <QDir>
 
+#include "providers/books_services.h"
+#include "providers/demo_shop_seeder.h"
+#include "screens/reports/gst_period_pickers.h"
+#include "services/books/journal_bridge_service.h"
+
 using namespace gst_screen;
 using namespace GstReturnPeriod;
 
@@ -389,4 +394,99 @@ TEST_F(GstReturnScreenTest, AB2BGstinWithABadCheckDigitFailsTheLastCheck) {
     const auto* strip = screen->findChild<QWidget*>(QStringLiteral("filingChecklist"));
     EXPECT_TRUE(labelWith(strip, QStringLiteral("⚠ 1 B2B customer(s) missing GSTIN")));
     EXPECT_EQ(strip->findChild<QLabel*>(QStringLiteral("checklistCount"))->text(), QStringLiteral("3/4 checks"));
+}
+
+// ---- pickers and closing ----
+
+TEST_F(GstReturnScreenTest, ThePickersKeepToTheirBoundsAndOnlyAConfirmLoads) {
+    const QDate today(2026, 2, 10);
+    int picks = 0;
+    QDate picked;
+    GstMonthPickerDialog months(QDate(2026, 2, 1), today, [&](QDate d) {
+        ++picks;
+        picked = d;
+    });
+    EXPECT_FALSE(months.findChild<QPushButton*>(QStringLiteral("month3"))->isEnabled()) << "no month after this one";
+    EXPECT_FALSE(months.findChild<QPushButton*>(QStringLiteral("nextYear"))->isEnabled());
+    auto* previous = months.findChild<QPushButton*>(QStringLiteral("previousYear"));
+    for (int i = 0; i < 10; ++i) previous->click();
+    EXPECT_EQ(months.shownYear(), 2020) << "nothing before January 2020";
+    EXPECT_FALSE(previous->isEnabled());
+    months.findChild<QPushButton*>(QStringLiteral("month11"))->click();
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(picked, QDate(2020, 11, 1));
+
+    int quarterPicks = 0;
+    QuarterPickerDialog quarters(4, 2025, 2026, [&](int, int) { ++quarterPicks; });
+    auto* next = quarters.findChild<QPushButton*>(QStringLiteral("nextYear"));
+    next->click();
+    next->click();
+    EXPECT_EQ(quarters.year(), 2026) << "not beyond the current calendar year";
+    EXPECT_FALSE(next->isEnabled());
+    for (int i = 0; i < 8; ++i) quarters.findChild<QPushButton*>(QStringLiteral("previousYear"))->click();
+    EXPECT_EQ(quarters.year(), 2018) << "the quarter's year may go below 2020";
+    quarters.findChild<QPushButton*>(QStringLiteral("quarter2"))->click();
+    EXPECT_EQ(quarters.quarter(), 2);
+    for (QPushButton* b : quarters.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("CANCEL")) b->click();
+    EXPECT_EQ(quarterPicks, 0) << "a cancelled picker calls nothing back";
+
+    int yearPicked = 0;
+    YearPickerDialog years(2025, 2026, [&](int y) { yearPicked = y; });
+    QStringList chips;
+    for (QPushButton* b : years.findChildren<QPushButton*>())
+        if (b->property("year").isValid()) chips << b->text();
+    EXPECT_EQ(chips, (QStringList{"2026", "2025", "2024", "2023", "2022", "2021", "2020"}));
+    years.findChild<QPushButton*>(QStringLiteral("year2023"))->click();
+    for (QPushButton* b : years.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("VIEW REPORT")) b->click();
+    EXPECT_EQ(yearPicked, 2023);
+}
+
+TEST_F(GstReturnScreenTest, ALoadAnsweringAfterTheScreenClosedChangesNothing) {
+    GstReturnBackend backend = canned();
+    const auto inner = backend.monthly;
+    const std::shared_future<void> held = gate();
+    backend.monthly = [inner, held](int m, int y) {
+        if (m == 3) held.wait();
+        return inner(m, y);
+    };
+    open(std::move(backend));
+    screen->selectMonth(QDate(2026, 3, 1));
+    EXPECT_TRUE(screen->isLoading());
+    delete screen;
+    screen = nullptr;
+    release();
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_GE(monthlyCalls.load(), 2) << "the load ran to its end with nobody to answer";
+}
+
+TEST_F(GstReturnScreenTest, PurchaseReturnsReadAsReversalsInTable4) {
+    report.purchaseReturnCgst = 90;
+    report.itcCgst = 200;
+    open(canned());
+    QWidget* gstr3b = tab(1);
+    EXPECT_TRUE(labelWith(gstr3b, QStringLiteral("−₹90.00"))) << "a reversal carries its minus before the rupee";
+    EXPECT_TRUE(labelWith(gstr3b, QStringLiteral("₹110.00"))) << "4(C) nets the reversal";
+    EXPECT_EQ(tone(labelWith(gstr3b, QStringLiteral("−₹90.00"))), kOrange.name());
+}
+
+TEST_F(GstReturnScreenTest, TheDemoShopsBillsShowAsThisMonthsFiguresAndExport) {
+    bool seeded = false;
+    onWorker([&] {
+        seeded = DemoShopSeeder(ctx()).seedIfEmpty();
+        ctx().books().journalBridge().waitForPostings();
+    });
+    ASSERT_TRUE(seeded);
+    open(GstReturnBackend::of(ctx()));
+    ASSERT_TRUE(screen->report()) << snackText().toStdString();
+    EXPECT_EQ(screen->report()->totalInvoices, 3) << "the demo's three bills fall in this month";
+    EXPECT_GT(screen->report()->totalTaxableValue, 0);
+    exportButton("exportGSTR3B")->click();
+    ASSERT_TRUE(processEventsUntil([this] { return snackText().startsWith(QStringLiteral("GSTR-3B saved: ")); }))
+        << snackText().toStdString();
+    ASSERT_EQ(files->written.size(), 1u);
+    EXPECT_TRUE(files->written[0].startsWith(files->folder)) << "in the documents folder";
+    EXPECT_TRUE(QFileInfo(files->written[0]).fileName().startsWith(QStringLiteral("GSTR3B_")));
 }
