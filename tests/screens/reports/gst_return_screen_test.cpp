@@ -490,3 +490,14 @@ TEST_F(GstReturnScreenTest, TheDemoShopsBillsShowAsThisMonthsFiguresAndExport) {
     EXPECT_TRUE(files->written[0].startsWith(files->folder)) << "in the documents folder";
     EXPECT_TRUE(QFileInfo(files->written[0]).fileName().startsWith(QStringLiteral("GSTR3B_")));
 }
+
+TEST_F(GstReturnScreenTest, AnExportWithoutAPathShowsNothingAndFreesItsButton) {
+    GstReturnBackend backend = canned();
+    backend.exportGstr1 = [](int, int) { return QString(); };
+    open(std::move(backend));
+    exportButton("exportGSTR1")->click();
+    EXPECT_FALSE(exportButton("exportGSTR1")->isEnabled());
+    EXPECT_TRUE(exportButton("exportGSTR3B")->isEnabled()) << "the two exports run apart";
+    ASSERT_TRUE(processEventsUntil([this] { return exportButton("exportGSTR1")->isEnabled(); }));
+    EXPECT_EQ(snackText(), QString());
+}
