@@ -18,6 +18,7 @@
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
+#include "screens/reports/gst_return_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/documents/workbook.h"
@@ -208,8 +209,7 @@ void LedgerScreen::openTool(int index) {
 void LedgerScreen::openGstReturn() {
     if (!m_context.auth().hasPermission(QStringLiteral("financials_gst_return"))) return;
     if (AppRouter* router = AppRouter::of(this))
-        router->pushScreen(
-            new PlaceholderScreen(QStringLiteral("GstReturnScreen"), QStringLiteral("GST Return"), router->location()));
+        router->pushScreen(new GstReturnScreen(m_context));
 }
 
 void LedgerScreen::showTransactionDetail(int index) {

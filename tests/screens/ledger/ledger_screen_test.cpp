@@ -14,6 +14,7 @@
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "screens/accounting/trial_balance_screen.h"
+#include "screens/reports/gst_return_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
@@ -436,9 +437,11 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
     }
     EXPECT_TRUE(screen->gstButton()->isVisibleTo(screen));
     screen->gstButton()->click();
-    auto* gst = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-    ASSERT_TRUE(gst);
-    EXPECT_EQ(gst->screenName(), QStringLiteral("GstReturnScreen"));
+    auto* gst = qobject_cast<GstReturnScreen*>(router->currentScreen());
+    ASSERT_TRUE(gst) << "the GST return screen itself, not a stand-in";
+    EXPECT_TRUE(processEventsUntil([gst] { return !gst->isLoading(); }));
+    ASSERT_TRUE(router->maybePop());
+    EXPECT_EQ(router->currentScreen(), screen);
 }
 
 // ---- exports ----

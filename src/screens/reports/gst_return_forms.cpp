@@ -1,0 +1,254 @@
+// The GSTR-1 / HSN tab of the month view and the GSTR-9 and month-wise tabs of the annual view.
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+
+#include "screens/reports/gst_return_blocks.h"
+#include "screens/reports/gst_return_figures.h"
+#include "screens/reports/gst_return_screen.h"
+#include "widgets/busy_spinner.h"
+
+using namespace GstReturnPeriod;
+using namespace GstFigures;
+using GstBlocks::text;
+
+namespace {
+QWidget* classCard(const QString& name, const QString& description, int count, const QColor& colour,
+                   const QString& icon) {
+    QVBoxLayout* v = nullptr;
+    QFrame* f = GstBlocks::card(v, colour);
+    f->setProperty("classCard", name);
+    auto* head = new QHBoxLayout;
+    head->addWidget(text(icon, colour, 18));
+    head->addWidget(text(name, colour, 14, true), 1);
+    v->addLayout(head);
+    v->addWidget(text(description, kBlueGrey, 11));
+    auto* n = text(QString::number(count), colour, 26, true);
+    n->setObjectName(QStringLiteral("classCount"));
+    v->addWidget(n);
+    return f;
+}
+
+double netTaxable(const HsnWiseSummary& h) { return h.taxableValue - h.returnTaxableValue; }
+
+QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
+    std::vector<HsnWiseSummary> rows;
+    rows.reserve(map.size());
+    for (const auto& e : map.entries()) rows.push_back(e.summary);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const HsnWiseSummary& a, const HsnWiseSummary& b) { return netTaxable(a) > netTaxable(b); });
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("hsnTable"));
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 4, 0, 4);
+    const QStringList heads = narrow ? QStringList{QStringLiteral("HSN"), QStringLiteral("GST%"), QStringLiteral("Taxable"),
+                                                   QStringLiteral("CGST"), QStringLiteral("SGST")}
+                                     : QStringList{QStringLiteral("HSN/SAC Code"), QStringLiteral("GST Rate"),
+                                                   QStringLiteral("Net Taxable Value"), QStringLiteral("CGST"),
+                                                   QStringLiteral("SGST"), QStringLiteral("IGST"),
+                                                   QStringLiteral("Total Tax")};
+    for (int c = 0; c < heads.size(); ++c) {
+        auto* h = text(heads[c], kBlueGrey, 11, true);
+        if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(h, 0, c);
+    }
+    int r = 1;
+    for (const HsnWiseSummary& h : rows) {
+        const bool missing = h.hsnCode == QLatin1String("N/A");
+        const QColor colour = missing ? kAmber : kDark;
+        if (missing) {
+            auto* back = new QFrame;
+            back->setObjectName(QStringLiteral("missingHsnRow"));
+            back->setStyleSheet(QStringLiteral("background:#FFF8E1;border:1px solid #FFCA28;border-radius:6px"));
+            grid->addWidget(back, r, 0, 1, int(heads.size()));
+        }
+        QStringList cells = {h.hsnCode, QString::number(h.gstRate, 'f', 0) + QStringLiteral("%"),
+                             plain(netTaxable(h)), plain(h.cgst - h.returnCgst), plain(h.sgst - h.returnSgst)};
+        if (!narrow) cells << plain(h.igst) << plain(h.totalTax());
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* cell = text(cells[c], colour, 12, c == 0);
+            cell->setWordWrap(false);
+            cell->setProperty("hsnRow", r - 1);
+            if (c > 0) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(cell, r, c);
+        }
+        ++r;
+    }
+    grid->setColumnStretch(0, 2);
+    for (int c = 1; c < heads.size(); ++c) grid->setColumnStretch(c, 1);
+    return table;
+}
+
+void annualRow(QVBoxLayout* body, const QString& code, const QString& description, double taxable, double tax,
+               bool highlighted = false, bool total = false) {
+    auto* row = new QFrame;
+    row->setObjectName(QStringLiteral("annualRow"));
+    row->setProperty("code", code);
+    if (highlighted) row->setStyleSheet(QStringLiteral("QFrame#annualRow{background:#E3F2FD;border:1px solid #90CAF9;"
+                                                       "border-radius:6px}"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 4, 8, 4);
+    auto* c = text(code, total ? kBlue : kBlueGrey, 12, true);
+    c->setMinimumWidth(48);
+    h->addWidget(c);
+    h->addWidget(text(description, kDark, 12, total), 1);
+    QString figures;
+    if (taxable > 0) figures = QStringLiteral("Taxable: ") + money(taxable) + QStringLiteral("  ");
+    auto* f = text(figures, kBlueGrey, 12);
+    f->setWordWrap(false);
+    h->addWidget(f);
+    const QColor taxColour = total ? (tax > 0 ? kRed : kGreen) : kDark;
+    auto* t = text(QStringLiteral("Tax: ") + magnitude(tax), taxColour, 12, true);
+    t->setWordWrap(false);
+    t->setObjectName(QStringLiteral("annualTax"));
+    h->addWidget(t);
+    body->addWidget(row);
+}
+
+const char* const kMonthLabels[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+} // namespace
+
+QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
+    const GstReportData& r = *m_report;
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(12);
+    v->addWidget(GstBlocks::formHeader(QStringLiteral("FORM GSTR-1"), r.periodLabel(),
+                                       QStringLiteral("Outward supply details — export as Excel for portal upload")));
+    QVBoxLayout* body = nullptr;
+    v->addWidget(GstBlocks::section(QStringLiteral("Summary"), QStringLiteral("Invoice Classification"), body));
+    auto* cards = new QHBoxLayout;
+    cards->addWidget(classCard(QStringLiteral("B2B"), QStringLiteral("Business to Business\n(Customer has GSTIN)"),
+                               r.b2bInvoices, kBlue, QStringLiteral("🏢")));
+    cards->addWidget(classCard(QStringLiteral("B2CS"), QStringLiteral("Business to Consumer\n(No customer GSTIN)"),
+                               b2csInvoices(r), kPurple, QStringLiteral("👤")));
+    body->addLayout(cards);
+    body->addWidget(GstBlocks::portalTip(
+        QStringLiteral("GSTR-1 Upload Guide"),
+        {QStringLiteral("1. Export GSTR-1 using the button below"),
+         QStringLiteral("2. Log in at ") + m_backend.portalHost +
+             QStringLiteral(" → Services → Returns → Returns Dashboard"),
+         QStringLiteral("3. Select GSTR-1 for the period → Upload JSON / Excel"),
+         QStringLiteral("4. Verify auto-populated B2B + B2CS + CDNR + CDNUR tabs"), QStringLiteral("5. Submit and file")}));
+
+    v->addWidget(GstBlocks::section(QStringLiteral("12"), QStringLiteral("HSN-wise Summary of Outward Supplies"), body));
+    if (r.hsnSummary.empty()) {
+        auto* none = text(QStringLiteral("No HSN data available. Ensure line items have HSN codes."), kBlueGrey, 12);
+        none->setStyleSheet(none->styleSheet() + QStringLiteral("font-style:italic;"));
+        body->addWidget(none);
+    } else {
+        body->addWidget(hsnTable(r.hsnSummary, narrow));
+    }
+    v->addStretch(1);
+    return GstBlocks::scrollPage(content);
+}
+
+QWidget* GstReturnScreen::gstr9Tab(bool) {
+    const GstReportData& r = *m_report;
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(12);
+    v->addWidget(GstBlocks::formHeader(QStringLiteral("FORM GSTR-9"),
+                                       QStringLiteral("Annual Return — ") + QString::number(m_sel.year),
+                                       QStringLiteral("Consolidated annual summary for GSTR-9 filing")));
+    QVBoxLayout* body = nullptr;
+    v->addWidget(GstBlocks::section(QStringLiteral("4"), QStringLiteral("Details of Outward and Inward Supplies (Annual)"),
+                                    body));
+    annualRow(body, QStringLiteral("4A"), QStringLiteral("Outward taxable supplies (net of returns)"),
+              r.totalTaxableValue - r.salesReturnTaxable, netOutputTax(r));
+    annualRow(body, QStringLiteral("4B"), QStringLiteral("Outward taxable — zero rated"), 0, 0);
+    annualRow(body, QStringLiteral("4F"), QStringLiteral("Inward — liable to reverse charge"), 0, 0);
+    annualRow(body, QStringLiteral("4J"), QStringLiteral("Inward — all other ITC (purchases)"),
+              r.purchaseTaxableValue - r.purchaseReturnTaxable, netItc(r));
+    v->addWidget(GstBlocks::section(QStringLiteral("6"), QStringLiteral("Details of ITC Availed (Annual)"), body));
+    annualRow(body, QStringLiteral("6A"), QStringLiteral("Total ITC availed as per GSTR-3B"), r.purchaseTaxableValue,
+              r.itcCgst + r.itcSgst + r.itcIgst);
+    annualRow(body, QStringLiteral("6C"), QStringLiteral("ITC reversal — purchase returns"), r.purchaseReturnTaxable,
+              r.purchaseReturnCgst + r.purchaseReturnSgst + r.purchaseReturnIgst);
+    annualRow(body, QStringLiteral("6D"), QStringLiteral("Net ITC after reversals"),
+              r.purchaseTaxableValue - r.purchaseReturnTaxable, netItc(r), true);
+    v->addWidget(GstBlocks::section(QStringLiteral("9"), QStringLiteral("Tax Payable and Paid"), body));
+    annualRow(body, QStringLiteral("9A"), QStringLiteral("Tax payable — IGST"), 0, r.netIgst());
+    annualRow(body, QStringLiteral("9B"), QStringLiteral("Tax payable — CGST"), 0, r.netCgst());
+    annualRow(body, QStringLiteral("9C"), QStringLiteral("Tax payable — SGST/UTGST"), 0, r.netSgst());
+    annualRow(body, QStringLiteral("TOTAL"), QStringLiteral("Net GST liability for the year"), 0, r.totalGstLiability(),
+              true, true);
+    v->addWidget(GstBlocks::portalTip(
+        QStringLiteral("GSTR-9 Filing Notes"),
+        {QStringLiteral("• GSTR-9 is due by 31st December following the end of the financial year."),
+         QStringLiteral("• Values should match the sum of all GSTR-3B filed for the year."),
+         QStringLiteral("• Any amendments to previously filed returns go in GSTR-9C (reconciliation)."),
+         QStringLiteral("• Composition dealers must file GSTR-9A instead.")}));
+    v->addStretch(1);
+    return GstBlocks::scrollPage(content);
+}
+
+QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
+    if (!m_monthlyReports) {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        v->addWidget(new BusySpinner(kBlue, 32, page), 0, Qt::AlignCenter);
+        return page;
+    }
+    const GstReportData& r = *m_report;
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(12);
+    v->addWidget(GstBlocks::formHeader(QStringLiteral("MONTHLY TREND"), QString::number(m_sel.year),
+                                       QStringLiteral("Month-by-month GST liability — use for GSTR-9 reconciliation")));
+    QVBoxLayout* c = nullptr;
+    QFrame* card = GstBlocks::card(c);
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("monthTable"));
+    auto* grid = new QGridLayout(table);
+    QStringList heads = {QStringLiteral("Month"), QStringLiteral("Output Tax"), QStringLiteral("ITC"),
+                         QStringLiteral("Net Payable")};
+    if (!narrow) heads << QStringLiteral("Status");
+    for (int col = 0; col < heads.size(); ++col) {
+        auto* h = text(heads[col], kBlueGrey, 11, true);
+        if (col > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(h, 0, col);
+    }
+    const auto put = [grid](QLabel* l, int row, int col) {
+        l->setWordWrap(false);
+        l->setProperty("monthRow", row - 1);
+        if (col > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(l, row, col);
+    };
+    // The financial year's months, April first.
+    int row = 1;
+    for (const GstReportData& m : *m_monthlyReports) {
+        const int calendarMonth = m.month >= 1 && m.month <= 12 ? m.month : ((row + 2) % 12) + 1;
+        const QString label = QString::fromLatin1(kMonthLabels[calendarMonth - 1]);
+        if (m.totalInvoices > 0) {
+            const double net = m.totalGstLiability();
+            const QColor tone = net > 0 ? kRed : kGreen;
+            put(text(label, kDark, 12, true), row, 0);
+            put(text(money(netOutputTax(m)), kRed, 12), row, 1);
+            put(text(money(netItc(m)), kGreen, 12), row, 2);
+            put(text(magnitude(net), tone, 12, true), row, 3);
+            if (!narrow) put(GstBlocks::tag(net > 0 ? QStringLiteral("PAYABLE") : QStringLiteral("CREDIT"), tone), row, 4);
+        } else {
+            put(text(label, kGrey, 12, true), row, 0);
+            for (int col = 1; col <= 3; ++col) put(text(QStringLiteral("—"), kGrey, 12), row, col);
+            if (!narrow) put(GstBlocks::tag(QStringLiteral("NO DATA"), kGrey), row, 4);
+        }
+        ++row;
+    }
+    const double net = r.totalGstLiability();
+    put(text(QStringLiteral("TOTAL"), kDark, 13, true), row, 0);
+    put(text(money(netOutputTax(r)), kRed, 13, true), row, 1);
+    put(text(money(netItc(r)), kGreen, 13, true), row, 2);
+    put(text(magnitude(net), net > 0 ? kRed : kGreen, 13, true), row, 3);
+    c->addWidget(table);
+    v->addWidget(card);
+    v->addStretch(1);
+    return GstBlocks::scrollPage(content);
+}

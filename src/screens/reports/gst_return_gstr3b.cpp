@@ -1,0 +1,267 @@
+// The GSTR-3B tab of the GST return screen: the period's figures in the order of the return form.
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <cmath>
+#include <optional>
+
+#include "screens/reports/gst_return_blocks.h"
+#include "screens/reports/gst_return_figures.h"
+#include "screens/reports/gst_return_screen.h"
+#include "services/documents/gst_workbooks.h"
+
+using namespace GstReturnPeriod;
+using namespace GstFigures;
+using GstBlocks::text;
+
+namespace {
+using Amount = std::optional<double>;
+
+struct SupplyRow {
+    QString code;
+    QString label;
+    Amount taxable, igst, cgst, sgst;
+    bool highlighted = false;
+};
+
+QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
+    auto* table = new QWidget;
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setHorizontalSpacing(8);
+    const QStringList heads = {QString(), QStringLiteral("Nature of Supply"), QStringLiteral("Taxable Value"),
+                               QStringLiteral("IGST"), QStringLiteral("CGST"), QStringLiteral("SGST")};
+    for (int c = 0; c < heads.size(); ++c) {
+        auto* h = text(heads[c], kBlueGrey, 11, true);
+        if (c >= 2) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(h, 0, c);
+    }
+    int r = 1;
+    for (const SupplyRow& row : rows) {
+        if (row.highlighted) {
+            auto* back = new QFrame;
+            back->setObjectName(QStringLiteral("highlightedRow"));
+            back->setProperty("code", row.code);
+            back->setStyleSheet(QStringLiteral("background:#E3F2FD;border:1px solid #90CAF9;border-radius:6px"));
+            grid->addWidget(back, r, 0, 1, int(heads.size()));
+        }
+        grid->addWidget(text(row.code, kBlue, 11, true), r, 0);
+        grid->addWidget(text(row.label, kDark, narrow ? 11 : 12), r, 1);
+        const Amount cells[] = {row.taxable, row.igst, row.cgst, row.sgst};
+        for (int c = 0; c < 4; ++c) {
+            auto* cell = cells[c] ? text(money(*cells[c]), kDark, 12) : text(QStringLiteral("—"), kGrey, 12);
+            cell->setWordWrap(false);
+            cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(cell, r, c + 2);
+        }
+        ++r;
+    }
+    grid->setColumnStretch(1, 3);
+    for (int c = 2; c < 6; ++c) grid->setColumnStretch(c, 1);
+    return table;
+}
+
+QWidget* itcCard(const QString& code, const QString& label, const QColor& colour, double igst, double cgst,
+                 double sgst, bool negative, bool bold) {
+    QVBoxLayout* v = nullptr;
+    QFrame* f = GstBlocks::card(v, bold ? colour : QColor());
+    auto* head = new QHBoxLayout;
+    head->addWidget(GstBlocks::tag(code, colour), 0, Qt::AlignTop);
+    head->addWidget(text(label, kDark, 12, bold), 1);
+    v->addLayout(head);
+    auto* amounts = new QHBoxLayout;
+    amounts->addStretch(1);
+    const std::pair<QString, double> heads[] = {
+        {QStringLiteral("IGST"), igst}, {QStringLiteral("CGST"), cgst}, {QStringLiteral("SGST"), sgst}};
+    for (const auto& [name, value] : heads) {
+        auto* col = new QVBoxLayout;
+        auto* h = text(name, kBlueGrey, 10, true);
+        h->setAlignment(Qt::AlignRight);
+        col->addWidget(h);
+        const QString shown = negative && value > 0 ? QStringLiteral("−₹") + plain(value) : money(value);
+        auto* amount = text(shown, value == 0 ? kGrey : colour, 13, true);
+        amount->setAlignment(Qt::AlignRight);
+        amount->setWordWrap(false);
+        col->addWidget(amount);
+        amounts->addSpacing(16);
+        amounts->addLayout(col);
+    }
+    v->addLayout(amounts);
+    return f;
+}
+
+void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, double itc, double net, bool bold) {
+    const int px = bold ? 13 : 12;
+    grid->addWidget(text(head, kDark, px, bold), r, 0);
+    auto* out = text(money(output), kDark, px, bold);
+    out->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(out, r, 1);
+    auto* credit = text(money(itc), kGreen, px, bold);
+    credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(credit, r, 2);
+    const QColor colour = net > 0 ? kRed : net < 0 ? kGreen : kBlueGrey;
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("netCell"));
+    cell->setProperty("head", head);
+    auto* h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addStretch(1);
+    auto* value = text(magnitude(net), colour, px, true);
+    value->setWordWrap(false);
+    h->addWidget(value);
+    if (net > 0) h->addWidget(GstBlocks::tag(QStringLiteral("PAY"), kRed));
+    if (net < 0) h->addWidget(GstBlocks::tag(QStringLiteral("CR"), kGreen));
+    grid->addWidget(cell, r, 3);
+}
+} // namespace
+
+QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
+    const GstReportData& r = *m_report;
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(12);
+    v->addWidget(GstBlocks::formHeader(QStringLiteral("FORM GSTR-3B"), r.periodLabel(),
+                                       QStringLiteral("Monthly summary return — copy values to the GST portal")));
+
+    QVBoxLayout* body = nullptr;
+    v->addWidget(GstBlocks::section(
+        QStringLiteral("3.1"), QStringLiteral("Details of Outward Supplies and Inward Supplies liable to Reverse Charge"),
+        body));
+    body->addWidget(supplyTable(
+        {{QStringLiteral("(a)"),
+          QStringLiteral("Outward taxable supplies\n(other than zero rated, nil rated and exempted)"),
+          r.totalTaxableValue - r.salesReturnTaxable, netOutputIgst(r), netOutputCgst(r), netOutputSgst(r), true},
+         {QStringLiteral("(b)"), QStringLiteral("Outward taxable supplies (zero rated)"), 0.0, 0.0, 0.0, 0.0},
+         {QStringLiteral("(c)"), QStringLiteral("Other outward supplies (nil rated, exempted)"), 0.0, {}, {}, {}},
+         {QStringLiteral("(d)"), QStringLiteral("Inward supplies (liable to reverse charge)"), 0.0, 0.0, 0.0, 0.0},
+         {QStringLiteral("(e)"), QStringLiteral("Non-GST outward supplies"), 0.0, {}, {}, {}}},
+        narrow));
+
+    v->addWidget(GstBlocks::section(
+        QStringLiteral("3.2"), QStringLiteral("Of the supplies in 3.1(a), details of inter-state and intra-state"), body));
+    body->addWidget(supplyTable({{QStringLiteral("Intra"), QStringLiteral("Intra-State supplies\n(CGST + SGST applies)"),
+                                  r.intraStateTaxable, 0.0, r.intraStateCgst, r.intraStateSgst, r.intraStateTaxable > 0},
+                                 {QStringLiteral("Inter"), QStringLiteral("Inter-State supplies\n(IGST applies)"),
+                                  r.interStateTaxable, r.interStateIgst, 0.0, 0.0, r.interStateTaxable > 0}},
+                                narrow));
+    if (r.interStateTaxable == 0 && r.outputIgst == 0)
+        body->addWidget(text(QStringLiteral("All sales appear to be intra-state. If you made inter-state sales, ensure "
+                                            "IGST is applied at the invoice level."),
+                             kBlue, 11));
+
+    v->addWidget(GstBlocks::section(QStringLiteral("4"), QStringLiteral("Eligible ITC"), body));
+    body->addWidget(itcCard(QStringLiteral("4(A)(5)"),
+                            QStringLiteral("ITC Available — All other ITC\n(purchases from REGISTERED suppliers with "
+                                           "GSTIN only)"),
+                            kGreen, r.registeredItcIgst, r.registeredItcCgst, r.registeredItcSgst, false, false));
+    body->addWidget(itcCard(QStringLiteral("4(B)(2)"), QStringLiteral("ITC Reversed — Others\n(purchase return adjustments)"),
+                            kOrange, r.purchaseReturnIgst, r.purchaseReturnCgst, r.purchaseReturnSgst, true, false));
+    body->addWidget(itcCard(QStringLiteral("4(C)"), QStringLiteral("Net ITC Available  [4(A) − 4(B)]"), kBlue,
+                            netItcIgst(r), netItcCgst(r), netItcSgst(r), false, true));
+    const double unregisteredTax = r.unregisteredItcCgstOrIgst + r.unregisteredItcSgst;
+    if (r.unregisteredBatchCount > 0) {
+        QVBoxLayout* w = nullptr;
+        QFrame* warning = GstBlocks::card(w, kAmber);
+        warning->setObjectName(QStringLiteral("rcmWarning"));
+        auto* head = new QHBoxLayout;
+        head->addWidget(text(QStringLiteral("⚖"), kAmber, 16));
+        head->addWidget(text(QStringLiteral("UNREGISTERED SUPPLIER — RCM ALERT"), kAmber, 12, true), 1);
+        w->addLayout(head);
+        w->addWidget(text(QString::number(r.unregisteredBatchCount) +
+                              QStringLiteral(" batch(es) purchased from suppliers without GSTIN. ITC of ~₹") +
+                              plain(unregisteredTax) +
+                              QStringLiteral(" is NOT included above (4A). Under Reverse Charge Mechanism (RCM), if "
+                                             "applicable, you must: pay this GST yourself → declare in 3.1(d) → then "
+                                             "claim as ITC in 4(A)(3)."),
+                          kDark, 12));
+        body->addWidget(warning);
+    }
+
+    v->addWidget(GstBlocks::section(QStringLiteral("5"),
+                                    QStringLiteral("Values of Exempt, Nil-Rated and Non-GST Inward Supplies"), body));
+    body->addWidget(text(QStringLiteral("Enter the value of purchases that are exempt, nil-rated, or from composition "
+                                        "dealers."),
+                         kBlueGrey, 12));
+    const auto inputRow = [&body, this](const QString& label, const QString& hint, QString* value, const char* name) {
+        auto* row = new QHBoxLayout;
+        auto* words = new QVBoxLayout;
+        words->addWidget(text(label, kDark, 12, true));
+        words->addWidget(text(hint, kGrey, 11));
+        row->addLayout(words, 1);
+        auto* field = new QLineEdit(*value);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setAlignment(Qt::AlignRight);
+        field->setMaximumWidth(180);
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        field->setPlaceholderText(QStringLiteral("0"));
+        auto* prefix = text(QStringLiteral("₹ "), kDark, 13);
+        connect(field, &QLineEdit::textChanged, this, [value](const QString& t) { *value = t; });
+        row->addWidget(prefix);
+        row->addWidget(field);
+        body->addLayout(row);
+    };
+    inputRow(QStringLiteral("From Composition Taxable Persons"),
+             QStringLiteral("Purchases from vendors under Composition Scheme"), &m_composition, "compositionInput");
+    inputRow(QStringLiteral("Exempt / Nil-Rated Inward Supplies"),
+             QStringLiteral("E.g. fresh vegetables, milk, educational books"), &m_exempt, "exemptInput");
+    if (r.unregisteredBatchCount > 0) {
+        auto* note = text(QStringLiteral("⚠ ") + QString::number(r.unregisteredBatchCount) +
+                              QStringLiteral(" purchase batch(es) from suppliers without GSTIN. Value: ~₹") +
+                              plain(r.unregisteredPurchaseValue) +
+                              QStringLiteral(". Verify if RCM applies — if yes, self-assess GST, include in Table "
+                                             "3.1(d), then claim ITC."),
+                          kAmber, 12);
+        note->setObjectName(QStringLiteral("table5Note"));
+        body->addWidget(note);
+    }
+
+    v->addWidget(GstBlocks::section(QStringLiteral("6.1"), QStringLiteral("Payment of Tax"), body));
+    auto* payTable = new QWidget;
+    auto* grid = new QGridLayout(payTable);
+    grid->setContentsMargins(0, 4, 0, 4);
+    const QStringList heads = {QStringLiteral("Tax Head"), QStringLiteral("Output Tax"), QStringLiteral("ITC Credit"),
+                               QStringLiteral("Net Payable / (Credit)")};
+    for (int c = 0; c < heads.size(); ++c) {
+        auto* h = text(heads[c], kBlueGrey, 11, true);
+        if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(h, 0, c);
+    }
+    // The TOTAL row adds the cells as shown, so it never differs from them by a stray paisa.
+    double totals[3] = {0, 0, 0};
+    const std::pair<QString, std::pair<double, double>> heads3[] = {
+        {QStringLiteral("IGST"), {netOutputIgst(r), netItcIgst(r)}},
+        {QStringLiteral("CGST"), {netOutputCgst(r), netItcCgst(r)}},
+        {QStringLiteral("SGST/UTGST"), {netOutputSgst(r), netItcSgst(r)}}};
+    int rowIndex = 1;
+    for (const auto& [head, figures] : heads3) {
+        const double output = GstWorkbooks::fix2(figures.first);
+        const double itc = GstWorkbooks::fix2(figures.second);
+        const double net = GstWorkbooks::fix2(figures.first - figures.second);
+        taxPayRow(grid, rowIndex++, head, output, itc, net, false);
+        totals[0] += output;
+        totals[1] += itc;
+        totals[2] += net;
+    }
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    grid->addWidget(line, 4, 0, 1, 4);
+    taxPayRow(grid, 5, QStringLiteral("TOTAL"), totals[0], totals[1], GstWorkbooks::fix2(totals[2]), true);
+    body->addWidget(payTable);
+
+    v->addWidget(GstBlocks::portalTip(
+        QStringLiteral("How to file GSTR-3B on the portal"),
+        {QStringLiteral("1. Log in at ") + m_backend.portalHost +
+             QStringLiteral(" → Services → Returns → Returns Dashboard"),
+         QStringLiteral("2. Select period → GSTR-3B → Prepare Online"),
+         QStringLiteral("3. Table 3.1(a): Enter net outward taxable value, CGST, SGST, IGST"),
+         QStringLiteral("4. Table 3.2: Split sales into intra-state and inter-state rows"),
+         QStringLiteral("5. Table 4(A)(5): Enter Net ITC from registered suppliers (CGST, SGST, IGST)"),
+         QStringLiteral("6. Table 5: Enter any exempt/nil-rated/composition purchases if applicable"),
+         QStringLiteral("7. Portal auto-computes tax payable → Pay via Challan PMT-06"),
+         QStringLiteral("8. Submit and file with DSC / EVC")}));
+    v->addStretch(1);
+    return GstBlocks::scrollPage(content);
+}

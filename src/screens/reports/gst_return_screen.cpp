@@ -1,0 +1,375 @@
+#include "screens/reports/gst_return_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/report_services.h"
+#include "screens/reports/gst_period_pickers.h"
+#include "screens/reports/gst_return_blocks.h"
+#include "services/documents/gst_workbooks.h"
+#include "services/session/auth_service.h"
+#include "utils/clock.h"
+#include "utils/file_services.h"
+#include "utils/preferences.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using namespace GstReturnPeriod;
+using GstBlocks::text;
+
+namespace {
+const QString kDefaultPortalHost = QStringLiteral("www.gst.gov.in");
+
+QString chipStyle(bool selected) {
+    return selected ? QStringLiteral("QPushButton{background:#1565C0;color:white;border-radius:14px;padding:5px 14px;"
+                                     "font-weight:bold}")
+                    : QStringLiteral("QPushButton{background:white;color:#1565C0;border:1px solid #90CAF9;"
+                                     "border-radius:14px;padding:5px 14px}");
+}
+} // namespace
+
+GstReturnBackend GstReturnBackend::of(AppContext& context) {
+    GstService* gst = &context.reports().gst();
+    GstWorkbooks* workbooks = &context.gstWorkbooks();
+    AuthService* auth = &context.auth();
+    const Clock* clock = &context.clock();
+    AppContext* ctx = &context;
+    GstReturnBackend b;
+    b.monthly = [gst](int m, int y) { return gst->generateMonthlyReport(m, y); };
+    b.quarterly = [gst](int q, int y) { return gst->generateQuarterlyReport(q, y); };
+    b.annual = [gst](int y) { return gst->generateAnnualReport(y); };
+    b.exportGstr1 = [workbooks](int m, int y) { return workbooks->exportGstr1(m, y); };
+    b.exportGstr3B = [workbooks](const GstReportData& r, double c, double e) {
+        return workbooks->exportGstr3B(r, c, e);
+    };
+    b.openFile = [ctx](const QString& path) {
+        FileServices* files = ctx->fileServices();
+        return files && files->openFile(path);
+    };
+    b.hasPermission = [auth](const QString& key) { return auth->hasPermission(key); };
+    b.now = [clock] { return clock->now(); };
+    const QString host = context.preferences().getString(QStringLiteral("gst_portal_host")).value_or(QString());
+    b.portalHost = host.trimmed().isEmpty() ? kDefaultPortalHost : host.trimmed();
+    return b;
+}
+
+GstReturnScreen::GstReturnScreen(AppContext& context, QWidget* parent)
+    : GstReturnScreen(GstReturnBackend::of(context), parent) {}
+
+GstReturnScreen::GstReturnScreen(GstReturnBackend backend, QWidget* parent)
+    : QWidget(parent), m_backend(std::move(backend)) {
+    setObjectName(QStringLiteral("GstReturnScreen"));
+    setAutoFillBackground(true);
+    m_sel = opening(m_backend.now().date());
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    if (!m_backend.hasPermission(QStringLiteral("financials_gst_return"))) {
+        buildDenied();
+        return;
+    }
+    build();
+    loadReport();
+}
+
+GstReturnScreen::~GstReturnScreen() = default;
+
+void GstReturnScreen::buildDenied() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("accessDenied"));
+    auto* v = new QVBoxLayout(page);
+    v->addStretch(1);
+    auto* lock = text(QStringLiteral("🔒"), kGrey, 48);
+    lock->setAlignment(Qt::AlignCenter);
+    v->addWidget(lock);
+    auto* title = text(QStringLiteral("Access Denied"), kDark, 20, true);
+    title->setAlignment(Qt::AlignCenter);
+    v->addWidget(title);
+    auto* line = text(QStringLiteral("You do not have permission to view GST reports."), kBlueGrey, 13);
+    line->setAlignment(Qt::AlignCenter);
+    v->addWidget(line);
+    v->addStretch(1);
+    m_root->addWidget(page);
+}
+
+bool GstReturnScreen::narrow() const { return Responsive::isMobile(this); }
+
+void GstReturnScreen::build() {
+    m_builtNarrow = narrow();
+    m_root->addWidget(buildHeader());
+
+    m_checklist = new QFrame(this);
+    m_checklist->setObjectName(QStringLiteral("filingChecklist"));
+    new QHBoxLayout(m_checklist);
+    m_root->addWidget(m_checklist);
+
+    m_body = new QStackedWidget(this);
+    m_loadingPage = new QWidget(m_body);
+    auto* lv = new QVBoxLayout(m_loadingPage);
+    lv->addStretch(1);
+    lv->addWidget(new BusySpinner(kBlue, 32, m_loadingPage), 0, Qt::AlignCenter);
+    lv->addStretch(1);
+    m_emptyPage = new QWidget(m_body);
+    m_emptyPage->setObjectName(QStringLiteral("emptyState"));
+    auto* ev = new QVBoxLayout(m_emptyPage);
+    ev->addStretch(1);
+    auto* empty = text(QStringLiteral("No report loaded"), kBlueGrey, 15, true);
+    empty->setAlignment(Qt::AlignCenter);
+    ev->addWidget(empty);
+    auto* emptyLine = text(QStringLiteral("Pick a period to see its GST figures."), kGrey, 12);
+    emptyLine->setAlignment(Qt::AlignCenter);
+    ev->addWidget(emptyLine);
+    ev->addStretch(1);
+    m_tabs = new QTabWidget(m_body);
+    m_tabs->setObjectName(QStringLiteral("gstTabs"));
+    m_body->addWidget(m_loadingPage);
+    m_body->addWidget(m_emptyPage);
+    m_body->addWidget(m_tabs);
+    m_root->addWidget(m_body, 1);
+
+    m_exportBar = new QFrame(this);
+    m_exportBar->setObjectName(QStringLiteral("exportBar"));
+    m_exportBar->setStyleSheet(QStringLiteral("QFrame#exportBar{background:white;border-top:1px solid #E0E6ED}"));
+    new QHBoxLayout(m_exportBar);
+    m_root->addWidget(m_exportBar);
+}
+
+QWidget* GstReturnScreen::buildHeader() {
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("gstHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#gstHeader{background:white;border-bottom:1px solid #E0E6ED}"));
+    auto* v = new QVBoxLayout(header);
+    v->setContentsMargins(12, 8, 12, 8);
+
+    auto* top = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    top->addWidget(back);
+    top->addWidget(GstBlocks::tag(QStringLiteral("INDIA GST"), kOrange, header));
+    top->addWidget(text(QStringLiteral("GST Return Dashboard"), kDark, 18, true, header), 1);
+    m_periodButton = new QPushButton(header);
+    m_periodButton->setObjectName(QStringLiteral("periodButton"));
+    connect(m_periodButton, &QPushButton::clicked, this, &GstReturnScreen::pickPeriod);
+    top->addWidget(m_periodButton);
+    v->addLayout(top);
+
+    auto* chips = new QHBoxLayout;
+    const std::pair<GstPeriodType, QString> kinds[] = {{GstPeriodType::monthly, QStringLiteral("📅 Monthly")},
+                                                       {GstPeriodType::quarterly, QStringLiteral("🗓 Quarterly")},
+                                                       {GstPeriodType::annual, QStringLiteral("📆 Annual")}};
+    for (const auto& [kind, label] : kinds) {
+        auto* chip = new QPushButton(label, header);
+        chip->setObjectName(QStringLiteral("chip%1").arg(int(kind)));
+        connect(chip, &QPushButton::clicked, this, [this, kind = kind] { switchPeriodType(kind); });
+        chips->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chips->addStretch(1);
+    m_periodBadge = text(QStringLiteral("—"), kBlue, 12, true, header);
+    m_periodBadge->setObjectName(QStringLiteral("periodBadge"));
+    m_periodBadge->setWordWrap(false);
+    chips->addWidget(m_periodBadge);
+    m_dueBadge = new QFrame(header);
+    m_dueBadge->setObjectName(QStringLiteral("dueBadge"));
+    auto* due = new QHBoxLayout(m_dueBadge);
+    due->setContentsMargins(8, 2, 8, 2);
+    due->addWidget(text(QStringLiteral("⏰"), kBlueGrey, 14, false, m_dueBadge));
+    auto* lines = new QVBoxLayout;
+    m_dueGstr1 = text(QString(), kGreen, 11, true, m_dueBadge);
+    m_dueGstr1->setObjectName(QStringLiteral("dueGstr1"));
+    m_dueGstr3B = text(QString(), kGreen, 11, true, m_dueBadge);
+    m_dueGstr3B->setObjectName(QStringLiteral("dueGstr3B"));
+    lines->addWidget(m_dueGstr1);
+    lines->addWidget(m_dueGstr3B);
+    due->addLayout(lines);
+    chips->addWidget(m_dueBadge);
+    v->addLayout(chips);
+    return header;
+}
+
+void GstReturnScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_body || narrow() == m_builtNarrow) return;
+    m_builtNarrow = narrow();
+    render();
+}
+
+void GstReturnScreen::switchPeriodType(GstPeriodType type) {
+    if (!m_body || type == m_sel.type) return;
+    m_sel.type = type;
+    m_report.reset();
+    m_monthlyReports.reset();
+    dropTabs(); // the new kind starts again on its first tab
+    loadReport();
+}
+
+void GstReturnScreen::selectMonth(const QDate& anyDayOfMonth) {
+    m_sel.month = QDate(anyDayOfMonth.year(), anyDayOfMonth.month(), 1);
+    loadReport();
+}
+
+void GstReturnScreen::selectQuarter(int quarter, int year) {
+    m_sel.quarter = quarter;
+    m_sel.year = year;
+    loadReport();
+}
+
+void GstReturnScreen::selectYear(int year) {
+    m_sel.year = year;
+    loadReport();
+}
+
+void GstReturnScreen::pickPeriod() {
+    const QDate today = m_backend.now().date();
+    QDialog* dialog = nullptr;
+    QPointer<GstReturnScreen> self(this);
+    switch (m_sel.type) {
+    case GstPeriodType::monthly:
+        dialog = new GstMonthPickerDialog(m_sel.month, today, [self](QDate m) {
+            if (self) self->selectMonth(m);
+        }, this);
+        break;
+    case GstPeriodType::quarterly:
+        dialog = new QuarterPickerDialog(m_sel.quarter, m_sel.year, today.year(), [self](int q, int y) {
+            if (self) self->selectQuarter(q, y);
+        }, this);
+        break;
+    case GstPeriodType::annual:
+        dialog = new YearPickerDialog(m_sel.year, today.year(), [self](int y) {
+            if (self) self->selectYear(y);
+        }, this);
+        break;
+    }
+    dialog->setObjectName(QStringLiteral("periodPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void GstReturnScreen::loadReport() {
+    const int generation = ++m_generation;
+    m_loading = true;
+    render();
+    const GstSelection sel = m_sel;
+    const GstReturnBackend backend = m_backend;
+    struct Loaded {
+        GstReportData report;
+        std::optional<std::vector<GstReportData>> months;
+    };
+    runAsync(
+        this,
+        [sel, backend]() -> Loaded {
+            switch (sel.type) {
+            case GstPeriodType::monthly:
+                return {backend.monthly(sel.month.month(), sel.month.year()), std::nullopt};
+            case GstPeriodType::quarterly:
+                return {backend.quarterly(sel.quarter, sel.year), std::nullopt};
+            case GstPeriodType::annual:
+                break;
+            }
+            GstService::AnnualReport annual = backend.annual(sel.year);
+            return {std::move(annual.total), std::move(annual.months)};
+        },
+        [this, generation](AsyncResult<Loaded> result) {
+            // A later pick or switch has asked for another period: this answer is not for it.
+            if (generation != m_generation) return;
+            if (result.ok()) {
+                m_report = std::move(result.value->report);
+                m_monthlyReports = std::move(result.value->months);
+            } else {
+                snack(QStringLiteral("Error loading report: ") + result.message(), true);
+            }
+            m_loading = false;
+            render();
+        });
+}
+
+void GstReturnScreen::render() {
+    if (!m_body) return;
+    renderHeader();
+    const bool shown = !m_loading && m_report.has_value();
+    m_checklist->setVisible(shown);
+    m_exportBar->setVisible(shown);
+    if (m_loading) {
+        m_body->setCurrentWidget(m_loadingPage);
+    } else if (!m_report) {
+        m_body->setCurrentWidget(m_emptyPage);
+    } else {
+        renderChecklist();
+        renderTabs();
+        renderExportBar();
+        m_body->setCurrentWidget(m_tabs);
+    }
+}
+
+void GstReturnScreen::renderHeader() {
+    m_periodButton->setText(QStringLiteral("✎ ") + buttonLabel(m_sel));
+    for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setStyleSheet(chipStyle(i == int(m_sel.type)));
+    const bool wide = !narrow();
+    m_periodBadge->setVisible(wide);
+    m_dueBadge->setVisible(wide);
+    m_periodBadge->setText(m_report ? m_report->periodLabel() : QStringLiteral("—"));
+    const QDateTime now = m_backend.now();
+    const auto line = [&now](QLabel* label, const QString& head, const QDate& due) {
+        const QColor colour = dueDaysColor(due, now);
+        label->setText(head + dueDaysLabel(due, now));
+        label->setProperty("tone", colour.name());
+        label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;font-weight:bold").arg(colour.name()));
+    };
+    line(m_dueGstr1, QStringLiteral("GSTR-1: "), gstr1DueDate(m_sel));
+    line(m_dueGstr3B, QStringLiteral("GSTR-3B: "), gstr3bDueDate(m_sel));
+}
+
+void GstReturnScreen::dropTabs() {
+    while (m_tabs->count() > 0) {
+        QWidget* page = m_tabs->widget(0);
+        m_tabs->removeTab(0);
+        page->hide();
+        page->setParent(nullptr);
+        page->deleteLater();
+    }
+}
+
+void GstReturnScreen::renderTabs() {
+    const int current = m_tabs->currentIndex();
+    dropTabs();
+    const bool n = narrow();
+    m_tabs->addTab(overviewTab(n), QStringLiteral("OVERVIEW"));
+    switch (m_sel.type) {
+    case GstPeriodType::monthly:
+        m_tabs->addTab(gstr3BTab(n), QStringLiteral("GSTR-3B"));
+        m_tabs->addTab(gstr1Tab(n), QStringLiteral("GSTR-1 / HSN"));
+        break;
+    case GstPeriodType::quarterly:
+        m_tabs->addTab(gstr3BTab(n), QStringLiteral("GSTR-3B"));
+        break;
+    case GstPeriodType::annual:
+        m_tabs->addTab(gstr9Tab(n), QStringLiteral("GSTR-9"));
+        m_tabs->addTab(monthTrendTab(n), QStringLiteral("MONTH-WISE"));
+        break;
+    }
+    m_tabs->setCurrentIndex(current >= 0 && current < m_tabs->count() ? current : 0);
+}
+
+void GstReturnScreen::snack(const QString& message, bool error, const QString& actionLabel,
+                            std::function<void()> action) {
+    const SnackBar::Kind kind = error ? SnackBar::Kind::error : SnackBar::Kind::success;
+    if (action)
+        // An action's bar stays until it is used or dismissed.
+        SnackBar::showWithAction(this, message, actionLabel, std::move(action), kind, 24 * 3600 * 1000);
+    else
+        SnackBar::show(this, message, kind);
+}
