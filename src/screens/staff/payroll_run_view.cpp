@@ -282,7 +282,7 @@ void PayrollRunScreen::fillTable() {
             if (c == 7) item->setForeground(kGreen);
             m_table->setItem(r, c, item);
         }
-        m_table->setItem(r, 8, new QTableWidgetItem(s.paymentStatus.toUpper()));
+        // The badge alone: an item's text under it would be drawn as well, beside the badge's own.
         m_table->setCellWidget(r, 8,
                                staff_texts::badge(s.paymentStatus.toUpper(),
                                                   statusColour(s.paymentStatus, QColor(0xFF, 0xA0, 0x00)), m_table));
@@ -342,6 +342,7 @@ QString PayrollRunScreen::summaryText(const QString& cell) const {
 }
 
 QString PayrollRunScreen::tableText(int row, int column) const {
+    if (const auto* badge = qobject_cast<const QLabel*>(m_table->cellWidget(row, column))) return badge->text();
     const QTableWidgetItem* item = m_table->item(row, column);
     return item ? item->text() : QString();
 }

@@ -2,6 +2,7 @@
 // calculation's snack and zero-attendance warning, the table and the cards by window width, a
 // failed load, the month bar and the export tables.
 
+#include <QTableWidget>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -194,6 +195,10 @@ TEST_F(PayrollRunScreenTest, FinalizingAndDisbursingMoveTheRunOnAndTheirFailures
     EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Disbursed")));
     EXPECT_EQ(s->tableText(0, 8), QStringLiteral("PAID"));
     EXPECT_EQ(s->tableText(1, 8), QStringLiteral("PAID"));
+    // The status is drawn once, by its badge, with no item text under it.
+    auto* table = s->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    for (int row : {0, 1}) EXPECT_TRUE(!table->item(row, 8) || table->item(row, 8)->text().isEmpty()) << row;
 
     // Disbursed elsewhere while this screen still shows it finalized.
     router->maybePop();
