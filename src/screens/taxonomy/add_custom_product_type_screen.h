@@ -39,7 +39,7 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* clearChoiceButton() const { return m_clearChoice; }
-    QWidget* choiceBox() const { return m_choice; }
+    QPushButton* choiceBox() const { return m_choice; }
     std::optional<SubCategory> chosenSubcategory() const { return m_chosenSub; }
     std::optional<Category> chosenCategory() const { return m_chosenCat; }
     // "wide", "medium" or "narrow", after the width of the page.
@@ -87,7 +87,7 @@ private:
     QLabel* m_errorLabel;
     QLineEdit* m_name;
     QPlainTextEdit* m_description;
-    QWidget* m_choice;
+    QPushButton* m_choice;
     QLabel* m_choiceTitle;
     QLabel* m_choiceLine;
     QPushButton* m_clearChoice;

@@ -22,6 +22,18 @@ std::optional<qint64> linkedId(const std::optional<QString>& link) {
     return id;
 }
 
+// The cache read at the first load lacks what an opening fetched since; ticking needs the parents.
+template <class Node>
+void mergeInto(std::vector<Node>& all, const std::vector<Node>& fetched) {
+    for (const Node& node : fetched) {
+        const auto held = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.remoteId == node.remoteId; });
+        if (held == all.end())
+            all.push_back(node);
+        else
+            *held = node;
+    }
+}
+
 QString plural(qint64 n, const QString& one, const QString& many) { return n == 1 ? one : many; }
 
 template <class Row>
@@ -282,6 +294,7 @@ void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
                  if (result.ok()) {
                      m_selectedCategory = category;
                      m_subcategories = std::move(*result.value);
+                     mergeInto(m_allSubcategories, m_subcategories);
                      m_level = 2;
                  } else {
                      showErr(QStringLiteral("Failed to load subcategories: ") + result.message());
@@ -311,6 +324,7 @@ void VendorTaxonomyManagerScreen::openSubcategory(const SubCategory& sub) {
                          }
                      m_selectedSubcategory = sub;
                      m_productTypes = std::move(*result.value);
+                     mergeInto(m_allProductTypes, m_productTypes);
                      m_level = 3;
                  } else {
                      showErr(QStringLiteral("Failed to load product types: ") + result.message());

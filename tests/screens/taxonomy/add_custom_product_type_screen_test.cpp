@@ -133,6 +133,7 @@ TEST_F(AddCustomTypeTest, TheCloudsAnswerDecidesOnlineAndNothingBlocksOffline) {
 }
 
 TEST_F(AddCustomTypeTest, APickedChoiceCanBeClearedAndAFixedOneCannot) {
+    cacheEverySubcategory();
     AddScreen* screen = openForm(std::nullopt, std::nullopt);
     EXPECT_FALSE(screen->clearChoiceButton()->isVisible());
     qobject_cast<QPushButton*>(screen->choiceBox())->click();

@@ -64,6 +64,7 @@ TEST_F(SubcategoryPickerTest, CloudAnswersComeFirstAndLocalMatchesFollowOnce) {
 }
 
 TEST_F(SubcategoryPickerTest, BlanksListEverythingAndAPickClosesWithItsCategory) {
+    context().connectivity().report(ConnectivityKind::None);
     SelectSubcategoryScreen* screen = openPicker();
     const std::size_t all = screen->results().size();
     EXPECT_EQ(all, 6u);

@@ -14,6 +14,8 @@
 #include "database/core/database.h"
 #include "database/daos/product_dao.h"
 #include "providers/app_context.h"
+#include "providers/auth_notifier.h"
+#include "providers/connectivity_notifier.h"
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
 #include "screens/catalogue/catalogue_routes.h"
@@ -24,6 +26,11 @@
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/snack_bar.h"
+
+static inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+static inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
 
 namespace taxonomy_screens {
 

@@ -16,7 +16,9 @@ protected:
         nav->push(QStringLiteral("/vendor-taxonomy"));
         Manager* screen = top<Manager>();
         EXPECT_NE(screen, nullptr);
-        if (screen) EXPECT_TRUE(settle(screen));
+        if (screen) {
+            EXPECT_TRUE(settle(screen));
+        }
         return screen;
     }
     // Opens the tile `name` of the level on show and waits for the next level.
