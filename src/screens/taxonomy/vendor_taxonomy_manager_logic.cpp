@@ -5,10 +5,12 @@
 
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
+#include "screens/taxonomy/edit_product_type_dialog.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
+#include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
 
 namespace {
@@ -232,15 +234,21 @@ struct ShopSnapshotReader {
 
 } // namespace
 
-void VendorTaxonomyManagerScreen::refreshVendorSnapshot() {
+void VendorTaxonomyManagerScreen::refreshVendorSnapshot(const QString& okText) {
     const int generation = ++m_snapshotGeneration;
     ++m_pendingSnapshots;
     ShopSnapshotReader reader{&m_ctx};
     runAsync(this, [reader] { return reader.read<Snapshot>(); },
-             [this, generation](AsyncResult<Snapshot> result) {
+             [this, generation, okText](AsyncResult<Snapshot> result) {
                  --m_pendingSnapshots;
                  if (result.ok() && generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
                  redraw();
+                 if (!okText.isEmpty()) {
+                     if (result.ok())
+                         showOk(okText);
+                     else
+                         showErr(result.message());
+                 }
                  settle();
              });
 }
@@ -441,3 +449,64 @@ bool VendorTaxonomyManagerScreen::settle() {
     if (isSettled()) Q_EMIT settled();
     return isSettled();
 }
+
+void VendorTaxonomyManagerScreen::showEditCustomDialog(const PtEntry& entry) {
+    if (!entry.vendorRow) return;
+    std::optional<qint64> global;
+    for (const VendorSubcategoryRow& row : m_shop.subcategories)
+        if (row.id == entry.vendorRow->subcategoryId) {
+            global = linkedId(row.globalSubcategoryId);
+            break;
+        }
+    auto* dialog = new EditProductTypeDialog(m_ctx, *entry.vendorRow, global, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_editDialog = dialog;
+    connect(dialog, &QDialog::accepted, this,
+            [this] { refreshVendorSnapshot(QStringLiteral("Product type updated successfully")); });
+    dialog->open();
+}
+
+void VendorTaxonomyManagerScreen::deleteCustom(const VendorProductTypeRow& row) {
+    if (m_busy) return;
+    if (m_shop.used.contains(row.id)) {
+        showErr(QStringLiteral("Cannot remove — products in stock use this type."));
+        return;
+    }
+    ConfirmationDialog::Options options;
+    options.title = QStringLiteral("Remove Custom Type");
+    options.message = QStringLiteral("Remove \"") + row.name + QStringLiteral("\" from your taxonomy? This cannot be undone.");
+    options.confirmLabel = QStringLiteral("Remove");
+    auto* dialog = new ConfirmationDialog(this, options);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_removeDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, row](int answer) {
+        if (answer != QDialog::Accepted || m_busy) return;
+        m_busy = true;
+        redraw();
+        const int generation = ++m_snapshotGeneration;
+        ShopSnapshotReader reader{&m_ctx};
+        const qint64 id = row.id;
+        runAsync(
+            this,
+            [reader, id] {
+                reader.ctx->inventory().vendorTaxonomy()->deleteProductType(id);
+                return reader.read<Snapshot>();
+            },
+            [this, row, generation](AsyncResult<Snapshot> result) {
+                m_busy = false;
+                if (result.ok()) {
+                    if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+                    showOk(row.name + QStringLiteral(" removed"));
+                } else {
+                    qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _deleteCustomPt ERROR: ") + result.message();
+                    showErr(result.message());
+                }
+                redraw();
+                settle();
+            });
+    });
+    dialog->open();
+}
+
+EditProductTypeDialog* VendorTaxonomyManagerScreen::editDialog() const { return m_editDialog.data(); }
+ConfirmationDialog* VendorTaxonomyManagerScreen::removeDialog() const { return m_removeDialog.data(); }

@@ -291,6 +291,23 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry)
         connect(tile, &TaxonomyTile::tapped, this, [this, type] { toggleGlobalProductType(type); });
     } else {
         tile->setTapEnabled(false);
+        auto* buttons = new QWidget;
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QPushButton(QStringLiteral("✎"));
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setToolTip(QStringLiteral("Edit"));
+        edit->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kEdit.name()));
+        auto* remove = new QPushButton(QStringLiteral("🗑"));
+        remove->setObjectName(QStringLiteral("remove"));
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kRemove.name()));
+        row->addWidget(edit);
+        row->addWidget(remove);
+        tile->setControl(buttons);
+        connect(edit, &QPushButton::clicked, this, [this, entry] { showEditCustomDialog(entry); });
+        const VendorProductTypeRow vendorRow = *entry.vendorRow;
+        connect(remove, &QPushButton::clicked, this, [this, vendorRow] { deleteCustom(vendorRow); });
     }
     return tile;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -11,6 +12,8 @@
 #include "models/taxonomy_models.h"
 
 class AppContext;
+class ConfirmationDialog;
+class EditProductTypeDialog;
 class QLabel;
 class QProgressBar;
 class QResizeEvent;
@@ -79,7 +82,13 @@ public:
     void openSubcategory(const SubCategory& sub);
     void goBack();
     void toggleGlobalProductType(const ProductType& type);
-    void refreshVendorSnapshot();
+    // Reads the shop's tree again; `okText`, when given, is shown once it is applied.
+    void refreshVendorSnapshot(const QString& okText = QString());
+    // The edit dialog of one of the shop's own types, and the confirmed removal.
+    void showEditCustomDialog(const PtEntry& entry);
+    void deleteCustom(const VendorProductTypeRow& row);
+    EditProductTypeDialog* editDialog() const;
+    ConfirmationDialog* removeDialog() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -164,4 +173,6 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_addCard = nullptr;
     std::vector<TaxonomyTile*> m_tiles;
+    QPointer<EditProductTypeDialog> m_editDialog;
+    QPointer<ConfirmationDialog> m_removeDialog;
 };

@@ -13,6 +13,7 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/product_dao.h"
+#include "database/daos/vendor_taxonomy_dao.h"
 #include "providers/app_context.h"
 #include "providers/auth_notifier.h"
 #include "providers/connectivity_notifier.h"
