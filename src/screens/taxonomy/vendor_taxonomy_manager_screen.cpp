@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -81,6 +84,23 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_crumbs->setStyleSheet(QStringLiteral("background: white;"));
     m_crumbLayout = new QHBoxLayout(m_crumbs);
     outer->addWidget(m_crumbs);
+
+    auto* searchStrip = new QWidget;
+    searchStrip->setStyleSheet(QStringLiteral("background: white;"));
+    auto* searchRow = new QHBoxLayout(searchStrip);
+    m_searchField = new QLineEdit;
+    m_searchField->setPlaceholderText(QStringLiteral("Search categories, subcategories, or product types…"));
+    m_searchField->setClearButtonEnabled(true);
+    searchRow->addWidget(m_searchField);
+    outer->addWidget(searchStrip);
+    m_searchDebounce = new QTimer(this);
+    m_searchDebounce->setSingleShot(true);
+    m_searchDebounce->setInterval(kSearchDebounceMs);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchQuery = text;
+        onSearchChanged(text);
+    });
+    connect(m_searchDebounce, &QTimer::timeout, this, [this] { runSearch(m_searchQuery); });
 
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
@@ -239,6 +259,10 @@ void VendorTaxonomyManagerScreen::redraw() {
     }
     m_crumbLayout->addStretch();
 
+    if (m_searchField->text() != m_searchQuery) {
+        const QSignalBlocker quiet(m_searchField);
+        m_searchField->setText(m_searchQuery);
+    }
     if (m_loading) {
         m_pages->setCurrentIndex(kLoader);
     } else if (m_error) {
@@ -259,6 +283,7 @@ QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QSt
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* text = new QLabel(title);
     text->setObjectName(QStringLiteral("emptyTitle"));
+    m_emptyText = title;
     text->setStyleSheet(QStringLiteral("color: #757575;"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     return box;
@@ -315,10 +340,14 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry)
 void VendorTaxonomyManagerScreen::rebuildList() {
     m_tiles.clear();
     m_addCard = nullptr;
+    m_matches.clear();
+    m_emptyText.clear();
     auto* host = new QWidget;
     m_listLayout = new QVBoxLayout(host);
     m_listLayout->setSpacing(8);
-    if (m_level == 1) {
+    if (!m_searchQuery.isEmpty()) {
+        rebuildSearchView();
+    } else if (m_level == 1) {
         const auto categories = sortedCategories();
         if (categories.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No categories yet"), kCategoryIcon));
         for (const Category& c : categories) {

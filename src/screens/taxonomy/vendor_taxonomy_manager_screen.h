@@ -15,6 +15,8 @@ class AppContext;
 class ConfirmationDialog;
 class EditProductTypeDialog;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QProgressBar;
 class QResizeEvent;
 class QPushButton;
@@ -57,7 +59,19 @@ public:
     bool isLevelLoading() const { return m_levelLoading; }
     bool isBusy() const { return m_busy; }
     // Nothing is running that will still change the screen.
-    bool isSettled() const { return !m_loading && !m_levelLoading && !m_busy && m_pendingSnapshots == 0; }
+    bool isSettled() const {
+        return !m_loading && !m_levelLoading && !m_busy && !m_searching && m_pendingSnapshots == 0;
+    }
+    static constexpr int kSearchDebounceMs = 500;
+    QLineEdit* searchField() const { return m_searchField; }
+    bool isSearching() const { return m_searching; }
+    // How many search steps have run on this screen.
+    int searchRuns() const { return m_searchRuns; }
+    // The search view's cards in their order, as "kind: name" (kinds "category", "subcategory",
+    // "productType", "customProductType").
+    QStringList searchMatches() const;
+    // The text of the empty state on show, if any.
+    QString emptyText() const { return m_emptyText; }
     std::optional<QString> error() const { return m_error; }
     QString titleText() const;
     QString countsText() const;
@@ -121,6 +135,12 @@ private:
     void showErr(const QString& text);
     void redraw();
     void rebuildList();
+    void rebuildSearchView();
+    void onSearchChanged(const QString& text);
+    void runSearch(const QString& text);
+    QString globalCategoryName(qint64 remoteId) const;
+    TaxonomyTile* searchTypeTile(const QString& icon, const QString& name, const QString& subtitle, bool selected,
+                                 bool locked, bool custom);
     QWidget* emptyState(const QString& title, const QString& icon);
     TaxonomyTile* productTypeTile(const PtEntry& entry);
     std::optional<VendorCategoryRow> shopCategoryLinkedTo(qint64 remoteId) const;
@@ -173,6 +193,15 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_addCard = nullptr;
     std::vector<TaxonomyTile*> m_tiles;
+    QLineEdit* m_searchField = nullptr;
+    QTimer* m_searchDebounce = nullptr;
+    std::vector<Category> m_searchCategories;
+    std::vector<SubCategory> m_searchSubcategories;
+    std::vector<ProductType> m_searchProductTypes;
+    bool m_searching = false;
+    int m_searchRuns = 0;
+    QStringList m_matches;
+    QString m_emptyText;
     QPointer<EditProductTypeDialog> m_editDialog;
     QPointer<ConfirmationDialog> m_removeDialog;
 };
