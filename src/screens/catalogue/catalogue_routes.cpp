@@ -8,6 +8,7 @@
 #include "screens/catalogue/product_suggestions_screen.h"
 #include "screens/catalogue/products_screen.h"
 #include "screens/catalogue/refill_alerts_screen.h"
+#include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "widgets/system_url_opener.h"
 
 void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
@@ -38,4 +39,7 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
             return new RefillAlertsScreen(*ctx, std::make_shared<SystemUrlOpener>());
         },
         home);
+    router.addRoute(
+        QStringLiteral("/vendor-taxonomy"),
+        [ctx](const RouteRequest&) -> QWidget* { return new VendorTaxonomyManagerScreen(*ctx); }, home);
 }

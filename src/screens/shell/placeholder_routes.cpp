@@ -16,8 +16,6 @@ AppRouter::ScreenBuilder placeholder(const char* screenName, const char* title) 
 void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
     // The product form's label scan; it answers nothing until the AI scan arrives.
     router.addRoute(QStringLiteral("/ai-product-scan"), placeholder("AiProductScanScreen", "AI Product Scan"), kHome);
-    router.addRoute(QStringLiteral("/vendor-taxonomy"),
-                    placeholder("VendorTaxonomyManagerScreen", "Product Categories"), kHome);
 }
 
 void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {

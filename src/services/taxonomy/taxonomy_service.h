@@ -111,6 +111,19 @@ public:
     // name matches anywhere, with the sub-categories and categories above them. Never throws.
     QJsonObject searchTaxonomy(const QString& query);
     static QJsonObject emptySearchAnswer();
+    // {"categories", "subCategories"}: every live sub-category a text touches as searchTaxonomy
+    // finds them, whether or not a product type stands under it, with their categories. Never throws.
+    QJsonObject searchSubcategories(const QString& query);
+    bool isOnline() const { return online(); }
+
+    // ---- Custom product types ----
+    // Whether `name` is free for a new product type under the cloud sub-category: not a live cached
+    // cloud type of it, nor a live shop type of the shop sub-category linked to it (names compared
+    // trimmed, ignoring case; `exceptShopTypeId` is left out, for the type being renamed), and then
+    // what the cloud answers. Offline, or when the cloud cannot be asked, the name counts as free; an
+    // answer whose "unique" is null or missing refuses it. Never throws.
+    bool checkProductTypeUniqueness(qint64 subCategoryId, const QString& name,
+                                    std::optional<qint64> exceptShopTypeId = std::nullopt);
 
 private:
     std::shared_ptr<AppDatabase> openDatabase() const;

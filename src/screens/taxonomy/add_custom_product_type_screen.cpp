@@ -1,0 +1,405 @@
+#include "screens/taxonomy/add_custom_product_type_screen.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "screens/taxonomy/select_subcategory_screen.h"
+#include "screens/taxonomy/taxonomy_palette.h"
+#include "services/taxonomy/taxonomy_service.h"
+#include "services/taxonomy/vendor_taxonomy_service.h"
+#include "utils/app_exception.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+enum Page { kLoading, kFailed, kForm };
+
+const QString kBlue = QStringLiteral("#1565C0");
+
+QLabel* fieldLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 11px; font-weight: 600;"));
+    return label;
+}
+
+QWidget* blueCard(const QString& title, const QString& text, QWidget* extra = nullptr) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("blueCard"));
+    card->setStyleSheet(QStringLiteral("#blueCard { background: %1; border-radius: 14px; } QLabel { color: white; }")
+                            .arg(kBlue));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto* icon = new QLabel(QStringLiteral("🗂"));
+    icon->setStyleSheet(QStringLiteral("font-size: 28px;"));
+    column->addWidget(icon);
+    auto* heading = new QLabel(title);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    column->addWidget(heading);
+    auto* body = new QLabel(text);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    if (extra) column->addWidget(extra);
+    return card;
+}
+
+QWidget* guideSteps() {
+    auto* steps = new QWidget;
+    auto* column = new QVBoxLayout(steps);
+    column->setContentsMargins(0, 12, 0, 0);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    const struct {
+        const char* icon;
+        const char* title;
+        const char* text;
+    } rows[] = {
+        {"📝", "Product Type Name", "Provide a clear, unique identifier for your catalog items."},
+        {"🌳", "Taxonomy Alignment", "Select a matching parent subcategory to inherit attributes and search index."},
+        {"☁", "Immediate Sync", "Saves locally and triggers background updates to keep all devices updated."},
+    };
+    for (const auto& r : rows) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QString::fromUtf8(r.icon)));
+        auto* texts = new QVBoxLayout;
+        auto* title = new QLabel(QString::fromUtf8(r.title));
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        auto* text = new QLabel(QString::fromUtf8(r.text));
+        text->setWordWrap(true);
+        texts->addWidget(title);
+        texts->addWidget(text);
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+    }
+    return steps;
+}
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
+
+} // namespace
+
+AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std::optional<SubCategory> initialSubcategory,
+                                                       std::optional<Category> initialCategory, QWidget* parent)
+    : QWidget(parent), m_ctx(context), m_fixedChoice(initialSubcategory.has_value()),
+      m_chosenSub(std::move(initialSubcategory)), m_chosenCat(std::move(initialCategory)) {
+    setObjectName(QStringLiteral("AddCustomProductTypeScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget;
+    outer->addWidget(m_pages);
+
+    auto* loading = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addWidget(new BusySpinner(QColor(kBlue), 32), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+
+    auto* failed = new QWidget;
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch();
+    auto* failedIcon = new QLabel(QStringLiteral("⚠"));
+    failedIcon->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 40px;"));
+    failedColumn->addWidget(failedIcon, 0, Qt::AlignHCenter);
+    m_loadErrorLabel = new QLabel;
+    m_loadErrorLabel->setTextFormat(Qt::PlainText);
+    m_loadErrorLabel->setAlignment(Qt::AlignCenter);
+    m_loadErrorLabel->setWordWrap(true);
+    failedColumn->addWidget(m_loadErrorLabel);
+    m_retry = new QPushButton(QStringLiteral("Retry"));
+    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch();
+    m_pages->addWidget(failed);
+
+    auto* form = new QWidget;
+    form->setStyleSheet(QStringLiteral("background: #f5f5f5;"));
+    auto* formOuter = new QVBoxLayout(form);
+    formOuter->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QWidget;
+    bar->setStyleSheet(QStringLiteral("background: white;"));
+    auto* barRow = new QHBoxLayout(bar);
+    auto* back = new QPushButton(QStringLiteral("←"));
+    back->setFlat(true);
+    back->setToolTip(QStringLiteral("Back"));
+    auto* title = new QLabel(QStringLiteral("Custom Product Type"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    barRow->addWidget(back);
+    barRow->addWidget(title, 1);
+    barRow->addSpacing(back->sizeHint().width());
+    formOuter->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    auto* centred = new QHBoxLayout;
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("formArea"));
+    m_body = new QBoxLayout(QBoxLayout::TopToBottom, area);
+    centred->addStretch();
+    centred->addWidget(area, 100);
+    centred->addStretch();
+    pageColumn->addLayout(centred);
+    pageColumn->addStretch();
+    scroll->setWidget(page);
+    formOuter->addWidget(scroll, 1);
+
+    m_guide = blueCard(QStringLiteral("Setup Custom Product Type"),
+                       QStringLiteral("Add specialized products to your store inventory while keeping taxonomy "
+                                      "alignment with local and cloud syncing standards."),
+                       guideSteps());
+    m_header = blueCard(QStringLiteral("Create Custom Type"),
+                        QStringLiteral("Define a new custom product type inside your catalog to customize inventory "
+                                       "tracking. Select a matching parent subcategory to sync correctly."));
+
+    m_formCard = new QFrame;
+    m_formCard->setObjectName(QStringLiteral("formCard"));
+    m_formCard->setStyleSheet(QStringLiteral("#formCard { background: white; border-radius: 14px; }"));
+    auto* card = new QVBoxLayout(m_formCard);
+    m_errorBox = new QFrame;
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: #FFEBEE; border: 1px solid #D32F2F; "
+                                             "border-radius: 8px; } QLabel { color: #B71C1C; }"));
+    auto* errorRow = new QHBoxLayout(m_errorBox);
+    errorRow->addWidget(new QLabel(QStringLiteral("⚠")));
+    m_errorLabel = new QLabel;
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    errorRow->addWidget(m_errorLabel, 1);
+    m_errorBox->hide();
+    card->addWidget(m_errorBox);
+    card->addWidget(fieldLabel(QStringLiteral("PRODUCT TYPE NAME")));
+    m_name = new QLineEdit;
+    m_name->setPlaceholderText(QStringLiteral("e.g., Premium Basmati Rice"));
+    card->addWidget(m_name);
+    card->addWidget(fieldLabel(QStringLiteral("DESCRIPTION (OPTIONAL)")));
+    m_description = new QPlainTextEdit;
+    m_description->setPlaceholderText(QStringLiteral("Provide details about this custom product type..."));
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 16);
+    m_description->setTabChangesFocus(true);
+    card->addWidget(m_description);
+    card->addWidget(fieldLabel(QStringLiteral("PARENT SUBCATEGORY")));
+    m_choice = new QPushButton;
+    m_choice->setObjectName(QStringLiteral("choiceBox"));
+    auto* choiceRow = new QHBoxLayout(m_choice);
+    auto* choiceTexts = new QVBoxLayout;
+    m_choiceTitle = new QLabel;
+    m_choiceTitle->setTextFormat(Qt::PlainText);
+    m_choiceLine = new QLabel;
+    m_choiceLine->setTextFormat(Qt::PlainText);
+    choiceTexts->addWidget(m_choiceTitle);
+    choiceTexts->addWidget(m_choiceLine);
+    choiceRow->addLayout(choiceTexts, 1);
+    m_clearChoice = new QPushButton(QStringLiteral("✕"));
+    m_clearChoice->setToolTip(QStringLiteral("Clear"));
+    m_clearChoice->setFlat(true);
+    choiceRow->addWidget(m_clearChoice);
+    m_choice->setMinimumHeight(60);
+    card->addWidget(m_choice);
+
+    m_save = new QPushButton(QStringLiteral("Save Product Type"));
+    m_save->setFixedHeight(54);
+
+    m_formColumn = new QWidget;
+    auto* formColumn = new QVBoxLayout(m_formColumn);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->addWidget(m_header);
+    formColumn->addWidget(m_formCard);
+    formColumn->addWidget(m_save);
+    m_body->addWidget(m_guide, 5);
+    m_body->addWidget(m_formColumn, 6);
+    m_pages->addWidget(form);
+
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    connect(m_retry, &QPushButton::clicked, this, &AddCustomProductTypeScreen::init);
+    connect(m_save, &QPushButton::clicked, this, &AddCustomProductTypeScreen::save);
+    connect(m_choice, &QPushButton::clicked, this, &AddCustomProductTypeScreen::pickSubcategory);
+    connect(m_clearChoice, &QPushButton::clicked, this, [this] {
+        m_chosenSub.reset();
+        m_chosenCat.reset();
+        redraw();
+    });
+    arrange();
+    init();
+}
+
+QString AddCustomProductTypeScreen::errorText() const { return m_errorBox->isHidden() ? QString() : m_errorLabel->text(); }
+QString AddCustomProductTypeScreen::loadErrorText() const { return m_loadErrorLabel->text(); }
+
+void AddCustomProductTypeScreen::setError(const QString& text) {
+    m_errorLabel->setText(text);
+    m_errorBox->setVisible(!text.isEmpty());
+}
+
+void AddCustomProductTypeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void AddCustomProductTypeScreen::arrange() {
+    const int w = width();
+    const QString name = w > 960 ? QStringLiteral("wide") : w > 600 ? QStringLiteral("medium") : QStringLiteral("narrow");
+    if (name == m_layoutName) return;
+    m_layoutName = name;
+    auto* area = m_formColumn->parentWidget();
+    const bool wide = name == QStringLiteral("wide");
+    m_body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_guide->setVisible(wide);
+    m_header->setVisible(!wide);
+    area->setMaximumWidth(wide ? 1100 : name == QStringLiteral("medium") ? 550 : QWIDGETSIZE_MAX);
+    const bool compact = name == QStringLiteral("narrow");
+    m_formCard->layout()->setContentsMargins(compact ? 12 : 24, compact ? 12 : 24, compact ? 12 : 24, compact ? 12 : 24);
+}
+
+void AddCustomProductTypeScreen::redraw() {
+    m_pages->setCurrentIndex(m_loading ? kLoading : m_loadError ? kFailed : kForm);
+    if (m_loadError) m_loadErrorLabel->setText(QStringLiteral("Failed to load taxonomies:\n") + *m_loadError);
+    if (m_chosenSub) {
+        m_choiceTitle->setText(QStringLiteral("✓ ") + m_chosenSub->name);
+        m_choiceTitle->setStyleSheet(QStringLiteral("color: #1B5E20; font-weight: 700;"));
+        m_choiceLine->setText(QStringLiteral("Category: ") + (m_chosenCat ? m_chosenCat->name : QStringLiteral("General")));
+        m_choiceLine->show();
+        m_choice->setStyleSheet(QStringLiteral("#choiceBox { background: #E8F5E9; border: 1px solid #2E7D32; "
+                                               "border-radius: 8px; text-align: left; }"));
+    } else {
+        m_choiceTitle->setText(QStringLiteral("🔍 Tap to select a parent subcategory...  ›"));
+        m_choiceTitle->setStyleSheet(QStringLiteral("color: #757575;"));
+        m_choiceLine->hide();
+        m_choice->setStyleSheet(QStringLiteral("#choiceBox { background: #eeeeee; border-radius: 8px; }"));
+    }
+    m_clearChoice->setVisible(m_chosenSub && !m_fixedChoice);
+    m_choice->setEnabled(!m_fixedChoice || !m_chosenSub);
+    m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save Product Type"));
+    m_save->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: 600; border-radius: 10px;")
+                              .arg(m_saving ? QStringLiteral("#9e9e9e") : kBlue));
+}
+
+void AddCustomProductTypeScreen::init() {
+    m_loading = true;
+    m_loadError.reset();
+    redraw();
+    struct Loaded {
+        std::vector<Category> global;
+        std::vector<VendorCategoryRow> categories;
+        std::vector<VendorSubcategoryRow> subcategories;
+    };
+    AppContext* ctx = &m_ctx;
+    runAsync(
+        this,
+        [ctx] {
+            const auto svc = ctx->inventory().vendorTaxonomy();
+            Loaded l;
+            l.global = ctx->inventory().taxonomy().getGlobalCategories();
+            l.categories = svc->getCategories();
+            l.subcategories = svc->getAllSubcategories();
+            return l;
+        },
+        [this](AsyncResult<Loaded> result) {
+            m_loading = false;
+            if (result.ok()) {
+                m_globalCategories = std::move(result.value->global);
+                m_shopCategories = std::move(result.value->categories);
+                m_shopSubcategories = std::move(result.value->subcategories);
+            } else {
+                m_loadError = result.message();
+            }
+            redraw();
+            Q_EMIT settled();
+        });
+}
+
+void AddCustomProductTypeScreen::applyPickerResult(const std::any& result) {
+    const auto* choice = std::any_cast<SubcategoryChoice>(&result);
+    if (!choice) return;
+    m_chosenSub = choice->sub;
+    m_chosenCat = choice->cat;
+    redraw();
+}
+
+void AddCustomProductTypeScreen::save() {
+    if (m_saving) return;
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) return setError(QStringLiteral("Product type name is required"));
+    if (!m_chosenSub) return setError(QStringLiteral("Please select a subcategory"));
+    m_saving = true;
+    setError(QString());
+    redraw();
+    AppContext* ctx = &m_ctx;
+    QPointer<QPlainTextEdit> description(m_description);
+    const SubCategory sub = *m_chosenSub;
+    auto work = [ctx, name, sub, chosenCat = m_chosenCat, global = m_globalCategories, categories = m_shopCategories,
+                 subs = m_shopSubcategories](std::optional<QString> descriptionText) {
+        if (!ctx->inventory().taxonomy().checkProductTypeUniqueness(sub.remoteId, name))
+            throw AppException(QStringLiteral("Product type name already exists under this subcategory (server check)"));
+        const auto svc = ctx->inventory().vendorTaxonomy();
+        std::optional<Category> category = chosenCat;
+        if (!category)
+            for (const Category& c : global)
+                if (c.remoteId == sub.categoryId) {
+                    category = c;
+                    break;
+                }
+        if (!category) throw AppException(QStringLiteral("Exception: Category for subcategory not found"));
+        const QString categoryLink = QString::number(category->remoteId);
+        std::optional<VendorCategoryRow> shopCategory;
+        for (const VendorCategoryRow& row : categories)
+            if (!row.isDeleted && row.globalCategoryId == categoryLink) {
+                shopCategory = row;
+                break;
+            }
+        if (!shopCategory) shopCategory = svc->copyFromGlobalCategory(categoryLink, category->name);
+        const QString subLink = QString::number(sub.remoteId);
+        std::optional<VendorSubcategoryRow> shopSub;
+        for (const VendorSubcategoryRow& row : subs)
+            if (!row.isDeleted && row.globalSubcategoryId == subLink) {
+                shopSub = row;
+                break;
+            }
+        if (!shopSub) shopSub = svc->createSubcategory(shopCategory->id, sub.name, sub.description, subLink, false);
+        svc->createProductType(name, shopSub->id, descriptionText);
+    };
+    // Name and description are taken as they stand when the save starts.
+    const std::optional<QString> descriptionText = trimmedOrNone(m_description->toPlainText());
+    runAsync(this, [work, descriptionText] { work(descriptionText); }, [this, name](AsyncResult<void> result) {
+        m_saving = false;
+        if (!result.ok()) {
+            setError(result.message());
+            redraw();
+            Q_EMIT settled();
+            return;
+        }
+        QWidget* below = window();
+        Q_EMIT settled();
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+        SnackBar::show(below, QStringLiteral("Custom product type \"") + name + QStringLiteral("\" created successfully"),
+                       SnackBar::Kind::success, 2000);
+    });
+}
+
+void AddCustomProductTypeScreen::pickSubcategory() {
+    if (m_fixedChoice && m_chosenSub) return;
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<AddCustomProductTypeScreen> self(this);
+    router->pushScreen(new SelectSubcategoryScreen(m_ctx), [self](const std::any& result) {
+        if (self) self->applyPickerResult(result);
+    });
+}

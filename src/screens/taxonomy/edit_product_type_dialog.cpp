@@ -1,0 +1,98 @@
+#include "screens/taxonomy/edit_product_type_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "services/taxonomy/taxonomy_service.h"
+#include "services/taxonomy/vendor_taxonomy_service.h"
+#include "utils/app_exception.h"
+#include "widgets/run_async.h"
+
+EditProductTypeDialog::EditProductTypeDialog(AppContext& context, VendorProductTypeRow row,
+                                             std::optional<qint64> globalSubcategoryId, QWidget* parent)
+    : QDialog(parent), m_ctx(context), m_row(std::move(row)), m_globalSubcategoryId(globalSubcategoryId) {
+    setObjectName(QStringLiteral("EditProductTypeDialog"));
+    setWindowTitle(QStringLiteral("Edit Product Type"));
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Edit Product Type"));
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    column->addWidget(title);
+    column->addWidget(new QLabel(QStringLiteral("Name *")));
+    m_name = new QLineEdit(m_row.name);
+    m_name->setPlaceholderText(QStringLiteral("e.g. Premium Grade Rice"));
+    column->addWidget(m_name);
+    m_error = new QLabel;
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    m_error->hide();
+    column->addWidget(m_error);
+    column->addWidget(new QLabel(QStringLiteral("Description")));
+    m_description = new QPlainTextEdit(m_row.description.value_or(QString()));
+    m_description->setPlaceholderText(QStringLiteral("Optional description…"));
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 16);
+    m_description->setTabChangesFocus(true);
+    column->addWidget(m_description);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_save = new QPushButton(QStringLiteral("Save"));
+    m_save->setDefault(true);
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_save);
+    column->addLayout(actions);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &EditProductTypeDialog::save);
+    m_name->setFocus();
+}
+
+QString EditProductTypeDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+void EditProductTypeDialog::setSaving(bool saving) {
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_cancel->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("…") : QStringLiteral("Save"));
+}
+
+void EditProductTypeDialog::save() {
+    if (m_saving) return;
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        m_error->setText(QStringLiteral("Name is required"));
+        m_error->show();
+        return;
+    }
+    setSaving(true);
+    const QString described = m_description->toPlainText().trimmed();
+    const std::optional<QString> description = described.isEmpty() ? std::nullopt : std::optional<QString>(described);
+    AppContext* ctx = &m_ctx;
+    const qint64 id = m_row.id;
+    const auto global = m_globalSubcategoryId;
+    runAsync(
+        this,
+        [ctx, id, global, name, description] {
+            const auto svc = ctx->inventory().vendorTaxonomy();
+            if (global && !ctx->inventory().taxonomy().checkProductTypeUniqueness(*global, name, id))
+                throw AppException(QStringLiteral("Product type name already exists under this subcategory (server check)"));
+            svc->updateProductType(id, name, description);
+        },
+        [this](AsyncResult<void> result) {
+            setSaving(false);
+            if (result.ok()) {
+                Q_EMIT settled();
+                accept();
+                return;
+            }
+            m_error->setText(result.message());
+            m_error->show();
+            Q_EMIT settled();
+        });
+}

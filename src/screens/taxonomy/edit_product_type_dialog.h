@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+#include "database/tables/taxonomy_tables.h"
+
+class AppContext;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// "Edit Product Type": a new name and description for one of the shop's own product types. Under a
+// sub-category linked to the cloud's tree the name is checked first, the type itself left out of
+// the clash; an emptied description keeps the stored one. Accepted once the change is written;
+// a refusal stays on the dialog under the name.
+class EditProductTypeDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `globalSubcategoryId`: the cloud id the type's shop sub-category links to, when it does.
+    EditProductTypeDialog(AppContext& context, VendorProductTypeRow row, std::optional<qint64> globalSubcategoryId,
+                          QWidget* parent = nullptr);
+
+    QLineEdit* nameField() const { return m_name; }
+    QPlainTextEdit* descriptionField() const { return m_description; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QString errorText() const;
+    bool isSaving() const { return m_saving; }
+
+    void save();
+
+Q_SIGNALS:
+    // A save has ended, written or refused (tests wait on it).
+    void settled();
+
+private:
+    void setSaving(bool saving);
+
+    AppContext& m_ctx;
+    VendorProductTypeRow m_row;
+    std::optional<qint64> m_globalSubcategoryId;
+    bool m_saving = false;
+    QLineEdit* m_name;
+    QLabel* m_error;
+    QPlainTextEdit* m_description;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
+};

@@ -1,0 +1,257 @@
+#include "screens/taxonomy/select_subcategory_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "screens/taxonomy/subcategory_choice.h"
+#include "screens/taxonomy/taxonomy_tile.h"
+#include "screens/taxonomy/taxonomy_palette.h"
+#include "services/taxonomy/taxonomy_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+enum Page { kLoading, kFailed, kList };
+
+struct Loaded {
+    std::vector<Category> categories;
+    std::vector<SubCategory> subcategories;
+};
+
+// A search step's outcome: the answer's records, or none when the terminal was offline.
+struct Remote {
+    std::vector<Category> categories;
+    std::vector<SubCategory> subcategories;
+};
+
+std::optional<QString> textOf(const QJsonValue& value) {
+    if (!value.isString()) return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
+    setObjectName(QStringLiteral("SelectSubcategoryScreen"));
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(kDebounceMs);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QWidget;
+    bar->setStyleSheet(QStringLiteral("background: white;"));
+    auto* barRow = new QHBoxLayout(bar);
+    auto* back = new QPushButton(QStringLiteral("←"));
+    back->setFlat(true);
+    back->setToolTip(QStringLiteral("Back"));
+    auto* title = new QLabel(QStringLiteral("Select Subcategory"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    barRow->addWidget(back);
+    barRow->addWidget(title, 1);
+    barRow->addSpacing(back->sizeHint().width());
+    outer->addWidget(bar);
+
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Search subcategories or categories..."));
+    m_search->setClearButtonEnabled(true);
+    m_search->setStyleSheet(QStringLiteral("background: #eeeeee; border: none; border-radius: 10px; padding: 8px;"));
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 8, 16, 8);
+    searchRow->addWidget(m_search);
+    outer->addLayout(searchRow);
+
+    m_pages = new QStackedWidget;
+    auto* loading = new QWidget;
+    (new QVBoxLayout(loading))->addWidget(new BusySpinner(taxonomy_palette::kLevel1, 28), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    auto* failed = new QWidget;
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch();
+    m_errorLabel = new QLabel;
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    failedColumn->addWidget(m_errorLabel);
+    m_retry = new QPushButton(QStringLiteral("Retry"));
+    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch();
+    m_pages->addWidget(failed);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_pages->addWidget(m_scroll);
+    outer->addWidget(m_pages, 1);
+
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    connect(m_retry, &QPushButton::clicked, this, &SelectSubcategoryScreen::init);
+    connect(m_search, &QLineEdit::textChanged, this, &SelectSubcategoryScreen::onSearchChanged);
+    connect(m_debounce, &QTimer::timeout, this, [this] { runSearch(m_search->text()); });
+    init();
+}
+
+void SelectSubcategoryScreen::init() {
+    m_loading = true;
+    m_error.reset();
+    redraw();
+    TaxonomyService* taxonomy = m_taxonomy;
+    runAsync(
+        this,
+        [taxonomy] {
+            Loaded l;
+            l.categories = taxonomy->getGlobalCategories();
+            l.subcategories = taxonomy->getAllLocalSubCategories();
+            return l;
+        },
+        [this](AsyncResult<Loaded> result) {
+            m_loading = false;
+            if (result.ok()) {
+                m_categories = std::move(result.value->categories);
+                m_allSubcategories = std::move(result.value->subcategories);
+                for (const Category& c : m_categories) m_categoryById.insert(c.remoteId, c);
+                m_results = m_allSubcategories;
+            } else {
+                m_error = result.message();
+            }
+            redraw();
+            Q_EMIT settled();
+        });
+}
+
+void SelectSubcategoryScreen::onSearchChanged(const QString& text) {
+    m_debounce->stop();
+    if (text.trimmed().isEmpty()) {
+        ++m_searchGeneration;
+        m_results = m_allSubcategories;
+        m_searching = false;
+        redraw();
+        return;
+    }
+    m_searching = true;
+    m_debounce->start();
+}
+
+void SelectSubcategoryScreen::runSearch(const QString& text) {
+    const QString q = text.trimmed().toLower();
+    std::vector<SubCategory> local;
+    for (const SubCategory& s : m_allSubcategories) {
+        const auto category = m_categoryById.constFind(s.categoryId);
+        if (s.name.toLower().contains(q) ||
+            (category != m_categoryById.cend() && category->name.toLower().contains(q)))
+            local.push_back(s);
+    }
+    const int generation = ++m_searchGeneration;
+    TaxonomyService* taxonomy = m_taxonomy;
+    runAsync(
+        this,
+        [taxonomy, text]() -> std::optional<Remote> {
+            if (!taxonomy->isOnline()) return std::nullopt;
+            const QJsonObject answer = taxonomy->searchSubcategories(text);
+            Remote r;
+            for (const QJsonValue& v : answer.value(QStringLiteral("categories")).toArray()) {
+                const QJsonObject o = v.toObject();
+                Category c;
+                c.remoteId = qint64(o.value(QStringLiteral("id")).toDouble());
+                c.name = o.value(QStringLiteral("name")).toString();
+                c.description = textOf(o.value(QStringLiteral("description")));
+                r.categories.push_back(c);
+            }
+            for (const QJsonValue& v : answer.value(QStringLiteral("subCategories")).toArray()) {
+                const QJsonObject o = v.toObject();
+                SubCategory s;
+                s.remoteId = qint64(o.value(QStringLiteral("id")).toDouble());
+                s.categoryId = qint64(o.value(QStringLiteral("categoryId")).toDouble());
+                s.name = o.value(QStringLiteral("name")).toString();
+                s.description = textOf(o.value(QStringLiteral("description")));
+                r.subcategories.push_back(s);
+            }
+            return r;
+        },
+        [this, generation, local](AsyncResult<std::optional<Remote>> result) {
+            std::vector<SubCategory> shown = local;
+            if (!result.ok()) {
+                qDebug().noquote() << QStringLiteral("Remote search subcategories error: ") + result.message();
+            } else if (*result.value) {
+                const Remote& remote = **result.value;
+                for (const Category& c : remote.categories) m_categoryById.insert(c.remoteId, c);
+                shown.clear();
+                QSet<qint64> seen;
+                for (const auto* list : {&remote.subcategories, &local})
+                    for (const SubCategory& s : *list)
+                        if (!seen.contains(s.remoteId)) {
+                            seen.insert(s.remoteId);
+                            shown.push_back(s);
+                        }
+            }
+            // A later keystroke has started its own step; this one's list is out of date.
+            if (generation != m_searchGeneration) return;
+            m_results = std::move(shown);
+            m_searching = false;
+            redraw();
+            Q_EMIT settled();
+        });
+}
+
+QStringList SelectSubcategoryScreen::cardTexts() const {
+    QStringList out;
+    for (const SubCategory& s : m_results) {
+        const auto category = m_categoryById.constFind(s.categoryId);
+        out << (category == m_categoryById.cend() ? s.name : s.name + QStringLiteral(" | Category: ") + category->name);
+    }
+    return out;
+}
+
+void SelectSubcategoryScreen::pick(int index) {
+    if (index < 0 || index >= int(m_results.size())) return;
+    SubcategoryChoice choice;
+    choice.sub = m_results.at(std::size_t(index));
+    const auto category = m_categoryById.constFind(choice.sub.categoryId);
+    if (category != m_categoryById.cend()) choice.cat = *category;
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop(choice);
+}
+
+void SelectSubcategoryScreen::redraw() {
+    if (m_loading) return m_pages->setCurrentIndex(kLoading);
+    if (m_error) {
+        m_errorLabel->setText(QStringLiteral("Failed to load subcategories:\n") + *m_error);
+        return m_pages->setCurrentIndex(kFailed);
+    }
+    auto* host = new QWidget;
+    auto* list = new QVBoxLayout(host);
+    list->setContentsMargins(16, 8, 16, 8);
+    if (m_results.empty()) {
+        auto* none = new QLabel(QStringLiteral("No matching subcategories found\nTry typing a different name or search term."));
+        none->setAlignment(Qt::AlignCenter);
+        none->setStyleSheet(QStringLiteral("color: #757575;"));
+        list->addWidget(none);
+    }
+    for (int i = 0; i < int(m_results.size()); ++i) {
+        const SubCategory& s = m_results.at(std::size_t(i));
+        auto* card = new TaxonomyTile(QStringLiteral("📁"), s.name);
+        const auto category = m_categoryById.constFind(s.categoryId);
+        card->setMarked(false, category == m_categoryById.cend() ? QString() : QStringLiteral("Category: ") + category->name,
+                        taxonomy_palette::kLevel1);
+        card->setControl(new QLabel(QStringLiteral("›")));
+        connect(card, &TaxonomyTile::tapped, this, [this, i] { pick(i); });
+        list->addWidget(card);
+    }
+    list->addStretch();
+    if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
+    m_scroll->setWidget(host);
+    m_pages->setCurrentIndex(kList);
+}

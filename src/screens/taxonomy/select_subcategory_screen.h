@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "models/taxonomy_models.h"
+
+class AppContext;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class TaxonomyService;
+
+// "Select Subcategory": every cached cloud sub-category, narrowed by a search over sub-category and
+// category names (and, online, by the cached tree's own search, whose answers come first). A tap
+// closes it with a SubcategoryChoice; any other way out gives nothing. Pushed, with no route.
+class SelectSubcategoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 300;
+
+    explicit SelectSubcategoryScreen(AppContext& context, QWidget* parent = nullptr);
+
+    // ---- what tests read ----
+    bool isLoading() const { return m_loading; }
+    bool isSearching() const { return m_searching; }
+    std::optional<QString> error() const { return m_error; }
+    const std::vector<SubCategory>& results() const { return m_results; }
+    // The cards' lines: the name, then "Category: …" when the category is known.
+    QStringList cardTexts() const;
+    QLineEdit* searchField() const { return m_search; }
+    QPushButton* retryButton() const { return m_retry; }
+    // Closes with the shown sub-category at `index`.
+    void pick(int index);
+    void init();
+
+Q_SIGNALS:
+    // A load or a search step has ended (tests wait on it).
+    void settled();
+
+private:
+    void onSearchChanged(const QString& text);
+    void runSearch(const QString& text);
+    void redraw();
+
+    AppContext& m_ctx;
+    TaxonomyService* m_taxonomy;
+    std::vector<Category> m_categories;
+    std::vector<SubCategory> m_allSubcategories;
+    std::vector<SubCategory> m_results;
+    QHash<qint64, Category> m_categoryById;
+    bool m_loading = true;
+    bool m_searching = false;
+    std::optional<QString> m_error;
+    int m_searchGeneration = 0;
+
+    QTimer* m_debounce;
+    QLineEdit* m_search;
+    QStackedWidget* m_pages;
+    QLabel* m_errorLabel;
+    QPushButton* m_retry;
+    QWidget* m_listHost = nullptr;
+    QVBoxLayout* m_list = nullptr;
+    class QScrollArea* m_scroll;
+};

@@ -1,0 +1,76 @@
+#include "screens/taxonomy/taxonomy_tile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "screens/taxonomy/taxonomy_palette.h"
+
+TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* parent)
+    : QFrame(parent), m_icon(new QLabel(icon)), m_name(new QLabel(name)), m_badge(new QLabel),
+      m_detail(new QLabel), m_row(new QHBoxLayout(this)) {
+    setObjectName(QStringLiteral("taxonomyTile"));
+    setCursor(Qt::PointingHandCursor);
+    m_icon->setFixedSize(40, 40);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_name->setTextFormat(Qt::PlainText);
+    m_detail->setTextFormat(Qt::PlainText);
+    m_badge->setText(QString());
+    m_badge->hide();
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px;"
+                                          "font-size: 10px; font-weight: 600;")
+                               .arg(taxonomy_palette::kLevel3.name()));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(m_badge);
+    texts->addLayout(nameRow);
+    texts->addWidget(m_detail);
+    m_row->setContentsMargins(12, 10, 12, 10);
+    m_row->addWidget(m_icon);
+    m_row->addLayout(texts, 1);
+    setMarked(false, QString(), taxonomy_palette::kLevel1);
+}
+
+QString TaxonomyTile::name() const { return m_name->text(); }
+QString TaxonomyTile::detail() const { return m_detailText; }
+
+void TaxonomyTile::setMarked(bool marked, const QString& detail, const QColor& idleColour) {
+    m_marked = marked;
+    m_detailText = detail;
+    const QColor tint = marked ? taxonomy_palette::kSelected : idleColour;
+    m_icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; font-size: 18px;")
+                              .arg(tint.name(), taxonomy_palette::faint(tint).name(QColor::HexArgb)));
+    m_name->setStyleSheet(marked ? QStringLiteral("color: #111; font-weight: 600;") : QStringLiteral("color: #616161;"));
+    m_detail->setText(marked ? QStringLiteral("✓ ") + detail : detail);
+    m_detail->setVisible(!detail.isEmpty());
+    m_detail->setStyleSheet(marked ? QStringLiteral("color: white; background: %1; border-radius: 8px;"
+                                                    "padding: 1px 8px; font-size: 11px;")
+                                         .arg(taxonomy_palette::kSelected.name())
+                                   : QStringLiteral("color: #9e9e9e; font-size: 11px;"));
+    m_detail->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    setStyleSheet(marked ? QStringLiteral("#taxonomyTile { background: %1; border-left: 4px solid %2;"
+                                          "border-radius: 8px; }")
+                               .arg(taxonomy_palette::faint(taxonomy_palette::kSelected).name(QColor::HexArgb),
+                                    taxonomy_palette::kSelected.name())
+                         : QStringLiteral("#taxonomyTile { background: white; border-radius: 8px; }"));
+}
+
+void TaxonomyTile::setBadge(const QString& text) {
+    m_badge->setText(text);
+    m_badge->setVisible(!text.isEmpty());
+}
+
+void TaxonomyTile::setControl(QWidget* control) {
+    if (m_control) m_control->deleteLater();
+    m_control = control;
+    if (control) m_row->addWidget(control);
+}
+
+void TaxonomyTile::mouseReleaseEvent(QMouseEvent* event) {
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_tapEnabled && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+}

@@ -1,0 +1,512 @@
+// The manager's state: what the lists hold and how they sort, the counts, and the changes of the
+// shop's tree that ticking and unticking make.
+#include <QDebug>
+#include <algorithm>
+
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "screens/taxonomy/edit_product_type_dialog.h"
+#include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
+#include "services/taxonomy/taxonomy_service.h"
+#include "services/taxonomy/vendor_taxonomy_service.h"
+#include "utils/app_exception.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+// A shop row's link to a cloud node read as the node's id; none when it is not a decimal integer.
+std::optional<qint64> linkedId(const std::optional<QString>& link) {
+    if (!link) return std::nullopt;
+    bool ok = false;
+    const qint64 id = link->toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+// The cache read at the first load lacks what an opening fetched since; ticking needs the parents.
+template <class Node>
+void mergeInto(std::vector<Node>& all, const std::vector<Node>& fetched) {
+    for (const Node& node : fetched) {
+        const auto held = std::find_if(all.begin(), all.end(), [&](const Node& n) { return n.remoteId == node.remoteId; });
+        if (held == all.end())
+            all.push_back(node);
+        else
+            *held = node;
+    }
+}
+
+QString plural(qint64 n, const QString& one, const QString& many) { return n == 1 ? one : many; }
+
+template <class Row>
+bool linksTo(const Row& row, const std::optional<QString>& link, qint64 remoteId) {
+    return !row.isDeleted && link && *link == QString::number(remoteId);
+}
+
+bool containsText(const QString& name, const std::optional<QString>& description, const QString& q) {
+    return name.toLower().contains(q) || (description && description->toLower().contains(q));
+}
+
+} // namespace
+
+std::optional<VendorCategoryRow> VendorTaxonomyManagerScreen::shopCategoryLinkedTo(qint64 remoteId) const {
+    for (const VendorCategoryRow& row : m_shop.categories)
+        if (linksTo(row, row.globalCategoryId, remoteId)) return row;
+    return std::nullopt;
+}
+
+std::optional<VendorSubcategoryRow> VendorTaxonomyManagerScreen::shopSubcategoryLinkedTo(qint64 remoteId) const {
+    for (const VendorSubcategoryRow& row : m_shop.subcategories)
+        if (linksTo(row, row.globalSubcategoryId, remoteId)) return row;
+    return std::nullopt;
+}
+
+std::optional<VendorProductTypeRow> VendorTaxonomyManagerScreen::shopTypeLinkedTo(qint64 remoteId) const {
+    for (const VendorProductTypeRow& row : m_shop.productTypes)
+        if (linksTo(row, row.globalProductTypeId, remoteId)) return row;
+    return std::nullopt;
+}
+
+void VendorTaxonomyManagerScreen::applySnapshot(Snapshot snapshot) {
+    m_shop = std::move(snapshot);
+    QSet<qint64> categories, subcategories;
+    QSet<QString> types;
+    for (const VendorCategoryRow& row : m_shop.categories)
+        if (!row.isDeleted)
+            if (const auto id = linkedId(row.globalCategoryId)) categories.insert(*id);
+    for (const VendorSubcategoryRow& row : m_shop.subcategories)
+        if (!row.isDeleted)
+            if (const auto id = linkedId(row.globalSubcategoryId)) subcategories.insert(*id);
+    for (const VendorProductTypeRow& row : m_shop.productTypes)
+        if (!row.isDeleted && row.globalProductTypeId) types.insert(*row.globalProductTypeId);
+    m_selectedCategoryIds = std::move(categories);
+    m_selectedSubcategoryIds = std::move(subcategories);
+    m_selectedProductTypeIds = std::move(types);
+}
+
+std::vector<Category> VendorTaxonomyManagerScreen::sortedCategories() const {
+    std::vector<Category> out = m_globalCategories;
+    std::stable_sort(out.begin(), out.end(), [this](const Category& a, const Category& b) {
+        const bool sa = m_selectedCategoryIds.contains(a.remoteId), sb = m_selectedCategoryIds.contains(b.remoteId);
+        if (sa != sb) return sa;
+        return a.name < b.name;
+    });
+    return out;
+}
+
+std::vector<SubCategory> VendorTaxonomyManagerScreen::sortedSubcategories() const {
+    const QString q = m_searchQuery.toLower();
+    std::vector<SubCategory> out;
+    if (q.isEmpty()) {
+        out = m_subcategories;
+    } else {
+        QSet<qint64> a, b, c;
+        for (const Category& x : m_globalCategories)
+            if (containsText(x.name, x.description, q)) a.insert(x.remoteId);
+        for (const SubCategory& x : m_allSubcategories)
+            if (containsText(x.name, x.description, q)) b.insert(x.remoteId);
+        for (const ProductType& x : m_allProductTypes)
+            if (containsText(x.name, x.description, q)) c.insert(x.remoteId);
+        for (const SubCategory& s : m_subcategories) {
+            bool passes = b.contains(s.remoteId) || a.contains(s.categoryId);
+            for (const ProductType& t : m_allProductTypes)
+                passes = passes || (t.subCategoryId == s.remoteId && c.contains(t.remoteId));
+            if (passes) out.push_back(s);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [this](const SubCategory& x, const SubCategory& y) {
+        const bool sx = m_selectedSubcategoryIds.contains(x.remoteId), sy = m_selectedSubcategoryIds.contains(y.remoteId);
+        if (sx != sy) return sx;
+        return x.name < y.name;
+    });
+    return out;
+}
+
+std::vector<VendorTaxonomyManagerScreen::PtEntry> VendorTaxonomyManagerScreen::sortedProductTypes() const {
+    const QString q = m_searchQuery.toLower();
+    std::vector<PtEntry> out;
+    for (const ProductType& t : m_productTypes) {
+        if (!t.name.toLower().contains(q)) continue;
+        PtEntry e;
+        e.globalId = t.remoteId;
+        e.name = t.name;
+        e.description = t.description;
+        e.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
+        if (e.isSelected) e.vendorRow = shopTypeLinkedTo(t.remoteId);
+        e.hasProducts = e.vendorRow && m_shop.used.contains(e.vendorRow->id);
+        out.push_back(std::move(e));
+    }
+    if (m_selectedSubcategory) {
+        if (const auto shopSub = shopSubcategoryLinkedTo(m_selectedSubcategory->remoteId)) {
+            for (const VendorProductTypeRow& row : m_shop.productTypes) {
+                if (row.subcategoryId != shopSub->id || !row.isCustom || row.isDeleted) continue;
+                if (!row.name.toLower().contains(q)) continue;
+                PtEntry e;
+                e.name = row.name;
+                e.description = row.description;
+                e.isSelected = true;
+                e.isCustom = true;
+                e.hasProducts = m_shop.used.contains(row.id);
+                e.vendorRow = row;
+                out.push_back(std::move(e));
+            }
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PtEntry& a, const PtEntry& b) {
+        if (a.isSelected != b.isSelected) return a.isSelected;
+        if (a.isSelected && a.isCustom != b.isCustom) return !a.isCustom;
+        return a.name < b.name;
+    });
+    return out;
+}
+
+QString VendorTaxonomyManagerScreen::categoryPill(const Category& category) const {
+    qint64 n = 0;
+    if (!m_subcategories.empty()) {
+        if (const auto shopCategory = shopCategoryLinkedTo(category.remoteId)) {
+            for (const VendorSubcategoryRow& row : m_shop.subcategories) {
+                if (!row.globalSubcategoryId || row.isDeleted || row.categoryId != shopCategory->id) continue;
+                if (m_selectedSubcategoryIds.contains(linkedId(row.globalSubcategoryId).value_or(-1))) ++n;
+            }
+        }
+    }
+    return n == 0 ? QStringLiteral("Selected") : QString::number(n) + QStringLiteral(" active");
+}
+
+QString VendorTaxonomyManagerScreen::subcategoryPill(const SubCategory& sub) const {
+    qint64 n = 0;
+    if (const auto shopSub = shopSubcategoryLinkedTo(sub.remoteId))
+        for (const VendorProductTypeRow& row : m_shop.productTypes)
+            if (!row.isDeleted && row.subcategoryId == shopSub->id) ++n;
+    return QString::number(n) + plural(n, QStringLiteral(" product type"), QStringLiteral(" product types")) +
+           QStringLiteral(" active");
+}
+
+QString VendorTaxonomyManagerScreen::countsText() const {
+    if (m_level == 1) {
+        const qint64 n = m_selectedCategoryIds.size();
+        qint64 m = 0;
+        for (const VendorProductTypeRow& row : m_shop.productTypes)
+            if (!row.isDeleted) ++m;
+        return QString::number(n) + plural(n, QStringLiteral(" category"), QStringLiteral(" categories")) +
+               QStringLiteral(" • ") + QString::number(m) +
+               plural(m, QStringLiteral(" product type"), QStringLiteral(" product types")) + QStringLiteral(" active");
+    }
+    if (m_level == 2) {
+        qint64 k = 0;
+        for (const SubCategory& s : sortedSubcategories())
+            if (m_selectedSubcategoryIds.contains(s.remoteId)) ++k;
+        return QString::number(k) + QStringLiteral(" of ") + QString::number(m_subcategories.size()) +
+               QStringLiteral(" subcategories active");
+    }
+    const auto entries = sortedProductTypes();
+    const auto k = std::count_if(entries.begin(), entries.end(), [](const PtEntry& e) { return e.isSelected; });
+    return QString::number(k) + QStringLiteral(" of ") + QString::number(entries.size()) +
+           QStringLiteral(" product types active");
+}
+
+QString VendorTaxonomyManagerScreen::syncMarkTooltip() const {
+    const auto unsynced = [](const auto& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const auto& row) { return !row.isSynced; });
+    };
+    const bool waiting =
+        unsynced(m_shop.categories) || unsynced(m_shop.subcategories) || unsynced(m_shop.productTypes);
+    return waiting ? QStringLiteral("Waiting to upload") : QStringLiteral("All synced");
+}
+
+// ---- Changes ----------------------------------------------------------------------------------
+
+namespace {
+
+struct ShopSnapshotReader {
+    AppContext* ctx;
+    template <class Snapshot>
+    Snapshot read() const {
+        const auto svc = ctx->inventory().vendorTaxonomy();
+        Snapshot s;
+        s.categories = svc->getCategories();
+        s.subcategories = svc->getAllSubcategories();
+        s.productTypes = svc->getAllProductTypes();
+        s.used = svc->getProductTypeIdsWithProducts();
+        return s;
+    }
+};
+
+} // namespace
+
+void VendorTaxonomyManagerScreen::refreshVendorSnapshot(const QString& okText) {
+    const int generation = ++m_snapshotGeneration;
+    ++m_pendingSnapshots;
+    ShopSnapshotReader reader{&m_ctx};
+    runAsync(this, [reader] { return reader.read<Snapshot>(); },
+             [this, generation, okText](AsyncResult<Snapshot> result) {
+                 --m_pendingSnapshots;
+                 if (result.ok() && generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+                 redraw();
+                 if (!okText.isEmpty()) {
+                     if (result.ok())
+                         showOk(okText);
+                     else
+                         showErr(result.message());
+                 }
+                 settle();
+             });
+}
+
+void VendorTaxonomyManagerScreen::init() {
+    const int generation = ++m_loadGeneration;
+    ++m_snapshotGeneration;
+    m_loading = true;
+    m_error.reset();
+    redraw();
+    TaxonomyService* taxonomy = m_taxSvc;
+    ShopSnapshotReader reader{&m_ctx};
+    runAsync(
+        this,
+        [taxonomy, reader] {
+            FirstLoad load;
+            load.categories = taxonomy->getGlobalCategories();
+            load.subcategories = taxonomy->getAllLocalSubCategories();
+            load.productTypes = taxonomy->getAllLocalProductTypes();
+            load.snapshot = reader.read<Snapshot>();
+            return load;
+        },
+        [this, generation](AsyncResult<FirstLoad> result) {
+            if (generation != m_loadGeneration) return;
+            m_loading = false;
+            if (result.ok()) {
+                m_globalCategories = std::move(result.value->categories);
+                m_allSubcategories = std::move(result.value->subcategories);
+                m_allProductTypes = std::move(result.value->productTypes);
+                applySnapshot(std::move(result.value->snapshot));
+            } else {
+                const QString message = result.message();
+                m_error = message.isEmpty() ? QStringLiteral("Something went wrong") : message;
+            }
+            redraw();
+            settle();
+        });
+}
+
+void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
+    const int generation = ++m_openGeneration;
+    m_levelLoading = true;
+    m_searchQuery.clear();
+    redraw();
+    TaxonomyService* taxonomy = m_taxSvc;
+    const qint64 id = category.remoteId;
+    runAsync(this, [taxonomy, id] { return taxonomy->loadAndSaveSubcategoriesForCategory(id); },
+             [this, generation, category](AsyncResult<std::vector<SubCategory>> result) {
+                 if (generation != m_openGeneration) return;
+                 m_levelLoading = false;
+                 if (result.ok()) {
+                     m_selectedCategory = category;
+                     m_subcategories = std::move(*result.value);
+                     mergeInto(m_allSubcategories, m_subcategories);
+                     m_level = 2;
+                 } else {
+                     showErr(QStringLiteral("Failed to load subcategories: ") + result.message());
+                 }
+                 redraw();
+                 settle();
+             });
+}
+
+void VendorTaxonomyManagerScreen::openSubcategory(const SubCategory& sub) {
+    const int generation = ++m_openGeneration;
+    m_levelLoading = true;
+    m_searchQuery.clear();
+    redraw();
+    TaxonomyService* taxonomy = m_taxSvc;
+    const qint64 id = sub.remoteId;
+    runAsync(this, [taxonomy, id] { return taxonomy->loadAndSaveProductTypesForSubcategory(id); },
+             [this, generation, sub](AsyncResult<std::vector<ProductType>> result) {
+                 if (generation != m_openGeneration) return;
+                 m_levelLoading = false;
+                 if (result.ok()) {
+                     m_selectedCategory.reset();
+                     for (const Category& c : m_globalCategories)
+                         if (c.remoteId == sub.categoryId) {
+                             m_selectedCategory = c;
+                             break;
+                         }
+                     m_selectedSubcategory = sub;
+                     m_productTypes = std::move(*result.value);
+                     mergeInto(m_allProductTypes, m_productTypes);
+                     m_level = 3;
+                 } else {
+                     showErr(QStringLiteral("Failed to load product types: ") + result.message());
+                 }
+                 redraw();
+                 settle();
+             });
+}
+
+void VendorTaxonomyManagerScreen::goBack() {
+    if (m_level == 3) {
+        m_level = 2;
+        m_selectedSubcategory.reset();
+    } else if (m_level == 2) {
+        m_level = 1;
+        m_selectedCategory.reset();
+    } else {
+        return;
+    }
+    // An opening still on its way would take the screen down again.
+    ++m_openGeneration;
+    m_levelLoading = false;
+    m_searchQuery.clear();
+    redraw();
+}
+
+void VendorTaxonomyManagerScreen::toggleGlobalProductType(const ProductType& type) {
+    if (m_busy) return;
+    if (m_selectedProductTypeIds.contains(QString::number(type.remoteId)))
+        deselectGlobal(type);
+    else
+        selectGlobal(type);
+}
+
+void VendorTaxonomyManagerScreen::selectGlobal(const ProductType& type) {
+    m_busy = true;
+    redraw();
+    const int generation = ++m_snapshotGeneration;
+    ShopSnapshotReader reader{&m_ctx};
+    auto work = [reader, type, subs = m_allSubcategories, categories = m_globalCategories, shop = m_shop]() -> Snapshot {
+        const auto sub = std::find_if(subs.begin(), subs.end(),
+                                      [&](const SubCategory& s) { return s.remoteId == type.subCategoryId; });
+        if (sub == subs.end()) throw AppException(QStringLiteral("Parent subcategory not found"));
+        const auto category = std::find_if(categories.begin(), categories.end(),
+                                           [&](const Category& c) { return c.remoteId == sub->categoryId; });
+        if (category == categories.end()) throw AppException(QStringLiteral("Parent category not found"));
+        const auto svc = reader.ctx->inventory().vendorTaxonomy();
+        std::optional<VendorCategoryRow> shopCategory;
+        for (const VendorCategoryRow& row : shop.categories)
+            if (linksTo(row, row.globalCategoryId, category->remoteId)) {
+                shopCategory = row;
+                break;
+            }
+        if (!shopCategory) shopCategory = svc->copyFromGlobalCategory(QString::number(category->remoteId), category->name);
+        std::optional<VendorSubcategoryRow> shopSub;
+        for (const VendorSubcategoryRow& row : shop.subcategories)
+            if (linksTo(row, row.globalSubcategoryId, sub->remoteId)) {
+                shopSub = row;
+                break;
+            }
+        if (!shopSub)
+            shopSub = svc->createSubcategory(shopCategory->id, sub->name, sub->description,
+                                             QString::number(sub->remoteId), false);
+        svc->createProductType(type.name, shopSub->id, type.description, QString::number(type.remoteId));
+        return reader.read<Snapshot>();
+    };
+    runAsync(this, std::move(work), [this, type, generation](AsyncResult<Snapshot> result) {
+        m_busy = false;
+        if (result.ok()) {
+            if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+            showOk(type.name + QStringLiteral(" added to your taxonomy"));
+        } else {
+            qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _selectGlobalPt ERROR: ") + result.message();
+            showErr(QStringLiteral("Failed to add: ") + result.message());
+        }
+        redraw();
+        settle();
+    });
+}
+
+void VendorTaxonomyManagerScreen::deselectGlobal(const ProductType& type) {
+    const auto row = shopTypeLinkedTo(type.remoteId);
+    if (!row) return;
+    if (m_shop.used.contains(row->id)) {
+        showErr(QStringLiteral("Cannot remove — products in stock use this type. Remove those products first."));
+        return;
+    }
+    m_busy = true;
+    redraw();
+    const int generation = ++m_snapshotGeneration;
+    ShopSnapshotReader reader{&m_ctx};
+    const qint64 id = row->id;
+    runAsync(
+        this,
+        [reader, id] {
+            reader.ctx->inventory().vendorTaxonomy()->deleteProductType(id);
+            return reader.read<Snapshot>();
+        },
+        [this, type, generation](AsyncResult<Snapshot> result) {
+            m_busy = false;
+            if (result.ok()) {
+                if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+                showOk(type.name + QStringLiteral(" removed"));
+            } else {
+                qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _deselectGlobalPt ERROR: ") + result.message();
+                showErr(result.message());
+            }
+            redraw();
+            settle();
+        });
+}
+
+bool VendorTaxonomyManagerScreen::settle() {
+    if (isSettled()) Q_EMIT settled();
+    return isSettled();
+}
+
+void VendorTaxonomyManagerScreen::showEditCustomDialog(const PtEntry& entry) {
+    if (!entry.vendorRow) return;
+    std::optional<qint64> global;
+    for (const VendorSubcategoryRow& row : m_shop.subcategories)
+        if (row.id == entry.vendorRow->subcategoryId) {
+            global = linkedId(row.globalSubcategoryId);
+            break;
+        }
+    auto* dialog = new EditProductTypeDialog(m_ctx, *entry.vendorRow, global, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_editDialog = dialog;
+    connect(dialog, &QDialog::accepted, this,
+            [this] { refreshVendorSnapshot(QStringLiteral("Product type updated successfully")); });
+    dialog->open();
+}
+
+void VendorTaxonomyManagerScreen::deleteCustom(const VendorProductTypeRow& row) {
+    if (m_busy) return;
+    if (m_shop.used.contains(row.id)) {
+        showErr(QStringLiteral("Cannot remove — products in stock use this type."));
+        return;
+    }
+    ConfirmationDialog::Options options;
+    options.title = QStringLiteral("Remove Custom Type");
+    options.message = QStringLiteral("Remove \"") + row.name + QStringLiteral("\" from your taxonomy? This cannot be undone.");
+    options.confirmLabel = QStringLiteral("Remove");
+    auto* dialog = new ConfirmationDialog(this, options);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_removeDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, row](int answer) {
+        if (answer != QDialog::Accepted || m_busy) return;
+        m_busy = true;
+        redraw();
+        const int generation = ++m_snapshotGeneration;
+        ShopSnapshotReader reader{&m_ctx};
+        const qint64 id = row.id;
+        runAsync(
+            this,
+            [reader, id] {
+                reader.ctx->inventory().vendorTaxonomy()->deleteProductType(id);
+                return reader.read<Snapshot>();
+            },
+            [this, row, generation](AsyncResult<Snapshot> result) {
+                m_busy = false;
+                if (result.ok()) {
+                    if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+                    showOk(row.name + QStringLiteral(" removed"));
+                } else {
+                    qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _deleteCustomPt ERROR: ") + result.message();
+                    showErr(result.message());
+                }
+                redraw();
+                settle();
+            });
+    });
+    dialog->open();
+}
+
+EditProductTypeDialog* VendorTaxonomyManagerScreen::editDialog() const { return m_editDialog.data(); }
+ConfirmationDialog* VendorTaxonomyManagerScreen::removeDialog() const { return m_removeDialog.data(); }

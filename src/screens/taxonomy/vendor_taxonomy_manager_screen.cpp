@@ -1,0 +1,395 @@
+// The manager's widgets: the title bar with its counts and sync mark, the crumbs, the loader, the
+// error state and the list of the level on show, rebuilt on every redraw.
+#include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "screens/taxonomy/add_custom_product_type_screen.h"
+#include "screens/taxonomy/taxonomy_palette.h"
+#include "screens/taxonomy/taxonomy_tile.h"
+#include "services/taxonomy/taxonomy_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+using namespace taxonomy_palette;
+
+const QString kCategoryIcon = QStringLiteral("🗂");
+const QString kFolderIcon = QStringLiteral("📁");
+const QString kBoxIcon = QStringLiteral("📦");
+const QString kTuneIcon = QStringLiteral("🎛");
+
+QString levelIcon(int level) { return level == 1 ? kCategoryIcon : level == 2 ? kFolderIcon : kBoxIcon; }
+
+QLabel* chevron() {
+    auto* label = new QLabel(QStringLiteral("›"));
+    label->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 18px;"));
+    return label;
+}
+
+enum Page { kLoader, kError, kList };
+
+} // namespace
+
+VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_ctx(context), m_taxSvc(&context.inventory().taxonomy()) {
+    setObjectName(QStringLiteral("VendorTaxonomyManagerScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setStyleSheet(QStringLiteral("background: white;"));
+    auto* barRow = new QHBoxLayout(bar);
+    m_back = new QPushButton(QStringLiteral("←"));
+    m_back->setFlat(true);
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_titleIcon = new QLabel;
+    m_title = new QLabel;
+    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_counts = new QLabel;
+    m_counts->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(m_title);
+    titles->addWidget(m_counts);
+    m_add = new QPushButton(QStringLiteral("＋"));
+    m_add->setToolTip(QStringLiteral("Add custom product type"));
+    m_add->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(kLevel3.name()));
+    m_syncMark = new QLabel(QStringLiteral("☁✓"));
+    barRow->addWidget(m_back);
+    barRow->addWidget(m_titleIcon);
+    barRow->addLayout(titles, 1);
+    barRow->addWidget(m_add);
+    barRow->addWidget(m_syncMark);
+    outer->addWidget(bar);
+
+    m_crumbs = new QWidget;
+    m_crumbs->setStyleSheet(QStringLiteral("background: white;"));
+    m_crumbLayout = new QHBoxLayout(m_crumbs);
+    outer->addWidget(m_crumbs);
+
+    auto* searchStrip = new QWidget;
+    searchStrip->setStyleSheet(QStringLiteral("background: white;"));
+    auto* searchRow = new QHBoxLayout(searchStrip);
+    m_searchField = new QLineEdit;
+    m_searchField->setPlaceholderText(QStringLiteral("Search categories, subcategories, or product types…"));
+    m_searchField->setClearButtonEnabled(true);
+    searchRow->addWidget(m_searchField);
+    outer->addWidget(searchStrip);
+    m_searchDebounce = new QTimer(this);
+    m_searchDebounce->setSingleShot(true);
+    m_searchDebounce->setInterval(kSearchDebounceMs);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchQuery = text;
+        onSearchChanged(text);
+    });
+    connect(m_searchDebounce, &QTimer::timeout, this, [this] { runSearch(m_searchQuery); });
+
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    outer->addWidget(m_progress);
+
+    m_pages = new QStackedWidget;
+    auto* loader = new QWidget;
+    auto* loaderColumn = new QVBoxLayout(loader);
+    loaderColumn->addStretch();
+    loaderColumn->addWidget(new BusySpinner(kLevel1, 32), 0, Qt::AlignHCenter);
+    loaderColumn->addWidget(new QLabel(QStringLiteral("Loading taxonomy…")), 0, Qt::AlignHCenter);
+    loaderColumn->addStretch();
+    m_pages->addWidget(loader);
+
+    auto* failed = new QWidget;
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch();
+    auto* errorIcon = new QLabel(QStringLiteral("⚠"));
+    errorIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(kRemove.name()));
+    failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
+    m_errorText = new QLabel;
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setWordWrap(true);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setStyleSheet(QStringLiteral("color: #757575;"));
+    failedColumn->addWidget(m_errorText);
+    m_retry = new QPushButton(QStringLiteral("⟳ Retry"));
+    m_retry->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 8px 18px; border-radius: 6px;")
+                               .arg(kEdit.name()));
+    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch();
+    m_pages->addWidget(failed);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = scroll;
+    m_pages->addWidget(scroll);
+    outer->addWidget(m_pages, 1);
+
+    connect(m_back, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::goBack);
+    connect(m_retry, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::init);
+    connect(m_add, &QPushButton::clicked, this, [this] { openAddCustom(false); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_level > 1) return goBack();
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    init();
+}
+
+bool VendorTaxonomyManagerScreen::allowPop() const {
+    if (m_level == 1) return true;
+    QMetaObject::invokeMethod(const_cast<VendorTaxonomyManagerScreen*>(this), &VendorTaxonomyManagerScreen::goBack,
+                              Qt::QueuedConnection);
+    return false;
+}
+
+QString VendorTaxonomyManagerScreen::titleText() const {
+    if (m_level == 2) return m_selectedCategory ? m_selectedCategory->name : QStringLiteral("Subcategories");
+    if (m_level == 3) return m_selectedSubcategory ? m_selectedSubcategory->name : QStringLiteral("Product types");
+    return QStringLiteral("Shop Taxonomy");
+}
+
+QStringList VendorTaxonomyManagerScreen::crumbTexts() const {
+    if (m_level == 1) return {};
+    QStringList out{QStringLiteral("All Categories"),
+                    m_selectedCategory ? m_selectedCategory->name : QStringLiteral("Category")};
+    if (m_level == 3 && m_selectedSubcategory) out << m_selectedSubcategory->name;
+    return out;
+}
+
+std::vector<TaxonomyTile*> VendorTaxonomyManagerScreen::tiles() const { return m_tiles; }
+
+TaxonomyTile* VendorTaxonomyManagerScreen::tile(const QString& name) const {
+    for (TaxonomyTile* t : m_tiles)
+        if (t->name() == name) return t;
+    return nullptr;
+}
+
+void VendorTaxonomyManagerScreen::showOk(const QString& text) {
+    if (isVisible()) SnackBar::show(this, text, SnackBar::Kind::success, 2000);
+}
+
+void VendorTaxonomyManagerScreen::showErr(const QString& text) {
+    if (isVisible()) SnackBar::showError(this, text);
+}
+
+int VendorTaxonomyManagerScreen::sideMargin() const { return width() < 600 ? 12 : 20; }
+
+void VendorTaxonomyManagerScreen::applyMargins() {
+    const int side = sideMargin();
+    m_crumbLayout->setContentsMargins(side, 6, side, 6);
+    if (m_listLayout) m_listLayout->setContentsMargins(side, 12, side, 12);
+}
+
+void VendorTaxonomyManagerScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyMargins();
+}
+
+void VendorTaxonomyManagerScreen::setLevel(int level) {
+    m_level = level;
+    m_searchQuery.clear();
+    if (level < 3) m_selectedSubcategory.reset();
+    if (level < 2) m_selectedCategory.reset();
+    ++m_openGeneration;
+    m_levelLoading = false;
+    redraw();
+}
+
+void VendorTaxonomyManagerScreen::openAddCustom(bool withChoice) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    auto* screen = withChoice ? new AddCustomProductTypeScreen(m_ctx, m_selectedSubcategory, m_selectedCategory)
+                              : new AddCustomProductTypeScreen(m_ctx, std::nullopt, std::nullopt);
+    QPointer<VendorTaxonomyManagerScreen> self(this);
+    router->pushScreen(screen, [self](const std::any&) {
+        if (self) self->refreshVendorSnapshot();
+    });
+}
+
+void VendorTaxonomyManagerScreen::redraw() {
+    const QColor colour = levelColour(m_level);
+    m_back->setVisible(m_level > 1);
+    m_titleIcon->setText(levelIcon(m_level));
+    m_titleIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;").arg(colour.name()));
+    m_title->setText(titleText());
+    m_counts->setText(m_loading || m_error ? QString() : countsText());
+    const QString tooltip = syncMarkTooltip();
+    m_syncMark->setToolTip(tooltip);
+    m_syncMark->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16px;").arg(tooltip == QStringLiteral("All synced") ? kLevel2.name() : kLock.name()));
+    m_progress->setVisible(m_levelLoading);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour.name()));
+
+    while (QLayoutItem* item = m_crumbLayout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const QStringList crumbs = crumbTexts();
+    m_crumbs->setVisible(!crumbs.isEmpty() && !m_loading && !m_error);
+    const QColor crumbColours[] = {QColor(0x75, 0x75, 0x75), kLevel1, kLevel2};
+    for (int i = 0; i < crumbs.size(); ++i) {
+        if (i > 0) m_crumbLayout->addWidget(chevron());
+        auto* pill = new QPushButton(crumbs.at(i));
+        pill->setObjectName(QStringLiteral("crumb%1").arg(i));
+        pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+                                .arg(crumbColours[i].name(), faint(crumbColours[i]).name(QColor::HexArgb)));
+        if (i == 0) connect(pill, &QPushButton::clicked, this, [this] { setLevel(1); });
+        if (i == 1 && m_level == 3) connect(pill, &QPushButton::clicked, this, [this] { setLevel(2); });
+        m_crumbLayout->addWidget(pill);
+    }
+    m_crumbLayout->addStretch();
+
+    if (m_searchField->text() != m_searchQuery) {
+        const QSignalBlocker quiet(m_searchField);
+        m_searchField->setText(m_searchQuery);
+    }
+    if (m_loading) {
+        m_pages->setCurrentIndex(kLoader);
+    } else if (m_error) {
+        m_errorText->setText(*m_error);
+        m_pages->setCurrentIndex(kError);
+    } else {
+        rebuildList();
+        m_pages->setCurrentIndex(kList);
+    }
+    applyMargins();
+}
+
+QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QString& icon) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    auto* glyph = new QLabel(icon);
+    glyph->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(levelColour(m_level).name()));
+    column->addWidget(glyph, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(title);
+    text->setObjectName(QStringLiteral("emptyTitle"));
+    m_emptyText = title;
+    text->setStyleSheet(QStringLiteral("color: #757575;"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    return box;
+}
+
+TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry) {
+    auto* tile = new TaxonomyTile(entry.isCustom ? kTuneIcon : kBoxIcon, entry.name);
+    tile->setMarked(entry.isSelected, entry.description.value_or(QString()), kLevel3);
+    if (entry.isCustom) tile->setBadge(QStringLiteral("CUSTOM"));
+    tile->setProperty("locked", entry.locked());
+    tile->setProperty("custom", entry.isCustom);
+    if (m_busy) {
+        tile->setControl(new BusySpinner(kLevel3, 18));
+        tile->setTapEnabled(false);
+    } else if (entry.locked()) {
+        auto* lock = new QLabel(QStringLiteral("🔒"));
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setToolTip(QStringLiteral("Products use this type"));
+        lock->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kLock.name()));
+        tile->setControl(lock);
+        tile->setTapEnabled(false);
+    } else if (!entry.isCustom) {
+        auto* box = new QCheckBox;
+        box->setChecked(entry.isSelected);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setControl(box);
+        ProductType type;
+        for (const ProductType& t : m_productTypes)
+            if (t.remoteId == *entry.globalId) type = t;
+        connect(tile, &TaxonomyTile::tapped, this, [this, type] { toggleGlobalProductType(type); });
+    } else {
+        tile->setTapEnabled(false);
+        auto* buttons = new QWidget;
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QPushButton(QStringLiteral("✎"));
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setToolTip(QStringLiteral("Edit"));
+        edit->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kEdit.name()));
+        auto* remove = new QPushButton(QStringLiteral("🗑"));
+        remove->setObjectName(QStringLiteral("remove"));
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kRemove.name()));
+        row->addWidget(edit);
+        row->addWidget(remove);
+        tile->setControl(buttons);
+        connect(edit, &QPushButton::clicked, this, [this, entry] { showEditCustomDialog(entry); });
+        const VendorProductTypeRow vendorRow = *entry.vendorRow;
+        connect(remove, &QPushButton::clicked, this, [this, vendorRow] { deleteCustom(vendorRow); });
+    }
+    return tile;
+}
+
+void VendorTaxonomyManagerScreen::rebuildList() {
+    m_tiles.clear();
+    m_addCard = nullptr;
+    m_matches.clear();
+    m_emptyText.clear();
+    auto* host = new QWidget;
+    m_listLayout = new QVBoxLayout(host);
+    m_listLayout->setSpacing(8);
+    if (!m_searchQuery.isEmpty()) {
+        rebuildSearchView();
+    } else if (m_level == 1) {
+        const auto categories = sortedCategories();
+        if (categories.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No categories yet"), kCategoryIcon));
+        for (const Category& c : categories) {
+            const bool selected = m_selectedCategoryIds.contains(c.remoteId);
+            auto* tile = new TaxonomyTile(kCategoryIcon, c.name);
+            tile->setMarked(selected, selected ? categoryPill(c) : QStringLiteral("Tap to browse"), kLevel1);
+            tile->setControl(chevron());
+            connect(tile, &TaxonomyTile::tapped, this, [this, c] { openCategory(c); });
+            m_listLayout->addWidget(tile);
+            m_tiles.push_back(tile);
+        }
+    } else if (m_level == 2) {
+        const auto subs = sortedSubcategories();
+        if (subs.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No subcategories"), kFolderIcon));
+        for (const SubCategory& s : subs) {
+            const bool selected = m_selectedSubcategoryIds.contains(s.remoteId);
+            auto* tile = new TaxonomyTile(kFolderIcon, s.name);
+            tile->setMarked(selected, selected ? subcategoryPill(s) : QStringLiteral("Tap to see product types"), kLevel2);
+            tile->setControl(chevron());
+            connect(tile, &TaxonomyTile::tapped, this, [this, s] { openSubcategory(s); });
+            m_listLayout->addWidget(tile);
+            m_tiles.push_back(tile);
+        }
+    } else {
+        auto* card = new TaxonomyTile(QStringLiteral("＋"), QStringLiteral("Add Custom Product Type"));
+        card->setMarked(false, QStringLiteral("Create a product type specific to your shop"), kLevel3);
+        card->setControl(new QLabel(QStringLiteral("→")));
+        connect(card, &TaxonomyTile::tapped, this, [this] { openAddCustom(true); });
+        m_addCard = card;
+        m_listLayout->addWidget(card);
+        const auto entries = sortedProductTypes();
+        if (entries.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No product types"), kBoxIcon));
+        for (const PtEntry& e : entries) {
+            TaxonomyTile* tile = productTypeTile(e);
+            m_listLayout->addWidget(tile);
+            m_tiles.push_back(tile);
+        }
+    }
+    m_listLayout->addStretch();
+    auto* scroll = static_cast<QScrollArea*>(m_scroll);
+    // The old list may hold the tile whose tap is being handled.
+    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
+    scroll->setWidget(host);
+    m_listHost = host;
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "config/app_router.h"
+#include "database/tables/taxonomy_tables.h"
+#include "models/taxonomy_models.h"
+
+class AppContext;
+class ConfirmationDialog;
+class EditProductTypeDialog;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QProgressBar;
+class QResizeEvent;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
+class TaxonomyService;
+class TaxonomyTile;
+class VendorTaxonomyService;
+
+// "/vendor-taxonomy", "Shop Taxonomy": walks the cloud's tree one level at a time (categories,
+// their sub-categories, their product types) and marks what the shop has. Ticking a cloud product
+// type copies it, with the sub-category and category the shop lacks, into the shop's taxonomy;
+// unticking removes it, never while products use it. Escape and the back button go up a level; the
+// page closes only from the categories.
+class VendorTaxonomyManagerScreen : public QWidget, public PopGuard {
+    Q_OBJECT
+public:
+    // One row of the product-type list: a cloud type (ticked when the shop links to it) or one of the
+    // shop's own.
+    struct PtEntry {
+        std::optional<qint64> globalId;
+        QString name;
+        std::optional<QString> description;
+        bool isSelected = false;
+        bool isCustom = false;
+        bool hasProducts = false;
+        std::optional<VendorProductTypeRow> vendorRow;
+        // A ticked cloud type that products use cannot be unticked.
+        bool locked() const { return !isCustom && isSelected && hasProducts; }
+    };
+
+    explicit VendorTaxonomyManagerScreen(AppContext& context, QWidget* parent = nullptr);
+
+    bool allowPop() const override;
+
+    // ---- what tests and the search view read ----
+    int level() const { return m_level; }
+    bool isLoading() const { return m_loading; }
+    bool isLevelLoading() const { return m_levelLoading; }
+    bool isBusy() const { return m_busy; }
+    // Nothing is running that will still change the screen.
+    bool isSettled() const {
+        return !m_loading && !m_levelLoading && !m_busy && !m_searching && m_pendingSnapshots == 0;
+    }
+    static constexpr int kSearchDebounceMs = 500;
+    QLineEdit* searchField() const { return m_searchField; }
+    bool isSearching() const { return m_searching; }
+    // How many search steps have run on this screen.
+    int searchRuns() const { return m_searchRuns; }
+    // The search view's cards in their order, as "kind: name" (kinds "category", "subcategory",
+    // "productType", "customProductType").
+    QStringList searchMatches() const;
+    // The text of the empty state on show, if any.
+    QString emptyText() const { return m_emptyText; }
+    std::optional<QString> error() const { return m_error; }
+    QString titleText() const;
+    QString countsText() const;
+    // "All synced", or "Waiting to upload" while a row of the shop's tree is not uploaded.
+    QString syncMarkTooltip() const;
+    QStringList crumbTexts() const;
+    // The tiles of the level on show, in their order.
+    std::vector<TaxonomyTile*> tiles() const;
+    TaxonomyTile* tile(const QString& name) const;
+    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* addButton() const { return m_add; }
+    QWidget* addCustomCard() const { return m_addCard; }
+
+    std::vector<Category> sortedCategories() const;
+    std::vector<SubCategory> sortedSubcategories() const;
+    std::vector<PtEntry> sortedProductTypes() const;
+    // A selected category's pill: "Selected" before any category with sub-categories was opened.
+    QString categoryPill(const Category& category) const;
+    QString subcategoryPill(const SubCategory& sub) const;
+
+    void openCategory(const Category& category);
+    void openSubcategory(const SubCategory& sub);
+    void goBack();
+    void toggleGlobalProductType(const ProductType& type);
+    // Reads the shop's tree again; `okText`, when given, is shown once it is applied.
+    void refreshVendorSnapshot(const QString& okText = QString());
+    // The edit dialog of one of the shop's own types, and the confirmed removal.
+    void showEditCustomDialog(const PtEntry& entry);
+    void deleteCustom(const VendorProductTypeRow& row);
+    EditProductTypeDialog* editDialog() const;
+    ConfirmationDialog* removeDialog() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+Q_SIGNALS:
+    // Something that was running has ended (tests wait on it).
+    void settled();
+
+private:
+    struct Snapshot {
+        std::vector<VendorCategoryRow> categories;
+        std::vector<VendorSubcategoryRow> subcategories;
+        std::vector<VendorProductTypeRow> productTypes;
+        QSet<qint64> used;
+    };
+    struct FirstLoad {
+        std::vector<Category> categories;
+        std::vector<SubCategory> subcategories;
+        std::vector<ProductType> productTypes;
+        Snapshot snapshot;
+    };
+
+    void init();
+    void applySnapshot(Snapshot snapshot);
+    void selectGlobal(const ProductType& type);
+    void deselectGlobal(const ProductType& type);
+    void openAddCustom(bool withChoice);
+    void setLevel(int level);
+    void showOk(const QString& text);
+    void showErr(const QString& text);
+    void redraw();
+    void rebuildList();
+    void rebuildSearchView();
+    void onSearchChanged(const QString& text);
+    void runSearch(const QString& text);
+    QString globalCategoryName(qint64 remoteId) const;
+    TaxonomyTile* searchTypeTile(const QString& icon, const QString& name, const QString& subtitle, bool selected,
+                                 bool locked, bool custom);
+    QWidget* emptyState(const QString& title, const QString& icon);
+    TaxonomyTile* productTypeTile(const PtEntry& entry);
+    std::optional<VendorCategoryRow> shopCategoryLinkedTo(qint64 remoteId) const;
+    std::optional<VendorSubcategoryRow> shopSubcategoryLinkedTo(qint64 remoteId) const;
+    std::optional<VendorProductTypeRow> shopTypeLinkedTo(qint64 remoteId) const;
+    bool settle();
+    int sideMargin() const;
+    void applyMargins();
+
+    AppContext& m_ctx;
+    TaxonomyService* m_taxSvc;
+
+    int m_level = 1;
+    std::optional<Category> m_selectedCategory;
+    std::optional<SubCategory> m_selectedSubcategory;
+    std::vector<Category> m_globalCategories;
+    std::vector<SubCategory> m_subcategories;
+    std::vector<ProductType> m_productTypes;
+    std::vector<SubCategory> m_allSubcategories;
+    std::vector<ProductType> m_allProductTypes;
+    Snapshot m_shop;
+    QSet<qint64> m_selectedCategoryIds;
+    QSet<qint64> m_selectedSubcategoryIds;
+    QSet<QString> m_selectedProductTypeIds;
+    bool m_loading = true;
+    bool m_levelLoading = false;
+    std::optional<QString> m_error;
+    QString m_searchQuery;
+    bool m_busy = false;
+    // A later opening, first load or snapshot read supersedes an earlier one still running.
+    int m_openGeneration = 0;
+    int m_loadGeneration = 0;
+    int m_snapshotGeneration = 0;
+    int m_pendingSnapshots = 0;
+
+    QPushButton* m_back;
+    QLabel* m_titleIcon;
+    QLabel* m_title;
+    QLabel* m_counts;
+    QPushButton* m_add;
+    QLabel* m_syncMark;
+    QWidget* m_crumbs;
+    class QHBoxLayout* m_crumbLayout;
+    QWidget* m_scroll = nullptr;
+    QProgressBar* m_progress;
+    QStackedWidget* m_pages;
+    QLabel* m_errorText;
+    QPushButton* m_retry;
+    QWidget* m_listHost = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QWidget* m_addCard = nullptr;
+    std::vector<TaxonomyTile*> m_tiles;
+    QLineEdit* m_searchField = nullptr;
+    QTimer* m_searchDebounce = nullptr;
+    std::vector<Category> m_searchCategories;
+    std::vector<SubCategory> m_searchSubcategories;
+    std::vector<ProductType> m_searchProductTypes;
+    bool m_searching = false;
+    int m_searchRuns = 0;
+    QStringList m_matches;
+    QString m_emptyText;
+    QPointer<EditProductTypeDialog> m_editDialog;
+    QPointer<ConfirmationDialog> m_removeDialog;
+};

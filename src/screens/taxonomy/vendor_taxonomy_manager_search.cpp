@@ -1,0 +1,277 @@
+// The manager's search view: the cached tree's search (or, when it finds nothing, a filter of the
+// lists the manager loaded) and the shop's own types, as one list of cards in place of the level.
+#include <QCheckBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "screens/taxonomy/taxonomy_palette.h"
+#include "screens/taxonomy/taxonomy_tile.h"
+#include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
+#include "services/taxonomy/taxonomy_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+using namespace taxonomy_palette;
+
+struct Found {
+    std::vector<Category> categories;
+    std::vector<SubCategory> subcategories;
+    std::vector<ProductType> productTypes;
+};
+
+std::optional<QString> textOf(const QJsonValue& value) {
+    if (!value.isString()) return std::nullopt;
+    return value.toString();
+}
+
+qint64 idOf(const QJsonObject& o, const QString& key) { return qint64(o.value(key).toDouble()); }
+
+bool matches(const QString& name, const std::optional<QString>& description, const QString& q) {
+    return name.toLower().contains(q) || (description && description->toLower().contains(q));
+}
+
+template <class Node>
+std::vector<Node> filtered(const std::vector<Node>& nodes, const QString& q) {
+    std::vector<Node> out;
+    for (const Node& n : nodes)
+        if (matches(n.name, n.description, q)) out.push_back(n);
+    return out;
+}
+
+} // namespace
+
+void VendorTaxonomyManagerScreen::onSearchChanged(const QString& text) {
+    m_searchDebounce->stop();
+    if (text.trimmed().isEmpty()) {
+        m_searchCategories.clear();
+        m_searchSubcategories.clear();
+        m_searchProductTypes.clear();
+        m_searching = false;
+        redraw();
+        settle();
+        return;
+    }
+    m_searching = true;
+    redraw();
+    m_searchDebounce->start();
+}
+
+void VendorTaxonomyManagerScreen::runSearch(const QString& text) {
+    if (!isVisible()) {
+        m_searching = false;
+        return;
+    }
+    ++m_searchRuns;
+    TaxonomyService* taxonomy = m_taxSvc;
+    runAsync(
+        this,
+        [taxonomy, text] {
+            const QJsonObject answer = taxonomy->searchTaxonomy(text);
+            Found f;
+            for (const QJsonValue& v : answer.value(QStringLiteral("categories")).toArray()) {
+                const QJsonObject o = v.toObject();
+                Category c;
+                c.remoteId = idOf(o, QStringLiteral("id"));
+                c.name = o.value(QStringLiteral("name")).toString();
+                c.description = textOf(o.value(QStringLiteral("description")));
+                f.categories.push_back(c);
+            }
+            for (const QJsonValue& v : answer.value(QStringLiteral("subCategories")).toArray()) {
+                const QJsonObject o = v.toObject();
+                SubCategory s;
+                s.remoteId = idOf(o, QStringLiteral("id"));
+                s.categoryId = idOf(o, QStringLiteral("categoryId"));
+                s.name = o.value(QStringLiteral("name")).toString();
+                s.description = textOf(o.value(QStringLiteral("description")));
+                f.subcategories.push_back(s);
+            }
+            for (const QJsonValue& v : answer.value(QStringLiteral("productTypes")).toArray()) {
+                const QJsonObject o = v.toObject();
+                ProductType t;
+                t.remoteId = idOf(o, QStringLiteral("id"));
+                t.subCategoryId = idOf(o, QStringLiteral("subCategoryId"));
+                t.name = o.value(QStringLiteral("name")).toString();
+                t.description = textOf(o.value(QStringLiteral("description")));
+                f.productTypes.push_back(t);
+            }
+            return f;
+        },
+        [this, text](AsyncResult<Found> result) {
+            m_searching = false;
+            if (!result.ok()) {
+                qDebug().noquote() << QStringLiteral("[TaxonomyScreen] Server search error: ") + result.message();
+            } else if (!result.value->categories.empty() || !result.value->subcategories.empty() ||
+                       !result.value->productTypes.empty()) {
+                m_searchCategories = std::move(result.value->categories);
+                m_searchSubcategories = std::move(result.value->subcategories);
+                m_searchProductTypes = std::move(result.value->productTypes);
+            } else {
+                // The tree's search matches names only; the lists held here also know descriptions.
+                const QString q = text.toLower();
+                m_searchCategories = filtered(m_globalCategories, q);
+                m_searchSubcategories = filtered(m_allSubcategories, q);
+                m_searchProductTypes = filtered(m_allProductTypes, q);
+            }
+            redraw();
+            settle();
+        });
+}
+
+QString VendorTaxonomyManagerScreen::globalCategoryName(qint64 remoteId) const {
+    for (const auto* list : {&m_globalCategories, &m_searchCategories})
+        for (const Category& c : *list)
+            if (c.remoteId == remoteId) return c.name;
+    return QStringLiteral("General");
+}
+
+QStringList VendorTaxonomyManagerScreen::searchMatches() const { return m_matches; }
+
+TaxonomyTile* VendorTaxonomyManagerScreen::searchTypeTile(const QString& icon, const QString& name,
+                                                          const QString& subtitle, bool selected, bool locked,
+                                                          bool custom) {
+    auto* tile = new TaxonomyTile(icon, name);
+    tile->setMarked(selected, subtitle, kLevel3);
+    if (custom) tile->setBadge(QStringLiteral("CUSTOM"));
+    tile->setProperty("locked", locked);
+    tile->setProperty("custom", custom);
+    if (m_busy) {
+        tile->setControl(new BusySpinner(levelColour(m_level), 20));
+        tile->setTapEnabled(false);
+    } else if (locked) {
+        auto* lock = new QLabel(QStringLiteral("🔒"));
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setToolTip(custom ? QStringLiteral("Products in stock use this type")
+                                : QStringLiteral("Products in stock — cannot deselect"));
+        lock->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kLock.name()));
+        if (custom) {
+            auto* box = new QWidget;
+            auto* row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* edit = new QPushButton(QStringLiteral("✎"));
+            edit->setObjectName(QStringLiteral("edit"));
+            edit->setToolTip(QStringLiteral("Edit product type"));
+            row->addWidget(edit);
+            row->addWidget(lock);
+            tile->setControl(box);
+        } else {
+            tile->setControl(lock);
+        }
+        tile->setTapEnabled(false);
+    } else if (custom) {
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QPushButton(QStringLiteral("✎"));
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setToolTip(QStringLiteral("Edit product type"));
+        auto* remove = new QPushButton(QStringLiteral("🗑"));
+        remove->setObjectName(QStringLiteral("remove"));
+        remove->setToolTip(QStringLiteral("Remove custom type"));
+        row->addWidget(edit);
+        row->addWidget(remove);
+        tile->setControl(box);
+        tile->setTapEnabled(false);
+    } else {
+        auto* check = new QCheckBox;
+        check->setChecked(selected);
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setControl(check);
+    }
+    return tile;
+}
+
+void VendorTaxonomyManagerScreen::rebuildSearchView() {
+    if (m_searching) {
+        m_listLayout->addWidget(new BusySpinner(levelColour(m_level), 28), 0, Qt::AlignHCenter);
+        return;
+    }
+    const QString q = m_searchQuery.toLower();
+    std::vector<VendorProductTypeRow> custom;
+    for (const VendorProductTypeRow& row : m_shop.productTypes)
+        if (!row.globalProductTypeId && !row.isDeleted && matches(row.name, row.description, q)) custom.push_back(row);
+    if (m_searchCategories.empty() && m_searchSubcategories.empty() && m_searchProductTypes.empty() && custom.empty()) {
+        m_listLayout->addWidget(emptyState(QStringLiteral("No matching taxonomy found"), QStringLiteral("🔍")));
+        auto* hint = new QLabel(QStringLiteral("Try a different search term"));
+        hint->setStyleSheet(QStringLiteral("color: #9e9e9e;"));
+        m_listLayout->addWidget(hint, 0, Qt::AlignHCenter);
+        return;
+    }
+    const auto add = [this](TaxonomyTile* tile, const QString& kind) {
+        m_listLayout->addWidget(tile);
+        m_tiles.push_back(tile);
+        m_matches << kind + QStringLiteral(": ") + tile->name();
+    };
+    for (const Category& c : m_searchCategories) {
+        auto* tile = new TaxonomyTile(QStringLiteral("🗂"), c.name);
+        tile->setMarked(m_selectedCategoryIds.contains(c.remoteId), c.description.value_or(QStringLiteral("Category")),
+                        kLevel1);
+        tile->setControl(new QLabel(QStringLiteral("›")));
+        connect(tile, &TaxonomyTile::tapped, this, [this, c] { openCategory(c); });
+        add(tile, QStringLiteral("category"));
+    }
+    for (const SubCategory& s : m_searchSubcategories) {
+        auto* tile = new TaxonomyTile(QStringLiteral("📁"), s.name);
+        tile->setMarked(m_selectedSubcategoryIds.contains(s.remoteId),
+                        QStringLiteral("Sub-category in ") + globalCategoryName(s.categoryId), kLevel2);
+        tile->setControl(new QLabel(QStringLiteral("›")));
+        connect(tile, &TaxonomyTile::tapped, this, [this, s] { openSubcategory(s); });
+        add(tile, QStringLiteral("subcategory"));
+    }
+    for (const ProductType& t : m_searchProductTypes) {
+        QString subName = QStringLiteral("General"), categoryName = QStringLiteral("General");
+        bool found = false;
+        for (const auto* list : {&m_allSubcategories, &m_searchSubcategories}) {
+            for (const SubCategory& s : *list)
+                if (s.remoteId == t.subCategoryId) {
+                    subName = s.name;
+                    categoryName = globalCategoryName(s.categoryId);
+                    found = true;
+                    break;
+                }
+            if (found) break;
+        }
+        const bool selected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
+        const auto row = selected ? shopTypeLinkedTo(t.remoteId) : std::nullopt;
+        const bool locked = row && m_shop.used.contains(row->id);
+        TaxonomyTile* tile = searchTypeTile(QStringLiteral("📦"), t.name,
+                                            QStringLiteral("Product Type in ") + categoryName + QStringLiteral(" > ") +
+                                                subName,
+                                            selected, locked, false);
+        if (!m_busy && !locked) connect(tile, &TaxonomyTile::tapped, this, [this, t] { toggleGlobalProductType(t); });
+        add(tile, QStringLiteral("productType"));
+    }
+    for (const VendorProductTypeRow& row : custom) {
+        QString subName = QStringLiteral("General"), categoryName = QStringLiteral("General");
+        for (const VendorSubcategoryRow& s : m_shop.subcategories)
+            if (s.id == row.subcategoryId) {
+                subName = s.name;
+                for (const VendorCategoryRow& c : m_shop.categories)
+                    if (c.id == s.categoryId) categoryName = c.name;
+                break;
+            }
+        const bool inUse = m_shop.used.contains(row.id);
+        TaxonomyTile* tile = searchTypeTile(QStringLiteral("🎛"), row.name,
+                                            QStringLiteral("Custom Product Type in ") + categoryName +
+                                                QStringLiteral(" > ") + subName,
+                                            true, inUse, true);
+        PtEntry entry;
+        entry.name = row.name;
+        entry.description = row.description;
+        entry.isSelected = true;
+        entry.isCustom = true;
+        entry.hasProducts = inUse;
+        entry.vendorRow = row;
+        if (auto* edit = tile->findChild<QPushButton*>(QStringLiteral("edit")))
+            connect(edit, &QPushButton::clicked, this, [this, entry] { showEditCustomDialog(entry); });
+        if (auto* remove = tile->findChild<QPushButton*>(QStringLiteral("remove")))
+            connect(remove, &QPushButton::clicked, this, [this, row] { deleteCustom(row); });
+        add(tile, QStringLiteral("customProductType"));
+    }
+}

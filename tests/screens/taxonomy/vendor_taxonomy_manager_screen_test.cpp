@@ -1,0 +1,205 @@
+#include <QLabel>
+#include <QPushButton>
+
+#include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
+#include "support/app_context_fixture.h"
+#include "taxonomy_screen_fixture.h"
+
+namespace {
+
+using namespace taxonomy_screens;
+using Manager = VendorTaxonomyManagerScreen;
+
+class TaxonomyManagerTest : public TaxonomyScreenTest {
+protected:
+    Manager* openManager() {
+        nav->push(QStringLiteral("/vendor-taxonomy"));
+        Manager* screen = top<Manager>();
+        EXPECT_NE(screen, nullptr);
+        if (screen) {
+            EXPECT_TRUE(settle(screen));
+        }
+        return screen;
+    }
+    // Opens the tile `name` of the level on show and waits for the next level.
+    void open(Manager* screen, const QString& name) {
+        const int level = screen->level();
+        tap(screen->tile(name));
+        ASSERT_TRUE(settle(screen));
+        ASSERT_EQ(screen->level(), level + 1) << name.toStdString();
+    }
+    void tick(Manager* screen, const QString& name) {
+        tap(screen->tile(name));
+        ASSERT_TRUE(settle(screen));
+    }
+    // The shop's Grocery › Pulses › Toor Dal, linked to the cloud's nodes; the type's row id.
+    qint64 linkToorDal() {
+        return onWorker([&] {
+            const auto svc = shop();
+            const auto category = svc->copyFromGlobalCategory(QStringLiteral("1"), QStringLiteral("Grocery"));
+            const auto sub = svc->createSubcategory(category.id, QStringLiteral("Pulses"), std::nullopt,
+                                                    QStringLiteral("12"), false);
+            return svc->createProductType(QStringLiteral("Toor Dal"), sub.id, std::nullopt, QStringLiteral("121")).id;
+        });
+    }
+    ProductType toorDal() {
+        ProductType t;
+        t.remoteId = 121;
+        t.subCategoryId = 12;
+        t.name = QStringLiteral("Toor Dal");
+        return t;
+    }
+};
+
+TEST_F(TaxonomyManagerTest, TickingATypeCopiesTheParentsTheShopLacksThenOnlyTheType) {
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->countsText(), QStringLiteral("0 categories • 0 product types active"));
+    EXPECT_EQ(screen->tile(QStringLiteral("Grocery"))->detail(), QStringLiteral("Tap to browse"));
+    open(screen, QStringLiteral("Grocery"));
+    EXPECT_EQ(screen->titleText(), QStringLiteral("Grocery"));
+    EXPECT_EQ(screen->crumbTexts(), (QStringList{QStringLiteral("All Categories"), QStringLiteral("Grocery")}));
+    open(screen, QStringLiteral("Rice & Grains"));
+    EXPECT_EQ(screen->countsText(), QStringLiteral("0 of 2 product types active"));
+
+    tick(screen, QStringLiteral("Sona Masoori"));
+    EXPECT_EQ(snack(), QStringLiteral("Sona Masoori added to your taxonomy"));
+    EXPECT_EQ(count(QStringLiteral("vendor_categories"), QStringLiteral("global_category_id = '1' AND is_deleted = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("vendor_subcategories"), QStringLiteral("global_subcategory_id = '11'")), 1);
+    EXPECT_EQ(count(QStringLiteral("vendor_product_types"), QStringLiteral("global_product_type_id = '112'")), 1);
+    // The ticked type sorts first and shows as the shop's.
+    ASSERT_EQ(screen->tiles().size(), 2u);
+    EXPECT_EQ(screen->tiles().front()->name(), QStringLiteral("Sona Masoori"));
+    EXPECT_TRUE(screen->tiles().front()->isMarked());
+
+    tick(screen, QStringLiteral("Basmati Rice"));
+    EXPECT_EQ(snack(), QStringLiteral("Basmati Rice added to your taxonomy"));
+    EXPECT_EQ(count(QStringLiteral("vendor_categories")), 1);
+    EXPECT_EQ(count(QStringLiteral("vendor_subcategories")), 1);
+    EXPECT_EQ(count(QStringLiteral("vendor_product_types"), QStringLiteral("is_deleted = 0")), 2);
+    EXPECT_EQ(screen->countsText(), QStringLiteral("2 of 2 product types active"));
+
+    screen->goBack();
+    EXPECT_TRUE(screen->tile(QStringLiteral("Rice & Grains"))->isMarked());
+    EXPECT_EQ(screen->tile(QStringLiteral("Rice & Grains"))->detail(), QStringLiteral("2 product types active"));
+    EXPECT_EQ(screen->countsText(), QStringLiteral("1 of 2 subcategories active"));
+    screen->goBack();
+    EXPECT_TRUE(screen->tile(QStringLiteral("Grocery"))->isMarked());
+    EXPECT_EQ(screen->tile(QStringLiteral("Grocery"))->detail(), QStringLiteral("1 active"));
+    EXPECT_EQ(screen->countsText(), QStringLiteral("1 category • 2 product types active"));
+    EXPECT_EQ(screen->tiles().front()->name(), QStringLiteral("Grocery"));
+    EXPECT_EQ(screen->syncMarkTooltip(), QStringLiteral("Waiting to upload"));
+}
+
+TEST_F(TaxonomyManagerTest, CountsAndPillsFollowTheShopsLinks) {
+    linkToorDal();
+    // A link that is not a cloud id marks nothing.
+    onWorker([&] { shop()->copyFromGlobalCategory(QStringLiteral("x3"), QStringLiteral("Apparel")); });
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->countsText(), QStringLiteral("1 category • 1 product type active"));
+    // Before any category was opened a selected category only says so.
+    EXPECT_EQ(screen->tile(QStringLiteral("Grocery"))->detail(), QStringLiteral("Selected"));
+    EXPECT_FALSE(screen->tile(QStringLiteral("Apparel"))->isMarked());
+    EXPECT_EQ(screen->tiles().front()->name(), QStringLiteral("Grocery"));
+
+    open(screen, QStringLiteral("Grocery"));
+    EXPECT_EQ(screen->countsText(), QStringLiteral("1 of 2 subcategories active"));
+    EXPECT_EQ(screen->tile(QStringLiteral("Pulses"))->detail(), QStringLiteral("1 product type active"));
+    EXPECT_EQ(screen->tiles().front()->name(), QStringLiteral("Pulses"));
+    screen->goBack();
+    EXPECT_EQ(screen->tile(QStringLiteral("Grocery"))->detail(), QStringLiteral("1 active"));
+}
+
+TEST_F(TaxonomyManagerTest, ATypeProductsUseIsLockedAndUntickingTheLastTypeTakesItsParentsAlong) {
+    const qint64 typeId = linkToorDal();
+    productUsing(typeId);
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    open(screen, QStringLiteral("Grocery"));
+    open(screen, QStringLiteral("Pulses"));
+    TaxonomyTile* locked = screen->tile(QStringLiteral("Toor Dal"));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->property("locked").toBool());
+    EXPECT_NE(locked->findChild<QLabel*>(QStringLiteral("lock")), nullptr);
+    tap(locked);
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(snack(), QString());
+    screen->toggleGlobalProductType(toorDal());
+    EXPECT_EQ(snack(), QStringLiteral("Cannot remove — products in stock use this type. Remove those products first."));
+    EXPECT_EQ(count(QStringLiteral("vendor_product_types"), QStringLiteral("is_deleted = 0")), 1);
+
+    onWorker([&] { db().connection().execute(QStringLiteral("UPDATE \"products\" SET \"is_active\" = 0")); });
+    screen->refreshVendorSnapshot();
+    ASSERT_TRUE(settle(screen));
+    tick(screen, QStringLiteral("Toor Dal"));
+    EXPECT_EQ(snack(), QStringLiteral("Toor Dal removed"));
+    EXPECT_EQ(count(QStringLiteral("vendor_product_types"), QStringLiteral("is_deleted = 0")), 0);
+    EXPECT_FALSE(screen->tile(QStringLiteral("Toor Dal"))->isMarked());
+    screen->goBack();
+    EXPECT_FALSE(screen->tile(QStringLiteral("Pulses"))->isMarked());
+    screen->goBack();
+    EXPECT_FALSE(screen->tile(QStringLiteral("Grocery"))->isMarked());
+    EXPECT_EQ(screen->countsText(), QStringLiteral("0 categories • 0 product types active"));
+}
+
+TEST_F(TaxonomyManagerTest, EscapeGoesUpALevelAndClosesOnlyFromTheCategories) {
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    open(screen, QStringLiteral("Pharmacy"));
+    open(screen, QStringLiteral("Tablets"));
+    for (int expected : {2, 1}) {
+        QTest::keyClick(screen, Qt::Key_Escape);
+        ASSERT_EQ(top<Manager>(), screen);
+        EXPECT_EQ(screen->level(), expected);
+    }
+    // The level-3 list is kept for the next visit down, and the router's own back goes up first.
+    open(screen, QStringLiteral("Pharmacy"));
+    EXPECT_FALSE(nav->maybePop());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->level(), 1);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
+    EXPECT_EQ(top<Manager>(), nullptr);
+}
+
+TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
+    User cashier = *context().auth().currentUser();
+    cashier.role = QStringLiteral("cashier");
+    context().auth().setCurrentUser(cashier);
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    open(screen, QStringLiteral("Grocery"));
+    open(screen, QStringLiteral("Pulses"));
+    tick(screen, QStringLiteral("Toor Dal"));
+    EXPECT_EQ(snack(), QStringLiteral("Failed to add: You do not have permission to perform this action."));
+    EXPECT_EQ(count(QStringLiteral("vendor_categories")), 0);
+    EXPECT_EQ(count(QStringLiteral("vendor_product_types")), 0);
+}
+
+TEST(TaxonomyManagerLoad, AFailedFirstLoadShowsItsMessageAndRetryLoadsTheList) {
+    TestAppContext terminal;
+    terminal->auth().setCurrentUser(testUser(QStringLiteral("V1")));
+    AppRouter nav(RedirectRule{});
+    nav.addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });
+    registerCatalogueRoutes(nav, *terminal);
+    nav.view()->resize(500, 700);
+    nav.view()->show();
+    nav.go(QStringLiteral("/"));
+    nav.push(QStringLiteral("/vendor-taxonomy"));
+    auto* screen = qobject_cast<Manager*>(nav.currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
+    EXPECT_EQ(screen->error(), DatabaseService::kNotInitialized);
+    ASSERT_TRUE(screen->retryButton()->isVisible());
+
+    onWorker([&] { terminal->database().initialize(QStringLiteral("V1")); });
+    screen->retryButton()->click();
+    EXPECT_TRUE(screen->isLoading());
+    ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
+    EXPECT_EQ(screen->error(), std::nullopt);
+    EXPECT_EQ(screen->countsText(), QStringLiteral("0 categories • 0 product types active"));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+} // namespace
