@@ -304,6 +304,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/chart-of-accounts",
                             "/journal",
                             "/trial-balance",
+                            "/balance-sheet",
                             "/account-ledger",
                             "/expenses",
                             "/attendance",

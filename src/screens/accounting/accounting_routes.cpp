@@ -1,6 +1,7 @@
 #include "screens/accounting/accounting_routes.h"
 
 #include "config/app_router.h"
+#include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
@@ -17,6 +18,9 @@ void registerAccountingRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/trial-balance"),
         [ctx](const RouteRequest&) -> QWidget* { return new TrialBalanceScreen(*ctx); }, QStringLiteral("/"));
+    router.addRoute(
+        QStringLiteral("/balance-sheet"),
+        [ctx](const RouteRequest&) -> QWidget* { return new BalanceSheetScreen(*ctx); }, QStringLiteral("/"));
     // The account to show, when one is given, travels as the route's argument.
     router.addRoute(
         QStringLiteral("/account-ledger"),

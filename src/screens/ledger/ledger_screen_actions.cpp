@@ -11,6 +11,7 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
@@ -192,6 +193,10 @@ void LedgerScreen::openTool(int index) {
     }
     if (name == QLatin1String("TrialBalanceScreen")) {
         router->pushScreen(new TrialBalanceScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("BalanceSheetScreen")) {
+        router->pushScreen(new BalanceSheetScreen(m_context));
         return;
     }
     if (name == QLatin1String("LedgerAccountScreen")) {

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "ledger_screen_fixture.h"
+#include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
@@ -418,6 +419,10 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
             auto* trial = qobject_cast<TrialBalanceScreen*>(router->currentScreen());
             ASSERT_TRUE(trial) << i;
             EXPECT_TRUE(trial->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("BalanceSheetScreen")) {
+            auto* sheet = qobject_cast<BalanceSheetScreen*>(router->currentScreen());
+            ASSERT_TRUE(sheet) << i;
+            EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
         } else if (name == QLatin1String("LedgerAccountScreen")) {
             auto* ledger = qobject_cast<LedgerAccountScreen*>(router->currentScreen());
             ASSERT_TRUE(ledger) << i;
