@@ -305,6 +305,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/journal",
                             "/trial-balance",
                             "/balance-sheet",
+                            "/income-statement",
                             "/account-ledger",
                             "/expenses",
                             "/attendance",

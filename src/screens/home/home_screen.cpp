@@ -22,6 +22,7 @@
 #include "providers/navigation_provider.h"
 #include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "screens/accounting/trial_balance_screen.h"
@@ -400,6 +401,7 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 12) return new JournalScreen(m_context);
     if (index == 13) return new TrialBalanceScreen(m_context);
     if (index == 14) return new BalanceSheetScreen(m_context);
+    if (index == 15) return new IncomeStatementScreen(m_context);
     if (index == 17) return new ChartOfAccountsScreen(m_context);
     if (index == 18) return new LedgerAccountScreen(m_context);
     return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
