@@ -306,6 +306,7 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/trial-balance",
                             "/balance-sheet",
                             "/income-statement",
+                            "/cashbook",
                             "/account-ledger",
                             "/expenses",
                             "/attendance",

@@ -2,6 +2,7 @@
 
 #include "config/app_router.h"
 #include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/cashbook_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
@@ -25,6 +26,9 @@ void registerAccountingRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/income-statement"),
         [ctx](const RouteRequest&) -> QWidget* { return new IncomeStatementScreen(*ctx); }, QStringLiteral("/"));
+    router.addRoute(
+        QStringLiteral("/cashbook"), [ctx](const RouteRequest&) -> QWidget* { return new CashbookScreen(*ctx); },
+        QStringLiteral("/"));
     // The account to show, when one is given, travels as the route's argument.
     router.addRoute(
         QStringLiteral("/account-ledger"),

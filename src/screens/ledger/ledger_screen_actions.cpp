@@ -12,6 +12,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/cashbook_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
@@ -202,6 +203,10 @@ void LedgerScreen::openTool(int index) {
     }
     if (name == QLatin1String("IncomeStatementScreen")) {
         router->pushScreen(new IncomeStatementScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("CashbookScreen")) {
+        router->pushScreen(new CashbookScreen(m_context));
         return;
     }
     if (name == QLatin1String("LedgerAccountScreen")) {

@@ -11,6 +11,7 @@
 
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/cashbook_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
@@ -428,6 +429,10 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
             auto* pl = qobject_cast<IncomeStatementScreen*>(router->currentScreen());
             ASSERT_TRUE(pl) << i;
             EXPECT_TRUE(pl->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("CashbookScreen")) {
+            auto* cash = qobject_cast<CashbookScreen*>(router->currentScreen());
+            ASSERT_TRUE(cash) << i;
+            EXPECT_TRUE(cash->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
         } else if (name == QLatin1String("LedgerAccountScreen")) {
             auto* ledger = qobject_cast<LedgerAccountScreen*>(router->currentScreen());
             ASSERT_TRUE(ledger) << i;
