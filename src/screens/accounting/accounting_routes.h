@@ -3,7 +3,7 @@
 class AppContext;
 class AppRouter;
 
-// "/chart-of-accounts", "/journal", "/trial-balance" and "/account-ledger" (with an optional
+// "/chart-of-accounts", "/journal", "/trial-balance", "/balance-sheet", "/income-statement", "/cashbook" and "/account-ledger" (with an optional
 // `Account`): the books screens on routes of their own, nested under the home screen "/" (which also
 // hosts them as its pages).
 void registerAccountingRoutes(AppRouter& router, AppContext& context);

@@ -20,7 +20,10 @@
 #include "providers/connectivity_notifier.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/navigation_provider.h"
+#include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/cashbook_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "screens/accounting/trial_balance_screen.h"
@@ -383,7 +386,6 @@ QWidget* HomeScreen::buildOverlay() {
 // ---- pages ----
 
 QWidget* HomeScreen::buildPage(int index) {
-    const PageEntry& entry = kPages[index];
     if (index == 0) return new DashboardScreen(m_context, m_router);
     if (index == 6) return new SettingsScreen(m_context, m_router);
     if (index == 1) return new ProductsScreen(m_context, m_globalSearchQuery);
@@ -398,9 +400,13 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 11) return new ExpenseListScreen(m_context);
     if (index == 12) return new JournalScreen(m_context);
     if (index == 13) return new TrialBalanceScreen(m_context);
+    if (index == 14) return new BalanceSheetScreen(m_context);
+    if (index == 15) return new IncomeStatementScreen(m_context);
+    if (index == 16) return new CashbookScreen(m_context);
     if (index == 17) return new ChartOfAccountsScreen(m_context);
     if (index == 18) return new LedgerAccountScreen(m_context);
-    return new HomePlaceholderPage(QString::fromUtf8(entry.screenName), titleOf(index));
+    // Every page of the navigation has its screen; an index outside it gets the named stand-in.
+    return new HomePlaceholderPage(QString(), titleOf(index));
 }
 
 void HomeScreen::navigateTo(int index) { m_context.navigationIndex().set(index); }

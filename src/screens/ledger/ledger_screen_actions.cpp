@@ -11,7 +11,10 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/cashbook_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "screens/accounting/trial_balance_screen.h"
@@ -192,6 +195,18 @@ void LedgerScreen::openTool(int index) {
     }
     if (name == QLatin1String("TrialBalanceScreen")) {
         router->pushScreen(new TrialBalanceScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("BalanceSheetScreen")) {
+        router->pushScreen(new BalanceSheetScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("IncomeStatementScreen")) {
+        router->pushScreen(new IncomeStatementScreen(m_context));
+        return;
+    }
+    if (name == QLatin1String("CashbookScreen")) {
+        router->pushScreen(new CashbookScreen(m_context));
         return;
     }
     if (name == QLatin1String("LedgerAccountScreen")) {

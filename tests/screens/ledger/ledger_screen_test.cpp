@@ -10,7 +10,10 @@
 #include <QScrollBar>
 
 #include "ledger_screen_fixture.h"
+#include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/cashbook_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "screens/accounting/trial_balance_screen.h"
@@ -418,6 +421,18 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
             auto* trial = qobject_cast<TrialBalanceScreen*>(router->currentScreen());
             ASSERT_TRUE(trial) << i;
             EXPECT_TRUE(trial->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("BalanceSheetScreen")) {
+            auto* sheet = qobject_cast<BalanceSheetScreen*>(router->currentScreen());
+            ASSERT_TRUE(sheet) << i;
+            EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("IncomeStatementScreen")) {
+            auto* pl = qobject_cast<IncomeStatementScreen*>(router->currentScreen());
+            ASSERT_TRUE(pl) << i;
+            EXPECT_TRUE(pl->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
+        } else if (name == QLatin1String("CashbookScreen")) {
+            auto* cash = qobject_cast<CashbookScreen*>(router->currentScreen());
+            ASSERT_TRUE(cash) << i;
+            EXPECT_TRUE(cash->findChild<QWidget*>(QStringLiteral("backButton"))->isVisible()) << "pushed, it goes back";
         } else if (name == QLatin1String("LedgerAccountScreen")) {
             auto* ledger = qobject_cast<LedgerAccountScreen*>(router->currentScreen());
             ASSERT_TRUE(ledger) << i;

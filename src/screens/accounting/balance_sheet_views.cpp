@@ -1,0 +1,481 @@
+// The balance sheet's views: the equation, the metrics, the sections and the equity of the as-of
+// sheet, and the table of snapshots of a periodic view.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/trial_balance_style.h"
+#include "services/statements/statement_format.h"
+
+using JournalWidgets::ExpandTile;
+using JournalWidgets::label;
+using JournalWidgets::tint;
+using StatementFormat::amount;
+
+namespace {
+
+const QColor kAccent(0x0D47A1);
+const QColor kAssets(0x1565C0);
+const QColor kLiabilities(0xC62828);
+const QColor kEquity(0x2E7D32);
+const QColor kRetained(0x00695C);
+const QColor kLoss(0xE65100);
+const QColor kProfitAmount(0x388E3C);
+const QColor kLossAmount(0xD32F2F);
+const QColor kMarkBalanced(0x43A047);
+const QColor kMarkOff(0xF57C00);
+const QColor kDarkGrey(0x263238);
+
+// Always the size: the callers add their own sign or colour.
+QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
+QString rupees(double x) { return QStringLiteral("₹") + amount(x); }
+
+QString colourStyle(const QColor& c, bool bold = false) {
+    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
+}
+
+QString pill(const QColor& c) {
+    return QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 2px 8px; font-weight: 700;")
+        .arg(c.name(QColor::HexArgb));
+}
+
+QString cardStyle(const QString& name) {
+    return QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }").arg(name);
+}
+
+QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(QStringLiteral("shareBar"));
+    b->setRange(0, 1000);
+    b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
+    b->setTextVisible(false);
+    b->setFixedHeight(4);
+    b->setStyleSheet(QStringLiteral("QProgressBar { background: #eceff1; border: none; border-radius: 2px; }"
+                                    " QProgressBar::chunk { background: %1; border-radius: 2px; }")
+                         .arg(colour.name()));
+    return b;
+}
+
+// "+₹…" for a profit (zero counts as one), "-₹…" for a loss.
+QString signedCompact(double pl) {
+    return (pl >= 0 ? QStringLiteral("+₹") : QStringLiteral("-₹")) + compact(pl);
+}
+
+QWidget* line(const QString& icon, const QString& text, const QString& value, const QColor& colour,
+              const QString& name, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->addWidget(label(icon, QStringLiteral("lineIcon"), w, colourStyle(colour)));
+    row->addWidget(label(text, QStringLiteral("lineLabel"), w, colourStyle(colour)), 1);
+    row->addWidget(label(value, QStringLiteral("lineValue"), w, colourStyle(colour, true)));
+    return w;
+}
+
+QWidget* accountRow(const Account& account, double balance, double largest, const QColor& colour, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("accountRow"));
+    w->setProperty("code", account.accountCode);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(8, 4, 8, 4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(JournalWidgets::badge(account.accountCode, colour, QStringLiteral("codeChip"), w));
+    auto* name = label(account.accountName, QStringLiteral("accountName"), w);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(name, 1);
+    row->addWidget(label(rupees(std::abs(balance)), QStringLiteral("accountAmount"), w, colourStyle(colour, true)));
+    column->addLayout(row);
+    column->addWidget(bar(largest > 0 ? std::abs(balance) / largest : 0, colour, w));
+    return w;
+}
+
+QString quarterOf(const QString& label) {
+    for (const char* q : {"Q1", "Q2", "Q3"})
+        if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
+    return QStringLiteral("Q4");
+}
+
+} // namespace
+
+std::vector<AccountGroup> BalanceSheetScreen::orderedGroups(const QString& type, const std::vector<Account>& accounts) {
+    const QStringList fixed = type == QLatin1String("Asset")
+                                  ? QStringList{QStringLiteral("Current Asset"), QStringLiteral("Fixed Asset"),
+                                                QStringLiteral("Other Asset"), QStringLiteral("Other")}
+                                  : QStringList{QStringLiteral("Current Liability"), QStringLiteral("Long-term Liability"),
+                                                QStringLiteral("Other Liability"), QStringLiteral("Other")};
+    std::vector<AccountGroup> met = BalanceSheet::bySubType(accounts);
+    std::vector<AccountGroup> out;
+    for (const QString& known : fixed)
+        for (const AccountGroup& g : met)
+            if (g.subType == known) out.push_back(g);
+    for (const AccountGroup& g : met)
+        if (!fixed.contains(g.subType)) out.push_back(g);
+    return out;
+}
+
+// ---- the snapshot view ----
+
+QWidget* BalanceSheetScreen::snapshotBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("snapshotBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 12);
+    column->addWidget(equationCard(body));
+    column->addWidget(metricsStrip(body));
+    if (isWide()) {
+        auto* columns = new QWidget(body);
+        columns->setObjectName(QStringLiteral("wideSections"));
+        auto* row = new QHBoxLayout(columns);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* left = new QVBoxLayout;
+        left->addWidget(section(QStringLiteral("Asset"), columns));
+        left->addStretch(1);
+        auto* right = new QVBoxLayout;
+        right->addWidget(section(QStringLiteral("Liability"), columns));
+        right->addWidget(equityCard(columns));
+        right->addWidget(balanceRow(columns));
+        right->addStretch(1);
+        row->addLayout(left, 1);
+        row->addLayout(right, 1);
+        column->addWidget(columns);
+    } else {
+        auto* one = new QWidget(body);
+        one->setObjectName(QStringLiteral("narrowSections"));
+        auto* list = new QVBoxLayout(one);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->addWidget(section(QStringLiteral("Asset"), one));
+        list->addWidget(section(QStringLiteral("Liability"), one));
+        list->addWidget(equityCard(one));
+        list->addWidget(balanceRow(one));
+        column->addWidget(one);
+    }
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
+    const bool balanced = m_sheet.isBalanced();
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("equationCard"));
+    card->setStyleSheet(QStringLiteral("#equationCard { background: %1; border-radius: 12px; }"
+                                       " #equationCard QLabel { color: white; }")
+                            .arg(balanced ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0D3B8C,"
+                                                           " stop:0.5 #0D47A1, stop:1 #1976D2)")
+                                          : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818,"
+                                                           " stop:0.5 #C62828, stop:1 #E53935)")));
+    auto* row = new QHBoxLayout(card);
+    const auto part = [card, row](const QString& icon, double value, const QString& caption, const QString& name) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(label(icon, QStringLiteral("eqIcon"), card), 0, Qt::AlignHCenter);
+        column->addWidget(label(QStringLiteral("₹") + compact(value), name, card,
+                                QStringLiteral("font-size: 16px; font-weight: 700;")),
+                          0, Qt::AlignHCenter);
+        column->addWidget(label(caption, QStringLiteral("eqCaption"), card, QStringLiteral("font-size: 10px;")), 0,
+                          Qt::AlignHCenter);
+        row->addLayout(column, 1);
+    };
+    const auto op = [card, row](const QString& sign) {
+        row->addWidget(label(sign, QStringLiteral("eqOp"), card, QStringLiteral("font-size: 18px;")));
+    };
+    part(QStringLiteral("🏦"), m_sheet.totalAssets(), QStringLiteral("ASSETS"), QStringLiteral("eqAssets"));
+    op(QStringLiteral("="));
+    part(QStringLiteral("💳"), m_sheet.totalLiabilities(), QStringLiteral("LIABILITIES"), QStringLiteral("eqLiabilities"));
+    op(QStringLiteral("+"));
+    part(QStringLiteral("◔"), m_sheet.totalEquity(), QStringLiteral("EQUITY"), QStringLiteral("eqEquity"));
+    row->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("!"), QStringLiteral("eqBadge"), card,
+                         QStringLiteral("font-weight: 700; font-size: 16px;")));
+    return card;
+}
+
+QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
+    const double pl = m_sheet.retainedPL();
+    const bool balanced = m_sheet.isBalanced();
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("metricsStrip"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 8, 0, 8);
+    const std::tuple<QString, QString, double, QColor, QString> cards[] = {
+        {QStringLiteral("🏦"), QStringLiteral("Total Assets"), m_sheet.totalAssets(), kAssets,
+         QStringLiteral("statAssets")},
+        {QStringLiteral("💳"), QStringLiteral("Liabilities"), m_sheet.totalLiabilities(), kLiabilities,
+         QStringLiteral("statLiabilities")},
+        pl >= 0 ? std::tuple{QStringLiteral("↗"), QStringLiteral("Net Profit"), pl, kEquity, QStringLiteral("statPL")}
+                : std::tuple{QStringLiteral("↘"), QStringLiteral("Net Loss"), pl, kLoss, QStringLiteral("statPL")},
+        balanced ? std::tuple{QStringLiteral("✔"), QStringLiteral("Balanced ✓"), m_sheet.totalEquity(), kRetained,
+                              QStringLiteral("statCheck")}
+                 : std::tuple{QStringLiteral("⚠"), QStringLiteral("Difference"), m_sheet.difference(), kLiabilities,
+                              QStringLiteral("statCheck")}};
+    for (const auto& [icon, caption, value, colour, name] : cards) {
+        auto* card = new QFrame(strip);
+        card->setObjectName(name);
+        card->setStyleSheet(cardStyle(name));
+        auto* column = new QVBoxLayout(card);
+        column->addWidget(label(icon, QStringLiteral("statIcon"), card, colourStyle(colour)));
+        auto* text = label(caption, QStringLiteral("statLabel"), card, QStringLiteral("color: #616161;"));
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(text);
+        column->addWidget(label(compact(value), QStringLiteral("statValue"), card, colourStyle(colour, true)));
+        row->addWidget(card, 1);
+    }
+    return strip;
+}
+
+QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
+    const bool assets = type == QLatin1String("Asset");
+    const QColor colour = assets ? kAssets : kLiabilities;
+    const QString name = assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection");
+    const double total = assets ? m_sheet.totalAssets() : m_sheet.totalLiabilities();
+    const std::vector<Account> accounts = m_sheet.sectionAccounts(type);
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(cardStyle(name));
+    auto* column = new QVBoxLayout(card);
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(assets ? QStringLiteral("🏦") : QStringLiteral("💳"), QStringLiteral("sectionIcon"), card));
+    header->addWidget(label(assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"),
+                            QStringLiteral("sectionTitle"), card, colourStyle(colour, true)),
+                      1);
+    header->addWidget(label(rupees(total), QStringLiteral("sectionTotal"), card, colourStyle(colour, true)));
+    column->addLayout(header);
+    if (accounts.empty()) {
+        column->addWidget(label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card,
+                                QStringLiteral("color: #9e9e9e;")));
+        return card;
+    }
+    const double largest = std::abs(m_sheet.balance(accounts.front()));
+    for (const AccountGroup& group : orderedGroups(type, accounts)) {
+        double sum = 0;
+        for (const Account& a : group.accounts) sum += std::abs(m_sheet.balance(a));
+        auto* heading = new QWidget;
+        heading->setObjectName(QStringLiteral("groupHeading"));
+        auto* row = new QHBoxLayout(heading);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(colour)));
+        row->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
+        row->addWidget(label(QStringLiteral("₹") + compact(sum), QStringLiteral("groupTotal"), heading,
+                             colourStyle(colour)));
+        const BalanceSheet& sheet = m_sheet;
+        auto* tile = new ExpandTile(
+            heading,
+            [group, sum, total, largest, colour, &sheet](QWidget* owner) {
+                auto* body = new QWidget(owner);
+                auto* list = new QVBoxLayout(body);
+                list->setContentsMargins(0, 0, 0, 0);
+                list->addWidget(bar(total > 0 ? sum / total : 0, colour, body));
+                for (const Account& a : group.accounts)
+                    list->addWidget(accountRow(a, sheet.balance(a), largest, colour, body));
+                return body;
+            },
+            card);
+        tile->setObjectName(QStringLiteral("subTypeGroup"));
+        tile->setProperty("subType", group.subType);
+        tile->setExpanded(true);
+        column->addWidget(tile);
+    }
+    return card;
+}
+
+QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
+    const double pl = m_sheet.retainedPL();
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("equityCard"));
+    card->setStyleSheet(cardStyle(QStringLiteral("equityCard")));
+    auto* column = new QVBoxLayout(card);
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("EQUITY"), QStringLiteral("sectionTitle"), card, colourStyle(kEquity, true)),
+                      1);
+    header->addWidget(label(rupees(m_sheet.totalEquity()), QStringLiteral("equityTotal"), card,
+                            colourStyle(kEquity, true)));
+    column->addLayout(header);
+    const std::vector<Account> accounts = m_sheet.sectionAccounts(QStringLiteral("Equity"));
+    if (!accounts.empty()) {
+        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"),
+                               QStringLiteral("₹") + compact(m_sheet.totalEquityAccounts()), kEquity,
+                               QStringLiteral("capitalLine"), card));
+        const double largest = std::abs(m_sheet.balance(accounts.front()));
+        for (const Account& a : accounts) column->addWidget(accountRow(a, m_sheet.balance(a), largest, kEquity, card));
+    }
+    auto* retained = new QWidget(card);
+    retained->setObjectName(QStringLiteral("retainedLine"));
+    auto* row = new QHBoxLayout(retained);
+    row->setContentsMargins(0, 4, 0, 4);
+    const QColor colour = pl >= 0 ? kRetained : kLoss;
+    row->addWidget(label(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("retainedIcon"), retained,
+                         colourStyle(colour)));
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss (P&L)"),
+                            QStringLiteral("retainedTitle"), retained, colourStyle(colour, true)));
+    titles->addWidget(label(QStringLiteral("Net Income · Expense accounts (cumulative)"), QStringLiteral("retainedCaption"),
+                            retained, QStringLiteral("color: #757575; font-size: 10px;")));
+    row->addLayout(titles, 1);
+    row->addWidget(label(rupees(std::abs(pl)), QStringLiteral("retainedAmount"), retained, colourStyle(colour, true)));
+    column->addWidget(retained);
+    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(m_sheet.totalEquity()), kEquity,
+                           QStringLiteral("totalEquityLine"), card));
+    return card;
+}
+
+QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
+    const bool balanced = m_sheet.isBalanced();
+    const QColor colour = balanced ? kRetained : kLiabilities;
+    auto* w = new QFrame(parent);
+    w->setObjectName(QStringLiteral("balanceRow"));
+    w->setStyleSheet(QStringLiteral("#balanceRow { background: %1; border-radius: 10px; }").arg(tint(colour, 25)));
+    auto* row = new QHBoxLayout(w);
+    row->addWidget(label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), w,
+                         colourStyle(colour)));
+    row->addWidget(label(balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
+                                  : QStringLiteral("UNBALANCED  —  Difference: ₹") + amount(m_sheet.difference()),
+                         QStringLiteral("balanceText"), w, colourStyle(colour, true)),
+                   1);
+    return w;
+}
+
+// ---- the periodic views ----
+
+QWidget* BalanceSheetScreen::periodicBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("periodicBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 12);
+
+    const BalanceSheetSnapshot& latest = m_snapshots.back();
+    const bool balanced = latest.sheet.isBalanced();
+    const double pl = latest.sheet.retainedPL();
+    auto* banner = new QFrame(body);
+    banner->setObjectName(QStringLiteral("periodicBanner"));
+    banner->setStyleSheet(QStringLiteral("#periodicBanner { background: %1; border-radius: 12px; }"
+                                         " #periodicBanner QLabel { color: white; }")
+                              .arg(balanced ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0D3B8C,"
+                                                             " stop:1 #1976D2)")
+                                            : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818,"
+                                                             " stop:1 #E53935)")));
+    auto* bannerRow = new QHBoxLayout(banner);
+    auto* left = new QVBoxLayout;
+    left->addWidget(label(QStringLiteral("Latest Snapshot"), QStringLiteral("bannerCaption"), banner));
+    left->addWidget(label(QStringLiteral("As of ") + FinancialYear::longDay(latest.date.date()),
+                          QStringLiteral("bannerDate"), banner, QStringLiteral("font-weight: 700;")));
+    auto* pills = new QHBoxLayout;
+    pills->addWidget(label(QString::number(m_snapshots.size()) + QStringLiteral(" Periods"),
+                           QStringLiteral("bannerCount"), banner, pill(QColor(255, 255, 255, 50))));
+    pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
+                           QStringLiteral("bannerVerdict"), banner,
+                           pill(balanced ? QColor(67, 160, 71, 120) : QColor(229, 57, 53, 120))));
+    pills->addStretch(1);
+    left->addLayout(pills);
+    bannerRow->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(label(QStringLiteral("Assets"), QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
+    right->addWidget(label(QStringLiteral("₹") + compact(latest.sheet.totalAssets()), QStringLiteral("bannerAssets"),
+                           banner, QStringLiteral("font-weight: 700; font-size: 16px;")),
+                     0, Qt::AlignRight);
+    auto* plText = label(signedCompact(pl) + (pl >= 0 ? QStringLiteral(" P") : QStringLiteral(" L")),
+                         QStringLiteral("bannerPL"), banner);
+    plText->setStyleSheet(QStringLiteral("color: %1;").arg(pl >= 0 ? QStringLiteral("#81C784") : QStringLiteral("#E57373")));
+    right->addWidget(plText, 0, Qt::AlignRight);
+    bannerRow->addLayout(right);
+    column->addWidget(banner);
+
+    auto* header = new QFrame(body);
+    header->setObjectName(QStringLiteral("tableHeader"));
+    header->setStyleSheet(QStringLiteral("#tableHeader { background: %1; border-radius: 6px; }"
+                                         " #tableHeader QLabel { color: white; font-weight: 700; }")
+                              .arg(kAccent.name()));
+    auto* headerRow = new QHBoxLayout(header);
+    int i = 0;
+    for (const char* text : {"Period", "Total Assets", "L + Equity", "P&L"}) {
+        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
+        if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headerRow->addWidget(l, 1);
+    }
+    headerRow->addSpacing(24);
+    column->addWidget(header);
+    for (int n = 0; n < int(m_snapshots.size()); ++n) column->addWidget(snapshotRow(m_snapshots[size_t(n)], n, body));
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int index, QWidget* parent) {
+    const BalanceSheet& s = snap.sheet;
+    const double pl = s.retainedPL();
+    const bool balanced = s.isBalanced();
+    const QColor rowAccent = m_mode == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(snap.label))
+                                                           : kAccent;
+    const QColor labelColour = m_mode == ViewMode::quarterly ? rowAccent
+                               : m_mode == ViewMode::fyear   ? kAccent
+                                                             : kDarkGrey;
+    auto* heading = new QWidget;
+    heading->setObjectName(QStringLiteral("snapshotHeading"));
+    auto* row = new QHBoxLayout(heading);
+    auto* names = new QVBoxLayout;
+    names->addWidget(label(snap.label, QStringLiteral("snapshotLabel"), heading, colourStyle(labelColour, true)));
+    names->addWidget(label(FinancialYear::longDay(snap.date.date()), QStringLiteral("snapshotDate"), heading,
+                           QStringLiteral("color: #9e9e9e; font-size: 10px;")));
+    row->addLayout(names, 1);
+    const auto cell = [heading, row](const QString& text, const QString& name, const QColor& colour) {
+        auto* l = label(text, name, heading, colourStyle(colour, true));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(l, 1);
+    };
+    cell(QStringLiteral("₹") + compact(s.totalAssets()), QStringLiteral("assetsCell"), kAssets);
+    cell(QStringLiteral("₹") + compact(s.totalLE()), QStringLiteral("leCell"), kDarkGrey);
+    cell(signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? kProfitAmount : kLossAmount);
+    auto* mark = label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("snapshotMark"), heading,
+                       colourStyle(balanced ? kMarkBalanced : kMarkOff));
+    mark->setFixedWidth(24);
+    row->addWidget(mark);
+
+    auto* tile = new ExpandTile(
+        heading,
+        [s, pl, balanced](QWidget* owner) {
+            auto* detail = new QWidget(owner);
+            detail->setObjectName(QStringLiteral("snapshotDetail"));
+            auto* column = new QVBoxLayout(detail);
+            auto* eq = new QHBoxLayout;
+            eq->addWidget(label(QStringLiteral("A: ₹") + compact(s.totalAssets()) + QStringLiteral("  =  L: ₹") +
+                                    compact(s.totalLiabilities()) + QStringLiteral("  +  E: ₹") +
+                                    compact(s.totalEquity()),
+                                QStringLiteral("detailEquation"), detail),
+                          1);
+            eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(s.difference()),
+                                QStringLiteral("detailChip"), detail, pill(balanced ? kMarkBalanced : kMarkOff)));
+            column->addLayout(eq);
+            column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
+                                   QStringLiteral("₹") + compact(s.totalAssets()), kAssets, QStringLiteral("dLine"), detail));
+            column->addWidget(line(QStringLiteral("💳"), QStringLiteral("Total Liabilities"),
+                                   QStringLiteral("₹") + compact(s.totalLiabilities()), kLiabilities,
+                                   QStringLiteral("dLine"), detail));
+            column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Equity Accounts"),
+                                   QStringLiteral("₹") + compact(s.totalEquityAccounts()), kEquity,
+                                   QStringLiteral("dLine"), detail));
+            column->addWidget(line(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
+                                   pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
+                                   QStringLiteral("₹") + compact(pl), pl >= 0 ? kRetained : kLoss,
+                                   QStringLiteral("dLine"), detail));
+            auto* divider = new QFrame(detail);
+            divider->setFrameShape(QFrame::HLine);
+            column->addWidget(divider);
+            column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
+                                   QStringLiteral("₹") + compact(s.totalEquity()), kEquity, QStringLiteral("dLine"),
+                                   detail));
+            column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
+                                   QStringLiteral("₹") + compact(s.totalLE()), kAccent, QStringLiteral("dLine"), detail));
+            return detail;
+        },
+        parent);
+    tile->setObjectName(QStringLiteral("snapshotRow"));
+    tile->setProperty("label", snap.label);
+    tile->setProperty("accent", rowAccent.name());
+    const QColor outline = index % 2 == 0 ? QColor(0xE8EDF5) : QColor(rowAccent.red(), rowAccent.green(), rowAccent.blue(), 60);
+    tile->setStyleSheet(QStringLiteral("ExpandTile#snapshotRow, QFrame#snapshotRow { border: 1px solid %1; border-radius: 8px; }")
+                            .arg(outline.name(QColor::HexArgb)));
+    return tile;
+}

@@ -1,0 +1,519 @@
+// The profit and loss statement's views: the hero and metric cards, the sections and the net, and
+// the table of sub-periods of a periodic view.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "screens/accounting/income_statement_screen.h"
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/trial_balance_style.h"
+#include "services/statements/statement_format.h"
+
+using JournalWidgets::ExpandTile;
+using JournalWidgets::label;
+using JournalWidgets::tint;
+using StatementFormat::amount;
+
+namespace {
+
+const QColor kRevenue(0x2E7D32);
+const QColor kCost(0x00695C);
+const QColor kExpense(0xE65100);
+const QColor kProfitText(0x1B5E20);
+const QColor kLossText(0xC62828);
+const QColor kDarkGrey(0x263238);
+const QString kGreen = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1B5E20, stop:1 #388E3C)");
+const QString kRedHero = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #C62828, stop:1 #E53935)");
+const QString kRedNet = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818, stop:1 #C62828)");
+
+// Always the size: the callers add their own sign or colour.
+QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
+QString pct(double x) { return QString::number(x, 'f', 1); }
+QString day(const QDateTime& d) { return FinancialYear::longDay(d.date()); }
+
+QColor subTypeColour(const QString& subType) {
+    if (subType == QLatin1String("COGS")) return QColor(0x00695C);
+    if (subType == QLatin1String("Staff Cost")) return QColor(0x6A1B9A);
+    if (subType == QLatin1String("Operating Expense")) return QColor(0xE65100);
+    return QColor(0x546E7A);
+}
+
+QString colourStyle(const QColor& c, bool bold = false) {
+    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
+}
+
+QString cardStyle(const QString& name) {
+    return QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }").arg(name);
+}
+
+QString filled(const QString& name, const QString& background) {
+    return QStringLiteral("#%1 { background: %2; border-radius: 12px; } #%1 QLabel { color: white; }")
+        .arg(name, background);
+}
+
+QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(QStringLiteral("shareBar"));
+    b->setRange(0, 1000);
+    b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
+    b->setTextVisible(false);
+    b->setFixedHeight(4);
+    b->setStyleSheet(QStringLiteral("QProgressBar { background: #eceff1; border: none; border-radius: 2px; }"
+                                    " QProgressBar::chunk { background: %1; border-radius: 2px; }")
+                         .arg(colour.name()));
+    return b;
+}
+
+QString signedCompact(double x) { return (x >= 0 ? QStringLiteral("+₹") : QStringLiteral("-₹")) + compact(x); }
+
+QWidget* accountRow(const Account& account, double net, double scale, const QColor& colour, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("accountRow"));
+    w->setProperty("code", account.accountCode);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(8, 4, 8, 4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(JournalWidgets::badge(account.accountCode, colour, QStringLiteral("codeChip"), w));
+    auto* name = label(account.accountName, QStringLiteral("accountName"), w, colourStyle(kDarkGrey));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(name, 1);
+    row->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("accountAmount"), w,
+                         colourStyle(colour, true)));
+    column->addLayout(row);
+    column->addWidget(bar(scale > 0 ? std::abs(net) / scale : 0, colour, w));
+    return w;
+}
+
+QString quarterOf(const QString& label) {
+    for (const char* q : {"Q1", "Q2", "Q3"})
+        if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
+    return QStringLiteral("Q4");
+}
+
+} // namespace
+
+// ---- the statement view ----
+
+QWidget* IncomeStatementScreen::statementBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("statementBody"));
+    auto* column = new QVBoxLayout(body);
+    const int side = isWide() ? 32 : 12;
+    column->setContentsMargins(side, 8, side, 12);
+    column->addWidget(heroCard(body));
+    column->addWidget(metricsStrip(body));
+    const IncomeStatement& s = m_statement;
+    const bool cogs = s.showsCogs();
+    column->addWidget(sectionCard(QStringLiteral("revenueSection"), QStringLiteral("🏪"), QStringLiteral("REVENUE"),
+                                  kRevenue, s.totalRevenue(), IncomeStatement::revenueGroups(s.incomeAccounts()), true,
+                                  body));
+    if (cogs) {
+        AccountGroup costs{QStringLiteral("COGS"), s.expenseAccounts(QStringLiteral("COGS"))};
+        column->addWidget(sectionCard(QStringLiteral("cogsSection"), QStringLiteral("📦"),
+                                      QStringLiteral("COST OF GOODS SOLD"), kCost, s.cogs(), {costs}, false, body));
+        column->addWidget(grossProfitLine(body));
+    }
+    column->addWidget(sectionCard(QStringLiteral("expenseSection"), QStringLiteral("🧾"),
+                                  cogs ? QStringLiteral("OPERATING EXPENSES") : QStringLiteral("EXPENSES"), kExpense,
+                                  cogs ? s.totalOpex() : s.totalExpenses(),
+                                  IncomeStatement::expenseGroups(s.expenseAccounts(), cogs), true, body));
+    column->addWidget(netProfitCard(body));
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
+    const IncomeStatement& s = m_statement;
+    const double net = s.netProfit();
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("heroCard"));
+    card->setStyleSheet(filled(QStringLiteral("heroCard"), net >= 0 ? kGreen : kRedHero));
+    auto* row = new QHBoxLayout(card);
+    auto* left = new QVBoxLayout;
+    left->addWidget(label(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("heroIcon"), card));
+    left->addWidget(label(net >= 0 ? QStringLiteral("NET PROFIT") : QStringLiteral("NET LOSS"),
+                          QStringLiteral("heroTitle"), card, QStringLiteral("font-weight: 700;")));
+    left->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("heroAmount"), card,
+                          QStringLiteral("font-size: 22px; font-weight: 700;")));
+    if (s.totalRevenue() > 0)
+        left->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% Net Margin"), QStringLiteral("heroMargin"), card,
+                              QStringLiteral("background: rgba(255,255,255,50); border-radius: 8px; padding: 2px 8px;")),
+                        0, Qt::AlignLeft);
+    row->addLayout(left, 1);
+    auto* stats = new QVBoxLayout;
+    const auto stat = [card, stats](const QString& caption, const QString& value, const QString& name) {
+        auto* w = new QWidget(card);
+        w->setObjectName(name);
+        auto* c = new QVBoxLayout(w);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->addWidget(label(caption, QStringLiteral("heroStatLabel"), w, QStringLiteral("font-size: 10px;")));
+        c->addWidget(label(value, QStringLiteral("heroStatValue"), w, QStringLiteral("font-weight: 700;")));
+        stats->addWidget(w);
+    };
+    stat(QStringLiteral("Revenue"), QStringLiteral("₹") + compact(s.totalRevenue()), QStringLiteral("heroRevenue"));
+    stat(QStringLiteral("Expenses"), QStringLiteral("₹") + compact(s.totalExpenses()), QStringLiteral("heroExpenses"));
+    if (s.showsCogs())
+        stat(QStringLiteral("Gross Margin"), pct(s.grossMarginPct()) + QStringLiteral("%"), QStringLiteral("heroGross"));
+    row->addLayout(stats);
+    return card;
+}
+
+QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
+    const IncomeStatement& s = m_statement;
+    const double net = s.netProfit();
+    const QColor netColour = net >= 0 ? kProfitText : kLossText;
+    using Card = std::tuple<QString, QString, QString, QColor, QString>; // icon, label, value, colour, name
+    const Card netCard{net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
+                       net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), compact(net), netColour,
+                       QStringLiteral("cardNet")};
+    const Card marginCard{QStringLiteral("%"), QStringLiteral("Net Margin"),
+                          pct(std::abs(s.netMarginPct())) + QStringLiteral("%"), netColour, QStringLiteral("cardMargin")};
+    std::vector<std::vector<Card>> rows;
+    if (s.showsCogs()) {
+        const double gross = s.grossProfit();
+        rows.push_back({Card{QStringLiteral("🏪"), QStringLiteral("Revenue"), compact(s.totalRevenue()), kRevenue,
+                             QStringLiteral("cardRevenue")},
+                        Card{QStringLiteral("📦"), QStringLiteral("COGS"), compact(s.cogs()), kCost,
+                             QStringLiteral("cardCogs")},
+                        Card{QStringLiteral("Σ"), gross >= 0 ? QStringLiteral("Gross Profit") : QStringLiteral("Gross Loss"),
+                             compact(gross), gross >= 0 ? kProfitText : kLossText, QStringLiteral("cardGross")}});
+        rows.push_back({Card{QStringLiteral("🧾"), QStringLiteral("Operating Exp."), compact(s.totalOpex()), kExpense,
+                             QStringLiteral("cardOpex")},
+                        netCard, marginCard});
+    } else {
+        rows.push_back({Card{QStringLiteral("🏪"), QStringLiteral("Total Revenue"), compact(s.totalRevenue()), kRevenue,
+                             QStringLiteral("cardRevenue")},
+                        Card{QStringLiteral("🧾"), QStringLiteral("Total Expenses"), compact(s.totalExpenses()), kExpense,
+                             QStringLiteral("cardExpenses")},
+                        netCard, marginCard});
+    }
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("metricsStrip"));
+    auto* column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 8, 0, 8);
+    for (const auto& cards : rows) {
+        auto* row = new QHBoxLayout;
+        for (const auto& [icon, caption, value, colour, name] : cards) {
+            auto* card = new QFrame(strip);
+            card->setObjectName(name);
+            card->setProperty("metricCard", true);
+            card->setStyleSheet(cardStyle(name));
+            auto* c = new QVBoxLayout(card);
+            auto* head = label(icon + QStringLiteral(" ") + caption, QStringLiteral("cardLabel"), card,
+                               QStringLiteral("color: #616161;"));
+            head->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            c->addWidget(head);
+            c->addWidget(label(value, QStringLiteral("cardValue"), card, colourStyle(colour, true)));
+            row->addWidget(card, 1);
+        }
+        column->addLayout(row);
+    }
+    return strip;
+}
+
+QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& icon, const QString& title,
+                                            const QColor& colour, double total, const std::vector<AccountGroup>& groups,
+                                            bool grouped, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(cardStyle(name));
+    auto* column = new QVBoxLayout(card);
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(icon, QStringLiteral("sectionIcon"), card));
+    header->addWidget(label(title, QStringLiteral("sectionTitle"), card, colourStyle(colour, true)), 1);
+    header->addWidget(label(QStringLiteral("₹") + amount(total), QStringLiteral("sectionTotal"), card,
+                            colourStyle(colour, true)));
+    column->addLayout(header);
+    double scale = 0;
+    for (const AccountGroup& g : groups)
+        for (const Account& a : g.accounts) scale = std::max(scale, std::abs(m_statement.net(a)));
+    bool any = false;
+    for (const AccountGroup& g : groups) any = any || !g.accounts.empty();
+    if (!any) {
+        column->addWidget(label(QStringLiteral("No activity in this period"), QStringLiteral("sectionEmpty"), card,
+                                QStringLiteral("color: #9e9e9e;")));
+        return card;
+    }
+    const IncomeStatement& s = m_statement;
+    for (const AccountGroup& group : groups) {
+        if (!grouped) {
+            for (const Account& a : group.accounts) column->addWidget(accountRow(a, s.net(a), scale, colour, card));
+            continue;
+        }
+        const QColor groupColour = colour == kRevenue ? kRevenue : subTypeColour(group.subType);
+        double sum = 0;
+        for (const Account& a : group.accounts) sum += std::abs(s.net(a));
+        auto* heading = new QWidget;
+        heading->setObjectName(QStringLiteral("groupHeading"));
+        auto* row = new QHBoxLayout(heading);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(groupColour)));
+        row->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
+        row->addWidget(label(QStringLiteral("₹") + compact(sum), QStringLiteral("groupTotal"), heading,
+                             colourStyle(groupColour)));
+        auto* tile = new ExpandTile(
+            heading,
+            [group, sum, total, scale, groupColour, &s](QWidget* owner) {
+                auto* body = new QWidget(owner);
+                auto* list = new QVBoxLayout(body);
+                list->setContentsMargins(0, 0, 0, 0);
+                list->addWidget(bar(total > 0 ? sum / total : 0, groupColour, body));
+                for (const Account& a : group.accounts)
+                    list->addWidget(accountRow(a, s.net(a), scale, groupColour, body));
+                return body;
+            },
+            card);
+        tile->setObjectName(QStringLiteral("subTypeGroup"));
+        tile->setProperty("subType", group.subType);
+        tile->setExpanded(true);
+        column->addWidget(tile);
+    }
+    return card;
+}
+
+QWidget* IncomeStatementScreen::grossProfitLine(QWidget* parent) {
+    const IncomeStatement& s = m_statement;
+    const double gross = s.grossProfit();
+    const QColor colour = gross >= 0 ? kProfitText : kLossText;
+    auto* w = new QFrame(parent);
+    w->setObjectName(QStringLiteral("grossProfitLine"));
+    w->setStyleSheet(QStringLiteral("#grossProfitLine { background: %1; border-radius: 8px; }").arg(tint(colour, 25)));
+    auto* row = new QHBoxLayout(w);
+    row->addWidget(label(gross >= 0 ? QStringLiteral("↑") : QStringLiteral("↓"), QStringLiteral("grossIcon"), w,
+                         colourStyle(colour)));
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(QStringLiteral("GROSS PROFIT"), QStringLiteral("grossTitle"), w, colourStyle(colour, true)));
+    if (s.totalRevenue() > 0)
+        titles->addWidget(label(pct(gross / s.totalRevenue() * 100) + QStringLiteral("% margin"),
+                                QStringLiteral("grossMargin"), w, colourStyle(colour)));
+    row->addLayout(titles, 1);
+    row->addWidget(label(QStringLiteral("₹") + amount(std::abs(gross)), QStringLiteral("grossAmount"), w,
+                         colourStyle(colour, true)));
+    return w;
+}
+
+QWidget* IncomeStatementScreen::netProfitCard(QWidget* parent) {
+    const IncomeStatement& s = m_statement;
+    const double net = s.netProfit();
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("netProfitCard"));
+    card->setStyleSheet(filled(QStringLiteral("netProfitCard"), net >= 0 ? kGreen : kRedNet));
+    auto* column = new QVBoxLayout(card);
+    auto* head = new QHBoxLayout;
+    head->addWidget(label(net >= 0 ? QStringLiteral("✔") : QStringLiteral("✘"), QStringLiteral("netIcon"), card));
+    head->addWidget(label(net >= 0 ? QStringLiteral("NET PROFIT") : QStringLiteral("NET LOSS"),
+                          QStringLiteral("netTitle"), card, QStringLiteral("font-weight: 700;")),
+                    1);
+    column->addLayout(head);
+    column->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("netAmount"), card,
+                            QStringLiteral("font-size: 20px; font-weight: 700;")));
+    if (s.totalRevenue() > 0)
+        column->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% margin"), QStringLiteral("netMargin"), card));
+    column->addWidget(label(QStringLiteral("for ") + day(m_from) + QStringLiteral(" – ") + day(m_to),
+                            QStringLiteral("netPeriod"), card, QStringLiteral("font-size: 11px;")));
+    return card;
+}
+
+// ---- the periodic views ----
+
+QWidget* IncomeStatementScreen::periodicBody() {
+    double revenue = 0, expenses = 0, largest = 0;
+    for (const IncomeStatementPeriod& p : m_periods) {
+        revenue += p.statement.totalRevenue();
+        expenses += p.statement.totalExpenses();
+        largest = std::max(largest, p.statement.totalRevenue());
+    }
+    const double net = revenue - expenses;
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("periodicBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 12);
+
+    auto* banner = new QFrame(body);
+    banner->setObjectName(QStringLiteral("periodicBanner"));
+    banner->setStyleSheet(filled(QStringLiteral("periodicBanner"),
+                                 net >= 0 ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1B5E20,"
+                                                           " stop:1 #2E7D32)")
+                                          : kRedNet));
+    auto* bannerRow = new QHBoxLayout(banner);
+    auto* left = new QVBoxLayout;
+    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
+                          QStringLiteral("font-weight: 700;")));
+    left->addWidget(label(day(m_from) + QStringLiteral(" – ") + day(m_to), QStringLiteral("bannerPeriod"), banner));
+    auto* pills = new QHBoxLayout;
+    const QString pill = QStringLiteral("background: rgba(255,255,255,50); border-radius: 9px; padding: 2px 8px;");
+    pills->addWidget(label(QString::number(m_periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
+                           banner, pill));
+    pills->addWidget(label(net >= 0 ? pct(revenue > 0 ? net / revenue * 100 : 0) + QStringLiteral("% Margin")
+                                    : QStringLiteral("Net Loss"),
+                           QStringLiteral("bannerMargin"), banner, pill));
+    pills->addStretch(1);
+    left->addLayout(pills);
+    bannerRow->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(label(QStringLiteral("Total Revenue"), QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
+    right->addWidget(label(QStringLiteral("₹") + compact(revenue), QStringLiteral("bannerRevenue"), banner,
+                           QStringLiteral("font-weight: 700; font-size: 16px;")),
+                     0, Qt::AlignRight);
+    auto* netText = label(signedCompact(net) + (net >= 0 ? QStringLiteral(" Profit") : QStringLiteral(" Loss")),
+                          QStringLiteral("bannerNet"), banner);
+    netText->setStyleSheet(QStringLiteral("color: %1;").arg(net >= 0 ? QStringLiteral("#81C784") : QStringLiteral("#E57373")));
+    right->addWidget(netText, 0, Qt::AlignRight);
+    bannerRow->addLayout(right);
+    column->addWidget(banner);
+
+    auto* header = new QFrame(body);
+    header->setObjectName(QStringLiteral("tableHeader"));
+    header->setStyleSheet(QStringLiteral("#tableHeader { background: %1; border-radius: 6px; }"
+                                         " #tableHeader QLabel { color: white; font-weight: 700; }")
+                              .arg(kRevenue.name()));
+    auto* headerRow = new QHBoxLayout(header);
+    int i = 0;
+    for (const char* text : {"Period", "Revenue", "Expenses", "Net P&L"}) {
+        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
+        if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headerRow->addWidget(l, 1);
+    }
+    headerRow->addSpacing(24);
+    column->addWidget(header);
+    for (int n = 0; n < int(m_periods.size()); ++n)
+        column->addWidget(subPeriodRow(m_periods[size_t(n)], n, largest, body));
+
+    auto* total = new QFrame(body);
+    total->setObjectName(QStringLiteral("periodicTotalRow"));
+    total->setStyleSheet(QStringLiteral("#periodicTotalRow { background: %1; border-radius: 6px; }")
+                             .arg(tint(net >= 0 ? kProfitText : kLossText, 30)));
+    auto* totalRow = new QHBoxLayout(total);
+    totalRow->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("totalLabel"), total,
+                              QStringLiteral("font-weight: 700;")),
+                        1);
+    for (const auto& [text, colour, name] :
+         {std::tuple{QStringLiteral("₹") + compact(revenue), kRevenue, QStringLiteral("totalRevenue")},
+          std::tuple{QStringLiteral("₹") + compact(expenses), kLossText, QStringLiteral("totalExpenses")},
+          std::tuple{signedCompact(net), net >= 0 ? kProfitText : kLossText, QStringLiteral("totalNet")}}) {
+        auto* l = label(text, name, total, colourStyle(colour, true));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        totalRow->addWidget(l, 1);
+    }
+    totalRow->addSpacing(24);
+    column->addWidget(total);
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period, int index, double largestRevenue,
+                                             QWidget* parent) {
+    const IncomeStatement& s = period.statement;
+    const double net = s.netProfit();
+    const QColor labelColour = m_mode == ViewMode::quarterly
+                                   ? TrialBalanceStyle::quarterColour(quarterOf(period.range.label))
+                               : m_mode == ViewMode::fyear ? kRevenue
+                                                           : kDarkGrey;
+    const QString dates = day(period.range.from) + QStringLiteral(" – ") + day(period.range.to);
+    auto* heading = new QWidget;
+    heading->setObjectName(QStringLiteral("subPeriodHeading"));
+    auto* row = new QHBoxLayout(heading);
+    auto* names = new QVBoxLayout;
+    names->addWidget(label(period.range.label, QStringLiteral("subPeriodLabel"), heading,
+                           colourStyle(labelColour, true) +
+                               (m_mode == ViewMode::fyear ? QStringLiteral(" font-size: 14px;") : QString())));
+    if (!isNarrow())
+        names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading,
+                               QStringLiteral("color: #9e9e9e; font-size: 10px;")));
+    if (m_mode == ViewMode::monthly)
+        names->addWidget(bar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), kRevenue, heading));
+    row->addLayout(names, 1);
+    for (const auto& [text, colour, name] :
+         {std::tuple{QStringLiteral("₹") + compact(s.totalRevenue()), kRevenue, QStringLiteral("revenueCell")},
+          std::tuple{QStringLiteral("₹") + compact(s.totalExpenses()), kExpense, QStringLiteral("expensesCell")},
+          std::tuple{signedCompact(net), net >= 0 ? kProfitText : kLossText, QStringLiteral("netCell")}}) {
+        auto* l = label(text, name, heading, colourStyle(colour, true));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(l, 1);
+    }
+    auto* trend = label(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("trendIcon"), heading,
+                        colourStyle(net >= 0 ? kProfitText : kLossText));
+    trend->setFixedWidth(24);
+    row->addWidget(trend);
+
+    auto* tile = new ExpandTile(
+        heading,
+        [s, net, dates](QWidget* owner) {
+            auto* detail = new QWidget(owner);
+            detail->setObjectName(QStringLiteral("subPeriodDetail"));
+            auto* column = new QVBoxLayout(detail);
+            auto* top = new QHBoxLayout;
+            top->addWidget(label(QStringLiteral("📅 ") + dates, QStringLiteral("detailDates"), detail), 1);
+            if (s.totalRevenue() > 0)
+                top->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% margin"), QStringLiteral("detailMargin"),
+                                     detail, colourStyle(net >= 0 ? kProfitText : kLossText, true)));
+            column->addLayout(top);
+            const auto line = [detail, column](const QString& arrow, const QString& name, double value,
+                                               const QColor& colour, bool totalLine) {
+                auto* w = new QFrame(detail);
+                w->setObjectName(totalLine ? QStringLiteral("detailTotal") : QStringLiteral("detailLine"));
+                if (totalLine)
+                    w->setStyleSheet(QStringLiteral("#detailTotal { background: %1; border-radius: 4px; }")
+                                         .arg(tint(colour, 25)));
+                auto* r = new QHBoxLayout(w);
+                r->setContentsMargins(6, 2, 6, 2);
+                if (!arrow.isEmpty()) r->addWidget(label(arrow, QStringLiteral("detailArrow"), w, colourStyle(colour)));
+                r->addWidget(label(name, QStringLiteral("detailName"), w, colourStyle(colour, totalLine)), 1);
+                r->addWidget(label(QStringLiteral("₹") + compact(value), QStringLiteral("detailValue"), w,
+                                   colourStyle(colour, true)));
+                column->addWidget(w);
+            };
+            const auto ordered = [](std::vector<std::pair<QString, double>> map, const QStringList& fixed) {
+                std::vector<std::pair<QString, double>> out;
+                for (const QString& k : fixed)
+                    for (const auto& e : map)
+                        if (e.first == k) out.push_back(e);
+                for (const auto& e : map)
+                    if (!fixed.contains(e.first)) out.push_back(e);
+                return out;
+            };
+            const auto divider = [detail, column] {
+                auto* d = new QFrame(detail);
+                d->setFrameShape(QFrame::HLine);
+                column->addWidget(d);
+            };
+            for (const auto& [key, value] :
+                 ordered(s.incomeBySubType(), {QStringLiteral("Operating Income"), QStringLiteral("Other Income"),
+                                               QStringLiteral("Other")}))
+                line(QStringLiteral("↑"), key, std::abs(value), kRevenue, false);
+            line(QString(), QStringLiteral("Total Revenue"), s.totalRevenue(), kRevenue, true);
+            const bool cogs = s.cogs() > 0.01;
+            if (cogs) {
+                line(QStringLiteral("↓"), QStringLiteral("COGS"), s.cogs(), kCost, false);
+                line(QString(), QStringLiteral("Gross Profit"), s.grossProfit(),
+                     s.grossProfit() >= 0 ? kProfitText : kLossText, true);
+            }
+            divider();
+            const QStringList known{QStringLiteral("COGS"), QStringLiteral("Staff Cost"),
+                                    QStringLiteral("Operating Expense"), QStringLiteral("Other")};
+            for (const auto& [key, value] : ordered(s.expenseBySubType(), known)) {
+                if (cogs && key == QLatin1String("COGS")) continue;
+                line(QStringLiteral("↓"), key, std::abs(value), known.contains(key) ? subTypeColour(key) : kExpense,
+                     false);
+            }
+            line(QString(), QStringLiteral("Total Expenses"), s.totalExpenses(), kExpense, true);
+            divider();
+            line(QString(), net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), std::abs(net),
+                 net >= 0 ? kProfitText : kLossText, true);
+            return detail;
+        },
+        parent);
+    tile->setObjectName(QStringLiteral("subPeriodRow"));
+    tile->setProperty("label", period.range.label);
+    tile->setProperty("accent", labelColour.name());
+    const QColor outline = index % 2 == 0 ? QColor(0xE8F5E9)
+                                          : QColor(labelColour.red(), labelColour.green(), labelColour.blue(), 51);
+    tile->setStyleSheet(QStringLiteral("QFrame#subPeriodRow { border: 1px solid %1; border-radius: 8px; }")
+                            .arg(outline.name(QColor::HexArgb)));
+    return tile;
+}

@@ -1,0 +1,195 @@
+// The cashbook screen over a keyed database: its strip, filters and search, running balances,
+// table and cards, opening row, periodic views, overlapping loads and exports.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QToolButton>
+#include <atomic>
+
+#include "journal_fixture.h"
+#include "screens/accounting/cashbook_screen.h"
+
+namespace journal_screens {
+namespace {
+
+class CashbookTest : public JournalTest {
+protected:
+    // A sale in cash, a purchase from the bank, rent in cash and cash paid into the bank.
+    void postBook() {
+        post(at(2026, 5, 10), QStringLiteral("sale"), QStringLiteral("Counter sale"), {{"1001", 1000, 0}, {"4001", 0, 1000}});
+        post(at(2026, 8, 2), QStringLiteral("purchase"), QStringLiteral("Stock bought"),
+             {{"1201", 400, 0}, {"1002", 0, 400}});
+        post(at(2026, 11, 3), QStringLiteral("expense"), QStringLiteral("Shop rent"), {{"5201", 200, 0}, {"1001", 0, 200}});
+        post(at(2026, 12, 1), QStringLiteral("contra"), QStringLiteral("Cash to bank"), {{"1002", 300, 0}, {"1001", 0, 300}});
+    }
+    CashbookScreen* open() {
+        router->push(QStringLiteral("/cashbook"));
+        auto* screen = qobject_cast<CashbookScreen*>(router->currentScreen());
+        EXPECT_TRUE(screen);
+        if (screen) {
+            EXPECT_TRUE(waitIdle(screen));
+        }
+        return screen;
+    }
+    static bool waitIdle(CashbookScreen* screen, int loads = 1) {
+        return processEventsUntil([&] { return screen->loadsEnded() >= loads && !screen->isLoading(); });
+    }
+    static bool exportsEnabled(const QWidget* screen) {
+        return screen->findChild<QToolButton*>(QStringLiteral("exportPdf"))->isEnabled() &&
+               screen->findChild<QToolButton*>(QStringLiteral("exportExcel"))->isEnabled();
+    }
+    static QStringList chipTexts(const QWidget* screen) {
+        QStringList out;
+        for (const QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("filterChip"))) out << b->text();
+        return out;
+    }
+    static QWidget* rowOf(const QWidget* screen, const char* name, const char* narration) {
+        settle();
+        for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->property("narration").toString() == QLatin1String(narration)) return w;
+        return nullptr;
+    }
+    static QString cellOf(const QWidget* row, const char* name) {
+        const QLabel* l = row ? row->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return l ? l->text() : QStringLiteral("?");
+    }
+};
+
+TEST_F(CashbookTest, TheTableShowsRunningBalancesOnlyOverEveryEntryKind) {
+    signIn();
+    postBook();
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->isWide());
+    EXPECT_EQ(chipTexts(screen), QStringList({"All (4)", "Receipts (1)", "Payments (2)", "Contra (1)"}));
+    EXPECT_TRUE(exportsEnabled(screen));
+    QWidget* rent = rowOf(screen, "entryRow", "Shop rent");
+    ASSERT_TRUE(rent);
+    EXPECT_EQ(cellOf(rent, "typeBadge"), QStringLiteral("EXPENSE"));
+    EXPECT_EQ(cellOf(rent, "cashOutCell"), QStringLiteral("200.00"));
+    EXPECT_EQ(cellOf(rent, "cashBalCell"), QStringLiteral("800.00"));
+    EXPECT_EQ(cellOf(rent, "bankBalCell"), QStringLiteral("-400.00"));
+    EXPECT_EQ(text(screen, QStringLiteral("totalsLabel")), QStringLiteral("PERIOD TOTAL  ·  4 entries"));
+    EXPECT_EQ(text(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
+
+    // Searching under "all": the balances run over the matches, the totals keep the period's closings.
+    screen->toggleSearch();
+    screen->setSearch(QStringLiteral("rent"));
+    settle();
+    ASSERT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+    EXPECT_EQ(cellOf(rowOf(screen, "entryRow", "Shop rent"), "cashBalCell"), QStringLiteral("-200.00"));
+    EXPECT_EQ(text(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
+    EXPECT_EQ(text(screen, QStringLiteral("bankBalTotal")), QStringLiteral("-100.00"));
+    EXPECT_EQ(text(screen, QStringLiteral("totalsLabel")), QStringLiteral("PERIOD TOTAL  ·  1 entries"));
+
+    screen->toggleSearch();
+    screen->setFilter(CashbookFilter::Receipts);
+    settle();
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("cashInCell")));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("cashBalCell")));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("cashBalTotal")));
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+}
+
+// Below 900 pixels the cards: a contra shows both its sides and all three badges; an opening
+// overdrawn cash shows its size under "Cash Out" and on the opening card.
+TEST_F(CashbookTest, CardsAndTheOpeningRowShowSizesAndBadges) {
+    signIn();
+    post(at(2026, 3, 20), QStringLiteral("manual"), QStringLiteral("Short"), {{"3001", 1200, 0}, {"1001", 0, 1200}});
+    post(at(2026, 12, 1), QStringLiteral("contra"), QStringLiteral("Cash to bank"), {{"1001", 300, 0}, {"1002", 0, 300}});
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_DOUBLE_EQ(screen->book().openingCash(), -1200);
+    EXPECT_EQ(text(screen->findChild<QWidget*>(QStringLiteral("openingRow")), QStringLiteral("cashOutCell")),
+              QStringLiteral("1,200.00"));
+    window->resize(899, 800);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->isWide(); }));
+    settle();
+    ASSERT_TRUE(screen->findChild<QWidget*>(QStringLiteral("cardList")));
+    EXPECT_EQ(text(screen, QStringLiteral("openingCash")), QStringLiteral("Cash ₹1,200.00"));
+    QWidget* contra = rowOf(screen, "entryCard", "Cash to bank");
+    ASSERT_TRUE(contra);
+    EXPECT_EQ(cellOf(contra, "inAmount"), QStringLiteral("+₹300.00"));
+    EXPECT_EQ(cellOf(contra, "outAmount"), QStringLiteral("−₹300.00"));
+    EXPECT_EQ(texts(contra, QStringLiteral("instrBadge")), QStringList({"Cash", "Bank", "Contra"}));
+    EXPECT_EQ(cellOf(contra, "typeBadge"), QStringLiteral("CONTRA"));
+}
+
+TEST_F(CashbookTest, APeriodWithoutMovementSaysSoAndNothingExports) {
+    signIn();
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No cash/bank transactions in this period"));
+    EXPECT_FALSE(exportsEnabled(screen));
+    EXPECT_EQ(text(screen->findChild<QWidget*>(QStringLiteral("receiptsCard")), QStringLiteral("flowValue")),
+              QStringLiteral("0.00"));
+}
+
+// The quarters take their colours; the views are worked out from the entries held, without a load.
+TEST_F(CashbookTest, QuartersTakeTheirColours) {
+    signIn();
+    postBook();
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->selectMode(CashbookScreen::ViewMode::quarterly);
+    settle();
+    EXPECT_EQ(screen->loadsEnded(), 1);
+    QStringList accents;
+    for (const QWidget* r : screen->findChildren<QWidget*>(QStringLiteral("periodRow")))
+        accents << r->property("label").toString().left(2) + QStringLiteral("=") + r->property("accent").toString();
+    EXPECT_EQ(accents, QStringList({"Q1=#1565c0", "Q2=#2e7d32", "Q3=#e65100"}));
+    EXPECT_EQ(text(screen, QStringLiteral("bannerEntries")), QStringLiteral("4 Transactions"));
+
+    screen->setPeriod(at(2026, 1, 1, 0), at(2026, 3, 31, 0));
+    ASSERT_TRUE(waitIdle(screen, 2));
+    settle();
+    const auto rows = screen->findChildren<QWidget*>(QStringLiteral("periodRow"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->property("accent").toString(), QStringLiteral("#6a1b9a")) << "Q4 purple";
+}
+
+// A period chosen while the first is still loading: the second period's entries are shown.
+TEST_F(CashbookTest, TheLastChosenPeriodWins) {
+    QSemaphore held;
+    std::atomic<bool> holding{true};
+    struct Release {
+        QSemaphore& s;
+        std::atomic<bool>& h;
+        ~Release() {
+            h = false;
+            s.release(8);
+        }
+    } release{held, holding};
+    Account cash(at(2026, 1, 1));
+    cash.accountId = QStringLiteral("C");
+    cash.accountCode = QStringLiteral("1001");
+    cash.accountName = QStringLiteral("Cash in Hand");
+    cash.accountType = QStringLiteral("Asset");
+    cash.normalBalance = QStringLiteral("Debit");
+    CashbookScreen::Source source = [&, cash](const QDateTime& from, const QDateTime& to) {
+        if (holding && from.date().month() == 3) held.acquire();
+        JournalEntry e = entry(QStringLiteral("E"), from.addDays(1), QStringLiteral("sale"),
+                               QStringLiteral("Month %1").arg(from.date().month()), {});
+        JournalEntryLine l(from);
+        l.accountId = QStringLiteral("C");
+        l.debitAmount = 10;
+        e.lines.push_back(l);
+        return Cashbook({cash}, {}, {e}, from, to);
+    };
+    auto* screen = new CashbookScreen(ctx(), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    screen->setPeriod(at(2026, 3, 1, 0), at(2026, 3, 31, 0)); // held back
+    screen->setPeriod(at(2026, 11, 1, 0), at(2026, 11, 30, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() == 2; }));
+    holding = false;
+    held.release();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() == 3; }));
+    ASSERT_EQ(screen->book().entries().size(), 1u);
+    EXPECT_EQ(screen->book().entries()[0].narration, QStringLiteral("Month 11"));
+    EXPECT_EQ(screen->exportTables().pdfRows.size() > 0, true);
+}
+
+} // namespace
+} // namespace journal_screens
