@@ -17,6 +17,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "screens/accounting/statement_exporting.h"
 #include "services/books/accounting_service.h"
 #include "utils/clock.h"
@@ -225,59 +226,23 @@ void BalanceSheetScreen::selectMode(ViewMode mode) {
 // ---- the bars ----
 
 QWidget* BalanceSheetScreen::buildAppBar() {
-    m_appBar = new QFrame(this);
-    m_appBar->setObjectName(QStringLiteral("appBar"));
-    auto* row = new QHBoxLayout(m_appBar);
-    m_back = new QToolButton(m_appBar);
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setText(QStringLiteral("←"));
-    m_back->hide();
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(m_back);
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(label(QStringLiteral("Balance Sheet"), QStringLiteral("title"), m_appBar,
-                            QStringLiteral("font-size: 18px; font-weight: 700;")));
-    m_subtitle = label(QString(), QStringLiteral("periodLabel"), m_appBar, QStringLiteral("font-size: 11px;"));
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
-    m_exportExcel = new QToolButton(m_appBar);
-    m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
-    m_exportExcel->setToolTip(QStringLiteral("Export Excel"));
-    m_exportExcel->setText(QStringLiteral("▦"));
-    connect(m_exportExcel, &QToolButton::clicked, this, &BalanceSheetScreen::exportExcel);
-    row->addWidget(m_exportExcel);
-    m_exportPdf = new QToolButton(m_appBar);
-    m_exportPdf->setObjectName(QStringLiteral("exportPdf"));
-    m_exportPdf->setToolTip(QStringLiteral("Export PDF"));
-    m_exportPdf->setText(QStringLiteral("⎙"));
-    connect(m_exportPdf, &QToolButton::clicked, this, &BalanceSheetScreen::exportPdf);
-    row->addWidget(m_exportPdf);
-    return m_appBar;
+    const StatementBars::AppBar made = StatementBars::appBar(
+        this, QStringLiteral("Balance Sheet"), [this] { exportExcel(); }, [this] { exportPdf(); });
+    m_back = made.back;
+    m_subtitle = made.subtitle;
+    m_exportExcel = made.exportExcel;
+    m_exportPdf = made.exportPdf;
+    m_appBar = made.bar;
+    return made.bar;
 }
 
 QWidget* BalanceSheetScreen::buildModeTabs() {
-    auto* tabs = new QWidget(this);
-    tabs->setObjectName(QStringLiteral("modeTabs"));
-    auto* row = new QHBoxLayout(tabs);
-    row->setContentsMargins(12, 6, 12, 6);
-    const std::tuple<ViewMode, QString, QString> list[] = {
-        {ViewMode::snapshot, QStringLiteral("Snapshot"), QStringLiteral("🏦")},
-        {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
-        {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
-        {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("📈")}};
-    for (const auto& [mode, text, icon] : list) {
-        auto* tab = new QPushButton(icon + u'\n' + text, tabs);
-        tab->setObjectName(QStringLiteral("modeTab"));
-        tab->setProperty("label", text);
-        tab->setCheckable(true);
-        tab->setFocusPolicy(Qt::NoFocus);
-        connect(tab, &QPushButton::clicked, this, [this, mode = mode] { selectMode(mode); });
-        row->addWidget(tab, 1);
-        m_tabs.push_back(tab);
-    }
-    return tabs;
+    return StatementBars::modeTabs<ViewMode>(this,
+                                             {{ViewMode::snapshot, QStringLiteral("Snapshot"), QStringLiteral("🏦")},
+                                              {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
+                                              {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
+                                              {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("📈")}},
+                                             m_tabs, [this](ViewMode mode) { selectMode(mode); });
 }
 
 void BalanceSheetScreen::render() {

@@ -17,6 +17,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "screens/accounting/statement_exporting.h"
 #include "services/books/accounting_service.h"
 #include "utils/clock.h"
@@ -133,8 +134,7 @@ void IncomeStatementScreen::loadSubPeriods(ViewMode mode) {
     renderBody();
     const Source source = m_source;
     const std::vector<Account> accounts = m_statement.accounts();
-    const std::vector<StatementRange> ranges =
-        FinancialYear::subPeriods(cutOf(mode), m_from, m_to, RangeLabels::Names);
+    const std::vector<StatementRange> ranges = FinancialYear::subPeriods(cutOf(mode), m_from, m_to, RangeLabels::Names);
     runAsync(
         this,
         [source, accounts, ranges] {
@@ -149,7 +149,8 @@ void IncomeStatementScreen::loadSubPeriods(ViewMode mode) {
             if (generation != m_subGeneration) return;
             m_subLoading = false;
             if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("IncomeStatementScreen: ✗ sub-periods failed: ") + result.message();
+                qDebug().noquote() << QStringLiteral("IncomeStatementScreen: ✗ sub-periods failed: ") +
+                                          result.message();
                 m_subError = result.message();
             } else {
                 m_periods = std::move(*result.value);
@@ -197,59 +198,24 @@ void IncomeStatementScreen::selectMode(ViewMode mode) {
 // ---- the bars ----
 
 QWidget* IncomeStatementScreen::buildAppBar() {
-    m_appBar = new QFrame(this);
-    m_appBar->setObjectName(QStringLiteral("appBar"));
-    auto* row = new QHBoxLayout(m_appBar);
-    m_back = new QToolButton(m_appBar);
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setText(QStringLiteral("←"));
-    m_back->hide();
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(m_back);
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(label(QStringLiteral("P & L Statement"), QStringLiteral("title"), m_appBar,
-                            QStringLiteral("font-size: 18px; font-weight: 700;")));
-    m_subtitle = label(QString(), QStringLiteral("periodLabel"), m_appBar, QStringLiteral("font-size: 11px;"));
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
-    m_exportExcel = new QToolButton(m_appBar);
-    m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
-    m_exportExcel->setToolTip(QStringLiteral("Export Excel"));
-    m_exportExcel->setText(QStringLiteral("▦"));
-    connect(m_exportExcel, &QToolButton::clicked, this, &IncomeStatementScreen::exportExcel);
-    row->addWidget(m_exportExcel);
-    m_exportPdf = new QToolButton(m_appBar);
-    m_exportPdf->setObjectName(QStringLiteral("exportPdf"));
-    m_exportPdf->setToolTip(QStringLiteral("Export PDF"));
-    m_exportPdf->setText(QStringLiteral("⎙"));
-    connect(m_exportPdf, &QToolButton::clicked, this, &IncomeStatementScreen::exportPdf);
-    row->addWidget(m_exportPdf);
-    return m_appBar;
+    const StatementBars::AppBar made = StatementBars::appBar(
+        this, QStringLiteral("P & L Statement"), [this] { exportExcel(); }, [this] { exportPdf(); });
+    m_back = made.back;
+    m_subtitle = made.subtitle;
+    m_exportExcel = made.exportExcel;
+    m_exportPdf = made.exportPdf;
+    m_appBar = made.bar;
+    return made.bar;
 }
 
 QWidget* IncomeStatementScreen::buildModeTabs() {
-    auto* tabs = new QWidget(this);
-    tabs->setObjectName(QStringLiteral("modeTabs"));
-    auto* row = new QHBoxLayout(tabs);
-    row->setContentsMargins(12, 6, 12, 6);
-    const std::tuple<ViewMode, QString, QString> list[] = {
-        {ViewMode::statement, QStringLiteral("Statement"), QStringLiteral("🧾")},
-        {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
-        {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
-        {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("🏛")}};
-    for (const auto& [mode, text, icon] : list) {
-        auto* tab = new QPushButton(icon + u'\n' + text, tabs);
-        tab->setObjectName(QStringLiteral("modeTab"));
-        tab->setProperty("label", text);
-        tab->setCheckable(true);
-        tab->setFocusPolicy(Qt::NoFocus);
-        connect(tab, &QPushButton::clicked, this, [this, mode = mode] { selectMode(mode); });
-        row->addWidget(tab, 1);
-        m_tabs.push_back(tab);
-    }
-    return tabs;
+    return StatementBars::modeTabs<ViewMode>(
+        this,
+        {{ViewMode::statement, QStringLiteral("Statement"), QStringLiteral("🧾")},
+         {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
+         {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
+         {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("🏛")}},
+        m_tabs, [this](ViewMode mode) { selectMode(mode); });
 }
 
 void IncomeStatementScreen::render() {
@@ -321,7 +287,8 @@ QWidget* IncomeStatementScreen::failedBody(const QString& message, bool whole) {
     column->addStretch(1);
     const bool failed = whole || !m_subError.isEmpty();
     if (!failed) column->addWidget(label(QStringLiteral("📊"), QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
-    auto* text = label(message, QStringLiteral("failedText"), w, failed ? QStringLiteral("color: #C62828;") : QString());
+    auto* text =
+        label(message, QStringLiteral("failedText"), w, failed ? QStringLiteral("color: #C62828;") : QString());
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);

@@ -17,6 +17,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "screens/accounting/manual_journal_entry_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
@@ -176,63 +177,26 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 // ---- the bars ----
 
 QWidget* JournalScreen::buildAppBar() {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
-                                      " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
-                                      " #appBar QToolButton:disabled { color: #80cbc4; }")
-                           .arg(kAccent.name()));
-    auto* row = new QHBoxLayout(bar);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setText(QStringLiteral("←"));
-    m_back->hide();
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(m_back);
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(label(QStringLiteral("Journal"), QStringLiteral("title"), bar,
-                            QStringLiteral("font-size: 18px; font-weight: 700;")));
-    m_subtitle = label(QString(), QStringLiteral("periodLabel"), bar, QStringLiteral("font-size: 11px;"));
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
-    m_exportExcel = new QToolButton(bar);
-    m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
-    m_exportExcel->setToolTip(QStringLiteral("Export Excel"));
-    m_exportExcel->setText(QStringLiteral("▦"));
-    connect(m_exportExcel, &QToolButton::clicked, this, &JournalScreen::exportExcel);
-    row->addWidget(m_exportExcel);
-    m_exportPdf = new QToolButton(bar);
-    m_exportPdf->setObjectName(QStringLiteral("exportPdf"));
-    m_exportPdf->setToolTip(QStringLiteral("Export PDF"));
-    m_exportPdf->setText(QStringLiteral("⎙"));
-    connect(m_exportPdf, &QToolButton::clicked, this, &JournalScreen::exportPdf);
-    row->addWidget(m_exportPdf);
-    return bar;
+    const StatementBars::AppBar made = StatementBars::appBar(
+        this, QStringLiteral("Journal"), [this] { exportExcel(); }, [this] { exportPdf(); });
+    m_back = made.back;
+    m_subtitle = made.subtitle;
+    m_exportExcel = made.exportExcel;
+    m_exportPdf = made.exportPdf;
+    made.bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
+                                           " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
+                                           " #appBar QToolButton:disabled { color: #80cbc4; }")
+                                .arg(kAccent.name()));
+    return made.bar;
 }
 
 QWidget* JournalScreen::buildModeTabs() {
-    auto* tabs = new QWidget(this);
-    tabs->setObjectName(QStringLiteral("modeTabs"));
-    auto* row = new QHBoxLayout(tabs);
-    row->setContentsMargins(12, 6, 12, 6);
-    const std::tuple<ViewMode, QString, QString> list[] = {
-        {ViewMode::list, QStringLiteral("Entries"), QStringLiteral("☰")},
-        {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
-        {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
-        {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("🏛")}};
-    for (const auto& [mode, text, icon] : list) {
-        auto* tab = new QPushButton(icon + u'\n' + text, tabs);
-        tab->setObjectName(QStringLiteral("modeTab"));
-        tab->setProperty("label", text);
-        tab->setCheckable(true);
-        tab->setFocusPolicy(Qt::NoFocus);
-        connect(tab, &QPushButton::clicked, this, [this, mode = mode] { selectMode(mode); });
-        row->addWidget(tab, 1);
-        m_tabs.push_back(tab);
-    }
-    return tabs;
+    return StatementBars::modeTabs<ViewMode>(this,
+                                             {{ViewMode::list, QStringLiteral("Entries"), QStringLiteral("☰")},
+                                              {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
+                                              {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
+                                              {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("🏛")}},
+                                             m_tabs, [this](ViewMode mode) { selectMode(mode); });
 }
 
 QWidget* JournalScreen::searchFilterBar() {

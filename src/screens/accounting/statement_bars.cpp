@@ -1,0 +1,80 @@
+#include "screens/accounting/statement_bars.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "screens/accounting/journal_widgets.h"
+
+namespace StatementBars {
+
+namespace {
+
+QToolButton* exportButton(QWidget* bar, const char* name, const QString& tip, const QString& glyph,
+                          std::function<void()> pressed) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tip);
+    button->setText(glyph);
+    QObject::connect(button, &QToolButton::clicked, bar, std::move(pressed));
+    return button;
+}
+
+} // namespace
+
+AppBar appBar(QWidget* screen, const QString& title, std::function<void()> exportExcel, std::function<void()> exportPdf,
+              QWidget* extra) {
+    AppBar made;
+    made.bar = new QFrame(screen);
+    made.bar->setObjectName(QStringLiteral("appBar"));
+    made.row = new QHBoxLayout(made.bar);
+    made.back = new QToolButton(made.bar);
+    made.back->setObjectName(QStringLiteral("backButton"));
+    made.back->setText(QStringLiteral("←"));
+    made.back->hide();
+    QObject::connect(made.back, &QToolButton::clicked, screen, [screen] {
+        if (AppRouter* router = AppRouter::of(screen)) router->maybePop();
+    });
+    made.row->addWidget(made.back);
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(JournalWidgets::label(title, QStringLiteral("title"), made.bar,
+                                            QStringLiteral("font-size: 18px; font-weight: 700;")));
+    made.subtitle =
+        JournalWidgets::label(QString(), QStringLiteral("periodLabel"), made.bar, QStringLiteral("font-size: 11px;"));
+    titles->addWidget(made.subtitle);
+    made.row->addLayout(titles, 1);
+    if (extra) {
+        extra->setParent(made.bar);
+        made.row->addWidget(extra);
+    }
+    made.exportExcel = exportButton(made.bar, "exportExcel", QStringLiteral("Export Excel"), QStringLiteral("▦"),
+                                    std::move(exportExcel));
+    made.row->addWidget(made.exportExcel);
+    made.exportPdf =
+        exportButton(made.bar, "exportPdf", QStringLiteral("Export PDF"), QStringLiteral("⎙"), std::move(exportPdf));
+    made.row->addWidget(made.exportPdf);
+    return made;
+}
+
+QWidget* modeTabRow(QWidget* screen) {
+    auto* tabs = new QWidget(screen);
+    tabs->setObjectName(QStringLiteral("modeTabs"));
+    auto* row = new QHBoxLayout(tabs);
+    row->setContentsMargins(12, 6, 12, 6);
+    return tabs;
+}
+
+QPushButton* modeTab(QWidget* tabs, const QString& text, const QString& icon) {
+    auto* tab = new QPushButton(icon + u'\n' + text, tabs);
+    tab->setObjectName(QStringLiteral("modeTab"));
+    tab->setProperty("label", text);
+    tab->setCheckable(true);
+    tab->setFocusPolicy(Qt::NoFocus);
+    static_cast<QHBoxLayout*>(tabs->layout())->addWidget(tab, 1);
+    return tab;
+}
+
+} // namespace StatementBars
