@@ -44,10 +44,6 @@ QFont DocumentFonts::font(const TextStyle& style) {
     return font;
 }
 
-QString DocumentFonts::printable(const QString& text, bool* replaced) {
-    return DocumentFaces().printable(text, replaced);
-}
-
 // Which characters the faces draw is asked of the calling thread's own font engines. Font objects
 // kept across threads would hold the engines of the thread that made them, whose FreeType data go
 // when that thread ends (a pool thread ends after a pause), and then answer garbage.

@@ -27,10 +27,6 @@ class DocumentFonts {
 public:
     static QStringList families();
     static QFont font(const TextStyle& style);
-    // The text as it can be drawn: a character that no face of the list has becomes U+FFFD (instead of
-    // a hollow box and a blank in the PDF's text), a control character a blank. `replaced` is set when
-    // a character was replaced by U+FFFD.
-    static QString printable(const QString& text, bool* replaced = nullptr);
 };
 
 // The faces of one run of work on one thread (a document laid out, or painted): each style's font and
@@ -47,7 +43,9 @@ public:
     // As DocumentFonts::font, one object per size, face and resolution: with `device`, made for it, so
     // that a layout or metrics on that device use it as it is instead of copying it for its resolution.
     const QFont& font(const TextStyle& style, const QPaintDevice* device = nullptr);
-    // As DocumentFonts::printable.
+    // The text as it can be drawn: a character that no face of the list has becomes U+FFFD (instead of
+    // a hollow box and a blank in the PDF's text), a control character a blank. `replaced` is set when
+    // a character was replaced by U+FFFD.
     QString printable(const QString& text, bool* replaced = nullptr) const;
 
 private:
