@@ -23,6 +23,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/session/app_version_service.h"
+#include "services/support/support_service.h"
 #include "services/shell/notification_service.h"
 #include "utils/clock.h"
 #include "utils/preferences.h"
@@ -109,6 +110,14 @@ VendorService& AppContext::vendors() { return m_session->vendors(); }
 TerminologyService& AppContext::terminology() { return m_shell->terminology(); }
 NotificationService& AppContext::notifications() { return m_shell->notifications(); }
 PrintSettingsService& AppContext::printSettings() { return m_shell->printSettings(); }
+
+SupportService& AppContext::support() {
+    return m_registry->lazy(m_support, [this] {
+        // The session is made first, so that its tokens outlive the client that shares them.
+        SessionTokens& tokens = auth().sessionTokens();
+        return std::make_unique<SupportService>(SupportService::makeHttp(m_cloud, security(), tokens), *m_clock);
+    });
+}
 
 AuthNotifier& AppContext::authState() { return m_holders->authState(); }
 ConnectivityNotifier& AppContext::connectivity() { return m_holders->connectivity(); }

@@ -50,6 +50,7 @@ class StaffServices;
 class ShellServices;
 class ShopCategoryService;
 class StateHolders;
+class SupportService;
 class SyncGateway;
 class SyncLifecycle;
 class SystemTime;
@@ -139,6 +140,8 @@ public:
     HomeServices& home() { return *m_home; }
     // The AI scanners of photos (sale lists, product labels, supplier bills) and their usage queue.
     AiServices& ai() { return *m_ai; }
+    // The shop's support tickets in the cloud.
+    SupportService& support();
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -239,4 +242,5 @@ private:
     FileServices* m_files = nullptr;
     PdfService* m_pdf = nullptr;
     GstWorkbooks* m_gstWorkbooks = nullptr;
+    SupportService* m_support = nullptr;
 };

@@ -47,8 +47,8 @@ QJsonObject accountRecord(const State::User& u, const QString& at) {
 }
 
 // The API families, asked in this order; the first that knows a path answers it.
-const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::aiRoutes,
-                                          standin::syncRoutes, standin::taxonomyRoutes};
+const standin::RouteFamily kFamilies[] = {standin::authRoutes,   standin::userAndShopRoutes, standin::aiRoutes,
+                                          standin::supportRoutes, standin::syncRoutes,        standin::taxonomyRoutes};
 
 } // namespace
 

@@ -230,6 +230,28 @@ public:
     // The reading of a sample photo (tests/support/ai_samples), as the model's reply text.
     static QString aiSampleReading(AiScanKind kind);
 
+    // ---- Support tickets ("support/tickets" under the sync API; support_routes.cpp) ----
+    // Puts a ticket of `vendorId` as the cloud keeps it: `fields` over the defaults of a new open
+    // ticket (its id minted when it names none, its times the server's now). Returns its id.
+    QString addSupportTicket(const QString& vendorId, const QJsonObject& fields, const QJsonArray& messages = {});
+    // The support team answers: a message of sender type "SUPPORT" ends the thread. False when
+    // there is no such ticket.
+    bool addSupportReply(const QString& ticketId, const QString& text,
+                         const std::optional<QString>& senderName = QStringLiteral("Support Team"));
+    // The support team moves the ticket to `status` ("OPEN", "IN_PROGRESS", "RESOLVED", "CLOSED")
+    // and, when given, sets its note to the shop. False when there is no such ticket.
+    bool setSupportTicketStatus(const QString& ticketId, const QString& status,
+                                const std::optional<QString>& adminNote = std::nullopt);
+    // The ticket and its thread as the detail call answers them, or none.
+    std::optional<QJsonObject> supportTicket(const QString& ticketId) const;
+    // The vendor's tickets, newest first.
+    QJsonArray supportTickets(const QString& vendorId) const;
+    // The next `times` ticket calls are answered 401, as to an expired token.
+    void refuseSupportCalls(int times = 1);
+    // A line of the program's standard input about tickets ("ticket-reply ID TEXT",
+    // "ticket-status ID STATUS [NOTE]"): true when it was one, with what happened in `report`.
+    bool supportCommand(const QString& line, QString* report);
+
     // Observation.
     QList<RecordedRequest> requests() const;
     int requestCount(const QByteArray& method, const QString& path) const;

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     // The shop owner's other device: a line "rename-category OLD -> NEW" on the standard input
     // renames a category of the demo shop as the cloud would, for the counters' next restore;
     // "rename-taxonomy-category OLD -> NEW" renames a category of the cloud's global taxonomy, for
-    // the counters' next taxonomy sync.
+    // the counters' next taxonomy sync; "ticket-reply ID TEXT" and "ticket-status ID STATUS [NOTE]"
+    // play the support team on a shop's ticket.
     std::thread([&app, &server, vendorId = demo.vendorId] {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -68,10 +69,15 @@ int main(int argc, char** argv) {
                 const QString globalVerb = QStringLiteral("rename-taxonomy-category ");
                 const qsizetype arrow = command.indexOf(QStringLiteral(" -> "));
                 if (command.isEmpty()) return;
+                if (QString report; server.supportCommand(command, &report)) {
+                    console << report << "\n";
+                    return;
+                }
                 const bool global = command.startsWith(globalVerb);
                 if ((!global && !command.startsWith(shopVerb)) || arrow < 0) {
                     console << "cloud_standin: commands: rename-category OLD -> NEW, "
-                               "rename-taxonomy-category OLD -> NEW\n";
+                               "rename-taxonomy-category OLD -> NEW, ticket-reply ID TEXT, "
+                               "ticket-status ID STATUS [NOTE]\n";
                     return;
                 }
                 const qsizetype start = global ? globalVerb.size() : shopVerb.size();
