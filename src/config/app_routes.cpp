@@ -20,6 +20,7 @@
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
 #include "screens/staff/staff_routes.h"
+#include "screens/support/support_routes.h"
 #include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
@@ -50,11 +51,11 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerAccountingRoutes,
     registerExpensesRoutes,
     registerStaffRoutes,
+    registerSupportRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
     registerPurchasingPlaceholders,
     registerChatPlaceholders,
-    registerSupportPlaceholders,
 };
 
 } // namespace

@@ -10,4 +10,3 @@ class AppRouter;
 void registerCataloguePlaceholders(AppRouter& router, AppContext& context);
 void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
 void registerChatPlaceholders(AppRouter& router, AppContext& context);
-void registerSupportPlaceholders(AppRouter& router, AppContext& context);
