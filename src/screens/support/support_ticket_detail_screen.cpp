@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -178,12 +179,15 @@ TEST_F(SupportServiceTest, AnUnauthorizedAnswerIsRefreshedOnceAndSentOnceMore) {
             status = failure.statusCode();
         }
         EXPECT_EQ(!status.has_value(), c.succeeds);
-        if (!c.succeeds) EXPECT_EQ(status, std::optional<int>(401));
+        if (!c.succeeds) {
+            EXPECT_EQ(status, std::optional<int>(401));
+        }
         EXPECT_EQ(refreshes.load(), c.refreshesExpected);
         const auto sent = sentTo("GET", kTickets + QLatin1Char('/') + id);
         EXPECT_EQ(sent.size(), c.sendsExpected);
-        if (c.sendsExpected == 2)
+        if (c.sendsExpected == 2) {
             EXPECT_NE(header(sent[0], "Authorization"), header(sent[1], "Authorization"));
+        }
         EXPECT_FALSE(log.contains(*token()));
         server.refuseSupportCalls(0);
     }
