@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <any>
 
@@ -121,6 +122,12 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
                                            "padding: 10px; font-weight: 700; }"));
     connect(m_submit, &QPushButton::clicked, this, &NewTicketScreen::submit);
     outer->addWidget(m_submit);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &NewTicketScreen::submit);
+    }
+    m_submit->setToolTip(QStringLiteral("Submit (Ctrl+Enter)"));
     m_subject->setFocus(Qt::OtherFocusReason);
 }
 

@@ -117,7 +117,11 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     m_newTicket->setObjectName(QStringLiteral("newTicket"));
     m_newTicket->setStyleSheet(QStringLiteral("QPushButton#newTicket { background: #1565C0; color: white; "
                                               "border-radius: 18px; padding: 8px 18px; font-weight: 700; }"));
+    m_newTicket->setToolTip(QStringLiteral("New Ticket (Ctrl+N)"));
     connect(m_newTicket, &QPushButton::clicked, this, &SupportTicketsScreen::openNewTicket);
+    auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    newKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newKey, &QShortcut::activated, this, &SupportTicketsScreen::openNewTicket);
     outer->addWidget(m_newTicket, 0, Qt::AlignRight);
     load();
 }
