@@ -13,11 +13,15 @@ namespace {
 const QString kLog = QStringLiteral("SupportService: ");
 const QString kTickets = QStringLiteral("tickets");
 
-// "tickets/<id>": the server's id travels as one percent-encoded segment, so a "/", "?" or ".." in
-// it cannot reach another path (dots are encoded too: a bare ".." segment would be folded away).
+// "tickets/<id>": the server's id travels as one percent-encoded segment, so a "/" or "?" in it
+// cannot reach another path. An id that is empty, "." or ".." cannot be one segment at all (the URL
+// folds the dots away, an empty one names the list): it is refused before anything is sent.
 QString ticketPath(const QString& ticketId, const QString& after = QString()) {
-    const QByteArray segment = QUrl::toPercentEncoding(ticketId, QByteArray(), QByteArrayLiteral("."));
-    return kTickets + QLatin1Char('/') + QString::fromLatin1(segment) + after;
+    if (ticketId.isEmpty() || ticketId == QLatin1String(".") || ticketId == QLatin1String("..")) {
+        qDebug().noquote() << kLog + QStringLiteral("refused a ticket id that is no path segment");
+        throw AppException(SupportService::kInvalidTicketId);
+    }
+    return kTickets + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(ticketId)) + after;
 }
 
 HttpRequest encoded(HttpRequest request) {

@@ -26,6 +26,7 @@ public:
     static inline const QString kTicketUnreadable = QStringLiteral("The support ticket could not be read.");
     static inline const QString kCreateUnreadable =
         QStringLiteral("The ticket was sent, but the answer about it could not be read.");
+    static inline const QString kInvalidTicketId = QStringLiteral("This ticket's number is not valid.");
 
     // `deviceClock` gives the time of a ticket or message whose own is missing or unusable.
     SupportService(std::unique_ptr<CloudHttpClient> http, const Clock& deviceClock);

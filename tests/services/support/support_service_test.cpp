@@ -232,7 +232,7 @@ TEST_F(SupportServiceTest, BodiesLeaveOutTheNamesThatAreNotGiven) {
 }
 
 TEST_F(SupportServiceTest, ATicketIdTravelsAsOneEncodedSegment) {
-    for (const QString& id : {QStringLiteral("a/b?c"), QStringLiteral(".."), QStringLiteral("x y#1")}) {
+    for (const QString& id : {QStringLiteral("a/b?c"), QStringLiteral("x y#1"), QStringLiteral("a..b")}) {
         SCOPED_TRACE(id.toStdString());
         server.addSupportTicket(demo.vendorId, {{"ticketId", id}, {"subject", "Odd id"}});
         server.clearRequests();
@@ -249,6 +249,17 @@ TEST_F(SupportServiceTest, ATicketIdTravelsAsOneEncodedSegment) {
         EXPECT_EQ(sent[0].status, 200);
         EXPECT_EQ(sent[1].status, 201);
     }
+}
+
+TEST_F(SupportServiceTest, AnIdThatCannotBeOneSegmentIsRefusedUnsent) {
+    // An empty id would name the list, dots would be folded into the parent path.
+    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(failureOf([&] { support->getTicketDetail(id); }), SupportService::kInvalidTicketId);
+        EXPECT_EQ(failureOf([&] { support->replyToTicket(id, QStringLiteral("hi"), std::nullopt); }),
+                  SupportService::kInvalidTicketId);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(SupportServiceTest, AStatusOutsideTheSuccessRangeIsTheCallersFailure) {
