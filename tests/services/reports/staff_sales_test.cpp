@@ -2,6 +2,7 @@
 // per staff member by payment mode.
 
 #include "services/reports/sales_reports_fixture.h"
+#include "utils/error_handler.h"
 
 namespace sales_reports_test {
 namespace {
