@@ -49,13 +49,6 @@ QString thousandsMoney(double value) {
     return (r < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + digits;
 }
 
-QString thousands(double value) {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const double r = rounded(value);
-    const QString digits = english.toString(std::fabs(r), 'f', 2);
-    return r < 0 ? QStringLiteral("-") + digits : digits;
-}
-
 QString screenMoney(double value) {
     if (!std::isfinite(value)) return screenMoney(Money{});
     return screenMoney(Money::of(rounded(value)));

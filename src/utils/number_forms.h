@@ -20,8 +20,6 @@ QString indianMoney(double value);
 // "₹" and digits grouped by thousands with two decimals: 1234567.5 gives "₹1,234,567.50", -200 gives
 // "-₹200.00".
 QString thousandsMoney(double value);
-// Digits grouped by thousands with two decimals and no currency sign: 1234567.5 gives "1,234,567.50".
-QString thousands(double value);
 // A money figure as every screen shows it: "₹", Indian digit grouping and two decimals, halves away
 // from zero, a negative figure with a true minus sign ("−₹27.32") and no sign on zero. What is
 // stored keeps its own precision; only the figure shown is rounded.

@@ -402,6 +402,7 @@ int InvoiceDao::getPaymentCount(const QString& vendorId) {
     return countOf<PaymentRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
+// A deleted invoice was never a delivery or a pick of anyone's.
 int InvoiceDao::countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                        const QDateTime& to) {
     return countOf<InvoiceRow>(QStringLiteral("\"vendor_id\" = ? AND \"delivery_person_id\" = ? AND \"status\" = ? AND "

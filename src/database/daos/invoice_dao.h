@@ -114,7 +114,6 @@ public:
                                    const std::function<void(InvoiceRow&&)>& visit);
     std::vector<InvoiceRow> getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                          const QDateTime& to);
-    // One user's sales of the range, by the same rule as getInvoicesInDateRange.
     std::vector<InvoiceRow> getUserInvoicesInDateRange(const QString& vendorId, const QString& userId,
                                                        const QDateTime& from, const QDateTime& to);
     std::vector<InvoiceRow> getInvoicesWithPendingBalance(const QString& vendorId);
@@ -137,8 +136,6 @@ public:
     // Deleted rows are counted too: new invoice numbers follow the count.
     int getInvoiceCount(const QString& vendorId);
     int getPaymentCount(const QString& vendorId);
-    // A user's live invoices delivered (and still so) or picked, whatever else happened to them, in
-    // the range; a deleted invoice was never a delivery or a pick of anyone's.
     int countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                const QDateTime& to);
     int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from, const QDateTime& to);

@@ -5,7 +5,12 @@
 
 namespace DailySalesExports {
 
-QString rupees(double amount) { return QStringLiteral("Rs. ") + NumberForms::thousands(amount); }
+QString amount(double value) {
+    // The shared thousands-grouped form, written here after "Rs. " rather than the rupee sign.
+    return NumberForms::thousandsMoney(value).remove(QChar(0x20B9));
+}
+
+QString rupees(double value) { return QStringLiteral("Rs. ") + amount(value); }
 
 PdfTable pdf(const std::vector<UserSalesRow>& rows, const QDate& day) {
     const DailySalesTotals t = DailySalesTotals::of(rows);

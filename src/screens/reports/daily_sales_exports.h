@@ -27,8 +27,9 @@ struct SheetTable {
     std::vector<WorkbookRow> rows;
 };
 
-// "Rs. " and the amount grouped by thousands, two decimals.
-QString rupees(double amount);
+// The amount grouped by thousands with two decimals ("1,234,567.50"), and the same after "Rs. ".
+QString amount(double value);
+QString rupees(double value);
 
 // Every bucket has its column (the Other one too), so each row adds up to its Total.
 PdfTable pdf(const std::vector<UserSalesRow>& rows, const QDate& day);

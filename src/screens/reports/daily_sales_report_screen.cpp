@@ -21,7 +21,6 @@
 #include "screens/reports/daily_sales_exports.h"
 #include "utils/clock.h"
 #include "utils/date_forms.h"
-#include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
@@ -320,7 +319,7 @@ void DailySalesReportScreen::fillTable() {
     m_table->setRowCount(int(m_rows.size()) + 1);
     const auto amount = [this](int row, int column, double value, const QColor& colour, bool bold,
                                const QColor& background) {
-        auto* item = new QTableWidgetItem(value == 0.0 ? QStringLiteral("—") : NumberForms::thousands(value));
+        auto* item = new QTableWidgetItem(value == 0.0 ? QStringLiteral("—") : DailySalesExports::amount(value));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(value == 0.0 ? kLightGrey : colour);
         QFont font = item->font();
