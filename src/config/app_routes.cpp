@@ -16,6 +16,7 @@
 #include "screens/invoices/invoices_routes.h"
 #include "screens/ledger/ledger_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
+#include "screens/reports/reports_routes.h"
 #include "screens/returns/sales_returns_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
@@ -52,6 +53,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerExpensesRoutes,
     registerStaffRoutes,
     registerSupportRoutes,
+    registerReportsRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
     registerPurchasingPlaceholders,
