@@ -584,6 +584,10 @@ void ChatService::takeSeen(const QString& messageId, const QString& seenBy) {
     std::optional<ChatMessage> held = find(messageId);
     if (!held || held->seenByUserIds.contains(seenBy)) return;
     held->seenByUserIds.append(seenBy);
+    // A new version of the message: the next backup carries it, and an upload still out for the
+    // version before it does not mark it synced.
+    held->isSynced = false;
+    held->lastModifiedAt = m_deps.now();
     persist(*held);
 }
 
