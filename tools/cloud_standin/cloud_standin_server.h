@@ -193,6 +193,12 @@ public:
     // copy of that vendor named `from` takes the name `to` and a newer time, and the next restore
     // hands it out again. Returns how many copies changed.
     int renameShopCategory(const QString& vendorId, const QString& from, const QString& to);
+    // The chat relay: `message` (a chat message object, whatever vendor it names) is handed out by
+    // the next polls of the terminals of `vendorId`, as if one of its counters had uploaded it.
+    void relayChatMessage(const QString& vendorId, const QJsonObject& message);
+    // A text message of that user (of the user's shop; a fresh id, the server's time, seen by its
+    // sender) relayed as above; gives the message, or an empty object for an unknown user.
+    QJsonObject relayChatText(const QString& userId, const QString& text);
 
     // The cloud's global taxonomy (the same for every shop). The demo seeds a small tree: three
     // categories, each with sub-categories, product types and an attribute definition.
