@@ -52,7 +52,6 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerStaffRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
-    registerPurchasingPlaceholders,
     registerChatPlaceholders,
     registerSupportPlaceholders,
 };
