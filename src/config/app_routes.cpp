@@ -56,7 +56,6 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerReportsRoutes,
     // Domains whose screens have not arrived yet.
     registerCataloguePlaceholders,
-    registerPurchasingPlaceholders,
     registerChatPlaceholders,
 };
 

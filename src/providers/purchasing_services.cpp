@@ -8,6 +8,7 @@
 #include "services/books/books_session.h"
 #include "services/purchasing/challan_service.h"
 #include "services/purchasing/purchase_return_service.h"
+#include "services/purchasing/scanned_purchase_booking.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -44,5 +45,17 @@ ChallanService& PurchasingServices::challans() {
         // The printed date is the device's, not the server-corrected one.
         options.today = [context] { return context->clock().now().date(); };
         return std::make_unique<ChallanService>(session(), std::move(options));
+    });
+}
+
+ScannedPurchaseBooking& PurchasingServices::scannedPurchases() {
+    return m_registry.lazy(m_scanned, [this] {
+        InventoryServices& inventory = m_context.inventory();
+        SupplierService& supplierMaster = suppliers();
+        ProductService& products = inventory.products();
+        BatchExpiryService& batches = inventory.batchExpiry();
+        InventoryServices* shop = &inventory;
+        return std::make_unique<ScannedPurchaseBooking>(session(), supplierMaster, products, batches,
+                                                        [shop] { return shop->vendorTaxonomy(); });
     });
 }

@@ -3,6 +3,7 @@
 class AppContext;
 class ChallanService;
 class PurchaseReturnService;
+class ScannedPurchaseBooking;
 class ServiceRegistry;
 class SupplierService;
 struct BooksSession;
@@ -17,6 +18,8 @@ public:
     SupplierService& suppliers();
     PurchaseReturnService& purchaseReturns();
     ChallanService& challans();
+    // The booking of a supplier's bill read from a photo.
+    ScannedPurchaseBooking& scannedPurchases();
 
 private:
     BooksSession session();
@@ -27,4 +30,5 @@ private:
     SupplierService* m_suppliers = nullptr;
     PurchaseReturnService* m_returns = nullptr;
     ChallanService* m_challans = nullptr;
+    ScannedPurchaseBooking* m_scanned = nullptr;
 };

@@ -354,7 +354,7 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
           QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
           QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), QColor(0xF3, 0xE5, 0xF5), QColor(0xE1, 0xBE, 0xE7),
           QColor(0x6A, 0x1B, 0x9A), QColor(0xCE, 0x93, 0xD8)},
-         QStringLiteral("/purchase-entry")},
+         QStringLiteral("/ai-purchase-scan")},
         {{QStringLiteral("AI SALES SCAN"),
           QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
           QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), QColor(0xE8, 0xF5, 0xE9), QColor(0xC8, 0xE6, 0xC9),

@@ -5,6 +5,7 @@
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/shell_services.h"
+#include "screens/ai/ai_purchase_scan_screen.h"
 #include "screens/purchasing/add_supplier_screen.h"
 #include "screens/purchasing/barcode_scanner_page.h"
 #include "screens/purchasing/create_purchase_return_screen.h"
@@ -86,6 +87,10 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/smart-reorder"),
         [ctx](const RouteRequest&) -> QWidget* { return new SmartChallanScreen(*ctx); }, home);
+    // A supplier's bill from a photo, booked as one goods receipt; closes with true after a booking.
+    router.addRoute(
+        QStringLiteral("/ai-purchase-scan"),
+        [ctx](const RouteRequest&) -> QWidget* { return new AiPurchaseScanScreen(*ctx); }, home);
     router.addRoute(
         QStringLiteral("/scan-barcode"),
         [](const RouteRequest& r) -> QWidget* {

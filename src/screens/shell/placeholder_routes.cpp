@@ -18,12 +18,6 @@ void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/ai-product-scan"), placeholder("AiProductScanScreen", "AI Product Scan"), kHome);
 }
 
-void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
-    // The goods receipt's bill scan; it reports nothing saved until the AI scan arrives.
-    router.addRoute(QStringLiteral("/ai-purchase-scan"), placeholder("AiPurchaseScanScreen", "Scan Purchase Bill"),
-                    kHome);
-}
-
 void registerChatPlaceholders(AppRouter& router, AppContext&) {
     router.addRoute(QStringLiteral("/chat"), placeholder("ChatScreen", "Team Chat"), kHome);
 }

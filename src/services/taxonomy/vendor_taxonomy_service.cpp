@@ -149,6 +149,15 @@ VendorCategoryRow VendorTaxonomyService::insertOrRestoreCategory(AppDatabase& db
 VendorCategoryRow VendorTaxonomyService::createCategory(const QString& name, bool syncImmediately) {
     log(QStringLiteral("Creating category %1 for %2").arg(quoted(name), m_deps.vendorId));
     requireAdministrator();
+    return makeCategory(name, syncImmediately);
+}
+
+VendorCategoryRow VendorTaxonomyService::createCategory(const QString& name, const CallerChecked&) {
+    log(QStringLiteral("Creating category %1 for %2").arg(quoted(name), m_deps.vendorId));
+    return makeCategory(name, true);
+}
+
+VendorCategoryRow VendorTaxonomyService::makeCategory(const QString& name, bool syncImmediately) {
     if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Category name cannot be empty"));
     const auto db = database();
     return db->connection().transaction([&] {
@@ -204,6 +213,22 @@ VendorSubcategoryRow VendorTaxonomyService::createSubcategory(qint64 categoryId,
             .arg(categoryId)
             .arg(m_deps.vendorId));
     requireAdministrator();
+    return makeSubcategory(categoryId, name, description, globalSubcategoryId, syncImmediately);
+}
+
+VendorSubcategoryRow VendorTaxonomyService::createSubcategory(qint64 categoryId, const QString& name,
+                                                              const CallerChecked&) {
+    log(QStringLiteral("Creating subcategory %1 under category %2 for %3")
+            .arg(quoted(name))
+            .arg(categoryId)
+            .arg(m_deps.vendorId));
+    return makeSubcategory(categoryId, name, std::nullopt, std::nullopt, true);
+}
+
+VendorSubcategoryRow VendorTaxonomyService::makeSubcategory(qint64 categoryId, const QString& name,
+                                                            const std::optional<QString>& description,
+                                                            const std::optional<QString>& globalSubcategoryId,
+                                                            bool syncImmediately) {
     if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Subcategory name cannot be empty"));
     const auto db = database();
     VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
@@ -275,6 +300,21 @@ VendorProductTypeRow VendorTaxonomyService::createProductType(const QString& nam
             .arg(subcategoryId)
             .arg(m_deps.vendorId));
     requireAdministrator();
+    return makeProductType(name, subcategoryId, description, globalProductTypeId);
+}
+
+VendorProductTypeRow VendorTaxonomyService::createProductType(const QString& name, qint64 subcategoryId,
+                                                              const CallerChecked&) {
+    log(QStringLiteral("Creating product type %1 under subcategory %2 for %3")
+            .arg(quoted(name))
+            .arg(subcategoryId)
+            .arg(m_deps.vendorId));
+    return makeProductType(name, subcategoryId, std::nullopt, std::nullopt);
+}
+
+VendorProductTypeRow VendorTaxonomyService::makeProductType(const QString& name, qint64 subcategoryId,
+                                                            const std::optional<QString>& description,
+                                                            const std::optional<QString>& globalProductTypeId) {
     if (name.trimmed().isEmpty()) throw taxonomy::ValidationException(QStringLiteral("Product type name cannot be empty"));
     const auto db = database();
     VendorTaxonomyDao& dao = db->vendorTaxonomyDao();

@@ -12,6 +12,7 @@
 class AppDatabase;
 class Clock;
 class Database;
+class ScannedPurchaseBooking;
 
 // One change of the shop's tree, as the sync hook hears of it.
 struct TaxonomyChange {
@@ -63,6 +64,17 @@ public:
     VendorProductTypeRow createProductType(const QString& name, qint64 subcategoryId,
                                            const std::optional<QString>& description = std::nullopt,
                                            const std::optional<QString>& globalProductTypeId = std::nullopt);
+
+    // The same three creates for a caller that made its own check in place of the administrator's:
+    // a scanned bill's booking adds the nodes its new products need by name under its
+    // "procurement_add" right. Only that caller can make the key.
+    class CallerChecked {
+        friend class ScannedPurchaseBooking;
+        CallerChecked() = default;
+    };
+    VendorCategoryRow createCategory(const QString& name, const CallerChecked&);
+    VendorSubcategoryRow createSubcategory(qint64 categoryId, const QString& name, const CallerChecked&);
+    VendorProductTypeRow createProductType(const QString& name, qint64 subcategoryId, const CallerChecked&);
     // The shop's category of that name linked to the cloud category, made or restored when there is
     // none. Name and link only: nothing below it is copied.
     VendorCategoryRow copyFromGlobalCategory(const QString& globalCategoryId, const QString& name);
@@ -74,6 +86,13 @@ private:
     QDateTime now() const;
     void requireAdministrator() const;
     void announce(Database& db, const QString& operation, const QString& table, qint64 rowId) const;
+    VendorCategoryRow makeCategory(const QString& name, bool syncImmediately);
+    VendorSubcategoryRow makeSubcategory(qint64 categoryId, const QString& name,
+                                         const std::optional<QString>& description,
+                                         const std::optional<QString>& globalSubcategoryId, bool syncImmediately);
+    VendorProductTypeRow makeProductType(const QString& name, qint64 subcategoryId,
+                                         const std::optional<QString>& description,
+                                         const std::optional<QString>& globalProductTypeId);
     VendorCategoryRow insertOrRestoreCategory(AppDatabase& db, const QString& name, const QDateTime& at);
     void refuseCloudClash(AppDatabase& db, const VendorSubcategoryRow& sub, const QString& name) const;
     void cascadeFrom(AppDatabase& db, qint64 subcategoryId);

@@ -310,3 +310,28 @@ TEST_F(PurchaseEntryTest, TheDatePickerTakesItsDateOnEnterAndTheSupplierChoiceLe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PurchaseEntryTest, TheBillScanOpensOnlyWithTheAiRightAndABookedScanClosesTheEntryWithTrue) {
+    signIn(QStringLiteral("manager"), {QStringLiteral("procurement_add")});
+    Entry* screen = entry();
+    QTest::keyClick(screen, Qt::Key_F6);
+    EXPECT_EQ(router->currentScreen(), screen);
+    EXPECT_EQ(router->depth(), 2);
+    for (QPushButton* b : screen->findChildren<QPushButton*>()) {
+        EXPECT_NE(b->toolTip(), QStringLiteral("Scan Purchase Bill (AI)"));
+        EXPECT_NE(b->text(), QStringLiteral("Scan Purchase Bill (AI)"));
+    }
+
+    signIn(QStringLiteral("manager"), {QStringLiteral("procurement_add"), QStringLiteral("ai_assistant")});
+    screen = entry();
+    QTest::keyClick(screen, Qt::Key_F6);
+    ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AiPurchaseScanScreen"));
+    // The scan closes with true once it has booked: the entry closes with it.
+    router->maybePop(std::any(true));
+    EXPECT_EQ(router->depth(), 1);
+    EXPECT_TRUE(closedWithTrue());
+}
+
+} // namespace

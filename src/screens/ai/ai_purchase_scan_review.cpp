@@ -1,0 +1,316 @@
+// The bill scan's review: the supplier pane, the matched and new lists with their headers, the
+// summary and the actions, laid out for the window's width.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "screens/ai/ai_purchase_scan_screen.h"
+#include "screens/ai/purchase_scan_line_card.h"
+#include "utils/number_forms.h"
+
+namespace {
+
+const QColor kMatched(0x2E, 0x7D, 0x32);
+const QColor kNew(0xF5, 0x7F, 0x17);
+constexpr int kPaneWidth = 380;
+constexpr int kTabletListHeight = 460;
+
+QScrollArea* scrolling(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+// Puts a widget the screen keeps aside before the container it stands in goes.
+void keep(QWidget* widget, QWidget* owner) {
+    widget->hide();
+    widget->setParent(owner);
+}
+
+} // namespace
+
+QWidget* AiPurchaseScanScreen::buildSupplierPane() {
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("supplierPane"));
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    auto* heading = new QLabel(QStringLiteral("SUPPLIER DETAILS"), pane);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
+    head->addWidget(heading, 1);
+    m_badge = new QLabel(pane);
+    m_badge->setObjectName(QStringLiteral("supplierBadge"));
+    head->addWidget(m_badge);
+    column->addLayout(head);
+
+    const char* labels[] = {"Supplier Name (Seller)*", "Phone Contact", "Email Address", "GSTIN Number",
+                            "Billing Address", "City", "District", "State", "Pincode", "Invoice Reference Number"};
+    QWidget* boxes[kFieldCount];
+    for (int f = 0; f < kFieldCount; ++f) {
+        auto* box = new QWidget(pane);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(2);
+        auto* caption = new QLabel(QString::fromUtf8(labels[f]), box);
+        caption->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 11px;"));
+        m_fields[f] = new QLineEdit(box);
+        m_fields[f]->setPlaceholderText(QString::fromUtf8(labels[f]));
+        inner->addWidget(caption);
+        inner->addWidget(m_fields[f]);
+        boxes[f] = box;
+    }
+    for (int f : {Name, Phone, Email, Gstin, Address}) column->addWidget(boxes[f]);
+    auto* pairs = new QGridLayout;
+    pairs->setHorizontalSpacing(8);
+    pairs->addWidget(boxes[City], 0, 0);
+    pairs->addWidget(boxes[District], 0, 1);
+    pairs->addWidget(boxes[State], 1, 0);
+    pairs->addWidget(boxes[Pincode], 1, 1);
+    column->addLayout(pairs);
+    auto* rule = new QFrame(pane);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #CFD8DC;"));
+    column->addWidget(rule);
+    auto* caption = new QLabel(QStringLiteral("INVOICE METADATA"), pane);
+    caption->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
+    column->addWidget(caption);
+    column->addWidget(boxes[Invoice]);
+    m_linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
+    m_linkSupplier->setStyleSheet(QStringLiteral("border: 1px solid #0D47A1; color: #0D47A1; padding: 6px 12px; "
+                                                 "border-radius: 6px;"));
+    connect(m_linkSupplier, &QPushButton::clicked, this, &AiPurchaseScanScreen::linkExistingSupplier);
+    column->addWidget(m_linkSupplier);
+    column->addStretch(1);
+    return pane;
+}
+
+void AiPurchaseScanScreen::rebuildLines() {
+    for (PurchaseScanLineCard* card : m_cards) delete card;
+    m_cards.clear();
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        auto* card = new PurchaseScanLineCard(m_items[i], this);
+        card->hide();
+        const int index = int(i);
+        connect(card, &PurchaseScanLineCard::selectionChanged, this, [this] { refreshSummary(); });
+        connect(card, &PurchaseScanLineCard::figuresChanged, this, [this] { refreshSummary(); });
+        connect(card, &PurchaseScanLineCard::expiryRequested, this, [this, index] { selectExpiryDate(index); });
+        connect(card, &PurchaseScanLineCard::remapRequested, this, [this, index] { remapProduct(index); });
+        m_cards.push_back(card);
+    }
+}
+
+void AiPurchaseScanScreen::rebuildReview() {
+    keep(m_supplierPane, this);
+    for (PurchaseScanLineCard* card : m_cards) keep(card, this);
+    delete m_review;
+    m_groups = {};
+    m_tabs = nullptr;
+
+    m_review = new QWidget(m_reviewPage);
+    m_reviewPage->layout()->addWidget(m_review);
+    auto* column = new QVBoxLayout(m_review);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // One list of a group in its box, with the group's header made by placeLines().
+    const auto list = [this](bool matched, QWidget* parent) {
+        auto* content = new QWidget(parent);
+        auto* items = new QVBoxLayout(content);
+        items->setContentsMargins(8, 8, 8, 8);
+        items->setSpacing(8);
+        m_groups[matched ? 1 : 0].list = items;
+        return scrolling(content, parent);
+    };
+    const auto panel = [&](bool matched, QWidget* parent) {
+        auto* frame = new QFrame(parent);
+        const QColor colour = matched ? kMatched : kNew;
+        frame->setObjectName(matched ? QStringLiteral("matchedPanel") : QStringLiteral("newPanel"));
+        frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }")
+                                 .arg(frame->objectName(), colour.name()));
+        auto* inner = new QVBoxLayout(frame);
+        inner->setContentsMargins(0, 8, 0, 0);
+        auto* title = new QLabel(matched ? QStringLiteral("✔  MATCHED STOCK ITEMS") : QStringLiteral("⚠  NEW/UNMATCHED ITEMS"),
+                                 frame);
+        title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; padding-left: 10px;").arg(colour.name()));
+        inner->addWidget(title);
+        inner->addWidget(list(matched, frame), 1);
+        return frame;
+    };
+
+    if (m_layout == Responsive::Layout::mobile) {
+        m_tabs = new QTabWidget(m_review);
+        m_tabs->addTab(scrolling(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
+        m_tabs->addTab(list(true, m_tabs), QStringLiteral("Matched"));
+        m_tabs->addTab(list(false, m_tabs), QStringLiteral("Unmatched"));
+        column->addWidget(m_tabs, 1);
+    } else if (m_layout == Responsive::Layout::tablet) {
+        auto* content = new QWidget(m_review);
+        auto* stack = new QVBoxLayout(content);
+        stack->addWidget(m_supplierPane);
+        auto* row = new QHBoxLayout;
+        for (bool matched : {true, false}) {
+            QFrame* p = panel(matched, content);
+            p->setFixedHeight(kTabletListHeight);
+            row->addWidget(p, 1);
+        }
+        stack->addLayout(row);
+        column->addWidget(scrolling(content, m_review), 1);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(12, 12, 12, 12);
+        QScrollArea* pane = scrolling(m_supplierPane, m_review);
+        pane->setFixedWidth(kPaneWidth);
+        row->addWidget(pane);
+        row->addWidget(panel(true, m_review), 1);
+        row->addWidget(panel(false, m_review), 1);
+        column->addLayout(row, 1);
+    }
+    m_supplierPane->show();
+
+    // The summary and the actions.
+    auto* actions = new QWidget(m_review);
+    actions->setObjectName(QStringLiteral("reviewActions"));
+    auto* grid = new QGridLayout(actions);
+    grid->setContentsMargins(12, 8, 12, 12);
+    auto* summary = new QVBoxLayout;
+    m_selection = new QLabel(actions);
+    m_selection->setObjectName(QStringLiteral("selectionSummary"));
+    m_total = new QLabel(actions);
+    m_total->setObjectName(QStringLiteral("estimatedTotal"));
+    m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    summary->addWidget(m_selection);
+    summary->addWidget(m_total);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), actions);
+    cancel->setStyleSheet(QStringLiteral("border: 1px solid #90A4AE; padding: 8px 16px; border-radius: 6px;"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    m_confirm = new QPushButton(QStringLiteral("✔  CONFIRM PROCUREMENT ENTRY"), actions);
+    m_confirm->setObjectName(QStringLiteral("confirmProcurement"));
+    m_confirm->setStyleSheet(QStringLiteral("background: #0D47A1; color: white; font-weight: bold; padding: 8px 16px; "
+                                            "border-radius: 6px;"));
+    connect(m_confirm, &QPushButton::clicked, this, &AiPurchaseScanScreen::saveProcurement);
+    if (m_layout == Responsive::Layout::mobile) {
+        grid->addLayout(summary, 0, 0);
+        grid->addWidget(cancel, 0, 1, Qt::AlignRight);
+        grid->addWidget(m_confirm, 1, 0, 1, 2);
+    } else {
+        grid->addLayout(summary, 0, 0);
+        grid->setColumnStretch(0, 1);
+        grid->addWidget(cancel, 0, 1);
+        grid->addWidget(m_confirm, 0, 2);
+    }
+    column->addWidget(actions);
+    placeLines();
+}
+
+void AiPurchaseScanScreen::placeLines() {
+    for (bool matched : {true, false}) {
+        Group& group = m_groups[matched ? 1 : 0];
+        if (!group.list) continue;
+        while (QLayoutItem* item = group.list->takeAt(0)) {
+            if (auto* card = qobject_cast<PurchaseScanLineCard*>(item->widget()))
+                keep(card, this);
+            else if (item->widget())
+                delete item->widget();
+            delete item;
+        }
+        group.box = nullptr;
+        group.button = nullptr;
+        group.title = nullptr;
+        QWidget* parent = group.list->parentWidget();
+        const std::vector<int> lines = groupLines(matched);
+        if (lines.empty()) {
+            auto* none = new QLabel(matched ? QStringLiteral("No matches found in your stock list.")
+                                            : QStringLiteral("All items mapped to active catalog."),
+                                    parent);
+            none->setObjectName(QStringLiteral("emptyGroup"));
+            none->setAlignment(Qt::AlignCenter);
+            none->setStyleSheet(QStringLiteral("color: #78909C; padding: 24px;"));
+            group.list->addWidget(none);
+        } else {
+            auto* header = new QWidget(parent);
+            auto* row = new QHBoxLayout(header);
+            row->setContentsMargins(0, 0, 0, 0);
+            group.box = new QCheckBox(header);
+            group.title = new QLabel(header);
+            group.button = new QPushButton(header);
+            group.button->setFlat(true);
+            connect(group.box, &QCheckBox::clicked, this, [this, matched] { toggleSelectAll(matched); });
+            connect(group.button, &QPushButton::clicked, this, [this, matched] { toggleSelectAll(matched); });
+            row->addWidget(group.box);
+            row->addWidget(group.title, 1);
+            row->addWidget(group.button);
+            group.list->addWidget(header);
+            for (int i : lines) {
+                PurchaseScanLineCard* card = m_cards[std::size_t(i)];
+                card->setParent(parent);
+                group.list->addWidget(card);
+                card->show();
+            }
+        }
+        group.list->addStretch(1);
+    }
+    refreshSummary();
+}
+
+void AiPurchaseScanScreen::refreshSummary() {
+    const bool linked = m_linkedSupplier.has_value();
+    m_badge->setText(supplierBadge());
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 2px 8px; "
+                                          "font-size: 10px; font-weight: bold;")
+                               .arg(linked ? kMatched.name() : kNew.name()));
+    if (!m_selection) return;
+    m_selection->setText(selectionText());
+    m_total->setText(totalText());
+    for (bool matched : {true, false}) {
+        const Group& group = m_groups[matched ? 1 : 0];
+        if (!group.box) continue;
+        const std::vector<int> lines = groupLines(matched);
+        bool all = true;
+        for (int i : lines) all = all && m_cards[std::size_t(i)]->isSelected();
+        group.box->setChecked(all);
+        group.title->setText((matched ? QStringLiteral("Procure All Matched (") : QStringLiteral("Procure All New (")) +
+                             QString::number(lines.size()) + QStringLiteral(" items)"));
+        group.button->setText(all ? QStringLiteral("Deselect All") : QStringLiteral("Select All"));
+    }
+}
+
+QString AiPurchaseScanScreen::supplierBadge() const {
+    return m_linkedSupplier ? QStringLiteral("MATCHED DB") : QStringLiteral("CREATE NEW");
+}
+
+QString AiPurchaseScanScreen::selectionText() const {
+    const ReviewedPurchaseBill bill = reviewedBill();
+    return QStringLiteral("Selected: %1 / %2 items").arg(ScannedPurchaseBooking::selectedCount(bill)).arg(bill.lines.size());
+}
+
+QString AiPurchaseScanScreen::totalText() const {
+    // The same figures the booking will take, so the total is what the bill will cost.
+    return QStringLiteral("Estimated Total: ") + NumberForms::screenMoney(ScannedPurchaseBooking::estimatedTotal(reviewedBill()));
+}
+
+QPushButton* AiPurchaseScanScreen::groupButton(bool matched) const { return m_groups[matched ? 1 : 0].button; }
+QCheckBox* AiPurchaseScanScreen::groupBox(bool matched) const { return m_groups[matched ? 1 : 0].box; }
+QString AiPurchaseScanScreen::groupTitle(bool matched) const {
+    const QLabel* title = m_groups[matched ? 1 : 0].title;
+    return title ? title->text() : QString();
+}
+
+std::vector<int> AiPurchaseScanScreen::groupLines(bool matched) const {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].matchedProduct.has_value() == matched) out.push_back(int(i));
+    return out;
+}

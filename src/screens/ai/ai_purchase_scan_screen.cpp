@@ -1,0 +1,382 @@
+// The bill scan's frame, its pick and scanning phases, the line actions and the booking; the
+// review's panes and lists are in ai_purchase_scan_review.cpp.
+
+#include "screens/ai/ai_purchase_scan_screen.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QDebug>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "providers/ai_services.h"
+#include "providers/app_context.h"
+#include "providers/inventory_services.h"
+#include "providers/purchasing_services.h"
+#include "screens/ai/product_scan_search_delegate.h"
+#include "screens/ai/purchase_scan_line_card.h"
+#include "screens/ai/scan_pick_panel.h"
+#include "screens/ai/scanning_laser_view.h"
+#include "screens/ai/supplier_scan_search_delegate.h"
+#include "services/ai/ai_purchase_scan_service.h"
+#include "services/cloud/cloud_http_client.h"
+#include "services/session/auth_service.h"
+#include "utils/clock.h"
+#include "utils/error_text.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+struct AiPurchaseScanScreen::Scanned {
+    std::optional<AiPurchaseScanResponse> reply;
+    std::vector<AiMatchedPurchaseItem> items;
+    std::optional<Supplier> link;
+};
+
+namespace {
+
+QLabel* text(const QString& content, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(content, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+} // namespace
+
+AiPurchaseScanScreen::AiPurchaseScanScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_picker(ImagePicker::current()) {
+    setObjectName(QStringLiteral("AiPurchaseScanScreen"));
+    m_layout = Responsive::layoutFor(width(), true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    m_pages = new QStackedWidget(this);
+    m_pickPage = buildPickPage();
+    m_scanningPage = new QWidget(this);
+    m_reviewPage = new QWidget(this);
+    auto* review = new QVBoxLayout(m_reviewPage);
+    review->setContentsMargins(0, 0, 0, 0);
+    m_savingPage = buildSavingPage();
+    m_supplierPane = buildSupplierPane();
+    m_supplierPane->hide();
+    for (QWidget* page : {m_pickPage, m_scanningPage, m_reviewPage, m_savingPage}) m_pages->addWidget(page);
+    column->addWidget(m_pages, 1);
+    setPhase(ScanPhase::pick);
+}
+
+AiPurchaseScanScreen::~AiPurchaseScanScreen() {
+    // A scan still running is of no use to anyone once the screen is gone.
+    if (m_cancel) m_cancel->cancel();
+}
+
+QWidget* AiPurchaseScanScreen::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setFlat(true);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    row->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("AI Purchase Bill Scanning"), bar);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    row->addWidget(title, 1);
+    m_rescan = new QPushButton(QStringLiteral("⟳"), bar);
+    m_rescan->setFlat(true);
+    m_rescan->setToolTip(QStringLiteral("Scan Another Bill"));
+    connect(m_rescan, &QPushButton::clicked, this, &AiPurchaseScanScreen::scanAnotherBill);
+    row->addWidget(m_rescan);
+    return bar;
+}
+
+QWidget* AiPurchaseScanScreen::buildPickPage() {
+    ScanPickPanel::Texts texts;
+    texts.title = QStringLiteral("Smart Purchase Entry");
+    texts.text = QStringLiteral("Upload or snap a photo of any supplier invoice. Quarno AI extracts lines, quantities, "
+                                "HSN codes, and batches, linking them to your inventory or auto-creating catalog "
+                                "taxonomy nodes.");
+    texts.features = {QStringLiteral("Instant extraction of suppliers & products"),
+                      QStringLiteral("Auto-generation of missing categories & product types"),
+                      QStringLiteral("Smart mapping of cost price, MRP, and stock batches")};
+    texts.dropSymbol = QStringLiteral("⎙");
+    texts.dropTitle = QStringLiteral("Select or Capture Bill Image");
+    auto* page = new QWidget(this);
+    auto* holder = new QVBoxLayout(page);
+    holder->setContentsMargins(24, 24, 24, 24);
+    m_pickPanel = new ScanPickPanel(texts, page);
+    m_pickPanel->setWide(m_layout != Responsive::Layout::mobile);
+    connect(m_pickPanel, &ScanPickPanel::pickRequested, this, &AiPurchaseScanScreen::pickAndScan);
+    holder->addWidget(m_pickPanel, 1, Qt::AlignHCenter);
+    return page;
+}
+
+QWidget* AiPurchaseScanScreen::buildSavingPage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* spinner = new BusySpinner(QColor(0x0D, 0x47, 0xA1), 40, page);
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+    auto* title = text(QStringLiteral("Finalizing Procurement Stock Entry..."),
+                       QStringLiteral("font-size: 16px; font-weight: bold;"), page);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* line = text(QStringLiteral("Creating records and logging supplier transaction."),
+                      QStringLiteral("color: #607D8B;"), page);
+    line->setAlignment(Qt::AlignCenter);
+    column->addWidget(line);
+    column->addStretch(1);
+    return page;
+}
+
+void AiPurchaseScanScreen::setPhase(ScanPhase phase) {
+    m_phase = phase;
+    m_rescan->setVisible(phase == ScanPhase::review);
+    switch (phase) {
+    case ScanPhase::pick:
+        refreshPickError();
+        m_pages->setCurrentWidget(m_pickPage);
+        break;
+    case ScanPhase::scanning:
+        m_pages->setCurrentWidget(m_scanningPage);
+        break;
+    case ScanPhase::review:
+        m_pages->setCurrentWidget(m_saving ? m_savingPage : m_reviewPage);
+        break;
+    }
+}
+
+void AiPurchaseScanScreen::refreshPickError() { m_pickPanel->setError(m_errorText.value_or(QString())); }
+
+void AiPurchaseScanScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const Responsive::Layout now = Responsive::layoutFor(width(), true);
+    if (now == m_layout) return;
+    m_layout = now;
+    m_pickPanel->setWide(now != Responsive::Layout::mobile);
+    if (m_phase == ScanPhase::review) rebuildReview();
+}
+
+// ---- Pick and scan --------------------------------------------------------------------------------
+
+void AiPurchaseScanScreen::pickAndScan(ImagePicker::Source source) {
+    if (m_phase == ScanPhase::scanning) return;
+    QPointer<AiPurchaseScanScreen> self(this);
+    m_picker->pickImage(source, m_photos.path(), this, [self](const ImagePicker::Picked& picked) {
+        if (!self) return;
+        if (picked.cancelled()) return;
+        if (!picked.picked()) {
+            self->failScan(picked.failure);
+            return;
+        }
+        self->scan(picked.path);
+    });
+}
+
+void AiPurchaseScanScreen::scan(const QString& imagePath) {
+    m_errorText.reset();
+    delete m_scanningPage->layout();
+    qDeleteAll(m_scanningPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* holder = new QVBoxLayout(m_scanningPage);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(ScanningLaserView::centred(
+        new ScanningLaserView(ScanningLaserView::Look::purchaseBill, QString(), m_scanningPage), m_scanningPage));
+    setPhase(ScanPhase::scanning);
+
+    m_cancel = std::make_shared<HttpCancelToken>();
+    AiPurchaseScanService* scanner = &m_context.ai().purchaseScan();
+    ScannedPurchaseBooking* booking = &m_context.purchasing().scannedPurchases();
+    const std::optional<User> user = m_context.auth().currentUser();
+    const QString vendorId = user ? user->vendorId : QString();
+    runAsync(
+        this,
+        [scanner, booking, vendorId, imagePath, cancel = m_cancel] {
+            Scanned scanned;
+            scanned.reply = scanner->scanPurchaseImage(imagePath, cancel);
+            if (!scanned.reply || scanned.reply->items.empty()) return scanned;
+            scanned.items = scanner->matchProducts(scanned.reply->items, vendorId);
+            scanned.link = booking->automaticLink(scanned.reply->supplier);
+            return scanned;
+        },
+        [this](AsyncResult<Scanned> result) {
+            m_cancel.reset();
+            if (!result.ok()) {
+                qDebug().noquote() << QStringLiteral("Purchase Scan error: ") + ::errorText(result.error);
+                failScan(kScanFailed);
+                return;
+            }
+            if (!result.value->reply || result.value->reply->items.empty()) {
+                failScan(kNoLines);
+                return;
+            }
+            showScan(std::move(*result.value));
+        });
+}
+
+void AiPurchaseScanScreen::failScan(const QString& message) {
+    m_errorText = message;
+    setPhase(ScanPhase::pick);
+}
+
+void AiPurchaseScanScreen::showScan(Scanned scanned) {
+    m_items = std::move(scanned.items);
+    m_scannedSupplier = scanned.reply->supplier;
+    const AiScannedSupplier& s = *m_scannedSupplier;
+    const std::optional<QString> scannedFields[] = {s.name,    s.phone, s.email,    s.gstNumber, s.address,
+                                                    s.city,    s.district, s.state, s.pincode};
+    for (int f = Name; f <= Pincode; ++f) m_fields[f]->setText(scannedFields[f].value_or(QString()));
+    m_linkedSupplier = scanned.link;
+    // The bill's own city and district stay: a stored supplier's may be older than the bill.
+    if (m_linkedSupplier) fillSupplierFields(*m_linkedSupplier, false);
+    rebuildLines();
+    setPhase(ScanPhase::review);
+    rebuildReview();
+}
+
+void AiPurchaseScanScreen::fillSupplierFields(const Supplier& supplier, bool withCityAndDistrict) {
+    const std::pair<SupplierField, std::optional<QString>> values[] = {
+        {Name, supplier.name},       {Phone, supplier.phone},     {Email, supplier.email},
+        {Gstin, supplier.gstNumber}, {Address, supplier.address}, {City, supplier.city},
+        {District, supplier.district}, {State, supplier.state},   {Pincode, supplier.pincode}};
+    for (const auto& [field, value] : values) {
+        if (!withCityAndDistrict && (field == City || field == District)) continue;
+        m_fields[field]->setText(value.value_or(QString()));
+    }
+}
+
+void AiPurchaseScanScreen::scanAnotherBill() {
+    m_phase = ScanPhase::pick;
+    m_items.clear();
+    m_scannedSupplier.reset();
+    m_linkedSupplier.reset();
+    rebuildLines();
+    setPhase(ScanPhase::pick);
+}
+
+// ---- Line actions ---------------------------------------------------------------------------------
+
+void AiPurchaseScanScreen::linkExistingSupplier() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<AiPurchaseScanScreen> self(this);
+    router->pushScreen(new SupplierScanSearchDelegate(m_context.purchasing().suppliers()),
+                       [self](const std::any& result) {
+                           const auto* supplier = std::any_cast<Supplier>(&result);
+                           if (!self || !supplier) return;
+                           self->m_linkedSupplier = *supplier;
+                           self->fillSupplierFields(*supplier, true);
+                           self->refreshSummary();
+                       });
+}
+
+void AiPurchaseScanScreen::remapProduct(int index) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router || index < 0 || index >= int(m_items.size())) return;
+    QPointer<AiPurchaseScanScreen> self(this);
+    router->pushScreen(new ProductScanSearchDelegate(m_context.inventory().products()),
+                       [self, index](const std::any& result) {
+                           const auto* product = std::any_cast<Product>(&result);
+                           if (!self || !product || index >= int(self->m_items.size())) return;
+                           self->m_items[std::size_t(index)] = self->m_items[std::size_t(index)].copyWith(*product);
+                           PurchaseScanLineCard* card = self->m_cards[std::size_t(index)];
+                           card->setItem(self->m_items[std::size_t(index)]);
+                           card->costField()->setText(QString::number(product->costPrice, 'f', 2));
+                           card->mrpField()->setText(QString::number(product->mrp, 'f', 2));
+                           self->placeLines();
+                       });
+}
+
+void AiPurchaseScanScreen::selectExpiryDate(int index) {
+    if (index < 0 || index >= int(m_cards.size())) return;
+    PurchaseScanLineCard* card = m_cards[std::size_t(index)];
+    const QDate today = m_context.clock().now().date();
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("datePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* calendar = new QCalendarWidget(dialog);
+    calendar->setDateRange(today, QDate(2100, 1, 1));
+    // A past expiry opens on the first day that may be chosen.
+    calendar->setSelectedDate(card->expiry() ? card->expiry()->date() : today.addDays(365));
+    layout->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    QPointer<PurchaseScanLineCard> target(card);
+    connect(dialog, &QDialog::accepted, this, [target, calendar] {
+        if (target) target->setExpiry(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+    });
+    dialog->open();
+    calendar->setFocus(Qt::OtherFocusReason);
+}
+
+void AiPurchaseScanScreen::toggleSelectAll(bool matched) {
+    const std::vector<int> group = groupLines(matched);
+    if (group.empty()) return;
+    bool all = true;
+    for (int i : group) all = all && m_cards[std::size_t(i)]->isSelected();
+    for (int i : group) m_cards[std::size_t(i)]->setSelected(!all);
+    refreshSummary();
+}
+
+// ---- The booking ----------------------------------------------------------------------------------
+
+ReviewedPurchaseBill AiPurchaseScanScreen::reviewedBill() const {
+    ReviewedPurchaseBill bill;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const PurchaseScanLineCard* card = m_cards[i];
+        ReviewedPurchaseLine line;
+        line.item = m_items[i];
+        line.selected = card->isSelected();
+        line.quantityText = card->quantityField()->text();
+        line.costText = card->costField()->text();
+        line.mrpText = card->mrpField()->text();
+        line.batchText = card->batchField()->text();
+        line.expiryDate = card->expiry();
+        bill.lines.push_back(std::move(line));
+    }
+    bill.linkedSupplier = m_linkedSupplier;
+    QString* texts[] = {&bill.supplierName, &bill.phone, &bill.email,   &bill.gstNumber, &bill.address,
+                        &bill.city,         &bill.district, &bill.state, &bill.pincode, &bill.invoiceNumber};
+    for (int f = 0; f < kFieldCount; ++f) *texts[f] = m_fields[f]->text();
+    return bill;
+}
+
+void AiPurchaseScanScreen::saveProcurement() {
+    if (m_saving || m_phase != ScanPhase::review) return;
+    ReviewedPurchaseBill bill = reviewedBill();
+    if (const auto reason = ScannedPurchaseBooking::refusal(bill)) {
+        SnackBar::show(this, *reason, SnackBar::Kind::warning, 4000);
+        return;
+    }
+    m_saving = true;
+    setPhase(ScanPhase::review);
+    ScannedPurchaseBooking* booking = &m_context.purchasing().scannedPurchases();
+    runAsync(
+        this, [booking, bill = std::move(bill)] { return booking->book(bill); },
+        [this](AsyncResult<ScannedPurchaseBooking::Booked> result) {
+            m_saving = false;
+            if (!result.ok()) {
+                // The review stays as it was for another try.
+                SnackBar::show(this, result.message(), SnackBar::Kind::error, 4000);
+                setPhase(ScanPhase::review);
+                return;
+            }
+            SnackBar::show(this, kBooked, SnackBar::Kind::success, 4000);
+            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+        });
+}

@@ -1,0 +1,171 @@
+#include "screens/ai/purchase_scan_line_card.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/whole_number_input_formatter.h"
+
+namespace {
+
+const QColor kMatched(0x2E, 0x7D, 0x32);
+const QColor kNew(0xF5, 0x7F, 0x17);
+
+QLineEdit* field(const QString& placeholder, const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setPlaceholderText(placeholder);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* caption = new QLabel(label, box);
+    caption->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 11px;"));
+    column->addWidget(caption);
+    column->addWidget(field);
+    return box;
+}
+
+} // namespace
+
+PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("purchaseScanLine"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 8);
+    column->setSpacing(6);
+
+    auto* head = new QHBoxLayout;
+    m_check = new QCheckBox(this);
+    m_check->setChecked(true);
+    head->addWidget(m_check, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    m_subtitle = new QLabel(this);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 11px;"));
+    names->addWidget(m_title);
+    names->addWidget(m_subtitle);
+    head->addLayout(names, 1);
+    m_badge = new QLabel(this);
+    head->addWidget(m_badge, 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    m_quantity = field(QStringLiteral("Qty"), QStringLiteral("qty"), this);
+    m_quantity->setValidator(new WholeNumberInputFormatter(m_quantity));
+    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_cost = field(QStringLiteral("Cost"), QStringLiteral("cost"), this);
+    m_cost->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_mrp = field(QStringLiteral("MRP"), QStringLiteral("mrp"), this);
+    m_mrp->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* figures = new QGridLayout;
+    figures->setHorizontalSpacing(8);
+    figures->addWidget(labelled(QStringLiteral("Qty"), m_quantity, this), 0, 0);
+    figures->addWidget(labelled(QStringLiteral("Cost"), m_cost, this), 0, 1);
+    figures->addWidget(labelled(QStringLiteral("MRP"), m_mrp, this), 0, 2);
+    column->addLayout(figures);
+
+    auto* batchRow = new QHBoxLayout;
+    m_batch = field(QStringLiteral("Batch"), QStringLiteral("batch"), this);
+    batchRow->addWidget(labelled(QStringLiteral("Batch"), m_batch, this), 2);
+    m_expiryButton = new QPushButton(this);
+    m_expiryButton->setObjectName(QStringLiteral("expiry"));
+    m_expiryButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+    batchRow->addWidget(labelled(QStringLiteral("Expiry"), m_expiryButton, this), 1);
+    column->addLayout(batchRow);
+
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    m_remap = new QPushButton(this);
+    m_remap->setFlat(true);
+    m_remap->setCursor(Qt::PointingHandCursor);
+    foot->addWidget(m_remap);
+    column->addLayout(foot);
+
+    m_quantity->setText(QString::number(item.quantity, 'f', 0));
+    m_cost->setText(QString::number(item.costPrice, 'f', 2));
+    m_mrp->setText(QString::number(item.mrp, 'f', 2));
+    m_batch->setText(item.batchNumber);
+    setExpiry(item.expiryDate);
+    setItem(item);
+
+    connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
+        m_selected = on;
+        restyle();
+        Q_EMIT selectionChanged(on);
+    });
+    for (QLineEdit* edit : {m_quantity, m_cost, m_mrp})
+        connect(edit, &QLineEdit::textChanged, this, &PurchaseScanLineCard::figuresChanged);
+    connect(m_expiryButton, &QPushButton::clicked, this, &PurchaseScanLineCard::expiryRequested);
+    connect(m_remap, &QPushButton::clicked, this, &PurchaseScanLineCard::remapRequested);
+}
+
+void PurchaseScanLineCard::setItem(const AiMatchedPurchaseItem& item) {
+    m_matched = item.matchedProduct.has_value();
+    if (m_matched) {
+        const Product& p = *item.matchedProduct;
+        m_title->setText(p.name);
+        m_subtitle->setText(QStringLiteral("SKU: ") + p.sku + QStringLiteral(" | Stock: ") +
+                            QString::number(p.totalStock));
+        m_badge->setText(QStringLiteral("MATCHED"));
+        m_remap->setText(QStringLiteral("Change Mapping"));
+    } else {
+        const AiScannedPurchaseItem& s = item.scannedItem;
+        m_title->setText(s.name);
+        m_subtitle->setText(QStringLiteral("Suggested Path: ") + s.category + QStringLiteral(" / ") + s.subCategory +
+                            QStringLiteral(" / ") + s.productType);
+        m_badge->setText(QStringLiteral("NEW"));
+        m_remap->setText(QStringLiteral("Link Catalog Product"));
+    }
+    restyle();
+}
+
+void PurchaseScanLineCard::setSelected(bool selected) {
+    // The box tells the screen through its own signal.
+    m_check->setChecked(selected);
+}
+
+void PurchaseScanLineCard::setExpiry(const std::optional<QDateTime>& expiry) {
+    m_expiry = expiry;
+    if (expiry) {
+        m_expiryButton->setText(expiry->toString(QStringLiteral("MM/yy")));
+        m_expiryButton->setStyleSheet(QString());
+    } else {
+        m_expiryButton->setText(kNoExpiry);
+        m_expiryButton->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    }
+}
+
+void PurchaseScanLineCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setSelected(!m_selected);
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void PurchaseScanLineCard::restyle() {
+    const QColor colour = m_matched ? kMatched : kNew;
+    QColor tint = colour;
+    tint.setAlpha(22);
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 2px 6px; "
+                                          "font-size: 10px; font-weight: bold;")
+                               .arg(colour.name()));
+    setStyleSheet(QStringLiteral("#purchaseScanLine { background: %1; border: %2px solid %3; border-radius: 8px; }")
+                      .arg(m_selected ? tint.name(QColor::HexArgb) : QStringLiteral("white"))
+                      .arg(m_selected ? 2 : 1)
+                      .arg(m_selected ? colour.name() : QStringLiteral("#CFD8DC")));
+    m_remap->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
+}
