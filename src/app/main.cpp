@@ -18,6 +18,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "widgets/qt_file_services.h"
+#include "widgets/qt_image_picker.h"
 #include "services/lan/lan_settings.h"
 #include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
     // Exports reach the documents folder, the system's programs and the save dialog.
     QtFileServices files;
     context->setFileServices(&files);
+    // The scan screens' photos: the file chooser, and the camera only once one is asked for.
+    ImagePicker::install(std::make_shared<QtImagePicker>());
     // The session's timers live on this thread.
     context->auth();
     if (parser.isSet(demoDataOption)) DemoShopSeeder::seedAtEachSignIn(*context);

@@ -51,7 +51,6 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerExpensesRoutes,
     registerStaffRoutes,
     // Domains whose screens have not arrived yet.
-    registerCataloguePlaceholders,
     registerPurchasingPlaceholders,
     registerChatPlaceholders,
     registerSupportPlaceholders,

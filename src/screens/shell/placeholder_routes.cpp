@@ -13,11 +13,6 @@ AppRouter::ScreenBuilder placeholder(const char* screenName, const char* title) 
 
 } // namespace
 
-void registerCataloguePlaceholders(AppRouter& router, AppContext&) {
-    // The product form's label scan; it answers nothing until the AI scan arrives.
-    router.addRoute(QStringLiteral("/ai-product-scan"), placeholder("AiProductScanScreen", "AI Product Scan"), kHome);
-}
-
 void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
     // The goods receipt's bill scan; it reports nothing saved until the AI scan arrives.
     router.addRoute(QStringLiteral("/ai-purchase-scan"), placeholder("AiPurchaseScanScreen", "Scan Purchase Bill"),

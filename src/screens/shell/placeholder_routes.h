@@ -7,7 +7,6 @@ class AppRouter;
 // one registration per future domain. Every route nests under the home screen "/" (registered
 // before them). When a domain's screens arrive, its own register<Domain>Routes in its screens
 // folder takes the place of its line here and in the route list of config/app_routes.cpp.
-void registerCataloguePlaceholders(AppRouter& router, AppContext& context);
 void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
 void registerChatPlaceholders(AppRouter& router, AppContext& context);
 void registerSupportPlaceholders(AppRouter& router, AppContext& context);

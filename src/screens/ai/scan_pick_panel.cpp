@@ -1,0 +1,106 @@
+#include "screens/ai/scan_pick_panel.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "screens/billing/pressable_frame.h"
+#include "widgets/app_theme.h"
+#include "widgets/error_banner.h"
+
+ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ScanPickPanel"));
+    setMaximumWidth(1000);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(20);
+    m_error = new ErrorBanner(this);
+    m_error->setObjectName(QStringLiteral("scanError"));
+    m_error->hide();
+    outer->addWidget(m_error);
+
+    m_columns = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_columns->setSpacing(24);
+    outer->addLayout(m_columns);
+    outer->addStretch(1);
+
+    auto* intro = new QWidget(this);
+    auto* introLayout = new QVBoxLayout(intro);
+    introLayout->setContentsMargins(0, 0, 0, 0);
+    auto* badge = new QLabel(QStringLiteral("✦ AI POWERED"), intro);
+    badge->setStyleSheet(QStringLiteral("color: %1; background: #e3f2fd; border-radius: 8px; padding: 3px 8px; "
+                                        "font-size: 11px; font-weight: 700;")
+                             .arg(AppTheme::primary.name()));
+    introLayout->addWidget(badge, 0, Qt::AlignLeft);
+    auto* title = new QLabel(texts.title, intro);
+    title->setObjectName(QStringLiteral("pickTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    introLayout->addWidget(title);
+    auto* text = new QLabel(texts.text, intro);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: #4b5563; font-size: 14px;"));
+    introLayout->addWidget(text);
+    for (const QString& feature : texts.features) {
+        auto* line = new QLabel(QStringLiteral("✓  ") + feature, intro);
+        line->setStyleSheet(QStringLiteral("color: #1f2937;"));
+        introLayout->addWidget(line);
+    }
+    introLayout->addStretch(1);
+    m_columns->addWidget(intro, 11);
+
+    auto* side = new QWidget(this);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    auto* drop = new PressableFrame([this] { Q_EMIT pickRequested(ImagePicker::Source::gallery); }, side);
+    drop->setObjectName(QStringLiteral("dropZone"));
+    drop->setCursor(Qt::PointingHandCursor);
+    drop->setMinimumHeight(200);
+    drop->setStyleSheet(QStringLiteral("#dropZone { background: #f8faff; border: 2px dashed #90caf9; border-radius: 16px; }"));
+    auto* dropLayout = new QVBoxLayout(drop);
+    dropLayout->addStretch(1);
+    auto* symbol = new QLabel(texts.dropSymbol, drop);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setStyleSheet(QStringLiteral("font-size: 40px;"));
+    dropLayout->addWidget(symbol);
+    auto* dropTitle = new QLabel(texts.dropTitle, drop);
+    dropTitle->setAlignment(Qt::AlignCenter);
+    dropTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    dropLayout->addWidget(dropTitle);
+    auto* hint = new QLabel(QStringLiteral("Tap here to browse gallery files"), drop);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    dropLayout->addWidget(hint);
+    dropLayout->addStretch(1);
+    m_drop = drop;
+    sideLayout->addWidget(drop, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_camera = new QPushButton(QStringLiteral("📷 Capture Camera"), side);
+    m_camera->setObjectName(QStringLiteral("captureCamera"));
+    m_camera->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                                           "padding: 10px; font-weight: 700; }")
+                                .arg(AppTheme::primary.name()));
+    m_browse = new QPushButton(QStringLiteral("🖼 Browse Files"), side);
+    m_browse->setObjectName(QStringLiteral("browseFiles"));
+    m_browse->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
+                                           "padding: 10px; font-weight: 700; background: white; }")
+                                .arg(AppTheme::primary.name()));
+    buttons->addWidget(m_camera, 1);
+    buttons->addWidget(m_browse, 1);
+    sideLayout->addLayout(buttons);
+    m_columns->addWidget(side, 9);
+
+    connect(m_camera, &QPushButton::clicked, this, [this] { Q_EMIT pickRequested(ImagePicker::Source::camera); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { Q_EMIT pickRequested(ImagePicker::Source::gallery); });
+}
+
+void ScanPickPanel::setError(const QString& text) {
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+QString ScanPickPanel::error() const { return m_error->isVisibleTo(this) ? m_error->text() : QString(); }
+
+void ScanPickPanel::setWide(bool wide) {
+    m_columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_columns->setSpacing(wide ? 48 : 24);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include "utils/image_picker.h"
+
+class ErrorBanner;
+class QBoxLayout;
+class QPushButton;
+
+// The pick phase of a scan screen: the last error in a red box, the introduction (the "AI POWERED"
+// badge, a title, a text and feature lines), a drop zone that browses the gallery when pressed, and
+// "Capture Camera" / "Browse Files". Stacked on the narrow layout; the introduction stands left of
+// the drop zone and the buttons on wider ones.
+class ScanPickPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Texts {
+        QString title;
+        QString text;
+        QStringList features;
+        QString dropSymbol;
+        QString dropTitle;
+    };
+
+    explicit ScanPickPanel(const Texts& texts, QWidget* parent = nullptr);
+
+    // Empty hides the box.
+    void setError(const QString& text);
+    QString error() const;
+    void setWide(bool wide);
+
+    QWidget* dropZone() const { return m_drop; }
+    QPushButton* cameraButton() const { return m_camera; }
+    QPushButton* browseButton() const { return m_browse; }
+
+Q_SIGNALS:
+    void pickRequested(ImagePicker::Source source);
+
+private:
+    ErrorBanner* m_error;
+    QBoxLayout* m_columns;
+    QWidget* m_drop;
+    QPushButton* m_camera;
+    QPushButton* m_browse;
+};
