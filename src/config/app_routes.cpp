@@ -10,6 +10,7 @@
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "screens/chat/chat_routes.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/expenses/expenses_routes.h"
 #include "screens/guide/guide_routes.h"
@@ -50,9 +51,9 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerAccountingRoutes,
     registerExpensesRoutes,
     registerStaffRoutes,
+    registerChatRoutes,
     // Domains whose screens have not arrived yet.
     registerPurchasingPlaceholders,
-    registerChatPlaceholders,
     registerSupportPlaceholders,
 };
 

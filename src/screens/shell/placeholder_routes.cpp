@@ -19,10 +19,6 @@ void registerPurchasingPlaceholders(AppRouter& router, AppContext&) {
                     kHome);
 }
 
-void registerChatPlaceholders(AppRouter& router, AppContext&) {
-    router.addRoute(QStringLiteral("/chat"), placeholder("ChatScreen", "Team Chat"), kHome);
-}
-
 void registerSupportPlaceholders(AppRouter& router, AppContext&) {
     // Opened above the user guide by its support banner.
     router.addRoute(QStringLiteral("/support-tickets"), placeholder("SupportTicketsScreen", "Support Tickets"), kHome);

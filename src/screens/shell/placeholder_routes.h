@@ -8,5 +8,4 @@ class AppRouter;
 // before them). When a domain's screens arrive, its own register<Domain>Routes in its screens
 // folder takes the place of its line here and in the route list of config/app_routes.cpp.
 void registerPurchasingPlaceholders(AppRouter& router, AppContext& context);
-void registerChatPlaceholders(AppRouter& router, AppContext& context);
 void registerSupportPlaceholders(AppRouter& router, AppContext& context);
