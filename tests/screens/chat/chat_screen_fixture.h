@@ -99,7 +99,7 @@ public:
             list = std::move(messages);
             typing = std::move(typingMarks);
         }
-        emit changed();
+        Q_EMIT changed();
     }
 
     static ChatMessage message(const QString& sender, const QString& name, const QString& content,
