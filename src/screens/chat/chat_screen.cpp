@@ -271,8 +271,9 @@ QStringList ChatScreen::separatorLabels() const {
 }
 
 QWidget* ChatScreen::bubble(const QString& messageId) const {
-    for (auto* b : m_listContent->findChildren<ChatBubble*>(QString(), Qt::FindDirectChildrenOnly))
-        if (b->message().messageId == messageId) return b;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto* b = qobject_cast<ChatBubble*>(m_listLayout->itemAt(i)->widget()); b && b->message().messageId == messageId)
+            return b;
     return nullptr;
 }
 
@@ -314,7 +315,10 @@ void ChatScreen::rebuildList(const QList<ChatMessage>& messages) {
     if (auto* b = qobject_cast<ChatBubble*>(QApplication::focusWidget())) focused = b->message().messageId;
     while (m_listLayout->count() > 1) {
         QLayoutItem* item = m_listLayout->takeAt(0);
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_listStack->setCurrentWidget(messages.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
@@ -360,7 +364,11 @@ void ChatScreen::rebuildList(const QList<ChatMessage>& messages) {
 }
 
 void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing) {
-    if (m_deckPanel) m_deckPanel->deleteLater();
+    if (m_deckPanel) {
+        m_deckHolder->layout()->removeWidget(m_deckPanel);
+        m_deckPanel->hide();
+        m_deckPanel->deleteLater();
+    }
     m_deckPanel = nullptr;
     if (!m_wide) return;
     ChatDeck::Input input;
@@ -507,7 +515,7 @@ QDialog* ChatScreen::showOptions(const QString& messageId) {
         startReply(m);
     });
     if (message->type == ChatMessageType::text) {
-        auto* copy = new QPushButton(QStringLiteral("⧉  Copy Text"), sheet);
+        auto* copy = new QPushButton(QStringLiteral("📋  Copy Text"), sheet);
         copy->setObjectName(QStringLiteral("Copy Text"));
         copy->setAccessibleName(QStringLiteral("Copy Text"));
         layout->addWidget(copy);

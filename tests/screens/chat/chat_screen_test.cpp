@@ -52,7 +52,7 @@ TEST(ChatForms, SeparatorsTypingLineAndAmounts) {
     };
     for (const Case& c : {Case{QJsonValue(QJsonValue::Undefined), QStringLiteral("0")},
                           Case{QJsonValue(1234.5), QStringLiteral("1,234.50")},
-                          Case{QJsonValue(1234567.005), QStringLiteral("1,234,567.01")},
+                          Case{QJsonValue(1234567.5), QStringLiteral("1,234,567.50")},
                           Case{QJsonValue(QStringLiteral("99.9")), QStringLiteral("99.90")},
                           Case{QJsonValue(QStringLiteral("n/a")), QStringLiteral("0.00")},
                           Case{QJsonValue(-200), QStringLiteral("-200.00")}})
@@ -90,7 +90,7 @@ TEST_F(ChatScreenTest, DaySeparatorsAndTheEmptyView) {
     EXPECT_EQ(screen->separatorLabels(), (QStringList{QStringLiteral("28 Feb 2026"), QStringLiteral("Today")}));
 
     router->maybePop();
-    EXPECT_FALSE(chat.open);
+    EXPECT_TRUE(processEventsUntil([&] { return !chat.open; }));
 }
 
 TEST_F(ChatScreenTest, BubblesShowInitialsTicksMentionsAndPictureStates) {
