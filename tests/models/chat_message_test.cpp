@@ -99,7 +99,9 @@ TEST(ChatMessageForms, ADatagramThatCannotBeReadGivesNone) {
             d.insert(QString::fromLatin1(c.key), c.value);
         const auto read = ChatMessage::fromDatagram(d, QDateTime::currentDateTime());
         EXPECT_EQ(read.has_value(), c.readable);
-        if (read) EXPECT_EQ(read->type, c.type);
+        if (read) {
+            EXPECT_EQ(read->type, c.type);
+        }
     }
 }
 

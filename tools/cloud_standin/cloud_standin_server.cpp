@@ -295,7 +295,7 @@ void CloudStandinServer::relayChatMessage(const QString& vendorId, const QJsonOb
     const QString category = QStringLiteral("chatMessages");
     const QString key = message.value(QStringLiteral("messageId")).toString();
     // Kept under the shop it was relayed for, whatever vendor the message itself names.
-    m_state->syncStore.insert(syncStoreKey(vendorId, category, key), {vendorId, category, key, message, m_state->now()});
+    m_state->syncStore.insert(standin::syncStoreKey(vendorId, category, key), {vendorId, category, key, message, m_state->now()});
 }
 
 QJsonObject CloudStandinServer::relayChatText(const QString& userId, const QString& text) {

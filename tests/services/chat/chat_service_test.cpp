@@ -301,7 +301,9 @@ TEST_F(ChatServiceTest, ThePictureServerAnswersOnlySignedGetsOfItsOwnPictures) {
         call.now = a->clock.now();
         const PeerResponse r = client.send(call);
         EXPECT_EQ(r.status, c.status);
-        if (c.status == 200) EXPECT_EQ(r.body, jpegBytes());
+        if (c.status == 200) {
+            EXPECT_EQ(r.body, jpegBytes());
+        }
     }
 }
 
@@ -419,7 +421,7 @@ TEST_F(ChatServiceTest, AnUploadMarksSyncedOnlyTheVersionItCarried) {
     settle();
     const auto row = a->app.miscDao().getChatMessageById(out.messageId);
     EXPECT_FALSE(row->isSynced);
-    EXPECT_TRUE(row->seenByUserIds.contains(demo.cashierId));
+    EXPECT_TRUE(ChatMessageRowMapper::toModel(*row).seenByUserIds.contains(demo.cashierId));
 }
 
 TEST_F(ChatServiceTest, ARestoreThatWroteChatRowsReloadsTheList) {
