@@ -10,6 +10,7 @@
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "screens/chat/chat_routes.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/expenses/expenses_routes.h"
 #include "screens/guide/guide_routes.h"
@@ -22,7 +23,6 @@
 #include "screens/settings/settings_routes.h"
 #include "screens/staff/staff_routes.h"
 #include "screens/support/support_routes.h"
-#include "screens/shell/placeholder_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
 #include "screens/users/users_routes.h"
@@ -54,9 +54,7 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerStaffRoutes,
     registerSupportRoutes,
     registerReportsRoutes,
-    // Domains whose screens have not arrived yet.
-    registerCataloguePlaceholders,
-    registerChatPlaceholders,
+    registerChatRoutes,
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -17,6 +19,7 @@
 #include "config/app_router.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
+#include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "screens/ai/product_scan_search_delegate.h"
 #include "screens/ai/scanning_laser_view.h"
