@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "screens/settings/settings_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
@@ -163,6 +164,26 @@ TEST_F(TaxonomyManagerTest, EscapeGoesUpALevelAndClosesOnlyFromTheCategories) {
     QTest::keyClick(screen, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
     EXPECT_EQ(top<Manager>(), nullptr);
+}
+
+// The application's window holds an Escape shortcut that pops the top route; with the focus inside
+// the manager the key still goes up a level first, and closes the manager from the categories.
+TEST_F(TaxonomyManagerTest, EscapeUnderTheWindowsOwnShortcutGoesUpALevelToo) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), win.get());
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, nav.get(), [this] { nav->maybePop(); });
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    open(screen, QStringLiteral("Pharmacy"));
+    open(screen, QStringLiteral("Tablets"));
+    screen->searchField()->setFocus();
+    for (int expected : {2, 1}) {
+        QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return screen->level() == expected; })) << expected;
+        ASSERT_EQ(top<Manager>(), screen);
+    }
+    QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
 }
 
 // A cashier finds the card disabled, and a manager pushed all the same writes nothing.
