@@ -126,7 +126,10 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_pages->addWidget(failed);
 
     auto* form = new QWidget;
-    form->setStyleSheet(QStringLiteral("background: #f5f5f5;"));
+    // Scoped to the page: a bare background rule would paint every label and row inside the cards.
+    form->setObjectName(QStringLiteral("customTypeForm"));
+    form->setAttribute(Qt::WA_StyledBackground);
+    form->setStyleSheet(QStringLiteral("#customTypeForm { background: #f5f5f5; }"));
     auto* formOuter = new QVBoxLayout(form);
     formOuter->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QWidget;

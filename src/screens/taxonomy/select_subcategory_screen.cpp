@@ -62,7 +62,7 @@ QWidget* tipRow(const QString& icon, const QString& text) {
 }
 
 // Why a standard parent matters, beside the card on wide windows.
-QWidget* infoPanel() {
+QWidget* buildInfoPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("infoPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
@@ -137,7 +137,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     frameRow->setContentsMargins(0, 0, 0, 0);
     frameRow->setSpacing(24);
     bodyRow->addWidget(m_frame, 1);
-    m_panel = infoPanel();
+    m_panel = buildInfoPanel();
     frameRow->addWidget(m_panel, 5);
 
     m_card = new QWidget;

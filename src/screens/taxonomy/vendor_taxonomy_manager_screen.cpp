@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -150,13 +150,16 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     connect(m_retry, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::init);
     connect(m_add, &QPushButton::clicked, this, [this] { openAddCustom(false); });
     connect(&m_ctx.session().sync(), &SyncService::changed, this, &VendorTaxonomyManagerScreen::onSyncChanged);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (m_level > 1) return goBack();
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
     init();
+}
+
+// Escape reaches the window's own shortcut, which asks allowPop and so goes up a level first; a
+// shortcut of the screen's own beside it would make the key ambiguous and do nothing. Where no
+// window shortcut takes the key (a screen shown on its own), it arrives here.
+void VendorTaxonomyManagerScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    if (m_level > 1) return goBack();
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop();
 }
 
 bool VendorTaxonomyManagerScreen::allowPop() const {

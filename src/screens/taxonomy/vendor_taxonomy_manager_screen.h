@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class QProgressBar;
+class QKeyEvent;
 class QResizeEvent;
 class QPushButton;
 class QStackedWidget;
@@ -106,6 +107,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 Q_SIGNALS:
     // Something that was running has ended (tests wait on it).

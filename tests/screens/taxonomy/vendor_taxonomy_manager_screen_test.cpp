@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "screens/settings/settings_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
@@ -90,7 +91,8 @@ TEST_F(TaxonomyManagerTest, TickingATypeCopiesTheParentsTheShopLacksThenOnlyTheT
     EXPECT_EQ(screen->tile(QStringLiteral("Grocery"))->detail(), QStringLiteral("1 active"));
     EXPECT_EQ(screen->countsText(), QStringLiteral("1 category • 2 product types active"));
     EXPECT_EQ(screen->tiles().front()->name(), QStringLiteral("Grocery"));
-    EXPECT_EQ(screen->syncMarkTooltip(), QStringLiteral("Waiting to upload"));
+    // Each change starts an upload; once it has gone the mark says so without the screen being reopened.
+    EXPECT_TRUE(waitUntil([&] { return screen->syncMarkTooltip() == QStringLiteral("All synced"); }));
 }
 
 TEST_F(TaxonomyManagerTest, CountsAndPillsFollowTheShopsLinks) {
@@ -165,6 +167,26 @@ TEST_F(TaxonomyManagerTest, EscapeGoesUpALevelAndClosesOnlyFromTheCategories) {
     EXPECT_EQ(top<Manager>(), nullptr);
 }
 
+// The application's window holds an Escape shortcut that pops the top route; with the focus inside
+// the manager the key still goes up a level first, and closes the manager from the categories.
+TEST_F(TaxonomyManagerTest, EscapeUnderTheWindowsOwnShortcutGoesUpALevelToo) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), win.get());
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, nav.get(), [this] { nav->maybePop(); });
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    open(screen, QStringLiteral("Pharmacy"));
+    open(screen, QStringLiteral("Tablets"));
+    screen->searchField()->setFocus();
+    for (int expected : {2, 1}) {
+        QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return screen->level() == expected; })) << expected;
+        ASSERT_EQ(top<Manager>(), screen);
+    }
+    QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
+}
+
 // A cashier finds the card disabled, and a manager pushed all the same writes nothing.
 TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
     User cashier = *context().auth().currentUser();
@@ -189,15 +211,27 @@ TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
 // The mark follows the shop's rows as a sync uploads them, without the screen being opened again.
 TEST_F(TaxonomyManagerTest, ASyncChangeRedrawsTheSyncMark) {
     linkToorDal();
+    const auto unsynced = [&] {
+        return count(QStringLiteral("vendor_product_types"), QStringLiteral("is_synced = 0")) +
+               count(QStringLiteral("vendor_subcategories"), QStringLiteral("is_synced = 0")) +
+               count(QStringLiteral("vendor_categories"), QStringLiteral("is_synced = 0"));
+    };
+    const auto setSynced = [&](int synced) {
+        onWorker([&] {
+            for (const char* table : {"vendor_categories", "vendor_subcategories", "vendor_product_types"})
+                db().connection().execute(QStringLiteral("UPDATE \"%1\" SET \"is_synced\" = ?").arg(QString::fromLatin1(table)),
+                                          {synced});
+        });
+    };
+    // The upload the links started has gone; the rows are then marked as waiting by hand.
+    ASSERT_TRUE(waitUntil([&] { return unsynced() == 0 && !context().session().sync().isSyncing(); }));
+    setSynced(0);
     Manager* screen = openManager();
     ASSERT_NE(screen, nullptr);
     const QLabel* mark = screen->findChild<QLabel*>(QStringLiteral("syncMark"));
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->toolTip(), QStringLiteral("Waiting to upload"));
-    onWorker([&] {
-        for (const char* table : {"vendor_categories", "vendor_subcategories", "vendor_product_types"})
-            db().connection().execute(QStringLiteral("UPDATE \"%1\" SET \"is_synced\" = 1").arg(QString::fromLatin1(table)));
-    });
+    setSynced(1);
     Q_EMIT context().session().sync().changed();
     ASSERT_TRUE(waitUntil([&] { return mark->toolTip() == QStringLiteral("All synced"); }));
     EXPECT_EQ(screen->syncMarkTooltip(), QStringLiteral("All synced"));
@@ -210,7 +244,7 @@ TEST_F(TaxonomyManagerTest, ASyncChangeRedrawsTheSyncMark) {
     Q_EMIT context().session().sync().changed();
     ASSERT_TRUE(settle(screen));
     EXPECT_TRUE(screen->tile(QStringLiteral("Basmati Rice"))->isMarked());
-    EXPECT_EQ(mark->toolTip(), QStringLiteral("Waiting to upload"));
+    EXPECT_EQ(screen->countsText(), QStringLiteral("1 of 2 product types active"));
 }
 
 TEST(TaxonomyManagerLoad, AFailedFirstLoadShowsItsMessageAndRetryLoadsTheList) {
