@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "config/app_router.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
+#include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "screens/ai/product_scan_search_delegate.h"
 #include "screens/ai/scanning_laser_view.h"
