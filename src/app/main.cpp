@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     // Exports reach the documents folder, the system's programs and the save dialog.
     QtFileServices files;
     context->setFileServices(&files);
-    // The scan screens' photos come from the file chooser or the camera.
+    // The scan screens' photos: the file chooser, and the camera only once one is asked for.
     ImagePicker::install(std::make_shared<QtImagePicker>());
     // The session's timers live on this thread.
     context->auth();

@@ -10,17 +10,19 @@
 #include "screens/customers/customers_routes.h"
 #include "screens/catalogue/catalogue_routes.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "screens/chat/chat_routes.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/expenses/expenses_routes.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/invoices/invoices_routes.h"
 #include "screens/ledger/ledger_routes.h"
 #include "screens/purchasing/purchasing_routes.h"
+#include "screens/reports/reports_routes.h"
 #include "screens/returns/sales_returns_routes.h"
 #include "screens/session/session_routes.h"
 #include "screens/settings/settings_routes.h"
 #include "screens/staff/staff_routes.h"
-#include "screens/shell/placeholder_routes.h"
+#include "screens/support/support_routes.h"
 #include "screens/shell/shell_routes.h"
 #include "screens/sync/sync_routes.h"
 #include "screens/users/users_routes.h"
@@ -50,10 +52,9 @@ constexpr DomainRoutes kDomainRoutes[] = {
     registerAccountingRoutes,
     registerExpensesRoutes,
     registerStaffRoutes,
-    // Domains whose screens have not arrived yet.
-    registerCataloguePlaceholders,
-    registerChatPlaceholders,
-    registerSupportPlaceholders,
+    registerSupportRoutes,
+    registerReportsRoutes,
+    registerChatRoutes,
 };
 
 } // namespace

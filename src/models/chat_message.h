@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QJsonObject>
 #include <optional>
 
 #include "models/enums.h"
+#include "utils/ordered_json.h"
 
 // One team-chat message of the shop, as this terminal holds it. The image fields say where this
 // terminal found the picture of an image message and never leave it.
@@ -31,4 +33,42 @@ struct ChatMessage {
     QDateTime lastModifiedAt;
     std::optional<QString> imageSourceHost;
     std::optional<qint64> imageSourcePort;
+
+    // ---- the forms that carry a message between terminals ----
+    // The `type` of each chat datagram.
+    static inline const QString kMessageDatagram = QStringLiteral("chat_msg");
+    static inline const QString kImageDatagram = QStringLiteral("chat_img");
+    static inline const QString kSeenDatagram = QStringLiteral("chat_seen");
+    static inline const QString kTypingDatagram = QStringLiteral("chat_typing");
+    static constexpr qint64 kDefaultImagePort = 45452;
+
+    // A message id is a UUID text (8-4-4-4-12 hexadecimal digits): it names a picture file, so
+    // nothing else is taken from another terminal.
+    static bool isMessageId(const QString& id);
+    // The kind of that exact name; any other name, or none, is a text message.
+    static ChatMessageType typeFromName(const QString& name);
+    static QString typeName(ChatMessageType type);
+    // A datagram's time: local time without a zone, with milliseconds.
+    static QString datagramTime(const QDateTime& at);
+    // The cloud's time: UTC with the "Z" designator.
+    static QString cloudTime(const QDateTime& at);
+
+    // "chat_msg": a text or a shared record; absent values as null, keys in their fixed order.
+    OrderedJson toMessageDatagram() const;
+    // "chat_img": a picture, served from `host` on `port`.
+    OrderedJson toImageDatagram(const QString& host, qint64 port) const;
+    static OrderedJson seenDatagram(const QString& vendorId, const QString& messageId, const QString& seenBy);
+    static OrderedJson typingDatagram(const QString& vendorId, const QString& userId, const QString& userName,
+                                      bool isTyping);
+
+    // A "chat_msg" or "chat_img" datagram's message (for a picture the kind is `image` and the
+    // source host and port are left to the caller). None when a required key is missing, a key
+    // holds the wrong JSON type, the time does not parse or the id is no message id. Not synced,
+    // seen by nobody, last modified `now`.
+    static std::optional<ChatMessage> fromDatagram(const QJsonObject& datagram, const QDateTime& now);
+    // A message the cloud relay handed out: a missing vendor is `signedInVendorId`, a missing or
+    // unreadable time is `now`; never a picture's local path or source. None without a message id
+    // (or with one that is no message id) or with a key of the wrong JSON type.
+    static std::optional<ChatMessage> fromCloudJson(const QJsonObject& json, const QDateTime& now,
+                                                    const QString& signedInVendorId);
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "providers/ai_services.h"
+#include "providers/chat_services.h"
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
@@ -23,6 +24,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/session/app_version_service.h"
+#include "services/support/support_service.h"
 #include "services/shell/notification_service.h"
 #include "utils/clock.h"
 #include "utils/preferences.h"
@@ -70,6 +72,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_settings = std::make_unique<SettingsServices>(*m_registry, *this);
     m_home = std::make_unique<HomeServices>(*m_registry, *this);
     m_ai = std::make_unique<AiServices>(*m_registry, *this);
+    m_chatGroup = std::make_unique<ChatServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
     // Record defaults and ids read these from the first record on, so they are installed now, and
@@ -110,6 +113,14 @@ TerminologyService& AppContext::terminology() { return m_shell->terminology(); }
 NotificationService& AppContext::notifications() { return m_shell->notifications(); }
 PrintSettingsService& AppContext::printSettings() { return m_shell->printSettings(); }
 
+SupportService& AppContext::support() {
+    return m_registry->lazy(m_support, [this] {
+        // The session is made first, so that its tokens outlive the client that shares them.
+        SessionTokens& tokens = auth().sessionTokens();
+        return std::make_unique<SupportService>(SupportService::makeHttp(m_cloud, security(), tokens), *m_clock);
+    });
+}
+
 AuthNotifier& AppContext::authState() { return m_holders->authState(); }
 ConnectivityNotifier& AppContext::connectivity() { return m_holders->connectivity(); }
 VersionNotifier& AppContext::versionState() { return m_holders->versionState(); }
@@ -124,7 +135,13 @@ void AppContext::setSyncEngine(SyncGateway* gateway, SyncLifecycle* lifecycle) {
     if (AuthService* auth = m_session->authIfMade()) auth->setSyncGateway(gateway);
 }
 
-void AppContext::setChat(ChatLifecycle* chat) {
+ChatClient& AppContext::chat() { return m_chatGroup->client(); }
+
+ChatService& AppContext::chatService() { return m_chatGroup->service(); }
+
+void AppContext::setChatClient(ChatClient* client) { m_chatGroup->setClient(client); }
+
+void AppContext::setChatLifecycle(ChatLifecycle* chat) {
     QMutexLocker lock(&m_registry->mutex());
     m_chat = chat;
 }
@@ -185,7 +202,7 @@ void AppContext::registerSyncEngine() {
     });
 }
 
-ChatLifecycle* AppContext::chat() {
+ChatLifecycle* AppContext::chatLifecycle() {
     QMutexLocker lock(&m_registry->mutex());
     return m_chat;
 }
@@ -202,4 +219,6 @@ void AppContext::restoreSession() {
     // The LAN side follows the signed-in user from here on.
     session().lanMesh();
     registerSyncEngine();
+    // The home screen starts the chat it finds registered; the lifecycle and the merge find it too.
+    chatService();
 }

@@ -19,7 +19,10 @@ class AuthService;
 class BillingServices;
 class BooksServices;
 class CertificatePinner;
+class ChatClient;
 class ChatLifecycle;
+class ChatService;
+class ChatServices;
 class Clock;
 class CloudLookups;
 class DatabaseService;
@@ -50,6 +53,7 @@ class StaffServices;
 class ShellServices;
 class ShopCategoryService;
 class StateHolders;
+class SupportService;
 class SyncGateway;
 class SyncLifecycle;
 class SystemTime;
@@ -139,6 +143,15 @@ public:
     HomeServices& home() { return *m_home; }
     // The AI scanners of photos (sale lists, product labels, supplier bills) and their usage queue.
     AiServices& ai() { return *m_ai; }
+    // The shop's support tickets in the cloud.
+    SupportService& support();
+    // The team chat as the screens use it: the client a test registered, else the chat service.
+    ChatClient& chat();
+    // The chat service itself (made on first use, and then registered as the home screen's chat,
+    // the lifecycle's chat and the merge's reload).
+    ChatService& chatService();
+    // A test's chat in place of the service for the screens; none gives the service back.
+    void setChatClient(ChatClient* client);
     // The state holders (GUI thread).
     StateHolders& holders() { return *m_holders; }
 
@@ -176,10 +189,10 @@ public:
     // and the lifecycle has no sync engine to pause.
     void setSyncEngine(SyncGateway* gateway, SyncLifecycle* lifecycle);
     // The team chat's lifecycle operations.
-    void setChat(ChatLifecycle* chat);
+    void setChatLifecycle(ChatLifecycle* chat);
     SyncGateway* syncGateway();
     SyncLifecycle* syncLifecycle();
-    ChatLifecycle* chat();
+    ChatLifecycle* chatLifecycle();
     // The sync engine's single cloud requests (older history, invoices not held here, the chat's
     // relay). None until the engine registers itself: no cloud at all.
     void setCloudLookups(CloudLookups* lookups);
@@ -195,7 +208,7 @@ public:
 
     // The start-up steps that restore the last session, in their order: terminal key, cached
     // version policy, the last vendor's database, the signed-in user, the server clock offset,
-    // the notification service. Blocking (keyring, database, cloud); never on the GUI thread.
+    // the notification service, the team chat's registration. Blocking (keyring, database, cloud); never on the GUI thread.
     void restoreSession();
 
 private:
@@ -229,6 +242,7 @@ private:
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<HomeServices> m_home;
     std::unique_ptr<AiServices> m_ai;
+    std::unique_ptr<ChatServices> m_chatGroup;
     std::unique_ptr<StateHolders> m_holders;
 
     SyncGateway* m_syncGateway = nullptr;
@@ -239,4 +253,5 @@ private:
     FileServices* m_files = nullptr;
     PdfService* m_pdf = nullptr;
     GstWorkbooks* m_gstWorkbooks = nullptr;
+    SupportService* m_support = nullptr;
 };

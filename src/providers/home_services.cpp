@@ -9,8 +9,10 @@
 #include "providers/dashboard_notifier.h"
 #include "providers/engine_home_sync.h"
 #include "providers/inventory_services.h"
+#include "providers/report_services.h"
 #include "providers/service_registry.h"
 #include "services/books/accounting_service.h"
+#include "services/reports/analytics_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "utils/app_exception.h"
 
@@ -40,6 +42,18 @@ private:
     TaxonomyService& m_taxonomy;
 };
 
+// The dashboard's sales summary, from the reports' analytics.
+class ReportSalesAnalytics : public SalesAnalytics {
+public:
+    explicit ReportSalesAnalytics(AnalyticsService& analytics) : m_analytics(analytics) {}
+    SalesSummary getSalesSummary(const QDateTime& from, const QDateTime& to) override {
+        return m_analytics.getSalesSummary(from, to);
+    }
+
+private:
+    AnalyticsService& m_analytics;
+};
+
 } // namespace
 
 HomeServices::HomeServices(ServiceRegistry& registry, AppContext& context) : m_registry(registry), m_context(context) {
@@ -61,6 +75,13 @@ HomeSync& HomeServices::sync() {
 AdminStartupJobs& HomeServices::adminStartupJobs() {
     if (AdminStartupJobs* registered = m_adminJobs.load()) return *registered;
     return m_registry.lazy(m_ownAdminJobs, [this] { return std::make_unique<AdministratorStartupJobs>(m_context); });
+}
+
+SalesAnalytics* HomeServices::salesAnalytics() {
+    if (SalesAnalytics* registered = m_analytics.load()) return registered;
+    return &m_registry.lazy(m_ownAnalytics, [this]() -> std::unique_ptr<SalesAnalytics> {
+        return std::make_unique<ReportSalesAnalytics>(m_context.reports().analytics());
+    });
 }
 
 TaxonomyCheck* HomeServices::taxonomyCheck() {

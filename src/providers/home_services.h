@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "models/user.h"
+#include "services/reports/analytics_records.h"
 
 class AppContext;
 class DashboardNotifier;
@@ -83,12 +84,6 @@ public:
     virtual void runDailyExpiryCheckIfDue() = 0;
 };
 
-// Revenue and estimated profit of a range of sales.
-struct SalesSummary {
-    double totalRevenue = 0.0;
-    double totalProfit = 0.0;
-};
-
 // The sales analytics the dashboard carries. Blocking; failures are thrown.
 class SalesAnalytics {
 public:
@@ -137,7 +132,8 @@ public:
     HomeChat* chat() const { return m_chat.load(); }
     // The registered jobs, or the ones over this context's books and stock (made on first use).
     AdminStartupJobs& adminStartupJobs();
-    SalesAnalytics* salesAnalytics() const { return m_analytics.load(); }
+    // The registered analytics, or the ones over this context's reports (made on first use).
+    SalesAnalytics* salesAnalytics();
 
 private:
     ServiceRegistry& m_registry;
@@ -158,5 +154,6 @@ private:
     HomeSync* m_engineSync = nullptr;
     AdminStartupJobs* m_ownAdminJobs = nullptr;
     TaxonomyCheck* m_ownTaxonomy = nullptr;
+    SalesAnalytics* m_ownAnalytics = nullptr;
     DashboardNotifier* m_dashboard = nullptr;
 };

@@ -47,6 +47,6 @@ AppLifecycleListener& StateHolders::lifecycle() {
     return m_registry.lazy(m_lifecycle, [this] {
         AppContext* context = &m_context;
         return std::make_unique<AppLifecycleListener>([context] { return context->syncLifecycle(); },
-                                                      [context] { return context->chat(); });
+                                                      [context] { return context->chatLifecycle(); });
     });
 }

@@ -198,7 +198,7 @@ TEST(AppLifecycle, EachStateStartsItsOperationsOnTheSyncEngineAndTheChat) {
         TestAppContext ctx;
         RecordingParticipant participant;
         ctx->setSyncEngine(nullptr, &participant);
-        ctx->setChat(&participant);
+        ctx->setChatLifecycle(&participant);
         ctx->lifecycle().onStateChanged(c.state);
         ctx->lifecycle().waitForStarted();
         EXPECT_EQ(participant.calls(), c.expected) << int(c.state);
@@ -208,7 +208,7 @@ TEST(AppLifecycle, EachStateStartsItsOperationsOnTheSyncEngineAndTheChat) {
 TEST(AppLifecycle, ASyncEngineNotYetRegisteredIsSkipped) {
     TestAppContext ctx;
     RecordingParticipant chat;
-    ctx->setChat(&chat); // the sync engine has not registered
+    ctx->setChatLifecycle(&chat); // the sync engine has not registered
     ctx->lifecycle().onStateChanged(LifecycleState::paused);
     ctx->lifecycle().waitForStarted();
     EXPECT_EQ(chat.calls(), QStringList{"chat.pause"});

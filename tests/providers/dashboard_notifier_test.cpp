@@ -126,7 +126,22 @@ TEST_F(DashboardNotifierTest, StockFiguresCountLowOutAndExpiredAsTheThresholdsSa
     EXPECT_EQ(state.outOfStockCount, 2);
     EXPECT_EQ(state.expiredCount, 50);
     EXPECT_GT(state.products(), 0);
-    EXPECT_FALSE(state.salesSummary.has_value()); // no analytics registered
+    ASSERT_TRUE(state.salesSummary.has_value()); // the reports' analytics, none registered over them
+    EXPECT_DOUBLE_EQ(state.salesSummary->totalRevenue, 0);
+}
+
+TEST_F(DashboardNotifierTest, TheReportsAnalyticsGiveTheMonthsRevenueAsTheDashboardCountsIt) {
+    openDatabase();
+    addInvoice(QStringLiteral("I-1ST"), QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 120.25, InvoiceStatus::completed);
+    addInvoice(QStringLiteral("I-TODAY"), deviceNow.addSecs(-600), 79.5, InvoiceStatus::delivered);
+    addInvoice(QStringLiteral("I-DELETED"), deviceNow.addSecs(-600), 4000, InvoiceStatus::completed, true);
+    addInvoice(QStringLiteral("I-DRAFT"), deviceNow.addSecs(-600), 1000, InvoiceStatus::draft);
+    DashboardState base = DashboardState::defaults(deviceNow);
+    base.startDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    const DashboardState state = onWorker([&] { return DashboardNotifier::loadAll(*terminal, base); });
+    ASSERT_TRUE(state.salesSummary.has_value());
+    EXPECT_DOUBLE_EQ(state.salesSummary->totalRevenue, 199.75);
+    EXPECT_DOUBLE_EQ(state.salesSummary->totalRevenue, state.monthRevenue);
 }
 
 TEST_F(DashboardNotifierTest, SalesCountWhatIsSoldByTheClockThatDatesTheBills) {

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include "ordered_reader.h"
 #include "standin_http_server.h"
@@ -47,8 +48,8 @@ QJsonObject accountRecord(const State::User& u, const QString& at) {
 }
 
 // The API families, asked in this order; the first that knows a path answers it.
-const standin::RouteFamily kFamilies[] = {standin::authRoutes, standin::userAndShopRoutes, standin::aiRoutes,
-                                          standin::syncRoutes, standin::taxonomyRoutes};
+const standin::RouteFamily kFamilies[] = {standin::authRoutes,   standin::userAndShopRoutes, standin::aiRoutes,
+                                          standin::supportRoutes, standin::syncRoutes,        standin::taxonomyRoutes};
 
 } // namespace
 
@@ -287,6 +288,42 @@ int CloudStandinServer::renameShopCategory(const QString& vendorId, const QStrin
         ++renamed;
     }
     return renamed;
+}
+
+void CloudStandinServer::relayChatMessage(const QString& vendorId, const QJsonObject& message) {
+    QMutexLocker lock(&m_mutex);
+    const QString category = QStringLiteral("chatMessages");
+    const QString key = message.value(QStringLiteral("messageId")).toString();
+    // Kept under the shop it was relayed for, whatever vendor the message itself names.
+    m_state->syncStore.insert(standin::syncStoreKey(vendorId, category, key), {vendorId, category, key, message, m_state->now()});
+}
+
+QJsonObject CloudStandinServer::relayChatText(const QString& userId, const QString& text) {
+    QJsonObject message;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto user = m_state->users.constFind(userId);
+        if (user == m_state->users.cend()) return {};
+        const QString at = m_state->now().toUTC().toString(Qt::ISODateWithMs);
+        message = QJsonObject{{QStringLiteral("messageId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                              {QStringLiteral("vendorId"), user->vendorId},
+                              {QStringLiteral("senderId"), user->userId},
+                              {QStringLiteral("senderName"), user->fullName},
+                              {QStringLiteral("content"), text},
+                              {QStringLiteral("type"), QStringLiteral("text")},
+                              {QStringLiteral("attachmentJson"), QJsonValue::Null},
+                              {QStringLiteral("replyToMessageId"), QJsonValue::Null},
+                              {QStringLiteral("replyToContent"), QJsonValue::Null},
+                              {QStringLiteral("replyToSenderName"), QJsonValue::Null},
+                              {QStringLiteral("mentionedUserIds"), QJsonArray()},
+                              {QStringLiteral("seenByUserIds"), QJsonArray{user->userId}},
+                              {QStringLiteral("isDeleted"), false},
+                              {QStringLiteral("timestamp"), at},
+                              {QStringLiteral("lastModifiedAt"), at},
+                              {QStringLiteral("createdAt"), at}};
+    }
+    relayChatMessage(message.value(QStringLiteral("vendorId")).toString(), message);
+    return message;
 }
 
 int CloudStandinServer::backedUpCount(const QString& vendorId) const {

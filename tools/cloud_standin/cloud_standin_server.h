@@ -193,6 +193,12 @@ public:
     // copy of that vendor named `from` takes the name `to` and a newer time, and the next restore
     // hands it out again. Returns how many copies changed.
     int renameShopCategory(const QString& vendorId, const QString& from, const QString& to);
+    // The chat relay: `message` (a chat message object, whatever vendor it names) is handed out by
+    // the next polls of the terminals of `vendorId`, as if one of its counters had uploaded it.
+    void relayChatMessage(const QString& vendorId, const QJsonObject& message);
+    // A text message of that user (of the user's shop; a fresh id, the server's time, seen by its
+    // sender) relayed as above; gives the message, or an empty object for an unknown user.
+    QJsonObject relayChatText(const QString& userId, const QString& text);
 
     // The cloud's global taxonomy (the same for every shop). The demo seeds a small tree: three
     // categories, each with sub-categories, product types and an attribute definition.
@@ -229,6 +235,28 @@ public:
     int aiUsageCount(const QString& vendorId) const;
     // The reading of a sample photo (tests/support/ai_samples), as the model's reply text.
     static QString aiSampleReading(AiScanKind kind);
+
+    // ---- Support tickets ("support/tickets" under the sync API; support_routes.cpp) ----
+    // Puts a ticket of `vendorId` as the cloud keeps it: `fields` over the defaults of a new open
+    // ticket (its id minted when it names none, its times the server's now). Returns its id.
+    QString addSupportTicket(const QString& vendorId, const QJsonObject& fields, const QJsonArray& messages = {});
+    // The support team answers: a message of sender type "SUPPORT" ends the thread. False when
+    // there is no such ticket.
+    bool addSupportReply(const QString& ticketId, const QString& text,
+                         const std::optional<QString>& senderName = QStringLiteral("Support Team"));
+    // The support team moves the ticket to `status` ("OPEN", "IN_PROGRESS", "RESOLVED", "CLOSED")
+    // and, when given, sets its note to the shop. False when there is no such ticket.
+    bool setSupportTicketStatus(const QString& ticketId, const QString& status,
+                                const std::optional<QString>& adminNote = std::nullopt);
+    // The ticket and its thread as the detail call answers them, or none.
+    std::optional<QJsonObject> supportTicket(const QString& ticketId) const;
+    // The vendor's tickets, newest first.
+    QJsonArray supportTickets(const QString& vendorId) const;
+    // The next `times` ticket calls are answered 401, as to an expired token.
+    void refuseSupportCalls(int times = 1);
+    // A line of the program's standard input about tickets ("ticket-reply ID TEXT",
+    // "ticket-status ID STATUS [NOTE]"): true when it was one, with what happened in `report`.
+    bool supportCommand(const QString& line, QString* report);
 
     // Observation.
     QList<RecordedRequest> requests() const;

@@ -51,27 +51,42 @@ int main(int argc, char** argv) {
         << "base " << server.baseUrl().toString() << "\n"
         << "sign-in " << demo.userId << " / " << demo.password << " (shop " << demo.vendorId << ")\n"
         << "sign-in " << demo.cashierId << " / " << demo.cashierPassword << " (cashier)\n"
-        << "ai scans answer the sample photos of tests/support/ai_samples\n";
+        << "ai scans answer the sample photos of tests/support/ai_samples\n"
+        << "type \"chat TEXT\" here to relay TEXT to the shop's chat as " << demo.cashierId << "\n";
     out.flush();
 
     // The shop owner's other device: a line "rename-category OLD -> NEW" on the standard input
     // renames a category of the demo shop as the cloud would, for the counters' next restore;
     // "rename-taxonomy-category OLD -> NEW" renames a category of the cloud's global taxonomy, for
-    // the counters' next taxonomy sync.
-    std::thread([&app, &server, vendorId = demo.vendorId] {
+    // the counters' next taxonomy sync; "ticket-reply ID TEXT" and "ticket-status ID STATUS [NOTE]"
+    // play the support team on a shop's ticket; "chat TEXT" relays TEXT as a message of the demo
+    // cashier, which the counters' next chat poll brings.
+    std::thread([&app, &server, vendorId = demo.vendorId, cashierId = demo.cashierId] {
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString command = QString::fromStdString(line).trimmed();
-            QMetaObject::invokeMethod(&app, [&server, vendorId, command] {
+            QMetaObject::invokeMethod(&app, [&server, vendorId, cashierId, command] {
                 QTextStream console(stdout);
+                const QString chatVerb = QStringLiteral("chat ");
+                if (command.startsWith(chatVerb) && !command.mid(chatVerb.size()).trimmed().isEmpty()) {
+                    const QJsonObject sent = server.relayChatText(cashierId, command.mid(chatVerb.size()).trimmed());
+                    console << "cloud_standin: relayed a chat message of " << cashierId << " to " << vendorId << ": "
+                            << sent.value(QStringLiteral("messageId")).toString() << "\n";
+                    return;
+                }
                 const QString shopVerb = QStringLiteral("rename-category ");
                 const QString globalVerb = QStringLiteral("rename-taxonomy-category ");
                 const qsizetype arrow = command.indexOf(QStringLiteral(" -> "));
                 if (command.isEmpty()) return;
+                if (QString report; server.supportCommand(command, &report)) {
+                    console << report << "\n";
+                    return;
+                }
                 const bool global = command.startsWith(globalVerb);
                 if ((!global && !command.startsWith(shopVerb)) || arrow < 0) {
                     console << "cloud_standin: commands: rename-category OLD -> NEW, "
-                               "rename-taxonomy-category OLD -> NEW\n";
+                               "rename-taxonomy-category OLD -> NEW, ticket-reply ID TEXT, "
+                               "ticket-status ID STATUS [NOTE], chat TEXT\n";
                     return;
                 }
                 const qsizetype start = global ? globalVerb.size() : shopVerb.size();

@@ -136,6 +136,18 @@ struct State {
         QHash<QString, int> usage;                        // by vendor id
         QList<int> usageStatuses;                         // the next usage calls' answers
     } ai;
+    // The shops' support tickets (support_routes.cpp): each with its thread, listed newest first.
+    struct SupportTicket {
+        QJsonObject ticket;
+        QJsonArray messages;
+    };
+    struct Support {
+        QHash<QString, SupportTicket> tickets; // by ticket id
+        QStringList order;                     // ticket ids, oldest first
+        int ticketCounter = 0;
+        int messageCounter = 0;
+        int refuseNext = 0; // the next ticket calls answered 401
+    } support;
     qint64 clockOffsetMs = 0;
     int userCounter = 0;
     int vendorCounter = 0;
@@ -198,6 +210,8 @@ std::optional<Answer> syncRoutes(Exchange& x);
 std::optional<Answer> aiRoutes(Exchange& x);
 // The model service: "/v1beta/models/<model>:generateContent?key=...", unsigned, keyed.
 std::optional<Answer> aiModelRoutes(Exchange& x);
+// The shops' support tickets under "support/tickets", for a signed-in account.
+std::optional<Answer> supportRoutes(Exchange& x);
 // The global taxonomy: its lists, single nodes, the selected tree, the changes since a time and
 // the product-type name check.
 std::optional<Answer> taxonomyRoutes(Exchange& x);

@@ -322,7 +322,7 @@ std::vector<InvoiceRow> InvoiceDao::getUserInvoicesInDateRange(const QString& ve
                                                                const QDateTime& from, const QDateTime& to) {
     return sql::select<InvoiceRow>(
         conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND \"user_id\" = ? AND \"invoice_date\" "
+        QStringLiteral("WHERE \"vendor_id\" = ? AND \"user_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
                        "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
         {vendorId, userId, from, to, statusValue(InvoiceStatus::cancelled), statusValue(InvoiceStatus::draft)});
 }
@@ -402,16 +402,18 @@ int InvoiceDao::getPaymentCount(const QString& vendorId) {
     return countOf<PaymentRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
+// A deleted invoice was never a delivery or a pick of anyone's.
 int InvoiceDao::countDeliveredInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                        const QDateTime& to) {
     return countOf<InvoiceRow>(QStringLiteral("\"vendor_id\" = ? AND \"delivery_person_id\" = ? AND \"status\" = ? AND "
-                                              "\"delivered_at\" BETWEEN ? AND ?"),
+                                              "\"is_deleted\" = 0 AND \"delivered_at\" BETWEEN ? AND ?"),
                                {vendorId, userId, statusValue(InvoiceStatus::delivered), from, to});
 }
 
 int InvoiceDao::countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from,
                                     const QDateTime& to) {
     return countOf<InvoiceRow>(
-        QStringLiteral("\"vendor_id\" = ? AND \"picker_user_id\" = ? AND \"picked_at\" BETWEEN ? AND ?"),
+        QStringLiteral("\"vendor_id\" = ? AND \"picker_user_id\" = ? AND \"is_deleted\" = 0 AND \"picked_at\" "
+                       "BETWEEN ? AND ?"),
         {vendorId, userId, from, to});
 }

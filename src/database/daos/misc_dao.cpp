@@ -431,6 +431,14 @@ std::vector<ChatMessageRow> MiscDao::getActiveChatMessages(const QString& vendor
         {vendorId});
 }
 
+bool MiscDao::markChatMessageSynced(const QString& vendorId, const QString& messageId, qint64 uploadedMs) {
+    return conn()
+               .execute(QStringLiteral("UPDATE \"chat_messages\" SET \"is_synced\" = 1 WHERE \"vendor_id\" = ? AND "
+                                       "\"message_id\" = ? AND \"last_modified_at\" = ? AND \"is_synced\" = 0"),
+                        {vendorId, messageId, uploadedMs}, QStringLiteral("chat_messages"))
+               .changes > 0;
+}
+
 qint64 MiscDao::renameProductsAtLevel(const QString& vendorId, TreeLevel level, const QString& oldName,
                                       const QString& newName, const QStringList& parentNames) {
     static const char* const columns[] = {"category", "sub_category", "product_type"};

@@ -153,6 +153,9 @@ public:
     std::vector<ChatMessageRow> getChatMessagesModifiedSince(const QString& vendorId, qint64 sinceMs);
     // Every live message, oldest first.
     std::vector<ChatMessageRow> getActiveChatMessages(const QString& vendorId);
+    // The cloud accepted the version of the message last modified at `uploadedMs`: marked synced
+    // only while the stored row is still that version. True when it was.
+    bool markChatMessageSynced(const QString& vendorId, const QString& messageId, qint64 uploadedMs);
 
 private:
     // The ids without repeats (first place kept), cut into consecutive pieces of 500.

@@ -223,11 +223,17 @@ void BalanceSheetScreen::selectMode(ViewMode mode) {
     loadSnapshots(mode);
 }
 
+void BalanceSheetScreen::refresh() {
+    if (m_mode != ViewMode::snapshot) m_snapLoading = true;
+    load();
+}
+
 // ---- the bars ----
 
 QWidget* BalanceSheetScreen::buildAppBar() {
-    const StatementBars::AppBar made = StatementBars::appBar(
+    StatementBars::AppBar made = StatementBars::appBar(
         this, QStringLiteral("Balance Sheet"), [this] { exportExcel(); }, [this] { exportPdf(); });
+    StatementBars::addRefresh(made, [this] { refresh(); });
     m_back = made.back;
     m_subtitle = made.subtitle;
     m_exportExcel = made.exportExcel;

@@ -160,6 +160,8 @@ std::vector<CashbookScreen::Row> CashbookScreen::rows() const {
     return out;
 }
 
+void CashbookScreen::refresh() { load(); }
+
 // ---- the bars ----
 
 QWidget* CashbookScreen::buildAppBar() {
@@ -167,8 +169,9 @@ QWidget* CashbookScreen::buildAppBar() {
     m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
     m_searchToggle->setToolTip(QStringLiteral("Search"));
     connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
-    const StatementBars::AppBar made = StatementBars::appBar(
+    StatementBars::AppBar made = StatementBars::appBar(
         this, QStringLiteral("Cashbook"), [this] { exportExcel(); }, [this] { exportPdf(); }, m_searchToggle);
+    StatementBars::addRefresh(made, [this] { refresh(); });
     m_back = made.back;
     m_subtitle = made.subtitle;
     m_exportExcel = made.exportExcel;

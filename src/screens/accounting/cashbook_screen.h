@@ -57,6 +57,8 @@ public:
 
     // ---- actions (the widgets call these too) ----
     void load();
+    // The same period read again (the refresh button and F5).
+    void refresh();
     void setPeriod(const QDateTime& from, const QDateTime& to);
     void selectMode(ViewMode mode);
     void setFilter(CashbookFilter filter);

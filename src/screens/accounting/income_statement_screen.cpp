@@ -195,11 +195,17 @@ void IncomeStatementScreen::selectMode(ViewMode mode) {
     loadSubPeriods(mode);
 }
 
+void IncomeStatementScreen::refresh() {
+    if (m_mode != ViewMode::statement) m_subLoading = true;
+    load();
+}
+
 // ---- the bars ----
 
 QWidget* IncomeStatementScreen::buildAppBar() {
-    const StatementBars::AppBar made = StatementBars::appBar(
+    StatementBars::AppBar made = StatementBars::appBar(
         this, QStringLiteral("P & L Statement"), [this] { exportExcel(); }, [this] { exportPdf(); });
+    StatementBars::addRefresh(made, [this] { refresh(); });
     m_back = made.back;
     m_subtitle = made.subtitle;
     m_exportExcel = made.exportExcel;

@@ -56,6 +56,9 @@ public:
 
     // ---- actions (the widgets call these too) ----
     void load();
+    // The same statement read again (the refresh button and F5); a periodic view shown is read
+    // again once the statement is in.
+    void refresh();
     void setPeriod(const QDateTime& from, const QDateTime& to);
     void selectMode(ViewMode mode);
     StatementExport exportTables() const;

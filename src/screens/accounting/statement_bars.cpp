@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +58,15 @@ AppBar appBar(QWidget* screen, const QString& title, std::function<void()> expor
         exportButton(made.bar, "exportPdf", QStringLiteral("Export PDF"), QStringLiteral("⎙"), std::move(exportPdf));
     made.row->addWidget(made.exportPdf);
     return made;
+}
+
+QToolButton* addRefresh(AppBar& bar, std::function<void()> refresh) {
+    QToolButton* button =
+        exportButton(bar.bar, "refreshButton", QStringLiteral("Refresh"), QStringLiteral("⟳"), std::move(refresh));
+    button->setAccessibleName(QStringLiteral("Refresh"));
+    button->setShortcut(QKeySequence(Qt::Key_F5));
+    bar.row->insertWidget(bar.row->indexOf(bar.exportExcel), button);
+    return button;
 }
 
 QWidget* modeTabRow(QWidget* screen) {

@@ -31,6 +31,10 @@ struct AppBar {
 AppBar appBar(QWidget* screen, const QString& title, std::function<void()> exportExcel, std::function<void()> exportPdf,
               QWidget* extra = nullptr);
 
+// The desktop's pull-to-refresh: a "⟳" button (and F5 while the screen shows) before the exports
+// that reads the statement again.
+QToolButton* addRefresh(AppBar& bar, std::function<void()> refresh);
+
 QPushButton* modeTab(QWidget* tabs, const QString& text, const QString& icon);
 QWidget* modeTabRow(QWidget* screen);
 

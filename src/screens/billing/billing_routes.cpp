@@ -5,7 +5,9 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "screens/billing/create_invoice_screen.h"
-#include "screens/shell/placeholder_screen.h"
+#include "providers/ai_services.h"
+#include "providers/inventory_services.h"
+#include "screens/ai/ai_scan_screen.h"
 
 void registerBillingRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -22,10 +24,14 @@ void registerBillingRoutes(AppRouter& router, AppContext& context) {
             return new CreateInvoiceScreen(*ctx, std::move(args));
         },
         QStringLiteral("/"));
-    // The AI sale scan has not arrived: it closes with no lines, so nothing is added.
+    // The AI sale scan closes with the lines for the cart (std::vector<AiMatchedItem>), or nothing.
     router.addRoute(
         CreateInvoiceScreen::kAiScanRoute,
-        PlaceholderScreen::builder(QStringLiteral("AiScanScreen"), QStringLiteral("Scan Prescription / List (AI)")),
+        [ctx](const RouteRequest&) -> QWidget* {
+            AiScanScreen::Services services{ctx->ai().scan(), ctx->inventory().products(),
+                                            ctx->inventory().suggestions()};
+            return new AiScanScreen(services, ImagePicker::current());
+        },
         billing);
 
     // The screen opens its product and customer steps through the seam; these are the real ones.

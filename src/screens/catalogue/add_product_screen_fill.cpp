@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "config/app_router.h"
-#include "models/ai_product_scan_result.h"
+#include "models/ai_scan.h"
 #include "screens/catalogue/add_product_screen.h"
 #include "screens/catalogue/product_form_rules.h"
 #include "services/inventory/product_service.h"

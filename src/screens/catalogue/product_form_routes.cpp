@@ -3,6 +3,8 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
+#include "providers/ai_services.h"
+#include "screens/ai/ai_product_scan_screen.h"
 #include "screens/catalogue/add_product_screen.h"
 #include "widgets/barcode_scanner_widget.h"
 
@@ -19,6 +21,14 @@ void registerProductFormRoutes(AppRouter& router, AppContext& context) {
             opening.initialName = r.extraAs<QString>();
             opening.startWithAiScan = r.extraAs<ProductFormWithAiScan>().has_value();
             return new AddProductScreen(services, std::move(opening));
+        },
+        home);
+    // The label scan closes with the reviewed AiProductScanResult, or nothing.
+    router.addRoute(
+        AddProductScreen::kAiScanRoute,
+        [ctx](const RouteRequest&) -> QWidget* {
+            AiProductScanScreen::Services services{ctx->ai().productScan(), ctx->inventory().taxonomy()};
+            return new AiProductScanScreen(services, ImagePicker::current());
         },
         home);
     router.addRoute(

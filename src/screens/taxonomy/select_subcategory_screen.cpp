@@ -1,6 +1,9 @@
 #include "screens/taxonomy/select_subcategory_screen.h"
 
 #include <QDebug>
+#include <algorithm>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 
 namespace {
@@ -40,6 +44,63 @@ struct Remote {
 std::optional<QString> textOf(const QJsonValue& value) {
     if (!value.isString()) return std::nullopt;
     return value.toString();
+}
+
+QWidget* tipRow(const QString& icon, const QString& text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    auto* mark = new QLabel(icon);
+    mark->setObjectName(QStringLiteral("tipIcon"));
+    mark->setAlignment(Qt::AlignTop);
+    layout->addWidget(mark);
+    auto* words = new QLabel(text);
+    words->setObjectName(QStringLiteral("tipText"));
+    words->setWordWrap(true);
+    layout->addWidget(words, 1);
+    return row;
+}
+
+// Why a standard parent matters, beside the card on wide windows.
+QWidget* infoPanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("infoPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#infoPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                        " stop:0 #0D1B4C, stop:1 #1565C0); border-radius: 16px; }"
+                                        " #infoPanel QLabel { color: white; background: transparent; }"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(12);
+    auto* icon = new QLabel(QStringLiteral("🌳"));
+    icon->setFixedSize(56, 56);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("#infoPanel QLabel#treeIcon { background: rgba(255, 255, 255, 45);"
+                                       " border-radius: 28px; font-size: 26px; }"));
+    icon->setObjectName(QStringLiteral("treeIcon"));
+    column->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Select Taxonomy Category"));
+    title->setObjectName(QStringLiteral("panelTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    column->addWidget(title);
+    auto* text = new QLabel(QStringLiteral("Aligning your custom product type with an existing standard subcategory "
+                                           "enables automatic configuration of system attributes, simplified taxation "
+                                           "settings, and enhanced reporting statistics."));
+    text->setObjectName(QStringLiteral("panelText"));
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 80);"));
+    column->addWidget(divider);
+    column->addWidget(tipRow(QStringLiteral("🔍"),
+                             QStringLiteral("Use search at the right to filter through standard categories instantly.")));
+    column->addWidget(tipRow(QStringLiteral("☁"),
+                             QStringLiteral("If not found locally, the system will dynamically query cloud servers.")));
+    column->addWidget(tipRow(QStringLiteral("✓"), QStringLiteral("Simply tap the desired item to confirm and return to "
+                                                                 "your custom type form.")));
+    column->addStretch(1);
+    return panel;
 }
 
 } // namespace
@@ -65,14 +126,49 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     barRow->addSpacing(back->sizeHint().width());
     outer->addWidget(bar);
 
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("pickerBody"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(QStringLiteral("#pickerBody { background: #f5f5f5; }"));
+    auto* bodyRow = new QHBoxLayout(body);
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    m_frame = new QWidget;
+    auto* frameRow = new QHBoxLayout(m_frame);
+    frameRow->setContentsMargins(0, 0, 0, 0);
+    frameRow->setSpacing(24);
+    bodyRow->addWidget(m_frame, 1);
+    m_panel = infoPanel();
+    frameRow->addWidget(m_panel, 5);
+
+    m_card = new QWidget;
+    m_card->setObjectName(QStringLiteral("pickerCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    auto* cardColumn = new QVBoxLayout(m_card);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(0);
+    frameRow->addWidget(m_card, 6);
+
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("searchHeader"));
+    m_header->setAttribute(Qt::WA_StyledBackground);
+    auto* headerColumn = new QVBoxLayout(m_header);
+    headerColumn->setContentsMargins(16, 12, 16, 12);
+    m_hint = new QLabel(QStringLiteral("Select a parent subcategory for your custom product type."));
+    m_hint->setWordWrap(true);
+    m_hint->setStyleSheet(QStringLiteral("color: #616161;"));
+    headerColumn->addWidget(m_hint);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Search subcategories or categories..."));
     m_search->setClearButtonEnabled(true);
+    m_search->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x1565C0)), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("background: #eeeeee; border: none; border-radius: 10px; padding: 8px;"));
     auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(16, 8, 16, 8);
-    searchRow->addWidget(m_search);
-    outer->addLayout(searchRow);
+    searchRow->addWidget(m_search, 1);
+    m_searchSpinner = new BusySpinner(taxonomy_palette::kLevel1, 16);
+    m_searchSpinner->hide();
+    searchRow->addWidget(m_searchSpinner);
+    headerColumn->addLayout(searchRow);
+    cardColumn->addWidget(m_header);
 
     m_pages = new QStackedWidget;
     auto* loading = new QWidget;
@@ -81,6 +177,9 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     auto* failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
+    auto* failedIcon = new QLabel(QStringLiteral("⚠"));
+    failedIcon->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 36px;"));
+    failedColumn->addWidget(failedIcon, 0, Qt::AlignHCenter);
     m_errorLabel = new QLabel;
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
@@ -93,8 +192,11 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_pages->addWidget(m_scroll);
-    outer->addWidget(m_pages, 1);
+    cardColumn->addWidget(m_pages, 1);
+    outer->addWidget(body, 1);
 
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
@@ -102,7 +204,50 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     connect(m_retry, &QPushButton::clicked, this, &SelectSubcategoryScreen::init);
     connect(m_search, &QLineEdit::textChanged, this, &SelectSubcategoryScreen::onSearchChanged);
     connect(m_debounce, &QTimer::timeout, this, [this] { runSearch(m_search->text()); });
+    arrange();
     init();
+}
+
+void SelectSubcategoryScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void SelectSubcategoryScreen::arrange() {
+    const int w = width();
+    const QString name = w > 960 ? QStringLiteral("wide") : w > 600 ? QStringLiteral("medium") : QStringLiteral("narrow");
+    const bool compact = name == QStringLiteral("narrow");
+    // The card (and the panel beside it) stand centred at their widest; the compact layout fills the page.
+    const int widest = name == QStringLiteral("wide") ? 1100 : 550;
+    const int side = compact ? 0 : std::max(24, (w - widest) / 2);
+    m_frame->parentWidget()->layout()->setContentsMargins(side, compact ? 0 : 24, side, compact ? 0 : 24);
+    if (name == m_layoutName) return;
+    m_layoutName = name;
+    m_panel->setVisible(name == QStringLiteral("wide"));
+    m_frame->setMaximumWidth(compact ? QWIDGETSIZE_MAX : widest);
+    m_hint->setVisible(compact);
+    if (compact) {
+        // The compact header stands alone over the list: rounded below, lifted by a soft shadow.
+        m_card->setStyleSheet(QStringLiteral("#pickerCard { background: transparent; }"));
+        m_header->setStyleSheet(QStringLiteral("#searchHeader { background: white; border-bottom-left-radius: 14px;"
+                                               " border-bottom-right-radius: 14px; }"));
+        auto* shadow = new QGraphicsDropShadowEffect(m_header);
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        m_header->setGraphicsEffect(shadow);
+    } else {
+        m_card->setStyleSheet(QStringLiteral("#pickerCard { background: white; border-radius: 14px; }"));
+        m_header->setStyleSheet(QStringLiteral("#searchHeader { background: white; border-top-left-radius: 14px;"
+                                               " border-top-right-radius: 14px; }"));
+        m_header->setGraphicsEffect(nullptr);
+    }
+}
+
+// A search on its way shows a spinner at the end of the field, in place of the clear button.
+void SelectSubcategoryScreen::showSearchState() {
+    m_searchSpinner->setVisible(m_searching);
+    m_search->setClearButtonEnabled(!m_searching);
 }
 
 void SelectSubcategoryScreen::init() {
@@ -139,10 +284,12 @@ void SelectSubcategoryScreen::onSearchChanged(const QString& text) {
         ++m_searchGeneration;
         m_results = m_allSubcategories;
         m_searching = false;
+        showSearchState();
         redraw();
         return;
     }
     m_searching = true;
+    showSearchState();
     m_debounce->start();
 }
 
@@ -202,6 +349,7 @@ void SelectSubcategoryScreen::runSearch(const QString& text) {
             if (generation != m_searchGeneration) return;
             m_results = std::move(shown);
             m_searching = false;
+            showSearchState();
             redraw();
             Q_EMIT settled();
         });
@@ -232,6 +380,8 @@ void SelectSubcategoryScreen::redraw() {
         return m_pages->setCurrentIndex(kFailed);
     }
     auto* host = new QWidget;
+    host->setObjectName(QStringLiteral("resultList"));
+    host->setStyleSheet(QStringLiteral("#resultList { background: transparent; }"));
     auto* list = new QVBoxLayout(host);
     list->setContentsMargins(16, 8, 16, 8);
     if (m_results.empty()) {

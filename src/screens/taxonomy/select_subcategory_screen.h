@@ -11,6 +11,7 @@ class AppContext;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QResizeEvent;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -35,6 +36,13 @@ public:
     QStringList cardTexts() const;
     QLineEdit* searchField() const { return m_search; }
     QPushButton* retryButton() const { return m_retry; }
+    // "wide" (above 960: the information panel beside the card), "medium" (above 600: the card
+    // alone) or "narrow" (the compact header over the whole width).
+    QString layoutName() const { return m_layoutName; }
+    QWidget* infoPanel() const { return m_panel; }
+    QWidget* card() const { return m_card; }
+    // The line over the field that only the compact header shows.
+    QLabel* compactHint() const { return m_hint; }
     // Closes with the shown sub-category at `index`.
     void pick(int index);
     void init();
@@ -43,7 +51,12 @@ Q_SIGNALS:
     // A load or a search step has ended (tests wait on it).
     void settled();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void arrange();
+    void showSearchState();
     void onSearchChanged(const QString& text);
     void runSearch(const QString& text);
     void redraw();
@@ -60,6 +73,13 @@ private:
     int m_searchGeneration = 0;
 
     QTimer* m_debounce;
+    QString m_layoutName;
+    QWidget* m_frame;
+    QWidget* m_panel;
+    QWidget* m_card;
+    QWidget* m_header;
+    QLabel* m_hint;
+    QWidget* m_searchSpinner;
     QLineEdit* m_search;
     QStackedWidget* m_pages;
     QLabel* m_errorLabel;

@@ -445,7 +445,20 @@ void VendorTaxonomyManagerScreen::deselectGlobal(const ProductType& type) {
         });
 }
 
+void VendorTaxonomyManagerScreen::onSyncChanged() {
+    // A read started now could land before a running change's own and hide what it wrote.
+    if (m_loading || m_busy) {
+        m_refreshWhenIdle = true;
+        return;
+    }
+    refreshVendorSnapshot();
+}
+
 bool VendorTaxonomyManagerScreen::settle() {
+    if (m_refreshWhenIdle && !m_loading && !m_busy) {
+        m_refreshWhenIdle = false;
+        refreshVendorSnapshot();
+    }
     if (isSettled()) Q_EMIT settled();
     return isSettled();
 }

@@ -18,9 +18,11 @@
 
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
+#include "providers/session_services.h"
 #include "screens/taxonomy/add_custom_product_type_screen.h"
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "screens/taxonomy/taxonomy_tile.h"
+#include "services/sync/sync_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/snack_bar.h"
@@ -73,6 +75,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_add->setToolTip(QStringLiteral("Add custom product type"));
     m_add->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(kLevel3.name()));
     m_syncMark = new QLabel(QStringLiteral("☁✓"));
+    m_syncMark->setObjectName(QStringLiteral("syncMark"));
     barRow->addWidget(m_back);
     barRow->addWidget(m_titleIcon);
     barRow->addLayout(titles, 1);
@@ -146,6 +149,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     connect(m_back, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::goBack);
     connect(m_retry, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::init);
     connect(m_add, &QPushButton::clicked, this, [this] { openAddCustom(false); });
+    connect(&m_ctx.session().sync(), &SyncService::changed, this, &VendorTaxonomyManagerScreen::onSyncChanged);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {

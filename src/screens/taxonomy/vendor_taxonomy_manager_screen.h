@@ -126,6 +126,8 @@ private:
     };
 
     void init();
+    // A sync has moved: the shop's rows may have been uploaded or changed by another terminal.
+    void onSyncChanged();
     void applySnapshot(Snapshot snapshot);
     void selectGlobal(const ProductType& type);
     void deselectGlobal(const ProductType& type);
@@ -175,6 +177,8 @@ private:
     int m_loadGeneration = 0;
     int m_snapshotGeneration = 0;
     int m_pendingSnapshots = 0;
+    // A sync moved while a change or the first load ran; the shop's tree is read once it ends.
+    bool m_refreshWhenIdle = false;
 
     QPushButton* m_back;
     QLabel* m_titleIcon;

@@ -2,7 +2,11 @@
 
 #include <QJsonArray>
 
+#include "database/app_database.h"
+#include "database/daos/product_dao.h"
+#include "database/mappers/product_mapper.h"
 #include "services/ai/ai_prompts.h"
+#include "services/ai/product_matcher_service.h"
 #include "utils/app_exception.h"
 
 const AiScannerProfile& AiScanService::profile() {
@@ -12,7 +16,19 @@ const AiScannerProfile& AiScanService::profile() {
 }
 
 AiScanService::AiScanService(std::shared_ptr<const AiScanEnvironment> environment, std::shared_ptr<AiUsageQueue> usage)
-    : m_core(profile(), std::move(environment), std::move(usage)) {}
+    : m_env(environment), m_core(profile(), std::move(environment), std::move(usage)) {}
+
+std::vector<AiMatchedItem> AiScanService::matchProducts(const std::vector<AiScannedItem>& items) {
+    const std::shared_ptr<AppDatabase> db = m_env->database();
+    return ProductMatcherService::matchAll(items, m_env->vendorId(), db->productDao());
+}
+
+std::optional<ProductBatch> AiScanService::nearestExpiryBatch(const QString& productId) {
+    const std::shared_ptr<AppDatabase> db = m_env->database();
+    const std::optional<ProductBatchRow> row = db->productDao().getNearestExpiryBatch(m_env->vendorId(), productId);
+    if (!row) return std::nullopt;
+    return ProductBatchRowMapper::toModel(*row);
+}
 
 std::vector<AiScannedItem> AiScanService::scanImage(const QString& imagePath,
                                                     const std::shared_ptr<HttpCancelToken>& cancel) {

@@ -25,8 +25,16 @@ public:
     // not what was asked for.
     static std::vector<AiScannedItem> parseGeminiResponse(const QJsonObject& reply);
 
+    // The lines matched to the signed-in shop's catalogue (ProductMatcherService), in order. Throws
+    // the not-initialized failure without an open database, and a failing query's error.
+    std::vector<AiMatchedItem> matchProducts(const std::vector<AiScannedItem>& items);
+    // The product's active batch with stock that expires first (undated last); none when it has
+    // none. Throws as matchProducts does.
+    std::optional<ProductBatch> nearestExpiryBatch(const QString& productId);
+
     AiScanner& core() { return m_core; }
 
 private:
+    std::shared_ptr<const AiScanEnvironment> m_env;
     AiScanner m_core;
 };

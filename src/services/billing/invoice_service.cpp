@@ -329,6 +329,11 @@ std::vector<Invoice> InvoiceService::getAllInvoices() {
     return invoicesOf(db->invoiceDao().getAllInvoices(m_deps.session.vendorId(), 1000, 0));
 }
 
+std::vector<Invoice> InvoiceService::getNewestInvoices(int limit) {
+    const auto db = m_deps.session.database();
+    return invoicesOf(db->invoiceDao().getAllInvoices(m_deps.session.vendorId(), limit, 0));
+}
+
 std::vector<Invoice> InvoiceService::searchInvoices(const QString& query, const InvoiceSearchFilters& filters,
                                                     const InvoiceSearchPage& page) {
     const auto db = m_deps.session.database();

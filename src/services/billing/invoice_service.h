@@ -93,6 +93,8 @@ public:
     std::vector<InvoiceLineItem> getInvoiceItems(const QString& invoiceId);
     // The 1000 newest, deleted ones included.
     std::vector<Invoice> getAllInvoices();
+    // The `limit` newest by invoice date, of every status, deleted ones included.
+    std::vector<Invoice> getNewestInvoices(int limit);
     static constexpr int kSearchPageSize = 20;
     std::vector<Invoice> searchInvoices(const QString& query, const InvoiceSearchFilters& filters = {},
                                         const InvoiceSearchPage& page = {});

@@ -32,3 +32,8 @@ void ProductSuggestionService::markAddedToInventory(qint64 id) {
     const auto db = m_session.database();
     db->productSuggestionDao().markAddedToInventory(id);
 }
+
+void ProductSuggestionService::recordRequest(const QString& name, double quantity, const QString& unit) {
+    const auto db = m_session.database();
+    db->productSuggestionDao().upsertSuggestion(name, quantity, unit, m_session.vendorId());
+}

@@ -32,6 +32,9 @@ public:
     // nothing to take back.
     std::optional<qint64> undoDismiss(qint64 id);
     void markAddedToInventory(qint64 id);
+    // One more request for a name the shop does not sell: counted on its open suggestion (the name
+    // compared trimmed, ignoring case), or a new one with the quantity and unit as asked.
+    void recordRequest(const QString& name, double quantity, const QString& unit);
 
 private:
     BooksSession m_session;

@@ -46,9 +46,9 @@ void PeerServer::route(const QByteArray& method, const QString& prefix, Handler 
     m_routes.append(Route{method, prefix, std::move(handler), onPool});
 }
 
-quint16 PeerServer::listenOn(const QHostAddress& address) {
+quint16 PeerServer::listenOn(const QHostAddress& address, quint16 port) {
     auto* server = new QTcpServer(this);
-    if (!server->listen(address, 0)) {
+    if (!server->listen(address, port)) {
         delete server;
         return 0;
     }

@@ -80,8 +80,8 @@ public:
     // `onPool` routes run off the server's thread.
     void route(const QByteArray& method, const QString& prefix, Handler handler, bool onPool);
 
-    // Listens on `address` with a port the system chooses; 0 when it cannot.
-    quint16 listenOn(const QHostAddress& address);
+    // Listens on `address`, on `port` or one the system chooses (0); 0 when it cannot.
+    quint16 listenOn(const QHostAddress& address, quint16 port = 0);
     // Closes the listening sockets and every open connection.
     void close();
 

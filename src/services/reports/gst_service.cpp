@@ -63,7 +63,7 @@ void GstService::checkMonth(int month, int year) {
 
 bool GstService::readsFromCloud(int month, int year) const {
     const QDateTime now = m_deps.deviceClock->now();
-    return GstPeriodDocuments::monthStart(month, year) < now.addSecs(-kLocalHistorySeconds);
+    return SalesHistory::readsFromCloud(GstPeriodDocuments::monthStart(month, year), now);
 }
 
 void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
@@ -122,9 +122,7 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
     try {
         for (const QJsonObject& json : list("invoices")) {
             Invoice invoice = InvoiceReaders::jsonToInvoice(json, now);
-            if (invoice.vendorId != vendorId || invoice.isDeleted || !inRange(invoice.invoiceDate, d) ||
-                invoice.status == InvoiceStatus::draft || invoice.status == InvoiceStatus::cancelled)
-                continue;
+            if (!SalesHistory::isSale(invoice, vendorId, d.from, d.to)) continue;
             auto& lines = d.invoiceLines[invoice.invoiceId];
             for (const QJsonValue& item : itemsOf(json)) {
                 if (!item.isObject()) continue;

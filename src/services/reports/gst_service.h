@@ -11,6 +11,7 @@
 #include "services/books/books_session.h"
 #include "services/reports/gst_period.h"
 #include "services/reports/gst_report_data.h"
+#include "services/reports/sales_history.h"
 
 class Clock;
 class HistoricalJournalSource;
@@ -43,10 +44,7 @@ public:
         std::vector<GstReportData> months; // the twelve monthly reports, April first
     };
 
-    static inline const QString kOffline =
-        QStringLiteral("Historical data retrieval (older than 18 months) requires active internet connection.");
-    // Seconds a month's start may lie back before its documents come from the cloud.
-    static constexpr qint64 kLocalHistorySeconds = 540LL * 24 * 3600;
+    static inline const QString kOffline = SalesHistory::kOffline;
 
     explicit GstService(Dependencies deps);
 

@@ -8,11 +8,23 @@ std::vector<InvoiceRow> salesInRange(AppDatabase& db, const QString& vendorId, c
     return db.invoiceDao().getInvoicesInDateRange(vendorId, from, to);
 }
 
-double salesRevenue(const std::vector<InvoiceRow>& sales) {
+std::vector<InvoiceRow> userSalesInRange(AppDatabase& db, const QString& vendorId, const QString& userId,
+                                         const QDateTime& from, const QDateTime& to) {
+    return db.invoiceDao().getUserInvoicesInDateRange(vendorId, userId, from, to);
+}
+
+namespace {
+template <class Sale>
+double sumOfTotals(const std::vector<Sale>& sales) {
     double total = 0.0;
-    for (const InvoiceRow& invoice : sales) total += invoice.totalAmount;
+    for (const Sale& invoice : sales) total += invoice.totalAmount;
     return total;
 }
+} // namespace
+
+double salesRevenue(const std::vector<Invoice>& sales) { return sumOfTotals(sales); }
+
+double salesRevenue(const std::vector<InvoiceRow>& sales) { return sumOfTotals(sales); }
 
 double salesRevenueInRange(AppDatabase& db, const QString& vendorId, const QDateTime& from, const QDateTime& to) {
     return salesRevenue(salesInRange(db, vendorId, from, to));

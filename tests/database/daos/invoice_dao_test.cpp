@@ -349,9 +349,9 @@ TEST_F(InvoiceDaoTest, ReportQueriesByPeriodStatusAndUser) {
         {"active in range: deleted included",
          [&] { return dao().getActiveInvoicesInDateRange(kVendor, from, to); },
          {"A", "B"}},
-        {"one user's in range: deleted included, drafts left out",
+        {"one user's in range: live, drafts left out",
          [&] { return dao().getUserInvoicesInDateRange(kVendor, "u1", from, to); },
-         {"A", "B"}},
+         {"A"}},
     };
     for (const Case& c : cases) EXPECT_EQ(sorted(invoiceIds(c.run())), c.expected) << c.what;
 }
@@ -396,6 +396,7 @@ TEST_F(InvoiceDaoTest, DeliveryAndPickCountsOfAUser) {
         {"C", InvoiceStatus::delivered, "u1", to.addMSecs(1), "u1", std::nullopt},
         {"D", InvoiceStatus::delivered, "u2", local(2025, 5, 6), "u1", from.addMSecs(-1)},
         {"E", InvoiceStatus::cancelled, "u1", std::nullopt, "u1", local(2025, 5, 7)},
+        {"F", InvoiceStatus::delivered, "u1", local(2025, 5, 8), "u1", local(2025, 5, 8)}, // deleted below
     };
     for (const Row& r : rows) {
         InvoicesCompanion c = invoice({r.id, local(2025, 5, 1), r.status});
@@ -403,6 +404,7 @@ TEST_F(InvoiceDaoTest, DeliveryAndPickCountsOfAUser) {
         c.deliveredAt = r.deliveredAt;
         c.pickerUserId = std::optional<QString>(QString::fromLatin1(r.picker));
         c.pickedAt = r.pickedAt;
+        c.isDeleted = r.id == std::string("F");
         dao().upsertInvoice(c);
     }
     EXPECT_EQ(dao().countDeliveredInvoices(kVendor, "u1", from, to), 1); // A

@@ -256,6 +256,37 @@ TEST_F(BalanceSheetTest, TheLastChosenDateWinsAndAFailedLoadOffersRetry) {
     EXPECT_DOUBLE_EQ(screen->sheet().totalAssets(), 11);
 }
 
+// The refresh (the button or F5) reads the sheet again and, in a periodic view, its snapshots.
+TEST_F(BalanceSheetTest, RefreshReadsTheSheetAndTheViewShownAgain) {
+    std::atomic<int> cash{100};
+    BalanceSheetScreen::Source source;
+    source.accounts = [] { return std::vector<Account>{account("C", "1001", "Cash", "Asset", "Debit", 0)}; };
+    source.totals = [&](const QDateTime&, const QDateTime&) { return LedgerTotals{{"C", {double(cash), 0}}}; };
+    auto* screen = new BalanceSheetScreen(ctx(), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    EXPECT_EQ(in(screen, "assetsSection", "sectionTotal"), QStringLiteral("₹100.00"));
+    cash = 250;
+    screen->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(waitIdle(screen, 2));
+    EXPECT_EQ(in(screen, "assetsSection", "sectionTotal"), QStringLiteral("₹250.00"));
+
+    screen->selectMode(BalanceSheetScreen::ViewMode::fyear);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 1 && !screen->snapLoading(); }));
+    EXPECT_DOUBLE_EQ(screen->snapshots().at(0).sheet.totalAssets(), 250);
+    cash = 400;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 2 && !screen->snapLoading(); }));
+    EXPECT_EQ(screen->loadsEnded(), 3);
+    EXPECT_EQ(screen->viewMode(), BalanceSheetScreen::ViewMode::fyear);
+    EXPECT_DOUBLE_EQ(screen->sheet().totalAssets(), 400);
+    ASSERT_EQ(screen->snapshots().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->snapshots().at(0).sheet.totalAssets(), 400);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("snapshotRow")).size(), 1);
+}
+
 // The workbook is the as-of sheet, its title whole as the sheet's name, whatever view is shown.
 TEST_F(BalanceSheetTest, TheExportsHoldTheAsOfSheetWhateverTheView) {
     BalanceSheetScreen* screen = show(negativeEquityBook());

@@ -9,6 +9,10 @@
 
 #include "journal_fixture.h"
 #include "screens/accounting/cashbook_screen.h"
+#include "services/statements/statement_loader.h"
+#include "support/pdf_tools.h"
+#include "support/xlsx_reader.h"
+#include "utils/app_exception.h"
 
 namespace journal_screens {
 namespace {
@@ -189,6 +193,96 @@ TEST_F(CashbookTest, TheLastChosenPeriodWins) {
     ASSERT_EQ(screen->book().entries().size(), 1u);
     EXPECT_EQ(screen->book().entries()[0].narration, QStringLiteral("Month 11"));
     EXPECT_EQ(screen->exportTables().pdfRows.size() > 0, true);
+}
+
+// A search or filter that leaves nothing says so, apart from a period without entries.
+TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
+    signIn();
+    postBook();
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->toggleSearch();
+    screen->setSearch(QStringLiteral("salary"));
+    settle();
+    EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No entries match your filter"));
+    EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).isEmpty());
+    EXPECT_TRUE(exportsEnabled(screen)) << "the exports hold every entry whatever the search";
+    EXPECT_EQ(chipTexts(screen), QStringList({"All (4)", "Receipts (1)", "Payments (2)", "Contra (1)"}));
+
+    screen->setSearch(QStringLiteral("rent"));
+    screen->setFilter(CashbookFilter::Contra);
+    settle();
+    EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No entries match your filter"));
+    screen->setFilter(CashbookFilter::All);
+    settle();
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+}
+
+// A failed load says why, with nothing to export, until "Retry" reads the period again; F5 reads
+// it again too and finds what was posted meanwhile.
+TEST_F(CashbookTest, AFailedLoadOffersRetryAndF5ReadsAgain) {
+    signIn();
+    postBook();
+    std::atomic<bool> failing{true};
+    AccountingService* books = &accounting();
+    CashbookScreen::Source source = [&failing, books](const QDateTime& from, const QDateTime& to) {
+        if (failing) throw AppException(QStringLiteral("The shop's file could not be read."));
+        StatementLoad<Cashbook> load = StatementLoader(*books).cashbook(from, to);
+        if (!load.ok()) throw AppException(load.error);
+        return std::move(*load.value);
+    };
+    auto* screen = new CashbookScreen(ctx(), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_FALSE(exportsEnabled(screen));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("stripHolder"))->isVisible());
+    failing = false;
+    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(waitIdle(screen, 2));
+    EXPECT_TRUE(screen->loadError().isEmpty());
+    EXPECT_EQ(screen->book().entries().size(), 4u);
+    EXPECT_TRUE(exportsEnabled(screen));
+
+    post(at(2026, 12, 12), QStringLiteral("expense"), QStringLiteral("Tea for staff"), {{"5201", 50, 0}, {"1001", 0, 50}});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(waitIdle(screen, 3));
+    EXPECT_EQ(screen->book().entries().size(), 5u);
+    EXPECT_TRUE(rowOf(screen, "entryRow", "Tea for staff"));
+}
+
+// Both exports are real files holding every entry of the period, whatever the filter.
+TEST_F(CashbookTest, TheExportsWriteEveryEntryOfThePeriod) {
+    signIn();
+    postBook();
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    screen->setFilter(CashbookFilter::Receipts);
+    bool ended = false;
+    QObject::connect(screen, &CashbookScreen::exportFinished, [&ended] { ended = true; });
+    screen->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    ASSERT_EQ(files.opened.size(), 1u);
+    const XlsxReader::Book workbook = XlsxReader::read(files.opened[0]);
+    ASSERT_EQ(workbook.sheets.size(), 1);
+    EXPECT_TRUE(workbook.sheets[0].startsWith(QStringLiteral("Cashbook 01 Apr 2026"))) << workbook.sheets[0].toStdString();
+    QStringList cells;
+    for (const XlsxReader::Cell& c : workbook.cells) cells << c.value;
+    for (const char* t : {"Opening Balance", "Counter sale", "Stock bought", "Shop rent", "Cash to bank (Contra)"})
+        EXPECT_TRUE(cells.contains(QString::fromLatin1(t))) << t;
+
+    ended = false;
+    screen->exportPdf();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    ASSERT_EQ(files.shared.size(), 1u);
+    const QString pdf = PdfTools::text(
+        PdfTools::write(documents.filePath(QStringLiteral("shown.pdf")), files.shared[0].bytes));
+    for (const char* t : {"Cashbook", "Counter sale", "Stock bought", "Shop rent", "Cash to bank"})
+        EXPECT_TRUE(pdf.contains(QString::fromLatin1(t))) << t << ": " << pdf.toStdString();
 }
 
 } // namespace

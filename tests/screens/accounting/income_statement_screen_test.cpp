@@ -1,10 +1,15 @@
 // The profit and loss screen: its hero and cards, sections, periodic views, loads and exports.
 
 #include <QPushButton>
+#include <QSemaphore>
 #include <QToolButton>
+#include <atomic>
 
 #include "journal_fixture.h"
 #include "screens/accounting/income_statement_screen.h"
+#include "support/pdf_tools.h"
+#include "support/xlsx_reader.h"
+#include "utils/app_exception.h"
 
 namespace journal_screens {
 namespace {
@@ -47,6 +52,10 @@ protected:
         const QWidget* h = screen->findChild<QWidget*>(QString::fromLatin1(holder));
         const QLabel* l = h ? h->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
         return l ? l->text() : QStringLiteral("?");
+    }
+    static bool exportsEnabled(const QWidget* screen) {
+        return screen->findChild<QToolButton*>(QStringLiteral("exportPdf"))->isEnabled() &&
+               screen->findChild<QToolButton*>(QStringLiteral("exportExcel"))->isEnabled();
     }
     static int cards(const QWidget* screen) {
         settle();
@@ -159,6 +168,102 @@ TEST_F(IncomeStatementTest, APeriodChangeEmptiesThePeriodicViewUntilRetry) {
     window->resize(599, 800);
     ASSERT_TRUE(processEventsUntil([&] { return screen->isNarrow(); }));
     EXPECT_TRUE(texts(screen, QStringLiteral("subPeriodDates")).isEmpty());
+}
+
+// The first load shows a spinner on the green bar with nothing to export; a failed load says why
+// and offers "Retry"; F5 reads the statement again, and the periodic view shown with it.
+TEST_F(IncomeStatementTest, LoadsShowASpinnerAFailureWithRetryAndRefreshOnF5) {
+    QSemaphore held;
+    std::atomic<bool> holding{true};
+    std::atomic<bool> failing{false};
+    std::atomic<int> revenue{1000};
+    struct Release {
+        QSemaphore& s;
+        std::atomic<bool>& h;
+        ~Release() {
+            h = false;
+            s.release(8);
+        }
+    } release{held, holding};
+    IncomeStatementScreen::Source source;
+    source.accounts = [] { return book(); };
+    source.totals = [&](const QDateTime&, const QDateTime&) {
+        if (holding) held.acquire();
+        if (failing) throw AppException(QStringLiteral("The shop's file could not be read."));
+        return LedgerTotals{{"R", {0, double(revenue)}}};
+    };
+    auto* screen = new IncomeStatementScreen(ctx(), nullptr, source);
+    router->pushScreen(screen);
+    settle();
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("loadingIndicator")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("heroCard")));
+    EXPECT_FALSE(exportsEnabled(screen));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("appBar"))->property("profit").toBool());
+    holding = false;
+    held.release();
+    ASSERT_TRUE(waitIdle(screen));
+    EXPECT_TRUE(exportsEnabled(screen));
+    EXPECT_EQ(in(screen, "heroCard", "heroAmount"), QStringLiteral("₹1,000.00"));
+
+    failing = true;
+    screen->refresh();
+    ASSERT_TRUE(waitIdle(screen, 2));
+    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("heroCard")));
+    EXPECT_FALSE(exportsEnabled(screen));
+    failing = false;
+    revenue = 2000;
+    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(waitIdle(screen, 3));
+    EXPECT_TRUE(screen->loadError().isEmpty());
+    EXPECT_EQ(in(screen, "heroCard", "heroAmount"), QStringLiteral("₹2,000.00"));
+
+    screen->selectMode(IncomeStatementScreen::ViewMode::quarterly);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
+    EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹6.0 K"));
+    revenue = 3000;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 2 && !screen->subLoading(); }));
+    EXPECT_EQ(screen->loadsEnded(), 4);
+    EXPECT_EQ(screen->viewMode(), IncomeStatementScreen::ViewMode::quarterly);
+    EXPECT_DOUBLE_EQ(screen->statement().totalRevenue(), 3000);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("subPeriodRow")).size(), 3);
+    EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹9.0 K"));
+}
+
+// Both exports are real files: the workbook named after the period, the PDF with the statement.
+TEST_F(IncomeStatementTest, TheExportsWriteTheWholePeriodsStatement) {
+    IncomeStatementScreen* screen = show({{"R", {0, 1000}}, {"G", {600, 0}}, {"X", {100, 0}}});
+    ASSERT_TRUE(screen);
+    screen->selectMode(IncomeStatementScreen::ViewMode::monthly);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
+    bool ended = false;
+    QObject::connect(screen, &IncomeStatementScreen::exportFinished, [&ended] { ended = true; });
+    screen->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    ASSERT_EQ(files.opened.size(), 1u);
+    const XlsxReader::Book workbook = XlsxReader::read(files.opened[0]);
+    EXPECT_EQ(workbook.sheets, QStringList{QStringLiteral("P&L 01 Apr 2026 to 14 Dec 2026")});
+    QStringList cells;
+    for (const XlsxReader::Cell& c : workbook.cells) cells << c.value;
+    for (const char* t : {"Sales", "Purchases", "Rent", "Gross Profit", "NET PROFIT"})
+        EXPECT_TRUE(cells.contains(QString::fromLatin1(t))) << t;
+    EXPECT_TRUE(cells.contains(QStringLiteral("300"))) << "the net profit as a number";
+
+    ended = false;
+    screen->exportPdf();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    ASSERT_EQ(files.shared.size(), 1u);
+    const QString pdf = PdfTools::text(
+        PdfTools::write(documents.filePath(QStringLiteral("shown.pdf")), files.shared[0].bytes));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Profit & Loss Statement"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("01 Apr 2026 — 14 Dec 2026"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Net Profit: ₹300.00"))) << pdf.toStdString();
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTemporaryDir>

@@ -17,7 +17,7 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/mappers/product_mapper.h"
-#include "models/ai_product_scan_result.h"
+#include "models/ai_scan.h"
 #include "models/product.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"

@@ -13,7 +13,8 @@
 #include "screens/guide/guide_parts.h"
 #include "screens/guide/guide_routes.h"
 #include "screens/guide/guide_screen.h"
-#include "screens/shell/placeholder_routes.h"
+#include "screens/support/support_routes.h"
+#include "screens/support/support_tickets_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "support/app_context_fixture.h"
 #include "utils/permission_requester.h"
@@ -340,7 +341,7 @@ TEST(GuideRoute, TheSupportBannerOpensTheTicketsAboveTheGuide) {
     router.addRoute(QStringLiteral("/"),
                     PlaceholderScreen::builder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
     registerGuideRoutes(router, *ctx);
-    registerSupportPlaceholders(router, *ctx);
+    registerSupportRoutes(router, *ctx);
     router.view()->resize(1000, 700);
     router.view()->show();
     router.go(QStringLiteral("/guide"));
@@ -351,9 +352,7 @@ TEST(GuideRoute, TheSupportBannerOpensTheTicketsAboveTheGuide) {
     guide->supportBanner()->setFocus();
     QTest::keyClick(guide->supportBanner(), Qt::Key_Return);
     EXPECT_EQ(router.location(), QStringLiteral("/support-tickets"));
-    auto* tickets = qobject_cast<PlaceholderScreen*>(router.currentScreen());
-    ASSERT_NE(tickets, nullptr);
-    EXPECT_EQ(tickets->screenName(), QStringLiteral("SupportTicketsScreen"));
+    EXPECT_NE(qobject_cast<SupportTicketsScreen*>(router.currentScreen()), nullptr);
 
     ASSERT_TRUE(router.maybePop());
     EXPECT_EQ(router.currentScreen(), guide);

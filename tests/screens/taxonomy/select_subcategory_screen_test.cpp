@@ -1,4 +1,6 @@
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "screens/taxonomy/subcategory_choice.h"
@@ -83,6 +85,69 @@ TEST_F(SubcategoryPickerTest, BlanksListEverythingAndAPickClosesWithItsCategory)
     EXPECT_EQ(choice->sub.remoteId, 32);
     ASSERT_TRUE(choice->cat.has_value());
     EXPECT_EQ(choice->cat->name, QStringLiteral("Apparel"));
+}
+
+// "Retry" after a failed load lists every sub-category, whatever the field holds.
+TEST_F(SubcategoryPickerTest, RetryAfterAFailedLoadListsEverything) {
+    context().connectivity().report(ConnectivityKind::None);
+    const auto rename = [&](const char* from, const char* to) {
+        onWorker([&] {
+            db().connection().execute(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"")
+                                          .arg(QString::fromLatin1(from), QString::fromLatin1(to)));
+        });
+    };
+    rename("sub_categories", "sub_categories_away");
+    SelectSubcategoryScreen* screen = openPicker();
+    rename("sub_categories_away", "sub_categories");
+    ASSERT_TRUE(screen->error().has_value());
+    EXPECT_TRUE(screen->retryButton()->isVisible());
+    EXPECT_TRUE(screen->results().empty());
+    screen->searchField()->setText(QStringLiteral("sarees"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
+    EXPECT_TRUE(screen->retryButton()->isVisible()) << "the failure stays until a load succeeds";
+    screen->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_FALSE(screen->error().has_value());
+    EXPECT_EQ(screen->results().size(), 6u);
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("sarees"));
+}
+
+// Above 960 the information panel stands beside the card; above 600 the card alone, at most 550
+// wide; at 600 and below the compact header with its line spans the page.
+TEST_F(SubcategoryPickerTest, TheLayoutFollowsTheWidth) {
+    SelectSubcategoryScreen* screen = openPicker();
+    const struct {
+        int width;
+        const char* layout;
+        bool panel;
+        bool hint;
+    } cases[] = {{1280, "wide", true, false}, {961, "wide", true, false}, {960, "medium", false, false},
+                 {601, "medium", false, false}, {600, "narrow", false, true}, {400, "narrow", false, true}};
+    for (const auto& c : cases) {
+        win->resize(c.width, 800);
+        ASSERT_TRUE(waitUntil([&] { return screen->width() == c.width; })) << c.width;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->layoutName(), QString::fromLatin1(c.layout)) << c.width;
+        EXPECT_EQ(screen->infoPanel()->isVisible(), c.panel) << c.width;
+        EXPECT_EQ(screen->compactHint()->isVisible(), c.hint) << c.width;
+        if (QString::fromLatin1(c.layout) == QStringLiteral("medium")) {
+            EXPECT_LE(screen->card()->width(), 550) << c.width;
+            EXPECT_NEAR(screen->card()->mapTo(screen, QPoint(screen->card()->width() / 2, 0)).x(), c.width / 2, 2)
+                << "centred at " << c.width;
+        }
+        if (QString::fromLatin1(c.layout) == QStringLiteral("narrow")) {
+            EXPECT_EQ(screen->card()->width(), c.width);
+        }
+        if (c.panel) {
+            EXPECT_LE(screen->infoPanel()->width() + screen->card()->width(), 1100) << c.width;
+            EXPECT_LT(screen->infoPanel()->width(), screen->card()->width()) << "five parts against six";
+        }
+    }
+    QStringList panel;
+    for (const QLabel* l : screen->infoPanel()->findChildren<QLabel*>()) panel << l->text();
+    EXPECT_TRUE(panel.contains(QStringLiteral("Select Taxonomy Category")));
+    EXPECT_TRUE(panel.contains(QStringLiteral("If not found locally, the system will dynamically query cloud servers.")));
+    EXPECT_EQ(screen->infoPanel()->findChildren<QLabel*>(QStringLiteral("tipText")).size(), 3);
 }
 
 } // namespace

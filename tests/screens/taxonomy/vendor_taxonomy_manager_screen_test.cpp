@@ -1,7 +1,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "screens/settings/settings_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
+#include "services/sync/sync_service.h"
 #include "support/app_context_fixture.h"
 #include "taxonomy_screen_fixture.h"
 
@@ -163,10 +165,17 @@ TEST_F(TaxonomyManagerTest, EscapeGoesUpALevelAndClosesOnlyFromTheCategories) {
     EXPECT_EQ(top<Manager>(), nullptr);
 }
 
+// A cashier finds the card disabled, and a manager pushed all the same writes nothing.
 TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
     User cashier = *context().auth().currentUser();
     cashier.role = QStringLiteral("cashier");
+    cashier.permissions = {QStringLiteral("sync_view")};
     context().auth().setCurrentUser(cashier);
+    {
+        SettingsScreen settings(context(), nav.get());
+        EXPECT_FALSE(settings.card(QStringLiteral("Shop Taxonomy"))->isEnabled());
+        EXPECT_TRUE(settings.card(QStringLiteral("Data Backup"))->isEnabled()) << "the cashier's own key still counts";
+    }
     Manager* screen = openManager();
     ASSERT_NE(screen, nullptr);
     open(screen, QStringLiteral("Grocery"));
@@ -175,6 +184,33 @@ TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
     EXPECT_EQ(snack(), QStringLiteral("Failed to add: You do not have permission to perform this action."));
     EXPECT_EQ(count(QStringLiteral("vendor_categories")), 0);
     EXPECT_EQ(count(QStringLiteral("vendor_product_types")), 0);
+}
+
+// The mark follows the shop's rows as a sync uploads them, without the screen being opened again.
+TEST_F(TaxonomyManagerTest, ASyncChangeRedrawsTheSyncMark) {
+    linkToorDal();
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    const QLabel* mark = screen->findChild<QLabel*>(QStringLiteral("syncMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->toolTip(), QStringLiteral("Waiting to upload"));
+    onWorker([&] {
+        for (const char* table : {"vendor_categories", "vendor_subcategories", "vendor_product_types"})
+            db().connection().execute(QStringLiteral("UPDATE \"%1\" SET \"is_synced\" = 1").arg(QString::fromLatin1(table)));
+    });
+    Q_EMIT context().session().sync().changed();
+    ASSERT_TRUE(waitUntil([&] { return mark->toolTip() == QStringLiteral("All synced"); }));
+    EXPECT_EQ(screen->syncMarkTooltip(), QStringLiteral("All synced"));
+
+    // A sync that moves while a tick runs is read after the tick, so the tick's rows stay shown.
+    open(screen, QStringLiteral("Grocery"));
+    open(screen, QStringLiteral("Rice & Grains"));
+    tap(screen->tile(QStringLiteral("Basmati Rice")));
+    ASSERT_TRUE(screen->isBusy());
+    Q_EMIT context().session().sync().changed();
+    ASSERT_TRUE(settle(screen));
+    EXPECT_TRUE(screen->tile(QStringLiteral("Basmati Rice"))->isMarked());
+    EXPECT_EQ(mark->toolTip(), QStringLiteral("Waiting to upload"));
 }
 
 TEST(TaxonomyManagerLoad, AFailedFirstLoadShowsItsMessageAndRetryLoadsTheList) {

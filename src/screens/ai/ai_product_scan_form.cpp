@@ -1,0 +1,467 @@
+// The review form of a label scan: the taxonomy card, the three tabs of fields, the photo card, and
+// how a reading fills the fields and the fields make the result.
+
+#include <QBoxLayout>
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+#include "config/app_router.h"
+#include "screens/ai/ai_product_scan_screen.h"
+#include "screens/billing/pressable_frame.h"
+#include "screens/catalogue/product_form_rules.h"
+#include "widgets/app_theme.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/responsive.h"
+
+namespace {
+
+const char* const kLabels[] = {
+    "Product Name", "Brand Name", "Thermal Bill Label (Max 20 chars)", "Manufacturer Company", "UPC / GTIN Barcode",
+    "Product Description", "Chemical Composition / Ingredients", "Potency / Strength (e.g. 500mg, 5ml)",
+    "Formulation Type (e.g. Tablet, Syrup)", "Pack Size Qty", "Size Unit (e.g. ml, tab)", "MRP / Selling Price",
+    "HSN Code", "GST Percentage (%)", "Stock Selling Unit (e.g. piece, strip)", "Storage Conditions",
+    "Reorder Trigger Stock", "Reorder Replenish Qty", "Days Until Refill Reminder", "Supplier Return Window (Days)",
+};
+static_assert(std::size(kLabels) == std::size_t(AiProductScanScreen::kFieldCount));
+
+const char* const kIcons[] = {"🏷", "™", "🧾", "🏭", "▥", "📝", "⚗", "💪", "💊", "📦",
+                              "📏", "₹", "#", "%", "🧮", "❄", "⏰", "🔁", "📅", "↩"};
+static_assert(std::size(kIcons) == std::size_t(AiProductScanScreen::kFieldCount));
+
+using F = AiProductScanScreen::Field;
+const F kRequired[] = {F::Name, F::Brand, F::Unit};
+
+bool isNumber(F f) {
+    return f == F::PackSize || f == F::SellingPrice || f == F::GstRate || f == F::ReorderTrigger ||
+           f == F::ReorderQuantity || f == F::RefillDays || f == F::ReturnWindow;
+}
+
+QString wholeText(const std::optional<qint64>& value, const char* fallback) {
+    return value ? QString::number(*value) : QString::fromLatin1(fallback);
+}
+
+std::optional<qint64> readWhole(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+// The photo fitted whole, zoomed with the wheel between half and four times its size; a press
+// anywhere closes it.
+class ZoomDialog : public QDialog {
+public:
+    ZoomDialog(const QPixmap& photo, QWidget* parent) : QDialog(parent), m_photo(photo) {
+        setObjectName(QStringLiteral("zoomDialog"));
+        setWindowTitle(QStringLiteral("Zoom Image"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        auto* close = new QPushButton(QStringLiteral("✕"), this);
+        close->setFixedSize(32, 32);
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        m_view = new QLabel(this);
+        m_view->setAlignment(Qt::AlignCenter);
+        auto* area = new QScrollArea(this);
+        area->setAlignment(Qt::AlignCenter);
+        area->setWidget(m_view);
+        layout->addWidget(area, 1);
+        if (parent) resize(parent->window()->size() - QSize(24, 24));
+        zoomTo(1.0);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        zoomTo(std::clamp(m_scale * (event->angleDelta().y() > 0 ? 1.25 : 0.8), 0.5, 4.0));
+    }
+    void mousePressEvent(QMouseEvent*) override { accept(); }
+
+private:
+    void zoomTo(double scale) {
+        m_scale = scale;
+        const QSize fit = m_photo.size().scaled(size() - QSize(48, 80), Qt::KeepAspectRatio);
+        m_view->setPixmap(m_photo.scaled(fit * m_scale, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_view->adjustSize();
+    }
+
+    QPixmap m_photo;
+    QLabel* m_view;
+    double m_scale = 1.0;
+};
+
+} // namespace
+
+QString AiProductScanScreen::labelOf(Field field) { return QString::fromUtf8(kLabels[field]); }
+
+int AiProductScanScreen::tabOf(Field field) {
+    if (field <= Description) return 0;
+    if (field <= GstRate) return 1;
+    return 2;
+}
+
+QString AiProductScanScreen::text(Field field) const {
+    return field == Description ? m_description->toPlainText() : m_fields[field]->text();
+}
+
+void AiProductScanScreen::setText(Field field, const QString& text) {
+    if (field == Description)
+        m_description->setPlainText(text);
+    else
+        m_fields[field]->setText(text);
+}
+
+QString AiProductScanScreen::errorUnder(Field field) const {
+    return m_errors[field] && m_errors[field]->isVisibleTo(this) ? m_errors[field]->text() : QString();
+}
+
+// ---- building ---------------------------------------------------------------------------------------
+
+QWidget* AiProductScanScreen::buildReviewPage() {
+    auto* page = new QWidget(this);
+    m_panes = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    m_panes->setContentsMargins(16, 16, 16, 16);
+    m_panes->setSpacing(16);
+
+    auto* left = new QWidget(page);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_photoCard = buildPhotoCard(left);
+    leftLayout->addWidget(m_photoCard);
+    leftLayout->addWidget(buildTaxonomyCard(left));
+    leftLayout->addStretch(1);
+    auto* leftScroll = new QScrollArea(page);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setWidget(left);
+    m_panes->addWidget(leftScroll, 4);
+
+    auto* right = new QWidget(page);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget(right);
+    m_tabs->setObjectName(QStringLiteral("scanTabs"));
+    m_tabs->addTab(buildTab({{Name}, {Brand}, {ShortName}, {Manufacturer}, {Barcode}, {Description}}, m_tabs),
+                   QStringLiteral("Identity"));
+    m_tabs->addTab(buildTab({{Composition}, {Strength}, {Formulation}, {PackSize, PackSizeUnit}, {SellingPrice},
+                             {HsnCode, GstRate}},
+                            m_tabs),
+                   QStringLiteral("Clinical"));
+    QWidget* ops = buildTab({{Unit}, {StorageConditions}, {ReorderTrigger, ReorderQuantity}, {RefillDays, ReturnWindow}},
+                            m_tabs);
+    {
+        // The regulatory fields come under the ops fields, above the tab's closing stretch.
+        auto* content = qobject_cast<QScrollArea*>(ops)->widget();
+        auto* opsLayout = qobject_cast<QVBoxLayout*>(content->layout());
+        opsLayout->insertWidget(opsLayout->count() - 1, buildOpsExtras(content));
+    }
+    m_tabs->addTab(ops, QStringLiteral("Regulatory & Ops"));
+    rightLayout->addWidget(m_tabs, 1);
+    m_apply = new QPushButton(QStringLiteral("✔ Apply Details to Enrollment Form"), right);
+    m_apply->setObjectName(QStringLiteral("applyDetails"));
+    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; border-radius: 8px; "
+                                          "padding: 12px; font-weight: 700; }"));
+    connect(m_apply, &QPushButton::clicked, this, &AiProductScanScreen::applyResult);
+    rightLayout->addWidget(m_apply);
+    m_panes->addWidget(right, 6);
+    return page;
+}
+
+QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(area);
+    content->setObjectName(QStringLiteral("tabContent"));
+    auto* layout = new QVBoxLayout(content);
+    for (const std::vector<Field>& row : rows) {
+        auto* line = new QHBoxLayout;
+        for (Field f : row) {
+            auto* cell = new QVBoxLayout;
+            auto* label = new QLabel(QString::fromUtf8(kIcons[f]) + QStringLiteral("  ") + labelOf(f), content);
+            label->setStyleSheet(QStringLiteral("color: #455a64; font-size: 12px;"));
+            cell->addWidget(label);
+            if (f == Description) {
+                m_description = new QPlainTextEdit(content);
+                m_description->setObjectName(QStringLiteral("fieldDescription"));
+                m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 16);
+                cell->addWidget(m_description);
+            } else {
+                auto* edit = new QLineEdit(content);
+                edit->setObjectName(QStringLiteral("field%1").arg(int(f)));
+                if (isNumber(f)) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+                m_fields[f] = edit;
+                cell->addWidget(edit);
+            }
+            if (std::find(std::begin(kRequired), std::end(kRequired), f) != std::end(kRequired)) {
+                auto* error = new QLabel(content);
+                error->setObjectName(QStringLiteral("fieldError"));
+                error->setStyleSheet(QStringLiteral("color: #d32f2f; font-size: 11px;"));
+                error->hide();
+                m_errors[f] = error;
+                cell->addWidget(error);
+            }
+            line->addLayout(cell, 1);
+        }
+        layout->addLayout(line);
+    }
+    layout->addStretch(1);
+    area->setWidget(content);
+    return area;
+}
+
+QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 8, 0, 0);
+    auto* rule = new QFrame(box);
+    rule->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule);
+    auto* heading = new QLabel(QStringLiteral("Healthcare Regulatory Fields"), box);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(heading);
+    layout->addWidget(new QLabel(QStringLiteral("Prescription Schedule Class"), box));
+    m_schedule = new QComboBox(box);
+    m_schedule->setObjectName(QStringLiteral("scheduleClass"));
+    m_schedule->addItems({QStringLiteral("OTC"), QStringLiteral("H"), QStringLiteral("H1"), QStringLiteral("X")});
+    connect(m_schedule, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) m_scheduleClass = m_schedule->itemText(index);
+    });
+    layout->addWidget(m_schedule);
+    m_prescription = new QCheckBox(QStringLiteral("Prescription Verification Required"), box);
+    m_prescription->setObjectName(QStringLiteral("prescriptionRequired"));
+    connect(m_prescription, &QCheckBox::toggled, this, [this](bool on) { m_prescriptionRequired = on; });
+    layout->addWidget(m_prescription);
+    auto* hint = new QLabel(
+        QStringLiteral("Toggle on if drug requires medical prescription check before cashier sale."), box);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+    layout->addWidget(hint);
+    refreshSchedule();
+    return box;
+}
+
+QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("taxonomyCard"));
+    card->setStyleSheet(QStringLiteral("#taxonomyCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"));
+    auto* layout = new QVBoxLayout(card);
+    auto* heading = new QLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card);
+    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(AppTheme::primary.name()));
+    layout->addWidget(heading);
+    m_taxonomyStack = new QStackedWidget(card);
+    m_taxonomyStack->addWidget(new BusySpinner(AppTheme::primary, 24, m_taxonomyStack));
+    auto* choices = new QWidget(m_taxonomyStack);
+    auto* choiceLayout = new QVBoxLayout(choices);
+    choiceLayout->setContentsMargins(0, 0, 0, 0);
+    choiceLayout->addWidget(new QLabel(QStringLiteral("Shop Category"), choices));
+    m_shopCategory = new QComboBox(choices);
+    m_shopCategory->setObjectName(QStringLiteral("shopCategory"));
+    choiceLayout->addWidget(m_shopCategory);
+    choiceLayout->addWidget(new QLabel(QStringLiteral("Product Type"), choices));
+    m_productType = new QComboBox(choices);
+    m_productType->setObjectName(QStringLiteral("productType"));
+    choiceLayout->addWidget(m_productType);
+    m_taxonomyStack->addWidget(choices);
+    layout->addWidget(m_taxonomyStack);
+    connect(m_shopCategory, &QComboBox::activated, this, [this](int index) {
+        if (m_refreshing || index < 0) return;
+        onSubCategoryChanged(m_shopCategory->itemData(index).toLongLong());
+    });
+    connect(m_productType, &QComboBox::activated, this, [this](int index) {
+        if (m_refreshing || index < 0) return;
+        onProductTypeChanged(m_productType->itemData(index).toLongLong());
+    });
+    return card;
+}
+
+QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("photoCard"));
+    card->setStyleSheet(QStringLiteral("#photoCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"));
+    auto* layout = new QVBoxLayout(card);
+
+    m_wideHeading = new QWidget(card);
+    auto* wide = new QHBoxLayout(m_wideHeading);
+    wide->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("SCANNED PACKAGE PHOTO"), m_wideHeading);
+    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    wide->addWidget(title, 1);
+    auto* zoom = new QPushButton(QStringLiteral("🔍"), m_wideHeading);
+    zoom->setObjectName(QStringLiteral("zoomImage"));
+    zoom->setToolTip(QStringLiteral("Zoom Image"));
+    zoom->setFlat(true);
+    connect(zoom, &QPushButton::clicked, this, &AiProductScanScreen::showZoom);
+    wide->addWidget(zoom);
+    layout->addWidget(m_wideHeading);
+
+    auto* narrow = new PressableFrame(
+        [this] {
+            m_photoExpanded = !m_photoExpanded;
+            refreshPhoto();
+        },
+        card);
+    m_narrowHeading = narrow;
+    auto* row = new QHBoxLayout(narrow);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    auto* narrowTitle = new QLabel(QStringLiteral("Scanned Package Photo"), narrow);
+    narrowTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    texts->addWidget(narrowTitle);
+    texts->addWidget(new QLabel(QStringLiteral("Tap to expand / inspect label details"), narrow));
+    row->addLayout(texts, 1);
+    m_chevron = new QLabel(narrow);
+    row->addWidget(m_chevron);
+    layout->addWidget(narrow);
+
+    auto* photo = new PressableFrame([this] { showZoom(); }, card);
+    auto* photoLayout = new QVBoxLayout(photo);
+    photoLayout->setContentsMargins(0, 0, 0, 0);
+    m_photoLabel = new QLabel(photo);
+    m_photoLabel->setObjectName(QStringLiteral("scannedPhoto"));
+    m_photoLabel->setAlignment(Qt::AlignCenter);
+    m_photoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    photoLayout->addWidget(m_photoLabel);
+    layout->addWidget(photo);
+    return card;
+}
+
+// ---- showing the state --------------------------------------------------------------------------
+
+void AiProductScanScreen::refreshTaxonomyCard() {
+    m_taxonomyStack->setCurrentIndex(m_loadingTaxonomy ? 0 : 1);
+    m_refreshing = true;
+    m_shopCategory->clear();
+    for (const SubCategory& s : m_subCategories)
+        m_shopCategory->addItem(s.name + QStringLiteral(" (") + ProductFormRules::categoryNameOf(s, m_categoryNames) +
+                                    QStringLiteral(")"),
+                                s.remoteId);
+    m_shopCategory->setCurrentIndex(m_subCategoryId ? m_shopCategory->findData(*m_subCategoryId) : -1);
+    m_productType->clear();
+    if (m_productTypes.empty())
+        m_productType->addItem(kGeneral, qint64(0));
+    else
+        for (const ProductType& t : m_productTypes) m_productType->addItem(t.name, t.remoteId);
+    m_productType->setCurrentIndex(m_productTypeId ? m_productType->findData(*m_productTypeId) : -1);
+    m_refreshing = false;
+}
+
+void AiProductScanScreen::refreshSchedule() {
+    // A class the list does not hold stays the class, with no item shown.
+    m_schedule->setCurrentIndex(m_schedule->findText(m_scheduleClass));
+    m_prescription->setChecked(m_prescriptionRequired);
+}
+
+void AiProductScanScreen::refreshPhoto() {
+    if (!m_photoCard) return;
+    const bool narrow = m_layout == 0;
+    m_photoCard->setVisible(!m_photo.isEmpty());
+    m_wideHeading->setVisible(!narrow);
+    m_narrowHeading->setVisible(narrow);
+    m_chevron->setText(m_photoExpanded ? QStringLiteral("▲") : QStringLiteral("▼"));
+    const bool shown = !m_photo.isEmpty() && (!narrow || m_photoExpanded);
+    m_photoLabel->parentWidget()->setVisible(shown);
+    if (!shown) return;
+    const int height = narrow ? 180 : 200;
+    const QPixmap photo(m_photo);
+    const int width = std::max(200, m_photoCard->width() - 24);
+    m_photoLabel->setFixedHeight(height);
+    m_photoLabel->setPixmap(photo.scaled(QSize(width, height), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                .copy(0, 0, width, height));
+}
+
+void AiProductScanScreen::showZoom() {
+    if (m_photo.isEmpty()) return;
+    auto* dialog = new ZoomDialog(QPixmap(m_photo), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+// ---- the reading in, the result out ---------------------------------------------------------------
+
+void AiProductScanScreen::fillFrom(const AiProductScanResult& r) {
+    using ProductFormRules::numberText;
+    setText(Name, r.name);
+    setText(Brand, r.brand);
+    setText(ShortName, r.shortName.value_or(QString()));
+    setText(Manufacturer, r.manufacturer.value_or(QString()));
+    setText(Barcode, r.barcode.value_or(QString()));
+    setText(Description, r.description.value_or(QString()));
+    setText(Composition, r.composition.value_or(QString()));
+    setText(Strength, r.strength.value_or(QString()));
+    setText(Formulation, r.formulation.value_or(QStringLiteral("Tablet")));
+    setText(PackSize, numberText(r.packSize));
+    setText(PackSizeUnit, r.packSizeUnit);
+    setText(SellingPrice, r.sellingPrice ? numberText(*r.sellingPrice) : QString());
+    setText(HsnCode, r.hsnCode.value_or(QString()));
+    setText(GstRate, r.gstRate ? numberText(*r.gstRate) : QStringLiteral("12"));
+    setText(Unit, r.unit);
+    setText(StorageConditions, r.storageConditions.value_or(QString()));
+    setText(ReorderTrigger, wholeText(r.reorderTrigger, "10"));
+    setText(ReorderQuantity, wholeText(r.reorderQuantity, "0"));
+    setText(RefillDays, wholeText(r.defaultRefillDays, "0"));
+    setText(ReturnWindow, wholeText(r.returnToSupplierBeforeExpiryDays, "0"));
+    m_genericName = r.genericName.value_or(QString());
+    m_scheduleClass = r.scheduleType.value_or(QStringLiteral("OTC"));
+    m_prescriptionRequired = r.isPrescriptionRequired.value_or(false);
+    refreshSchedule();
+}
+
+AiProductScanResult AiProductScanScreen::buildResult() const {
+    using ProductFormRules::optionalText;
+    using ProductFormRules::readDecimal;
+    AiProductScanResult r;
+    r.name = text(Name).trimmed();
+    r.brand = text(Brand).trimmed();
+    r.shortName = optionalText(text(ShortName));
+    r.manufacturer = optionalText(text(Manufacturer));
+    r.barcode = optionalText(text(Barcode));
+    r.description = optionalText(text(Description));
+    r.composition = optionalText(text(Composition));
+    r.strength = optionalText(text(Strength));
+    r.formulation = optionalText(text(Formulation));
+    r.packSize = readDecimal(text(PackSize)).value_or(1.0);
+    r.packSizeUnit = optionalText(text(PackSizeUnit)).value_or(QStringLiteral("piece"));
+    r.sellingPrice = readDecimal(text(SellingPrice));
+    r.hsnCode = optionalText(text(HsnCode));
+    r.gstRate = readDecimal(text(GstRate));
+    r.unit = text(Unit).trimmed();
+    r.storageConditions = optionalText(text(StorageConditions));
+    r.reorderTrigger = readWhole(text(ReorderTrigger));
+    r.reorderQuantity = readWhole(text(ReorderQuantity));
+    r.defaultRefillDays = readWhole(text(RefillDays));
+    r.returnToSupplierBeforeExpiryDays = readWhole(text(ReturnWindow));
+    r.genericName = optionalText(m_genericName);
+    r.category = m_categoryName;
+    r.subCategory = m_subCategoryName;
+    r.productType = m_productTypeName;
+    r.scheduleType = m_scheduleClass;
+    r.isPrescriptionRequired = m_prescriptionRequired;
+    return r;
+}
+
+void AiProductScanScreen::applyResult() {
+    std::optional<int> firstTab;
+    for (Field f : kRequired) {
+        const bool blank = text(f).trimmed().isEmpty();
+        m_errors[f]->setText(blank ? labelOf(f) + QStringLiteral(" is required") : QString());
+        m_errors[f]->setVisible(blank);
+        if (blank && !firstTab) firstTab = tabOf(f);
+    }
+    if (firstTab) {
+        // A blank field on a tab out of sight is brought into view.
+        if (m_tabs->currentIndex() != *firstTab) m_tabs->setCurrentIndex(*firstTab);
+        return;
+    }
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(buildResult()));
+}

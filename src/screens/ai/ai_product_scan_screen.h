@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "models/ai_scan.h"
+#include "models/taxonomy_models.h"
+#include "screens/ai/scan_phase.h"
+#include "utils/image_picker.h"
+
+class AiProductScanService;
+class HttpCancelToken;
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QVBoxLayout;
+class ScanPickPanel;
+class TaxonomyService;
+
+// A photographed product package made into a product enrolment: the label scanner reads it, the
+// review shows every detail for editing with the shop's own classification already chosen, and
+// "Apply Details to Enrollment Form" closes with the reviewed AiProductScanResult for the product
+// form. Nothing is stored here. Leaving by the back arrow or Escape hands nothing back, and a scan
+// still running is cancelled.
+class AiProductScanScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kNothingRead = QStringLiteral(
+        "Could not detect product details from this photo. Please try again with a clearer image.");
+    static inline const QString kScanFailed = QStringLiteral("Scan failed. Please check your connection and try again.");
+    static inline const QString kGeneral = QStringLiteral("General");
+    static constexpr std::chrono::milliseconds kTaxonomyWait{15000};
+
+    // The editable details, tab by tab; the generic name rides along without a field.
+    enum Field {
+        Name, Brand, ShortName, Manufacturer, Barcode, Description,
+        Composition, Strength, Formulation, PackSize, PackSizeUnit, SellingPrice, HsnCode, GstRate,
+        Unit, StorageConditions, ReorderTrigger, ReorderQuantity, RefillDays, ReturnWindow,
+        kFieldCount
+    };
+    static QString labelOf(Field field);
+    // 0 Identity, 1 Clinical, 2 Regulatory & Ops.
+    static int tabOf(Field field);
+
+    struct Services {
+        AiProductScanService& scan;
+        TaxonomyService& taxonomy;
+    };
+
+    AiProductScanScreen(Services services, std::shared_ptr<ImagePicker> picker,
+                        std::chrono::milliseconds taxonomyWait = kTaxonomyWait, QWidget* parent = nullptr);
+    ~AiProductScanScreen() override;
+
+    ScanPhase phase() const { return m_phase; }
+    QString errorText() const;
+    QString photo() const { return m_photo; }
+    bool isLoadingTaxonomy() const { return m_loadingTaxonomy; }
+
+    QString text(Field field) const;
+    void setText(Field field, const QString& text);
+    // The message under a required field after the last apply ("" when none).
+    QString errorUnder(Field field) const;
+    QString genericName() const { return m_genericName; }
+    QString scheduleClass() const { return m_scheduleClass; }
+    QString categoryName() const { return m_categoryName; }
+    QString subCategoryName() const { return m_subCategoryName; }
+    QString productTypeName() const { return m_productTypeName; }
+    std::optional<qint64> subCategoryId() const { return m_subCategoryId; }
+
+    ScanPickPanel* pickPanel() const { return m_pick; }
+    QComboBox* shopCategoryBox() const { return m_shopCategory; }
+    QComboBox* productTypeBox() const { return m_productType; }
+    QComboBox* scheduleBox() const { return m_schedule; }
+    QCheckBox* prescriptionSwitch() const { return m_prescription; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QPushButton* applyButton() const { return m_apply; }
+    QPushButton* rescanButton() const { return m_rescan; }
+
+    void pickAndScan(ImagePicker::Source source);
+    // Checks the three required fields and closes with the result; nothing when one is blank.
+    void applyResult();
+    // The result the fields and choices make now (no checks).
+    AiProductScanResult buildResult() const;
+    void rescan();
+    void onSubCategoryChanged(std::optional<qint64> id);
+    void onProductTypeChanged(std::optional<qint64> id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct TaxonomyLoad {
+        std::vector<SubCategory> subCategories;
+        std::map<qint64, QString> categoryNames;
+        std::vector<ProductType> firstTypes;
+    };
+
+    QWidget* buildAppBar();
+    QWidget* buildReviewPage();
+    QWidget* buildTaxonomyCard(QWidget* parent);
+    QWidget* buildPhotoCard(QWidget* parent);
+    QWidget* buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent);
+    QWidget* buildOpsExtras(QWidget* parent);
+    void setPhase(ScanPhase phase);
+    void loadTaxonomy();
+    void scan(const QString& path);
+    void fillFrom(const AiProductScanResult& reading);
+    void preselect(const AiProductScanResult& reading);
+    void selectSubCategory(const SubCategory& sub);
+    // Loads `sub`'s product types, then takes the first, or the one `wantedType` names.
+    void loadTypes(qint64 subId, std::optional<QString> wantedType);
+    void refreshTaxonomyCard();
+    void refreshSchedule();
+    void refreshPhoto();
+    void showZoom();
+    void applyWidth();
+
+    Services m_services;
+    std::shared_ptr<ImagePicker> m_picker;
+    std::chrono::milliseconds m_taxonomyWait;
+    QTemporaryDir m_folder;
+    ScanPhase m_phase = ScanPhase::pick;
+    QString m_photo;
+    bool m_photoExpanded = false;
+    bool m_picking = false;
+    std::shared_ptr<HttpCancelToken> m_scanToken;
+    int m_typesRequest = 0;
+    int m_layout = -1;
+
+    QString m_genericName;
+    QString m_categoryName = kGeneral;
+    QString m_subCategoryName = kGeneral;
+    QString m_productTypeName = kGeneral;
+    std::optional<qint64> m_subCategoryId;
+    std::optional<qint64> m_productTypeId;
+    QString m_scheduleClass = QStringLiteral("OTC");
+    bool m_prescriptionRequired = false;
+    std::vector<SubCategory> m_subCategories;
+    std::vector<ProductType> m_productTypes;
+    std::map<qint64, QString> m_categoryNames;
+    bool m_loadingTaxonomy = true;
+    bool m_refreshing = false;
+
+    QPushButton* m_rescan = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    ScanPickPanel* m_pick = nullptr;
+    QWidget* m_scanningPage = nullptr;
+    QVBoxLayout* m_scanningLayout = nullptr;
+    QBoxLayout* m_panes = nullptr;
+    std::array<QLineEdit*, kFieldCount> m_fields{};
+    QPlainTextEdit* m_description = nullptr;
+    std::array<QLabel*, kFieldCount> m_errors{};
+    QStackedWidget* m_taxonomyStack = nullptr;
+    QComboBox* m_shopCategory = nullptr;
+    QComboBox* m_productType = nullptr;
+    QComboBox* m_schedule = nullptr;
+    QCheckBox* m_prescription = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QPushButton* m_apply = nullptr;
+    QWidget* m_photoCard = nullptr;
+    QWidget* m_wideHeading = nullptr;
+    QWidget* m_narrowHeading = nullptr;
+    QLabel* m_chevron = nullptr;
+    QLabel* m_photoLabel = nullptr;
+};

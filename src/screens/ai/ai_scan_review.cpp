@@ -1,0 +1,190 @@
+// The review of a sale-list scan: the sellable and the unavailable lines, by layout.
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "screens/ai/ai_scan_screen.h"
+#include "widgets/responsive.h"
+
+namespace {
+
+const QString kGreen = QStringLiteral("#2e7d32");
+const QString kAmber = QStringLiteral("#b26a00");
+
+QLabel* tag(const QString& text, const QString& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px; "
+                                        "font-size: 11px; font-weight: 700;")
+                             .arg(colour));
+    return label;
+}
+
+QFrame* card(const QString& name, int position, const QString& border, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setProperty("position", position);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(name, border));
+    return frame;
+}
+
+QScrollArea* scrolling(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace
+
+QWidget* AiScanScreen::groupHeader(const QString& symbol, const QString& text, const QString& colour, QWidget* parent) {
+    auto* header = new QLabel(symbol + QStringLiteral("  ") + text, parent);
+    header->setObjectName(QStringLiteral("groupHeader"));
+    header->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 14px; padding: 6px 0;").arg(colour));
+    return header;
+}
+
+QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
+    const AiMatchedItem& line = m_lines[std::size_t(position)];
+    const Product& product = *line.product;
+    QFrame* frame = card(QStringLiteral("sellableCard"), position, QStringLiteral("#c8e6c9"), parent);
+    auto* layout = new QVBoxLayout(frame);
+    auto* top = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    auto* name = new QLabel(product.name, frame);
+    name->setObjectName(QStringLiteral("productName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    names->addWidget(name);
+    if (product.genericName && !product.genericName->isEmpty()) {
+        auto* generic = new QLabel(*product.genericName, frame);
+        generic->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+        names->addWidget(generic);
+    }
+    top->addLayout(names, 1);
+    top->addWidget(tag(QStringLiteral("MATCHED"), kGreen, frame), 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    auto* info = new QHBoxLayout;
+    const bool plenty = product.reorderPolicy.triggerQuantity < product.totalStock;
+    info->addWidget(tag(QStringLiteral("Stock: %1 %2").arg(product.totalStock).arg(product.unit), plenty ? kGreen : kAmber,
+                        frame));
+    info->addWidget(tag(QStringLiteral("MRP: ₹%1 / %2").arg(QString::number(line.batch->mrp, 'f', 2), product.unit),
+                        QStringLiteral("#455a64"), frame));
+    info->addStretch(1);
+    layout->addLayout(info);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("Qty"), frame));
+    if (QLineEdit* field = quantityField(position)) {
+        field->setParent(frame);
+        field->show();
+        bottom->addWidget(field);
+    }
+    bottom->addStretch(1);
+    auto* change = new QPushButton(QStringLiteral("Change Mapping"), frame);
+    change->setObjectName(QStringLiteral("changeMapping"));
+    change->setFlat(true);
+    connect(change, &QPushButton::clicked, this, [this, position] { remapProduct(position); });
+    bottom->addWidget(change);
+    layout->addLayout(bottom);
+    return frame;
+}
+
+QWidget* AiScanScreen::unavailableCard(int position, QWidget* parent) {
+    const AiMatchedItem& line = m_lines[std::size_t(position)];
+    QFrame* frame = card(QStringLiteral("unavailableCard"), position, QStringLiteral("#ffe0b2"), parent);
+    auto* layout = new QVBoxLayout(frame);
+    auto* top = new QHBoxLayout;
+    auto* name = new QLabel(line.scannedItem.name, frame);
+    name->setObjectName(QStringLiteral("scannedName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    top->addWidget(name, 1);
+    top->addWidget(tag(QStringLiteral("NOT IN STOCK"), kAmber, frame), 0, Qt::AlignTop);
+    layout->addLayout(top);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(tag(QStringLiteral("Scanned Qty: ") + scannedQuantityText(line.scannedItem.quantity) +
+                              QStringLiteral(" ") + line.scannedItem.unit,
+                          QStringLiteral("#455a64"), frame));
+    bottom->addStretch(1);
+    auto* link = new QPushButton(QStringLiteral("Link Catalog Product"), frame);
+    link->setObjectName(QStringLiteral("linkProduct"));
+    link->setFlat(true);
+    connect(link, &QPushButton::clicked, this, [this, position] { remapProduct(position); });
+    bottom->addWidget(link);
+    layout->addLayout(bottom);
+    return frame;
+}
+
+void AiScanScreen::rebuildReview() {
+    // The quantity fields outlive the cards: they hold what was typed.
+    for (auto& [position, field] : m_quantities) {
+        field->hide();
+        field->setParent(this);
+    }
+    while (QLayoutItem* item = m_reviewLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    std::vector<int> sellable;
+    std::vector<int> unavailable;
+    for (int i = 0; i < int(m_lines.size()); ++i)
+        (isSellable(m_lines[std::size_t(i)]) ? sellable : unavailable).push_back(i);
+    m_confirm->setEnabled(!sellable.empty() && !m_confirming);
+    if (m_lines.empty()) return;
+
+    const Responsive::Layout layout = Responsive::layoutFor(window()->width(), true);
+    if (layout == Responsive::Layout::mobile) {
+        auto* content = new QWidget;
+        auto* list = new QVBoxLayout(content);
+        list->setContentsMargins(16, 16, 16, 16);
+        list->setSpacing(10);
+        list->addWidget(groupHeader(QStringLiteral("✔"),
+                                    QStringLiteral("Available in Stock (%1)").arg(sellable.size()), kGreen, content));
+        if (sellable.empty()) list->addWidget(new QLabel(QStringLiteral("No items matched active inventory."), content));
+        for (int i : sellable) list->addWidget(sellableCard(i, content));
+        list->addWidget(groupHeader(QStringLiteral("⚠"),
+                                    QStringLiteral("Not in Your Stock (%1)").arg(unavailable.size()), kAmber, content));
+        if (unavailable.empty())
+            list->addWidget(new QLabel(QStringLiteral("All items were matched in catalog!"), content));
+        for (int i : unavailable) list->addWidget(unavailableCard(i, content));
+        list->addStretch(1);
+        m_reviewLayout->addWidget(scrolling(content, m_reviewBody));
+        return;
+    }
+
+    // Two panels side by side; on the medium layout each list is of fixed height in a scrolling page.
+    const bool wide = layout == Responsive::Layout::desktop;
+    auto* panels = new QWidget;
+    auto* row = new QHBoxLayout(panels);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    const auto panel = [&](const QString& symbol, const QString& title, const QString& colour,
+                           const std::vector<int>& positions, bool sellableGroup) {
+        auto* box = new QWidget(panels);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        boxLayout->addWidget(groupHeader(symbol, title, colour, box));
+        auto* cards = new QWidget;
+        auto* cardList = new QVBoxLayout(cards);
+        cardList->setContentsMargins(0, 0, 0, 0);
+        cardList->setSpacing(10);
+        for (int i : positions) cardList->addWidget(sellableGroup ? sellableCard(i, cards) : unavailableCard(i, cards));
+        cardList->addStretch(1);
+        QScrollArea* area = scrolling(cards, box);
+        if (!wide) area->setFixedHeight(360);
+        boxLayout->addWidget(area, 1);
+        row->addWidget(box, 1);
+    };
+    panel(QStringLiteral("✔"), QStringLiteral("AVAILABLE STOCK ITEMS"), kGreen, sellable, true);
+    panel(QStringLiteral("⚠"), QStringLiteral("NOT IN STOCK / UNMATCHED"), kAmber, unavailable, false);
+    if (wide)
+        m_reviewLayout->addWidget(panels);
+    else
+        m_reviewLayout->addWidget(scrolling(panels, m_reviewBody));
+}

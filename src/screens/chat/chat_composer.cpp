@@ -1,0 +1,384 @@
+// The chat screen's composer: the message field and its send, the reply preview, the mention list
+// of the users typing, the attach sheet, the picture and the three record pickers.
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "models/invoice.h"
+#include "models/party.h"
+#include "models/product.h"
+#include "models/stored_enum.h"
+#include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/customer_services.h"
+#include "providers/inventory_services.h"
+#include "screens/chat/chat_bubble.h"
+#include "screens/chat/chat_forms.h"
+#include "screens/chat/chat_screen.h"
+#include "screens/chat/chat_sheets.h"
+#include "services/billing/invoice_service.h"
+#include "services/chat/chat_service.h"
+#include "services/customers/customer_service.h"
+#include "services/inventory/product_service.h"
+#include "utils/clock.h"
+#include "utils/image_picker.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+std::optional<QString> idOf(const std::optional<ChatMessage>& message) {
+    if (!message) return std::nullopt;
+    return message->messageId;
+}
+
+QJsonObject customerSummary(const Customer& c) {
+    return {{QStringLiteral("customerId"), c.customerId},
+            {QStringLiteral("customerName"), c.name},
+            {QStringLiteral("phone"), c.phone.value_or(QString())},
+            {QStringLiteral("outstandingBalance"), c.outstandingBalance}};
+}
+
+QJsonObject productSummary(const Product& p) {
+    return {{QStringLiteral("productId"), p.productId},
+            {QStringLiteral("productName"), p.name},
+            {QStringLiteral("mrp"), p.mrp},
+            {QStringLiteral("sellingPrice"), p.sellingPrice},
+            {QStringLiteral("currentStock"), p.totalStock}};
+}
+
+QJsonObject invoiceSummary(const Invoice& i) {
+    return {{QStringLiteral("invoiceId"), i.invoiceId},
+            {QStringLiteral("invoiceNo"), i.invoiceNo},
+            {QStringLiteral("customerName"), i.customerName},
+            {QStringLiteral("grandTotal"), i.totalAmount},
+            {QStringLiteral("invoiceDate"), i.invoiceDate.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
+            {QStringLiteral("status"), storedEnumName(i.status)}};
+}
+
+} // namespace
+
+QWidget* ChatScreen::buildComposer() {
+    auto* composer = new QFrame(this);
+    composer->setObjectName(QStringLiteral("composer"));
+    auto* layout = new QVBoxLayout(composer);
+    layout->setSpacing(6);
+    const bool narrow = Responsive::isMobile(this);
+    layout->setContentsMargins(narrow ? 8 : 24, 8, narrow ? 8 : 24, narrow ? 8 : 24);
+
+    m_attachSheet = buildAttachSheet(composer);
+    m_attachSheet->hide();
+    layout->addWidget(m_attachSheet);
+
+    m_mentions = new QListWidget(composer);
+    m_mentions->setObjectName(QStringLiteral("mentionSuggestions"));
+    m_mentions->setMaximumHeight(140);
+    m_mentions->setFocusPolicy(Qt::NoFocus);
+    m_mentions->hide();
+    connect(m_mentions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        insertMention(item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toString());
+    });
+    layout->addWidget(m_mentions);
+
+    m_replyPreview = new QFrame(composer);
+    m_replyPreview->setObjectName(QStringLiteral("replyPreview"));
+    m_replyPreview->setStyleSheet(QStringLiteral("#replyPreview{background:#EEF3FB;border-left:4px solid #1565C0;"
+                                                 "border-radius:6px;}"));
+    auto* preview = new QHBoxLayout(m_replyPreview);
+    auto* texts = new QVBoxLayout;
+    m_replySender = new QLabel(m_replyPreview);
+    m_replySender->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    texts->addWidget(m_replySender);
+    m_replyLine = new QLabel(m_replyPreview);
+    m_replyLine->setTextFormat(Qt::PlainText);
+    texts->addWidget(m_replyLine);
+    preview->addLayout(texts, 1);
+    auto* cancel = new QPushButton(QStringLiteral("✕"), m_replyPreview);
+    cancel->setObjectName(QStringLiteral("cancelReply"));
+    cancel->setAccessibleName(QStringLiteral("Cancel reply"));
+    cancel->setFlat(true);
+    connect(cancel, &QPushButton::clicked, this, &ChatScreen::cancelReply);
+    preview->addWidget(cancel);
+    m_replyPreview->hide();
+    layout->addWidget(m_replyPreview);
+
+    auto* row = new QHBoxLayout;
+    m_attachButton = new QPushButton(QStringLiteral("⊕"), composer);
+    m_attachButton->setObjectName(QStringLiteral("attachButton"));
+    m_attachButton->setAccessibleName(QStringLiteral("Attach (Ctrl+Shift+A)"));
+    m_attachButton->setToolTip(QStringLiteral("Attach (Ctrl+Shift+A)"));
+    m_attachButton->setFixedSize(40, 40);
+    connect(m_attachButton, &QPushButton::clicked, this, &ChatScreen::toggleAttachSheet);
+    row->addWidget(m_attachButton, 0, Qt::AlignBottom);
+    m_field = new QPlainTextEdit(composer);
+    m_field->setObjectName(QStringLiteral("messageField"));
+    m_field->setPlaceholderText(kHint);
+    m_field->setAccessibleName(kHint);
+    m_field->setTabChangesFocus(true);
+    m_field->setMaximumHeight(120);
+    m_field->setMinimumHeight(40);
+    m_field->setFixedHeight(44);
+    m_field->installEventFilter(this);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        const int lines = m_field->document()->blockCount();
+        m_field->setFixedHeight(std::min(120, 28 + lines * m_field->fontMetrics().lineSpacing()));
+        onTextChanged();
+    });
+    connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, &ChatScreen::onTextChanged);
+    row->addWidget(m_field, 1);
+    m_send = new QPushButton(QStringLiteral("➤"), composer);
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setAccessibleName(QStringLiteral("Send"));
+    m_send->setFixedSize(48, 48);
+    m_send->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #1E3C72,stop:1 #2A5298);"
+                                         "color:white;border-radius:12px;font-size:16pt;"));
+    connect(m_send, &QPushButton::clicked, this, &ChatScreen::send);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    layout->addLayout(row);
+    composer->setStyleSheet(narrow ? QStringLiteral("#composer{background:white;border-top:1px solid #ECEFF1;}")
+                                   : QStringLiteral("#composer{background:transparent;}"));
+    return composer;
+}
+
+QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
+    auto* sheet = new QFrame(parent);
+    sheet->setObjectName(QStringLiteral("attachSheet"));
+    sheet->setStyleSheet(QStringLiteral("#attachSheet{background:white;border-radius:16px;border:1px solid #ECEFF1;}"));
+    auto* row = new QHBoxLayout(sheet);
+    struct Option {
+        QString icon;
+        QString label;
+        QString colour;
+        std::function<void()> action;
+    };
+    const Option options[] = {
+        {QStringLiteral("🧾"), QStringLiteral("Invoice"), QStringLiteral("#1565C0"),
+         [this] { pickAndShare(ChatMessageType::invoice); }},
+        {QStringLiteral("📦"), QStringLiteral("Product"), QStringLiteral("#2E7D32"),
+         [this] { pickAndShare(ChatMessageType::product); }},
+        {QStringLiteral("👤"), QStringLiteral("Customer"), QStringLiteral("#6A1B9A"),
+         [this] { pickAndShare(ChatMessageType::customer); }},
+        {QStringLiteral("🖼"), QStringLiteral("Image"), QStringLiteral("#EF6C00"), [this] { pickImage(); }},
+    };
+    for (const Option& o : options) {
+        auto* button = new QPushButton(o.icon + QLatin1Char('\n') + o.label, sheet);
+        button->setObjectName(o.label);
+        button->setAccessibleName(o.label);
+        button->setMinimumSize(72, 72);
+        button->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border-radius:14px;}"
+                                             "QPushButton:focus{background:#E3F2FD;}")
+                                  .arg(o.colour));
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, o.action);
+        row->addWidget(button);
+    }
+    return sheet;
+}
+
+void ChatScreen::toggleAttachSheet() {
+    m_showAttachSheet = !m_showAttachSheet;
+    m_attachSheet->setVisible(m_showAttachSheet);
+    m_attachButton->setStyleSheet(m_showAttachSheet ? QStringLiteral("background:#E3F2FD;border-radius:20px;")
+                                                    : QString());
+    if (m_showAttachSheet) {
+        if (auto* first = m_attachSheet->findChild<QPushButton*>(QStringLiteral("Invoice"))) first->setFocus();
+    } else {
+        m_field->setFocus();
+    }
+}
+
+void ChatScreen::closeAttachSheet() {
+    if (m_showAttachSheet) {
+        m_showAttachSheet = false;
+        m_attachSheet->hide();
+        m_attachButton->setStyleSheet(QString());
+    }
+}
+
+void ChatScreen::send() {
+    const QString text = m_field->toPlainText().trimmed();
+    if (text.isEmpty()) return;
+    m_field->clear();
+    m_field->setFocus();
+    ChatClient* chat = &m_chat;
+    const QStringList mentioned = m_mentionedUserIds;
+    const std::optional<QString> replyTo = idOf(m_replyTo);
+    runAsync(
+        this, [chat, text, mentioned, replyTo] { return chat->sendText(text, mentioned, replyTo); },
+        [this, text](AsyncResult<ChatMessage> result) {
+            if (!result.ok()) {
+                // Nothing was sent: the words come back to the field, ahead of anything typed since.
+                const QString now = m_field->toPlainText();
+                m_field->setPlainText(now.isEmpty() ? text : text + QLatin1Char('\n') + now);
+                m_field->moveCursor(QTextCursor::End);
+                showFailure(result.message());
+                return;
+            }
+            m_replyTo.reset();
+            m_mentionedUserIds.clear();
+            updateReplyPreview();
+            closeAttachSheet();
+        });
+}
+
+void ChatScreen::startReply(const ChatMessage& message) {
+    m_replyTo = message;
+    updateReplyPreview();
+    m_field->setFocus();
+}
+
+void ChatScreen::cancelReply() {
+    m_replyTo.reset();
+    updateReplyPreview();
+}
+
+QString ChatScreen::replyPreviewLine() const { return m_replyPreview->isHidden() ? QString() : m_replyLine->text(); }
+
+void ChatScreen::updateReplyPreview() {
+    m_replyPreview->setVisible(m_replyTo.has_value());
+    if (!m_replyTo) return;
+    m_replySender->setText(m_replyTo->senderName);
+    const QString line = chat_forms::replyLine(*m_replyTo);
+    m_replyLine->setText(m_replyLine->fontMetrics().elidedText(line.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight,
+                                                               std::max(120, m_replyPreview->width() - 60)));
+    m_replyLine->setToolTip(line);
+}
+
+void ChatScreen::onTextChanged() {
+    const QString text = m_field->toPlainText();
+    if (!text.isEmpty()) m_chat.notifyTyping();
+    const chat_forms::MentionState state = chat_forms::mentionState(text, m_field->textCursor().anchor());
+    if (state.keep) return;
+    m_mentionSuggestions.clear();
+    if (state.query) m_mentionSuggestions = chat_forms::mentionCandidates(m_chat.typingUsers(), *state.query);
+    m_mentions->clear();
+    for (const auto& [id, name] : m_mentionSuggestions) {
+        auto* item = new QListWidgetItem(chat_forms::initials(name) + QStringLiteral("   ") + name, m_mentions);
+        item->setData(Qt::UserRole, id);
+        item->setData(Qt::UserRole + 1, name);
+    }
+    if (m_mentions->count() > 0) m_mentions->setCurrentRow(0);
+    m_mentions->setVisible(!m_mentionSuggestions.isEmpty());
+}
+
+void ChatScreen::insertMention(const QString& userId, const QString& name) {
+    const auto inserted = chat_forms::insertMention(m_field->toPlainText(), m_field->textCursor().anchor(), name);
+    if (inserted) {
+        m_field->setPlainText(inserted->first);
+        QTextCursor cursor = m_field->textCursor();
+        cursor.setPosition(inserted->second);
+        m_field->setTextCursor(cursor);
+    }
+    m_mentionedUserIds << userId;
+    m_mentions->hide();
+    m_field->setFocus();
+}
+
+void ChatScreen::pickImage() {
+    closeAttachSheet();
+    if (!m_pictures) m_pictures = std::make_unique<QTemporaryDir>();
+    ImagePicker::current()->pickImage(
+        ImagePicker::Source::gallery, m_pictures->path(), this, [this](const ImagePicker::Picked& picked) {
+            if (!picked.failure.isEmpty()) return showFailure(picked.failure);
+            if (!picked.picked()) return;
+            if (QFileInfo(picked.path).size() > ChatService::kMaxPictureBytes)
+                return showFailure(ChatService::kPictureTooLarge);
+            ChatClient* chat = &m_chat;
+            const std::optional<QString> replyTo = idOf(m_replyTo);
+            runAsync(this, [chat, path = picked.path, replyTo] { return chat->sendImage(path, replyTo); },
+                     [this](AsyncResult<ChatMessage> result) {
+                         if (!result.ok()) return showFailure(result.message());
+                         cancelReply();
+                     });
+        });
+}
+
+void ChatScreen::pickAndShare(ChatMessageType kind) {
+    closeAttachSheet();
+    const int limit = kPickerLimit;
+    auto open = [this, kind](const QString& title, std::vector<ChatRecordPicker::Row> rows,
+                             std::vector<QJsonObject> summaries) {
+        auto* picker = new ChatRecordPicker(title, rows, this);
+        connect(picker, &QDialog::accepted, this, [this, picker, kind, summaries] {
+            const int row = picker->chosen();
+            if (row >= 0 && row < int(summaries.size())) shareRecord(kind, summaries[std::size_t(row)]);
+        });
+        openDialog(picker);
+        picker->list()->setFocus();
+    };
+    switch (kind) {
+    case ChatMessageType::customer: {
+        CustomerService* customers = &m_context.customers().customers();
+        runAsync(this, [customers, limit] { return customers->getAllCustomers(limit); },
+                 [this, open](AsyncResult<std::vector<Customer>> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     std::vector<ChatRecordPicker::Row> rows;
+                     std::vector<QJsonObject> summaries;
+                     for (const Customer& c : *r.value) {
+                         rows.push_back({c.name, c.phone.value_or(QString()),
+                                         QStringLiteral("₹") + chat_forms::thousands(c.outstandingBalance)});
+                         summaries.push_back(customerSummary(c));
+                     }
+                     open(QStringLiteral("Share Customer"), rows, summaries);
+                 });
+        return;
+    }
+    case ChatMessageType::product: {
+        ProductService* products = &m_context.inventory().products();
+        runAsync(this, [products, limit] { return products->getAllProducts(limit); },
+                 [this, open](AsyncResult<std::vector<Product>> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     std::vector<ChatRecordPicker::Row> rows;
+                     std::vector<QJsonObject> summaries;
+                     for (const Product& p : *r.value) {
+                         rows.push_back({p.name, QStringLiteral("MRP ₹") + chat_forms::plainText(QJsonValue(p.mrp)),
+                                         QStringLiteral("Stock: ") + QString::number(p.totalStock)});
+                         summaries.push_back(productSummary(p));
+                     }
+                     open(QStringLiteral("Share Product"), rows, summaries);
+                 });
+        return;
+    }
+    case ChatMessageType::invoice: {
+        InvoiceService* invoices = &m_context.billing().invoices();
+        runAsync(this, [invoices, limit] { return invoices->getNewestInvoices(limit); },
+                 [this, open](AsyncResult<std::vector<Invoice>> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     std::vector<Invoice> list = *r.value;
+                     std::stable_sort(list.begin(), list.end(),
+                                      [](const Invoice& a, const Invoice& b) { return a.invoiceDate > b.invoiceDate; });
+                     std::vector<ChatRecordPicker::Row> rows;
+                     std::vector<QJsonObject> summaries;
+                     for (const Invoice& i : list) {
+                         rows.push_back({i.invoiceNo, i.customerName,
+                                         QStringLiteral("₹") + chat_forms::thousands(i.totalAmount) +
+                                             QStringLiteral("  ") +
+                                             QLocale(QLocale::English).toString(i.invoiceDate.toLocalTime().date(),
+                                                                                QStringLiteral("dd MMM"))});
+                         summaries.push_back(invoiceSummary(i));
+                     }
+                     open(QStringLiteral("Share Invoice"), rows, summaries);
+                 });
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ChatScreen::shareRecord(ChatMessageType kind, const QJsonObject& summary) {
+    ChatClient* chat = &m_chat;
+    const std::optional<QString> replyTo = idOf(m_replyTo);
+    runAsync(this, [chat, kind, summary, replyTo] { return chat->sendAttachment(kind, summary, replyTo); },
+             [this](AsyncResult<ChatMessage> result) {
+                 if (!result.ok()) return showFailure(result.message());
+                 cancelReply();
+             });
+}

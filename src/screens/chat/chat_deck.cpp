@@ -1,0 +1,262 @@
+#include "screens/chat/chat_deck.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "screens/chat/chat_bubble.h"
+#include "screens/chat/chat_forms.h"
+
+namespace {
+
+QWidget* scrolled(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    auto* i = new QLabel(icon, box);
+    i->setAlignment(Qt::AlignCenter);
+    i->setStyleSheet(QStringLiteral("font-size:28pt;color:#B0BEC5;"));
+    layout->addWidget(i);
+    for (const QString& line : lines) {
+        auto* l = new QLabel(line, box);
+        l->setObjectName(QStringLiteral("emptyLine"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QStringLiteral("color:#78909C;"));
+        layout->addWidget(l);
+    }
+    layout->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
+    : QFrame(parent), m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("collaborationDeck"));
+    setStyleSheet(QStringLiteral("#collaborationDeck{background:white;}"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    auto* header = new QLabel(QStringLiteral("🧭  Collaboration Deck"), this);
+    header->setStyleSheet(QStringLiteral("font-weight:bold;font-size:12pt;color:#1E3C72;"));
+    layout->addWidget(header);
+
+    QList<ChatMessage> images;
+    QList<ChatMessage> records;
+    for (const ChatMessage& m : input.messages) {
+        if (m.type == ChatMessageType::image) images << m;
+        if (m.type == ChatMessageType::invoice || m.type == ChatMessageType::product ||
+            m.type == ChatMessageType::customer)
+            records << m;
+    }
+    const QString labels[3] = {QStringLiteral("Network & Sync"), QStringLiteral("Media"), QStringLiteral("Records")};
+    const QString icons[3] = {QStringLiteral("📡"), QStringLiteral("🖼"), QStringLiteral("🧾")};
+    const std::optional<int> counts[3] = {std::nullopt, int(images.size()), int(records.size())};
+    auto* tabs = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(icons[i] + QLatin1Char(' ') + labels[i], this);
+        button->setObjectName(QStringLiteral("deckTab"));
+        button->setCheckable(true);
+        button->setAccessibleName(labels[i]);
+        auto* row = new QHBoxLayout(button);
+        row->setContentsMargins(0, 0, 4, 0);
+        row->addStretch(1);
+        auto* badge = new QLabel(button);
+        badge->setObjectName(QStringLiteral("deckBadge"));
+        if (counts[i] && *counts[i] > 0) {
+            badge->setText(QString::number(*counts[i]));
+            button->setAccessibleName(labels[i] + QStringLiteral(", ") + badge->text());
+        } else {
+            badge->hide();
+        }
+        row->addWidget(badge, 0, Qt::AlignTop);
+        m_badges[i] = badge;
+        m_tabs[i] = button;
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            setTab(i);
+            if (m_actions.tabChosen) m_actions.tabChosen(i);
+        });
+        tabs->addWidget(button, 1);
+    }
+    layout->addLayout(tabs);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(networkTab(input));
+    m_pages->addWidget(mediaTab(images));
+    m_pages->addWidget(recordsTab(records));
+    layout->addWidget(m_pages, 1);
+    setTab(std::clamp(input.tab, 0, 2));
+}
+
+void ChatDeck::setTab(int tab) {
+    m_tab = std::clamp(tab, 0, 2);
+    m_pages->setCurrentIndex(m_tab);
+    for (int i = 0; i < 3; ++i) {
+        const bool on = i == m_tab;
+        m_tabs[i]->setChecked(on);
+        m_tabs[i]->setStyleSheet(on ? QStringLiteral("background:#E3F2FD;color:#1565C0;font-weight:bold;"
+                                                     "border-radius:8px;padding:6px 20px 6px 6px;")
+                                    : QStringLiteral("background:transparent;color:#78909C;border-radius:8px;"
+                                                     "padding:6px 20px 6px 6px;"));
+        m_badges[i]->setStyleSheet(on ? QStringLiteral("background:#1565C0;color:white;border-radius:7px;padding:0 4px;")
+                                      : QStringLiteral("background:#ECEFF1;color:#546E7A;border-radius:7px;padding:0 4px;"));
+    }
+}
+
+std::optional<int> ChatDeck::badge(int tab) const {
+    if (m_badges[tab]->isHidden()) return std::nullopt;
+    return m_badges[tab]->text().toInt();
+}
+
+QString ChatDeck::networkValue(const QString& label) const {
+    const QLabel* value = m_network.value(label);
+    return value ? value->text() : QString();
+}
+
+QStringList ChatDeck::typingRows() const { return m_typingRows; }
+QList<QPushButton*> ChatDeck::mediaTiles() const { return m_media; }
+QList<QPushButton*> ChatDeck::recordRows() const { return m_records; }
+QString ChatDeck::mediaEmptyText() const { return m_mediaEmpty; }
+QString ChatDeck::recordsEmptyText() const { return m_recordsEmpty; }
+
+QWidget* ChatDeck::networkTab(const Input& input) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* card = new QFrame(content);
+    card->setObjectName(QStringLiteral("nodeCard"));
+    card->setStyleSheet(QStringLiteral("#nodeCard{background:#F5F8FC;border-radius:10px;}"));
+    auto* rows = new QVBoxLayout(card);
+    auto* heading = new QLabel(QStringLiteral("LOCAL NODE CONFIG"), card);
+    heading->setStyleSheet(QStringLiteral("font-weight:bold;color:#546E7A;font-size:8pt;"));
+    rows->addWidget(heading);
+    const QPair<QString, QString> values[] = {
+        {QStringLiteral("My Local IP"), input.localIp.value_or(kDetermining)},
+        {QStringLiteral("UDP Transport Port"), QString::number(input.udpPort)},
+        {QStringLiteral("HTTP Image Port"), QString::number(input.imagePort)},
+        {QStringLiteral("Sync Mode"), QStringLiteral("Cloud & P2P Mesh")},
+    };
+    for (const auto& [name, text] : values) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(name, card));
+        row->addStretch(1);
+        auto* value = new QLabel(text, card);
+        value->setStyleSheet(QStringLiteral("font-family:monospace;"));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(value);
+        m_network.insert(name, value);
+        rows->addLayout(row);
+    }
+    layout->addWidget(card);
+    auto* nodes = new QLabel(QStringLiteral("ACTIVE SYNC NODES"), content);
+    nodes->setStyleSheet(QStringLiteral("font-weight:bold;color:#546E7A;font-size:8pt;margin-top:8px;"));
+    layout->addWidget(nodes);
+    if (input.typing.isEmpty()) {
+        layout->addWidget(emptyState(QStringLiteral("👥"),
+                                     {QStringLiteral("No active peers typing"),
+                                      QStringLiteral("listening on local subnetwork...")},
+                                     content));
+    } else {
+        for (const auto& [id, name] : chat_forms::mentionCandidates(input.typing, QString())) {
+            auto* row = new QHBoxLayout;
+            auto* avatar = chatAvatar(name, content);
+            auto* dot = new QLabel(avatar);
+            dot->setFixedSize(10, 10);
+            dot->move(26, 26);
+            dot->setStyleSheet(QStringLiteral("background:#43A047;border:2px solid white;border-radius:5px;"));
+            row->addWidget(avatar);
+            auto* text = new QVBoxLayout;
+            auto* n = new QLabel(name, content);
+            n->setStyleSheet(QStringLiteral("font-weight:bold;"));
+            text->addWidget(n);
+            text->addWidget(new QLabel(QStringLiteral("Online · typing..."), content));
+            row->addLayout(text, 1);
+            layout->addLayout(row);
+            m_typingRows << name;
+        }
+    }
+    layout->addStretch(1);
+    return scrolled(content, this);
+}
+
+QWidget* ChatDeck::mediaTab(const QList<ChatMessage>& images) {
+    if (images.isEmpty()) {
+        m_mediaEmpty = QStringLiteral("No images shared yet");
+        return emptyState(QStringLiteral("🖼"), {m_mediaEmpty}, this);
+    }
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setSpacing(10);
+    for (int i = 0; i < images.size(); ++i) {
+        const std::optional<QString> path = images[i].localImagePath;
+        const bool there = path && QFileInfo::exists(*path);
+        auto* tile = new QPushButton(content);
+        tile->setObjectName(QStringLiteral("mediaTile"));
+        tile->setFixedSize(130, 130);
+        if (there) {
+            const QPixmap pixmap(*path);
+            tile->setIcon(QIcon(pixmap.scaled(130, 130, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+            tile->setIconSize(QSize(126, 126));
+            tile->setAccessibleName(QStringLiteral("Picture from ") + images[i].senderName);
+            connect(tile, &QPushButton::clicked, this, [this, p = *path] {
+                if (m_actions.openImage) m_actions.openImage(p);
+            });
+        } else {
+            tile->setText(QStringLiteral("📵"));
+            tile->setAccessibleName(QStringLiteral("Picture not on this device"));
+        }
+        grid->addWidget(tile, i / 2, i % 2);
+        m_media << tile;
+    }
+    grid->setRowStretch(int(images.size() + 1) / 2, 1);
+    return scrolled(content, this);
+}
+
+QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
+    if (records.isEmpty()) {
+        m_recordsEmpty = QStringLiteral("No records shared yet");
+        return emptyState(QStringLiteral("📁"), {m_recordsEmpty}, this);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(8);
+    for (const ChatMessage& m : records) {
+        const auto attachment = chat_forms::parseAttachment(m.attachmentJson);
+        const chat_forms::RecordRow row = chat_forms::recordRow(m.type, attachment);
+        auto* button = new QPushButton(content);
+        button->setObjectName(QStringLiteral("recordRow"));
+        button->setProperty("messageId", m.messageId);
+        button->setProperty("title", row.title);
+        button->setProperty("subtitle", row.subtitle);
+        button->setMinimumHeight(48);
+        button->setStyleSheet(QStringLiteral("text-align:left;padding:6px;border:1px solid #ECEFF1;border-radius:8px;"));
+        if (attachment)
+            button->setText(chat_forms::recordIcon(m.type) + QStringLiteral("  ") + row.title + QStringLiteral("\n     ") +
+                            row.subtitle + QStringLiteral("   ›"));
+        button->setAccessibleName(row.title + QStringLiteral(", ") + row.subtitle);
+        connect(button, &QPushButton::clicked, this, [this, m] {
+            if (m_actions.openRecord) m_actions.openRecord(m);
+        });
+        layout->addWidget(button);
+        m_records << button;
+    }
+    layout->addStretch(1);
+    return scrolled(content, this);
+}

@@ -1,0 +1,627 @@
+#include "screens/chat/chat_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "models/party.h"
+#include "models/invoice.h"
+#include "models/product.h"
+#include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/customer_services.h"
+#include "providers/inventory_services.h"
+#include "screens/chat/chat_bubble.h"
+#include "screens/chat/chat_deck.h"
+#include "screens/chat/chat_forms.h"
+#include "screens/chat/chat_sheets.h"
+#include "services/billing/invoice_service.h"
+#include "services/chat/chat_service.h"
+#include "services/customers/customer_service.h"
+#include "services/inventory/product_service.h"
+#include "services/session/auth_service.h"
+#include "utils/clock.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+// Three dots pulsing one after another over a 900 ms period while someone types.
+class TypingDots : public QWidget {
+public:
+    explicit TypingDots(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
+        setFixedSize(36, 12);
+        m_timer->setInterval(60);
+        connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        m_clock.start();
+        m_timer->start();
+    }
+    void hideEvent(QHideEvent*) override { m_timer->stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const double parts[3][2] = {{0.0, 0.6}, {0.2, 0.8}, {0.4, 1.0}};
+        const qint64 elapsed = m_clock.isValid() ? m_clock.elapsed() : 0;
+        for (int i = 0; i < 3; ++i) {
+            QColor c(0x78, 0x90, 0x9C);
+            c.setAlphaF(float(chat_forms::dotOpacity(elapsed, parts[i][0], parts[i][1])));
+            p.setBrush(c);
+            p.drawEllipse(QRectF(2 + i * 12, 2.5, 7, 7));
+        }
+    }
+
+private:
+    QTimer* m_timer;
+    QElapsedTimer m_clock;
+};
+
+QToolButton* barButton(const QString& icon, const QString& tip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(icon);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setMinimumSize(40, 40);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_chat(context.chat()) {
+    setObjectName(QStringLiteral("ChatScreen"));
+    if (const auto user = context.auth().currentUser()) {
+        m_userId = user->userId;
+        m_vendorId = user->vendorId;
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    m_deckHolder = new QWidget(this);
+    m_deckHolder->setObjectName(QStringLiteral("deckHolder"));
+    m_deckHolder->setFixedWidth(ChatDeck::kPanelWidth);
+    auto* holderLayout = new QVBoxLayout(m_deckHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_deckHolder);
+    m_deckRule = new QFrame(this);
+    m_deckRule->setFrameShape(QFrame::VLine);
+    m_deckRule->setFixedWidth(1);
+    m_deckRule->setStyleSheet(QStringLiteral("color:#E0E0E0;"));
+    body->addWidget(m_deckRule);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    m_typing = new QFrame(this);
+    m_typing->setObjectName(QStringLiteral("typingIndicator"));
+    m_typing->setStyleSheet(QStringLiteral("#typingIndicator{background:white;}"));
+    auto* typingRow = new QHBoxLayout(m_typing);
+    typingRow->setContentsMargins(24, 4, 24, 4);
+    typingRow->addWidget(new TypingDots(m_typing));
+    m_typingText = new QLabel(m_typing);
+    m_typingText->setStyleSheet(QStringLiteral("color:#78909C;font-style:italic;"));
+    typingRow->addWidget(m_typingText, 1);
+    m_typing->hide();
+    column->addWidget(m_typing);
+
+    m_listStack = new QStackedWidget(this);
+    m_scroll = new QScrollArea(m_listStack);
+    m_scroll->setObjectName(QStringLiteral("messageList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_listContent = new QWidget;
+    m_listContent->setObjectName(QStringLiteral("messageListContent"));
+    m_listContent->setMaximumWidth(900);
+    auto* centring = new QWidget;
+    auto* centre = new QHBoxLayout(centring);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(m_listContent);
+    m_listLayout = new QVBoxLayout(m_listContent);
+    m_listLayout->setSpacing(4);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(centring);
+    m_scroll->viewport()->installEventFilter(this);
+    m_listStack->addWidget(m_scroll);
+    m_empty = buildEmptyView();
+    m_empty->installEventFilter(this);
+    m_listStack->addWidget(m_empty);
+    column->addWidget(m_listStack, 1);
+    column->addWidget(buildComposer());
+    body->addLayout(column, 1);
+    layout->addLayout(body, 1);
+
+    auto* attach = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this);
+    attach->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(attach, &QShortcut::activated, this, &ChatScreen::toggleAttachSheet);
+    auto* deck = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
+    deck->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(deck, &QShortcut::activated, this, [this] {
+        if (!m_wide) openDeckSheet();
+        else if (m_deckPanel) m_deckPanel->tabButton(m_deckTab)->setFocus();
+    });
+
+    connect(&m_chat, &ChatClient::changed, this, &ChatScreen::onChatChanged);
+    // The chat marks what this user has not seen and raises no notification while this is true.
+    m_chat.setChatScreenOpen(true);
+    rebuild();
+    updateLayoutMode();
+    QTimer::singleShot(0, this, [this] {
+        markAllSeen();
+        scrollToBottom();
+    });
+}
+
+ChatScreen::~ChatScreen() { m_chat.setChatScreenOpen(false); }
+
+QWidget* ChatScreen::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("chatAppBar"));
+    bar->setStyleSheet(QStringLiteral("#chatAppBar{background:white;border-bottom-left-radius:16px;"
+                                      "border-bottom-right-radius:16px;border-bottom:1px solid #ECEFF1;}"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* back = barButton(QStringLiteral("←"), QStringLiteral("Back"), bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    row->addWidget(back);
+    auto* icon = new QLabel(QStringLiteral("👥"), bar);
+    icon->setFixedSize(34, 34);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background:#E3F2FD;border-radius:8px;"));
+    row->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto* title = new QLabel(kTitle, bar);
+    title->setObjectName(QStringLiteral("title"));
+    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;color:#1E3C72;"));
+    titles->addWidget(title);
+    auto* subtitle = new QLabel(QStringLiteral("Cloud & LAN synced"), bar);
+    subtitle->setStyleSheet(QStringLiteral("color:#78909C;font-size:8pt;"));
+    titles->addWidget(subtitle);
+    row->addLayout(titles);
+    row->addStretch(1);
+    m_deckButton = barButton(QStringLiteral("🗂"), QStringLiteral("Collaboration Deck"), bar);
+    m_deckButton->setObjectName(QStringLiteral("deckButton"));
+    connect(m_deckButton, &QToolButton::clicked, this, &ChatScreen::openDeckSheet);
+    row->addWidget(m_deckButton);
+    m_shareButton = barButton(QStringLiteral("📎"), QStringLiteral("Share business record"), bar);
+    m_shareButton->setObjectName(QStringLiteral("shareButton"));
+    connect(m_shareButton, &QToolButton::clicked, this, &ChatScreen::toggleAttachSheet);
+    row->addWidget(m_shareButton);
+    return bar;
+}
+
+QWidget* ChatScreen::buildEmptyView() {
+    auto* area = new QScrollArea(m_listStack);
+    area->setObjectName(QStringLiteral("emptyChat"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* outer = new QVBoxLayout(holder);
+    outer->addStretch(1);
+    auto* card = new QFrame(holder);
+    card->setObjectName(QStringLiteral("emptyCard"));
+    card->setMaximumWidth(420);
+    card->setStyleSheet(QStringLiteral("#emptyCard{background:white;border-radius:20px;border:1px solid #ECEFF1;}"));
+    auto* c = new QVBoxLayout(card);
+    c->setContentsMargins(24, 24, 24, 24);
+    auto* icon = new QLabel(QStringLiteral("💬"), card);
+    icon->setFixedSize(64, 64);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #1E3C72,stop:1 #2A5298);"
+                                       "border-radius:16px;font-size:24pt;"));
+    c->addWidget(icon, 0, Qt::AlignHCenter);
+    const QString lines[] = {kTitle, QStringLiteral("Share invoices, products, and messages"),
+                             QStringLiteral("instantly to your team via Cloud or LAN.")};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(lines[i], card);
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(i == 0 ? QStringLiteral("font-weight:bold;font-size:16pt;color:#1E3C72;")
+                                : QStringLiteral("color:#607D8B;"));
+        c->addWidget(l);
+    }
+    auto* chip = new QLabel(QStringLiteral("📶  Cloud & LAN sync active"), card);
+    chip->setStyleSheet(QStringLiteral("background:#E8F5E9;color:#2E7D32;border-radius:10px;padding:4px 10px;"));
+    c->addWidget(chip, 0, Qt::AlignHCenter);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    area->setWidget(holder);
+    return area;
+}
+
+QWidget* ChatScreen::listView() const { return m_scroll; }
+
+QStringList ChatScreen::separatorLabels() const {
+    QStringList out;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (QWidget* w = m_listLayout->itemAt(i)->widget(); w && w->objectName() == QLatin1String("dateSeparator"))
+            out << w->property("label").toString();
+    return out;
+}
+
+QWidget* ChatScreen::bubble(const QString& messageId) const {
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto* b = qobject_cast<ChatBubble*>(m_listLayout->itemAt(i)->widget()); b && b->message().messageId == messageId)
+            return b;
+    return nullptr;
+}
+
+QString ChatScreen::typingText() const { return m_typing->isHidden() ? QString() : m_typingText->text(); }
+
+ChatDeck* ChatScreen::deckSheet() const { return m_sheetDeck; }
+
+bool ChatScreen::isOwn(const ChatMessage& message) const { return message.senderId == m_userId; }
+
+int ChatScreen::bubbleWidth() const {
+    const int width = window() ? window()->width() : this->width();
+    return std::min(480, width * 72 / 100);
+}
+
+void ChatScreen::onChatChanged() {
+    rebuild();
+    markAllSeen();
+    QTimer::singleShot(0, this, &ChatScreen::scrollToBottom);
+}
+
+void ChatScreen::rebuild() {
+    const QList<ChatMessage> messages = m_chat.messages();
+    const QHash<QString, QString> typing = m_chat.typingUsers();
+    rebuildTyping(typing);
+    rebuildList(messages);
+    rebuildDeck(messages, typing);
+}
+
+void ChatScreen::rebuildTyping(const QHash<QString, QString>& typing) {
+    QStringList names;
+    for (const auto& candidate : chat_forms::mentionCandidates(typing, QString())) names << candidate.second;
+    m_typingText->setText(chat_forms::typingLine(names));
+    m_typing->setVisible(!names.isEmpty());
+}
+
+void ChatScreen::rebuildList(const QList<ChatMessage>& messages) {
+    const bool hadFocus = m_listContent->isAncestorOf(QApplication::focusWidget());
+    QString focused;
+    if (auto* b = qobject_cast<ChatBubble*>(QApplication::focusWidget())) focused = b->message().messageId;
+    while (m_listLayout->count() > 1) {
+        QLayoutItem* item = m_listLayout->takeAt(0);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_listStack->setCurrentWidget(messages.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
+    const QDate today = m_context.clock().now().toLocalTime().date();
+    const int margin = Responsive::isMobile(this) ? 12 : 24;
+    m_listLayout->setContentsMargins(margin, 12, margin, 12);
+    const int width = bubbleWidth();
+    int index = 0;
+    for (int i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages[i];
+        if (i == 0 || !chat_forms::sameDay(messages[i - 1].timestamp, m.timestamp)) {
+            const QString text = chat_forms::separatorLabel(m.timestamp, today);
+            auto* separator = new QWidget(m_listContent);
+            separator->setObjectName(QStringLiteral("dateSeparator"));
+            separator->setProperty("label", text);
+            auto* row = new QHBoxLayout(separator);
+            row->setContentsMargins(0, 8, 0, 8);
+            auto rule = [separator] {
+                auto* r = new QFrame(separator);
+                r->setFrameShape(QFrame::HLine);
+                r->setStyleSheet(QStringLiteral("color:#E0E0E0;"));
+                return r;
+            };
+            row->addWidget(rule(), 1);
+            auto* pill = new QLabel(text, separator);
+            pill->setStyleSheet(QStringLiteral("background:white;border:1px solid #ECEFF1;border-radius:10px;"
+                                               "padding:2px 10px;color:#607D8B;font-size:8pt;"));
+            row->addWidget(pill);
+            row->addWidget(rule(), 1);
+            m_listLayout->insertWidget(index++, separator);
+        }
+        ChatBubble::Actions actions;
+        const QString id = m.messageId;
+        actions.reply = [this, m] { startReply(m); };
+        actions.options = [this, id] { showOptions(id); };
+        actions.openRecord = [this, m] { openAttachment(m); };
+        actions.openImage = [this](const QString& path) { openImage(path); };
+        auto* b = new ChatBubble(m, isOwn(m), width, std::move(actions), m_listContent);
+        m_listLayout->insertWidget(index++, b);
+        if (!focused.isEmpty() && focused == id) b->setFocus();
+    }
+    if (hadFocus && focused.isEmpty()) m_field->setFocus();
+}
+
+void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing) {
+    if (m_deckPanel) {
+        m_deckHolder->layout()->removeWidget(m_deckPanel);
+        m_deckPanel->hide();
+        m_deckPanel->deleteLater();
+    }
+    m_deckPanel = nullptr;
+    if (!m_wide) return;
+    ChatDeck::Input input;
+    input.messages = messages;
+    input.typing = typing;
+    input.localIp = m_chat.localIp();
+    const auto options = ChatService::Options::fromPreferences(m_context.preferences());
+    input.udpPort = options.udpPort;
+    input.imagePort = options.imagePort;
+    input.tab = m_deckTab;
+    ChatDeck::Actions actions;
+    actions.tabChosen = [this](int tab) { m_deckTab = tab; };
+    actions.openRecord = [this](const ChatMessage& m) { openAttachment(m); };
+    actions.openImage = [this](const QString& path) { openImage(path); };
+    m_deckPanel = new ChatDeck(input, std::move(actions), m_deckHolder);
+    m_deckHolder->layout()->addWidget(m_deckPanel);
+}
+
+void ChatScreen::updateLayoutMode() {
+    const int width = window() ? window()->width() : this->width();
+    const bool wide = width >= kWideWidth;
+    const bool changed = wide != m_wide || (wide && !m_deckPanel);
+    m_wide = wide;
+    m_deckHolder->setVisible(wide);
+    m_deckRule->setVisible(wide);
+    m_deckButton->setVisible(!wide);
+    if (changed) rebuildDeck(m_chat.messages(), m_chat.typingUsers());
+}
+
+void ChatScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateLayoutMode();
+}
+
+void ChatScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateLayoutMode();
+    m_field->setFocus();
+}
+
+bool ChatScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_scroll->viewport() || watched == m_empty)) {
+        m_field->clearFocus();
+        closeAttachSheet();
+    }
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & Qt::ShiftModifier)) {
+            if (!m_mentions->isHidden() && m_mentions->currentRow() >= 0) {
+                QListWidgetItem* item = m_mentions->currentItem();
+                insertMention(item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toString());
+            } else {
+                send();
+            }
+            return true;
+        }
+        if (!m_mentions->isHidden() && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            m_mentions->setCurrentRow(std::clamp(m_mentions->currentRow() + step, 0, m_mentions->count() - 1));
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched->parent() == m_attachSheet) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto* b = qobject_cast<QPushButton*>(watched)) b->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatScreen::markAllSeen() {
+    if (m_marking) {
+        m_markAgain = true;
+        return;
+    }
+    QStringList unseen;
+    for (const ChatMessage& m : m_chat.messages())
+        if (!isOwn(m) && !m.seenByUserIds.contains(m_userId)) unseen << m.messageId;
+    if (unseen.isEmpty()) return;
+    m_marking = true;
+    ChatClient* chat = &m_chat;
+    // One at a time; a failure ends the run and the next change tries the rest again.
+    runAsync(
+        this,
+        [chat, unseen] {
+            for (const QString& id : unseen) chat->markSeen(id);
+        },
+        [this](AsyncResult<void> result) {
+            m_marking = false;
+            if (!result.ok()) return;
+            if (m_markAgain) {
+                m_markAgain = false;
+                markAllSeen();
+            }
+        });
+}
+
+void ChatScreen::scrollToBottom() {
+    if (m_listStack->currentWidget() != m_scroll) return;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(300);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(bar->maximum());
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ChatScreen::showFailure(const QString& message) { SnackBar::showError(this, message); }
+
+void ChatScreen::openDialog(QDialog* dialog) {
+    if (m_dialog) m_dialog->close();
+    m_dialog = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (QWidget* w = window()) {
+        dialog->move(w->geometry().center().x() - dialog->width() / 2,
+                     w->geometry().bottom() - dialog->height());
+    }
+    dialog->open();
+}
+
+QDialog* ChatScreen::showOptions(const QString& messageId) {
+    std::optional<ChatMessage> message;
+    for (const ChatMessage& m : m_chat.messages())
+        if (m.messageId == messageId) message = m;
+    if (!message) return nullptr;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("messageOptions"));
+    sheet->setWindowTitle(QStringLiteral("Message"));
+    auto* layout = new QVBoxLayout(sheet);
+    auto* handle = new QFrame(sheet);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background:#CFD8DC;border-radius:2px;"));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+    auto* reply = new QPushButton(QStringLiteral("↩  Reply"), sheet);
+    reply->setObjectName(QStringLiteral("Reply"));
+    reply->setAccessibleName(QStringLiteral("Reply"));
+    layout->addWidget(reply);
+    connect(reply, &QPushButton::clicked, this, [this, sheet, m = *message] {
+        sheet->close();
+        startReply(m);
+    });
+    if (message->type == ChatMessageType::text) {
+        auto* copy = new QPushButton(QStringLiteral("📋  Copy Text"), sheet);
+        copy->setObjectName(QStringLiteral("Copy Text"));
+        copy->setAccessibleName(QStringLiteral("Copy Text"));
+        layout->addWidget(copy);
+        connect(copy, &QPushButton::clicked, this, [sheet, text = message->content] {
+            QApplication::clipboard()->setText(text);
+            sheet->close();
+        });
+    }
+    reply->setDefault(true);
+    openDialog(sheet);
+    reply->setFocus();
+    return sheet;
+}
+
+void ChatScreen::openAttachment(const ChatMessage& message) {
+    const auto attachment = chat_forms::parseAttachment(message.attachmentJson);
+    if (!attachment) return;
+    AppRouter* router = AppRouter::of(this);
+    QPointer<ChatScreen> self(this);
+    auto report = [self](const QString& text) {
+        if (self) SnackBar::show(self, text, SnackBar::Kind::info, SnackBar::kDefaultDurationMs);
+    };
+    switch (message.type) {
+    case ChatMessageType::invoice: {
+        const auto id = chat_forms::textKey(*attachment, QStringLiteral("invoiceId"));
+        if (!id) return;
+        InvoiceService* invoices = &m_context.billing().invoices();
+        runAsync(this, [invoices, id = *id] { return invoices->getInvoice(id); },
+                 [this, router, report](AsyncResult<std::optional<Invoice>> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     if (!*r.value) return report(kInvoiceNotFound);
+                     if (router) router->push(QStringLiteral("/invoices/detail"), **r.value);
+                 });
+        return;
+    }
+    case ChatMessageType::product: {
+        const auto id = chat_forms::textKey(*attachment, QStringLiteral("productId"));
+        if (!id) return;
+        ProductService* products = &m_context.inventory().products();
+        runAsync(this, [products, id = *id] { return products->getProduct(id); },
+                 [this, router, report](AsyncResult<std::optional<Product>> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     if (!*r.value) return report(kProductNotFound);
+                     if (router) router->push(QStringLiteral("/products/detail"), **r.value);
+                 });
+        return;
+    }
+    case ChatMessageType::customer: {
+        const auto id = chat_forms::textKey(*attachment, QStringLiteral("customerId"));
+        if (!id) return;
+        CustomerService* customers = &m_context.customers().customers();
+        runAsync(this, [customers, id = *id] { return customers->getCustomer(id); },
+                 [this, router, report](AsyncResult<std::optional<Customer>> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     if (!*r.value) return report(kCustomerNotFound);
+                     if (router) router->push(QStringLiteral("/customers/detail"), **r.value);
+                 });
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ChatScreen::openImage(const QString& path) {
+    if (AppRouter* router = AppRouter::of(this)) {
+        auto* viewer = new ChatImageViewer(path);
+        router->pushScreen(viewer);
+        viewer->setFocus();
+    }
+}
+
+void ChatScreen::setDeckTab(int tab) {
+    m_deckTab = std::clamp(tab, 0, 2);
+    if (m_deckPanel) m_deckPanel->setTab(m_deckTab);
+    if (m_sheetDeck) m_sheetDeck->setTab(m_deckTab);
+}
+
+void ChatScreen::openDeckSheet() {
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("deckSheet"));
+    sheet->setWindowTitle(QStringLiteral("Collaboration Deck"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ChatDeck::Input input;
+    input.messages = m_chat.messages();
+    input.typing = m_chat.typingUsers();
+    input.localIp = m_chat.localIp();
+    const auto options = ChatService::Options::fromPreferences(m_context.preferences());
+    input.udpPort = options.udpPort;
+    input.imagePort = options.imagePort;
+    input.tab = m_deckTab;
+    ChatDeck::Actions actions;
+    actions.tabChosen = [this](int tab) { m_deckTab = tab; };
+    actions.openRecord = [this, sheet](const ChatMessage& m) {
+        sheet->close();
+        openAttachment(m);
+    };
+    actions.openImage = [this, sheet](const QString& path) {
+        sheet->close();
+        openImage(path);
+    };
+    auto* deck = new ChatDeck(input, std::move(actions), sheet);
+    layout->addWidget(deck);
+    m_sheetDeck = deck;
+    if (QWidget* w = window()) sheet->resize(w->width(), w->height() * 8 / 10);
+    openDialog(sheet);
+    deck->tabButton(m_deckTab)->setFocus();
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "models/chat_message.h"
+
+class AppContext;
+class ChatClient;
+class ChatDeck;
+#include <QDialog>
+#include <QFrame>
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// "/chat": the shop's one conversation, oldest first under day separators, the typing line above
+// it, the composer under it (replies, mentions of the users typing, pictures and shared records),
+// and the collaboration deck beside it from 900 px wide (from the app bar below that). While it
+// is shown the chat knows its screen is open; it is built again from the chat on every change.
+//
+// Keys: Return sends (Shift+Return starts a line), Ctrl+Shift+A opens the attach sheet,
+// Ctrl+Shift+D the deck sheet, Return or the menu key on a message its options; Escape closes
+// (the router's).
+class ChatScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideWidth = 900;
+    static constexpr int kPickerLimit = 10;
+    static inline const QString kTitle = QStringLiteral("Team Chat");
+    static inline const QString kInvoiceNotFound = QStringLiteral("Invoice not found on this device");
+    static inline const QString kProductNotFound = QStringLiteral("Product not found on this device");
+    static inline const QString kCustomerNotFound = QStringLiteral("Customer not found on this device");
+    static inline const QString kHint = QStringLiteral("Message team... (@ to mention)");
+
+    explicit ChatScreen(AppContext& context, QWidget* parent = nullptr);
+    ~ChatScreen() override;
+
+    // ---- what is shown ----
+    bool isWide() const { return m_wide; }
+    QWidget* emptyView() const { return m_empty; }
+    QWidget* listView() const;
+    // The labels of the day separators, top to bottom.
+    QStringList separatorLabels() const;
+    QWidget* bubble(const QString& messageId) const;
+    QString typingText() const;
+    QToolButton* deckButton() const { return m_deckButton; }
+    QToolButton* shareButton() const { return m_shareButton; }
+    ChatDeck* deckPanel() const { return m_deckPanel; }
+    // The deck of the sheet while one is open.
+    ChatDeck* deckSheet() const;
+    // The options sheet, picker or deck sheet now open, if any.
+    QDialog* openDialog() const { return m_dialog; }
+
+    // ---- the composer ----
+    QPlainTextEdit* messageField() const { return m_field; }
+    QPushButton* sendButton() const { return m_send; }
+    const std::optional<ChatMessage>& replyTarget() const { return m_replyTo; }
+    QWidget* replyPreview() const { return m_replyPreview; }
+    QString replyPreviewLine() const;
+    QListWidget* mentionList() const { return m_mentions; }
+    const QStringList& mentionedUserIds() const { return m_mentionedUserIds; }
+    QWidget* attachSheet() const { return m_attachSheet; }
+
+    // ---- what the user does ----
+    void send();
+    void startReply(const ChatMessage& message);
+    void cancelReply();
+    void insertMention(const QString& userId, const QString& name);
+    void toggleAttachSheet();
+    void closeAttachSheet();
+    void pickImage();
+    // Reads the offer list and opens the picker of the kind (invoice, product or customer).
+    void pickAndShare(ChatMessageType kind);
+    void openAttachment(const ChatMessage& message);
+    QDialog* showOptions(const QString& messageId);
+    void openDeckSheet();
+    void setDeckTab(int tab);
+    void openImage(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildComposer();
+    QWidget* buildAttachSheet(QWidget* parent);
+    QWidget* buildEmptyView();
+    void onChatChanged();
+    void rebuild();
+    void rebuildList(const QList<ChatMessage>& messages);
+    void rebuildTyping(const QHash<QString, QString>& typing);
+    void rebuildDeck(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing);
+    void updateLayoutMode();
+    void updateReplyPreview();
+    void onTextChanged();
+    void markAllSeen();
+    void scrollToBottom();
+    void showFailure(const QString& message);
+    void shareRecord(ChatMessageType kind, const QJsonObject& summary);
+    void openDialog(QDialog* dialog);
+    bool isOwn(const ChatMessage& message) const;
+    int bubbleWidth() const;
+
+    AppContext& m_context;
+    ChatClient& m_chat;
+    QString m_userId;
+    QString m_vendorId;
+    bool m_wide = false;
+    int m_deckTab = 0;
+    bool m_marking = false;
+    bool m_markAgain = false;
+    bool m_showAttachSheet = false;
+    std::optional<ChatMessage> m_replyTo;
+    QStringList m_mentionedUserIds;
+    QList<QPair<QString, QString>> m_mentionSuggestions;
+    std::unique_ptr<QTemporaryDir> m_pictures;
+
+    QToolButton* m_deckButton = nullptr;
+    QToolButton* m_shareButton = nullptr;
+    QWidget* m_deckHolder = nullptr;
+    ChatDeck* m_deckPanel = nullptr;
+    QFrame* m_deckRule = nullptr;
+    QFrame* m_typing = nullptr;
+    QLabel* m_typingText = nullptr;
+    QStackedWidget* m_listStack = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_listContent = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_attachSheet = nullptr;
+    QListWidget* m_mentions = nullptr;
+    QFrame* m_replyPreview = nullptr;
+    QLabel* m_replySender = nullptr;
+    QLabel* m_replyLine = nullptr;
+    QPlainTextEdit* m_field = nullptr;
+    QPushButton* m_attachButton = nullptr;
+    QPushButton* m_send = nullptr;
+    QPointer<QDialog> m_dialog;
+    QPointer<ChatDeck> m_sheetDeck;
+};

@@ -1,0 +1,378 @@
+#include "screens/reports/daily_sales_report_screen.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/report_services.h"
+#include "screens/reports/daily_sales_exports.h"
+#include "utils/clock.h"
+#include "utils/date_forms.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/export_helper.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+const QColor kBlue(0x15, 0x65, 0xC0);
+const QColor kDark(0x26, 0x32, 0x38);
+const QColor kTeal(0x00, 0x89, 0x7B);
+const QColor kCardBlue(0x1E, 0x88, 0xE5);
+const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kBlueGrey(0x60, 0x7D, 0x8B);
+const QColor kLightGrey(0xBD, 0xBD, 0xBD);
+const QColor kTint(0xF5, 0xF8, 0xFC);
+const QColor kTotalTint(0xE3, 0xF2, 0xFD);
+
+QLabel* label(const QString& text, const QColor& colour, int px, bool bold = false, QWidget* parent = nullptr) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3")
+                         .arg(colour.name())
+                         .arg(px)
+                         .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
+    return l;
+}
+
+// The round avatar of a staff cell: the name's first character in upper case, "?" for none.
+QIcon avatar(const QString& name) {
+    QPixmap pixmap(28, 28);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0xBB, 0xDE, 0xFB));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(0, 0, 28, 28);
+    painter.setPen(kBlue);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 28, 28), Qt::AlignCenter, name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+DailySalesBackend DailySalesBackend::of(AppContext& context) {
+    DailySalesService* service = &context.reports().dailySales();
+    const Clock* clock = &context.clock();
+    DailySalesBackend b;
+    b.load = [service](const QDate& day) { return service->report(day); };
+    b.now = [clock] { return clock->now(); };
+    return b;
+}
+
+DailySalesReportScreen::DailySalesReportScreen(AppContext& context, QWidget* parent)
+    : DailySalesReportScreen(context, DailySalesBackend::of(context), parent) {}
+
+DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBackend backend, QWidget* parent)
+    : QWidget(parent), m_context(context), m_backend(std::move(backend)) {
+    setObjectName(QStringLiteral("DailySalesReportScreen"));
+    setAutoFillBackground(true);
+    m_selectedDate = m_backend.now().date();
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildAppBar());
+    root->addWidget(buildDateBar());
+    root->addWidget(buildSummary());
+
+    m_body = new QStackedWidget(this);
+    m_loadingPage = new QWidget(m_body);
+    auto* lv = new QVBoxLayout(m_loadingPage);
+    lv->addStretch(1);
+    lv->addWidget(new BusySpinner(kBlue, 32, m_loadingPage), 0, Qt::AlignCenter);
+    lv->addStretch(1);
+
+    m_emptyPage = new QWidget(m_body);
+    m_emptyPage->setObjectName(QStringLiteral("emptyState"));
+    auto* ev = new QVBoxLayout(m_emptyPage);
+    ev->addStretch(1);
+    auto* icon = label(QStringLiteral("📊"), kLightGrey, 56, false, m_emptyPage);
+    icon->setAlignment(Qt::AlignCenter);
+    ev->addWidget(icon);
+    m_emptyText = label(QString(), kBlueGrey, 16, true, m_emptyPage);
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    ev->addWidget(m_emptyText);
+    auto* hint = label(QStringLiteral("Only finalized invoices are counted here."), kBlueGrey, 12, false, m_emptyPage);
+    hint->setAlignment(Qt::AlignCenter);
+    ev->addWidget(hint);
+    ev->addStretch(1);
+
+    m_failurePage = new QWidget(m_body);
+    m_failurePage->setObjectName(QStringLiteral("failureState"));
+    auto* fv = new QVBoxLayout(m_failurePage);
+    fv->addStretch(1);
+    m_failureText = label(QString(), kRed, 14, true, m_failurePage);
+    m_failureText->setObjectName(QStringLiteral("failureText"));
+    m_failureText->setAlignment(Qt::AlignCenter);
+    m_failureText->setWordWrap(true);
+    fv->addWidget(m_failureText);
+    fv->addStretch(1);
+
+    m_table = new QTableWidget(m_body);
+    m_table->setObjectName(QStringLiteral("salesTable"));
+    m_table->setColumnCount(8);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Staff"), QStringLiteral("Cash"), QStringLiteral("UPI"),
+                                        QStringLiteral("Card"), QStringLiteral("Credit"), QStringLiteral("Other"),
+                                        QStringLiteral("Total"), QStringLiteral("Bills")});
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setIconSize(QSize(28, 28));
+
+    m_body->addWidget(m_loadingPage);
+    m_body->addWidget(m_emptyPage);
+    m_body->addWidget(m_failurePage);
+    m_body->addWidget(m_table);
+    root->addWidget(m_body, 1);
+    loadReport();
+}
+
+QWidget* DailySalesReportScreen::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#appBar{background:white;border-bottom:1px solid #E0E6ED}"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(12, 8, 12, 8);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    h->addWidget(back);
+    h->addWidget(label(QStringLiteral("Daily Sales Report"), kDark, 18, true, bar), 1);
+    m_exportExcel = new QPushButton(QStringLiteral("Export Excel"), bar);
+    m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
+    connect(m_exportExcel, &QPushButton::clicked, this, &DailySalesReportScreen::exportExcel);
+    m_exportPdf = new QPushButton(QStringLiteral("Export PDF"), bar);
+    m_exportPdf->setObjectName(QStringLiteral("exportPdf"));
+    connect(m_exportPdf, &QPushButton::clicked, this, &DailySalesReportScreen::exportPdf);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), bar);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    connect(refresh, &QPushButton::clicked, this, &DailySalesReportScreen::refresh);
+    h->addWidget(m_exportExcel);
+    h->addWidget(m_exportPdf);
+    h->addWidget(refresh);
+    return bar;
+}
+
+QWidget* DailySalesReportScreen::buildDateBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("dateBar"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(12, 8, 12, 8);
+    auto* previous = new QPushButton(QStringLiteral("◀"), bar);
+    previous->setObjectName(QStringLiteral("previousDay"));
+    previous->setToolTip(QStringLiteral("Previous day"));
+    connect(previous, &QPushButton::clicked, this, &DailySalesReportScreen::previousDay);
+    m_dateField = new QPushButton(bar);
+    m_dateField->setObjectName(QStringLiteral("dateField"));
+    connect(m_dateField, &QPushButton::clicked, this, &DailySalesReportScreen::pickDate);
+    m_todayBadge = label(QStringLiteral("TODAY"), Qt::white, 11, true, bar);
+    m_todayBadge->setObjectName(QStringLiteral("todayBadge"));
+    m_todayBadge->setStyleSheet(
+        QStringLiteral("color:white;background:#1565C0;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:bold"));
+    m_next = new QPushButton(QStringLiteral("▶"), bar);
+    m_next->setObjectName(QStringLiteral("nextDay"));
+    m_next->setToolTip(QStringLiteral("Next day"));
+    connect(m_next, &QPushButton::clicked, this, &DailySalesReportScreen::nextDay);
+    h->addStretch(1);
+    h->addWidget(previous);
+    h->addWidget(m_dateField);
+    h->addWidget(m_todayBadge);
+    h->addWidget(m_next);
+    h->addStretch(1);
+    return bar;
+}
+
+QWidget* DailySalesReportScreen::buildSummary() {
+    m_summary = new QFrame(this);
+    m_summary->setObjectName(QStringLiteral("summaryStrip"));
+    auto* h = new QHBoxLayout(m_summary);
+    h->setContentsMargins(12, 4, 12, 8);
+    const auto tile = [this, h](const QString& caption, const QString& name) {
+        auto* frame = new QFrame(m_summary);
+        frame->setStyleSheet(QStringLiteral("QFrame{background:#E3F2FD;border-radius:8px}"));
+        auto* v = new QVBoxLayout(frame);
+        v->addWidget(label(caption, kBlueGrey, 12, false, frame));
+        QLabel* value = label(QString(), kBlue, 18, true, frame);
+        value->setObjectName(name);
+        v->addWidget(value);
+        h->addWidget(frame, 1);
+        return value;
+    };
+    m_grandTotal = tile(QStringLiteral("Grand Total"), QStringLiteral("grandTotal"));
+    m_invoices = tile(QStringLiteral("Invoices"), QStringLiteral("invoiceCount"));
+    m_staff = tile(QStringLiteral("Staff"), QStringLiteral("staffCount"));
+    return m_summary;
+}
+
+bool DailySalesReportScreen::isToday() const { return m_selectedDate == m_backend.now().date(); }
+
+void DailySalesReportScreen::selectDate(const QDate& day) {
+    if (!day.isValid()) return;
+    m_selectedDate = day;
+    loadReport();
+}
+
+void DailySalesReportScreen::previousDay() { selectDate(m_selectedDate.addDays(-1)); }
+
+void DailySalesReportScreen::nextDay() {
+    if (isToday()) return;
+    selectDate(m_selectedDate.addDays(1));
+}
+
+void DailySalesReportScreen::refresh() { loadReport(); }
+
+void DailySalesReportScreen::pickDate() {
+    const QDate today = m_backend.now().date();
+    auto* dialog = new DateRangeDialog(kFirstDay, today, m_selectedDate, std::nullopt, kBlue, this);
+    dialog->setObjectName(QStringLiteral("datePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DailySalesReportScreen> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, dialog] {
+        if (self) self->selectDate(dialog->start());
+    });
+    dialog->open();
+}
+
+void DailySalesReportScreen::loadReport() {
+    const int generation = ++m_generation;
+    m_loading = true;
+    render();
+    const QDate day = m_selectedDate;
+    const auto load = m_backend.load;
+    runAsync(
+        this, [load, day] { return load(day); },
+        [this, generation](AsyncResult<std::vector<UserSalesRow>> result) {
+            // Another day has been asked for since: these rows are not the day shown.
+            if (generation != m_generation) return;
+            m_loading = false;
+            if (result.ok()) {
+                m_rows = std::move(*result.value);
+                m_failure.clear();
+            } else {
+                // The rows of the day before are not this day's: none are shown rather than those.
+                m_rows.clear();
+                m_failure = result.message();
+                SnackBar::showError(this, m_failure);
+            }
+            render();
+            Q_EMIT loaded();
+        });
+}
+
+void DailySalesReportScreen::render() {
+    m_dateField->setText(QStringLiteral("📅  ") + DateForms::day(m_selectedDate));
+    m_todayBadge->setVisible(isToday());
+    m_next->setEnabled(!isToday());
+    const bool any = !m_loading && !m_rows.empty();
+    m_exportExcel->setEnabled(any);
+    m_exportPdf->setEnabled(any);
+    m_summary->setVisible(any);
+    if (m_loading) {
+        m_body->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    if (!m_failure.isEmpty()) {
+        m_failureText->setText(m_failure);
+        m_body->setCurrentWidget(m_failurePage);
+        return;
+    }
+    if (m_rows.empty()) {
+        m_emptyText->setText(QStringLiteral("No sales on ") + DateForms::day(m_selectedDate));
+        m_body->setCurrentWidget(m_emptyPage);
+        return;
+    }
+    const DailySalesTotals t = DailySalesTotals::of(m_rows);
+    m_grandTotal->setText(DailySalesExports::rupees(t.grandTotal));
+    m_invoices->setText(QString::number(t.count));
+    m_staff->setText(QString::number(m_rows.size()));
+    fillTable();
+    m_body->setCurrentWidget(m_table);
+}
+
+void DailySalesReportScreen::fillTable() {
+    const DailySalesTotals t = DailySalesTotals::of(m_rows);
+    m_table->clearContents();
+    m_table->setRowCount(int(m_rows.size()) + 1);
+    const auto amount = [this](int row, int column, double value, const QColor& colour, bool bold,
+                               const QColor& background) {
+        auto* item = new QTableWidgetItem(value == 0.0 ? QStringLiteral("—") : DailySalesExports::amount(value));
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        item->setForeground(value == 0.0 ? kLightGrey : colour);
+        QFont font = item->font();
+        font.setBold(bold);
+        item->setFont(font);
+        item->setBackground(background);
+        m_table->setItem(row, column, item);
+    };
+    const auto line = [&](int row, const QString& name, const QIcon& icon, double cash, double upi, double card,
+                          double credit, double other, double total, int count, bool totals) {
+        const QColor background = totals ? kTotalTint : (row % 2 == 0 ? kTint : QColor(Qt::white));
+        auto* staff = new QTableWidgetItem(icon, name);
+        staff->setBackground(background);
+        if (totals) {
+            QFont font = staff->font();
+            font.setBold(true);
+            staff->setFont(font);
+        }
+        m_table->setItem(row, 0, staff);
+        amount(row, 1, cash, kDark, totals, background);
+        amount(row, 2, upi, kTeal, totals, background);
+        amount(row, 3, card, kCardBlue, totals, background);
+        amount(row, 4, credit, kRed, totals, background);
+        amount(row, 5, other, kBlueGrey, totals, background);
+        amount(row, 6, total, kDark, true, background);
+        auto* bills = new QTableWidgetItem(QString::number(count));
+        bills->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        bills->setBackground(background);
+        m_table->setItem(row, 7, bills);
+    };
+    int row = 0;
+    for (const UserSalesRow& r : m_rows) {
+        line(row, r.name, avatar(r.name), r.cash, r.upi, r.card, r.credit, r.other, r.total(), r.count, false);
+        ++row;
+    }
+    line(row, QStringLiteral("TOTAL"), QIcon(), t.cash, t.upi, t.card, t.credit, t.other, t.grandTotal, t.count, true);
+}
+
+void DailySalesReportScreen::exportPdf() {
+    if (m_rows.empty()) return;
+    const DailySalesExports::PdfTable table = DailySalesExports::pdf(m_rows, m_selectedDate);
+    QPointer<DailySalesReportScreen> self(this);
+    ExportHelper::exportPdf(this, m_context, table.title, table.headers, table.rows, table.columnWidths,
+                            table.subtitle, table.footer, [self] {
+                                if (self) Q_EMIT self->exportFinished();
+                            });
+}
+
+void DailySalesReportScreen::exportExcel() {
+    if (m_rows.empty()) return;
+    const DailySalesExports::SheetTable table = DailySalesExports::sheet(m_rows, m_selectedDate);
+    QPointer<DailySalesReportScreen> self(this);
+    ExportHelper::exportExcel(this, m_context, table.title, table.headers, table.rows, table.summary, [self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}

@@ -1,0 +1,539 @@
+#include "screens/reports/user_performance_screen.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <algorithm>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "providers/report_services.h"
+#include "screens/reports/user_performance_figures.h"
+#include "services/documents/user_performance_report.h"
+#include "services/reports/user_performance_service.h"
+#include "services/session/vendor_service.h"
+#include "utils/app_exception.h"
+#include "utils/clock.h"
+#include "utils/date_forms.h"
+#include "utils/printing_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/export_helper.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+using UserPerformanceFigures::displayName;
+using UserPerformanceFigures::formatNumber;
+
+namespace {
+
+const QColor kBlue(0x1E, 0x88, 0xE5);
+const QColor kGreen(0x43, 0xA0, 0x47);
+const QColor kDark(0x26, 0x32, 0x38);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kPurple(0x6A, 0x1B, 0x9A);
+
+QLabel* label(const QString& text, const QColor& colour, int px, bool bold = false, QWidget* parent = nullptr) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3")
+                         .arg(colour.name())
+                         .arg(px)
+                         .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
+    return l;
+}
+
+QLabel* badge(const QString& text, const QString& background, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:8px;padding:2px 8px;font-size:11px;"
+                                    "font-weight:bold")
+                         .arg(background));
+    return l;
+}
+
+QString wholeRupees(double amount) { return QStringLiteral("₹") + QString::number(std::round(amount), 'f', 0); }
+
+// 0 below 850 px, 1 below 1100 px, 2 from there.
+int widthClass(const QWidget* widget) {
+    return Responsive::isMobile(widget) ? 0 : (Responsive::isDesktop(widget) ? 2 : 1);
+}
+
+} // namespace
+
+UserPerformanceBackend UserPerformanceBackend::of(AppContext& context) {
+    UserPerformanceService* service = &context.reports().userPerformance();
+    VendorService* vendors = &context.vendors();
+    const Clock* clock = &context.clock();
+    AppContext* ctx = &context;
+    UserPerformanceBackend b;
+    b.load = [service, vendors](const QDateTime& start, const QDateTime& end) {
+        Loaded loaded;
+        loaded.reports = service->getAllUserPerformance(start, end);
+        loaded.vendor = vendors->getCurrentVendor();
+        return loaded;
+    };
+    b.now = [clock] { return clock->now(); };
+    b.print = [ctx, clock](const QDate& first, const QDate& last, const std::vector<UserPerformanceReport>& reports,
+                           const std::optional<Vendor>& vendor) {
+        PrintingService* printing = ctx->printingService();
+        if (!printing) throw AppException(QStringLiteral("No printer service on this terminal."));
+        UserPerformanceDocument::print(*printing, {first, last, reports, vendor}, clock->now());
+    };
+    return b;
+}
+
+UserPerformanceScreen::UserPerformanceScreen(AppContext& context, QWidget* parent)
+    : UserPerformanceScreen(context, UserPerformanceBackend::of(context), parent) {}
+
+UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanceBackend backend, QWidget* parent)
+    : QWidget(parent), m_context(context), m_backend(std::move(backend)) {
+    setObjectName(QStringLiteral("UserPerformanceScreen"));
+    setAutoFillBackground(true);
+    const QDateTime now = m_backend.now();
+    m_startDate = QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+    m_endDate = now;
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    m_loadingPage = new QWidget(m_pages);
+    auto* lv = new QVBoxLayout(m_loadingPage);
+    lv->addStretch(1);
+    lv->addWidget(new BusySpinner(kPurple, 32, m_loadingPage), 0, Qt::AlignCenter);
+    lv->addStretch(1);
+    m_page = new QWidget(m_pages);
+    auto* pv = new QVBoxLayout(m_page);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(0);
+    pv->addWidget(buildAppBar());
+    auto* scroll = new QScrollArea(m_page);
+    scroll->setObjectName(QStringLiteral("performanceScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget(scroll);
+    m_content = new QVBoxLayout(holder);
+    m_content->setContentsMargins(16, 12, 16, 16);
+    m_content->setSpacing(12);
+    scroll->setWidget(holder);
+    pv->addWidget(scroll, 1);
+    m_pages->addWidget(m_loadingPage);
+    m_pages->addWidget(m_page);
+    root->addWidget(m_pages);
+    loadData();
+}
+
+bool UserPerformanceScreen::narrow() const { return Responsive::isMobile(this); }
+
+QWidget* UserPerformanceScreen::buildAppBar() {
+    auto* bar = new QFrame(m_page);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#appBar{background:white;border-bottom:1px solid #E0E6ED}"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(12, 8, 12, 8);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    h->addWidget(back);
+    m_title = label(QStringLiteral("User Performance Audit"), kDark, 18, true, bar);
+    m_title->setObjectName(QStringLiteral("title"));
+    h->addWidget(m_title, 1);
+    const auto button = [this, bar, h](const QString& text, const QString& name, auto slot) {
+        auto* b = new QPushButton(text, bar);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, slot);
+        h->addWidget(b);
+        return b;
+    };
+    QPushButton* excel = button(QStringLiteral("Export Excel"), QStringLiteral("exportExcel"),
+                                &UserPerformanceScreen::exportExcel);
+    QPushButton* pdf =
+        button(QStringLiteral("Export PDF"), QStringLiteral("exportPdf"), &UserPerformanceScreen::exportPdf);
+    QPushButton* range = button(QStringLiteral("Select Date Range"), QStringLiteral("selectDateRange"),
+                                &UserPerformanceScreen::selectDateRange);
+    QPushButton* refreshWide =
+        button(QStringLiteral("Refresh Data"), QStringLiteral("refreshData"), &UserPerformanceScreen::refresh);
+    m_wideActions = {excel, pdf, refreshWide};
+    m_exportButtons = {excel, pdf};
+    QPushButton* refreshNarrow =
+        button(QStringLiteral("Refresh"), QStringLiteral("refresh"), &UserPerformanceScreen::refresh);
+    auto* more = new QToolButton(bar);
+    more->setObjectName(QStringLiteral("exportMenu"));
+    more->setText(QStringLiteral("⋮"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    QAction* excelAction = menu->addAction(QStringLiteral("Export Excel"));
+    connect(excelAction, &QAction::triggered, this, &UserPerformanceScreen::exportExcel);
+    QAction* pdfAction = menu->addAction(QStringLiteral("Export PDF"));
+    connect(pdfAction, &QAction::triggered, this, &UserPerformanceScreen::exportPdf);
+    more->setMenu(menu);
+    h->addWidget(more);
+    m_narrowActions = {refreshNarrow, more};
+    m_exportMenuActions = {excelAction, pdfAction};
+    // "Select Date Range" stands in both layouts.
+    Q_UNUSED(range);
+    return bar;
+}
+
+void UserPerformanceScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_loading || widthClass(this) == m_builtWidthClass) return;
+    render();
+}
+
+std::vector<UserPerformanceReport> UserPerformanceScreen::selectedReports() const {
+    std::vector<UserPerformanceReport> chosen;
+    for (const UserPerformanceReport& r : m_reports)
+        if (m_selectedUserIds.contains(r.user.userId)) chosen.push_back(r);
+    return chosen;
+}
+
+void UserPerformanceScreen::selectPeriod(const QDate& firstDay, const QDate& lastDay) {
+    if (!firstDay.isValid() || !lastDay.isValid() || lastDay < firstDay) return;
+    m_startDate = QDateTime(firstDay, QTime(0, 0));
+    // The whole last day: up to, not including, the next midnight.
+    m_endDate = QDateTime(lastDay.addDays(1), QTime(0, 0)).addMSecs(-1);
+    loadData();
+}
+
+void UserPerformanceScreen::selectDateRange() {
+    const QDate today = m_backend.now().date();
+    auto* dialog = new DateRangeDialog(kFirstDay, today, m_startDate.date(), m_endDate.date(), kPurple, this);
+    dialog->setObjectName(QStringLiteral("dateRangePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<UserPerformanceScreen> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, dialog] {
+        if (self) self->selectPeriod(dialog->start(), dialog->end());
+    });
+    dialog->open();
+}
+
+void UserPerformanceScreen::refresh() { loadData(); }
+
+void UserPerformanceScreen::toggleUser(const QString& userId) {
+    if (m_selectedUserIds.contains(userId))
+        m_selectedUserIds.removeAll(userId);
+    else
+        m_selectedUserIds << userId;
+    render();
+}
+
+void UserPerformanceScreen::loadData() {
+    const int generation = ++m_generation;
+    m_loading = true;
+    render();
+    const auto load = m_backend.load;
+    const QDateTime start = m_startDate, end = m_endDate;
+    runAsync(
+        this, [load, start, end] { return load(start, end); },
+        [this, generation](AsyncResult<UserPerformanceBackend::Loaded> result) {
+            // A later period has been asked for: these reports are not of the period shown.
+            if (generation != m_generation) return;
+            m_loading = false;
+            m_selectedUserIds.clear();
+            if (result.ok()) {
+                m_reports = std::move(result.value->reports);
+                m_vendor = std::move(result.value->vendor);
+                m_failure.clear();
+                for (std::size_t i = 0; i < m_reports.size() && i < std::size_t(kPreselected); ++i)
+                    m_selectedUserIds << m_reports[i].user.userId;
+            } else {
+                // Another period's figures under this period's dates would be untrue: none instead.
+                m_reports.clear();
+                m_failure = result.message();
+                SnackBar::showError(this, QStringLiteral("Error loading performance data: ") + m_failure);
+            }
+            render();
+            Q_EMIT loaded();
+        });
+}
+
+void UserPerformanceScreen::render() {
+    if (m_loading) {
+        m_pages->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    m_builtWidthClass = widthClass(this);
+    renderAppBar();
+    renderContent();
+    m_pages->setCurrentWidget(m_page);
+}
+
+void UserPerformanceScreen::renderAppBar() {
+    const bool n = narrow();
+    m_title->setText(n ? QStringLiteral("Performance Audit") : QStringLiteral("User Performance Audit"));
+    for (QWidget* w : m_wideActions) w->setVisible(!n);
+    for (QWidget* w : m_narrowActions) w->setVisible(n);
+    for (QWidget* w : m_exportButtons) w->setEnabled(!m_reports.empty());
+    for (QAction* a : m_exportMenuActions) a->setEnabled(!m_reports.empty());
+}
+
+void UserPerformanceScreen::renderContent() {
+    while (QLayoutItem* item = m_content->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_chart = nullptr;
+    QWidget* parent = m_content->parentWidget();
+    m_content->addWidget(metricsCard(parent));
+    if (!m_failure.isEmpty()) {
+        QLabel* failure = label(m_failure, QColor(0xC6, 0x28, 0x28), 14, true, parent);
+        failure->setObjectName(QStringLiteral("failureText"));
+        failure->setWordWrap(true);
+        m_content->addWidget(failure);
+    } else if (m_reports.empty()) {
+        QLabel* empty = label(QStringLiteral("No activity found for this period."), kGrey, 14, false, parent);
+        empty->setObjectName(QStringLiteral("emptyText"));
+        m_content->addWidget(empty);
+    } else {
+        if (!m_selectedUserIds.isEmpty()) m_content->addWidget(comparison(parent));
+        m_content->addWidget(chips(parent));
+        for (const UserPerformanceReport& r : selectedReports()) m_content->addWidget(card(r, parent));
+    }
+    m_content->addStretch(1);
+}
+
+QWidget* UserPerformanceScreen::metricsCard(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("topMetrics"));
+    frame->setStyleSheet(QStringLiteral("QFrame#topMetrics{background:#4A148C;border-radius:12px}"));
+    const bool n = narrow();
+    const QLocale english(QLocale::English);
+    const QString pattern = n ? QStringLiteral("dd MMM yy") : QStringLiteral("MMM dd, yyyy");
+    double revenue = 0, profit = 0;
+    for (const UserPerformanceReport& r : m_reports) {
+        revenue += r.totalRevenue;
+        profit += r.totalProfit;
+    }
+    const auto figure = [frame](const QString& caption, const QString& value, const QString& name) {
+        auto* box = new QWidget(frame);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(label(caption, QColor(0xE1, 0xBE, 0xE7), 11, true, box));
+        QLabel* l = label(value, Qt::white, 20, true, box);
+        l->setObjectName(name);
+        v->addWidget(l);
+        return box;
+    };
+    QWidget* period = figure(QStringLiteral("AUDIT PERIOD"),
+                             english.toString(m_startDate, pattern) + QStringLiteral(" – ") +
+                                 english.toString(m_endDate, pattern),
+                             QStringLiteral("auditPeriod"));
+    QWidget* team = figure(QStringLiteral("TEAM REVENUE"), QStringLiteral("₹") + formatNumber(revenue),
+                           QStringLiteral("teamRevenue"));
+    QWidget* teamProfit = figure(QStringLiteral("TEAM PROFIT"), QStringLiteral("₹") + formatNumber(profit),
+                                 QStringLiteral("teamProfit"));
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(16, 12, 16, 12);
+    if (n) {
+        grid->addWidget(period, 0, 0, 1, 2);
+        grid->addWidget(team, 1, 0);
+        grid->addWidget(teamProfit, 1, 1);
+    } else {
+        grid->addWidget(period, 0, 0);
+        grid->addWidget(team, 0, 1);
+        grid->addWidget(teamProfit, 0, 2);
+    }
+    return frame;
+}
+
+QWidget* UserPerformanceScreen::comparison(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("comparison"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(label(QStringLiteral("COMPARATIVE ANALYSIS"), kGrey, 12, true, box));
+    const std::vector<UserPerformanceReport> chosen = selectedReports();
+    auto* revenue = new QBarSet(QStringLiteral("Revenue"));
+    revenue->setColor(kBlue);
+    auto* profit = new QBarSet(QStringLiteral("Profit"));
+    profit->setColor(kGreen);
+    QStringList names;
+    double lowest = 0;
+    for (const UserPerformanceReport& r : chosen) {
+        *revenue << r.totalRevenue;
+        *profit << r.totalProfit;
+        names << displayName(r);
+        lowest = std::min({lowest, r.totalRevenue, r.totalProfit});
+    }
+    auto* series = new QBarSeries;
+    series->append(revenue);
+    series->append(profit);
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(150);
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setBackgroundRoundness(0);
+    auto* x = new QBarCategoryAxis;
+    x->append(names);
+    x->setGridLineVisible(false);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    // A scale even when every figure is 0, and room below 0 for a loss.
+    const double top = UserPerformanceFigures::maxY(chosen) > 0 ? UserPerformanceFigures::maxY(chosen) : 1.0;
+    const double bottom = lowest < 0 ? lowest * 1.2 : 0.0;
+    auto* y = new QCategoryAxis;
+    y->setRange(bottom, top);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    constexpr int kTicks = 4;
+    for (int i = 0; i <= kTicks; ++i) {
+        const double value = bottom + (top - bottom) * i / kTicks;
+        const QString text = formatNumber(value);
+        if (!y->categoriesLabels().contains(text)) y->append(text, value); // a small scale repeats its labels
+    }
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    m_chart = new QChartView(chart, box);
+    m_chart->setObjectName(QStringLiteral("comparisonChart"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumHeight(280);
+    v->addWidget(m_chart);
+    return box;
+}
+
+QWidget* UserPerformanceScreen::chips(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(label(QStringLiteral("SELECT USERS FOR COMPARISON"), kGrey, 12, true, box));
+    auto* row = new QHBoxLayout;
+    for (const UserPerformanceReport& r : m_reports) {
+        auto* chip = new QPushButton(r.user.fullName, box);
+        chip->setObjectName(QStringLiteral("chip_") + r.user.userId);
+        chip->setCheckable(true);
+        chip->setChecked(m_selectedUserIds.contains(r.user.userId));
+        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #CE93D8;border-radius:14px;padding:5px 14px;"
+                                           "background:white;color:#6A1B9A}"
+                                           "QPushButton:checked{background:#6A1B9A;color:white}"));
+        const QString id = r.user.userId;
+        connect(chip, &QPushButton::clicked, this, [this, id] { toggleUser(id); });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    v->addLayout(row);
+    return box;
+}
+
+QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card_") + r.user.userId);
+    frame->setProperty("userCard", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[userCard=\"true\"]{background:white;border:1px solid #E0E6ED;"
+                                        "border-radius:12px}"));
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(16, 12, 16, 12);
+    auto* header = new QHBoxLayout;
+    const QString name = displayName(r);
+    QLabel* avatar = label(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), Qt::white, 16, true, frame);
+    avatar->setFixedSize(36, 36);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("color:white;background:#6A1B9A;border-radius:18px;font-weight:bold"));
+    header->addWidget(avatar);
+    header->addWidget(label(r.user.fullName, kDark, 15, true, frame), 1);
+    header->addWidget(badge(r.user.role.toUpper(), QStringLiteral("#546E7A"), frame));
+    QLabel* score = badge(QStringLiteral("INCENTIVE ") + QString::number(r.incentiveScore(), 'f', 1),
+                          QStringLiteral("#F57C00"), frame);
+    score->setObjectName(QStringLiteral("incentive"));
+    header->addWidget(score);
+    v->addLayout(header);
+
+    auto* figures = new QGridLayout;
+    const bool sideBySide = Responsive::isDesktop(this);
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("Sales Generated"), wholeRupees(r.totalRevenue)},
+        {QStringLiteral("Gross Profit"), wholeRupees(r.totalProfit)},
+        {QStringLiteral("Invoices Billed"), QString::number(r.invoicesCreated)},
+        {QStringLiteral("New Customers"), QString::number(r.customersCreated)},
+    };
+    int i = 0;
+    for (const auto& [caption, value] : values) {
+        auto* cell = new QVBoxLayout;
+        cell->addWidget(label(caption, kGrey, 11, false, frame));
+        cell->addWidget(label(value, kDark, 16, true, frame));
+        figures->addLayout(cell, sideBySide ? 0 : i, sideBySide ? i : 0);
+        ++i;
+    }
+    v->addLayout(figures);
+
+    const UserPerformanceFigures::Insight insight = UserPerformanceFigures::insightFor(r);
+    auto* strip = new QFrame(frame);
+    strip->setObjectName(QStringLiteral("insight"));
+    strip->setStyleSheet(QStringLiteral("QFrame#insight{background:%1;border-radius:8px}")
+                             .arg(QColor(insight.colour).lighter(185).name()));
+    auto* sh = new QHBoxLayout(strip);
+    sh->addWidget(label(insight.icon, QColor(insight.colour), 18, false, strip));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label(QStringLiteral("SMART INSIGHT"), QColor(insight.colour), 11, true, strip));
+    QLabel* text = label(insight.text, kDark, 12, false, strip);
+    text->setObjectName(QStringLiteral("insightText"));
+    text->setWordWrap(true);
+    texts->addWidget(text);
+    sh->addLayout(texts, 1);
+    v->addWidget(strip);
+    return frame;
+}
+
+void UserPerformanceScreen::exportExcel() {
+    if (m_reports.empty()) return;
+    std::vector<WorkbookRow> rows;
+    double revenue = 0;
+    for (const UserPerformanceReport& r : m_reports) {
+        rows.push_back({r.user.fullName, r.user.role, qint64(r.invoicesCreated), r.totalRevenue, r.totalProfit,
+                        r.averageInvoiceValue, qint64(r.customersCreated), r.incentiveScore()});
+        revenue += r.totalRevenue;
+    }
+    const QString summary = QStringLiteral("Period: ") + DateForms::day(m_startDate) + QStringLiteral(" – ") +
+                            DateForms::day(m_endDate) + QStringLiteral("  |  Staff: ") +
+                            QString::number(m_reports.size()) + QStringLiteral("  |  Team Revenue: Rs. ") +
+                            QString::number(revenue, 'f', 2);
+    QPointer<UserPerformanceScreen> self(this);
+    ExportHelper::exportExcel(this, m_context, QStringLiteral("User Performance Audit"),
+                              {QStringLiteral("Staff Name"), QStringLiteral("Role"), QStringLiteral("Invoices Billed"),
+                               QStringLiteral("Revenue (Rs.)"), QStringLiteral("Gross Profit (Rs.)"),
+                               QStringLiteral("Avg Invoice (Rs.)"), QStringLiteral("New Customers"),
+                               QStringLiteral("Incentive Score")},
+                              rows, summary, [self] {
+                                  if (self) Q_EMIT self->exportFinished();
+                              });
+}
+
+void UserPerformanceScreen::exportPdf() {
+    if (m_reports.empty()) return;
+    std::vector<UserPerformanceReport> chosen = selectedReports();
+    if (chosen.empty()) chosen = m_reports;
+    // Laid out on a worker; the printing service shows its dialog on the GUI thread.
+    const auto print = m_backend.print;
+    const QDate first = m_startDate.date(), last = m_endDate.date();
+    const std::optional<Vendor> vendor = m_vendor;
+    runAsync(
+        this, [print, first, last, chosen, vendor] { print(first, last, chosen, vendor); },
+        [this](AsyncResult<void> result) {
+            if (!result.ok()) SnackBar::showError(this, QStringLiteral("Error exporting PDF: ") + result.message());
+            Q_EMIT exportFinished();
+        });
+}

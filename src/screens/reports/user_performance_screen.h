@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/user_performance_report.h"
+#include "models/vendor.h"
+
+class AppContext;
+class QAction;
+class QChartView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// What the user performance screen reads and prints: the period's reports and the shop's profile
+// (blocking, off the GUI thread), the device clock, and the print of the chosen reports through the
+// system's dialog (on the GUI thread). Tests wrap the context's to hold a load back.
+struct UserPerformanceBackend {
+    struct Loaded {
+        std::vector<UserPerformanceReport> reports;
+        std::optional<Vendor> vendor;
+    };
+    std::function<Loaded(const QDateTime& start, const QDateTime& end)> load;
+    std::function<QDateTime()> now;
+    // Failures are thrown.
+    std::function<void(const QDate& firstDay, const QDate& lastDay, const std::vector<UserPerformanceReport>&,
+                       const std::optional<Vendor>&)>
+        print;
+
+    static UserPerformanceBackend of(AppContext& context);
+};
+
+// The staff's figures of a period: the team's revenue and profit, a bar chart comparing the users
+// chosen (the first three of each load), one card per chosen user with the incentive score and an
+// insight, and the exports. Opens on the month so far: from the 1st at 00:00 to the moment it opens.
+class UserPerformanceScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QDate kFirstDay{2020, 1, 1};
+    static constexpr int kPreselected = 3;
+
+    explicit UserPerformanceScreen(AppContext& context, QWidget* parent = nullptr);
+    UserPerformanceScreen(AppContext& context, UserPerformanceBackend backend, QWidget* parent = nullptr);
+
+    QDateTime startDate() const { return m_startDate; }
+    QDateTime endDate() const { return m_endDate; }
+    const std::vector<UserPerformanceReport>& reports() const { return m_reports; }
+    std::vector<UserPerformanceReport> selectedReports() const;
+    QStringList selectedUserIds() const { return m_selectedUserIds; }
+    bool isLoading() const { return m_loading; }
+    QString failure() const { return m_failure; }
+    // The chart of the chosen users, or none while none is chosen.
+    QChartView* chart() const { return m_chart; }
+
+    // A period of whole days, from the first's 00:00 to the end of the last.
+    void selectPeriod(const QDate& firstDay, const QDate& lastDay);
+    void selectDateRange();
+    void refresh();
+    void toggleUser(const QString& userId);
+    void exportExcel();
+    void exportPdf();
+
+Q_SIGNALS:
+    void loaded();
+    void exportFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    void loadData();
+    void render();
+    void renderAppBar();
+    void renderContent();
+    QWidget* metricsCard(QWidget* parent);
+    QWidget* comparison(QWidget* parent);
+    QWidget* chips(QWidget* parent);
+    QWidget* card(const UserPerformanceReport& report, QWidget* parent);
+    bool narrow() const;
+
+    AppContext& m_context;
+    UserPerformanceBackend m_backend;
+    QDateTime m_startDate;
+    QDateTime m_endDate;
+    std::vector<UserPerformanceReport> m_reports;
+    QStringList m_selectedUserIds;
+    bool m_loading = true;
+    QString m_failure;
+    std::optional<Vendor> m_vendor;
+    int m_generation = 0;
+    int m_builtWidthClass = -1;
+
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_page = nullptr;
+    QLabel* m_title = nullptr;
+    QList<QWidget*> m_wideActions;
+    QList<QWidget*> m_narrowActions;
+    QList<QWidget*> m_exportButtons;
+    QList<QAction*> m_exportMenuActions;
+    QVBoxLayout* m_content = nullptr;
+    QChartView* m_chart = nullptr;
+};

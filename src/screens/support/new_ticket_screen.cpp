@@ -1,0 +1,202 @@
+#include "screens/support/new_ticket_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <any>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/support/support_texts.h"
+#include "services/session/auth_service.h"
+#include "services/support/support_service.h"
+#include "widgets/busy_button.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    return l;
+}
+
+QLabel* messageLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    l->hide();
+    return l;
+}
+
+void showMessage(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    setObjectName(QStringLiteral("NewTicketScreen"));
+    auto* outer = new QVBoxLayout(this);
+
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    bar->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("New Support Ticket"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    bar->addWidget(title, 1);
+    outer->addLayout(bar);
+
+    outer->addWidget(fieldLabel(QStringLiteral("Subject *"), this));
+    m_subject = new QLineEdit(this);
+    m_subject->setObjectName(QStringLiteral("subject"));
+    m_subject->setPlaceholderText(QStringLiteral("Brief description of the issue"));
+    m_subject->setMaxLength(kSubjectLimit);
+    outer->addWidget(m_subject);
+    auto* subjectFoot = new QHBoxLayout;
+    m_subjectMessage = messageLabel(this, "subjectMessage");
+    subjectFoot->addWidget(m_subjectMessage, 1);
+    m_subjectCounter = new QLabel(this);
+    m_subjectCounter->setObjectName(QStringLiteral("subjectCounter"));
+    m_subjectCounter->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+    subjectFoot->addWidget(m_subjectCounter, 0, Qt::AlignRight);
+    outer->addLayout(subjectFoot);
+    const auto count = [this] {
+        m_subjectCounter->setText(QStringLiteral("%1/%2").arg(m_subject->text().size()).arg(kSubjectLimit));
+    };
+    connect(m_subject, &QLineEdit::textChanged, this, count);
+    count();
+
+    outer->addWidget(fieldLabel(QStringLiteral("Description *"), this));
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setPlaceholderText(QStringLiteral("Describe your issue in detail..."));
+    m_description->setTabChangesFocus(true);
+    // Five to twelve lines high.
+    const int line = m_description->fontMetrics().lineSpacing();
+    const int margins = 2 * int(m_description->document()->documentMargin()) + 6;
+    m_description->setMinimumHeight(5 * line + margins);
+    m_description->setMaximumHeight(12 * line + margins);
+    outer->addWidget(m_description, 1);
+    m_descriptionMessage = messageLabel(this, "descriptionMessage");
+    outer->addWidget(m_descriptionMessage);
+
+    outer->addWidget(fieldLabel(QStringLiteral("Priority"), this));
+    auto* tiles = new QHBoxLayout;
+    for (TicketPriority p : ticketPriorities()) {
+        auto* tile = new QPushButton(this);
+        tile->setObjectName(QStringLiteral("priorityTile"));
+        tile->setCheckable(true);
+        tile->setMinimumHeight(52);
+        tile->setAccessibleName(support_texts::priorityLabel(p));
+        auto* column = new QVBoxLayout(tile);
+        column->setSpacing(4);
+        QWidget* dot = support_texts::priorityDot(p, tile, 10);
+        dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(dot, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(support_texts::priorityLabel(p), tile);
+        label->setObjectName(QStringLiteral("tileLabel"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(label, 0, Qt::AlignHCenter);
+        connect(tile, &QPushButton::clicked, this, [this, p] { choosePriority(p); });
+        tiles->addWidget(tile, 1);
+        m_tiles.push_back(tile);
+    }
+    outer->addLayout(tiles);
+    styleTiles();
+
+    m_submit = new BusyButton(QStringLiteral("Submit Ticket"), this);
+    m_submit->setObjectName(QStringLiteral("submit"));
+    m_submit->setStyleSheet(QStringLiteral("QPushButton#submit { background: #1565C0; color: white; border-radius: 8px; "
+                                           "padding: 10px; font-weight: 700; }"));
+    connect(m_submit, &QPushButton::clicked, this, &NewTicketScreen::submit);
+    outer->addWidget(m_submit);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &NewTicketScreen::submit);
+    }
+    m_submit->setToolTip(QStringLiteral("Submit (Ctrl+Enter)"));
+    m_subject->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* NewTicketScreen::submitButton() const { return m_submit; }
+
+QPushButton* NewTicketScreen::priorityTile(TicketPriority priority) const {
+    return m_tiles[std::size_t(static_cast<int>(priority))];
+}
+
+QString NewTicketScreen::fieldMessage(const QString& field) const {
+    const QLabel* label = field == QLatin1String("subject") ? m_subjectMessage : m_descriptionMessage;
+    return label->isHidden() ? QString() : label->text();
+}
+
+QString NewTicketScreen::subjectCounter() const { return m_subjectCounter->text(); }
+
+void NewTicketScreen::choosePriority(TicketPriority priority) {
+    m_priority = priority;
+    styleTiles();
+}
+
+void NewTicketScreen::styleTiles() {
+    for (TicketPriority p : ticketPriorities()) {
+        QPushButton* tile = priorityTile(p);
+        const bool chosen = p == m_priority;
+        const QColor colour = support_texts::priorityColour(p);
+        QColor tint = colour;
+        tint.setAlphaF(0.15);
+        tile->setChecked(chosen);
+        tile->setStyleSheet(chosen ? QStringLiteral("QPushButton#priorityTile { background: %1; border: 2px solid %2; "
+                                                    "border-radius: 8px; }")
+                                         .arg(tint.name(QColor::HexArgb), colour.name())
+                                   : QStringLiteral("QPushButton#priorityTile { background: white; border: 1px solid "
+                                                    "#E0E0E0; border-radius: 8px; }"));
+        auto* label = tile->findChild<QLabel*>(QStringLiteral("tileLabel"));
+        label->setStyleSheet(chosen ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
+                                    : QStringLiteral("font-weight: 400; color: #424242;"));
+    }
+}
+
+void NewTicketScreen::setSubmitting(bool submitting) {
+    m_submitting = submitting;
+    m_submit->setBusy(submitting);
+}
+
+void NewTicketScreen::submit() {
+    if (m_submitting) return;
+    const QString subject = m_subject->text().trimmed();
+    const QString description = m_description->toPlainText().trimmed();
+    showMessage(m_subjectMessage, subject.isEmpty() ? QStringLiteral("Subject is required") : QString());
+    showMessage(m_descriptionMessage, description.isEmpty() ? QStringLiteral("Description is required") : QString());
+    if (subject.isEmpty() || description.isEmpty()) return;
+
+    std::optional<QString> name;
+    if (const auto user = m_context.auth().currentUser()) name = user->fullName;
+    setSubmitting(true);
+    SupportService* support = &m_context.support();
+    runAsync(this,
+             [support, subject, description, priority = ticketPriorityWireName(m_priority), name] {
+                 return support->createTicket(subject, description, priority, name);
+             },
+             [this](AsyncResult<QString> result) {
+                 if (result.ok()) {
+                     SnackBar::showSuccess(this, QStringLiteral("Ticket submitted successfully"));
+                     if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+                     return;
+                 }
+                 SnackBar::showError(this, QStringLiteral("Failed to submit: ") + result.message());
+                 setSubmitting(false);
+                 Q_EMIT submitFailed();
+             });
+}

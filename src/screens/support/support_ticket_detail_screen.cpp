@@ -1,0 +1,338 @@
+#include "screens/support/support_ticket_detail_screen.h"
+
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/support/support_texts.h"
+#include "services/session/auth_service.h"
+#include "services/support/support_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/elided_label.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+
+namespace {
+
+enum Page { loadingPage = 0, threadPage = 1, failedPage = 2 };
+
+const QColor kAccent(0x15, 0x65, 0xC0);
+
+QLabel* namedLabel(const QString& text, QWidget* parent, const char* name, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
+    const bool shop = m.isFromShop();
+    auto* bubble = new QFrame(parent);
+    bubble->setObjectName(QStringLiteral("messageBubble"));
+    bubble->setProperty("fromShop", shop);
+    // The corner under the sender's side is the least rounded.
+    bubble->setStyleSheet(QStringLiteral("QFrame#messageBubble { background: %1; border-radius: 14px; %2: 4px; }")
+                              .arg(shop ? QStringLiteral("#D6E4FF") : QStringLiteral("#DDEFEA"),
+                                   shop ? QStringLiteral("border-bottom-right-radius")
+                                        : QStringLiteral("border-bottom-left-radius")));
+    auto* column = new QVBoxLayout(bubble);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(3);
+    const QString label = shop ? QStringLiteral("You") : m.senderName.value_or(QStringLiteral("Support"));
+    column->addWidget(namedLabel(label, bubble, "bubbleLabel", QStringLiteral("font-weight: 700; font-size: 11px;")));
+    QLabel* text = namedLabel(m.message, bubble, "bubbleText");
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(text);
+    column->addWidget(namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime",
+                                 QStringLiteral("color: #78909C; font-size: 10px;")),
+                      0, shop ? Qt::AlignRight : Qt::AlignLeft);
+    return bubble;
+}
+
+QFrame* noteBanner(const QString& note, QWidget* parent) {
+    auto* banner = new QFrame(parent);
+    banner->setObjectName(QStringLiteral("adminNoteBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#adminNoteBanner { background: #FFF8E1; border: 1px solid #FFC107; "
+                                         "border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(banner);
+    row->addWidget(namedLabel(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
+    QLabel* text = namedLabel(note, banner, "adminNote");
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    return banner;
+}
+
+} // namespace
+
+SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, SupportTicket ticket, QWidget* parent)
+    : QWidget(parent), m_context(context), m_passed(std::move(ticket)) {
+    setObjectName(QStringLiteral("SupportTicketDetailScreen"));
+    auto* outer = new QVBoxLayout(this);
+
+    m_titleBar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    m_titleBar->addWidget(back);
+    m_title = new ElidedLabel(m_passed.subject, this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    m_titleBar->addWidget(m_title, 1);
+    outer->addLayout(m_titleBar);
+
+    m_body = new QStackedWidget(this);
+    auto* busy = new QWidget(m_body);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    m_body->addWidget(busy);
+    m_scroll = new QScrollArea(m_body);
+    m_scroll->setObjectName(QStringLiteral("thread"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(m_scroll);
+    m_thread = new QVBoxLayout(host);
+    m_thread->setSpacing(8);
+    m_thread->addStretch(1);
+    m_scroll->setWidget(host);
+    m_body->addWidget(m_scroll);
+    auto* failed = new QWidget(m_body);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    failedColumn->addWidget(namedLabel(QStringLiteral("Failed to load thread"), failed, "errorTitle",
+                                       QStringLiteral("font-size: 16px; font-weight: 700;")),
+                            0, Qt::AlignHCenter);
+    m_error = namedLabel(QString(), failed, "errorText");
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    failedColumn->addWidget(m_error);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
+    retry->setObjectName(QStringLiteral("retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    m_body->addWidget(failed);
+    outer->addWidget(m_body, 1);
+    // A thread that grows after it was laid out still ends in view, until the user scrolls.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (property("followEnd").toBool()) m_scroll->verticalScrollBar()->setValue(max);
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int) { setProperty("followEnd", false); });
+
+    m_replyBar = new QWidget(this);
+    m_replyBar->setObjectName(QStringLiteral("replyBar"));
+    auto* bar = new QHBoxLayout(m_replyBar);
+    bar->setContentsMargins(0, 4, 0, 0);
+    m_reply = new QPlainTextEdit(m_replyBar);
+    m_reply->setObjectName(QStringLiteral("reply"));
+    m_reply->setPlaceholderText(QStringLiteral("Write a reply..."));
+    m_reply->setTabChangesFocus(true);
+    // One to four lines high, growing with what is typed.
+    const auto fitHeight = [this] {
+        const int line = m_reply->fontMetrics().lineSpacing();
+        const int lines = std::clamp(int(m_reply->document()->size().height()), 1, 4);
+        m_reply->setFixedHeight(lines * line + 2 * int(m_reply->document()->documentMargin()) + 6);
+    };
+    connect(m_reply->document(), &QTextDocument::contentsChanged, this, fitHeight);
+    fitHeight();
+    bar->addWidget(m_reply, 1);
+    m_send = new QPushButton(QStringLiteral("➤"), m_replyBar);
+    m_send->setObjectName(QStringLiteral("send"));
+    m_send->setToolTip(QStringLiteral("Send (Ctrl+Enter)"));
+    m_send->setStyleSheet(QStringLiteral("QPushButton#send { background: #1565C0; color: white; border-radius: 18px; "
+                                         "min-width: 36px; min-height: 36px; font-size: 16px; }"));
+    connect(m_send, &QPushButton::clicked, this, &SupportTicketDetailScreen::sendReply);
+    bar->addWidget(m_send, 0, Qt::AlignBottom);
+    m_spinner = new BusySpinner(kAccent, 20, m_replyBar);
+    m_spinner->hide();
+    bar->addWidget(m_spinner, 0, Qt::AlignBottom);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, m_reply);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, &SupportTicketDetailScreen::sendReply);
+    }
+    outer->addWidget(m_replyBar);
+
+    rebuild();
+    load();
+}
+
+const SupportTicket& SupportTicketDetailScreen::shownTicket() const {
+    return m_detail ? m_detail->ticket : m_passed;
+}
+
+void SupportTicketDetailScreen::load(bool silent) {
+    if (!silent) {
+        m_loading = true;
+        m_failure.clear();
+        m_body->setCurrentIndex(loadingPage);
+    }
+    SupportService* support = &m_context.support();
+    const int generation = ++m_generation;
+    ++m_loads;
+    runAsync(this, [support, id = m_passed.ticketId] { return support->getTicketDetail(id); },
+             [this, generation](AsyncResult<TicketDetail> result) {
+                 if (generation != m_generation) return;
+                 m_loading = false;
+                 if (result.ok()) {
+                     m_detail = std::move(*result.value);
+                     m_failure.clear();
+                 } else {
+                     m_failure = result.message();
+                 }
+                 rebuild();
+                 // A reply waits for its silent reload before the bar is free again.
+                 if (m_sending) {
+                     setSending(false);
+                     Q_EMIT replySettled(true);
+                 }
+                 Q_EMIT settled();
+             });
+}
+
+void SupportTicketDetailScreen::rebuild() {
+    const SupportTicket& t = shownTicket();
+    m_title->setFullText(t.subject);
+    delete m_status;
+    m_status = support_texts::statusChip(t.status, this, true);
+    m_titleBar->addWidget(m_status);
+    m_replyBar->setVisible(t.status != TicketStatus::closed);
+    if (m_loading) {
+        m_body->setCurrentIndex(loadingPage);
+        return;
+    }
+    if (!m_failure.isEmpty()) {
+        m_error->setText(m_failure);
+        m_body->setCurrentIndex(failedPage);
+        return;
+    }
+    rebuildThread();
+    m_body->setCurrentIndex(threadPage);
+}
+
+void SupportTicketDetailScreen::rebuildThread() {
+    for (QWidget* w : m_threadWidgets) delete w;
+    m_threadWidgets.clear();
+    m_bubbles.clear();
+    QWidget* host = m_thread->parentWidget();
+    const auto append = [this](QWidget* row) {
+        m_thread->insertWidget(m_thread->count() - 1, row);
+        m_threadWidgets.push_back(row);
+    };
+    if (m_detail) {
+        for (const TicketMessage& m : m_detail->messages) {
+            auto* row = new QWidget(host);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            QFrame* bubble = messageBubble(m, row);
+            bubble->setMaximumWidth(bubbleWidth());
+            if (m.isFromShop()) line->addStretch(1);
+            line->addWidget(bubble);
+            if (!m.isFromShop()) line->addStretch(1);
+            m_bubbles.push_back(bubble);
+            append(row);
+        }
+    }
+    if (const auto& note = shownTicket().adminNote) append(noteBanner(*note, host));
+    setProperty("followEnd", true);
+    QTimer::singleShot(0, this, &SupportTicketDetailScreen::scrollToEnd);
+}
+
+int SupportTicketDetailScreen::bubbleWidth() const { return std::max(120, int(width() * 0.78)); }
+
+void SupportTicketDetailScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* bubble : m_bubbles) bubble->setMaximumWidth(bubbleWidth());
+}
+
+void SupportTicketDetailScreen::scrollToEnd() {
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    auto* slide = new QPropertyAnimation(bar, "value", this);
+    slide->setDuration(300);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(bar->value());
+    slide->setEndValue(bar->maximum());
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SupportTicketDetailScreen::setSending(bool sending) {
+    m_sending = sending;
+    m_send->setVisible(!sending);
+    m_spinner->setVisible(sending);
+}
+
+void SupportTicketDetailScreen::sendReply() {
+    if (m_sending) return;
+    const QString text = m_reply->toPlainText().trimmed();
+    if (text.isEmpty()) return;
+    const SupportTicket& t = shownTicket();
+    if (t.status == TicketStatus::closed) {
+        SnackBar::show(this, QStringLiteral("This ticket is closed."));
+        return;
+    }
+    std::optional<QString> name;
+    if (const auto user = m_context.auth().currentUser()) name = user->fullName;
+    setSending(true);
+    SupportService* support = &m_context.support();
+    runAsync(this, [support, id = t.ticketId, text, name] { support->replyToTicket(id, text, name); },
+             [this](AsyncResult<void> result) {
+                 if (result.ok()) {
+                     m_reply->clear();
+                     load(true);
+                     return;
+                 }
+                 // What was typed stays, to be sent again.
+                 SnackBar::showError(this, QStringLiteral("Failed to send: ") + result.message());
+                 setSending(false);
+                 Q_EMIT replySettled(false);
+             });
+}
+
+QString SupportTicketDetailScreen::threadState() const {
+    static const char* const states[] = {"loading", "thread", "error"};
+    return QString::fromLatin1(states[m_body->currentIndex()]);
+}
+
+QString SupportTicketDetailScreen::failureText() const { return m_error->text(); }
+
+bool SupportTicketDetailScreen::hasReplyBar() const { return !m_replyBar->isHidden(); }
+
+QString SupportTicketDetailScreen::titleText() const { return m_title->fullText(); }
+
+QString SupportTicketDetailScreen::statusText() const { return m_status ? m_status->text() : QString(); }
+
+std::vector<SupportTicketDetailScreen::BubbleView> SupportTicketDetailScreen::bubbles() const {
+    std::vector<BubbleView> out;
+    for (const QWidget* b : m_bubbles) {
+        BubbleView v;
+        v.label = b->findChild<QLabel*>(QStringLiteral("bubbleLabel"))->text();
+        v.text = b->findChild<QLabel*>(QStringLiteral("bubbleText"))->text();
+        v.time = b->findChild<QLabel*>(QStringLiteral("bubbleTime"))->text();
+        v.right = b->property("fromShop").toBool();
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::optional<QString> SupportTicketDetailScreen::noteText() const {
+    for (const QWidget* w : m_threadWidgets)
+        if (const auto* note = w->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
+    return std::nullopt;
+}

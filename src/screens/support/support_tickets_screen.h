@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "models/support_ticket.h"
+
+class AppContext;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The shop's support tickets, as the cloud has them now: each row its subject, status, priority
+// and the age of its last update. A row opens the ticket's thread and "New Ticket" the form; the
+// list is read again after every thread and after a ticket was raised.
+class SupportTicketsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SupportTicketsScreen(AppContext& context, QWidget* parent = nullptr);
+
+    void load();
+    void openTicket(int index);
+    void openNewTicket();
+
+    bool isLoading() const { return m_loading; }
+    const std::vector<SupportTicket>& tickets() const { return m_tickets; }
+    // "loading", "list", "empty" or "error".
+    QString bodyState() const;
+    QString failureText() const;
+    // A row's part: "subject", "status", "priority" or "age" ("" when there is no such row).
+    QString rowText(int index, const QString& part) const;
+    QPushButton* newTicketButton() const { return m_newTicket; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    // How many loads have been started.
+    int loadCount() const { return m_generation; }
+
+Q_SIGNALS:
+    // A load finished (either way) and the body shows its outcome.
+    void settled();
+
+private:
+    void rebuild();
+    QWidget* buildRow(int index, QWidget* host);
+
+    AppContext& m_context;
+    std::vector<SupportTicket> m_tickets;
+    QString m_failure;
+    bool m_loading = true;
+    int m_generation = 0;
+
+    QPushButton* m_refresh = nullptr;
+    QPushButton* m_newTicket = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QLabel* m_error = nullptr;
+    std::vector<QWidget*> m_rowWidgets;
+};

@@ -1,0 +1,78 @@
+#include "services/reports/daily_sales_service.h"
+
+#include <QHash>
+#include <algorithm>
+
+#include "database/app_database.h"
+#include "database/daos/user_dao.h"
+#include "services/reports/sales_totals.h"
+#include "utils/app_exception.h"
+#include "utils/error_handler.h"
+
+void UserSalesRow::add(const QString& mode, double amount) {
+    ++count;
+    // Only case and the blanks around it are forgiven: "debit_card" is not a card here.
+    const QString m = mode.toLower().trimmed();
+    if (m == QLatin1String("cash"))
+        cash += amount;
+    else if (m == QLatin1String("upi") || m == QLatin1String("gpay") || m == QLatin1String("phonepe") ||
+             m == QLatin1String("paytm"))
+        upi += amount;
+    else if (m == QLatin1String("card") || m == QLatin1String("debit card") || m == QLatin1String("credit card"))
+        card += amount;
+    else if (m == QLatin1String("credit") || m == QLatin1String("due"))
+        credit += amount;
+    else
+        other += amount;
+}
+
+DailySalesTotals DailySalesTotals::of(const std::vector<UserSalesRow>& rows) {
+    DailySalesTotals t;
+    for (const UserSalesRow& r : rows) {
+        t.cash += r.cash;
+        t.upi += r.upi;
+        t.card += r.card;
+        t.credit += r.credit;
+        t.other += r.other;
+        t.grandTotal += r.total();
+        t.count += r.count;
+    }
+    return t;
+}
+
+DailySalesService::DailySalesService(BooksSession session) : m_session(std::move(session)) {}
+
+QDateTime DailySalesService::dayStart(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+
+QDateTime DailySalesService::dayEnd(const QDate& day) {
+    // Times hold milliseconds: the last one before the next midnight closes the day.
+    return QDateTime(day.addDays(1), QTime(0, 0)).addMSecs(-1);
+}
+
+std::vector<UserSalesRow> DailySalesService::report(const QDate& day) {
+    if (!m_session.hasPermission || !m_session.hasPermission(kPermission))
+        throw AppException(AppErrorHandler::kForbidden);
+    const std::shared_ptr<AppDatabase> db = m_session.database();
+    const QString vendorId = m_session.vendorId ? m_session.vendorId() : QString();
+    const std::vector<InvoiceRow> sales = salesInRange(*db, vendorId, dayStart(day), dayEnd(day));
+    QHash<QString, QString> names;
+    for (const UserRow& user : db->userDao().getAllUsersForVendor(vendorId))
+        names.insert(user.userId, user.fullName.isEmpty() ? user.userId : user.fullName);
+
+    std::vector<UserSalesRow> rows;
+    QHash<QString, std::size_t> rowOf;
+    for (const InvoiceRow& invoice : sales) {
+        auto it = rowOf.constFind(invoice.userId);
+        if (it == rowOf.constEnd()) {
+            it = rowOf.insert(invoice.userId, rows.size());
+            UserSalesRow row;
+            row.userId = invoice.userId;
+            row.name = names.value(invoice.userId, invoice.userId);
+            rows.push_back(std::move(row));
+        }
+        rows[*it].add(invoice.paymentMode, invoice.totalAmount);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const UserSalesRow& a, const UserSalesRow& b) { return a.total() > b.total(); });
+    return rows;
+}

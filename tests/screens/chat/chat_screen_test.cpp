@@ -1,0 +1,389 @@
+#include <QClipboard>
+#include <QLabel>
+#include <QToolButton>
+
+#include "screens/chat/chat_bubble.h"
+#include "screens/chat/chat_deck.h"
+#include "screens/chat/chat_forms.h"
+#include "screens/chat/chat_sheets.h"
+#include "screens/chat/chat_screen_fixture.h"
+
+namespace chat_screens {
+namespace {
+
+using Chat = RecordingChat;
+
+TEST(ChatForms, InitialsAndColoursComeFromTheNameAsWritten) {
+    struct Case {
+        QString name;
+        QString initials;
+    };
+    for (const Case& c : {Case{QStringLiteral("  "), QStringLiteral("?")},
+                          Case{QStringLiteral("Asha Rani Devi"), QStringLiteral("AR")},
+                          Case{QStringLiteral("Asha  Rani"), QStringLiteral("AR")},
+                          Case{QStringLiteral(" bina "), QStringLiteral("B")}})
+        EXPECT_EQ(chat_forms::initials(c.name), c.initials) << c.name.toStdString();
+    EXPECT_EQ(chat_forms::nameColour(QStringLiteral("ab")), chat_forms::nameColour(QStringLiteral("ba")));
+    EXPECT_EQ(chat_forms::avatarColour(QStringLiteral("ab")), chat_forms::avatarColour(QStringLiteral("ba")));
+    // 'a' + 'b' = 195, 195 % 6 = 3; a sum of 6 takes the first entry, which the two palettes differ in.
+    EXPECT_EQ(chat_forms::nameColour(QStringLiteral("ab")), QColor(0xC6, 0x28, 0x28));
+    EXPECT_EQ(chat_forms::nameColour(QString(QChar(6))), QColor(0x15, 0x65, 0xC0));
+    EXPECT_EQ(chat_forms::avatarColour(QString(QChar(6))), QColor(0x1E, 0x3C, 0x72));
+}
+
+TEST(ChatForms, SeparatorsTypingLineAndAmounts) {
+    const QDate march1(2026, 3, 1);
+    EXPECT_EQ(chat_forms::separatorLabel(QDateTime(march1, QTime(0, 1)), march1), QStringLiteral("Today"));
+    EXPECT_EQ(chat_forms::separatorLabel(QDateTime(QDate(2026, 2, 28), QTime(23, 59)), march1),
+              QStringLiteral("28 Feb 2026"));
+    EXPECT_EQ(chat_forms::separatorLabel(QDateTime(QDate(2026, 3, 14), QTime(9, 0)), QDate(2026, 3, 15)),
+              QStringLiteral("Yesterday"));
+    EXPECT_EQ(chat_forms::separatorLabel(QDateTime(QDate(2025, 3, 14), QTime(9, 0)), QDate(2026, 3, 15)),
+              QStringLiteral("14 Mar 2025"));
+
+    EXPECT_EQ(chat_forms::typingLine({QStringLiteral("A")}), QStringLiteral("A is typing..."));
+    EXPECT_EQ(chat_forms::typingLine({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
+              QStringLiteral("A, B +1 is typing..."));
+    EXPECT_EQ(chat_forms::typingLine({}), QString());
+
+    struct Case {
+        QJsonValue value;
+        QString text;
+    };
+    for (const Case& c : {Case{QJsonValue(QJsonValue::Undefined), QStringLiteral("0")},
+                          Case{QJsonValue(1234.5), QStringLiteral("1,234.50")},
+                          Case{QJsonValue(1234567.5), QStringLiteral("1,234,567.50")},
+                          Case{QJsonValue(QStringLiteral("99.9")), QStringLiteral("99.90")},
+                          Case{QJsonValue(QStringLiteral("n/a")), QStringLiteral("0.00")},
+                          Case{QJsonValue(-200), QStringLiteral("-200.00")}})
+        EXPECT_EQ(chat_forms::amount(c.value), c.text) << c.text.toStdString();
+}
+
+TEST(ChatForms, TheMentionWordIsTheOneBeforeTheCursor) {
+    EXPECT_EQ(chat_forms::mentionState(QStringLiteral("hi @Bi"), 6).query, QStringLiteral("bi"));
+    EXPECT_EQ(chat_forms::mentionState(QStringLiteral("mail a@b"), 8).query, QStringLiteral("b"));
+    EXPECT_FALSE(chat_forms::mentionState(QStringLiteral("@b x"), 4).query);
+    // Back inside the "@" word without typing: the list comes back for it.
+    EXPECT_EQ(chat_forms::mentionState(QStringLiteral("@bin x"), 3).query, QStringLiteral("bi"));
+    EXPECT_TRUE(chat_forms::mentionState(QStringLiteral("ab"), 5).keep);
+    const auto inserted = chat_forms::insertMention(QStringLiteral("ok @bi and"), 6, QStringLiteral("Bina Das"));
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->first, QStringLiteral("ok @Bina Das  and"));
+    EXPECT_EQ(inserted->second, 13);
+}
+
+TEST_F(ChatScreenTest, DaySeparatorsAndTheEmptyView) {
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(chat.open);
+    EXPECT_TRUE(screen->emptyView()->isVisible());
+    EXPECT_TRUE(screen->separatorLabels().isEmpty());
+
+    const ChatMessage first = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(3, 1, 9, 0));
+    chat.set({first});
+    EXPECT_FALSE(screen->emptyView()->isVisible());
+    EXPECT_EQ(screen->separatorLabels(), QStringList{QStringLiteral("Today")});
+
+    chat.set({Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("late"), at(2, 28, 23, 59)),
+              Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("early"), at(3, 1, 0, 1)),
+              Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("same day"), at(3, 1, 9, 30))});
+    EXPECT_EQ(screen->separatorLabels(), (QStringList{QStringLiteral("28 Feb 2026"), QStringLiteral("Today")}));
+
+    router->maybePop();
+    EXPECT_TRUE(processEventsUntil([&] { return !chat.open; }));
+}
+
+TEST_F(ChatScreenTest, BubblesShowInitialsTicksMentionsAndPictureStates) {
+    ChatMessage mine = Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("stock?"), at(3, 1, 9, 0));
+    ChatMessage seen = mine;
+    seen.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    seen.seenByUserIds << QStringLiteral("B1");
+    ChatMessage mention = Chat::message(QStringLiteral("B1"), QStringLiteral("Asha Rani Devi"),
+                                        QStringLiteral("ask @Bina Das <b>"), at(3, 1, 9, 1));
+    mention.mentionedUserIds = {QStringLiteral("B2")};
+    ChatMessage localOnly = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 2),
+                                          ChatMessageType::image);
+    ChatMessage fetching = localOnly;
+    fetching.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    fetching.imageSourceHost = QStringLiteral("192.168.1.5");
+    chat.set({mine, seen, mention, localOnly, fetching});
+    ChatScreen* screen = openChat();
+
+    EXPECT_EQ(childText(screen->bubble(mine.messageId), QStringLiteral("seenTick")), QStringLiteral("✓"));
+    EXPECT_EQ(childText(screen->bubble(seen.messageId), QStringLiteral("seenTick")), QStringLiteral("✓✓"));
+    EXPECT_EQ(childText(screen->bubble(mention.messageId), QStringLiteral("avatar")), QStringLiteral("AR"));
+    EXPECT_EQ(childText(screen->bubble(mine.messageId), QStringLiteral("avatar")), QStringLiteral("<none>"));
+    const QString html = childText(screen->bubble(mention.messageId), QStringLiteral("text"));
+    EXPECT_TRUE(html.contains(QStringLiteral(">@Bina</b> Das")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;")));
+    auto state = [&](const ChatMessage& m) {
+        auto* label = screen->bubble(m.messageId)->findChild<QLabel*>(QStringLiteral("imageState"));
+        return label ? label->property("state").toString() : QString();
+    };
+    EXPECT_EQ(state(localOnly), ChatBubble::kLocalOnly);
+    EXPECT_EQ(state(fetching), ChatBubble::kDownloading);
+}
+
+TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
+    onWorker([&] { storeInvoice(QStringLiteral("INV-1"), QStringLiteral("B-0001"), InvoiceStatus::completed, at(3, 1, 8, 0)); });
+    const ChatMessage bare = Chat::record(ChatMessageType::product, {{QStringLiteral("productName"), QStringLiteral("Dolo")}},
+                                          at(3, 1, 9, 0));
+    const ChatMessage priced = Chat::record(
+        ChatMessageType::product, {{QStringLiteral("productName"), QStringLiteral("Dolo")}, {QStringLiteral("mrp"), 1234.5}},
+        at(3, 1, 9, 1));
+    const ChatMessage unknown =
+        Chat::record(ChatMessageType::invoice, {{QStringLiteral("invoiceId"), QStringLiteral("INV-404")}}, at(3, 1, 9, 2));
+    const ChatMessage known =
+        Chat::record(ChatMessageType::invoice, {{QStringLiteral("invoiceId"), QStringLiteral("INV-1")}}, at(3, 1, 9, 3));
+    ChatMessage notObject = Chat::record(ChatMessageType::invoice, {}, at(3, 1, 9, 4));
+    notObject.attachmentJson = QStringLiteral("[\"INV-1\"]");
+    const ChatMessage numberId = Chat::record(ChatMessageType::invoice, {{QStringLiteral("invoiceId"), 1}}, at(3, 1, 9, 5));
+    chat.set({bare, priced, unknown, known, notObject, numberId});
+    ChatScreen* screen = openChat();
+
+    auto lines = [&](const ChatMessage& m) {
+        QStringList out;
+        for (auto* l : screen->bubble(m.messageId)->findChildren<QLabel*>(QStringLiteral("cardLine"))) out << l->text();
+        return out;
+    };
+    EXPECT_EQ(lines(bare), (QStringList{QStringLiteral("Dolo"), QStringLiteral("MRP ₹0   Stock: 0")}));
+    EXPECT_EQ(lines(priced).value(1), QStringLiteral("MRP ₹1,234.50   Stock: 0"));
+
+    screen->openAttachment(notObject);
+    screen->openAttachment(numberId);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(snack(), QString());
+
+    screen->openAttachment(unknown);
+    ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), ChatScreen::kInvoiceNotFound);
+    EXPECT_TRUE(opened.isEmpty());
+
+    auto* card = screen->bubble(known.messageId)->findChild<QPushButton*>(QStringLiteral("recordCard"));
+    ASSERT_NE(card, nullptr);
+    card->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/invoices/detail INV-1")});
+}
+
+TEST_F(ChatScreenTest, AFastSwipeRightStartsAReplyAndOptionsFitTheKind) {
+    const ChatMessage text = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("need 5 strips"),
+                                           at(3, 1, 9, 0));
+    const ChatMessage picture = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 1),
+                                              ChatMessageType::image);
+    chat.set({text, picture});
+    ChatScreen* screen = openChat();
+    QWidget* bubble = screen->bubble(text.messageId);
+    ASSERT_NE(bubble, nullptr);
+
+    swipe(bubble, 90, 600); // 150 px/s
+    EXPECT_FALSE(screen->replyTarget());
+    swipe(bubble, -150, 600);
+    EXPECT_FALSE(screen->replyTarget());
+    swipe(bubble, 150, 600); // 250 px/s
+    ASSERT_TRUE(screen->replyTarget());
+    EXPECT_EQ(screen->replyPreviewLine(), QStringLiteral("need 5 strips"));
+
+    QDialog* options = screen->showOptions(picture.messageId);
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(options->findChild<QPushButton*>(QStringLiteral("Reply")), nullptr);
+    EXPECT_EQ(options->findChild<QPushButton*>(QStringLiteral("Copy Text")), nullptr);
+    options->findChild<QPushButton*>(QStringLiteral("Reply"))->click();
+    EXPECT_EQ(screen->replyPreviewLine(), QStringLiteral("📷 Image"));
+
+    options = screen->showOptions(text.messageId);
+    auto* copy = options->findChild<QPushButton*>(QStringLiteral("Copy Text"));
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("need 5 strips"));
+}
+
+TEST_F(ChatScreenTest, MentionsOfferThePeopleTypingAndKeepEveryPick) {
+    ChatScreen* screen = openChat();
+    chat.set({}, {{QStringLiteral("B1"), QStringLiteral("Bina")}, {QStringLiteral("C1"), QStringLiteral("Chetan")}});
+    EXPECT_EQ(screen->typingText(), QStringLiteral("Bina, Chetan is typing..."));
+    auto names = [&] {
+        QStringList out;
+        if (screen->mentionList()->isHidden()) return out;
+        for (int i = 0; i < screen->mentionList()->count(); ++i)
+            out << screen->mentionList()->item(i)->data(Qt::UserRole + 1).toString();
+        return out;
+    };
+    type(screen, QStringLiteral("@"));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Bina"), QStringLiteral("Chetan")}));
+    type(screen, QStringLiteral("b"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Bina")});
+    type(screen, QStringLiteral(" "));
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_GT(chat.typed.load(), 0);
+
+    screen->messageField()->clear();
+    type(screen, QStringLiteral("@b"));
+    QTest::keyClick(screen->messageField(), Qt::Key_Return); // picks the first suggestion
+    EXPECT_EQ(screen->messageField()->toPlainText(), QStringLiteral("@Bina "));
+    EXPECT_EQ(screen->messageField()->textCursor().position(), 6);
+    EXPECT_EQ(screen->mentionedUserIds(), QStringList{QStringLiteral("B1")});
+    type(screen, QStringLiteral("@bi"));
+    screen->insertMention(QStringLiteral("B1"), QStringLiteral("Bina"));
+    EXPECT_EQ(screen->mentionedUserIds(), (QStringList{QStringLiteral("B1"), QStringLiteral("B1")}));
+
+    QTest::keyClick(screen->messageField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { QMutexLocker l(&chat.mutex); return !chat.texts.isEmpty(); }));
+    EXPECT_EQ(chat.texts, QStringList{QStringLiteral("@Bina @Bina")});
+    EXPECT_EQ(chat.mentions.value(0), (QStringList{QStringLiteral("B1"), QStringLiteral("B1")}));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->mentionedUserIds().isEmpty(); }));
+    EXPECT_TRUE(screen->messageField()->toPlainText().isEmpty());
+}
+
+TEST_F(ChatScreenTest, BlankTextStaysAndAFailedSendGivesTheTextBack) {
+    const ChatMessage text = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("ok"), at(3, 1, 9, 0));
+    chat.set({text});
+    ChatScreen* screen = openChat();
+    type(screen, QStringLiteral("   "));
+    screen->send();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(screen->messageField()->toPlainText(), QStringLiteral("   "));
+    EXPECT_TRUE(chat.texts.isEmpty());
+
+    screen->messageField()->clear();
+    screen->startReply(text);
+    chat.failure = QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first.");
+    type(screen, QStringLiteral("  on my way "));
+    screen->send();
+    EXPECT_TRUE(screen->messageField()->toPlainText().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), chat.failure);
+    EXPECT_EQ(screen->messageField()->toPlainText(), QStringLiteral("on my way"));
+    ASSERT_TRUE(screen->replyTarget());
+
+    chat.failure.clear();
+    screen->send();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->replyTarget(); }));
+    EXPECT_EQ(chat.texts, QStringList{QStringLiteral("on my way")});
+    EXPECT_EQ(chat.replies.value(0), text.messageId);
+}
+
+TEST_F(ChatScreenTest, PickersOfferTheFirstTenByNameAndEveryStatusOfInvoices) {
+    onWorker([&] {
+        for (int i = 12; i >= 1; --i)
+            storeCustomer(QStringLiteral("C%1").arg(i), QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0')));
+        storeCustomer(QStringLiteral("C0"), QStringLiteral("Aaron Gone"), true);
+        storeInvoice(QStringLiteral("INV-D"), QStringLiteral("DRAFT-1"), InvoiceStatus::draft, at(2, 27, 10, 0));
+        storeInvoice(QStringLiteral("INV-C"), QStringLiteral("B-0002"), InvoiceStatus::completed, at(2, 26, 10, 0));
+    });
+    ChatScreen* screen = openChat();
+    auto picker = [&] { return qobject_cast<ChatRecordPicker*>(screen->openDialog()); };
+    auto titles = [&] {
+        QStringList out;
+        for (int i = 0; i < picker()->list()->count(); ++i) out << picker()->list()->item(i)->data(Qt::UserRole).toString();
+        return out;
+    };
+
+    screen->toggleAttachSheet();
+    EXPECT_TRUE(screen->attachSheet()->isVisible());
+    screen->attachSheet()->findChild<QPushButton*>(QStringLiteral("Customer"))->click();
+    EXPECT_FALSE(screen->attachSheet()->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return picker() != nullptr; }));
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i) expected << QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(titles(), expected);
+    picker()->choose(0);
+    ASSERT_TRUE(processEventsUntil([&] { QMutexLocker l(&chat.mutex); return !chat.attachments.isEmpty(); }));
+    EXPECT_EQ(chat.attachments[0].first, ChatMessageType::customer);
+    EXPECT_EQ(chat.attachments[0].second.value(QStringLiteral("customerId")).toString(), QStringLiteral("C1"));
+    EXPECT_EQ(chat.attachments[0].second.value(QStringLiteral("phone")).toString(), QString());
+    EXPECT_DOUBLE_EQ(chat.attachments[0].second.value(QStringLiteral("outstandingBalance")).toDouble(), 250.5);
+
+    screen->pickAndShare(ChatMessageType::invoice);
+    ASSERT_TRUE(processEventsUntil([&] { return picker() && picker()->windowTitle() == QStringLiteral("Share Invoice"); }));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("DRAFT-1"), QStringLiteral("B-0002")}));
+    QTest::keyClick(picker()->list(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { QMutexLocker l(&chat.mutex); return chat.attachments.size() == 2; }));
+    EXPECT_EQ(chat.attachments[1].second.value(QStringLiteral("status")).toString(), QStringLiteral("draft"));
+    EXPECT_EQ(chat.attachments[1].second.value(QStringLiteral("invoiceDate")).toString(),
+              QStringLiteral("2026-02-27T10:00:00.000"));
+}
+
+TEST_F(ChatScreenTest, APictureGoesThroughThePickerAndKeepsTheReplyOnFailure) {
+    const ChatMessage text = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("photo?"), at(3, 1, 9, 0));
+    chat.set({text});
+    ChatScreen* screen = openChat();
+    TempFolder folder;
+    const QString path = folder.path() + QStringLiteral("/shelf.jpg");
+    QImage(8, 8, QImage::Format_RGB32).save(path, "JPG");
+    picker->answer = path;
+    screen->startReply(text);
+    chat.failure = QStringLiteral("Chat not started or local IP unavailable");
+    screen->pickImage();
+    ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), chat.failure);
+    EXPECT_TRUE(screen->replyTarget());
+
+    chat.failure.clear();
+    screen->pickImage();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->replyTarget(); }));
+    EXPECT_EQ(chat.images, QStringList{path});
+    EXPECT_EQ(chat.replies.value(0), text.messageId);
+}
+
+TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared) {
+    window->resize(899, 800);
+    ChatScreen* screen = openChat();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->isWide());
+    EXPECT_TRUE(screen->deckButton()->isVisible());
+    EXPECT_EQ(screen->deckPanel(), nullptr);
+
+    chat.set({Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 0), ChatMessageType::image),
+              Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 1), ChatMessageType::image),
+              Chat::record(ChatMessageType::product, {{QStringLiteral("productName"), QStringLiteral("Dolo")}},
+                           at(3, 1, 9, 2)),
+              Chat::record(ChatMessageType::customer, {{QStringLiteral("customerName"), QStringLiteral("Ravi")}},
+                           at(3, 1, 9, 3))});
+    screen->deckButton()->click();
+    ChatDeck* sheet = screen->deckSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->networkValue(QStringLiteral("My Local IP")), ChatDeck::kDetermining);
+    sheet->tabButton(2)->click();
+    ASSERT_EQ(sheet->recordRows().size(), 2);
+    EXPECT_EQ(sheet->recordRows()[0]->property("title").toString(), QStringLiteral("Ravi")); // newest first
+    EXPECT_EQ(sheet->recordRows()[1]->property("subtitle").toString(), QStringLiteral("Selling Price: ₹0"));
+    screen->openDialog()->close();
+
+    chat.ip = QStringLiteral("192.168.1.20");
+    window->resize(900, 800);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->isWide(); }));
+    EXPECT_FALSE(screen->deckButton()->isVisible());
+    ASSERT_NE(screen->deckPanel(), nullptr);
+    EXPECT_TRUE(screen->deckPanel()->isVisible());
+    EXPECT_EQ(screen->deckPanel()->tab(), 2); // the tab chosen in the sheet
+    EXPECT_EQ(screen->deckPanel()->badge(0), std::nullopt);
+    EXPECT_EQ(screen->deckPanel()->badge(1), 2);
+    EXPECT_EQ(screen->deckPanel()->badge(2), 2);
+    EXPECT_EQ(screen->deckPanel()->networkValue(QStringLiteral("My Local IP")), QStringLiteral("192.168.1.20"));
+
+    chat.set({Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 0), ChatMessageType::image),
+              Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 1), ChatMessageType::image),
+              Chat::record(ChatMessageType::product, {{QStringLiteral("productName"), QStringLiteral("Dolo")}},
+                           at(3, 1, 9, 2))},
+             {{QStringLiteral("B1"), QStringLiteral("Bina")}});
+    EXPECT_EQ(screen->deckPanel()->badge(1), 2);
+    EXPECT_EQ(screen->deckPanel()->badge(2), 1);
+    EXPECT_EQ(screen->deckPanel()->typingRows(), QStringList{QStringLiteral("Bina")});
+}
+
+TEST_F(ChatScreenTest, OpeningMarksEveryUnseenMessageOfOthers) {
+    ChatMessage mine = Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("mine"), at(3, 1, 8, 0));
+    ChatMessage one = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("one"), at(3, 1, 9, 0));
+    ChatMessage two = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("two"), at(3, 1, 9, 1));
+    ChatMessage already = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("old"), at(3, 1, 7, 0));
+    already.seenByUserIds << kMe;
+    chat.set({already, mine, one, two});
+    openChat();
+    ASSERT_TRUE(processEventsUntil([&] { QMutexLocker l(&chat.mutex); return chat.seen.size() == 2; }));
+    EXPECT_EQ(chat.seen, (QStringList{one.messageId, two.messageId}));
+}
+
+} // namespace
+} // namespace chat_screens
