@@ -87,8 +87,8 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->addWidget(caption);
     column->addWidget(boxes[Invoice]);
     m_linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
-    m_linkSupplier->setStyleSheet(QStringLiteral("border: 1px solid #0D47A1; color: #0D47A1; padding: 6px 12px; "
-                                                 "border-radius: 6px;"));
+    m_linkSupplier->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #0D47A1; "
+                                                 "color: #0D47A1; padding: 6px 12px; border-radius: 6px; }"));
     connect(m_linkSupplier, &QPushButton::clicked, this, &AiPurchaseScanScreen::linkExistingSupplier);
     column->addWidget(m_linkSupplier);
     column->addStretch(1);
@@ -192,7 +192,8 @@ void AiPurchaseScanScreen::rebuildReview() {
     summary->addWidget(m_selection);
     summary->addWidget(m_total);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), actions);
-    cancel->setStyleSheet(QStringLiteral("border: 1px solid #90A4AE; padding: 8px 16px; border-radius: 6px;"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #37474F; border: 1px solid #90A4AE; "
+                                         "padding: 8px 16px; border-radius: 6px; }"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
