@@ -13,6 +13,7 @@
 #include "database/daos/product_dao.h"
 #include "database/mappers/product_mapper.h"
 #include "models/stock_ledger.h"
+#include "services/lan/lan_signature.h"
 #include "utils/app_exception.h"
 #include "utils/ordered_json.h"
 
@@ -154,7 +155,8 @@ QByteArray HubStock::handOverBody(const QString& vendorId, const QList<Held>& op
         list.append(QJsonObject{{QStringLiteral("batchId"), h.batchId},
                                 {QStringLiteral("qty"), double(h.quantity)},
                                 {QStringLiteral("invoiceId"), h.invoiceId},
-                                {QStringLiteral("requestId"), h.requestId}});
+                                {QStringLiteral("requestId"), h.requestId},
+                                {QStringLiteral("at"), lan::timestampText(h.at)}});
     return QJsonDocument(QJsonObject{{QStringLiteral("vendorId"), vendorId}, {QStringLiteral("reservations"), list}})
         .toJson(QJsonDocument::Compact);
 }
@@ -284,7 +286,8 @@ PeerAnswer HubStock::handOver(const PeerRequest& request) {
         if (root.value(QStringLiteral("vendorId")).toString() != request.vendorId) return vendorMismatch();
         const QJsonValue listValue = root.value(QStringLiteral("reservations"));
         if (!listValue.isArray()) throw AppException(QStringLiteral("\"reservations\" must be a list"));
-        const QDateTime at = request.sentAt.isValid() ? request.sentAt : m_dependencies.now();
+        const QDateTime handedAt = request.sentAt.isValid() ? request.sentAt : m_dependencies.now();
+        const QDateTime now = m_dependencies.now();
         QList<Held> given;
         for (const QJsonValue& item : listValue.toArray()) {
             const QJsonObject o = item.toObject();
@@ -299,7 +302,13 @@ PeerAnswer HubStock::handOver(const PeerRequest& request) {
             if (!std::isfinite(qty) || std::trunc(qty) != qty || qty < 1 || qty > double(kMaxQuantity))
                 throw AppException(QStringLiteral("qty must be a whole number from 1 to 1000000"));
             h.quantity = qint64(qty);
-            h.at = at;
+            // A reservation stays open ten minutes from when it was asked, however many hubs it
+            // passes through: stamped with the hand-over instead, each change of hub would renew
+            // it, and a shop whose hub changes now and then would carry every reservation for ever.
+            // A time after the hand-over's own is not believed.
+            const auto asked = lan::parseTimestamp(o.value(QStringLiteral("at")).toString());
+            h.at = asked && *asked <= handedAt ? *asked : handedAt;
+            if (h.at.secsTo(now) > kOpenForSecs) continue;
             given.append(h);
         }
         if (!m_dependencies.database) throw AppException(QStringLiteral("no database is open"));

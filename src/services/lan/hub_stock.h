@@ -64,8 +64,9 @@ public:
     // "Election settling" while `serving` says no.
     PeerAnswer reserve(const PeerRequest& request, const Serving& serving);
     // The open reservations of another counter, taken as facts: each holds its units here (as far as
-    // the batch has them) unless this terminal already holds as many for that pair, or its request
-    // was released. 200 {"ok":true} (signed), 403 for another vendor, 500 "Hand-over error: ..."
+    // the batch has them) unless this terminal already holds as many for that pair, its request
+    // was released, or it was asked more than ten minutes ago (it stays open until ten minutes
+    // after it was asked, not after it was handed over). 200 {"ok":true} (signed), 403 for another vendor, 500 "Hand-over error: ..."
     PeerAnswer handOver(const PeerRequest& request);
     // A bill of this terminal while it is the hub: listed as open when `serving` says yes. Its stock is
     // the bill's own to take.
@@ -75,7 +76,8 @@ public:
     // What is open now, oldest first.
     QList<Held> openReservations();
     void clearOpen();
-    // {"vendorId":...,"reservations":[{"batchId","qty","invoiceId","requestId"},...]}
+    // {"vendorId":...,"reservations":[{"batchId","qty","invoiceId","requestId","at"},...]}, "at" the
+    // time the reservation was asked.
     static QByteArray handOverBody(const QString& vendorId, const QList<Held>& open);
     // 200 {"ok":true} (signed) whether or not anything was held, 403 for another vendor, 500
     // {"ok":false,"error":"Release error: ..."} on any failure.

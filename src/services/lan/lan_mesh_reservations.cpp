@@ -68,18 +68,13 @@ PeerResponse LanMesh::sendToHub(const Peer& hub, const QString& path, const QByt
 }
 
 void LanMesh::waitForFirstElection() const {
-    // The first election ends a presence interval and a second after the start (the lone counter's
-    // own), or at the first clean-up when peers were heard; a little more covers the timer's lateness.
-    const qint64 settleMs = qint64(m_options.presenceSecs + 2) * m_options.secondMs;
-    const qint64 maintenanceMs = qint64(m_options.maintenanceSecs + 1) * m_options.secondMs;
+    // The first election comes a presence interval and a second after the start (the lone counter's
+    // own), or a second after the first peer is heard. The wait ends with it, not at the time it is
+    // due: on a busy machine the network thread's timers run late, and a bill given up a moment
+    // before its counter became the hub would be refused for nothing.
     while (m_started.load() && !m_isLeader.load() && !hubUserId()) {
         const qint64 upFor = QDateTime::currentMSecsSinceEpoch() - m_upSinceMs.load();
-        bool heardPeers = false;
-        {
-            QMutexLocker lock(&m_fieldMutex);
-            heardPeers = !m_peers.isEmpty();
-        }
-        if (upFor > std::min<qint64>(heardPeers ? maintenanceMs : settleMs, m_options.firstElectionWaitMs)) return;
+        if (upFor > m_options.firstElectionWaitMs) return;
         QThread::msleep(20);
     }
 }

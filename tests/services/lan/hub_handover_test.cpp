@@ -124,19 +124,56 @@ TEST_F(HubHandOverTest, ANewHubServesOnlyOnceItHoldsWhatTheOldHubPromised) {
     EXPECT_EQ(available(*hub, QStringLiteral("B1")), 3);
 }
 
+TEST_F(HubHandOverTest, AHandedOverReservationStaysOpenTenMinutesFromItsAskingNotFromTheHandOver) {
+    auto hub = make(kNewHub, kAdmin, handOverOnly);
+    batch(*hub, QStringLiteral("B1"), 10);
+    HubStock stock({[&] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &hub->app); },
+                    [&] { return hub->clock.now(); }});
+    const QDateTime now = hub->clock.now();
+    const auto held = [&](const QString& invoiceId, qint64 quantity, const QDateTime& at) {
+        return HubStock::Held{QStringLiteral("B1"), invoiceId, kVendor, QStringLiteral("req-") + invoiceId, quantity, at};
+    };
+    PeerRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/handover");
+    request.vendorId = kVendor;
+    request.peerUserId = kCashier;
+    request.sentAt = now;
+    request.body = HubStock::handOverBody(kVendor, {held(QStringLiteral("INV-RECENT"), 2, now.addSecs(-240)),
+                                                    held(QStringLiteral("INV-STALE"), 3, now.addSecs(-660)),
+                                                    held(QStringLiteral("INV-AHEAD"), 1, now.addSecs(90))});
+    ASSERT_EQ(stock.handOver(request).status, 200);
+
+    // One asked eleven minutes ago is over: nothing taken, nothing to hand on.
+    EXPECT_EQ(available(*hub, QStringLiteral("B1")), 7);
+    EXPECT_FALSE(hub->app.financialDao().getLedgerEntry(kVendor, QStringLiteral("B1"), QStringLiteral("INV-STALE")));
+    QHash<QString, qint64> open;
+    for (const HubStock::Held& h : stock.openReservations()) open.insert(h.invoiceId, h.at.toMSecsSinceEpoch());
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open.value(QStringLiteral("INV-RECENT")), now.addSecs(-240).toMSecsSinceEpoch()) << "its own time, not the hand-over's";
+    EXPECT_EQ(open.value(QStringLiteral("INV-AHEAD")), now.toMSecsSinceEpoch()) << "a time after the hand-over is not believed";
+
+    // Seven minutes on, the first has been open for eleven and is not handed to a later hub.
+    hub->clock.advanceSecs(420);
+    QStringList still;
+    for (const HubStock::Held& h : stock.openReservations()) still << h.invoiceId;
+    EXPECT_EQ(still, QStringList{QStringLiteral("INV-AHEAD")});
+}
+
 TEST_F(HubHandOverTest, TwoCountersRacingForTheLastUnitsAcrossHubChangesNeverGetMoreThanThereAre) {
     // The hubs in turn on 127.0.0.2 and 127.0.0.3; the two counters asking share 127.0.0.4 (two data
-    // folders on one computer). Presence every 50 ms; clean-ups and elections as the round drives
+    // folders on one computer). Presence every 20 ms; clean-ups and elections as the round drives
     // them, or a few milliseconds after a counter hears a change.
     const auto fast = [](Terminal::Setup& s) {
         s.secondMs = 5;
-        s.presenceSecs = 10;
+        s.presenceSecs = 4;
         s.maintenanceSecs = 100000;
         s.settleLimitMs = 60000;
     };
-    // Each round moves every clock by 21 s; forty stay within the ten minutes a reservation is
-    // remembered and take a few seconds.
-    constexpr int kRounds = 40;
+    // Each round moves every clock by a minute or more, as sales a minute apart would: a
+    // reservation is open for ten minutes after it was asked, so the hubs hand each other the last
+    // ten rounds' promises and the racing round's, not every earlier round's.
+    constexpr int kRounds = 100;
     auto old = make(kOldHub, kCashier, fast);
     auto hub = make(kNewHub, kAdmin, fast);
     auto x = make(QStringLiteral("127.0.0.4"), kManager, fast);
@@ -166,13 +203,13 @@ TEST_F(HubHandOverTest, TwoCountersRacingForTheLastUnitsAcrossHubChangesNeverGet
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const QString batchId = QStringLiteral("R%1").arg(round);
-        // The new hub goes; the others notice it silent past twenty seconds and elect the old one
-        // (again, should a last datagram of it land after a clean-up).
+        // The new hub goes; a minute later the others have found it silent past twenty seconds and
+        // elect the old one (again, should a last datagram of it land after a clean-up).
         hub->mesh->shutdown();
         bool fellBack = false;
         for (int attempt = 0; attempt < 3 && !fellBack; ++attempt) {
             QThread::msleep(20);
-            for (Terminal* t : all) t->clock.advanceSecs(21);
+            for (Terminal* t : all) t->clock.advanceSecs(61);
             for (Terminal* t : {old.get(), x.get(), y.get()}) {
                 t->mesh->cleanupPeers();
                 t->mesh->reelectLeader();

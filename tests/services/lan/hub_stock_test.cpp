@@ -407,21 +407,38 @@ TEST_F(HubStockTest, OnTheHubItselfOrWithNoHubKnownNothingIsSent) {
 }
 
 TEST_F(HubStockTest, ALoneCounterBillsFromItsFirstSecondsWithoutARefusal) {
-    // On a presence port of its own: it hears nobody (the fixture's hub would answer its first
-    // presence with its own).
-    auto lone = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), [](Terminal::Setup& s) {
-        s.secondMs = 50;
-        s.udpPort = freeUdpPort();
-    });
-    ASSERT_TRUE(lone->mesh->start());
-    EXPECT_FALSE(lone->mesh->isLeader()) << "not before a presence interval and a second";
-    LogCapture log;
-    // Asked at once: it waits for its own election instead of refusing.
-    EXPECT_TRUE(lone->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 1, kVendor,
-                                              QStringLiteral("r1")));
-    EXPECT_TRUE(lone->mesh->isLeader());
-    EXPECT_EQ(lone->mesh->hubUserId(), kCashier);
-    EXPECT_FALSE(log.contains(QStringLiteral("SyncService: Stock reservation failed - no hub available")));
+    // A busy machine runs the network thread's timers late: here its presence at 250 ms waits for
+    // the session until 600 ms, so the lone counter's election, due at 300 ms, comes after that.
+    for (const int stallMs : {0, 600}) {
+        SCOPED_TRACE(stallMs);
+        // On a presence port of its own: it hears nobody (the fixture's hub would answer its first
+        // presence with its own).
+        auto lone = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"),
+                                 [](Terminal::Setup& s) {
+                                     s.secondMs = 50;
+                                     s.udpPort = freeUdpPort();
+                                 });
+        ASSERT_TRUE(lone->mesh->start());
+        std::thread stall;
+        if (stallMs > 0) {
+            QSemaphore held;
+            stall = std::thread([&, stallMs] {
+                QMutexLocker lock(&lone->sessionMutex);
+                held.release();
+                QThread::msleep(stallMs);
+            });
+            held.acquire();
+        }
+        EXPECT_FALSE(lone->mesh->isLeader()) << "not before a presence interval and a second";
+        LogCapture log;
+        // Asked at once: it waits for its own election instead of refusing.
+        EXPECT_TRUE(lone->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 1, kVendor,
+                                                  QStringLiteral("r1")));
+        EXPECT_TRUE(lone->mesh->isLeader());
+        EXPECT_EQ(lone->mesh->hubUserId(), kCashier);
+        EXPECT_FALSE(log.contains(QStringLiteral("SyncService: Stock reservation failed - no hub available")));
+        if (stall.joinable()) stall.join();
+    }
 }
 
 TEST_F(HubStockTest, TwoCountersOfOneAddressElectTheSameSingleHub) {
