@@ -3,7 +3,6 @@
 #include <QDebug>
 
 #include "database/app_database.h"
-#include "database/daos/product_search_index.h"
 
 namespace {
 
@@ -64,7 +63,6 @@ void SchemaMigration::createIndexes(Database& db) {
     db.transaction([&] {
         for (const TableSchema* table : AppDatabase::allTables())
             for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
-        ProductSearchIndex::createStore(db);
     });
 }
 
