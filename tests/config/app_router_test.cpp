@@ -312,6 +312,8 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
                             "/attendance",
                             "/staff",
                             "/payroll",
+                            "/reports/daily-sales",
+                            "/reports/user-performance",
                             "/login",
                             "/verify-email",
                             "/verify-existing-email",

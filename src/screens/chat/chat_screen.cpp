@@ -385,6 +385,8 @@ void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QSt
     actions.openImage = [this](const QString& path) { openImage(path); };
     m_deckPanel = new ChatDeck(input, std::move(actions), m_deckHolder);
     m_deckHolder->layout()->addWidget(m_deckPanel);
+    // A layout shows a child added to a visible parent only on a later turn of the event loop.
+    m_deckPanel->show();
 }
 
 void ChatScreen::updateLayoutMode() {

@@ -90,7 +90,11 @@ TEST_F(ChatScreenTest, DaySeparatorsAndTheEmptyView) {
     EXPECT_EQ(screen->separatorLabels(), (QStringList{QStringLiteral("28 Feb 2026"), QStringLiteral("Today")}));
 
     router->maybePop();
-    EXPECT_TRUE(processEventsUntil([&] { return !chat.open; }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        // The popped screen goes with the next deferred deletion, which a test's own loop never runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !chat.open;
+    }));
 }
 
 TEST_F(ChatScreenTest, BubblesShowInitialsTicksMentionsAndPictureStates) {
