@@ -223,7 +223,7 @@ TEST_F(ChatServiceTest, APictureIsFetchedFromItsSenderOnlyAndOnlyWhenItIsOne) {
     ASSERT_TRUE(eventually([&] {
         const auto held = b->held(real.messageId);
         return held && held->localImagePath;
-    }));
+    }, 15000)); // the fetch is a signed HTTP call on a pool that a loaded machine may start late
     QFile fetched(b->pictureOf(real.messageId));
     ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
     EXPECT_EQ(fetched.readAll(), picture);

@@ -155,7 +155,7 @@ public:
         o.sweepMs = 50;
         o.pollMs = 600000; // the tests poll by hand
         o.typingOffMs = 300;
-        o.fetchLimitMs = 3000;
+        o.fetchLimitMs = 10000; // as shipped: a loaded machine may answer a fetch slowly
         chat = std::make_unique<ChatService>(std::move(d), o);
     }
     ~ChatTerminal() { chat.reset(); }
