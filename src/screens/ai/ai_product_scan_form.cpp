@@ -348,11 +348,14 @@ void AiProductScanScreen::refreshTaxonomyCard() {
                                 s.remoteId);
     m_shopCategory->setCurrentIndex(m_subCategoryId ? m_shopCategory->findData(*m_subCategoryId) : -1);
     m_productType->clear();
-    if (m_productTypes.empty())
+    if (m_productTypes.empty()) {
+        // Without types the result names "General", so the choice shows it, chosen or not.
         m_productType->addItem(kGeneral, qint64(0));
-    else
+        m_productType->setCurrentIndex(0);
+    } else {
         for (const ProductType& t : m_productTypes) m_productType->addItem(t.name, t.remoteId);
-    m_productType->setCurrentIndex(m_productTypeId ? m_productType->findData(*m_productTypeId) : -1);
+        m_productType->setCurrentIndex(m_productTypeId ? m_productType->findData(*m_productTypeId) : -1);
+    }
     m_refreshing = false;
 }
 
