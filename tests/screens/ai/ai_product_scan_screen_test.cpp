@@ -21,8 +21,9 @@ protected:
         if (HasFatalFailure()) return;
         picker->answer = ai_test::sample("product_label.jpg");
     }
-    // Medicines: Pain Relief (Tablets, Gels), Analgesics (Pain Tablets, Syrups); Baby Care: Diapers,
-    // Baby Food. Stored in that order, and ready.
+    // Medicines: Analgesics (Pain Tablets, Syrups), Pain Relief (Tablets, Gels); Baby Care: Baby Food,
+    // Diapers. Stored in the order of their names, so the shop's list comes in that order whether the
+    // store hands it out as written or by name; and ready.
     void shopTaxonomy() {
         onWorker([&] {
             VendorTaxonomyDao& dao = db()->vendorTaxonomyDao();
@@ -51,10 +52,10 @@ protected:
             };
             const qint64 medicines = category(QStringLiteral("Medicines"));
             const qint64 baby = category(QStringLiteral("Baby Care"));
-            const qint64 pain = sub(medicines, QStringLiteral("Pain Relief"));
             const qint64 analgesics = sub(medicines, QStringLiteral("Analgesics"));
-            sub(baby, QStringLiteral("Diapers"));
             sub(baby, QStringLiteral("Baby Food"));
+            sub(baby, QStringLiteral("Diapers"));
+            const qint64 pain = sub(medicines, QStringLiteral("Pain Relief"));
             type(pain, QStringLiteral("Tablets"));
             type(pain, QStringLiteral("Gels"));
             type(analgesics, QStringLiteral("Pain Tablets"));
@@ -87,7 +88,8 @@ TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
     shopTaxonomy();
     AiProductScanScreen* screen = openLabelScan();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->subCategoryName(), QStringLiteral("Pain Relief"));
+    // The shop's first sub-category until the reading names another.
+    EXPECT_EQ(screen->subCategoryName(), QStringLiteral("Analgesics"));
     ASSERT_TRUE(scanned(screen));
     ASSERT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_EQ(screen->photo().isEmpty(), false);
@@ -171,9 +173,9 @@ TEST_F(LabelScanTest, TheReadingsClassificationFindsTheShopsOwnInThreePasses) {
         {"Other", "analgesics", "syrup", "Analgesics", "Syrups"},
         {"Other", "pain relief", "TABLETS", "Pain Relief", "Tablets"},
         // Only the category matches: its first sub-category.
-        {"baby care", "Lotions", "Any", "Diapers", "General"},
+        {"baby care", "Lotions", "Any", "Baby Food", "General"},
         // Nothing matches: the earlier choice stays.
-        {"Stationery", "Pens", "Ball", "Diapers", "General"},
+        {"Stationery", "Pens", "Ball", "Baby Food", "General"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subCategory);
@@ -187,7 +189,7 @@ TEST_F(LabelScanTest, TheReadingsClassificationFindsTheShopsOwnInThreePasses) {
         EXPECT_EQ(screen->subCategoryName(), QString::fromUtf8(c.chosenSub));
     }
     EXPECT_EQ(screen->categoryName(), QStringLiteral("Baby Care"));
-    EXPECT_EQ(screen->shopCategoryBox()->currentText(), QStringLiteral("Diapers (Baby Care)"));
+    EXPECT_EQ(screen->shopCategoryBox()->currentText(), QStringLiteral("Baby Food (Baby Care)"));
     EXPECT_EQ(screen->productTypeBox()->count(), 1);
     EXPECT_EQ(screen->productTypeBox()->currentText(), QStringLiteral("General"));
 }

@@ -139,8 +139,10 @@ TEST_F(AiScreensTest, QuantitiesAreReadWholeAndKeptBetweenOneAnd9999) {
 TEST_F(AiScreensTest, LinkingRefusesAProductWithoutStockOrBatchAndResetsTheQuantity) {
     onWorker([&] {
         item(QStringLiteral("P-DOLO"), QStringLiteral("Dolo 650 Tablet"), 0);
-        item(QStringLiteral("P-CRO"), QStringLiteral("Crocin Advance Tablet"), 10, false);
+        // Stock on the product but none on its only batch: the batch first, as writing a batch
+        // recounts its product's stock.
         batch(QStringLiteral("B-CRO"), QStringLiteral("P-CRO"), 0, QDate(2027, 1, 31));
+        item(QStringLiteral("P-CRO"), QStringLiteral("Crocin Advance Tablet"), 10, false);
         item(QStringLiteral("P-CAL"), QStringLiteral("Calpol 500 Tablet"), 15);
     });
     AiScanScreen* screen = openScan();

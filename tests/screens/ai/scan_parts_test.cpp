@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "database/daos/supplier_dao.h"
@@ -236,6 +237,11 @@ TEST_F(ScanSearchTest, ChoosingARowClosesThePageWithItsRecord) {
     product(QStringLiteral("Beta"));
     AppRouter router{RedirectRule{}};
     router.addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });
+    // The list answers the keys only while it is on screen.
+    QWidget window;
+    (new QVBoxLayout(&window))->addWidget(router.view());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     router.go(QStringLiteral("/"));
     std::any popped;
     bool closed = false;
