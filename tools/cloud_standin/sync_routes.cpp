@@ -57,7 +57,9 @@ QJsonObject arrivedSince(const State& st, const QString& vendorId, const QString
     const QDateTime from = QDateTime::fromString(since, Qt::ISODateWithMs);
     QJsonObject data;
     for (const auto& r : st.syncStore) {
-        if (r.vendorId != vendorId || (from.isValid() && r.arrivedAt <= from)) continue;
+        // A record that arrived in the very millisecond of the cursor is sent again rather than never:
+        // the cursor is the time of an earlier answer, and a record can land in that same millisecond.
+        if (r.vendorId != vendorId || (from.isValid() && r.arrivedAt < from)) continue;
         QJsonArray list = data.value(r.category).toArray();
         list.append(r.record);
         data.insert(r.category, list);

@@ -197,8 +197,11 @@ TEST_F(ChatServiceTest, ACounterWithoutTheShopKeyOpensNoPortAndStillRelays) {
     const ChatMessage sent = keyless.chat->sendText(QStringLiteral("through the cloud"));
     settle();
     ASSERT_TRUE(keyless.app.miscDao().getChatMessageById(sent.messageId)->isSynced);
-    other.chat->pollCloud();
-    ASSERT_TRUE(other.held(sent.messageId).has_value());
+    // The start's own poll may still be running, and a poll asked for meanwhile is skipped.
+    ASSERT_TRUE(eventually([&] {
+        other.chat->pollCloud();
+        return other.held(sent.messageId).has_value();
+    }));
     EXPECT_EQ(other.held(sent.messageId)->content, "through the cloud");
     EXPECT_EQ(other.chat->unreadCount(), 1);
 }
