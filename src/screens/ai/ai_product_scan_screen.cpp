@@ -74,21 +74,9 @@ AiProductScanScreen::~AiProductScanScreen() {
 }
 
 QWidget* AiProductScanScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("scanAppBar"));
-    bar->setStyleSheet(QStringLiteral("#scanAppBar { background: white; border-bottom: 1px solid #e5e7eb; }"));
-    auto* layout = new QHBoxLayout(bar);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setFlat(true);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    layout->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("AI Product Enroll Scanning"), bar);
-    title->setObjectName(QStringLiteral("screenTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
-    layout->addWidget(title, 1);
+    QWidget* bar = nullptr;
+    QHBoxLayout* layout = scanAppBar(this, bar, QStringLiteral("←"), QStringLiteral("Back"),
+                                     QStringLiteral("AI Product Enroll Scanning"));
     m_rescan = new QPushButton(QStringLiteral("⟳"), bar);
     m_rescan->setObjectName(QStringLiteral("scanAnotherPackage"));
     m_rescan->setToolTip(QStringLiteral("Scan Another Package"));

@@ -81,21 +81,9 @@ AiScanScreen::~AiScanScreen() {
 }
 
 QWidget* AiScanScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("scanAppBar"));
-    bar->setStyleSheet(QStringLiteral("#scanAppBar { background: white; border-bottom: 1px solid #e5e7eb; }"));
-    auto* layout = new QHBoxLayout(bar);
-    auto* back = new QPushButton(QStringLiteral("✕"), bar);
-    back->setFlat(true);
-    back->setToolTip(QStringLiteral("Close"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    layout->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Scan Prescription / List"), bar);
-    title->setObjectName(QStringLiteral("screenTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
-    layout->addWidget(title, 1);
+    QWidget* bar = nullptr;
+    QHBoxLayout* layout = scanAppBar(this, bar, QStringLiteral("✕"), QStringLiteral("Close"),
+                                     QStringLiteral("Scan Prescription / List"));
     m_rescan = new QPushButton(QStringLiteral("⟳ Rescan"), bar);
     m_rescan->setObjectName(QStringLiteral("rescan"));
     connect(m_rescan, &QPushButton::clicked, this, &AiScanScreen::rescan);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "config/app_router.h"
 #include "screens/billing/pressable_frame.h"
 #include "widgets/app_theme.h"
 #include "widgets/error_banner.h"
@@ -103,4 +104,24 @@ QString ScanPickPanel::error() const { return m_error->isVisibleTo(this) ? m_err
 void ScanPickPanel::setWide(bool wide) {
     m_columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columns->setSpacing(wide ? 48 : 24);
+}
+
+QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, const QString& leadingTip,
+                        const QString& title) {
+    bar = new QWidget(screen);
+    bar->setObjectName(QStringLiteral("scanAppBar"));
+    bar->setStyleSheet(QStringLiteral("#scanAppBar { background: white; border-bottom: 1px solid #e5e7eb; }"));
+    auto* layout = new QHBoxLayout(bar);
+    auto* back = new QPushButton(leading, bar);
+    back->setFlat(true);
+    back->setToolTip(leadingTip);
+    QObject::connect(back, &QPushButton::clicked, screen, [screen] {
+        if (AppRouter* router = AppRouter::of(screen)) router->maybePop();
+    });
+    layout->addWidget(back);
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName(QStringLiteral("screenTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    layout->addWidget(heading, 1);
+    return layout;
 }

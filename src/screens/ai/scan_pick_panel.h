@@ -8,6 +8,7 @@
 class ErrorBanner;
 class QBoxLayout;
 class QPushButton;
+class QHBoxLayout;
 
 // The pick phase of a scan screen: the last error in a red box, the introduction (the "AI POWERED"
 // badge, a title, a text and feature lines), a drop zone that browses the gallery when pressed, and
@@ -45,3 +46,8 @@ private:
     QPushButton* m_camera;
     QPushButton* m_browse;
 };
+
+// The scan screens' white app bar: the leading button pops the screen, the title fills the row.
+// The caller adds its own buttons to the returned layout.
+QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, const QString& leadingTip,
+                        const QString& title);
