@@ -77,9 +77,12 @@ TaxonomyService& InventoryServices::taxonomy() {
     });
 }
 
-std::shared_ptr<VendorTaxonomyService> InventoryServices::vendorTaxonomy() {
-    return m_registry
-        .lazy(m_vendorTaxonomy,
-              [this] { return std::make_unique<VendorTaxonomyProvider>(m_context, m_context.session().sync()); })
-        .current();
+VendorTaxonomyProvider& InventoryServices::vendorTaxonomyProvider() {
+    return m_registry.lazy(m_vendorTaxonomy, [this] {
+        return std::make_unique<VendorTaxonomyProvider>(m_context, m_context.session().sync());
+    });
 }
+
+std::shared_ptr<VendorTaxonomyService> InventoryServices::vendorTaxonomy() { return vendorTaxonomyProvider().current(); }
+
+bool InventoryServices::vendorTaxonomyBackupsDone() { return vendorTaxonomyProvider().backupsDone(); }

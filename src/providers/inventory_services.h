@@ -35,6 +35,8 @@ public:
     // The writer of the shop's own taxonomy for the open database (made again for another one);
     // throws the not-initialized failure when none is open.
     std::shared_ptr<VendorTaxonomyService> vendorTaxonomy();
+    // Whether the cloud backups the taxonomy's changes started have all finished.
+    bool vendorTaxonomyBackupsDone();
 
     // ---- Repair job (the settings' "Recalculate Stock" and the convergence checks call it) ----
     // Batch availability re-derived from the documents, reservations cleared, product totals
@@ -43,6 +45,7 @@ public:
 
 private:
     BooksSession session();
+    VendorTaxonomyProvider& vendorTaxonomyProvider();
 
     ServiceRegistry& m_registry;
     AppContext& m_context;

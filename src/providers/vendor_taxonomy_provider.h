@@ -21,6 +21,9 @@ public:
 
     // Throws the database's not-initialized failure when none is open.
     std::shared_ptr<VendorTaxonomyService> current();
+    // Whether every backup the changes started has finished; one change starts one, so a caller that
+    // reads the rows' sync state after a run of changes waits on this rather than on one upload.
+    bool backupsDone() { return m_backups.waitForDone(0); }
 
 private:
     void onSyncRequired(const TaxonomyChange& change);

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "providers/inventory_services.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "services/sync/sync_service.h"
@@ -223,8 +224,12 @@ TEST_F(TaxonomyManagerTest, ASyncChangeRedrawsTheSyncMark) {
                                           {synced});
         });
     };
-    // The upload the links started has gone; the rows are then marked as waiting by hand.
-    ASSERT_TRUE(waitUntil([&] { return unsynced() == 0 && !context().session().sync().isSyncing(); }));
+    // Every upload the links started has gone (each change queues one); the rows are then marked as
+    // waiting by hand.
+    ASSERT_TRUE(waitUntil([&] {
+        return context().inventory().vendorTaxonomyBackupsDone() && unsynced() == 0 &&
+               !context().session().sync().isSyncing();
+    }));
     setSynced(0);
     Manager* screen = openManager();
     ASSERT_NE(screen, nullptr);
