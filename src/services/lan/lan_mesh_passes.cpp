@@ -81,7 +81,7 @@ void LanMesh::installRoutes(PeerServer& server) {
             try {
                 const auto since = lan::parseTimestamp(r.path.mid(kChangesPrefix.size()));
                 if (!since) throw AppException(QStringLiteral("the since time is not a date-time"));
-                const ChangeSet changes = m_dependencies.sync->getChangesSince(*since, !isUnrestricted(r.peerUserId));
+                const ChangeSet changes = m_dependencies.sync->getChangesSince(*since, !isUnrestricted(r.peerUserId), false);
                 const auto sealed = m_crypto.seal(changes.json);
                 if (!sealed) throw AppException(QStringLiteral("the change set cannot be sealed"));
                 return PeerAnswer{200, "application/octet-stream", *sealed, true, stamp};
@@ -213,7 +213,7 @@ std::optional<LanMesh::Pulled> LanMesh::pullFromPeer(const PeerClient& client, c
 
 bool LanMesh::pushToPeer(const PeerClient& client, const QUrl& base, const Session& s, const QString& peerUserId,
                          const QDateTime& since) {
-    const ChangeSet mine = m_dependencies.sync->getChangesSince(since, !isUnrestricted(peerUserId));
+    const ChangeSet mine = m_dependencies.sync->getChangesSince(since, !isUnrestricted(peerUserId), false);
     if (mine.isEmpty()) return false;
     qDebug().noquote() << QStringLiteral("SyncService: [LAN SYNC] Pushing %1 categories to peer %2")
                               .arg(mine.categories.size())

@@ -447,7 +447,7 @@ bool ChangeSetBuilder::isAdminOrManager(const QString& role) {
     return r == QLatin1String("admin") || r == QLatin1String("manager");
 }
 
-ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted) const {
+ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool withCloudOnly) const {
     using namespace change_set_rows;
     const ChangeSetSession session = m_session();
     const QString& v = session.vendorId;
@@ -522,12 +522,14 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted) const
                                    ExpenseRowMapper::toModel, "expense_id");
 
         if (isAdminOrManager(session.role)) {
-            simpleCategory<UserRow>(out, db, "users", changedSince(UserRow::schema()), v, t, UserRowMapper::toModel,
-                                    "user_id");
-            simpleCategory<VendorRow>(out, db, "vendors", changedSince(VendorRow::schema()), v, t,
-                                      VendorRowMapper::toModel, "vendor_id");
-            simpleCategory<BankAccountRow>(out, db, "bankAccounts", changedSince(BankAccountRow::schema()), v, t,
-                                           BankAccountRowMapper::toModel, "account_id");
+            if (withCloudOnly) {
+                simpleCategory<UserRow>(out, db, "users", changedSince(UserRow::schema()), v, t,
+                                        UserRowMapper::toModel, "user_id");
+                simpleCategory<VendorRow>(out, db, "vendors", changedSince(VendorRow::schema()), v, t,
+                                          VendorRowMapper::toModel, "vendor_id");
+                simpleCategory<BankAccountRow>(out, db, "bankAccounts", changedSince(BankAccountRow::schema()), v,
+                                               t, BankAccountRowMapper::toModel, "account_id");
+            }
             simpleCategory<SalaryStructureRow>(out, db, "salaryStructures", changedSince(SalaryStructureRow::schema()),
                                                v, t, SalaryStructureRowMapper::toModel, "structure_id");
             simpleCategory<PayrollRunRow>(out, db, "payrollRuns", changedSince(PayrollRunRow::schema()), v, t,
@@ -539,8 +541,9 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted) const
                                                  StaffLeaveBalanceRowMapper::toModel, "balance_id");
             simpleCategory<SalaryAdvanceRow>(out, db, "salaryAdvances", changedSince(SalaryAdvanceRow::schema()), v, t,
                                              SalaryAdvanceRowMapper::toModel, "advance_id");
-            simpleCategory<AccountRow>(out, db, "accounts", changedSince(AccountRow::schema()), v, t,
-                                       AccountRowMapper::toModel, "account_id");
+            if (withCloudOnly)
+                simpleCategory<AccountRow>(out, db, "accounts", changedSince(AccountRow::schema()), v, t,
+                                           AccountRowMapper::toModel, "account_id");
         }
     }
 

@@ -58,8 +58,11 @@ public:
     ChangeSetBuilder(DatabaseSource database, std::function<ChangeSetSession()> session, Options options);
 
     // `restricted` withholds the money, books, users, shop, bank and payroll categories (a reader
-    // that is no administrator or manager). Blocking; never on the GUI thread.
-    ChangeSet build(const QDateTime& since, bool restricted = false) const;
+    // that is no administrator or manager). `withCloudOnly` false leaves out the users, the shop,
+    // the bank accounts and the chart of accounts, which counters take from the cloud alone: a
+    // counter's peers would drop them, and any holder of the shop's key could read them (password
+    // hashes among them). Blocking; never on the GUI thread.
+    ChangeSet build(const QDateTime& since, bool restricted = false, bool withCloudOnly = true) const;
 
     // The administrative categories need one of these roles signed in here (compared in lower case).
     static bool isAdminOrManager(const QString& role);

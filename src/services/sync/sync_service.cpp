@@ -31,8 +31,8 @@ SyncService::Dependencies SyncService::dependenciesOf(DatabaseService& database,
     };
 }
 
-ChangeSet SyncService::getChangesSince(const QDateTime& since, bool restricted) const {
-    return m_builder.build(since, restricted);
+ChangeSet SyncService::getChangesSince(const QDateTime& since, bool restricted, bool withCloudOnly) const {
+    return m_builder.build(since, restricted, withCloudOnly);
 }
 
 bool SyncService::isAdminOrManager() const { return ChangeSetBuilder::isAdminOrManager(m_dependencies.session().role); }

@@ -104,8 +104,9 @@ public:
     static Dependencies dependenciesOf(DatabaseService& database, const AuthService& auth);
 
     // Every row of the signed-in vendor changed after `since` or never acknowledged, as one change
-    // set. `restricted` withholds what a reader that is no administrator or manager may not have.
-    ChangeSet getChangesSince(const QDateTime& since, bool restricted = false) const;
+    // set. `restricted` withholds what a reader that is no administrator or manager may not have;
+    // `withCloudOnly` false leaves out what counters take from the cloud alone (a peer's set).
+    ChangeSet getChangesSince(const QDateTime& since, bool restricted = false, bool withCloudOnly = true) const;
     // Whether the user signed in here may send the administrative categories.
     bool isAdminOrManager() const;
     // A user with a non-empty id is signed in: the cloud work and the table watch run only then.
