@@ -27,6 +27,7 @@
 #include "services/session/directive_service.h"
 #include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
+#include "utils/terminal_id.h"
 #include "services/shell/notification_service.h"
 #include "services/staff/attendance_service.h"
 #include "database/app_database.h"
@@ -219,7 +220,8 @@ LanMesh& SessionServices::lanMesh() {
         d.session = [session] {
             const auto user = session->currentUser();
             if (!user) return LanMesh::Session{};
-            return LanMesh::Session{user->userId, user->vendorId, user->fullName, user->role};
+            return LanMesh::Session{user->userId, user->vendorId, user->fullName, user->role,
+                                    TerminalId::currentKeyOrUnknown()};
         };
         d.hmac = [security](const QByteArray& message) { return security->lanSyncHmac(message); };
         d.now = [clock] { return clock->now(); };

@@ -187,7 +187,7 @@ bool LanMesh::startOnThread() {
     });
 
     m_started.store(true);
-    m_upSinceMs.store(QDateTime::currentMSecsSinceEpoch());
+    m_upSinceMs.store(lan_mesh::steadyMs());
     startTimers();
     // Heard at once, not an interval later: the others elect with this counter from the start.
     broadcastPresence();
@@ -238,6 +238,7 @@ void LanMesh::shutdown() {
         m_peerOrder.clear();
         m_peerLastSeen.clear();
         m_hubIp.reset();
+        m_hubUserId.reset();
         m_localIp.clear();
         m_startedFor.clear();
         m_awaiting.clear();
@@ -258,8 +259,6 @@ void LanMesh::onSessionChanged() {
     if (!m_started.load() || m_dependencies.session().userId == startedFor) return;
     qDebug() << "SyncService: [LAN SYNC] The signed-in user changed; the LAN side goes down.";
     shutdown();
-    QMutexLocker lock(&m_fieldMutex);
-    m_hubUserId.reset();
 }
 
 void LanMesh::pauseNetworkActivity() {

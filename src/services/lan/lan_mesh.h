@@ -47,6 +47,8 @@ public:
         QString vendorId;
         QString userName;
         QString role;
+        // The terminal key: it tells apart two counters of one address, the same way on each.
+        QString terminalId;
     };
 
     // A user of this terminal's users table, as the role test needs it.
@@ -69,6 +71,8 @@ public:
         bool isCloudSyncEligible = false;
         // Lower case; "" when none was announced.
         QString role;
+        // "" when none was announced.
+        QString terminalId;
     };
 
     enum class Change { peers, leader, pass };

@@ -37,6 +37,7 @@ QByteArray LanMesh::presenceJson() const {
     json += ",\"lastCloudSync\":null";
     json += ",\"isCloudSyncEligible\":" + boolText(!s.userId.isEmpty());
     json += ",\"role\":" + quoted(s.role);
+    if (!s.terminalId.isEmpty()) json += ",\"terminalId\":" + quoted(s.terminalId);
     json += ",\"ts\":" + quoted(lan::timestampText(now));
     json += ",\"nonce\":" + quoted(lan::newNonce());
     json += '}';
@@ -135,6 +136,7 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
             peer.userName = o.value(QStringLiteral("userName")).toString();
             peer.isCloudSyncEligible = o.value(QStringLiteral("isCloudSyncEligible")).toBool(false);
             peer.role = roleValue.toString().toLower();
+            peer.terminalId = o.value(QStringLiteral("terminalId")).toString();
             bool isNew = false;
             bool disagrees = false;
             {
@@ -145,7 +147,7 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
                 // been one, alone): the hub serves again once it has handed that over.
                 if (isNew && m_isLeader.load() && !m_handedFrom.contains(userId)) {
                     m_awaiting.insert(userId);
-                    if (m_settled.exchange(false)) m_leaderSinceMs.store(QDateTime::currentMSecsSinceEpoch());
+                    if (m_settled.exchange(false)) m_leaderSinceMs.store(lan_mesh::steadyMs());
                 }
                 m_peers.insert(userId, peer);
                 m_peerLastSeen.insert(userId, now);
@@ -209,6 +211,7 @@ void LanMesh::reelectLeader() {
         QString userId;
         QString ip;
         bool eligible = false;
+        QString terminalId;
     };
     const Session s = m_dependencies.session();
     bool changed = false;
@@ -219,17 +222,19 @@ void LanMesh::reelectLeader() {
     {
         QMutexLocker lock(&m_fieldMutex);
         if (m_localIp.isEmpty()) return;
-        std::vector<Candidate> candidates{{s.userId, m_localIp, !s.userId.isEmpty()}};
+        std::vector<Candidate> candidates{{s.userId, m_localIp, !s.userId.isEmpty(), s.terminalId}};
         for (const QString& id : std::as_const(m_peerOrder)) {
             const Peer& p = m_peers[id];
             // Only IPv4 addresses are elected.
-            if (!p.ip.isEmpty() && isIpv4(p.ip)) candidates.push_back({id, p.ip, p.isCloudSyncEligible});
+            if (!p.ip.isEmpty() && isIpv4(p.ip)) candidates.push_back({id, p.ip, p.isCloudSyncEligible, p.terminalId});
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.eligible != b.eligible) return a.eligible;
             // Two counters of one address (two data folders on one computer) are told apart by
-            // their user, the same way on each of them.
+            // their terminal key, the same way on each of them; a counter that announces none, or
+            // two keys drawn alike, fall back to the user.
             if (const int byIp = compareIps(a.ip, b.ip); byIp != 0) return byIp < 0;
+            if (a.terminalId != b.terminalId) return a.terminalId < b.terminalId;
             return a.userId < b.userId;
         });
         const Candidate& hub = candidates.front();
@@ -242,7 +247,7 @@ void LanMesh::reelectLeader() {
         if (leader && !m_isLeader.load()) {
             // Not serving until the counters it hears have handed over what the hub before it promised.
             m_settled.store(false);
-            m_leaderSinceMs.store(QDateTime::currentMSecsSinceEpoch());
+            m_leaderSinceMs.store(lan_mesh::steadyMs());
             m_awaiting.clear();
             for (const QString& id : std::as_const(m_peerOrder))
                 if (!m_handedFrom.contains(id)) m_awaiting.insert(id);

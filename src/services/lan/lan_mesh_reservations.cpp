@@ -73,7 +73,7 @@ void LanMesh::waitForFirstElection() const {
     // due: on a busy machine the network thread's timers run late, and a bill given up a moment
     // before its counter became the hub would be refused for nothing.
     while (m_started.load() && !m_isLeader.load() && !hubUserId()) {
-        const qint64 upFor = QDateTime::currentMSecsSinceEpoch() - m_upSinceMs.load();
+        const qint64 upFor = lan_mesh::steadyMs() - m_upSinceMs.load();
         if (upFor > m_options.firstElectionWaitMs) return;
         QThread::msleep(20);
     }
@@ -83,7 +83,7 @@ bool LanMesh::isSettled() const {
     if (!m_isLeader.load()) return false;
     if (m_settled.load()) return true;
     // Counters that never hand over (gone, or deaf to this hub) keep it waiting no longer than this.
-    const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_leaderSinceMs.load();
+    const qint64 since = lan_mesh::steadyMs() - m_leaderSinceMs.load();
     if (since < m_options.settleLimitMs) return false;
     QStringList missing;
     {

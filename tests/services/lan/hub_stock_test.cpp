@@ -438,30 +438,56 @@ TEST_F(HubStockTest, ALoneCounterBillsFromItsFirstSecondsWithoutARefusal) {
         EXPECT_EQ(lone->mesh->hubUserId(), kCashier);
         EXPECT_FALSE(log.contains(QStringLiteral("SyncService: Stock reservation failed - no hub available")));
         if (stall.joinable()) stall.join();
+
+        // The LAN side started again (a changed network) forgets the hub it knew and waits for the
+        // next election as at the first start.
+        lone->mesh->shutdown();
+        EXPECT_FALSE(lone->mesh->hubUserId().has_value());
+        ASSERT_TRUE(lone->mesh->start());
+        EXPECT_TRUE(lone->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-2"), 1, kVendor,
+                                                  QStringLiteral("r2")));
+        EXPECT_FALSE(log.contains(QStringLiteral("SyncService: Stock reservation failed - no hub available")));
     }
 }
 
 TEST_F(HubStockTest, TwoCountersOfOneAddressElectTheSameSingleHub) {
     // Two data folders on one computer: one address, and a presence port of their own (the
-    // fixture's hub stays out of it).
-    const quint16 shared = freeUdpPort();
-    const auto talking = [shared](Terminal::Setup& s) {
-        s.secondMs = 20;
-        s.udpPort = shared;
+    // fixture's hub stays out of it). The terminal keys decide, whatever the users' order; without
+    // keys the users do.
+    struct Case {
+        QString managerKey;
+        QString cashierKey;
+        QString hub;
     };
-    auto first = makeTerminal(QStringLiteral("127.0.0.4"), kManager, QStringLiteral("manager"), talking);
-    auto second = makeTerminal(QStringLiteral("127.0.0.4"), kCashier, QStringLiteral("cashier"), talking);
-    ASSERT_TRUE(first->mesh->start());
-    ASSERT_TRUE(second->mesh->start());
-    // Both hear each other, and after the elections both name the same hub, which alone acts as hub.
-    ASSERT_TRUE(eventually([&] {
-        return first->peerIds() == QStringList{kCashier} && second->peerIds() == QStringList{kManager} &&
-               first->mesh->hubUserId() == second->mesh->hubUserId() &&
-               first->mesh->isLeader() != second->mesh->isLeader();
-    }));
-    const QString hub = std::min(kCashier, kManager);
-    EXPECT_EQ(first->mesh->hubUserId(), hub);
-    EXPECT_EQ(second->mesh->isLeader(), hub == kCashier);
+    const Case cases[] = {
+        {QStringLiteral("A7Q"), QStringLiteral("K2Z"), kManager},
+        {QStringLiteral("K2Z"), QStringLiteral("A7Q"), kCashier},
+        {QString(), QString(), std::min(kCashier, kManager)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.managerKey.toStdString() + " / " + c.cashierKey.toStdString());
+        const quint16 shared = freeUdpPort();
+        const auto talking = [shared](const QString& key) {
+            return [shared, key](Terminal::Setup& s) {
+                s.secondMs = 20;
+                s.udpPort = shared;
+                s.terminalId = key;
+            };
+        };
+        auto first = makeTerminal(QStringLiteral("127.0.0.4"), kManager, QStringLiteral("manager"), talking(c.managerKey));
+        auto second =
+            makeTerminal(QStringLiteral("127.0.0.4"), kCashier, QStringLiteral("cashier"), talking(c.cashierKey));
+        ASSERT_TRUE(first->mesh->start());
+        ASSERT_TRUE(second->mesh->start());
+        // Both hear each other, and after the elections both name the same hub, which alone acts as hub.
+        ASSERT_TRUE(eventually([&] {
+            return first->peerIds() == QStringList{kCashier} && second->peerIds() == QStringList{kManager} &&
+                   first->mesh->hubUserId() == second->mesh->hubUserId() &&
+                   first->mesh->isLeader() != second->mesh->isLeader();
+        }));
+        EXPECT_EQ(first->mesh->hubUserId(), c.hub);
+        EXPECT_EQ(second->mesh->isLeader(), c.hub == kCashier);
+    }
 }
 
 TEST_F(HubStockTest, TwoCountersAskingForTheLastUnitsAtOnceGetThemOnce) {

@@ -230,7 +230,7 @@ TEST_F(LanMeshTest, SignOutAndShutdownCloseThePortsAndForgetThePeers) {
     // The next sign-in brings it back.
     {
         QMutexLocker lock(&a->sessionMutex);
-        a->session = {kAdmin, kVendor, QStringLiteral("Admin"), QStringLiteral("admin")};
+        a->session = {kAdmin, kVendor, QStringLiteral("Admin"), QStringLiteral("admin"), {}};
     }
     EXPECT_TRUE(a->mesh->start());
     EXPECT_NE(a->mesh->lanPort(), 0);
@@ -280,11 +280,11 @@ protected:
         adminPeer = LanMesh::Peer{QStringLiteral("127.0.0.2"), admin->mesh->lanPort(),
                                   QStringLiteral("127.0.0.2"), false,
                                   QStringLiteral("Admin"),     true,
-                                  QStringLiteral("admin")};
+                                  QStringLiteral("admin"),     {}};
         cashierPeer = LanMesh::Peer{QStringLiteral("127.0.0.3"), cashier->mesh->lanPort(),
                                     QStringLiteral("127.0.0.3"), false,
                                     QStringLiteral("Cashier"),   true,
-                                    QStringLiteral("cashier")};
+                                    QStringLiteral("cashier"),   {}};
     }
 
     static QStringList keysOf(const QJsonObject& o) { return o.keys(); }
@@ -408,7 +408,7 @@ TEST_F(LanPassTest, AnAnswerThatIsNotSignedMergesAndPushesNothing) {
         const quint16 fakePort = fake.listen(QStringLiteral("127.0.0.5"));
         ASSERT_NE(fakePort, 0);
         const LanMesh::Peer spoofed{QStringLiteral("127.0.0.5"), fakePort, QStringLiteral("127.0.0.5"), false,
-                                    QStringLiteral("Fake"),      true,     QStringLiteral("admin")};
+                                    QStringLiteral("Fake"),      true,     QStringLiteral("admin"), {}};
         const bool exchanged = cashier->mesh->syncWithPeer(QStringLiteral("USR-FAKE"), spoofed);
         EXPECT_EQ(exchanged, sign);
         EXPECT_EQ(pushes.load(), sign ? 1 : 0);
@@ -431,8 +431,11 @@ TEST_F(LanPassTest, NothingReadableTravels) {
     EXPECT_FALSE(answer.body.contains("Meera"));
     const auto opened = lan::LanCrypto(keyed(kShopKey)).open(answer.body);
     ASSERT_TRUE(opened);
-    EXPECT_TRUE(opened->contains("Meera Pillai")) << "a manager gets the whole change set";
-    EXPECT_TRUE(opened->contains("passwordHash"));
+    EXPECT_TRUE(opened->contains("Meera Pillai")) << "a manager gets the shop's documents";
+    // What counters take from the cloud alone never leaves over the LAN, whoever asks.
+    const QJsonObject set = QJsonDocument::fromJson(*opened).object();
+    for (const QString& key : MergeSource::cloudOnlyCategories()) EXPECT_FALSE(set.contains(key)) << key.toStdString();
+    EXPECT_FALSE(opened->contains("passwordHash"));
 }
 
 } // namespace

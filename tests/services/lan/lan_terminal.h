@@ -95,10 +95,12 @@ public:
         int firstElectionWaitMs = 8000;
         int settleLimitMs = 3000;
         QString vendorId = kVendor;
+        QString terminalId;
     };
 
     explicit Terminal(Setup setup) : m_setup(std::move(setup)) {
-        session = {m_setup.userId, m_setup.vendorId, m_setup.userId + QStringLiteral(" Name"), m_setup.role};
+        session = {m_setup.userId, m_setup.vendorId, m_setup.userId + QStringLiteral(" Name"), m_setup.role,
+                   m_setup.terminalId};
         sync = std::make_unique<SyncService>(
             SyncService::Dependencies{[this]() -> std::shared_ptr<AppDatabase> {
                                           if (failBuild.load())
