@@ -29,8 +29,8 @@ public:
     virtual QList<ChatMessage> messages() const = 0;
     // The other users whose typing mark is up: user id → the name they gave ("Someone" for none).
     virtual QHash<QString, QString> typingUsers() const = 0;
-    // This terminal's address on the shop's network; none while the chat has none (then pictures
-    // cannot be shared).
+    // This terminal's address on the shop's network; none while the chat has none or cannot use
+    // the network (no LAN key for the shop): then pictures cannot be shared.
     virtual std::optional<QString> localIp() const = 0;
     // Messages of other users that the signed-in user has not seen.
     virtual int unreadCount() const = 0;

@@ -28,6 +28,9 @@ void log(const QString& text) { qDebug().noquote() << text; }
 
 QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+const QString kPollFailure = QStringLiteral("ChatService: cloud poll error: ");
+const QString kUploadFailure = QStringLiteral("ChatService: upload failed: ");
+
 // The picture formats a chat shares; anything else is not a picture.
 bool looksLikePicture(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xD8\xFF")) return true;
@@ -78,12 +81,12 @@ void ChatService::onThread(std::function<void()> work) const {
         QMetaObject::invokeMethod(m_context, std::move(work), Qt::BlockingQueuedConnection);
 }
 
-void ChatService::runOnPool(std::function<void()> work) {
-    m_pool.start([work = std::move(work)] {
+void ChatService::runOnPool(const QString& failure, std::function<void()> work) {
+    m_pool.start([failure, work = std::move(work)] {
         try {
             work();
         } catch (const std::exception& e) {
-            log(QStringLiteral("ChatService: packet error: ") + describe(e));
+            log(failure + describe(e));
         }
     });
 }
@@ -112,11 +115,14 @@ void ChatService::start() {
     m_paused.store(false);
 
     const QString address = m_deps.lanAddress ? m_deps.lanAddress() : QString();
+    // A chat that cannot be on the shop's network has no address there: a picture it offered could
+    // be fetched by nobody, so none is offered.
+    const bool onLan = m_options.lanEnabled && m_crypto.hasKey() && !address.isEmpty();
     {
         QMutexLocker lock(&m_mutex);
         m_startedFor = m_deps.session().userId;
-        m_localIp = address.isEmpty() ? std::nullopt : std::optional<QString>(address);
-        m_broadcast = address.isEmpty() || !m_deps.broadcastFor ? QString() : m_deps.broadcastFor(address);
+        m_localIp = onLan ? std::optional<QString>(address) : std::nullopt;
+        m_broadcast = !onLan || !m_deps.broadcastFor ? QString() : m_deps.broadcastFor(address);
     }
     try {
         loadMessages();
@@ -133,9 +139,9 @@ void ChatService::start() {
     else
         onThread([this, address] { openNetworkOnThread(address); });
     onThread([this] { startTimersOnThread(); });
-    runOnPool([this] { pollCloud(); });
+    runOnPool(kPollFailure, [this] { pollCloud(); });
     if (m_deps.setReloadHook) m_deps.setReloadHook([this] { reloadMessages(); });
-    log(QStringLiteral("ChatService: started on ") + (address.isEmpty() ? QStringLiteral("(no address)") : address));
+    log(QStringLiteral("ChatService: started on ") + (onLan ? address : QStringLiteral("(no address)")));
 }
 
 void ChatService::openNetworkOnThread(const QString& address) {
@@ -209,7 +215,8 @@ void ChatService::startTimersOnThread() {
     }
     if (!m_pollTimer) {
         m_pollTimer = new QTimer(m_context);
-        QObject::connect(m_pollTimer, &QTimer::timeout, m_context, [this] { runOnPool([this] { pollCloud(); }); });
+        QObject::connect(m_pollTimer, &QTimer::timeout, m_context,
+                         [this] { runOnPool(kPollFailure, [this] { pollCloud(); }); });
     }
     m_sweepTimer->start(m_options.sweepMs);
     m_pollTimer->start(m_options.pollMs);
@@ -232,7 +239,7 @@ void ChatService::resume() {
     m_paused.store(false);
     log(QStringLiteral("ChatService: Resuming timers."));
     onThread([this] { startTimersOnThread(); });
-    runOnPool([this] { pollCloud(); });
+    runOnPool(kPollFailure, [this] { pollCloud(); });
 }
 
 void ChatService::stop() {
@@ -316,7 +323,7 @@ void ChatService::recount() {
 
 void ChatService::setChatScreenOpen(bool open) {
     if (m_screenOpen.exchange(open) == open || !open) return;
-    runOnPool([this] { markEverySeen(); });
+    runOnPool(QStringLiteral("ChatService: marking the messages seen failed: "), [this] { markEverySeen(); });
 }
 
 void ChatService::markEverySeen() {
@@ -364,16 +371,29 @@ void ChatService::reloadMessages() {
     recount();
 }
 
-bool ChatService::claim(const QString& messageId) {
+class ChatService::Claim {
+public:
+    Claim(ChatService& chat, QString messageId) : m_chat(chat), m_id(std::move(messageId)) { m_chat.claim(m_id); }
+    ~Claim() { m_chat.release(m_id); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    ChatService& m_chat;
+    QString m_id;
+};
+
+void ChatService::claim(const QString& messageId) {
     QMutexLocker lock(&m_mutex);
-    if (m_claimed.contains(messageId)) return false;
+    // A holder never waits for another claim or for the pool while holding, so the wait ends.
+    while (m_claimed.contains(messageId)) m_released.wait(&m_mutex);
     m_claimed.insert(messageId);
-    return true;
 }
 
 void ChatService::release(const QString& messageId) {
     QMutexLocker lock(&m_mutex);
     m_claimed.remove(messageId);
+    m_released.wakeAll();
 }
 
 // ---- sending ----
@@ -404,7 +424,7 @@ ChatMessage ChatService::sendText(const QString& text, const QStringList& mentio
     const ChatMessage m = buildMessage(text.trimmed(), mentionedUserIds, replyToMessageId, ChatMessageType::text);
     persist(m);
     broadcast(m.toMessageDatagram());
-    runOnPool([this, m] { upload(m); });
+    runOnPool(kUploadFailure, [this, m] { upload(m); });
     return m;
 }
 
@@ -425,7 +445,7 @@ ChatMessage ChatService::sendImage(const QString& filePath, const std::optional<
     m.imageSourcePort = m_boundImage.load() ? m_boundImage.load() : m_options.imagePort;
     persist(m);
     broadcast(m.toImageDatagram(*address, *m.imageSourcePort));
-    runOnPool([this, m] { upload(m); });
+    runOnPool(kUploadFailure, [this, m] { upload(m); });
     return m;
 }
 
@@ -435,20 +455,24 @@ ChatMessage ChatService::sendAttachment(ChatMessageType kind, const QJsonObject&
     m.attachmentJson = QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact));
     persist(m);
     broadcast(m.toMessageDatagram());
-    runOnPool([this, m] { upload(m); });
+    runOnPool(kUploadFailure, [this, m] { upload(m); });
     return m;
 }
 
 void ChatService::markSeen(const QString& messageId) {
     const Session s = m_deps.session();
-    std::optional<ChatMessage> held = find(messageId);
-    if (!held || held->seenByUserIds.contains(s.userId)) return;
-    held->seenByUserIds.append(s.userId);
-    held->isSynced = false;
-    held->lastModifiedAt = m_deps.now();
-    persist(*held);
+    std::optional<ChatMessage> held;
+    {
+        const Claim claim(*this, messageId);
+        held = find(messageId);
+        if (!held || held->seenByUserIds.contains(s.userId)) return;
+        held->seenByUserIds.append(s.userId);
+        held->isSynced = false;
+        held->lastModifiedAt = m_deps.now();
+        persist(*held);
+    }
     broadcast(ChatMessage::seenDatagram(s.vendorId, messageId, s.userId));
-    runOnPool([this, m = *held] { upload(m); });
+    runOnPool(kUploadFailure, [this, m = *held] { upload(m); });
 }
 
 void ChatService::broadcast(OrderedJson datagram) {
@@ -497,7 +521,8 @@ void ChatService::readDatagrams() {
         const qint64 read = m_receiver->readDatagram(bytes.data(), bytes.size(), &source);
         if (read < 0 || m_paused.load()) continue;
         bytes.truncate(int(read));
-        runOnPool([this, bytes, source] { handleDatagram(bytes, source); });
+        runOnPool(QStringLiteral("ChatService: packet error: "),
+                  [this, bytes, source] { handleDatagram(bytes, source); });
     }
 }
 
@@ -555,22 +580,18 @@ void ChatService::handleDatagram(const QByteArray& bytes, const QHostAddress& so
 }
 
 void ChatService::takeMessage(ChatMessage message, const std::optional<QHostAddress>& pictureFrom) {
-    if (!claim(message.messageId)) return;
     const QString id = message.messageId;
-    try {
-        if (database()->miscDao().getChatMessageById(id)) {
-            release(id);
-            return;
+    {
+        // A copy of the same message handled meanwhile is stored by the time the claim is had.
+        const Claim claim(*this, id);
+        if (database()->miscDao().getChatMessageById(id)) return;
+        if (pictureFrom && message.imageSourcePort) {
+            const QString host = pictureFrom->toString();
+            const quint16 port = quint16(*message.imageSourcePort);
+            runOnPool(QStringLiteral("ChatService: image download failed from %1:%2 → ").arg(host).arg(port),
+                      [this, message, host, port] { fetchPicture(message, host, port); });
         }
-        if (pictureFrom && message.imageSourcePort)
-            runOnPool([this, message, host = pictureFrom->toString(), port = quint16(*message.imageSourcePort)] {
-                fetchPicture(message, host, port);
-            });
         persist(message);
-        release(id);
-    } catch (...) {
-        release(id);
-        throw;
     }
     // The user's own message from another counter is theirs already: no notification, no mark.
     if (message.senderId == m_deps.session().userId) return;
@@ -581,6 +602,7 @@ void ChatService::takeMessage(ChatMessage message, const std::optional<QHostAddr
 }
 
 void ChatService::takeSeen(const QString& messageId, const QString& seenBy) {
+    const Claim claim(*this, messageId);
     std::optional<ChatMessage> held = find(messageId);
     if (!held || held->seenByUserIds.contains(seenBy)) return;
     held->seenByUserIds.append(seenBy);
@@ -679,12 +701,8 @@ void ChatService::fetchPicture(ChatMessage message, const QString& host, quint16
         return;
     }
     // The stored message may have changed meanwhile (a seen mark): only the path is added to it.
-    bool claimed = false;
-    for (int tries = 0; tries < 250 && !claimed; ++tries) {
-        claimed = claim(message.messageId);
-        if (!claimed) QThread::msleep(20);
-    }
     try {
+        const Claim claim(*this, message.messageId);
         const std::optional<ChatMessage> held = find(message.messageId);
         ChatMessage updated = held ? *held : message;
         updated.localImagePath = path;
@@ -693,7 +711,6 @@ void ChatService::fetchPicture(ChatMessage message, const QString& host, quint16
         log(QStringLiteral("ChatService: image download failed from ") + source + QStringLiteral(" → ") +
             describe(e));
     }
-    if (claimed) release(message.messageId);
 }
 
 // ---- the cloud relay ----

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -48,8 +49,8 @@ public:
         std::function<Session()> session;
         // The open vendor database; throws the "Database not initialized" failure when none is open.
         std::function<std::shared_ptr<AppDatabase>()> database;
-        // The shop's LAN key; without it the chat opens no socket or server and works through the
-        // cloud relay alone.
+        // The shop's LAN key; without it the chat opens no socket or server, has no local address
+        // (so it offers no pictures) and works through the cloud relay alone.
         LanHmac hmac;
         // The device clock: chat times are the device's.
         std::function<QDateTime()> now;
@@ -144,7 +145,8 @@ public:
 
 private:
     void onThread(std::function<void()> work) const;
-    void runOnPool(std::function<void()> work);
+    // `failure` starts the line logged when the work throws, naming what failed.
+    void runOnPool(const QString& failure, std::function<void()> work);
     void notifyChanged();
     void openNetworkOnThread(const QString& address);
     void closeNetworkOnThread();
@@ -173,8 +175,11 @@ private:
     void fetchPicture(ChatMessage message, const QString& host, quint16 port);
     void ingestCloudMessage(const QJsonObject& json);
     void markEverySeen();
-    // One handling per message id at a time: false when another holds it.
-    bool claim(const QString& messageId);
+    // One handling per message id at a time: a second one waits until the first lets go. Every
+    // reading and rewriting of a stored message (a receipt, a seen mark, a fetched picture's path)
+    // is done under its claim, so none writes back a copy older than another's change.
+    class Claim;
+    void claim(const QString& messageId);
     void release(const QString& messageId);
     QString picturePath(const QString& messageId) const;
 
@@ -200,6 +205,7 @@ private:
     QString m_broadcast;
     int m_unread = 0;
     QSet<QString> m_claimed;
+    QWaitCondition m_released; // waited on with the field lock
 
     // Network thread only.
     bool m_isTyping = false;

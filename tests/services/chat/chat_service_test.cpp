@@ -1,12 +1,15 @@
 // The team chat between counters: delivery on the shop's network, what is dropped, pictures, typing
 // marks, the cloud relay and sign-out.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <thread>
 
 #include "database/daos/misc_dao.h"
 #include "database/mappers/chat_message_mapper.h"
@@ -28,6 +31,17 @@ QByteArray jpegBytes() {
     for (int i = 0; i < 4000; ++i) bytes.append(char(i % 251));
     bytes.append("\xFF\xD9", 2);
     return bytes;
+}
+
+QString writePicture(const QString& path) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(jpegBytes());
+    return path;
+}
+
+QStringList sorted(QStringList ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 class ChatServiceTest : public ::testing::Test {
@@ -137,6 +151,33 @@ TEST_F(ChatServiceTest, EachMessageIsKeptOnceHoweverOftenItArrives) {
     EXPECT_EQ(a2.notifications.load(), 0);
 }
 
+TEST_F(ChatServiceTest, TwoSeenMarksOfOneMessageTakenTogetherAreBothKept) {
+    startPair();
+    const ChatMessage sent = a->chat->sendText(QStringLiteral("seen by two"));
+    ASSERT_TRUE(eventually([&] { return b->held(sent.messageId).has_value(); }));
+    settle();
+
+    // B's own mark stops just before it is stored, and C's mark of the same message arrives then.
+    std::thread marking([&] {
+        b->hold.arm();
+        b->chat->markSeen(sent.messageId);
+    });
+    ASSERT_TRUE(b->hold.reached());
+    Forger from(QStringLiteral("127.0.0.4"), ports.udp);
+    from.send(Forger::make(ChatMessage::seenDatagram(kVendor, sent.messageId, kC), b->clock.now()));
+    // Room for C's mark to be handled before B's goes on, were it not made to wait.
+    eventually([&] { return b->held(sent.messageId)->seenByUserIds.contains(kC); }, 500);
+    b->hold.letGo();
+    marking.join();
+    settle();
+
+    const QStringList both = sorted({demo.cashierId, kC});
+    EXPECT_EQ(sorted(b->held(sent.messageId)->seenByUserIds), both);
+    const auto row = b->app.miscDao().getChatMessageById(sent.messageId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(sorted(ChatMessageRowMapper::toModel(*row).seenByUserIds), both);
+}
+
 TEST_F(ChatServiceTest, ADatagramThatCannotBeTrustedIsDropped) {
     startPair();
     b->addUser(QStringLiteral("USR-BLOCKED"), true);
@@ -192,7 +233,18 @@ TEST_F(ChatServiceTest, ACounterWithoutTheShopKeyOpensNoPortAndStillRelays) {
     other.chat->start();
     EXPECT_EQ(keyless.chat->boundUdpPort(), 0);
     EXPECT_EQ(keyless.chat->boundImagePort(), 0);
-    EXPECT_THROW(keyless.chat->sendImage(QStringLiteral("/nonexistent.jpg")), AppException);
+    // No peer could fetch a picture from it: none is offered, and a real one is refused uncopied.
+    EXPECT_FALSE(keyless.chat->localIp());
+    const QString picture = writePicture(keyless.folder.path() + QStringLiteral("/chosen.jpg"));
+    ASSERT_TRUE(QFile::exists(picture));
+    try {
+        keyless.chat->sendImage(picture);
+        ADD_FAILURE() << "a picture was shared without the shop's key";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), ChatService::kNoLocalIp);
+    }
+    EXPECT_TRUE(keyless.chat->messages().isEmpty());
+    EXPECT_TRUE(QDir(keyless.folder.path() + QStringLiteral("/chat_images")).isEmpty());
 
     const ChatMessage sent = keyless.chat->sendText(QStringLiteral("through the cloud"));
     settle();
@@ -258,6 +310,58 @@ TEST_F(ChatServiceTest, APictureIsFetchedFromItsSenderOnlyAndOnlyWhenItIsOne) {
     EXPECT_FALSE(b->held(m.messageId)->localImagePath);
     EXPECT_EQ(b->rowsOf(QStringLiteral("../x")), 0);
     EXPECT_FALSE(QFile::exists(b->folder.path() + QStringLiteral("/x.jpg")));
+}
+
+TEST_F(ChatServiceTest, APictureFetchedWhileItsMessageIsMarkedSeenKeepsThePathAndTheMark) {
+    startPair();
+    // A counter on 127.0.0.5 whose picture server answers when the test lets it.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> asked{false};
+    lan_tests::ServerOnThread pictures(keyed(kShopKey),
+                                       PeerServer::Checks{[] { return kVendor; }, [this] { return b->clock.now(); }});
+    pictures.run([&](PeerServer& server) {
+        server.route(
+            "GET", QStringLiteral("/chat/img/"),
+            [&](const PeerRequest&) {
+                asked = true;
+                answered.wait_for(std::chrono::seconds(10));
+                return PeerAnswer{200, "image/jpeg", jpegBytes(), false, {}};
+            },
+            true);
+    });
+    const QString host = QStringLiteral("127.0.0.5");
+    const quint16 port = pictures.listen(host);
+    ASSERT_NE(port, 0);
+
+    ChatMessage m(b->clock.now());
+    m.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m.vendorId = kVendor;
+    m.senderId = demo.userId;
+    Forger from(host, ports.udp);
+    from.send(Forger::make(m.toImageDatagram(host, port), b->clock.now()));
+    ASSERT_TRUE(eventually([&] { return asked.load() && b->held(m.messageId).has_value(); }));
+
+    // B's seen mark stops just before it is stored; the picture comes in then.
+    std::thread marking([&] {
+        b->hold.arm();
+        b->chat->markSeen(m.messageId);
+    });
+    ASSERT_TRUE(b->hold.reached());
+    answer.set_value();
+    ASSERT_TRUE(eventually([&] { return QFile::exists(b->pictureOf(m.messageId)); }, 10000));
+    // Room for the path to be stored before the mark goes on, were it not made to wait.
+    eventually([&] { return b->held(m.messageId)->localImagePath.has_value(); }, 500);
+    b->hold.letGo();
+    marking.join();
+    settle();
+
+    const auto row = b->app.miscDao().getChatMessageById(m.messageId);
+    ASSERT_TRUE(row);
+    for (const ChatMessage& kept : {*b->held(m.messageId), ChatMessageRowMapper::toModel(*row)}) {
+        EXPECT_EQ(kept.localImagePath, b->pictureOf(m.messageId));
+        EXPECT_TRUE(kept.seenByUserIds.contains(demo.cashierId));
+    }
 }
 
 TEST_F(ChatServiceTest, ThePictureServerAnswersOnlySignedGetsOfItsOwnPictures) {
@@ -425,6 +529,19 @@ TEST_F(ChatServiceTest, AnUploadMarksSyncedOnlyTheVersionItCarried) {
     const auto row = a->app.miscDao().getChatMessageById(out.messageId);
     EXPECT_FALSE(row->isSynced);
     EXPECT_TRUE(ChatMessageRowMapper::toModel(*row).seenByUserIds.contains(demo.cashierId));
+}
+
+TEST_F(ChatServiceTest, AFailedUploadIsLoggedAsAnUpload) {
+    ChatTerminal& t = make(QStringLiteral("127.0.0.2"), demo.userId);
+    t.chat->start();
+    settle();
+    LogCapture log;
+    t.relay->beforeAnswer = [] { throw AppException(QStringLiteral("the relay went away")); };
+    t.chat->sendText(QStringLiteral("lost on the way"));
+    settle();
+    EXPECT_TRUE(log.contains(QStringLiteral("ChatService: upload failed: the relay went away")))
+        << log.joined().toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("packet error")));
 }
 
 TEST_F(ChatServiceTest, ARestoreThatWroteChatRowsReloadsTheList) {

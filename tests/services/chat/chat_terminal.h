@@ -11,9 +11,12 @@
 #include <QJsonDocument>
 #include <QUdpSocket>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "cloud_standin_server.h"
 #include "database/app_database.h"
@@ -91,6 +94,43 @@ private:
     SyncService& m_sync;
 };
 
+// Stops the thread that armed it at that thread's next use of the chat's database, until the test
+// lets it go (or 10 s pass), so that a test can make other work run in the middle of one handling.
+class Hold {
+public:
+    void arm() {
+        std::lock_guard lock(m_mutex);
+        m_thread = std::this_thread::get_id();
+        m_reached = false;
+        m_open = false;
+    }
+    // Called at each use of the database.
+    void pass() {
+        std::unique_lock lock(m_mutex);
+        if (m_thread != std::this_thread::get_id()) return;
+        m_thread = {};
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+    }
+    bool reached() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_reached; });
+    }
+    void letGo() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread::id m_thread;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
 struct Ports {
     quint16 udp = freePort();
     quint16 image = freePort();
@@ -136,7 +176,10 @@ public:
 
         ChatService::Dependencies d;
         d.session = [this] { return currentSession(); };
-        d.database = [this] { return lent(); };
+        d.database = [this] {
+            hold.pass();
+            return lent();
+        };
         d.hmac = keyed(m_setup.key);
         d.now = [this] { return clock.now(); };
         d.preferences = &preferences;
@@ -227,6 +270,7 @@ public:
     std::mutex hookMutex;
     std::function<void()> reloadHook;
     std::atomic<int> notifications{0};
+    Hold hold;
     std::unique_ptr<ChatService> chat;
 
 private:
