@@ -328,8 +328,9 @@ QWidget* BalanceSheetScreen::failedBody(const QString& message, bool whole) {
     auto* button = new QPushButton(QStringLiteral("Retry"), w);
     button->setObjectName(QStringLiteral("retryButton"));
     connect(button, &QPushButton::clicked, this, [this, whole] {
+        // After a whole failure the periodic view shown is read again with the sheet, as a refresh does.
         if (whole) {
-            load();
+            refresh();
             return;
         }
         m_loadedMode.reset();

@@ -57,7 +57,8 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
         };
     const QDateTime now = m_context.clock().now();
     m_to = now;
-    m_from = FinancialYear::startOfDay(QDate(FinancialYear::fyYear(now.date()), 4, 1));
+    // The month so far, the stretch over which a shop squares its cash and bank.
+    m_from = FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -29,6 +29,7 @@ const QColor kRed(0xC62828);
 const QColor kOrange(0xE65100);
 const QColor kTeal(0x006064);
 const QString kMinus = QStringLiteral("−"); // U+2212
+constexpr int kFillSteps = 1000;
 
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 QString shortDay(const QDateTime& d) { return FinancialYear::shortDay(d.date()); }
@@ -68,6 +69,18 @@ QLabel* cell(const QString& text, const QString& name, QWidget* parent, const QC
 }
 
 QString present(double v) { return v > 0 ? amount(v) : QString(); }
+
+// The card's mark of what raised the entry; the journal's other kinds are manual ones here.
+QString typeIcon(const std::optional<QString>& refType) {
+    const QString t = refType.value_or(QString());
+    if (t == QLatin1String("invoice")) return QStringLiteral("🏪");
+    if (t == QLatin1String("purchase")) return QStringLiteral("🛒");
+    if (t == QLatin1String("salesReturn") || t == QLatin1String("purchaseReturn")) return QStringLiteral("↩");
+    if (t == QLatin1String("expense")) return QStringLiteral("🧾");
+    if (t == QLatin1String("wage")) return QStringLiteral("👥");
+    if (t == QLatin1String("contra")) return QStringLiteral("⇄");
+    return QStringLiteral("📝");
+}
 
 } // namespace
 
@@ -328,7 +341,7 @@ QWidget* CashbookScreen::cardList(const std::vector<Row>& rows) {
                                            " border-radius: 8px; background: %3; }")
                                 .arg(tint(accent, 60), accent.name(), i % 2 ? tint(kTeal, 10) : QStringLiteral("white")));
         auto* row = new QHBoxLayout(card);
-        row->addWidget(label(TrialBalanceStyle::typeIcon(QString()), QStringLiteral("typeIcon"), card, colourStyle(accent)));
+        row->addWidget(label(typeIcon(e.refType), QStringLiteral("typeIcon"), card, colourStyle(accent)));
         auto* middle = new QVBoxLayout;
         auto* top = new QHBoxLayout;
         top->addWidget(JournalWidgets::badge(e.typeLabel(), accent, QStringLiteral("typeBadge"), card));
@@ -446,8 +459,10 @@ QWidget* CashbookScreen::periodicBody() {
     h->addSpacing(24);
     column->addWidget(header);
 
-    int most = 1;
-    for (const CashbookPeriod& p : periods) most = std::max(most, p.count);
+    // A month's bar is its money in against the busiest month's; the 0.001 keeps a range without
+    // receipts at empty bars rather than a division by nothing.
+    double most = 0;
+    for (const CashbookPeriod& p : periods) most = std::max(most, p.cashIn + p.bankIn);
     for (size_t i = 0; i < periods.size(); ++i) {
         const CashbookPeriod& p = periods[i];
         const QColor colour =
@@ -462,8 +477,8 @@ QWidget* CashbookScreen::periodicBody() {
         if (m_mode == ViewMode::monthly) {
             auto* fill = new QProgressBar(heading);
             fill->setObjectName(QStringLiteral("fillBar"));
-            fill->setRange(0, most);
-            fill->setValue(p.count);
+            fill->setRange(0, kFillSteps);
+            fill->setValue(int(std::lround((p.cashIn + p.bankIn) / (most + 0.001) * kFillSteps)));
             fill->setTextVisible(false);
             fill->setFixedHeight(3);
             names->addWidget(fill);

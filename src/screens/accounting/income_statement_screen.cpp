@@ -301,8 +301,9 @@ QWidget* IncomeStatementScreen::failedBody(const QString& message, bool whole) {
     auto* button = new QPushButton(QStringLiteral("Retry"), w);
     button->setObjectName(QStringLiteral("retryButton"));
     connect(button, &QPushButton::clicked, this, [this, whole] {
+        // After a whole failure the periodic view shown is read again with the statement, as a refresh does.
         if (whole)
-            load();
+            refresh();
         else
             loadSubPeriods(m_mode);
     });

@@ -256,6 +256,36 @@ TEST_F(BalanceSheetTest, TheLastChosenDateWinsAndAFailedLoadOffersRetry) {
     EXPECT_DOUBLE_EQ(screen->sheet().totalAssets(), 11);
 }
 
+// "Retry" after the whole sheet failed under a periodic view brings that view back, not its empty state.
+TEST_F(BalanceSheetTest, RetryAfterAFailedLoadBringsBackThePeriodicViewShown) {
+    std::atomic<bool> failing{false};
+    BalanceSheetScreen::Source source;
+    source.accounts = [] { return std::vector<Account>{account("C", "1001", "Cash", "Asset", "Debit", 0)}; };
+    source.totals = [&](const QDateTime&, const QDateTime&) {
+        if (failing) throw AppException(QStringLiteral("The shop's file could not be read."));
+        return LedgerTotals{{"C", {100, 0}}};
+    };
+    auto* screen = new BalanceSheetScreen(ctx(), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    screen->selectMode(BalanceSheetScreen::ViewMode::quarterly);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 1 && !screen->snapLoading(); }));
+    failing = true;
+    screen->refresh();
+    ASSERT_TRUE(waitIdle(screen, 2));
+    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    failing = false;
+    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 2 && !screen->snapLoading(); }));
+    settle();
+    EXPECT_TRUE(screen->loadError().isEmpty());
+    EXPECT_EQ(screen->viewMode(), BalanceSheetScreen::ViewMode::quarterly);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("emptyState")));
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("snapshotRow")).size(), 3);
+}
+
 // The refresh (the button or F5) reads the sheet again and, in a periodic view, its snapshots.
 TEST_F(BalanceSheetTest, RefreshReadsTheSheetAndTheViewShownAgain) {
     std::atomic<int> cash{100};

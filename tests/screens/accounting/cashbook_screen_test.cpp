@@ -2,6 +2,7 @@
 // table and cards, opening row, periodic views, overlapping loads and exports.
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QToolButton>
@@ -36,6 +37,16 @@ protected:
         }
         return screen;
     }
+    // The route opened on its own period (this month so far) and then set to the financial year so
+    // far, which holds every entry of postBook.
+    CashbookScreen* openYear() {
+        CashbookScreen* screen = open();
+        if (screen) {
+            screen->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
+            EXPECT_TRUE(waitIdle(screen, 2));
+        }
+        return screen;
+    }
     static bool waitIdle(CashbookScreen* screen, int loads = 1) {
         return processEventsUntil([&] { return screen->loadsEnded() >= loads && !screen->isLoading(); });
     }
@@ -63,7 +74,7 @@ protected:
 TEST_F(CashbookTest, TheTableShowsRunningBalancesOnlyOverEveryEntryKind) {
     signIn();
     postBook();
-    CashbookScreen* screen = open();
+    CashbookScreen* screen = openYear();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->isWide());
     EXPECT_EQ(chipTexts(screen), QStringList({"All (4)", "Receipts (1)", "Payments (2)", "Contra (1)"}));
@@ -120,6 +131,36 @@ TEST_F(CashbookTest, CardsAndTheOpeningRowShowSizesAndBadges) {
     EXPECT_EQ(cellOf(contra, "typeBadge"), QStringLiteral("CONTRA"));
 }
 
+// Each card's icon says what raised its entry; a kind the cashbook does not name is a manual one.
+TEST_F(CashbookTest, EachCardMarksWhatRaisedItsEntry) {
+    struct Case {
+        const char* type;
+        const char* narration;
+        QString icon;
+    };
+    const Case cases[] = {
+        {"invoice", "Counter sale", "🏪"},     {"purchase", "Stock bought", "🛒"},
+        {"salesReturn", "Goods back", "↩"},    {"purchaseReturn", "Sent back", "↩"},
+        {"expense", "Shop rent", "🧾"},        {"wage", "Helper's wage", "👥"},
+        {"contra", "Cash to bank", "⇄"},       {"paymentReceived", "Dues paid", "📝"},
+        {"manual", "Correction", "📝"},
+    };
+    signIn();
+    int day = 1;
+    for (const Case& c : cases)
+        post(at(2026, 12, day++), QString::fromLatin1(c.type), QString::fromLatin1(c.narration),
+             {{"1001", 100, 0}, {"3001", 0, 100}});
+    CashbookScreen* screen = open();
+    ASSERT_TRUE(screen);
+    window->resize(899, 800);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->isWide(); }));
+    for (const Case& c : cases) {
+        QWidget* card = rowOf(screen, "entryCard", c.narration);
+        ASSERT_TRUE(card) << c.narration;
+        EXPECT_EQ(cellOf(card, "typeIcon"), c.icon) << c.type;
+    }
+}
+
 TEST_F(CashbookTest, APeriodWithoutMovementSaysSoAndNothingExports) {
     signIn();
     CashbookScreen* screen = open();
@@ -130,15 +171,31 @@ TEST_F(CashbookTest, APeriodWithoutMovementSaysSoAndNothingExports) {
               QStringLiteral("0.00"));
 }
 
-// The quarters take their colours; the views are worked out from the entries held, without a load.
-TEST_F(CashbookTest, QuartersTakeTheirColours) {
+// The quarters take their colours and the months fill their bars by money in against the busiest
+// month's; the views are worked out from the entries held, without a load.
+TEST_F(CashbookTest, PeriodsTakeTheirColoursAndMonthsTheirFills) {
     signIn();
     postBook();
-    CashbookScreen* screen = open();
+    CashbookScreen* screen = openYear();
     ASSERT_TRUE(screen);
+    screen->selectMode(CashbookScreen::ViewMode::monthly);
+    settle();
+    QStringList months;
+    for (const QWidget* r : screen->findChildren<QWidget*>(QStringLiteral("periodRow"))) {
+        const auto* fill = r->findChild<QProgressBar*>(QStringLiteral("fillBar"));
+        months << r->property("label").toString() + QStringLiteral(" ") + r->property("accent").toString() +
+                      QStringLiteral(" ") +
+                      (fill ? QString::number(double(fill->value()) / fill->maximum()) : QStringLiteral("no bar"));
+    }
+    // One entry in each of May, August, November and December; only May's sale and December's
+    // contra bring money in.
+    EXPECT_EQ(months, QStringList({"Apr 2026 #006064 0", "May 2026 #006064 1", "Jun 2026 #006064 0",
+                                   "Jul 2026 #006064 0", "Aug 2026 #006064 0", "Sep 2026 #006064 0",
+                                   "Oct 2026 #006064 0", "Nov 2026 #006064 0", "Dec 2026 #006064 0.3"}));
+
     screen->selectMode(CashbookScreen::ViewMode::quarterly);
     settle();
-    EXPECT_EQ(screen->loadsEnded(), 1);
+    EXPECT_EQ(screen->loadsEnded(), 2);
     QStringList accents;
     for (const QWidget* r : screen->findChildren<QWidget*>(QStringLiteral("periodRow")))
         accents << r->property("label").toString().left(2) + QStringLiteral("=") + r->property("accent").toString();
@@ -146,7 +203,7 @@ TEST_F(CashbookTest, QuartersTakeTheirColours) {
     EXPECT_EQ(text(screen, QStringLiteral("bannerEntries")), QStringLiteral("4 Transactions"));
 
     screen->setPeriod(at(2026, 1, 1, 0), at(2026, 3, 31, 0));
-    ASSERT_TRUE(waitIdle(screen, 2));
+    ASSERT_TRUE(waitIdle(screen, 3));
     settle();
     const auto rows = screen->findChildren<QWidget*>(QStringLiteral("periodRow"));
     ASSERT_EQ(rows.size(), 1);
@@ -199,7 +256,7 @@ TEST_F(CashbookTest, TheLastChosenPeriodWins) {
 TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
     signIn();
     postBook();
-    CashbookScreen* screen = open();
+    CashbookScreen* screen = openYear();
     ASSERT_TRUE(screen);
     screen->toggleSearch();
     screen->setSearch(QStringLiteral("salary"));
@@ -218,8 +275,8 @@ TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
 }
 
-// A failed load says why, with nothing to export, until "Retry" reads the period again; F5 reads
-// it again too and finds what was posted meanwhile.
+// A failed load says why, with nothing to export, until "Retry" reads the period (this month so far,
+// with the contra of 1 Dec) again; F5 reads it again too and finds what was posted meanwhile.
 TEST_F(CashbookTest, AFailedLoadOffersRetryAndF5ReadsAgain) {
     signIn();
     postBook();
@@ -243,7 +300,7 @@ TEST_F(CashbookTest, AFailedLoadOffersRetryAndF5ReadsAgain) {
     retry->click();
     ASSERT_TRUE(waitIdle(screen, 2));
     EXPECT_TRUE(screen->loadError().isEmpty());
-    EXPECT_EQ(screen->book().entries().size(), 4u);
+    EXPECT_EQ(screen->book().entries().size(), 1u);
     EXPECT_TRUE(exportsEnabled(screen));
 
     post(at(2026, 12, 12), QStringLiteral("expense"), QStringLiteral("Tea for staff"), {{"5201", 50, 0}, {"1001", 0, 50}});
@@ -251,16 +308,19 @@ TEST_F(CashbookTest, AFailedLoadOffersRetryAndF5ReadsAgain) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(screen, Qt::Key_F5);
     ASSERT_TRUE(waitIdle(screen, 3));
-    EXPECT_EQ(screen->book().entries().size(), 5u);
+    EXPECT_EQ(screen->book().entries().size(), 2u);
     EXPECT_TRUE(rowOf(screen, "entryRow", "Tea for staff"));
 }
 
-// Both exports are real files holding every entry of the period, whatever the filter.
+// Both exports are real files holding every entry of the period the screen opened on (this month so
+// far), whatever the filter; what came before is brought forward.
 TEST_F(CashbookTest, TheExportsWriteEveryEntryOfThePeriod) {
     signIn();
     postBook();
+    post(at(2026, 12, 5), QStringLiteral("invoice"), QStringLiteral("Card sale"), {{"1002", 250, 0}, {"4001", 0, 250}});
     CashbookScreen* screen = open();
     ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->from(), at(2026, 12, 1, 0));
     screen->setFilter(CashbookFilter::Receipts);
     bool ended = false;
     QObject::connect(screen, &CashbookScreen::exportFinished, [&ended] { ended = true; });
@@ -269,11 +329,13 @@ TEST_F(CashbookTest, TheExportsWriteEveryEntryOfThePeriod) {
     ASSERT_EQ(files.opened.size(), 1u);
     const XlsxReader::Book workbook = XlsxReader::read(files.opened[0]);
     ASSERT_EQ(workbook.sheets.size(), 1);
-    EXPECT_TRUE(workbook.sheets[0].startsWith(QStringLiteral("Cashbook 01 Apr 2026"))) << workbook.sheets[0].toStdString();
+    EXPECT_TRUE(workbook.sheets[0].startsWith(QStringLiteral("Cashbook 01 Dec 2026"))) << workbook.sheets[0].toStdString();
     QStringList cells;
     for (const XlsxReader::Cell& c : workbook.cells) cells << c.value;
-    for (const char* t : {"Opening Balance", "Counter sale", "Stock bought", "Shop rent", "Cash to bank (Contra)"})
+    for (const char* t : {"Opening Balance", "Card sale", "Cash to bank (Contra)"})
         EXPECT_TRUE(cells.contains(QString::fromLatin1(t))) << t;
+    for (const char* t : {"Counter sale", "Stock bought", "Shop rent"})
+        EXPECT_FALSE(cells.contains(QString::fromLatin1(t))) << t << " is before the period";
 
     ended = false;
     screen->exportPdf();
@@ -281,8 +343,9 @@ TEST_F(CashbookTest, TheExportsWriteEveryEntryOfThePeriod) {
     ASSERT_EQ(files.shared.size(), 1u);
     const QString pdf = PdfTools::text(
         PdfTools::write(documents.filePath(QStringLiteral("shown.pdf")), files.shared[0].bytes));
-    for (const char* t : {"Cashbook", "Counter sale", "Stock bought", "Shop rent", "Cash to bank"})
+    for (const char* t : {"Cashbook", "Card sale", "Cash to bank"})
         EXPECT_TRUE(pdf.contains(QString::fromLatin1(t))) << t << ": " << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QStringLiteral("Shop rent"))) << pdf.toStdString();
 }
 
 } // namespace

@@ -138,6 +138,20 @@ TEST_F(IncomeStatementTest, TheCostOfGoodsSoldStandsBetweenRevenueAndExpenses) {
     EXPECT_EQ(in(screen, "heroExpenses", "heroStatValue"), QStringLiteral("₹700.00"));
 }
 
+// Without a cost of goods shown, "Total Expenses" is every expense: a COGS account with more credits
+// than debits stays out of sight but still lowers it, and the net, below the operating expenses.
+TEST_F(IncomeStatementTest, TheTotalExpensesCardCountsEveryExpense) {
+    IncomeStatementScreen* screen = show({{"R", {0, 1000}}, {"G", {0, 100}}, {"X", {500, 0}}});
+    ASSERT_TRUE(screen);
+    ASSERT_DOUBLE_EQ(screen->statement().totalOpex(), 500);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("cogsSection")));
+    EXPECT_EQ(cards(screen), 4);
+    EXPECT_EQ(in(screen, "cardExpenses", "cardLabel"), QStringLiteral("🧾 Total Expenses"));
+    EXPECT_EQ(in(screen, "cardExpenses", "cardValue"), QStringLiteral("400.00"));
+    EXPECT_EQ(in(screen, "cardNet", "cardValue"), QStringLiteral("600.00"));
+    EXPECT_EQ(in(screen, "expenseSection", "sectionTotal"), QStringLiteral("₹400.00"));
+}
+
 // A new period empties the periodic view until it is asked again; the export is the whole period.
 TEST_F(IncomeStatementTest, APeriodChangeEmptiesThePeriodicViewUntilRetry) {
     IncomeStatementScreen* screen = show({{"R", {0, 1000}}});
@@ -234,6 +248,37 @@ TEST_F(IncomeStatementTest, LoadsShowASpinnerAFailureWithRetryAndRefreshOnF5) {
     EXPECT_DOUBLE_EQ(screen->statement().totalRevenue(), 3000);
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("subPeriodRow")).size(), 3);
     EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹9.0 K"));
+}
+
+// "Retry" after the whole statement failed under a periodic view brings that view back, not its
+// empty state.
+TEST_F(IncomeStatementTest, RetryAfterAFailedLoadBringsBackThePeriodicViewShown) {
+    std::atomic<bool> failing{false};
+    IncomeStatementScreen::Source source;
+    source.accounts = [] { return book(); };
+    source.totals = [&](const QDateTime&, const QDateTime&) {
+        if (failing) throw AppException(QStringLiteral("The shop's file could not be read."));
+        return LedgerTotals{{"R", {0, 1000}}};
+    };
+    auto* screen = new IncomeStatementScreen(ctx(), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    screen->selectMode(IncomeStatementScreen::ViewMode::quarterly);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
+    failing = true;
+    screen->refresh();
+    ASSERT_TRUE(waitIdle(screen, 2));
+    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    failing = false;
+    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 2 && !screen->subLoading(); }));
+    settle();
+    EXPECT_TRUE(screen->loadError().isEmpty());
+    EXPECT_EQ(screen->viewMode(), IncomeStatementScreen::ViewMode::quarterly);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("emptyState")));
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("subPeriodRow")).size(), 3);
 }
 
 // Both exports are real files: the workbook named after the period, the PDF with the statement.
