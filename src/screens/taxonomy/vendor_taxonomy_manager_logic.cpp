@@ -292,6 +292,7 @@ void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
     const int generation = ++m_openGeneration;
     m_levelLoading = true;
     m_searchQuery.clear();
+    dropSearch();
     redraw();
     TaxonomyService* taxonomy = m_taxSvc;
     const qint64 id = category.remoteId;
@@ -316,6 +317,7 @@ void VendorTaxonomyManagerScreen::openSubcategory(const SubCategory& sub) {
     const int generation = ++m_openGeneration;
     m_levelLoading = true;
     m_searchQuery.clear();
+    dropSearch();
     redraw();
     TaxonomyService* taxonomy = m_taxSvc;
     const qint64 id = sub.remoteId;
@@ -356,6 +358,7 @@ void VendorTaxonomyManagerScreen::goBack() {
     ++m_openGeneration;
     m_levelLoading = false;
     m_searchQuery.clear();
+    dropSearch();
     redraw();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -12,9 +13,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -25,6 +28,7 @@
 #include "services/sync/sync_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
 
 namespace {
@@ -90,11 +94,11 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
 
     auto* searchStrip = new QWidget;
     searchStrip->setStyleSheet(QStringLiteral("background: white;"));
-    auto* searchRow = new QHBoxLayout(searchStrip);
+    m_searchLayout = new QHBoxLayout(searchStrip);
     m_searchField = new QLineEdit;
     m_searchField->setPlaceholderText(QStringLiteral("Search categories, subcategories, or product types…"));
     m_searchField->setClearButtonEnabled(true);
-    searchRow->addWidget(m_searchField);
+    m_searchLayout->addWidget(m_searchField);
     outer->addWidget(searchStrip);
     m_searchDebounce = new QTimer(this);
     m_searchDebounce->setSingleShot(true);
@@ -103,7 +107,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
         m_searchQuery = text;
         onSearchChanged(text);
     });
-    connect(m_searchDebounce, &QTimer::timeout, this, [this] { runSearch(m_searchQuery); });
+    connect(m_searchDebounce, &QTimer::timeout, this, [this] { runSearch(m_pendingSearch); });
 
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
@@ -132,7 +136,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setStyleSheet(QStringLiteral("color: #757575;"));
     failedColumn->addWidget(m_errorText);
-    m_retry = new QPushButton(QStringLiteral("⟳ Retry"));
+    m_retry = new QPushButton(glyphIcon(QStringLiteral("⟳"), Qt::white), QStringLiteral("Retry"));
     m_retry->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 8px 18px; border-radius: 6px;")
                                .arg(kEdit.name()));
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -204,6 +208,7 @@ int VendorTaxonomyManagerScreen::sideMargin() const { return width() < 600 ? 12 
 void VendorTaxonomyManagerScreen::applyMargins() {
     const int side = sideMargin();
     m_crumbLayout->setContentsMargins(side, 6, side, 6);
+    m_searchLayout->setContentsMargins(side, 8, side, 8);
     if (m_listLayout) m_listLayout->setContentsMargins(side, 12, side, 12);
 }
 
@@ -212,9 +217,25 @@ void VendorTaxonomyManagerScreen::resizeEvent(QResizeEvent* event) {
     applyMargins();
 }
 
+// A page pushed over this one, or this one's pop: a step run now would fill lists no one sees. The
+// term is still in the field, so it is searched once the screen shows again.
+void VendorTaxonomyManagerScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && m_searchDebounce->isActive()) {
+        m_searchDebounce->stop();
+        m_searchWhenShown = true;
+    }
+}
+
+void VendorTaxonomyManagerScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(m_searchWhenShown, false)) m_searchDebounce->start();
+}
+
 void VendorTaxonomyManagerScreen::setLevel(int level) {
     m_level = level;
     m_searchQuery.clear();
+    dropSearch();
     if (level < 3) m_selectedSubcategory.reset();
     if (level < 2) m_selectedCategory.reset();
     ++m_openGeneration;
@@ -293,53 +314,68 @@ QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QSt
     m_emptyText = title;
     text->setStyleSheet(QStringLiteral("color: #757575;"));
     column->addWidget(text, 0, Qt::AlignHCenter);
+    m_emptyHint =
+        m_searchQuery.isEmpty() ? QStringLiteral("Nothing here yet") : QStringLiteral("Try a different search term");
+    auto* hint = new QLabel(m_emptyHint);
+    hint->setObjectName(QStringLiteral("emptyHint"));
+    hint->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 12px;"));
+    column->addWidget(hint, 0, Qt::AlignHCenter);
     return box;
 }
 
-TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry) {
+TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry, const QString& subtitle) {
     auto* tile = new TaxonomyTile(entry.isCustom ? kTuneIcon : kBoxIcon, entry.name);
-    tile->setMarked(entry.isSelected, entry.description.value_or(QString()), kLevel3);
+    tile->setMarked(entry.isSelected, subtitle, kLevel3);
     if (entry.isCustom) tile->setBadge(QStringLiteral("CUSTOM"));
-    tile->setProperty("locked", entry.locked());
+    // A type products use is never removed from here: the shop's own keeps its edit button, a
+    // ticked cloud type cannot be unticked.
+    const bool inUse = entry.isCustom ? entry.hasProducts : entry.locked();
+    tile->setProperty("locked", inUse);
     tile->setProperty("custom", entry.isCustom);
+    const auto lock = [&entry] {
+        auto* label = new QLabel(QStringLiteral("🔒"));
+        label->setObjectName(QStringLiteral("lock"));
+        label->setToolTip(entry.isCustom ? QStringLiteral("Products in stock use this type")
+                                         : QStringLiteral("Products in stock — cannot deselect"));
+        label->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kLock.name()));
+        return label;
+    };
     if (m_busy) {
-        tile->setControl(new BusySpinner(kLevel3, 18));
+        tile->setControl(new BusySpinner(levelColour(m_level), 20));
         tile->setTapEnabled(false);
-    } else if (entry.locked()) {
-        auto* lock = new QLabel(QStringLiteral("🔒"));
-        lock->setObjectName(QStringLiteral("lock"));
-        lock->setToolTip(QStringLiteral("Products use this type"));
-        lock->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kLock.name()));
-        tile->setControl(lock);
-        tile->setTapEnabled(false);
-    } else if (!entry.isCustom) {
-        auto* box = new QCheckBox;
-        box->setChecked(entry.isSelected);
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
-        tile->setControl(box);
-        ProductType type;
-        for (const ProductType& t : m_productTypes)
-            if (t.remoteId == *entry.globalId) type = t;
-        connect(tile, &TaxonomyTile::tapped, this, [this, type] { toggleGlobalProductType(type); });
-    } else {
+    } else if (entry.isCustom) {
         tile->setTapEnabled(false);
         auto* buttons = new QWidget;
         auto* row = new QHBoxLayout(buttons);
         row->setContentsMargins(0, 0, 0, 0);
         auto* edit = new QPushButton(QStringLiteral("✎"));
         edit->setObjectName(QStringLiteral("edit"));
-        edit->setToolTip(QStringLiteral("Edit"));
+        edit->setToolTip(QStringLiteral("Edit product type"));
         edit->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kEdit.name()));
-        auto* remove = new QPushButton(QStringLiteral("🗑"));
-        remove->setObjectName(QStringLiteral("remove"));
-        remove->setToolTip(QStringLiteral("Remove"));
-        remove->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kRemove.name()));
-        row->addWidget(edit);
-        row->addWidget(remove);
-        tile->setControl(buttons);
         connect(edit, &QPushButton::clicked, this, [this, entry] { showEditCustomDialog(entry); });
-        const VendorProductTypeRow vendorRow = *entry.vendorRow;
-        connect(remove, &QPushButton::clicked, this, [this, vendorRow] { deleteCustom(vendorRow); });
+        row->addWidget(edit);
+        if (inUse) {
+            row->addWidget(lock());
+        } else {
+            auto* remove = new QPushButton(QStringLiteral("🗑"));
+            remove->setObjectName(QStringLiteral("remove"));
+            remove->setToolTip(QStringLiteral("Remove custom type"));
+            remove->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kRemove.name()));
+            remove->setEnabled(entry.vendorRow.has_value());
+            if (entry.vendorRow)
+                connect(remove, &QPushButton::clicked, this,
+                        [this, vendorRow = *entry.vendorRow] { deleteCustom(vendorRow); });
+            row->addWidget(remove);
+        }
+        tile->setControl(buttons);
+    } else if (inUse) {
+        tile->setControl(lock());
+        tile->setTapEnabled(false);
+    } else {
+        auto* box = new QCheckBox;
+        box->setChecked(entry.isSelected);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setControl(box);
     }
     return tile;
 }
@@ -349,6 +385,7 @@ void VendorTaxonomyManagerScreen::rebuildList() {
     m_addCard = nullptr;
     m_matches.clear();
     m_emptyText.clear();
+    m_emptyHint.clear();
     auto* host = new QWidget;
     m_listLayout = new QVBoxLayout(host);
     m_listLayout->setSpacing(8);
@@ -356,7 +393,8 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         rebuildSearchView();
     } else if (m_level == 1) {
         const auto categories = sortedCategories();
-        if (categories.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No categories yet"), kCategoryIcon));
+        if (categories.empty())
+            m_listLayout->addWidget(emptyState(QStringLiteral("No categories found"), kCategoryIcon));
         for (const Category& c : categories) {
             const bool selected = m_selectedCategoryIds.contains(c.remoteId);
             auto* tile = new TaxonomyTile(kCategoryIcon, c.name);
@@ -368,7 +406,8 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         }
     } else if (m_level == 2) {
         const auto subs = sortedSubcategories();
-        if (subs.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No subcategories"), kFolderIcon));
+        if (subs.empty())
+            m_listLayout->addWidget(emptyState(QStringLiteral("No subcategories found"), kFolderIcon));
         for (const SubCategory& s : subs) {
             const bool selected = m_selectedSubcategoryIds.contains(s.remoteId);
             auto* tile = new TaxonomyTile(kFolderIcon, s.name);
@@ -386,9 +425,15 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         m_addCard = card;
         m_listLayout->addWidget(card);
         const auto entries = sortedProductTypes();
-        if (entries.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No product types"), kBoxIcon));
+        if (entries.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No product types found"), kBoxIcon));
         for (const PtEntry& e : entries) {
-            TaxonomyTile* tile = productTypeTile(e);
+            TaxonomyTile* tile = productTypeTile(e, e.description.value_or(QString()));
+            if (!e.isCustom && !e.locked() && !m_busy) {
+                ProductType type;
+                for (const ProductType& t : m_productTypes)
+                    if (t.remoteId == *e.globalId) type = t;
+                connect(tile, &TaxonomyTile::tapped, this, [this, type] { toggleGlobalProductType(type); });
+            }
             m_listLayout->addWidget(tile);
             m_tiles.push_back(tile);
         }

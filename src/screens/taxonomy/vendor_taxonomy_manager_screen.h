@@ -18,8 +18,10 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class QProgressBar;
+class QHideEvent;
 class QKeyEvent;
 class QResizeEvent;
+class QShowEvent;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -71,8 +73,9 @@ public:
     // The search view's cards in their order, as "kind: name" (kinds "category", "subcategory",
     // "productType", "customProductType").
     QStringList searchMatches() const;
-    // The text of the empty state on show, if any.
+    // The title of the empty state on show, if any, and the line under it.
     QString emptyText() const { return m_emptyText; }
+    QString emptyHint() const { return m_emptyHint; }
     std::optional<QString> error() const { return m_error; }
     QString titleText() const;
     QString countsText() const;
@@ -108,6 +111,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 Q_SIGNALS:
     // Something that was running has ended (tests wait on it).
@@ -142,11 +147,14 @@ private:
     void rebuildSearchView();
     void onSearchChanged(const QString& text);
     void runSearch(const QString& text);
+    // Navigation emptied the query: a step still waiting to start, or on its way, is for a term no
+    // longer typed.
+    void dropSearch();
     QString globalCategoryName(qint64 remoteId) const;
-    TaxonomyTile* searchTypeTile(const QString& icon, const QString& name, const QString& subtitle, bool selected,
-                                 bool locked, bool custom);
     QWidget* emptyState(const QString& title, const QString& icon);
-    TaxonomyTile* productTypeTile(const PtEntry& entry);
+    // A product type's tile, in the level list and in the search view alike, with the one control
+    // its state allows; the caller connects the tap of a cloud type.
+    TaxonomyTile* productTypeTile(const PtEntry& entry, const QString& subtitle);
     std::optional<VendorCategoryRow> shopCategoryLinkedTo(qint64 remoteId) const;
     std::optional<VendorSubcategoryRow> shopSubcategoryLinkedTo(qint64 remoteId) const;
     std::optional<VendorProductTypeRow> shopTypeLinkedTo(qint64 remoteId) const;
@@ -190,6 +198,7 @@ private:
     QLabel* m_syncMark;
     QWidget* m_crumbs;
     class QHBoxLayout* m_crumbLayout;
+    class QHBoxLayout* m_searchLayout;
     QWidget* m_scroll = nullptr;
     QProgressBar* m_progress;
     QStackedWidget* m_pages;
@@ -201,6 +210,12 @@ private:
     std::vector<TaxonomyTile*> m_tiles;
     QLineEdit* m_searchField = nullptr;
     QTimer* m_searchDebounce = nullptr;
+    // The text the pending step searches for, as typed when the timer was started.
+    QString m_pendingSearch;
+    // Only the step started last may apply its answer, and none once the query was emptied.
+    int m_searchGeneration = 0;
+    // The timer was stopped when the screen was covered; it starts again when the screen shows.
+    bool m_searchWhenShown = false;
     std::vector<Category> m_searchCategories;
     std::vector<SubCategory> m_searchSubcategories;
     std::vector<ProductType> m_searchProductTypes;
@@ -208,6 +223,7 @@ private:
     int m_searchRuns = 0;
     QStringList m_matches;
     QString m_emptyText;
+    QString m_emptyHint;
     QPointer<EditProductTypeDialog> m_editDialog;
     QPointer<ConfirmationDialog> m_removeDialog;
 };

@@ -1,11 +1,8 @@
 // The manager's search view: the cached tree's search (or, when it finds nothing, a filter of the
 // lists the manager loaded) and the shop's own types, as one list of cards in place of the level.
-#include <QCheckBox>
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,7 +46,10 @@ std::vector<Node> filtered(const std::vector<Node>& nodes, const QString& q) {
 
 void VendorTaxonomyManagerScreen::onSearchChanged(const QString& text) {
     m_searchDebounce->stop();
+    m_searchWhenShown = false;
     if (text.trimmed().isEmpty()) {
+        // A step on its way answers a term that is no longer typed.
+        ++m_searchGeneration;
         m_searchCategories.clear();
         m_searchSubcategories.clear();
         m_searchProductTypes.clear();
@@ -59,16 +59,25 @@ void VendorTaxonomyManagerScreen::onSearchChanged(const QString& text) {
         return;
     }
     m_searching = true;
+    m_pendingSearch = text;
     redraw();
     m_searchDebounce->start();
 }
 
+void VendorTaxonomyManagerScreen::dropSearch() {
+    m_searchDebounce->stop();
+    m_searchWhenShown = false;
+    ++m_searchGeneration;
+    m_searching = false;
+}
+
 void VendorTaxonomyManagerScreen::runSearch(const QString& text) {
-    if (!isVisible()) {
+    if (!isVisible() || text.trimmed().isEmpty()) {
         m_searching = false;
         return;
     }
     ++m_searchRuns;
+    const int generation = ++m_searchGeneration;
     TaxonomyService* taxonomy = m_taxSvc;
     runAsync(
         this,
@@ -103,7 +112,10 @@ void VendorTaxonomyManagerScreen::runSearch(const QString& text) {
             }
             return f;
         },
-        [this, text](AsyncResult<Found> result) {
+        [this, text, generation](AsyncResult<Found> result) {
+            // Steps can end out of order: only the one started last, and none once the query was
+            // emptied, may fill the lists.
+            if (generation != m_searchGeneration) return;
             m_searching = false;
             if (!result.ok()) {
                 qDebug().noquote() << QStringLiteral("[TaxonomyScreen] Server search error: ") + result.message();
@@ -133,60 +145,6 @@ QString VendorTaxonomyManagerScreen::globalCategoryName(qint64 remoteId) const {
 
 QStringList VendorTaxonomyManagerScreen::searchMatches() const { return m_matches; }
 
-TaxonomyTile* VendorTaxonomyManagerScreen::searchTypeTile(const QString& icon, const QString& name,
-                                                          const QString& subtitle, bool selected, bool locked,
-                                                          bool custom) {
-    auto* tile = new TaxonomyTile(icon, name);
-    tile->setMarked(selected, subtitle, kLevel3);
-    if (custom) tile->setBadge(QStringLiteral("CUSTOM"));
-    tile->setProperty("locked", locked);
-    tile->setProperty("custom", custom);
-    if (m_busy) {
-        tile->setControl(new BusySpinner(levelColour(m_level), 20));
-        tile->setTapEnabled(false);
-    } else if (locked) {
-        auto* lock = new QLabel(QStringLiteral("🔒"));
-        lock->setObjectName(QStringLiteral("lock"));
-        lock->setToolTip(custom ? QStringLiteral("Products in stock use this type")
-                                : QStringLiteral("Products in stock — cannot deselect"));
-        lock->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kLock.name()));
-        if (custom) {
-            auto* box = new QWidget;
-            auto* row = new QHBoxLayout(box);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* edit = new QPushButton(QStringLiteral("✎"));
-            edit->setObjectName(QStringLiteral("edit"));
-            edit->setToolTip(QStringLiteral("Edit product type"));
-            row->addWidget(edit);
-            row->addWidget(lock);
-            tile->setControl(box);
-        } else {
-            tile->setControl(lock);
-        }
-        tile->setTapEnabled(false);
-    } else if (custom) {
-        auto* box = new QWidget;
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* edit = new QPushButton(QStringLiteral("✎"));
-        edit->setObjectName(QStringLiteral("edit"));
-        edit->setToolTip(QStringLiteral("Edit product type"));
-        auto* remove = new QPushButton(QStringLiteral("🗑"));
-        remove->setObjectName(QStringLiteral("remove"));
-        remove->setToolTip(QStringLiteral("Remove custom type"));
-        row->addWidget(edit);
-        row->addWidget(remove);
-        tile->setControl(box);
-        tile->setTapEnabled(false);
-    } else {
-        auto* check = new QCheckBox;
-        check->setChecked(selected);
-        check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        tile->setControl(check);
-    }
-    return tile;
-}
-
 void VendorTaxonomyManagerScreen::rebuildSearchView() {
     if (m_searching) {
         m_listLayout->addWidget(new BusySpinner(levelColour(m_level), 28), 0, Qt::AlignHCenter);
@@ -198,9 +156,6 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
         if (!row.globalProductTypeId && !row.isDeleted && matches(row.name, row.description, q)) custom.push_back(row);
     if (m_searchCategories.empty() && m_searchSubcategories.empty() && m_searchProductTypes.empty() && custom.empty()) {
         m_listLayout->addWidget(emptyState(QStringLiteral("No matching taxonomy found"), QStringLiteral("🔍")));
-        auto* hint = new QLabel(QStringLiteral("Try a different search term"));
-        hint->setStyleSheet(QStringLiteral("color: #9e9e9e;"));
-        m_listLayout->addWidget(hint, 0, Qt::AlignHCenter);
         return;
     }
     const auto add = [this](TaxonomyTile* tile, const QString& kind) {
@@ -237,14 +192,17 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
                 }
             if (found) break;
         }
-        const bool selected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
-        const auto row = selected ? shopTypeLinkedTo(t.remoteId) : std::nullopt;
-        const bool locked = row && m_shop.used.contains(row->id);
-        TaxonomyTile* tile = searchTypeTile(QStringLiteral("📦"), t.name,
-                                            QStringLiteral("Product Type in ") + categoryName + QStringLiteral(" > ") +
-                                                subName,
-                                            selected, locked, false);
-        if (!m_busy && !locked) connect(tile, &TaxonomyTile::tapped, this, [this, t] { toggleGlobalProductType(t); });
+        PtEntry entry;
+        entry.globalId = t.remoteId;
+        entry.name = t.name;
+        entry.description = t.description;
+        entry.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
+        if (entry.isSelected) entry.vendorRow = shopTypeLinkedTo(t.remoteId);
+        entry.hasProducts = entry.vendorRow && m_shop.used.contains(entry.vendorRow->id);
+        TaxonomyTile* tile = productTypeTile(
+            entry, QStringLiteral("Product Type in ") + categoryName + QStringLiteral(" > ") + subName);
+        if (!m_busy && !entry.locked())
+            connect(tile, &TaxonomyTile::tapped, this, [this, t] { toggleGlobalProductType(t); });
         add(tile, QStringLiteral("productType"));
     }
     for (const VendorProductTypeRow& row : custom) {
@@ -256,22 +214,15 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
                     if (c.id == s.categoryId) categoryName = c.name;
                 break;
             }
-        const bool inUse = m_shop.used.contains(row.id);
-        TaxonomyTile* tile = searchTypeTile(QStringLiteral("🎛"), row.name,
-                                            QStringLiteral("Custom Product Type in ") + categoryName +
-                                                QStringLiteral(" > ") + subName,
-                                            true, inUse, true);
         PtEntry entry;
         entry.name = row.name;
         entry.description = row.description;
         entry.isSelected = true;
         entry.isCustom = true;
-        entry.hasProducts = inUse;
+        entry.hasProducts = m_shop.used.contains(row.id);
         entry.vendorRow = row;
-        if (auto* edit = tile->findChild<QPushButton*>(QStringLiteral("edit")))
-            connect(edit, &QPushButton::clicked, this, [this, entry] { showEditCustomDialog(entry); });
-        if (auto* remove = tile->findChild<QPushButton*>(QStringLiteral("remove")))
-            connect(remove, &QPushButton::clicked, this, [this, row] { deleteCustom(row); });
+        TaxonomyTile* tile = productTypeTile(entry, QStringLiteral("Custom Product Type in ") + categoryName +
+                                                        QStringLiteral(" > ") + subName);
         add(tile, QStringLiteral("customProductType"));
     }
 }

@@ -71,6 +71,32 @@ TEST_F(CustomTypeEditTest, TheShopsOwnTypesListUnderTheirLinkedSubcategoryWithTh
     EXPECT_EQ(manager->countsText(), QStringLiteral("2 of 3 product types active"));
 }
 
+// The shop's own type that products use keeps its edit button and shows the lock in place of the
+// remove button, in the level list and in the search view alike.
+TEST_F(CustomTypeEditTest, AnOwnTypeProductsUseCanBeEditedButNotRemoved) {
+    productUsing(chanaDal.id);
+    manager->refreshVendorSnapshot();
+    ASSERT_TRUE(settle(manager));
+    const auto controls = [](TaxonomyTile* tile) {
+        QStringList out;
+        if (!tile) return out;
+        for (const char* name : {"edit", "lock", "remove"})
+            if (const QWidget* w = tile->findChild<QWidget*>(QString::fromLatin1(name)))
+                out << QString::fromLatin1(name) + QStringLiteral(": ") + w->toolTip();
+        return out;
+    };
+    const QStringList inUse{QStringLiteral("edit: Edit product type"),
+                            QStringLiteral("lock: Products in stock use this type")};
+    const QStringList free{QStringLiteral("edit: Edit product type"), QStringLiteral("remove: Remove custom type")};
+    EXPECT_EQ(controls(manager->tile(QStringLiteral("Chana Dal"))), inUse) << "level list";
+    EXPECT_EQ(controls(manager->tile(QStringLiteral("Moong Dal"))), free) << "level list";
+
+    manager->searchField()->setText(QStringLiteral("dal"));
+    ASSERT_TRUE(settle(manager));
+    EXPECT_EQ(controls(manager->tile(QStringLiteral("Chana Dal"))), inUse) << "search view";
+    EXPECT_EQ(controls(manager->tile(QStringLiteral("Moong Dal"))), free) << "search view";
+}
+
 TEST_F(CustomTypeEditTest, AnEditIsCheckedWhereItsSubcategoryIsLinkedAndKeepsWhatIsLeftEmpty) {
     const struct {
         const char* name;

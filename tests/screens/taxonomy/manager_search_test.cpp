@@ -1,5 +1,10 @@
 #include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <future>
+#include <semaphore>
 
+#include "screens/taxonomy/add_custom_product_type_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "taxonomy_screen_fixture.h"
 
@@ -29,6 +34,36 @@ protected:
             EXPECT_TRUE(settle(screen));
         }
         return screen;
+    }
+    // The shop's database held by a job of its own: a search step started meanwhile waits for its
+    // answer until release().
+    class DatabaseHold {
+    public:
+        explicit DatabaseHold(Database& db) {
+            m_job = std::async(std::launch::async, [this, &db] {
+                db.transaction([this] {
+                    m_held.release();
+                    m_release.try_acquire_for(std::chrono::seconds(20));
+                });
+            });
+            m_held.acquire();
+        }
+        ~DatabaseHold() { release(); }
+        void release() {
+            if (!m_job.valid()) return;
+            m_release.release();
+            m_job.get();
+        }
+
+    private:
+        std::binary_semaphore m_held{0};
+        std::binary_semaphore m_release{0};
+        std::future<void> m_job;
+    };
+    // Lets every step on its way end and hand its answer to the screen.
+    static void drainSteps() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(100);
     }
     static void type(Manager* screen, const QString& text) {
         screen->searchField()->clear();
@@ -89,6 +124,69 @@ TEST_F(ManagerSearchTest, NamesMissTheDescriptionsAndBlanksSearchNothing) {
     type(screen, QStringLiteral("zzz"));
     EXPECT_TRUE(screen->searchMatches().isEmpty());
     EXPECT_EQ(screen->emptyText(), QStringLiteral("No matching taxonomy found"));
+}
+
+// A step that ends after the query moved on never shows its answer under the later text: not
+// after the field was blanked, and not after the step of a later term, whichever ends first.
+TEST_F(ManagerSearchTest, OnlyTheLastTermTypedFillsTheView) {
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    {
+        DatabaseHold hold(db().connection());
+        QTest::keyClicks(screen->searchField(), QStringLiteral("festive"));
+        ASSERT_TRUE(waitUntil([&] { return screen->searchRuns() == 1; }));
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), QStringLiteral("   "));
+        hold.release();
+        drainSteps();
+    }
+    EXPECT_FALSE(screen->isSearching());
+    EXPECT_TRUE(screen->searchMatches().isEmpty());
+    EXPECT_EQ(screen->emptyText(), QStringLiteral("No matching taxonomy found"));
+    EXPECT_EQ(screen->emptyHint(), QStringLiteral("Try a different search term"));
+
+    {
+        DatabaseHold hold(db().connection());
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), QStringLiteral("festive"));
+        ASSERT_TRUE(waitUntil([&] { return screen->searchRuns() == 2; }));
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), QStringLiteral("toor"));
+        ASSERT_TRUE(waitUntil([&] { return screen->searchRuns() == 3; }));
+        hold.release();
+        drainSteps();
+    }
+    ASSERT_TRUE(settle(screen));
+    EXPECT_EQ(screen->searchMatches().value(0), QStringLiteral("category: Grocery"));
+    EXPECT_TRUE(screen->searchMatches().contains(QStringLiteral("productType: Toor Dal")));
+}
+
+// Leaving the search by navigation drops the step still waiting for its pause; a page pushed over
+// the manager holds it back until the manager shows again.
+TEST_F(ManagerSearchTest, ANavigationDropsThePendingStepAndACoveringPageHoldsItBack) {
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    tap(screen->tile(QStringLiteral("Grocery")));
+    ASSERT_TRUE(settle(screen));
+    ASSERT_EQ(screen->level(), 2);
+    QTest::keyClicks(screen->searchField(), QStringLiteral("Bas"));
+    screen->goBack();
+    QTest::qWait(Manager::kSearchDebounceMs + 300);
+    ASSERT_TRUE(settle(screen));
+    EXPECT_EQ(screen->searchRuns(), 0);
+    EXPECT_EQ(screen->level(), 1);
+    EXPECT_EQ(screen->tiles().size(), 3u) << "the categories, not the search view";
+
+    QTest::keyClicks(screen->searchField(), QStringLiteral("Bas"));
+    screen->addButton()->click();
+    ASSERT_NE(top<AddCustomProductTypeScreen>(), nullptr);
+    QTest::qWait(Manager::kSearchDebounceMs + 300);
+    EXPECT_EQ(screen->searchRuns(), 0);
+    ASSERT_TRUE(nav->maybePop());
+    ASSERT_EQ(top<Manager>(), screen);
+    ASSERT_TRUE(settle(screen));
+    EXPECT_EQ(screen->searchRuns(), 1);
+    EXPECT_EQ(screen->searchMatches().value(0), QStringLiteral("category: Grocery"));
 }
 
 } // namespace

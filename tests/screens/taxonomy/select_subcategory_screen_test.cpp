@@ -38,29 +38,40 @@ TEST_F(SubcategoryPickerTest, CloudAnswersComeFirstAndLocalMatchesFollowOnce) {
     const struct {
         bool online;
         const char* text;
+        // A sub-category the cache loses after the picker has loaded: the tree's search no longer
+        // finds it, the picker's own list still does.
+        const char* goneAfterLoad;
         QStringList expected;
     } cases[] = {
-        // Offline only names of sub-categories and their categories count.
-        {false, "tablets", {"Tablets"}},
-        {false, "grocery", {"Rice & Grains", "Pulses"}},
-        {false, "toor", {}},
-        // Online the tree's search adds every sub-category of a touched category, ahead.
-        {true, "tablets", {"Tablets", "Syrups"}},
-        {true, "toor", {"Rice & Grains", "Pulses"}},
+        // Offline only names of sub-categories and their categories count, in the list's name order.
+        {false, "tablets", nullptr, {"Tablets"}},
+        {false, "grocery", nullptr, {"Pulses", "Rice & Grains"}},
+        {false, "toor", nullptr, {}},
+        // Online the tree's search adds every sub-category of a touched category, in the cache's
+        // order, ahead of the local matches.
+        {true, "tablets", nullptr, {"Tablets", "Syrups"}},
+        {true, "grocery", nullptr, {"Rice & Grains", "Pulses"}},
+        {true, "toor", nullptr, {"Rice & Grains", "Pulses"}},
+        {true, "grocery", "Pulses", {"Rice & Grains", "Pulses"}},
+    };
+    const auto setGone = [&](const char* name, bool gone) {
+        onWorker([&] {
+            db().connection().execute(
+                QStringLiteral("UPDATE \"sub_categories\" SET \"is_deleted\" = ? WHERE \"name\" = ?"),
+                {gone ? 1 : 0, QString::fromUtf8(name)});
+        });
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.online ? " online" : " offline") +
+                     (c.goneAfterLoad ? std::string(", without ") + c.goneAfterLoad : std::string()));
         context().connectivity().report(c.online ? ConnectivityKind::Wifi : ConnectivityKind::None);
         SelectSubcategoryScreen* screen = openPicker();
+        if (c.goneAfterLoad) setGone(c.goneAfterLoad, true);
         screen->searchField()->setText(QString::fromUtf8(c.text));
         EXPECT_TRUE(screen->isSearching());
         ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
-        QStringList got = names(screen);
-        QStringList want = c.expected;
-        // The answer keeps the database's order; compare as sets with no duplicate.
-        EXPECT_EQ(got.size(), QSet<QString>(got.begin(), got.end()).size()) << c.text;
-        std::sort(got.begin(), got.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(got, want) << c.text << (c.online ? " online" : " offline");
+        EXPECT_EQ(names(screen), c.expected);
+        if (c.goneAfterLoad) setGone(c.goneAfterLoad, false);
         nav->maybePop();
     }
 }

@@ -1,3 +1,4 @@
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -126,7 +127,9 @@ TEST_F(TaxonomyManagerTest, ATypeProductsUseIsLockedAndUntickingTheLastTypeTakes
     TaxonomyTile* locked = screen->tile(QStringLiteral("Toor Dal"));
     ASSERT_NE(locked, nullptr);
     EXPECT_TRUE(locked->property("locked").toBool());
-    EXPECT_NE(locked->findChild<QLabel*>(QStringLiteral("lock")), nullptr);
+    const QLabel* lock = locked->findChild<QLabel*>(QStringLiteral("lock"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->toolTip(), QStringLiteral("Products in stock — cannot deselect"));
     tap(locked);
     EXPECT_FALSE(screen->isBusy());
     EXPECT_EQ(snack(), QString());
@@ -186,6 +189,60 @@ TEST_F(TaxonomyManagerTest, EscapeUnderTheWindowsOwnShortcutGoesUpALevelToo) {
     }
     QTest::keyClick(screen->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
+}
+
+// Below 600 px the crumbs, the search strip and the list draw closer to the edges.
+TEST_F(TaxonomyManagerTest, NarrowWindowsUseNarrowerSideMargins) {
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    open(screen, QStringLiteral("Grocery"));
+    const struct {
+        int width;
+        int side;
+    } cases[] = {{500, 12}, {599, 12}, {600, 20}, {1000, 20}};
+    for (const auto& c : cases) {
+        win->resize(c.width, 800);
+        ASSERT_TRUE(waitUntil([&] { return screen->width() == c.width; })) << c.width;
+        const QWidget* crumb = screen->findChild<QWidget*>(QStringLiteral("crumb0"));
+        ASSERT_NE(crumb, nullptr);
+        const QWidget* strips[] = {crumb->parentWidget(), screen->searchField()->parentWidget(),
+                                   screen->tiles().front()->parentWidget()};
+        for (const QWidget* strip : strips) {
+            const QMargins margins = strip->layout()->contentsMargins();
+            EXPECT_EQ(margins.left(), c.side) << c.width << " " << strip->metaObject()->className();
+            EXPECT_EQ(margins.right(), c.side) << c.width << " " << strip->metaObject()->className();
+        }
+    }
+}
+
+// A level with nothing in it names what is missing, and says there is nothing yet.
+TEST_F(TaxonomyManagerTest, AnEmptyLevelSaysWhatIsMissing) {
+    using Level = CloudStandinServer::TaxonomyLevel;
+    const auto node = [](qint64 id, const char* name) {
+        return QJsonObject{{QStringLiteral("id"), double(id)}, {QStringLiteral("name"), QString::fromUtf8(name)}};
+    };
+    // Books holds Comics, which holds no product type; Stationery holds nothing.
+    server.putTaxonomyNode(Level::Category, node(4, "Books"));
+    QJsonObject comics = node(41, "Comics");
+    comics.insert(QStringLiteral("categoryId"), 4);
+    server.putTaxonomyNode(Level::SubCategory, comics);
+    server.putTaxonomyNode(Level::Category, node(5, "Stationery"));
+    onWorker([&] { context().inventory().taxonomy().syncCategoriesDelta(); });
+    Manager* screen = openManager();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->emptyText(), QString());
+
+    open(screen, QStringLiteral("Stationery"));
+    EXPECT_EQ(screen->emptyText(), QStringLiteral("No subcategories found"));
+    EXPECT_EQ(screen->emptyHint(), QStringLiteral("Nothing here yet"));
+
+    screen->goBack();
+    open(screen, QStringLiteral("Books"));
+    open(screen, QStringLiteral("Comics"));
+    EXPECT_EQ(screen->emptyText(), QStringLiteral("No product types found"));
+    EXPECT_EQ(screen->emptyHint(), QStringLiteral("Nothing here yet"));
+    // The card that adds the shop's own type stays above the placeholder.
+    EXPECT_NE(screen->addCustomCard(), nullptr);
 }
 
 // A cashier finds the card disabled, and a manager pushed all the same writes nothing.
@@ -274,6 +331,8 @@ TEST(TaxonomyManagerLoad, AFailedFirstLoadShowsItsMessageAndRetryLoadsTheList) {
     ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
     EXPECT_EQ(screen->error(), std::nullopt);
     EXPECT_EQ(screen->countsText(), QStringLiteral("0 categories • 0 product types active"));
+    EXPECT_EQ(screen->emptyText(), QStringLiteral("No categories found"));
+    EXPECT_EQ(screen->emptyHint(), QStringLiteral("Nothing here yet"));
     QThreadPool::globalInstance()->waitForDone();
 }
 
