@@ -165,7 +165,8 @@ QWidget* AiProductScanScreen::buildReviewPage() {
         auto* opsLayout = qobject_cast<QVBoxLayout*>(content->layout());
         opsLayout->insertWidget(opsLayout->count() - 1, buildOpsExtras(content));
     }
-    m_tabs->addTab(ops, QStringLiteral("Regulatory & Ops"));
+    // The tab bar reads a lone "&" as the mark of a shortcut key and hides it.
+    m_tabs->addTab(ops, QStringLiteral("Regulatory && Ops"));
     rightLayout->addWidget(m_tabs, 1);
     m_apply = new QPushButton(QStringLiteral("✔ Apply Details to Enrollment Form"), right);
     m_apply->setObjectName(QStringLiteral("applyDetails"));

@@ -75,9 +75,11 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     titles->setSpacing(0);
     titles->addWidget(m_title);
     titles->addWidget(m_counts);
-    m_add = new QPushButton(QStringLiteral("＋"));
+    m_add = new QPushButton(QStringLiteral("+"));
     m_add->setToolTip(QStringLiteral("Add custom product type"));
-    m_add->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(kLevel3.name()));
+    // A plain plus: the full-width one has no glyph in the faces the button's size falls back to.
+    m_add->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 20px; font-weight: 600; border: none;").arg(kLevel3.name()));
     m_syncMark = new QLabel(QStringLiteral("☁✓"));
     m_syncMark->setObjectName(QStringLiteral("syncMark"));
     barRow->addWidget(m_back);
