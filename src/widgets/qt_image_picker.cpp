@@ -30,6 +30,17 @@ void deliver(QObject* context, std::function<QString()> write, ImagePicker::Done
 
 } // namespace
 
+QString QtImagePicker::galleryFilter() {
+    // Only what this build's image readers take: a photo offered but unreadable fails after the
+    // pick with nothing to show for it.
+    static const char* const wanted[] = {"jpg", "jpeg", "png", "webp", "bmp", "heic", "heif"};
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList patterns;
+    for (const char* format : wanted)
+        if (readable.contains(QByteArray(format))) patterns << QStringLiteral("*.") + QLatin1String(format);
+    return QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 QString QtImagePicker::writeScaledJpeg(const QImage& image, const QString& folder) {
     if (image.isNull()) throw AppException(kUnreadable);
     const QImage scaled =
@@ -71,8 +82,7 @@ void QtImagePicker::pickImage(Source source, const QString& folder, QObject* con
 
 void QtImagePicker::pickFromGallery(const QString& folder, QObject* context, Done done) {
     auto* dialog = new QFileDialog(QApplication::activeWindow(), QStringLiteral("Select Image"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                   QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.bmp *.heic)"));
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), galleryFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

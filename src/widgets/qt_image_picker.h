@@ -20,6 +20,9 @@ public:
     // The same for an image file (turned upright as its orientation tag says). Throws an
     // AppException when the file is not an image that can be read.
     static QString writeScaledCopy(const QString& sourcePath, const QString& folder);
+    // The file chooser's filter: the photo formats among jpg, jpeg, png, webp, bmp, heic and heif
+    // that this build can read.
+    static QString galleryFilter();
 
 private:
     void pickFromGallery(const QString& folder, QObject* context, Done done);

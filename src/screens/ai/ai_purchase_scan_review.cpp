@@ -15,6 +15,7 @@
 #include "screens/ai/ai_purchase_scan_screen.h"
 #include "screens/ai/purchase_scan_line_card.h"
 #include "utils/number_forms.h"
+#include "widgets/glyph_icon.h"
 
 namespace {
 
@@ -140,10 +141,18 @@ void AiPurchaseScanScreen::rebuildReview() {
                                  .arg(frame->objectName(), colour.name()));
         auto* inner = new QVBoxLayout(frame);
         inner->setContentsMargins(0, 8, 0, 0);
-        auto* title = new QLabel(matched ? QStringLiteral("✔  MATCHED STOCK ITEMS") : QStringLiteral("⚠  NEW/UNMATCHED ITEMS"),
-                                 frame);
-        title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; padding-left: 10px;").arg(colour.name()));
-        inner->addWidget(title);
+        auto* heading = new QHBoxLayout;
+        heading->setContentsMargins(10, 0, 10, 0);
+        heading->setSpacing(6);
+        auto* icon = new QLabel(frame);
+        icon->setPixmap(glyphIcon(matched ? QStringLiteral("✔") : QStringLiteral("⚠"), colour, 16).pixmap(16, 16));
+        heading->addWidget(icon);
+        auto* title =
+            new QLabel(matched ? QStringLiteral("MATCHED STOCK ITEMS") : QStringLiteral("NEW/UNMATCHED ITEMS"), frame);
+        title->setObjectName(matched ? QStringLiteral("matchedPanelTitle") : QStringLiteral("newPanelTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour.name()));
+        heading->addWidget(title, 1);
+        inner->addLayout(heading);
         inner->addWidget(list(matched, frame), 1);
         return frame;
     };
@@ -197,8 +206,9 @@ void AiPurchaseScanScreen::rebuildReview() {
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    m_confirm = new QPushButton(QStringLiteral("✔  CONFIRM PROCUREMENT ENTRY"), actions);
+    m_confirm = new QPushButton(QStringLiteral("CONFIRM PROCUREMENT ENTRY"), actions);
     m_confirm->setObjectName(QStringLiteral("confirmProcurement"));
+    m_confirm->setIcon(glyphIcon(QStringLiteral("✔"), Qt::white));
     m_confirm->setStyleSheet(QStringLiteral("background: #0D47A1; color: white; font-weight: bold; padding: 8px 16px; "
                                             "border-radius: 6px;"));
     connect(m_confirm, &QPushButton::clicked, this, &AiPurchaseScanScreen::saveProcurement);

@@ -143,7 +143,8 @@ QWidget* AiPurchaseScanScreen::buildSavingPage() {
 
 void AiPurchaseScanScreen::setPhase(ScanPhase phase) {
     m_phase = phase;
-    m_rescan->setVisible(phase == ScanPhase::review);
+    // Another bill must wait for the booking: it would drop the lines a failed booking returns to.
+    m_rescan->setVisible(phase == ScanPhase::review && !m_saving);
     switch (phase) {
     case ScanPhase::pick:
         refreshPickError();
@@ -257,6 +258,7 @@ void AiPurchaseScanScreen::fillSupplierFields(const Supplier& supplier, bool wit
 }
 
 void AiPurchaseScanScreen::scanAnotherBill() {
+    if (m_saving) return;
     m_phase = ScanPhase::pick;
     m_items.clear();
     m_scannedSupplier.reset();

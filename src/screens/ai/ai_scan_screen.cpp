@@ -187,7 +187,16 @@ void AiScanScreen::showPick(const QString& error) {
     setPhase(ScanPhase::pick);
 }
 
+void AiScanScreen::setConfirming(bool confirming) {
+    m_confirming = confirming;
+    m_confirm->setEnabled(!confirming);
+    m_rescan->setEnabled(!confirming);
+    m_cancelButton->setEnabled(!confirming);
+}
+
 void AiScanScreen::rescan() {
+    if (m_confirming) return;
+    ++m_generation;
     m_lines.clear();
     for (auto& [position, field] : m_quantities) delete field;
     m_quantities.clear();
@@ -246,6 +255,7 @@ void AiScanScreen::scan(const QString& path) {
 void AiScanScreen::showReview(std::vector<AiMatchedItem> lines) {
     for (auto& [position, field] : m_quantities) delete field;
     m_quantities.clear();
+    ++m_generation;
     m_lines = std::move(lines);
     for (int i = 0; i < int(m_lines.size()); ++i)
         if (isSellable(m_lines[std::size_t(i)])) newQuantityField(i, m_lines[std::size_t(i)].quantity);
@@ -274,9 +284,12 @@ void AiScanScreen::link(int position, const Product& product) {
     }
     AiScanService* scanner = &m_services.scan;
     const QString productId = product.productId;
+    // The position names a line of this scan only; another scan may have come since.
+    const int generation = m_generation;
     runAsync(
         this, [scanner, productId] { return scanner->nearestExpiryBatch(productId); },
-        [this, position, product](AsyncResult<std::optional<ProductBatch>> batch) {
+        [this, position, product, generation](AsyncResult<std::optional<ProductBatch>> batch) {
+            if (generation != m_generation) return;
             if (!batch.ok()) {
                 SnackBar::showError(this, batch.message());
                 return;
@@ -309,11 +322,11 @@ void AiScanScreen::newQuantityField(int position, int quantity) {
 void AiScanScreen::confirmDraft() {
     if (m_phase != ScanPhase::review || m_confirming) return;
     std::vector<AiMatchedItem> confirmed;
-    std::vector<AiScannedItem> wanted;
+    std::vector<ProductSuggestionService::Request> wanted;
     for (int i = 0; i < int(m_lines.size()); ++i) {
         const AiMatchedItem& line = m_lines[std::size_t(i)];
         if (!isSellable(line)) {
-            wanted.push_back(line.scannedItem);
+            wanted.push_back({line.scannedItem.name, line.scannedItem.quantity, line.scannedItem.unit});
             continue;
         }
         const QLineEdit* field = quantityField(i);
@@ -322,17 +335,14 @@ void AiScanScreen::confirmDraft() {
         confirmed.push_back(std::move(out));
     }
     if (confirmed.empty()) return;
-    m_confirming = true;
-    m_confirm->setEnabled(false);
+    // Until the requests are kept the screen neither starts over nor closes: either would hand
+    // over or record what the user has just let go.
+    setConfirming(true);
     ProductSuggestionService* suggestions = &m_services.suggestions;
     runAsync(
-        this,
-        [suggestions, wanted] {
-            for (const AiScannedItem& item : wanted) suggestions->recordRequest(item.name, item.quantity, item.unit);
-        },
+        this, [suggestions, wanted] { suggestions->recordRequests(wanted); },
         [this, confirmed = std::move(confirmed)](AsyncResult<void> recorded) {
-            m_confirming = false;
-            m_confirm->setEnabled(true);
+            setConfirming(false);
             if (!recorded.ok()) {
                 // Nothing goes to the bill until the requests are kept.
                 SnackBar::showError(this, recorded.message());

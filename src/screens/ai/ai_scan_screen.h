@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/ai_scan.h"
 #include "screens/ai/scan_phase.h"
 #include "utils/image_picker.h"
@@ -27,8 +28,9 @@ class ScanPickPanel;
 // from stock get a quantity field, the others can be linked to a product with stock. "Create Draft
 // Invoice" records the unavailable lines as product suggestions and closes with the sellable lines
 // (a std::vector<AiMatchedItem>), which the billing screen adds to its cart. Closing any other way
-// hands nothing over, and a scan still running is cancelled.
-class AiScanScreen : public QWidget {
+// hands nothing over, and a scan still running is cancelled; while the suggestions are being
+// written it does not close.
+class AiScanScreen : public QWidget, public PopGuard {
     Q_OBJECT
 public:
     static inline const QString kNothingRead = QStringLiteral("No items could be detected. Try a clearer photo.");
@@ -70,6 +72,9 @@ public:
     void confirmDraft();
     void rescan();
 
+    // Not while the suggestions are being written.
+    bool allowPop() const override { return !m_confirming; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -92,6 +97,7 @@ private:
     QWidget* unavailableCard(int position, QWidget* parent);
     QWidget* groupHeader(const QString& symbol, const QString& text, const QString& colour, QWidget* parent);
     void applyWidth();
+    void setConfirming(bool confirming);
 
     Services m_services;
     std::shared_ptr<ImagePicker> m_picker;
@@ -102,6 +108,8 @@ private:
     std::shared_ptr<HttpCancelToken> m_scanToken;
     bool m_picking = false;
     bool m_confirming = false;
+    // Counts the sets of lines shown: a batch look-up answers only for the set it was asked for.
+    int m_generation = 0;
     int m_layout = -1;
 
     QPushButton* m_rescan = nullptr;

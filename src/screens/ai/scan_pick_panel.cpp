@@ -1,6 +1,7 @@
 #include "screens/ai/scan_pick_panel.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -8,6 +9,19 @@
 #include "screens/billing/pressable_frame.h"
 #include "widgets/app_theme.h"
 #include "widgets/error_banner.h"
+#include "widgets/glyph_icon.h"
+
+namespace {
+
+// A mark drawn beside a text rather than written into it.
+QLabel* iconLabel(const QString& glyph, const QColor& colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(glyphIcon(glyph, colour, size).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
 
 ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ScanPickPanel"));
@@ -27,10 +41,17 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     auto* intro = new QWidget(this);
     auto* introLayout = new QVBoxLayout(intro);
     introLayout->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new QLabel(QStringLiteral("✦ AI POWERED"), intro);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: #e3f2fd; border-radius: 8px; padding: 3px 8px; "
-                                        "font-size: 11px; font-weight: 700;")
-                             .arg(AppTheme::primary.name()));
+    auto* badge = new QFrame(intro);
+    badge->setObjectName(QStringLiteral("aiBadge"));
+    badge->setStyleSheet(QStringLiteral("#aiBadge { background: #e3f2fd; border-radius: 8px; }"));
+    auto* badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(8, 3, 8, 3);
+    badgeRow->setSpacing(4);
+    badgeRow->addWidget(iconLabel(QStringLiteral("✦"), AppTheme::primary, 12, badge));
+    auto* badgeText = new QLabel(QStringLiteral("AI POWERED"), badge);
+    badgeText->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(AppTheme::primary.name()));
+    badgeRow->addWidget(badgeText);
     introLayout->addWidget(badge, 0, Qt::AlignLeft);
     auto* title = new QLabel(texts.title, intro);
     title->setObjectName(QStringLiteral("pickTitle"));
@@ -41,9 +62,13 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     text->setStyleSheet(QStringLiteral("color: #4b5563; font-size: 14px;"));
     introLayout->addWidget(text);
     for (const QString& feature : texts.features) {
-        auto* line = new QLabel(QStringLiteral("✓  ") + feature, intro);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(iconLabel(QStringLiteral("✓"), AppTheme::primary, 14, intro));
+        auto* line = new QLabel(feature, intro);
         line->setStyleSheet(QStringLiteral("color: #1f2937;"));
-        introLayout->addWidget(line);
+        row->addWidget(line, 1);
+        introLayout->addLayout(row);
     }
     introLayout->addStretch(1);
     m_columns->addWidget(intro, 11);
@@ -75,13 +100,15 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     sideLayout->addWidget(drop, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_camera = new QPushButton(QStringLiteral("📷 Capture Camera"), side);
+    m_camera = new QPushButton(QStringLiteral("Capture Camera"), side);
     m_camera->setObjectName(QStringLiteral("captureCamera"));
+    m_camera->setIcon(glyphIcon(QStringLiteral("📷"), Qt::white, 18));
     m_camera->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
                                            "padding: 10px; font-weight: 700; }")
                                 .arg(AppTheme::primary.name()));
-    m_browse = new QPushButton(QStringLiteral("🖼 Browse Files"), side);
+    m_browse = new QPushButton(QStringLiteral("Browse Files"), side);
     m_browse->setObjectName(QStringLiteral("browseFiles"));
+    m_browse->setIcon(glyphIcon(QStringLiteral("🖼"), AppTheme::primary, 18));
     m_browse->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
                                            "padding: 10px; font-weight: 700; background: white; }")
                                 .arg(AppTheme::primary.name()));

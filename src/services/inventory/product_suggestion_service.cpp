@@ -1,6 +1,7 @@
 #include "services/inventory/product_suggestion_service.h"
 
 #include "database/app_database.h"
+#include "database/core/database.h"
 #include "database/daos/product_suggestion_dao.h"
 
 ProductSuggestionService::ProductSuggestionService(BooksSession session) : m_session(std::move(session)) {}
@@ -36,4 +37,14 @@ void ProductSuggestionService::markAddedToInventory(qint64 id) {
 void ProductSuggestionService::recordRequest(const QString& name, double quantity, const QString& unit) {
     const auto db = m_session.database();
     db->productSuggestionDao().upsertSuggestion(name, quantity, unit, m_session.vendorId());
+}
+
+void ProductSuggestionService::recordRequests(const std::vector<Request>& requests) {
+    if (requests.empty()) return;
+    const auto db = m_session.database();
+    const QString vendorId = m_session.vendorId();
+    db->connection().transaction([&] {
+        for (const Request& r : requests)
+            db->productSuggestionDao().upsertSuggestion(r.name, r.quantity, r.unit, vendorId);
+    });
 }

@@ -35,6 +35,14 @@ public:
     // One more request for a name the shop does not sell: counted on its open suggestion (the name
     // compared trimmed, ignoring case), or a new one with the quantity and unit as asked.
     void recordRequest(const QString& name, double quantity, const QString& unit);
+    struct Request {
+        QString name;
+        double quantity = 0;
+        QString unit;
+    };
+    // Each request recorded as `recordRequest` does, all of them or, when one fails, none: asked
+    // again, no name is counted twice.
+    void recordRequests(const std::vector<Request>& requests);
 
 private:
     BooksSession m_session;

@@ -126,10 +126,14 @@ std::optional<QString> ScannedPurchaseBooking::refusal(const ReviewedPurchaseBil
 ScannedPurchaseBooking::Booked ScannedPurchaseBooking::book(const ReviewedPurchaseBill& bill) {
     if (!m_session.hasPermission(QStringLiteral("procurement_add"))) throw AppException(AppErrorHandler::kForbidden);
     if (const auto reason = refusal(bill)) throw ValidationException(*reason);
-
-    const auto db = m_session.database();
     bool anyNew = false;
     for (const ReviewedPurchaseLine& line : bill.lines) anyNew = anyNew || (line.selected && !line.item.matchedProduct);
+    // A new line becomes a catalogue product, which takes the right to add products; asked here,
+    // the refusal comes before the supplier and the taxonomy are written and taken back again.
+    if (anyNew && !m_session.hasPermission(QStringLiteral("inventory_add")))
+        throw AppException(AppErrorHandler::kForbidden);
+
+    const auto db = m_session.database();
     // Made before the transaction: the shop's taxonomy writer belongs to the open database.
     const std::shared_ptr<VendorTaxonomyService> taxonomy = anyNew ? m_taxonomy() : nullptr;
     const std::optional<QString> invoiceNumber = noneIfBlank(bill.invoiceNumber);

@@ -85,8 +85,9 @@ public:
         Supplier supplier;
         std::vector<ProductBatch> batches; // one per selected line, in bill order
     };
-    // Needs "procurement_add"; refuses what `refusal` names with a ValidationException, writing
-    // nothing. Any failure of a write undoes the whole booking.
+    // Needs "procurement_add", and "inventory_add" as well when a selected line has no product;
+    // refuses what `refusal` names with a ValidationException, writing nothing. Any failure of a
+    // write undoes the whole booking.
     Booked book(const ReviewedPurchaseBill& bill);
 
     // The stored, live supplier a scanned bill is linked to by itself: the first by name whose GST

@@ -40,6 +40,13 @@ using Screen = AiPurchaseScanScreen;
 
 QString sample(const char* name) { return QStringLiteral(QUARNO_AI_SAMPLES "/") + QString::fromUtf8(name); }
 
+QStringList shownTexts(QWidget* w) {
+    QStringList out;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisibleTo(w->window()) && !l->text().isEmpty()) out << l->text();
+    return out;
+}
+
 // A bill of three lines: the catalogue's Pantoprazole and two the shop does not keep.
 const QString kThreeLines = QStringLiteral(
     R"({"supplier":{"name":"Shree Ganesh Pharma Distributors","phone":"9845012345","gstin":"29AAACS1234K1Z2",)"
@@ -134,10 +141,14 @@ protected:
         router->push(QStringLiteral("/ai-purchase-scan"), {}, [this](const std::any& result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
-    // Picks the sample from the gallery and waits for the review (or the pick page's error).
+    // Picks the sample from the gallery and waits for the review (or the pick page's error). A
+    // quick answer can end the scan between two looks at the phase, so the model's request is what
+    // shows the scan has begun.
     void scan(Screen* screen) {
+        const QString model = QStringLiteral("/v1beta/models/gemini-2.5-flash:generateContent");
+        const int asked = server.requestCount("POST", model);
         QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("browseFiles")), Qt::LeftButton);
-        ASSERT_TRUE(processEventsUntil([&] { return screen->phase() == ScanPhase::scanning; }));
+        ASSERT_TRUE(processEventsUntil([&] { return server.requestCount("POST", model) > asked; }, 15000));
         ASSERT_TRUE(processEventsUntil([&] { return screen->phase() != ScanPhase::scanning; }, 15000));
     }
     QString snack() {
@@ -167,10 +178,22 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     server.setAiReply(CloudStandinServer::AiScanKind::PurchaseBill, {kThreeLines});
     Screen* screen = open();
     ASSERT_TRUE(screen);
+    // The page's words stand as they are; their marks are drawn beside them.
+    const QStringList pickTexts = shownTexts(screen->pickPanel());
+    for (const char* text : {"AI POWERED", "Instant extraction of suppliers & products"})
+        EXPECT_TRUE(pickTexts.contains(QString::fromUtf8(text))) << text << " in " << pickTexts.join('|').toStdString();
+    EXPECT_EQ(screen->pickPanel()->cameraButton()->text(), QStringLiteral("Capture Camera"));
+    EXPECT_EQ(screen->pickPanel()->browseButton()->text(), QStringLiteral("Browse Files"));
     screen->supplierField(Screen::Invoice)->setText(QStringLiteral("SG/118"));
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_TRUE(screen->rescanButton()->isVisible());
+    QCoreApplication::processEvents(); // the review's new widgets are shown by a queued call
+    const QStringList reviewTexts = shownTexts(screen);
+    EXPECT_TRUE(reviewTexts.contains(QStringLiteral("MATCHED STOCK ITEMS"))) << reviewTexts.join('|').toStdString();
+    EXPECT_TRUE(reviewTexts.contains(QStringLiteral("NEW/UNMATCHED ITEMS")));
+    EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("CONFIRM PROCUREMENT ENTRY"));
+    EXPECT_FALSE(screen->confirmButton()->icon().isNull());
 
     EXPECT_EQ(screen->supplierField(Screen::Name)->text(), QStringLiteral("Shree Ganesh Pharma Distributors"));
     EXPECT_EQ(screen->supplierField(Screen::Gstin)->text(), QStringLiteral("29AAACS1234K1Z2"));
@@ -336,8 +359,16 @@ TEST_F(AiPurchaseScanScreenTest, ARefusedOrFailedBookingSaysWhyAndKeepsTheReview
             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON product_batches "
                            "BEGIN SELECT RAISE(ABORT, 'The batch could not be stored.'); END;"));
     });
+    const int lines = screen->lineCount();
     screen->confirmButton()->click();
+    // Another bill cannot be started while this one is being booked.
+    ASSERT_TRUE(screen->isSaving());
+    EXPECT_FALSE(screen->rescanButton()->isVisible());
+    screen->rescanButton()->click();
+    EXPECT_EQ(screen->lineCount(), lines);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isSaving(); }, 15000));
+    EXPECT_TRUE(screen->rescanButton()->isVisible());
+    EXPECT_EQ(screen->lineCount(), lines);
     EXPECT_NE(snack().indexOf(QStringLiteral("The batch could not be stored.")), -1) << snack().toStdString();
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->phase(), ScanPhase::review);

@@ -2,10 +2,14 @@
 // the failures.
 
 #include <QLabel>
+#include <QSemaphore>
+#include <algorithm>
+#include <atomic>
 
 #include "ai_screens_fixture.h"
 #include "screens/ai/scan_pick_panel.h"
 #include "screens/billing/create_invoice_screen.h"
+#include "services/ai/ai_scanner_core.h"
 
 namespace ai_screens {
 namespace {
@@ -243,6 +247,106 @@ TEST_F(AiScreensTest, WithoutASellableLineTheDraftIsOffAndAFailedSuggestionHands
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_FALSE(popped.has_value());
+}
+
+TEST_F(AiScreensTest, TheSuggestionsAreWrittenWholeOrNotAtAllAndTheScreenWaitsForThem) {
+    AiScanScreen* screen = openScan();
+    ASSERT_TRUE(scanned(screen));
+    ASSERT_EQ(screen->lines().size(), 3u);
+    // The second of the two unavailable names cannot be stored.
+    onWorker([&] {
+        db()->connection().executeScript(
+            QStringLiteral("CREATE TRIGGER refuse_second BEFORE INSERT ON product_suggestions "
+                           "WHEN NEW.suggested_name = 'Azithromycin 500mg' "
+                           "BEGIN SELECT RAISE(ABORT, 'The suggestion could not be stored.'); END;"));
+    });
+    screen->confirmButton()->click();
+    // While the write runs the screen neither starts over nor closes.
+    EXPECT_FALSE(screen->rescanButton()->isEnabled());
+    EXPECT_FALSE(screen->cancelButton()->isEnabled());
+    screen->rescan();
+    EXPECT_EQ(screen->phase(), ScanPhase::review);
+    EXPECT_EQ(screen->lines().size(), 3u);
+    ASSERT_FALSE(router->maybePop());
+    ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_NE(snack().indexOf(QStringLiteral("The suggestion could not be stored.")), -1) << snack().toStdString();
+    EXPECT_FALSE(popped.has_value());
+    EXPECT_TRUE(suggestions().empty());
+    EXPECT_TRUE(screen->rescanButton()->isEnabled());
+    EXPECT_TRUE(screen->cancelButton()->isEnabled());
+
+    // Asked again, each name is counted once.
+    onWorker([&] { db()->connection().executeScript(QStringLiteral("DROP TRIGGER refuse_second;")); });
+    screen->confirmButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
+    const std::vector<ProductSuggestion> asked = suggestions();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const ProductSuggestion& s : asked) EXPECT_EQ(s.requestCount, 1) << s.suggestedName.toStdString();
+}
+
+TEST_F(AiScreensTest, ABatchLookUpOfAnEarlierScanLeavesTheNextScansLinesAlone) {
+    // The scanner of this screen holds its next database call until the test lets it go.
+    struct Gate {
+        std::atomic<bool> armed{false};
+        QSemaphore entered;
+        QSemaphore open;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto env = std::make_shared<AiScanEnvironment>(*ctx().ai().environment());
+    env->database = [inner = env->database, gate] {
+        if (gate->armed.exchange(false)) {
+            gate->entered.release();
+            gate->open.acquire();
+        }
+        return inner();
+    };
+    auto usage = std::make_shared<AiUsageQueue>(env);
+    AiScanService scanner(env, usage);
+    // Whatever fails below, the held call is let go before the scanner goes. The held look-up
+    // takes a thread of the pool; the scan after it needs another.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    struct Release {
+        std::shared_ptr<Gate> gate;
+        QThreadPool* pool;
+        int threads;
+        ~Release() {
+            gate->armed = false;
+            gate->open.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(threads);
+        }
+    } release{gate, pool, pool->maxThreadCount()};
+    pool->setMaxThreadCount(std::max(4, release.threads));
+    auto* screen = new AiScanScreen({scanner, ctx().inventory().products(), ctx().inventory().suggestions()},
+                                    ImagePicker::current());
+    router->pushScreen(screen);
+    ASSERT_TRUE(scanned(screen));
+    ASSERT_EQ(screen->lines().size(), 3u);
+
+    // The unmatched third line is linked; its batch look-up is held (the scan's usage report,
+    // which reads the database too, has ended first).
+    usage->waitForIdle();
+    gate->armed = true;
+    screen->remapProduct(2);
+    choose(QStringLiteral("Paracetamol"));
+    ASSERT_TRUE(gate->entered.tryAcquire(1, 5000));
+
+    reply(Kind::SaleList, QStringLiteral(R"({"items":[{"name":"Paracetamol 500mg","quantity":1},)"
+                                         R"({"name":"Crocin","quantity":1},{"name":"Dolo 650","quantity":2}]})"));
+    screen->rescan();
+    ASSERT_TRUE(scanned(screen));
+    ASSERT_EQ(screen->phase(), ScanPhase::review);
+    gate->open.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+
+    ASSERT_EQ(screen->lines().size(), 3u);
+    EXPECT_EQ(screen->lines()[2].scannedItem.name, QStringLiteral("Dolo 650"));
+    EXPECT_FALSE(AiScanScreen::isSellable(screen->lines()[2]));
+    EXPECT_EQ(screen->quantityField(2), nullptr);
+    router->maybePop();
+    usage->waitForIdle();
 }
 
 TEST_F(AiScreensTest, ACashierWithoutTheAiRightSeesNoScanButton) {

@@ -291,6 +291,22 @@ TEST(ImagePickerScaling, AWideImageIsWrittenAsAJpegOfAtMost1280PixelsAndANarrowO
     EXPECT_THROW(QtImagePicker::writeScaledCopy(text.fileName(), folder.path()), AppException);
 }
 
+TEST(ImagePickerGallery, TheFileChooserOffersOnlyFormatsThisBuildCanRead) {
+    const QString filter = QtImagePicker::galleryFilter();
+    ASSERT_TRUE(filter.startsWith(QStringLiteral("Images (")) && filter.endsWith(QLatin1Char(')')))
+        << filter.toStdString();
+    const QStringList patterns = filter.mid(8, filter.size() - 9).split(QLatin1Char(' '));
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList formats;
+    for (const QString& pattern : patterns) {
+        ASSERT_TRUE(pattern.startsWith(QStringLiteral("*."))) << pattern.toStdString();
+        formats << pattern.mid(2);
+        EXPECT_TRUE(readable.contains(pattern.mid(2).toLatin1())) << pattern.toStdString();
+    }
+    for (const char* always : {"jpg", "jpeg", "png"}) EXPECT_TRUE(formats.contains(QLatin1String(always))) << always;
+    EXPECT_EQ(formats.contains(QStringLiteral("heic")), readable.contains("heic"));
+}
+
 using ai_test::AiScanTest;
 
 TEST_F(AiScanTest, APickedImageReachesTheModelAsAJpeg) {

@@ -362,6 +362,33 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
     expectNothingWritten();
 }
 
+TEST_F(ScannedPurchaseBookingTest, AProcurerWhoMayNotAddProductsIsRefusedANewLineBeforeAnyWrite) {
+    // Every row a statement touches, rolled back or not.
+    struct Writes : RowChangeObserver {
+        int rows = 0;
+        void rowChanged(const char*, qint64) override { ++rows; }
+        void unreportedChanges(const QString&) override { ++rows; }
+        void rolledBack() override {}
+        void committed() override {}
+    } writes;
+    shop.permissions = {QStringLiteral("procurement_add")};
+    const ReviewedPurchaseBill withNew = bill({line(QStringLiteral("Pantoprazole"), 20, 30, 52, catalogueProduct()),
+                                               line(QStringLiteral("Benadryl Syrup"), 10, 21, 35)});
+    shop.conn().addRowChangeObserver(&writes);
+    EXPECT_EQ(failureOf([&] { shop.booking.book(withNew); }), AppErrorHandler::kForbidden);
+    shop.conn().removeRowChangeObserver(&writes);
+    EXPECT_EQ(writes.rows, 0);
+    expectNothingWritten();
+
+    // Receiving into known products alone needs no more than the right to procure.
+    ReviewedPurchaseBill knownOnly = withNew;
+    knownOnly.lines[1].selected = false;
+    const auto booked = shop.booking.book(knownOnly);
+    ASSERT_EQ(booked.batches.size(), 1u);
+    EXPECT_EQ(booked.batches[0].productId, QStringLiteral("P"));
+    EXPECT_EQ(shop.count(QStringLiteral("products")), 1);
+}
+
 TEST_F(ScannedPurchaseBookingTest, AFieldThatDoesNotReadTakesTheScanInTheTotalAndInTheBatchAlike) {
     ReviewedPurchaseLine truncated = line(QStringLiteral("Pantoprazole"), 2.7, 30, 52, catalogueProduct(), "A");
     truncated.quantityText = QString();
