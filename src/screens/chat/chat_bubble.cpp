@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "screens/chat/chat_forms.h"
+#include "widgets/glyph_icon.h"
 
 namespace {
 
@@ -23,6 +25,50 @@ QLabel* label(const QString& text, const QString& name, const QString& style, QW
     l->setObjectName(name);
     l->setStyleSheet(style);
     l->setWordWrap(true);
+    return l;
+}
+
+// The lines `text` takes at `width` in `font`: broken at blanks, inside a word only where one word
+// is wider than the line. With `most` above 0, the last line kept holds the rest cut with an
+// ellipsis, and `cut` says so.
+QStringList linesOf(QString text, const QFont& font, int width, int most, bool& cut) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> starts;
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    cut = most > 0 && lines.size() > most;
+    if (cut) {
+        lines = lines.mid(0, most);
+        const QString rest = text.mid(starts[most - 1]).simplified();
+        lines.last() = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+// A line of a record card in its own font, broken into the lines the card's width holds: the
+// card's height then comes from the lines themselves.
+QLabel* cardText(const QString& text, const QString& name, int pointSize, bool bold, int width, int most,
+                 QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    QFont font = l->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    l->setFont(font);
+    bool cut = false;
+    l->setText(linesOf(text, font, width, most, cut).join(QLatin1Char('\n')));
+    if (cut) l->setToolTip(text);
     return l;
 }
 
@@ -105,7 +151,7 @@ QWidget* ChatBubble::body(int maxWidth) {
         s->addWidget(quoted);
         layout->addWidget(strip);
     }
-    layout->addWidget(content(frame, textColour));
+    layout->addWidget(content(frame, textColour, maxWidth));
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
     auto* time = label(m_message.timestamp.toLocalTime().toString(QStringLiteral("HH:mm")), QStringLiteral("time"),
@@ -126,9 +172,9 @@ QWidget* ChatBubble::body(int maxWidth) {
     return frame;
 }
 
-QWidget* ChatBubble::content(QWidget* parent, const QColor& textColour) {
+QWidget* ChatBubble::content(QWidget* parent, const QColor& textColour, int maxWidth) {
     if (m_message.type == ChatMessageType::image) return imageContent(parent, textColour);
-    if (chat_forms::isRecord(m_message.type)) return recordCard(parent);
+    if (chat_forms::isRecord(m_message.type)) return recordCard(parent, maxWidth);
     auto* text = label(chat_forms::textHtml(m_message.content, !m_message.mentionedUserIds.isEmpty(), m_own),
                        QStringLiteral("text"), QString(), parent);
     text->setTextFormat(Qt::RichText);
@@ -171,9 +217,9 @@ QWidget* ChatBubble::imageContent(QWidget* parent, const QColor&) {
     return box;
 }
 
-QWidget* ChatBubble::recordCard(QWidget* parent) {
+QWidget* ChatBubble::recordCard(QWidget* parent, int maxWidth) {
     const auto attachment = chat_forms::parseAttachment(m_message.attachmentJson);
-    auto* card = new QPushButton(parent);
+    auto* card = new ChatLayoutButton(parent);
     card->setObjectName(QStringLiteral("recordCard"));
     card->setFlat(true);
     card->setCursor(Qt::PointingHandCursor);
@@ -182,25 +228,43 @@ QWidget* ChatBubble::recordCard(QWidget* parent) {
         card->hide();
         return card;
     }
+    // Inside the bubble's own margins.
+    const int width = std::max(120, std::min(kCardWidth, maxWidth - 24));
+    card->setFixedWidth(width);
     const QColor accent = chat_forms::accent(m_message.type);
-    card->setStyleSheet(QStringLiteral("#recordCard{text-align:left;border:1px solid %1;border-radius:12px;"
-                                       "background:%2;padding:8px;}")
-                            .arg(rgba(accent, 0.35), m_own ? QStringLiteral("rgba(255,255,255,0.1)")
-                                                           : QStringLiteral("#FAFAFA")));
+    card->setStyleSheet(
+        QStringLiteral("#recordCard{text-align:left;border:1px solid %1;border-radius:12px;"
+                       "background:%2;padding:0;}")
+            .arg(rgba(accent, 0.35), m_own ? QStringLiteral("rgba(255,255,255,0.1)") : QStringLiteral("#FAFAFA")));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->addWidget(label(chat_forms::recordIcon(m_message.type) + QStringLiteral("  ") +
-                                chat_forms::cardLabel(m_message.type),
-                            QStringLiteral("cardLabel"), QStringLiteral("font-weight:bold;color:%1;").arg(accent.name()),
-                            card));
+    const int margin = 10;
+    layout->setContentsMargins(margin, 8, margin, 8);
+    layout->setSpacing(4);
+    // The card's border is drawn inside its rectangle.
+    const int textWidth = width - 2 * margin - 2;
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto* mark = new QLabel(card);
+    mark->setObjectName(QStringLiteral("cardIcon"));
+    mark->setFixedSize(26, 26);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(glyphIcon(chat_forms::recordIcon(m_message.type), accent, 18).pixmap(18, 18));
+    mark->setStyleSheet(QStringLiteral("background:%1;border-radius:13px;").arg(rgba(accent, 0.15)));
+    header->addWidget(mark);
+    auto* kind =
+        cardText(chat_forms::cardLabel(m_message.type), QStringLiteral("cardLabel"), 8, true, textWidth - 32, 1, card);
+    kind->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
+    header->addWidget(kind, 1);
+    layout->addLayout(header);
+
     const QStringList lines = chat_forms::cardLines(m_message.type, *attachment);
     for (int i = 0; i < lines.size(); ++i) {
-        auto* line = label(lines[i], QStringLiteral("cardLine"), i == 0 ? QStringLiteral("font-weight:bold;") : QString(),
-                           card);
-        line->setTextFormat(Qt::PlainText);
-        layout->addWidget(line);
+        // A product's name is held to two lines; every other line shows whole.
+        const int most = i == 0 && m_message.type == ChatMessageType::product ? 2 : 0;
+        layout->addWidget(cardText(lines[i], QStringLiteral("cardLine"), 9, i == 0, textWidth, most, card));
     }
-    auto* more = label(QStringLiteral("View Details →"), QStringLiteral("cardMore"), QStringLiteral("font-size:8pt;"), card);
+    auto* more = cardText(QStringLiteral("View Details →"), QStringLiteral("cardMore"), 8, false, textWidth, 1, card);
     more->setAlignment(Qt::AlignRight);
     layout->addWidget(more);
     QString accessible = chat_forms::cardLabel(m_message.type);
@@ -209,7 +273,6 @@ QWidget* ChatBubble::recordCard(QWidget* parent) {
     connect(card, &QPushButton::clicked, this, [this] {
         if (m_actions.openRecord) m_actions.openRecord();
     });
-    card->setMinimumHeight(layout->sizeHint().height());
     return card;
 }
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QList>
 #include <QPoint>
+#include <QPushButton>
 #include <functional>
 
 #include "models/chat_message.h"
@@ -19,6 +20,9 @@ class ChatBubble : public QFrame {
 public:
     static constexpr double kReplySpeed = 200.0;
     static constexpr int kLongPressMs = 500;
+    // A shared record's card: wide enough for a product's name and its price line, narrower
+    // only where the bubble itself must be.
+    static constexpr int kCardWidth = 240;
     static inline const QString kDownloading = QStringLiteral("Downloading image...");
     static inline const QString kLocalOnly = QStringLiteral("Image only available on local network");
 
@@ -44,9 +48,9 @@ protected:
 
 private:
     QWidget* body(int maxWidth);
-    QWidget* content(QWidget* parent, const QColor& textColour);
+    QWidget* content(QWidget* parent, const QColor& textColour, int maxWidth);
     QWidget* imageContent(QWidget* parent, const QColor& textColour);
-    QWidget* recordCard(QWidget* parent);
+    QWidget* recordCard(QWidget* parent, int maxWidth);
 
     struct Sample {
         QPoint at;
@@ -63,3 +67,12 @@ private:
 
 // The 36-pixel rounded square with a person's initials in their colour.
 QLabel* chatAvatar(const QString& name, QWidget* parent);
+
+// A push button that is as large as the layout of what it holds (a card's lines, a tab's mark and
+// name): a push button of its own measures only its label, which these leave empty.
+class ChatLayoutButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+};

@@ -29,10 +29,18 @@
 #include "services/inventory/product_service.h"
 #include "utils/clock.h"
 #include "utils/image_picker.h"
+#include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 
 namespace {
+
+// The attach button's circle, tinted while its sheet is open. Its own padding is none: the
+// application's push buttons are padded wider than this button is.
+QString attachButtonStyle(bool open) {
+    return QStringLiteral("QPushButton{background:%1;border:none;border-radius:20px;padding:0;}")
+        .arg(open ? QStringLiteral("#E3F2FD") : QStringLiteral("transparent"));
+}
 
 std::optional<QString> idOf(const std::optional<ChatMessage>& message) {
     if (!message) return std::nullopt;
@@ -110,11 +118,14 @@ QWidget* ChatScreen::buildComposer() {
     layout->addWidget(m_replyPreview);
 
     auto* row = new QHBoxLayout;
-    m_attachButton = new QPushButton(QStringLiteral("⊕"), composer);
+    m_attachButton = new QPushButton(composer);
     m_attachButton->setObjectName(QStringLiteral("attachButton"));
     m_attachButton->setAccessibleName(QStringLiteral("Attach (Ctrl+Shift+A)"));
     m_attachButton->setToolTip(QStringLiteral("Attach (Ctrl+Shift+A)"));
     m_attachButton->setFixedSize(40, 40);
+    m_attachButton->setIcon(glyphIcon(QStringLiteral("⊕"), QColor(0x15, 0x65, 0xC0), 30));
+    m_attachButton->setIconSize(QSize(30, 30));
+    m_attachButton->setStyleSheet(attachButtonStyle(false));
     connect(m_attachButton, &QPushButton::clicked, this, &ChatScreen::toggleAttachSheet);
     row->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_field = new QPlainTextEdit(composer);
@@ -137,8 +148,9 @@ QWidget* ChatScreen::buildComposer() {
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setAccessibleName(QStringLiteral("Send"));
     m_send->setFixedSize(48, 48);
-    m_send->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #1E3C72,stop:1 #2A5298);"
-                                         "color:white;border-radius:12px;font-size:16pt;"));
+    m_send->setStyleSheet(
+        QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #1E3C72,stop:1 #2A5298);"
+                       "color:white;border:none;border-radius:12px;padding:0;font-size:16pt;"));
     connect(m_send, &QPushButton::clicked, this, &ChatScreen::send);
     row->addWidget(m_send, 0, Qt::AlignBottom);
     layout->addLayout(row);
@@ -185,8 +197,7 @@ QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
 void ChatScreen::toggleAttachSheet() {
     m_showAttachSheet = !m_showAttachSheet;
     m_attachSheet->setVisible(m_showAttachSheet);
-    m_attachButton->setStyleSheet(m_showAttachSheet ? QStringLiteral("background:#E3F2FD;border-radius:20px;")
-                                                    : QString());
+    m_attachButton->setStyleSheet(attachButtonStyle(m_showAttachSheet));
     if (m_showAttachSheet) {
         if (auto* first = m_attachSheet->findChild<QPushButton*>(QStringLiteral("Invoice"))) first->setFocus();
     } else {
@@ -198,7 +209,7 @@ void ChatScreen::closeAttachSheet() {
     if (m_showAttachSheet) {
         m_showAttachSheet = false;
         m_attachSheet->hide();
-        m_attachButton->setStyleSheet(QString());
+        m_attachButton->setStyleSheet(attachButtonStyle(false));
     }
 }
 

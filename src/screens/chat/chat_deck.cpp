@@ -13,6 +13,7 @@
 
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
+#include "widgets/glyph_icon.h"
 
 namespace {
 
@@ -64,17 +65,39 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
             records << m;
     }
     const QString labels[3] = {QStringLiteral("Network & Sync"), QStringLiteral("Media"), QStringLiteral("Records")};
-    const QString icons[3] = {QStringLiteral("📡"), QStringLiteral("🖼"), QStringLiteral("🧾")};
     const std::optional<int> counts[3] = {std::nullopt, int(images.size()), int(records.size())};
     auto* tabs = new QHBoxLayout;
+    tabs->setSpacing(4);
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QPushButton(icons[i] + QLatin1Char(' ') + labels[i], this);
+        // The mark above the name: a third of the side panel holds no mark and name side by side,
+        // and the longest name takes a second line there, which every tab keeps room for so the
+        // row stands still as the choice moves.
+        auto* button = new ChatLayoutButton(this);
         button->setObjectName(QStringLiteral("deckTab"));
         button->setCheckable(true);
         button->setAccessibleName(labels[i]);
-        auto* row = new QHBoxLayout(button);
-        row->setContentsMargins(0, 0, 4, 0);
-        row->addStretch(1);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* column = new QVBoxLayout(button);
+        column->setContentsMargins(4, 6, 4, 6);
+        column->setSpacing(2);
+        auto* icon = new QLabel(button);
+        icon->setObjectName(QStringLiteral("deckTabIcon"));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        auto* name = new QLabel(labels[i], button);
+        name->setObjectName(QStringLiteral("deckTabLabel"));
+        name->setTextFormat(Qt::PlainText);
+        name->setWordWrap(true);
+        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        // Its own size: it would take the application's large push-button type from its button.
+        QFont font = name->font();
+        font.setPointSize(9);
+        name->setFont(font);
+        font.setBold(true);
+        name->setMinimumHeight(2 * QFontMetrics(font).lineSpacing());
+        line->addWidget(name, 1);
         auto* badge = new QLabel(button);
         badge->setObjectName(QStringLiteral("deckBadge"));
         if (counts[i] && *counts[i] > 0) {
@@ -83,8 +106,11 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
         } else {
             badge->hide();
         }
-        row->addWidget(badge, 0, Qt::AlignTop);
+        line->addWidget(badge, 0, Qt::AlignTop);
+        column->addLayout(line);
         m_badges[i] = badge;
+        m_tabIcons[i] = icon;
+        m_tabNames[i] = name;
         m_tabs[i] = button;
         connect(button, &QPushButton::clicked, this, [this, i] {
             setTab(i);
@@ -107,15 +133,23 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
 void ChatDeck::setTab(int tab) {
     m_tab = std::clamp(tab, 0, 2);
     m_pages->setCurrentIndex(m_tab);
+    const QString icons[3] = {QStringLiteral("📡"), QStringLiteral("🖼"), QStringLiteral("🧾")};
     for (int i = 0; i < 3; ++i) {
         const bool on = i == m_tab;
+        const QColor colour = on ? QColor(0x15, 0x65, 0xC0) : QColor(0x78, 0x90, 0x9C);
         m_tabs[i]->setChecked(on);
-        m_tabs[i]->setStyleSheet(on ? QStringLiteral("background:#E3F2FD;color:#1565C0;font-weight:bold;"
-                                                     "border-radius:8px;padding:6px 20px 6px 6px;")
-                                    : QStringLiteral("background:transparent;color:#78909C;border-radius:8px;"
-                                                     "padding:6px 20px 6px 6px;"));
-        m_badges[i]->setStyleSheet(on ? QStringLiteral("background:#1565C0;color:white;border-radius:7px;padding:0 4px;")
-                                      : QStringLiteral("background:#ECEFF1;color:#546E7A;border-radius:7px;padding:0 4px;"));
+        m_tabs[i]->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:8px;padding:0;}")
+                                     .arg(on ? QStringLiteral("#E3F2FD") : QStringLiteral("transparent")));
+        m_tabIcons[i]->setPixmap(glyphIcon(icons[i], colour, 20).pixmap(20, 20));
+        m_tabNames[i]->setStyleSheet(QStringLiteral("color:%1;").arg(colour.name()));
+        QFont font = m_tabNames[i]->font();
+        font.setBold(on);
+        m_tabNames[i]->setFont(font);
+        m_badges[i]->setStyleSheet(
+            on ? QStringLiteral("background:#1565C0;color:white;border-radius:7px;padding:0 4px;"
+                                "font-size:8pt;")
+               : QStringLiteral("background:#ECEFF1;color:#546E7A;border-radius:7px;padding:0 4px;"
+                                "font-size:8pt;"));
     }
 }
 

@@ -40,6 +40,8 @@ public:
     int tab() const { return m_tab; }
     void setTab(int tab);
     QPushButton* tabButton(int tab) const { return m_tabs[tab]; }
+    // The name a tab shows.
+    QLabel* tabName(int tab) const { return m_tabNames[tab]; }
     // The count shown after a tab's label; none when the tab has no badge.
     std::optional<int> badge(int tab) const;
     // The value of a row of the "LOCAL NODE CONFIG" card.
@@ -58,6 +60,8 @@ private:
     Actions m_actions;
     int m_tab = 0;
     QPushButton* m_tabs[3] = {};
+    QLabel* m_tabIcons[3] = {};
+    QLabel* m_tabNames[3] = {};
     QLabel* m_badges[3] = {};
     QStackedWidget* m_pages = nullptr;
     QHash<QString, QLabel*> m_network;

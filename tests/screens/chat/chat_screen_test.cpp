@@ -7,11 +7,50 @@
 #include "screens/chat/chat_forms.h"
 #include "screens/chat/chat_sheets.h"
 #include "screens/chat/chat_screen_fixture.h"
+#include "widgets/app_theme.h"
 
 namespace chat_screens {
 namespace {
 
 using Chat = RecordingChat;
+
+// Where a label draws less than its text needs, or outside the widget `within`: empty when it
+// shows whole.
+QString cutOf(const QLabel* label, const QWidget* within) {
+    const QRect at(label->mapTo(within, QPoint(0, 0)), label->size());
+    if (!within->rect().contains(at)) return QStringLiteral("outside its card");
+    const QSize needs = label->sizeHint();
+    if (label->width() < needs.width() || label->height() < needs.height())
+        return QStringLiteral("%1x%2, needs %3x%4")
+            .arg(label->width())
+            .arg(label->height())
+            .arg(needs.width())
+            .arg(needs.height());
+    return QString();
+}
+
+// The extent of what is drawn on a button's face in a colour far from the face's own, inside its
+// rounded corners: a blank face has none.
+QRect markOn(QWidget* button) {
+    const QImage face = button->grab().toImage().scaled(button->size());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) ++counts[face.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground)) ground = it.key();
+    auto far = [ground](QRgb c) {
+        const int distance = std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) +
+                             std::abs(qBlue(c) - qBlue(ground));
+        return distance > 90;
+    };
+    QRect mark;
+    const int inset = face.width() / 6;
+    for (int y = inset; y < face.height() - inset; ++y)
+        for (int x = inset; x < face.width() - inset; ++x)
+            if (far(face.pixel(x, y))) mark |= QRect(x, y, 1, 1);
+    return mark;
+}
 
 TEST(ChatForms, InitialsAndColoursComeFromTheNameAsWritten) {
     struct Case {
@@ -171,6 +210,69 @@ TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
     EXPECT_EQ(opened, QStringList{QStringLiteral("/invoices/detail INV-1")});
 }
 
+// The application's large push-button type and padding must not reach a card: at the smallest
+// window and a wide one, its name and lines show whole, a long name in two lines ending in an
+// ellipsis.
+TEST_F(ChatScreenTest, ARecordCardShowsItsNameAndLinesWhole) {
+    window->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    const QString longName =
+        QStringLiteral("Cetirizine Hydrochloride Film Coated Tablets IP 10 mg in a Strip of Fifteen Tablets");
+    const ChatMessage product = Chat::record(ChatMessageType::product,
+                                             {{QStringLiteral("productName"), QStringLiteral("Cetirizine 10 mg")},
+                                              {QStringLiteral("mrp"), 22},
+                                              {QStringLiteral("currentStock"), 40}},
+                                             at(3, 1, 9, 0));
+    const ChatMessage mine =
+        Chat::record(ChatMessageType::product, {{QStringLiteral("productName"), longName}}, at(3, 1, 9, 1), kMe);
+    const ChatMessage invoice = Chat::record(ChatMessageType::invoice,
+                                             {{QStringLiteral("invoiceNo"), QStringLiteral("B-000123")},
+                                              {QStringLiteral("customerName"), QStringLiteral("Ravi Shankar Prasad")},
+                                              {QStringLiteral("grandTotal"), 123456.5}},
+                                             at(3, 1, 9, 2));
+    const ChatMessage procurement =
+        Chat::record(ChatMessageType::procurement,
+                     {{QStringLiteral("supplier"), QStringLiteral("Sri Venkateswara Pharma Distributors")},
+                      {QStringLiteral("items"), 12}},
+                     at(3, 1, 9, 3));
+    chat.set({product, mine, invoice, procurement});
+    for (const QSize size : {QSize(800, 600), QSize(1440, 900)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        ChatScreen* screen = openChat();
+        ASSERT_NE(screen, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (const ChatMessage& m : {product, mine, invoice, procurement}) {
+            auto* card = screen->bubble(m.messageId)->findChild<QPushButton*>(QStringLiteral("recordCard"));
+            ASSERT_NE(card, nullptr);
+            auto* body = screen->bubble(m.messageId)->findChild<QWidget*>(QStringLiteral("bubbleBody"));
+            EXPECT_TRUE(body->rect().contains(QRect(card->mapTo(body, QPoint(0, 0)), card->size())));
+            const QList<QLabel*> labels = card->findChildren<QLabel*>();
+            ASSERT_GE(labels.size(), 4);
+            for (const QLabel* l : labels)
+                EXPECT_EQ(cutOf(l, card).toStdString(), "")
+                    << l->objectName().toStdString() << " " << l->text().toStdString();
+        }
+        auto cardLines = [&](const ChatMessage& m) {
+            return screen->bubble(m.messageId)->findChildren<QLabel*>(QStringLiteral("cardLine"));
+        };
+        ASSERT_EQ(cardLines(product).size(), 2);
+        EXPECT_EQ(cardLines(product)[0]->text(), QStringLiteral("Cetirizine 10 mg"));
+        EXPECT_EQ(cardLines(product)[1]->text(), QStringLiteral("MRP ₹22.00   Stock: 40"));
+        EXPECT_EQ(childText(screen->bubble(product.messageId), QStringLiteral("cardLabel")), QStringLiteral("PRODUCT"));
+        const QLabel* title = cardLines(mine).value(0);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text().count(QLatin1Char('\n')), 1) << title->text().toStdString();
+        EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
+        EXPECT_EQ(title->toolTip(), longName);
+        // A line held to no number of lines wraps and keeps every word.
+        EXPECT_EQ(cardLines(procurement).value(0)->text().simplified(),
+                  chat_forms::plainText(*chat_forms::parseAttachment(procurement.attachmentJson)).simplified());
+        router->maybePop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ChatScreenTest, AFastSwipeRightStartsAReplyAndOptionsFitTheKind) {
     const ChatMessage text = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("need 5 strips"),
                                            at(3, 1, 9, 0));
@@ -238,6 +340,25 @@ TEST_F(ChatScreenTest, MentionsOfferThePeopleTypingAndKeepEveryPick) {
     EXPECT_EQ(chat.mentions.value(0), (QStringList{QStringLiteral("B1"), QStringLiteral("B1")}));
     ASSERT_TRUE(processEventsUntil([&] { return screen->mentionedUserIds().isEmpty(); }));
     EXPECT_TRUE(screen->messageField()->toPlainText().isEmpty());
+}
+
+// The composer's round buttons are narrower than the padding the application gives a push
+// button: their marks must still show, whole, with the attach sheet closed and open.
+TEST_F(ChatScreenTest, TheAttachAndSendButtonsShowTheirMarks) {
+    window->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    auto* attach = screen->findChild<QPushButton*>(QStringLiteral("attachButton"));
+    ASSERT_NE(attach, nullptr);
+    for (const bool open : {false, true}) {
+        if (open) screen->toggleAttachSheet();
+        ASSERT_EQ(screen->attachSheet()->isVisible(), open);
+        for (QPushButton* button : {attach, screen->sendButton()}) {
+            const QRect mark = markOn(button);
+            EXPECT_GE(mark.width(), button->width() / 4) << button->objectName().toStdString() << " open " << open;
+            EXPECT_GE(mark.height(), button->height() / 4) << button->objectName().toStdString() << " open " << open;
+        }
+    }
 }
 
 TEST_F(ChatScreenTest, BlankTextStaysAndAFailedSendGivesTheTextBack) {
@@ -375,6 +496,44 @@ TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared
     EXPECT_EQ(screen->deckPanel()->badge(1), 2);
     EXPECT_EQ(screen->deckPanel()->badge(2), 1);
     EXPECT_EQ(screen->deckPanel()->typingRows(), QStringList{QStringLiteral("Bina")});
+}
+
+// At the narrowest window with the side panel, each of the three equal tabs shows its whole name:
+// no word broken or cut, every line its height, inside the deck, whichever tab is chosen.
+TEST_F(ChatScreenTest, TheDeckTabsShowTheirWholeNamesInThePanel) {
+    window->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    window->resize(900, 700);
+    chat.set(
+        {Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 0), ChatMessageType::image),
+         Chat::record(ChatMessageType::product, {{QStringLiteral("productName"), QStringLiteral("Dolo")}},
+                      at(3, 1, 9, 2))});
+    ChatScreen* screen = openChat();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->deckPanel() && screen->deckPanel()->isVisible(); }));
+    ChatDeck* deck = screen->deckPanel();
+    const QStringList names{QStringLiteral("Network & Sync"), QStringLiteral("Media"), QStringLiteral("Records")};
+    for (const int chosen : {0, 2}) {
+        deck->tabButton(chosen)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(QStringLiteral("tab %1 with %2 chosen").arg(i).arg(chosen).toStdString());
+            const QLabel* name = deck->tabName(i);
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->isVisible());
+            EXPECT_EQ(name->text(), names[i]);
+            const QRect at(name->mapTo(deck, QPoint(0, 0)), name->size());
+            EXPECT_TRUE(deck->rect().contains(at));
+            EXPECT_TRUE(deck->tabButton(i)->rect().contains(
+                QRect(name->mapTo(deck->tabButton(i), QPoint(0, 0)), name->size())));
+            EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+            for (const QString& word : names[i].split(QLatin1Char(' ')))
+                EXPECT_LE(name->fontMetrics().horizontalAdvance(word), name->contentsRect().width())
+                    << word.toStdString();
+            EXPECT_NEAR(deck->tabButton(i)->width(), deck->tabButton(0)->width(), 1);
+        }
+    }
+    EXPECT_EQ(deck->badge(1), 1);
+    EXPECT_EQ(deck->badge(2), 1);
 }
 
 TEST_F(ChatScreenTest, OpeningMarksEveryUnseenMessageOfOthers) {
