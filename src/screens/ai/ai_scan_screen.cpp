@@ -53,15 +53,7 @@ AiScanScreen::AiScanScreen(Services services, std::shared_ptr<ImagePicker> picke
          QStringLiteral("Select or Capture List Image")},
         this);
     connect(m_pick, &ScanPickPanel::pickRequested, this, &AiScanScreen::pickAndScan);
-    auto* pickScroll = new QScrollArea(this);
-    pickScroll->setWidgetResizable(true);
-    pickScroll->setFrameShape(QFrame::NoFrame);
-    auto* pickPage = new QWidget(pickScroll);
-    auto* pickLayout = new QHBoxLayout(pickPage);
-    pickLayout->setContentsMargins(24, 24, 24, 24);
-    pickLayout->addWidget(m_pick);
-    pickScroll->setWidget(pickPage);
-    m_pages->addWidget(pickScroll);
+    m_pages->addWidget(scanPickPage(m_pick, this));
 
     m_scanningPage = new QWidget(this);
     m_scanningLayout = new QVBoxLayout(m_scanningPage);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "config/app_router.h"
 #include "screens/billing/pressable_frame.h"
@@ -131,6 +132,18 @@ QString ScanPickPanel::error() const { return m_error->isVisibleTo(this) ? m_err
 void ScanPickPanel::setWide(bool wide) {
     m_columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columns->setSpacing(wide ? 48 : 24);
+}
+
+QWidget* scanPickPage(ScanPickPanel* panel, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(panel);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, const QString& leadingTip,

@@ -47,6 +47,9 @@ private:
     QPushButton* m_browse;
 };
 
+// The panel on a scrolling page with the screens' 24 px margins, for a window too short for it.
+QWidget* scanPickPage(ScanPickPanel* panel, QWidget* parent);
+
 // The scan screens' white app bar: the leading button pops the screen, the title fills the row.
 // The caller adds its own buttons to the returned layout.
 QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, const QString& leadingTip,

@@ -540,42 +540,34 @@ void ChatScreen::openAttachment(const ChatMessage& message) {
     auto report = [self](const QString& text) {
         if (self) SnackBar::show(self, text, SnackBar::Kind::info, SnackBar::kDefaultDurationMs);
     };
+    // The record is read by its stored id off the GUI thread and opened on its detail route.
+    auto open = [&](const QString& key, auto read, const QString& notFound, const QString& route) {
+        const auto id = chat_forms::textKey(*attachment, key);
+        if (!id) return;
+        using Found = decltype(read(*id));
+        runAsync(this, [read, id = *id] { return read(id); },
+                 [this, router, report, notFound, route](AsyncResult<Found> r) {
+                     if (!r.ok()) return showFailure(r.message());
+                     if (!*r.value) return report(notFound);
+                     if (router) router->push(route, **r.value);
+                 });
+    };
     switch (message.type) {
     case ChatMessageType::invoice: {
-        const auto id = chat_forms::textKey(*attachment, QStringLiteral("invoiceId"));
-        if (!id) return;
         InvoiceService* invoices = &m_context.billing().invoices();
-        runAsync(this, [invoices, id = *id] { return invoices->getInvoice(id); },
-                 [this, router, report](AsyncResult<std::optional<Invoice>> r) {
-                     if (!r.ok()) return showFailure(r.message());
-                     if (!*r.value) return report(kInvoiceNotFound);
-                     if (router) router->push(QStringLiteral("/invoices/detail"), **r.value);
-                 });
-        return;
+        return open(QStringLiteral("invoiceId"), [invoices](const QString& id) { return invoices->getInvoice(id); },
+                    kInvoiceNotFound, QStringLiteral("/invoices/detail"));
     }
     case ChatMessageType::product: {
-        const auto id = chat_forms::textKey(*attachment, QStringLiteral("productId"));
-        if (!id) return;
         ProductService* products = &m_context.inventory().products();
-        runAsync(this, [products, id = *id] { return products->getProduct(id); },
-                 [this, router, report](AsyncResult<std::optional<Product>> r) {
-                     if (!r.ok()) return showFailure(r.message());
-                     if (!*r.value) return report(kProductNotFound);
-                     if (router) router->push(QStringLiteral("/products/detail"), **r.value);
-                 });
-        return;
+        return open(QStringLiteral("productId"), [products](const QString& id) { return products->getProduct(id); },
+                    kProductNotFound, QStringLiteral("/products/detail"));
     }
     case ChatMessageType::customer: {
-        const auto id = chat_forms::textKey(*attachment, QStringLiteral("customerId"));
-        if (!id) return;
         CustomerService* customers = &m_context.customers().customers();
-        runAsync(this, [customers, id = *id] { return customers->getCustomer(id); },
-                 [this, router, report](AsyncResult<std::optional<Customer>> r) {
-                     if (!r.ok()) return showFailure(r.message());
-                     if (!*r.value) return report(kCustomerNotFound);
-                     if (router) router->push(QStringLiteral("/customers/detail"), **r.value);
-                 });
-        return;
+        return open(QStringLiteral("customerId"),
+                    [customers](const QString& id) { return customers->getCustomer(id); }, kCustomerNotFound,
+                    QStringLiteral("/customers/detail"));
     }
     default:
         return;

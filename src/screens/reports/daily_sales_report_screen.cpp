@@ -19,6 +19,7 @@
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/daily_sales_exports.h"
+#include "screens/reports/report_widgets.h"
 #include "utils/clock.h"
 #include "utils/date_forms.h"
 #include "widgets/busy_spinner.h"
@@ -39,14 +40,7 @@ const QColor kLightGrey(0xBD, 0xBD, 0xBD);
 const QColor kTint(0xF5, 0xF8, 0xFC);
 const QColor kTotalTint(0xE3, 0xF2, 0xFD);
 
-QLabel* label(const QString& text, const QColor& colour, int px, bool bold = false, QWidget* parent = nullptr) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3")
-                         .arg(colour.name())
-                         .arg(px)
-                         .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
-    return l;
-}
+using report_widgets::label;
 
 // The round avatar of a staff cell: the name's first character in upper case, "?" for none.
 QIcon avatar(const QString& name) {

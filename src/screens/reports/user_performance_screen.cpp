@@ -27,6 +27,7 @@
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/user_performance_figures.h"
+#include "screens/reports/report_widgets.h"
 #include "services/documents/user_performance_report.h"
 #include "services/reports/user_performance_service.h"
 #include "services/session/vendor_service.h"
@@ -52,14 +53,7 @@ const QColor kDark(0x26, 0x32, 0x38);
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kPurple(0x6A, 0x1B, 0x9A);
 
-QLabel* label(const QString& text, const QColor& colour, int px, bool bold = false, QWidget* parent = nullptr) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3")
-                         .arg(colour.name())
-                         .arg(px)
-                         .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
-    return l;
-}
+using report_widgets::label;
 
 QLabel* badge(const QString& text, const QString& background, QWidget* parent) {
     auto* l = new QLabel(text, parent);
