@@ -89,11 +89,22 @@ ProductsCompanion resolveTaxonomyIds(Database& db, ProductsCompanion record, con
 // Inserts the batch, or updates the vendor's stored batch of its id; gives the row id.
 qint64 writeBatch(Database& db, const ProductBatchesCompanion& record) {
     const SqlParams key{record.vendorId.value(), record.batchId.value()};
-    if (const auto id = sql::firstRowId(db, ProductBatchRow::schema(), kBatchKey, key)) {
-        sql::update(db, record, kBatchKey, key);
-        return *id;
-    }
-    return sql::insert(db, record);
+    std::optional<std::pair<qint64, SqlValue>> stored;
+    db.queryEach(QStringLiteral("SELECT \"id\", \"product_id\" FROM \"product_batches\" WHERE ") + kBatchKey +
+                     QStringLiteral(" LIMIT 1"),
+                 key, [&](const RowView& row) { stored.emplace(row.integer(0), row.value(1)); });
+    if (!stored) return sql::insert(db, record);
+    // Every sale writes its batches' counts: the key's columns, and a product the batch keeps, are
+    // left out of the write, so the indexes over them are not written again for nothing.
+    ProductBatchesCompanion changes = record;
+    changes.vendorId = Value<QString>::absent();
+    changes.batchId = Value<QString>::absent();
+    if (record.productId.present() && stored->second == SqlValue(record.productId.value()))
+        changes.productId = Value<QString>::absent();
+    // A write of nothing but its key is still a write of the row, announced as one.
+    if (changes.toColumns().empty()) changes.vendorId = record.vendorId;
+    sql::update(db, changes, kBatchKey, key);
+    return stored->first;
 }
 
 // Sets the product's total stock to the available units of its active, live batches (0 with none).

@@ -780,6 +780,22 @@ TEST_F(ProductDaoTest, UpsertBatchesWritesAllOrNothingAndSkipsKeylessRecords) {
     EXPECT_EQ(product(QStringLiteral("P2")).totalStock, 2);
     EXPECT_TRUE(sql::select<ProductBatchRow>(db(), QStringLiteral("WHERE \"batch_id\" = 'B9'")).empty());
 
+    // A write names the columns that change; one that moves a batch to another product still moves it,
+    // and one that names only the key leaves the row as it was.
+    dao.upsertBatches({record("B3", "P2", 1), record("B2", nullptr, 2)});
+    EXPECT_EQ(batch(QStringLiteral("B3")).productId, QStringLiteral("P2"));
+    EXPECT_EQ(product(QStringLiteral("P2")).totalStock, 3);
+    ProductBatchesCompanion keyOnly;
+    keyOnly.batchId = QStringLiteral("B2");
+    keyOnly.vendorId = kVendor;
+    EXPECT_EQ(dao.upsertBatch(keyOnly), batch(QStringLiteral("B2")).id);
+    EXPECT_EQ(batch(QStringLiteral("B2")).quantityAvailable, 2);
+    EXPECT_EQ(batch(QStringLiteral("B2")).productId, QStringLiteral("P2"));
+    dao.upsertBatches({record("B3", "P1", 1)});
+    dao.updateProductTotalStock(kVendor, QStringLiteral("P2"));
+    EXPECT_EQ(product(QStringLiteral("P1")).totalStock, 7);
+    EXPECT_EQ(product(QStringLiteral("P2")).totalStock, 2);
+
     // The last record's batch id belongs to another vendor: its insert fails and takes the rest back.
     EXPECT_ANY_THROW(dao.upsertBatches({record("B1", "P1", 50), record("B4", "P2", 9), record("FOREIGN", "P2", 1)}));
     EXPECT_EQ(batch(QStringLiteral("B1")).quantityAvailable, 6);
