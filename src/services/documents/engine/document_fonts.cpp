@@ -68,19 +68,51 @@ const QFont& DocumentFaces::font(const TextStyle& style, const QPaintDevice* dev
     return m_fonts.back().font;
 }
 
-QString DocumentFaces::printable(const QString& text, bool* replaced) const {
-    const auto drawable = [this](char32_t c) {
+DocumentFaces::Verdict DocumentFaces::verdict(char32_t c) const {
+    const auto judge = [this, c] {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control) return Verdict::Blank;
+        if (c == U' ' || category == QChar::Other_Format) return Verdict::Keep;
         for (const QFontMetricsF& face : m_coverage)
-            if (face.inFontUcs4(c)) return true;
-        return false;
+            if (face.inFontUcs4(c)) return Verdict::Keep;
+        return Verdict::Replace;
     };
+    // A document asks about the same few characters again and again; the answer depends on the
+    // character alone (the faces are asked in their plain style).
+    if (c < 0x10000) {
+        if (m_basic.empty()) m_basic.resize(0x10000, Verdict::Unknown);
+        Verdict& known = m_basic[c];
+        if (known == Verdict::Unknown) known = judge();
+        return known;
+    }
+    const auto found = m_supplementary.find(c);
+    if (found != m_supplementary.end()) return found->second;
+    return m_supplementary.emplace(c, judge()).first->second;
+}
+
+QString DocumentFaces::printable(const QString& text, bool* replaced) const {
+    // Most texts are drawn as they are, and are given back without being copied.
+    bool same = true;
+    for (qsizetype i = 0; i < text.size() && same; ++i) {
+        const QChar unit = text[i];
+        char32_t c = unit.unicode();
+        if (unit.isSurrogate()) {
+            if (!unit.isHighSurrogate() || i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) {
+                same = false; // an unpaired half becomes U+FFFD
+                break;
+            }
+            c = QChar::surrogateToUcs4(unit, text[++i]);
+        }
+        same = verdict(c) == Verdict::Keep;
+    }
+    if (same) return text;
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control) {
+        const Verdict v = verdict(c);
+        if (v == Verdict::Blank) {
             out += QLatin1Char(' ');
-        } else if (c == U' ' || category == QChar::Other_Format || drawable(c)) {
+        } else if (v == Verdict::Keep) {
             out += QString::fromUcs4(&c, 1);
         } else {
             out += QChar(0xFFFD);

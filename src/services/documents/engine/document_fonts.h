@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     QString printable(const QString& text, bool* replaced = nullptr) const;
 
 private:
+    enum class Verdict : unsigned char { Unknown, Keep, Blank, Replace };
+    Verdict verdict(char32_t c) const;
+
     struct Face {
         double size;
         bool bold, italic;
@@ -57,4 +61,8 @@ private:
     };
     std::vector<Face> m_fonts;
     std::vector<QFontMetricsF> m_coverage;
+    // What printable does with each character asked about so far: those of the basic plane by code,
+    // the rest by a map.
+    mutable std::vector<Verdict> m_basic;
+    mutable std::unordered_map<char32_t, Verdict> m_supplementary;
 };

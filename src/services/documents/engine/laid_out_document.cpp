@@ -44,6 +44,7 @@ public:
     QRectF at(const QRectF& r) const { return {r.topLeft() * m_scale, r.size() * m_scale}; }
 
     void rect(const RectItem& r) {
+        flush();
         const QRectF box = at(r.rect);
         if (r.fill) {
             m_painter.setPen(Qt::NoPen);
@@ -71,16 +72,21 @@ public:
         edge(r.right, {p.right() - r.right.width / 2, p.top()}, {p.right() - r.right.width / 2, p.bottom()});
     }
 
-    void line(const LineItem& l) {
-        QPen pen(l.color, l.width * m_scale);
-        if (l.dashed) pen.setStyle(Qt::DashLine);
+    void line(const LineItem& l) { stroke(l.width, l.color, l.dashed, l.line.p1(), l.line.p2()); }
+
+    // Draws the rules still held back.
+    void flush() {
+        if (m_lines.empty()) return;
+        QPen pen(m_linePen->color, m_linePen->width * m_scale);
         pen.setCapStyle(Qt::FlatCap);
         m_painter.setPen(pen);
         m_textPen.reset();
-        m_painter.drawLine(at(l.line.p1()), at(l.line.p2()));
+        m_painter.drawLines(m_lines.data(), int(m_lines.size()));
+        m_lines.clear();
     }
 
     void text(const TextRun& t) {
+        flush();
         // Setting a font copies it for the device, which then looks its faces up again: only a
         // change of font is set. The pen likewise, until a rule or a box sets its own.
         if (!m_fontStyle || m_fontStyle->size != t.style.size || m_fontStyle->bold != t.style.bold ||
@@ -97,16 +103,38 @@ public:
 
 private:
     void edge(const Edge& e, QPointF from, QPointF to) {
-        if (e.width <= 0) return;
-        QPen pen(e.color, e.width * m_scale);
+        if (e.width > 0) stroke(e.width, e.color, false, from, to);
+    }
+
+    // Rules that follow one another with the same solid, opaque pen are held back and drawn as one
+    // path, which looks the same and sets the pen once. A dashed rule is drawn on its own, so that
+    // its dashes start where it starts, and so is a translucent one, which must not blend with itself
+    // where rules meet.
+    void stroke(double width, const QColor& color, bool dashed, QPointF from, QPointF to) {
+        const bool joins = !dashed && color.alpha() == 255;
+        if (!m_lines.empty() && (!joins || m_linePen->width != width || m_linePen->color != color)) flush();
+        if (joins) {
+            m_linePen = LinePen{width, color};
+            m_lines.emplace_back(at(from), at(to));
+            return;
+        }
+        QPen pen(color, width * m_scale);
+        if (dashed) pen.setStyle(Qt::DashLine);
         pen.setCapStyle(Qt::FlatCap);
         m_painter.setPen(pen);
         m_textPen.reset();
         m_painter.drawLine(at(from), at(to));
     }
 
+    struct LinePen {
+        double width;
+        QColor color;
+    };
+
     QPainter& m_painter;
     double m_scale;
+    std::vector<QLineF> m_lines; // rules held back, all of m_linePen
+    std::optional<LinePen> m_linePen;
     DocumentFaces m_faces;
     std::optional<TextStyle> m_fontStyle; // the font the painter holds
     std::optional<QColor> m_textPen;      // the text colour the painter's pen is, none after another pen
@@ -131,6 +159,7 @@ void LaidOutDocument::paint(QPagedPaintDevice& device) const {
     PointPainter draw(painter, scale);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
+            draw.flush();
             setPage(device, pages[i].size);
             if (!device.newPage()) {
                 painter.end();
@@ -146,6 +175,7 @@ void LaidOutDocument::paint(QPagedPaintDevice& device) const {
                 draw.text(std::get<TextRun>(item));
         }
     }
+    draw.flush();
     if (!painter.end()) throw AppException(QStringLiteral("Printing failed: the job could not be finished."));
 }
 

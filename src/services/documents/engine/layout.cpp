@@ -42,6 +42,7 @@ public:
     void reset() {
         replaced = false;
         m_shaped.clear();
+        m_ink.clear();
     }
 
 private:
@@ -97,6 +98,11 @@ private:
     // line breaker would also break "5.0%" after its point).
     void wordLines(const QString& paragraph, const QFont& font, double width, std::vector<Line>& out) {
         const QFontMetricsF metrics(font, &m_writer);
+        // One word (most cells of a table: a number, a code) is its own line.
+        if (!paragraph.contains(QLatin1Char(' '))) {
+            out.push_back({paragraph, metrics.horizontalAdvance(paragraph), metrics.ascent(), metrics.height()});
+            return;
+        }
         const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         qsizetype lead = 0;
         while (lead < paragraph.size() && paragraph[lead] == QLatin1Char(' ')) ++lead;
@@ -121,6 +127,18 @@ private:
     }
 
 public:
+    // Where the ink of a line of text as laid out begins and ends, from the left end of its baseline
+    // (the union of its glyphs' boxes).
+    std::pair<double, double> inkExtent(const QString& line, const TextStyle& style) {
+        const Key key{line, style.size, style.bold, style.italic, 0, 0, false};
+        auto found = m_ink.find(key);
+        if (found == m_ink.end()) {
+            const QRectF ink = QFontMetricsF(m_faces.font(style, &m_writer), &m_writer).boundingRect(line);
+            found = m_ink.emplace(key, std::pair(ink.left(), ink.right())).first;
+        }
+        return found->second;
+    }
+
     double naturalWidth(const QString& text, const TextStyle& style) {
         double widest = 0;
         for (const Line& line : lines(text, style, 1e6, 0)) widest = std::max(widest, line.width);
@@ -132,6 +150,7 @@ private:
     QPdfWriter m_writer;
     DocumentFaces m_faces;
     std::unordered_map<Key, std::vector<Line>, KeyHash> m_shaped;
+    std::unordered_map<Key, std::pair<double, double>, KeyHash> m_ink;
 
 public:
     bool replaced = false;
@@ -359,8 +378,8 @@ public:
         placeRow(page, x, y, h, m_table.header, m_table.headerStyle, m_table.headerFill, nullptr);
         return h;
     }
-    double placeBody(Page& page, double x, double y, size_t row) const {
-        const double h = bodyHeight(row);
+    // Places a body row of height `h` (its bodyHeight) at `y`; gives its height.
+    double placeBody(Page& page, double x, double y, size_t row, double h) const {
         const std::optional<QColor> fill =
             row % 2 == (m_table.alternateFromFirst ? 0 : 1) ? m_table.alternateFill : std::nullopt;
         placeRow(page, x, y, h, m_table.rows[row], m_table.bodyStyle, fill, nodes(row));
@@ -402,16 +421,30 @@ private:
         const bool header = &cells == &m_table.header;
         if (fill) page.items.push_back(RectItem{{x, y, totalWidth(), h}, fill, {}, {}, {}, {}, 0});
         const double bw = m_table.borderWidth;
-        if (bw > 0) page.items.push_back(LineItem{{x, y, x + totalWidth(), y}, bw, m_table.borderColor, false});
+        const double pad = m_table.cellPadding;
+        // The row's rules go down before its cells, so that they are painted with one pen in one stroke
+        // instead of the pen changing between each rule and each text. That changes nothing drawn while
+        // every cell keeps off the rules; a cell reaching one puts the rules back between the cells,
+        // where each is painted over the cell before it.
+        if (bw > 0) {
+            page.items.push_back(LineItem{{x, y, x + totalWidth(), y}, bw, m_table.borderColor, false});
+            double lx = x;
+            for (size_t c = 0; c <= m_widths.size(); ++c) {
+                page.items.push_back(LineItem{{lx, y, lx, y + h}, bw, m_table.borderColor, false});
+                if (c < m_widths.size()) lx += m_widths[c];
+            }
+        }
+        const size_t contentStart = page.items.size();
+        std::vector<size_t> cellEnds;
+        cellEnds.reserve(m_widths.size());
+        bool offRules = true;
         double cx = x;
         for (size_t c = 0; c < m_widths.size(); ++c) {
-            if (bw > 0) page.items.push_back(LineItem{{cx, y, cx, y + h}, bw, m_table.borderColor, false});
             const QString cell = c < size_t(cells.size()) ? cells[qsizetype(c)] : QString();
             const TableColumn& column = m_table.columns[c];
             Align align = column.align;
             if (header && m_table.headerCentred) align = Align::Center;
             if (header && column.headerAlign) align = *column.headerAlign;
-            const double pad = m_table.cellPadding;
             const double inner = m_widths[c] - 2 * pad;
             const Node* node = nodeAt(nodes, c);
             const TextNode plain(cell, style, align, 0, m_table.breakWords);
@@ -422,10 +455,54 @@ private:
                 top += (height - own) / 2;
                 height = own;
             }
+            const size_t before = page.items.size();
             content.place(m_measure, {cx + pad, top, inner, height}, page);
+            if (offRules && bw > 0)
+                for (size_t i = before; i < page.items.size() && offRules; ++i)
+                    offRules = clearOfRules(page.items[i], cx, cx + m_widths[c], bw);
+            cellEnds.push_back(page.items.size());
             cx += m_widths[c];
         }
-        if (bw > 0) page.items.push_back(LineItem{{cx, y, cx, y + h}, bw, m_table.borderColor, false});
+        if (bw > 0 && !offRules) interleaveRules(page, contentStart, cellEnds);
+    }
+
+    // Whether what was placed keeps off the rules at the two x positions (each `rule` wide). A text's
+    // ink may stand out of its measured width by a side bearing or an italic's lean, in the faces of
+    // the list seldom by a quarter of its size: a text that comes that near a rule is judged by its ink.
+    bool clearOfRules(const Item& item, double left, double right, double rule) const {
+        const double from = left + rule / 2, to = right - rule / 2;
+        if (const auto* t = std::get_if<TextRun>(&item)) {
+            const double near = t->style.size / 4;
+            if (t->box.left() - near > from && t->box.right() + near < to) return true;
+            const auto [inkLeft, inkRight] = m_measure.inkExtent(t->text, t->style);
+            return t->box.left() + inkLeft > from && t->box.left() + inkRight < to;
+        }
+        QRectF reach;
+        if (const auto* r = std::get_if<RectItem>(&item)) {
+            // A rounded box's sides are stroked on its outline, half their width outside it.
+            const double side = std::max({r->top.width, r->right.width, r->bottom.width, r->left.width}) / 2;
+            reach = r->rect.adjusted(-side, 0, side, 0);
+        } else if (const auto* l = std::get_if<LineItem>(&item)) {
+            reach = QRectF(l->line.p1(), l->line.p2()).normalized().adjusted(-l->width / 2, 0, l->width / 2, 0);
+        }
+        return reach.left() > from && reach.right() < to;
+    }
+
+    // The order the rules of a row have when its cells reach them: each cell's left rule before it,
+    // the row's right rule after the last.
+    static void interleaveRules(Page& page, size_t contentStart, const std::vector<size_t>& cellEnds) {
+        const size_t rulesStart = contentStart - (cellEnds.size() + 1);
+        const auto rules = page.items.begin() + std::ptrdiff_t(rulesStart);
+        std::vector<Item> placed(std::make_move_iterator(rules), std::make_move_iterator(page.items.end()));
+        page.items.erase(rules, page.items.end());
+        size_t from = contentStart - rulesStart;
+        for (size_t c = 0; c < cellEnds.size(); ++c) {
+            page.items.push_back(std::move(placed[c]));
+            const size_t to = cellEnds[c] - rulesStart;
+            for (size_t i = from; i < to; ++i) page.items.push_back(std::move(placed[i]));
+            from = to;
+        }
+        page.items.push_back(std::move(placed[cellEnds.size()]));
     }
 
     Measure& m_measure;
@@ -446,7 +523,8 @@ public:
     void place(Measure& m, const QRectF& area, Page& page) const override {
         TableRows rows(m, *m_table, area.width());
         double y = area.top() + rows.placeHeader(page, area.left(), area.top());
-        for (size_t i = 0; i < m_table->rows.size(); ++i) y += rows.placeBody(page, area.left(), y, i);
+        for (size_t i = 0; i < m_table->rows.size(); ++i)
+            y += rows.placeBody(page, area.left(), y, i, rows.bodyHeight(i));
         rows.close(page, area.left(), y);
     }
 
@@ -527,7 +605,7 @@ private:
                 newPage();
                 m_y += rows.placeHeader(current(), m_left, m_y);
             }
-            m_y += rows.placeBody(current(), m_left, m_y, i);
+            m_y += rows.placeBody(current(), m_left, m_y, i, h);
         }
         rows.close(current(), m_left, m_y);
         m_used = std::max(m_used, m_y);

@@ -74,6 +74,73 @@ TEST(DocumentLayout, LongTableBreaksBetweenRowsAndRepeatsItsHeader) {
     EXPECT_EQ(nextRow, 101);
 }
 
+// A row's rules may be painted before its cells only where no cell reaches them: a row with a word
+// wider than its column is painted cell by cell, each cell over its left rule and under its right.
+TEST(DocumentLayout, TableRulesKeepTheirOrderAgainstCellsThatReachThem) {
+    struct Case {
+        const char* name;
+        Align align;
+        bool overLeft, overRight; // which of its column's rules the word stands over
+    };
+    const Case cases[] = {
+        {"centred", Align::Center, true, true},
+        {"from the left", Align::Left, false, true},
+        {"from the right", Align::Right, true, false},
+    };
+    const QString word = QStringLiteral("Unbreakable-word");
+    for (const Case& c : cases) {
+        Table t;
+        t.columns = {{40, 0, Align::Left}, {40, 0, c.align}, {40, 0, Align::Right}};
+        t.rows = {{QStringLiteral("1"), word, QStringLiteral("9.00")}};
+        t.breakWords = false;
+        DocumentBuilder builder;
+        PageSetup setup;
+        setup.size = {300, 200};
+        setup.margins = QMarginsF(20, 20, 20, 20);
+        builder.addFlow(setup, {FlowBlock::of(std::move(t))});
+        const Page page = builder.finish().pages.at(0);
+
+        QStringList painted; // the row as painted: its texts, and its upright rules by where they stand
+        for (const Item& item : page.items) {
+            if (const auto* run = std::get_if<TextRun>(&item)) {
+                painted << run->text;
+                if (run->text != word) continue;
+                ASSERT_EQ(run->box.left() < 60.5, c.overLeft) << c.name;
+                ASSERT_EQ(run->box.right() > 99.5, c.overRight) << c.name;
+            } else if (const auto* l = std::get_if<LineItem>(&item); l && l->line.x1() == l->line.x2()) {
+                painted << QStringLiteral("rule %1").arg(l->line.x1());
+            }
+        }
+        EXPECT_EQ(painted, QStringList({"rule 20", "1", "rule 60", word, "rule 100", "9.00", "rule 140"}))
+            << c.name << ": " << painted.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// Rules are drawn together where they follow one another; those that end a page are drawn on it.
+TEST(DocumentPdf, RulesThatEndAPageAreDrawnOnIt) {
+    PageSetup setup;
+    setup.size = {200, 200};
+    setup.margins = QMarginsF(20, 20, 20, 20);
+    DocumentBuilder builder;
+    builder.addPage(setup,
+                    column({text(QStringLiteral("Above"), {10}), rule(2, Qt::black), rule(2, Qt::black, false, 4)}));
+    builder.addPage(setup, column({gap(60), rule(2, Qt::black)}));
+    const LaidOutDocument document = builder.finish(QStringLiteral("Rules"));
+    QTemporaryDir dir;
+    const QString file = PdfTools::write(dir.path() + "/rules.pdf", document.toPdf());
+    for (size_t k = 0; k < document.pages.size(); ++k) {
+        int rules = 0;
+        for (const Item& item : document.pages[k].items) {
+            const auto* l = std::get_if<LineItem>(&item);
+            if (!l) continue;
+            ++rules;
+            const QRect area = QRectF(l->line.p1(), l->line.p2()).adjusted(0, -1, 0, 1).toAlignedRect();
+            EXPECT_GT(PdfTools::inkedPixels(file, int(k) + 1, area), 100) << "page " << k + 1 << " y " << l->line.y1();
+        }
+        EXPECT_GT(rules, 0) << "page " << k + 1;
+    }
+}
+
 TEST(DocumentLayout, SectionThatDoesNotFitMovesWhole) {
     PageSetup setup;
     setup.size = {300, 300};
