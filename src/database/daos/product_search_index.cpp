@@ -587,7 +587,7 @@ void ProductSearchIndex::load() {
     if (loadFromCopy()) return;
     // The searches waiting for the copy go to the statement instead of waiting for this.
     endQuickLoad();
-    m_fromCopy = 0;
+    m_fromCopy = false;
     loadFromProducts();
 }
 
@@ -630,7 +630,6 @@ bool ProductSearchIndex::loadFromCopy() {
         qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
         return false;
     }
-    const std::size_t count = shelf.size();
     const bool installed = m_db.transaction([&] {
         if (m_stale) return false; // a statement the hook misreports came in between: again
         std::swap(m_shelf, shelf);
@@ -642,7 +641,7 @@ bool ProductSearchIndex::loadFromCopy() {
         std::lock_guard lock(m_loaderMutex);
         m_loadWanted = true;
     } else {
-        m_fromCopy = count;
+        m_fromCopy = true;
     }
     return true;
 }

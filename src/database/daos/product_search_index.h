@@ -70,9 +70,8 @@ public:
     // The tables and triggers that keep the packed copy and the log of products written since; made
     // when missing (run at each opening, inside the schema's transaction).
     static void createStore(Database& db);
-    // How many products the last load read from the packed copy (for tests and the benchmark: 0
-    // when it loaded from the products table).
-    std::size_t productsFromCopy() const { return m_fromCopy.load(); }
+    // Whether the last load read the packed copy (else the products table).
+    bool loadedFromCopy() const { return m_fromCopy.load(); }
 
     // What the index holds in memory, in bytes (texts, entries, order and row-id look-up).
     std::size_t memoryBytes();
@@ -178,7 +177,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_quickLoad{false}; // a load from the packed copy is under way
     bool m_copySpoilt = false;            // the loader's: the copy in the file is not to be used
-    std::atomic<std::size_t> m_fromCopy{0};
+    std::atomic<bool> m_fromCopy{false};
 
     std::mutex m_loaderMutex; // a leaf: guards m_loadWanted, wakes the loader and the waiters
     std::condition_variable m_loaderWake;
