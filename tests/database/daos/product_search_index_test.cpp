@@ -465,7 +465,9 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
         writeWhileClosed(c.spoil);
         const QString spoilt = copyNow();
         expectSameAnswers("loaded from the products");
-        if (c.checkPath) EXPECT_FALSE(index().loadedFromCopy());
+        if (c.checkPath) {
+            EXPECT_FALSE(index().loadedFromCopy());
+        }
         waitForCopy(spoilt);
         writeWhileClosed([](Database&) {});
         ASSERT_TRUE(index().waitUntilReady(kLoadWait));
