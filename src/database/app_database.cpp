@@ -225,6 +225,14 @@ void AppDatabase::close() {
         open = m_connection.get();
     }
     if (!open) return;
+    ProductSearchIndex* index = nullptr;
+    {
+        std::lock_guard daoLock(m_daoMutex);
+        if (m_searchIndex && &m_searchIndex->database() == open) index = m_searchIndex.get();
+    }
+    // A packed copy of the search index being written is let finish, so the next opening reads it
+    // instead of every product. Indexes are freed only with the handle: `index` stays valid.
+    if (index && !open->inTransaction()) index->settle();
     // Waits for another thread's statement or transaction; m_openMutex is not held meanwhile, as
     // that thread's next statement takes it on its way to this same connection. `open` stays
     // valid: connections are freed only with the handle.

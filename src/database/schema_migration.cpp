@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/daos/product_search_index.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void SchemaMigration::createIndexes(Database& db) {
     db.transaction([&] {
         for (const TableSchema* table : AppDatabase::allTables())
             for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
+        ProductSearchIndex::createStore(db);
     });
 }
 

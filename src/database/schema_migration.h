@@ -13,8 +13,9 @@ public:
     // A file newer than this application is refused (never stamped down).
     static void run(Database& db, const QString& vendorId);
 
-    // The secondary indexes every table declares, made when missing, in one transaction. Run at each
-    // opening after the schema steps; the stored version does not change.
+    // The secondary indexes every table declares and the catalogue search's store, made when missing,
+    // in one transaction. Run at each opening after the schema steps; the stored version does not
+    // change.
     static void createIndexes(Database& db);
 
     static void createAll(Database& db);

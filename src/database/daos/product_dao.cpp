@@ -318,6 +318,9 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
     // until then, and for texts with LIKE's own wildcards, the statement below answers. The ids and
     // their rows are read under one hold of the connection, so no write lands between them.
     ProductSearchIndex& index = m_db.productSearchIndex();
+    // Straight after opening the index is read from its packed copy in far less time than the
+    // statement takes: the first search waits for that rather than reading every product.
+    if (!index.isReady()) index.waitForQuickLoad(std::chrono::seconds(5));
     std::optional<std::vector<ProductRow>> found = conn().transaction([&]() -> std::optional<std::vector<ProductRow>> {
         const auto ids = index.search(vendorId, query, limit, offset);
         if (!ids) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "database/core/row_view.h"
 
 #include <QDebug>
+#include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -20,6 +21,16 @@ constexpr int kLoadSlice = 500;
 // Past this many changed rows (and an eighth of the catalogue), reading them one by one costs more
 // than the search statement; the index then loads again in the background instead.
 constexpr int kMinBulkChange = 2000;
+
+// The packed copy: one row of its table, and the log of product rows written since the copy.
+const QString kCopyTable = QStringLiteral("product_search_copy");
+const QString kLogTable = QStringLiteral("product_search_log");
+// Past this many log entries behind, an opening writes the copy again after its load.
+constexpr qint64 kCopyLag = 1000;
+constexpr char kPackMagic[4] = {'Q', 'P', 'S', '1'};
+// zlib's middle level: a quarter of the fastest level's pages to decrypt at each opening, for a
+// write that runs on the loader's thread only.
+constexpr int kPackLevel = 6;
 
 constexpr quint8 kLive = 1;
 constexpr quint8 kAnyText = 2;
@@ -261,6 +272,131 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
     return bytes;
 }
 
+namespace {
+
+// Little-endian fields one after another, read back with every length checked.
+struct PackWriter {
+    QByteArray out;
+    template <class T>
+    void put(T value) {
+        const T le = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char*>(&le), sizeof le);
+    }
+};
+
+struct PackReader {
+    QByteArrayView in;
+    qsizetype at = 0;
+    bool ok = true;
+    template <class T>
+    T get() {
+        if (!ok || in.size() - at < qsizetype(sizeof(T))) {
+            ok = false;
+            return T();
+        }
+        T value;
+        std::memcpy(&value, in.data() + at, sizeof value);
+        at += qsizetype(sizeof value);
+        return qFromLittleEndian(value);
+    }
+    QByteArrayView take(quint64 n) {
+        if (!ok || quint64(in.size() - at) < n) {
+            ok = false;
+            return {};
+        }
+        const QByteArrayView part = in.sliced(at, qsizetype(n));
+        at += qsizetype(n);
+        return part;
+    }
+};
+
+} // namespace
+
+QByteArray ProductSearchIndex::Shelf::pack() const {
+    PackWriter w;
+    w.out.append(kPackMagic, sizeof kPackMagic);
+    w.put(quint32(m_vendors.size()));
+    for (const QByteArray& v : m_vendors) {
+        w.put(quint32(v.size()));
+        w.out.append(v);
+    }
+    w.put(quint64(m_count));
+    std::size_t textBytes = 0;
+    for (const auto& block : m_blocks)
+        for (quint32 slot : block) {
+            const Entry& e = m_entries[slot];
+            textBytes += e.textLength + (e.nameLength + 7) / 8;
+        }
+    w.out.reserve(w.out.size() + qsizetype(m_count * 21 + textBytes + 8));
+    for (const auto& block : m_blocks)
+        for (quint32 slot : block) {
+            const Entry& e = m_entries[slot];
+            w.put(qint64(e.rowId));
+            w.put(quint32(e.vendor));
+            w.put(quint32(e.nameLength));
+            w.put(quint32(e.textLength));
+            w.put(quint8(e.flags));
+        }
+    w.put(quint64(textBytes));
+    for (const auto& block : m_blocks)
+        for (quint32 slot : block) {
+            const Entry& e = m_entries[slot];
+            w.out.append(m_text.data() + e.text, qsizetype(e.textLength + (e.nameLength + 7) / 8));
+        }
+    return w.out;
+}
+
+bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
+    *this = Shelf();
+    const auto fail = [this] {
+        *this = Shelf();
+        return false;
+    };
+    PackReader r{bytes};
+    if (r.take(sizeof kPackMagic) != QByteArrayView(kPackMagic, sizeof kPackMagic)) return fail();
+    const quint32 vendors = r.get<quint32>();
+    for (quint32 i = 0; r.ok && i < vendors; ++i) {
+        const QByteArray vendor = r.take(r.get<quint32>()).toByteArray();
+        if (!r.ok || m_vendorIndex.contains(vendor)) return fail();
+        m_vendorIndex.insert(vendor, quint32(m_vendors.size()));
+        m_vendors.push_back(vendor);
+    }
+    const quint64 count = r.get<quint64>();
+    if (!r.ok || count > quint64(bytes.size()) / 21) return fail();
+    m_entries.resize(std::size_t(count));
+    quint64 text = 0;
+    for (Entry& e : m_entries) {
+        e.rowId = r.get<qint64>();
+        e.vendor = r.get<quint32>();
+        e.nameLength = r.get<quint32>();
+        e.textLength = r.get<quint32>();
+        e.flags = r.get<quint8>();
+        if (!r.ok || e.vendor >= vendors || e.nameLength > e.textLength || e.flags > (kLive | kAnyText | kNameNull) ||
+            ((e.flags & kNameNull) && e.nameLength != 0))
+            return fail();
+        e.text = text;
+        text += quint64(e.textLength) + (e.nameLength + 7) / 8;
+    }
+    const quint64 textBytes = r.get<quint64>();
+    if (!r.ok || textBytes != text) return fail();
+    const QByteArrayView block = r.take(textBytes);
+    if (!r.ok || r.at != bytes.size()) return fail();
+    m_text.assign(block.begin(), block.end());
+    m_count = std::size_t(count);
+    for (quint32 slot = 0; slot < quint32(m_entries.size()); ++slot) {
+        // Each row once, and each after the one before in the engine's order: a copy made by
+        // another ordering is not used.
+        if (slotOf(m_entries[slot].rowId) != kNoSlot || (slot > 0 && !less(slot - 1, slot))) return fail();
+        if (slot % kBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
+        m_blocks.back().push_back(slot);
+        setSlot(m_entries[slot].rowId, slot);
+    }
+    return true;
+}
+
 template <class F>
 void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& visit) const {
     const char* text = m_text.data();
@@ -275,11 +411,57 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
     }
 }
 
+// ---- The packed copy's store ----
+
+void ProductSearchIndex::createStore(Database& db) {
+    // The log's numbers never come back (AUTOINCREMENT): entries after the copy's are told apart
+    // even once every older one is deleted.
+    QString changed;
+    for (const char* c : {"id", "vendor_id", "is_active", "is_deleted"})
+        changed += (changed.isEmpty() ? QString() : QStringLiteral(" OR ")) + QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(QLatin1String(c));
+    for (const char* c : ProductDao::kSearchedColumns)
+        changed += QStringLiteral(" OR old.\"%1\" IS NOT new.\"%1\"").arg(QLatin1String(c));
+    const QString log = u'"' + kLogTable + u'"';
+    db.executeScript(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + log +
+        QStringLiteral(" (\"seq\" INTEGER PRIMARY KEY AUTOINCREMENT, \"product_row\" INTEGER NOT NULL);\n"
+                       "CREATE TABLE IF NOT EXISTS \"") +
+        kCopyTable +
+        QStringLiteral("\" (\"id\" INTEGER PRIMARY KEY, \"log_seq\" INTEGER NOT NULL, "
+                       "\"products\" INTEGER NOT NULL, \"data\" BLOB NOT NULL);\n"
+                       // A REPLACE throws out the row holding the same id or product id without a
+                       // delete trigger: the rows it may throw out are logged before it.
+                       "CREATE TRIGGER IF NOT EXISTS \"products_search_before_insert\" BEFORE INSERT ON \"products\" "
+                       "BEGIN INSERT INTO ") +
+        log +
+        QStringLiteral(" (\"product_row\") SELECT \"id\" FROM \"products\" "
+                       "WHERE \"product_id\" = new.\"product_id\" OR \"id\" = new.\"id\"; END;\n"
+                       "CREATE TRIGGER IF NOT EXISTS \"products_search_insert\" AFTER INSERT ON \"products\" "
+                       "BEGIN INSERT INTO ") +
+        log +
+        QStringLiteral(" (\"product_row\") VALUES (new.\"id\"); END;\n"
+                       "CREATE TRIGGER IF NOT EXISTS \"products_search_before_update\" BEFORE UPDATE ON \"products\" "
+                       "WHEN old.\"id\" IS NOT new.\"id\" OR old.\"product_id\" IS NOT new.\"product_id\" "
+                       "BEGIN INSERT INTO ") +
+        log +
+        QStringLiteral(" (\"product_row\") SELECT \"id\" FROM \"products\" WHERE (\"product_id\" = "
+                       "new.\"product_id\" OR \"id\" = new.\"id\") AND \"id\" IS NOT old.\"id\"; END;\n"
+                       // Stock figures and prices change often and are not searched: not logged.
+                       "CREATE TRIGGER IF NOT EXISTS \"products_search_update\" AFTER UPDATE ON \"products\" WHEN ") +
+        changed + QStringLiteral(" BEGIN INSERT INTO ") + log +
+        QStringLiteral(" (\"product_row\") VALUES (new.\"id\"); INSERT INTO ") + log +
+        QStringLiteral(" (\"product_row\") SELECT old.\"id\" WHERE old.\"id\" IS NOT new.\"id\"; END;\n"
+                       "CREATE TRIGGER IF NOT EXISTS \"products_search_delete\" AFTER DELETE ON \"products\" "
+                       "BEGIN INSERT INTO ") +
+        log + QStringLiteral(" (\"product_row\") VALUES (old.\"id\"); END;\n"));
+}
+
 // ---- The index ----
 
 ProductSearchIndex::ProductSearchIndex(Database& db) : m_db(db) {
     m_db.addRowChangeObserver(this);
     m_loadPending = true;
+    m_quickLoad = true;
     m_loadWanted = true;
     m_loader = std::thread([this] { loaderLoop(); });
 }
@@ -340,7 +522,24 @@ void ProductSearchIndex::loaderLoop() {
             qDebug() << "ProductSearchIndex: loading failed:" << e.what();
             m_loadPending = false;
         }
+        endQuickLoad();
         { std::lock_guard lock(m_loaderMutex); }
+        m_readyWake.notify_all();
+        {
+            std::lock_guard lock(m_loaderMutex);
+            if (m_stop || !m_ready) continue;
+            m_saving = true;
+        }
+        try {
+            saveCopyIfBehind();
+        } catch (const std::exception& e) {
+            // The next opening loads from the products table and tries again.
+            qDebug() << "ProductSearchIndex: the packed copy was not written:" << e.what();
+        }
+        {
+            std::lock_guard lock(m_loaderMutex);
+            m_saving = false;
+        }
         m_readyWake.notify_all();
     }
 }
@@ -374,7 +573,112 @@ void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& para
     });
 }
 
+void ProductSearchIndex::endQuickLoad() {
+    if (!m_quickLoad) return;
+    {
+        std::lock_guard lock(m_loaderMutex);
+        m_quickLoad = false;
+    }
+    m_readyWake.notify_all();
+}
+
 void ProductSearchIndex::load() {
+    m_quickLoad = true;
+    if (loadFromCopy()) return;
+    // The searches waiting for the copy go to the statement instead of waiting for this.
+    endQuickLoad();
+    m_fromCopy = false;
+    loadFromProducts();
+}
+
+bool ProductSearchIndex::loadFromCopy() {
+    QByteArray packed;
+    bool usable = false;
+    // The copy and the log are read under one hold of the connection, with the hook noting every
+    // write from then on: the log names what changed before, the hook what changes after.
+    m_db.transaction([&] {
+        m_ready = false;
+        m_stale = false;
+        m_changed.clear();
+        m_shelf = Shelf();
+        const auto copy = m_db.query(QStringLiteral("SELECT \"log_seq\", \"products\", \"data\" FROM \"") +
+                                     kCopyTable + QStringLiteral("\" WHERE \"id\" = 1"));
+        if (copy.empty() || copy.front().at(0).type() != SqlValue::Type::Integer ||
+            copy.front().at(1).type() != SqlValue::Type::Integer || copy.front().at(2).type() != SqlValue::Type::Blob)
+            return;
+        const qint64 seq = copy.front().at(0).integer();
+        const qint64 products = copy.front().at(1).integer();
+        // As many as a search would read one by one; more, and the products table is read whole.
+        const qint64 most = std::max<qint64>(kMinBulkChange, products / 8);
+        const auto logged = m_db.query(QStringLiteral("SELECT DISTINCT \"product_row\" FROM \"") + kLogTable +
+                                           QStringLiteral("\" WHERE \"seq\" > ? LIMIT ?"),
+                                       {seq, most + 1});
+        if (qint64(logged.size()) > most) {
+            m_copySpoilt = true;
+            return;
+        }
+        for (const ResultRow& row : logged) m_changed.insert(row.at(0).integer());
+        packed = copy.front().at(2).bytes();
+        usable = true;
+    });
+    if (!usable) return false;
+    // The stated length comes first; no more than zlib can ever expand the rest to.
+    const bool plausible = packed.size() > 4 && qFromBigEndian<quint32>(packed.constData()) / 1032 <= quint32(packed.size());
+    Shelf shelf;
+    if (!plausible || !shelf.unpack(qUncompress(packed))) {
+        m_copySpoilt = true;
+        qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
+        return false;
+    }
+    const bool installed = m_db.transaction([&] {
+        if (m_stale) return false; // a statement the hook misreports came in between: again
+        std::swap(m_shelf, shelf);
+        m_ready = true;
+        m_loadPending = false;
+        return true;
+    });
+    if (!installed) {
+        std::lock_guard lock(m_loaderMutex);
+        m_loadWanted = true;
+    } else {
+        m_fromCopy = true;
+    }
+    return true;
+}
+
+void ProductSearchIndex::saveCopyIfBehind() {
+    QByteArray packed;
+    qint64 seq = 0;
+    std::size_t products = 0;
+    const bool behind = m_db.transaction([&] {
+        const auto rows = m_db.query(QStringLiteral("SELECT (SELECT max(\"seq\") FROM \"") + kLogTable +
+                                     QStringLiteral("\"), (SELECT \"log_seq\" FROM \"") + kCopyTable +
+                                     QStringLiteral("\" WHERE \"id\" = 1)"));
+        const SqlValue& last = rows.front().at(0);
+        const SqlValue& copied = rows.front().at(1);
+        seq = last.isNull() ? 0 : last.integer();
+        if (!m_copySpoilt && copied.type() == SqlValue::Type::Integer && seq - copied.integer() < kCopyLag)
+            return false;
+        // The shelf as the file holds it up to `seq`: the rows noted since the load read first.
+        if (!m_ready || !refresh()) return false;
+        packed = m_shelf.pack();
+        products = m_shelf.size();
+        return true;
+    });
+    if (!behind) return;
+    const QByteArray compressed = qCompress(packed, kPackLevel);
+    packed = QByteArray();
+    m_db.transaction([&] {
+        m_db.execute(QStringLiteral("DELETE FROM \"") + kCopyTable + u'"');
+        m_db.execute(QStringLiteral("INSERT INTO \"") + kCopyTable +
+                         QStringLiteral("\" (\"id\", \"log_seq\", \"products\", \"data\") VALUES (1, ?, ?, ?)"),
+                     {seq, qint64(products), SqlValue::blob(compressed)});
+        m_db.execute(QStringLiteral("DELETE FROM \"") + kLogTable + QStringLiteral("\" WHERE \"seq\" <= ?"), {seq});
+    });
+    m_copySpoilt = false;
+}
+
+void ProductSearchIndex::loadFromProducts() {
     // From here on the hook notes what changes; those rows are read again after the load is in.
     m_db.transaction([&] {
         m_ready = false;
@@ -474,6 +778,22 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
         });
         return ids;
     });
+}
+
+void ProductSearchIndex::settle() {
+    std::unique_lock lock(m_loaderMutex);
+    m_stop = true;
+    m_loaderWake.notify_all();
+    m_readyWake.notify_all();
+    m_readyWake.wait(lock, [&] { return !m_saving; });
+}
+
+bool ProductSearchIndex::waitForQuickLoad(std::chrono::milliseconds timeout) {
+    if (m_ready) return true;
+    if (!m_quickLoad || m_db.inTransaction()) return false;
+    std::unique_lock lock(m_loaderMutex);
+    m_readyWake.wait_for(lock, timeout, [&] { return m_ready.load() || !m_quickLoad.load() || m_stop.load(); });
+    return m_ready;
 }
 
 bool ProductSearchIndex::waitUntilReady(std::chrono::milliseconds timeout) {

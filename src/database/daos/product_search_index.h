@@ -21,9 +21,14 @@
 // in memory, in name order, and answers exactly what the LIKE '%text%' search answers (ASCII letters
 // fold, nothing else); texts with LIKE's own wildcards are left to the engine.
 //
-// It loads on a thread of its own as soon as it is made, a slice of rows at a time, so no caller's
-// statement waits for more than one slice and no load ever runs inside a caller's transaction; until
-// the load is in, search() says "ask the engine". Afterwards the engine's row-change hook keeps it
+// It loads on a thread of its own as soon as it is made. Reading every product again costs as much as
+// the search statement itself (each page of the file is decrypted), so the index keeps a packed copy
+// of itself in the file, with a log of the products written since (both kept by triggers on the
+// products table, in the same transaction as the write): an opening reads the copy, a few thousand
+// pages, and reads again only the products the log names. Without a usable copy it loads from the
+// products table, a slice of rows at a time, so no caller's statement waits for more than one slice
+// and no load ever runs inside a caller's transaction, and then writes a new copy. Until the load is
+// in, search() says "ask the engine". Afterwards the engine's row-change hook keeps it
 // true: a changed row is read again before the next search (its place found by halving, never by
 // moving the whole list), rows read inside a transaction that then rolls back are read again, and a
 // statement whose changes the hook does not name one by one makes it load again in the background.
@@ -52,6 +57,21 @@ public:
     // connection it cannot wait (the loader needs the connection) and only says whether it is ready.
     bool waitUntilReady(std::chrono::milliseconds timeout);
     bool isReady() const { return m_ready.load(); }
+    // While the index loads from its packed copy (far sooner than the statement could answer),
+    // waits for it, at most `timeout`; returns at once when it loads from the products table, is
+    // ready, or the caller is inside a transaction. Says whether the index is ready.
+    bool waitForQuickLoad(std::chrono::milliseconds timeout);
+
+    // Stops loading and lets a packed copy being written finish, so that the next opening finds it;
+    // for the handle's close, before the connection goes. Searches still answer through the engine.
+    // Not to be called while this thread holds the connection.
+    void settle();
+
+    // The tables and triggers that keep the packed copy and the log of products written since; made
+    // when missing (run at each opening, inside the schema's transaction).
+    static void createStore(Database& db);
+    // Whether the last load read the packed copy (else the products table).
+    bool loadedFromCopy() const { return m_fromCopy.load(); }
 
     // What the index holds in memory, in bytes (texts, entries, order and row-id look-up).
     std::size_t memoryBytes();
@@ -84,6 +104,11 @@ public:
         void sortAppended();
 
         std::size_t size() const { return m_count; }
+        // The products in name order, in a form unpack() reads back.
+        QByteArray pack() const;
+        // Reads a packed shelf; false (and the shelf left empty) when the bytes are not one whole,
+        // in name order.
+        bool unpack(QByteArrayView bytes);
         std::size_t memoryBytes() const;
         // The slot of the vendor's texts, or -1 when the vendor has no product.
         int vendorIndex(const QByteArray& vendorId) const;
@@ -127,6 +152,12 @@ public:
 private:
     void loaderLoop();
     void load();
+    // Loads from the packed copy; false when there is none or it is too far behind the products.
+    bool loadFromCopy();
+    void loadFromProducts();
+    // Writes a new packed copy when there is none or many products were written since.
+    void saveCopyIfBehind();
+    void endQuickLoad();
     void requestLoad();
     bool refresh();
     // Reads the searched texts of the products the statement's tail picks (bytes as LIKE sees them).
@@ -144,10 +175,14 @@ private:
     std::atomic<bool> m_ready{false};       // searches are answered from m_shelf
     std::atomic<bool> m_loadPending{false}; // a load has been asked for and has not ended
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_quickLoad{false}; // a load from the packed copy is under way
+    bool m_copySpoilt = false;            // the loader's: the copy in the file is not to be used
+    std::atomic<bool> m_fromCopy{false};
 
     std::mutex m_loaderMutex; // a leaf: guards m_loadWanted, wakes the loader and the waiters
     std::condition_variable m_loaderWake;
     std::condition_variable m_readyWake;
     bool m_loadWanted = false;
+    bool m_saving = false; // guarded by m_loaderMutex: a packed copy is being written
     std::thread m_loader;
 };

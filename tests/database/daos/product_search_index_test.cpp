@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
 #include <chrono>
 #include <future>
 #include <random>
@@ -119,6 +120,31 @@ protected:
         add(QStringLiteral("P3"), QStringLiteral("Aashirvaad Atta 5kg"));
         add(QStringLiteral("P4"), QStringLiteral("dolo drops"));
         add(QStringLiteral("X1"), QStringLiteral("Dolo 650 Tablet"), QString(), QStringLiteral("V2"));
+    }
+
+    // The packed copy the loader writes after a load, once it is in the file.
+    QString copyNow() {
+        return db().queryScalar(QStringLiteral("SELECT log_seq || ':' || hex(data) FROM product_search_copy")).toText();
+    }
+    // Waits until a copy other than `before` is in the file.
+    void waitForCopy(const QString& before = QString()) {
+        const auto until = std::chrono::steady_clock::now() + kLoadWait;
+        for (QString now = copyNow(); now.isEmpty() || now == before; now = copyNow()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "no packed copy was written";
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    // Closes the shop file, runs `write` on a connection of its own (no index watches it), opens
+    // the file again.
+    void writeWhileClosed(const std::function<void(Database&)>& write) {
+        const QString path = app->filePath();
+        app.reset();
+        {
+            auto other = Database::open(path, kTestPassphrase);
+            write(*other);
+        }
+        app = std::make_unique<AppDatabase>(kVendor, folder->path(), [](const QString&) { return kTestPassphrase; });
     }
 
     std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
@@ -328,6 +354,125 @@ TEST_F(ProductSearchIndexTest, OrderStaysTheEnginesThroughManySingleRowChanges) 
         });
         for (const QString& q : {QString(), QStringLiteral("a"), QStringLiteral("APPLE"), QStringLiteral("3")})
             expectIndexAnswer(q, -1, 0, true);
+    }
+}
+
+// An opening reads the packed copy the last one wrote and the products logged since, also when
+// another connection wrote them; whatever the write, the answers are the statement's.
+TEST_F(ProductSearchIndexTest, AnOpeningLoadsThePackedCopyAndTheProductsWrittenSince) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const std::vector<Case> cases = {
+        {"nothing written", ""},
+        {"an insert", "INSERT INTO products (product_id, vendor_id, name) VALUES ('N1', 'V1', 'Dolo Forte')"},
+        {"a rename that moves the product in name order", "UPDATE products SET name = 'Zandu Dolo' WHERE id = 1"},
+        {"a searched column filled", "UPDATE products SET short_name = 'cough' WHERE product_id = 'P3'"},
+        {"only stock and price changed", "UPDATE products SET total_stock = 5, mrp = 12.5"},
+        {"a soft delete and a deactivation",
+         "UPDATE products SET is_deleted = 1 WHERE product_id = 'P1'; "
+         "UPDATE products SET is_active = 0 WHERE product_id = 'P4'"},
+        {"a delete", "DELETE FROM products WHERE product_id = 'P4'"},
+        {"a DELETE without WHERE", "DELETE FROM products"},
+        {"a DELETE without WHERE, then new rows on the old ids",
+         "DELETE FROM products; INSERT INTO products (product_id, vendor_id, name) VALUES ('N1', 'V1', 'Zinc')"},
+        {"a changed row id", "UPDATE products SET id = 1000 WHERE product_id = 'P1'"},
+        {"a changed row id by the name rowid", "UPDATE products SET rowid = rowid + 50"},
+        {"INSERT OR REPLACE over a product id",
+         "INSERT OR REPLACE INTO products (product_id, vendor_id, name) VALUES ('P1', 'V1', 'Zandu Balm')"},
+        {"INSERT OR REPLACE over a row id",
+         "INSERT OR REPLACE INTO products (id, product_id, vendor_id, name) VALUES (2, 'N2', 'V1', 'Dolo New')"},
+        {"UPDATE OR REPLACE of a product id onto another's",
+         "UPDATE OR REPLACE products SET product_id = 'P2' WHERE product_id = 'P1'"},
+        {"UPDATE OR REPLACE of a row id onto another's",
+         "UPDATE OR REPLACE products SET id = (SELECT id FROM products WHERE product_id = 'P2') "
+         "WHERE product_id = 'P1'"},
+        {"another vendor's product moved to this one", "UPDATE products SET vendor_id = 'V1' WHERE product_id = 'X1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        seed();
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        waitForCopy();
+        writeWhileClosed([&](Database& d) { d.executeScript(QString::fromUtf8(c.sql)); });
+        // The first search waits for the copy instead of asking the engine.
+        EXPECT_EQ(byDao(QStringLiteral("o")), bySql(QStringLiteral("o")));
+        EXPECT_TRUE(index().isReady());
+        EXPECT_TRUE(index().loadedFromCopy());
+        expectSameAnswers("loaded from the copy");
+    }
+}
+
+// A copy that cannot be read whole, is out of the engine's order or lies too far behind the log is
+// not used: the index loads from the products table and writes a new one.
+TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts) {
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> spoil;
+        bool checkPath = true;
+    };
+    const auto setData = [](const QByteArray& data) {
+        return [data](Database& d) {
+            d.execute(QStringLiteral("UPDATE product_search_copy SET data = ?"), {SqlValue::blob(data)});
+        };
+    };
+    const auto unpacked = [](Database& d) {
+        return qUncompress(d.queryScalar(QStringLiteral("SELECT data FROM product_search_copy")).bytes());
+    };
+    const std::vector<Case> cases = {
+        {"not compressed", setData("not a copy")},
+        {"another kind of bytes", setData(qCompress(QByteArray("QPSX and more")))},
+        {"cut short",
+         [&](Database& d) {
+             const QByteArray whole = unpacked(d);
+             setData(qCompress(whole.left(whole.size() - 3)))(d);
+         }},
+        {"out of order",
+         [&](Database& d) {
+             // The first name's first letter made a "z": it sorts after the second now. The texts
+             // follow the vendors, the count, 21 bytes per product and the texts' length.
+             QByteArray whole = unpacked(d);
+             const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(whole.constData() + at); };
+             qsizetype at = 8;
+             for (quint32 v = 0, n = u32(4); v < n; ++v) at += 4 + qsizetype(u32(at));
+             at += 8 + qsizetype(qFromLittleEndian<quint64>(whole.constData() + at)) * 21 + 8;
+             ASSERT_LT(at, whole.size());
+             ASSERT_EQ(whole[at], 'a') << "Aashirvaad comes first";
+             whole[at] = 'z';
+             setData(qCompress(whole))(d);
+         }},
+        {"too far behind",
+         [](Database& d) {
+             // More products written than a search would read again one by one.
+             d.transaction([&] {
+                 for (int i = 0; i < 2100; ++i)
+                     d.execute(QStringLiteral("INSERT INTO products (product_id, vendor_id, name) VALUES (?, 'V1', ?)"),
+                               {QStringLiteral("T%1").arg(i), QStringLiteral("Tulsi %1").arg(i)});
+                 d.execute(QStringLiteral("DELETE FROM products WHERE product_id LIKE 'T%'"));
+                 d.execute(QStringLiteral("UPDATE products SET name = 'Dolo Renamed' WHERE product_id = 'P1'"));
+             });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        seed();
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        waitForCopy();
+        writeWhileClosed(c.spoil);
+        const QString spoilt = copyNow();
+        expectSameAnswers("loaded from the products");
+        if (c.checkPath) {
+            EXPECT_FALSE(index().loadedFromCopy());
+        }
+        waitForCopy(spoilt);
+        writeWhileClosed([](Database&) {});
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        EXPECT_TRUE(index().loadedFromCopy()) << "the copy is written again";
+        expectSameAnswers("loaded from the new copy");
     }
 }
 
