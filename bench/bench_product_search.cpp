@@ -333,6 +333,9 @@ void runCatalogue(int products, int rounds) {
     const double loadAlone = msSince(loading);
 
     report("first search straight after opening", first);
+    if (products == 100000)
+        std::printf("  first search after opening, median of %zu openings: %.1f ms (goal <= 100 ms at 100,000)\n",
+                    first.dao.size(), percentile(first.dao, 0.5));
     std::printf("  opening (key, probe, schema check) median %.1f ms; index loaded %.1f ms after opening began\n",
                 percentile(openMs, 0.5), percentile(loadMs, 0.5));
     std::printf("  the index's load alone, after opening: %.1f ms\n", loadAlone);
