@@ -3,9 +3,9 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QHostAddress>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +28,7 @@
 #include "providers/connectivity_notifier.h"
 #include "providers/demo_shop_seeder.h"
 #include "utils/app_exception.h"
+#include "utils/folder_lock.h"
 #include "utils/keychain_secure_store.h"
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
@@ -187,20 +188,26 @@ int main(int argc, char** argv) {
     // One copy per data folder, before anything in it is read. The lock never goes stale by age,
     // only when the copy that took it is no longer running.
     QDir().mkpath(roots.dataFolder);
-    QLockFile instanceLock(QDir(roots.dataFolder).filePath(QString::fromLatin1(kInstanceLockName)));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
+    FolderLock instanceLock(QDir(roots.dataFolder).filePath(QString::fromLatin1(kInstanceLockName)));
+    if (const FolderLock::Outcome locked = instanceLock.tryLock(); locked != FolderLock::Outcome::locked) {
         const QString message =
-            instanceLock.error() == QLockFile::LockFailedError
+            locked == FolderLock::Outcome::heldElsewhere
                 ? QStringLiteral("Quarno Terminal is already running with this data folder (%1). Use the window "
                                  "that is open; this copy will close.")
                       .arg(QDir::toNativeSeparators(roots.dataFolder))
-                : QStringLiteral("Quarno Terminal cannot lock its data folder (%1), so it will not start.")
-                      .arg(QDir::toNativeSeparators(roots.dataFolder));
+                : QStringLiteral("Quarno Terminal cannot lock its data folder (%1: %2), so it will not start.")
+                      .arg(QDir::toNativeSeparators(roots.dataFolder), instanceLock.errorText());
         std::fprintf(stderr, "quarno: %s\n", qPrintable(message));
         if (!selfCheck) QMessageBox::warning(nullptr, QStringLiteral("Quarno Terminal"), message);
         return kAlreadyRunningExitCode;
     }
+
+    // The first text measured reads every installed font into the toolkit's font database, which
+    // would hold up the first screen by as long: it is read on a worker while the window and the
+    // session are prepared. The database serves every thread; the fonts made from it stay with
+    // the thread that makes them, so only the reading moves. The pool is waited for before the
+    // application goes.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 
     std::unique_ptr<AppContext> context;
 
@@ -251,7 +258,7 @@ int main(int argc, char** argv) {
         }
 
         // What the first screen does not need waits until it is drawn.
-        NextFrameWatch::arm(&window, [ctx = context.get()](auto) { ctx->connectivity().followPlatform(); });
+        NextFrameWatch::after(&window, context.get(), [ctx = context.get()] { ctx->connectivity().followPlatform(); });
         if (selfCheckReport) selfCheckReport->start();
     });
     AppContext* ctx = context.get();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -16,6 +17,15 @@ public:
 
     // The watch lives with the window and goes once it has reported.
     static void arm(QWidget* window, Callback onFrame) { new NextFrameWatch(window, std::move(onFrame)); }
+
+    // Work the next frame does not need: it runs one turn of the event loop after that frame, so
+    // that whatever waited for the frame itself (its report, another watch) comes first. Dropped
+    // when `context` goes before then.
+    static void after(QWidget* window, QObject* context, std::function<void()> work) {
+        arm(window, [context = QPointer<QObject>(context), work = std::move(work)](auto) {
+            if (context) QTimer::singleShot(0, context.data(), work);
+        });
+    }
 
     // Nanoseconds of the steady clock, as printed for another process to compare.
     static qint64 nanoseconds(std::chrono::steady_clock::time_point t) {

@@ -131,6 +131,9 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     centreLayout->addStretch();
     centreLayout->addWidget(m_card, 0, Qt::AlignHCenter);
     centreLayout->addStretch();
+    // The panels of the window's width are settled before the scroll area measures the card, so
+    // that the ones hidden at this width are never laid out (nor their fonts made) for the first frame.
+    applyLayout();
     scroll->setWidget(centre);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

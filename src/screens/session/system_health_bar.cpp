@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -64,9 +63,7 @@ void SystemHealthBar::showEvent(QShowEvent* event) {
     m_started = true;
     // The first request loads the network's TLS support, which the screen does not need in order
     // to be drawn: the checks start once it is on the screen, showing "checking" until then.
-    NextFrameWatch::arm(window(), [bar = QPointer<SystemHealthBar>(this)](auto) {
-        if (bar) bar->runChecks();
-    });
+    NextFrameWatch::after(window(), this, [this] { runChecks(); });
 }
 
 void SystemHealthBar::runChecks() {
