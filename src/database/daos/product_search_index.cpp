@@ -630,19 +630,7 @@ bool ProductSearchIndex::loadFromCopy() {
         qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
         return false;
     }
-    const bool installed = m_db.transaction([&] {
-        if (m_stale) return false; // a statement the hook misreports came in between: again
-        std::swap(m_shelf, shelf);
-        m_ready = true;
-        m_loadPending = false;
-        return true;
-    });
-    if (!installed) {
-        std::lock_guard lock(m_loaderMutex);
-        m_loadWanted = true;
-    } else {
-        m_fromCopy = true;
-    }
+    if (install(shelf)) m_fromCopy = true;
     return true;
 }
 
@@ -707,6 +695,10 @@ void ProductSearchIndex::loadFromProducts() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     shelf.sortAppended();
+    install(shelf);
+}
+
+bool ProductSearchIndex::install(Shelf& shelf) {
     const bool installed = m_db.transaction([&] {
         if (m_stale) return false; // a statement the hook misreports came in between: again
         std::swap(m_shelf, shelf);
@@ -718,6 +710,7 @@ void ProductSearchIndex::loadFromProducts() {
         std::lock_guard lock(m_loaderMutex);
         m_loadWanted = true;
     }
+    return installed;
 }
 
 bool ProductSearchIndex::refresh() {

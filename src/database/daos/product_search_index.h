@@ -155,6 +155,9 @@ private:
     // Loads from the packed copy; false when there is none or it is too far behind the products.
     bool loadFromCopy();
     void loadFromProducts();
+    // Puts a loaded shelf in place unless a misreported write came in during the load (then loads
+    // again); says whether it did.
+    bool install(Shelf& shelf);
     // Writes a new packed copy when there is none or many products were written since.
     void saveCopyIfBehind();
     void endQuickLoad();

@@ -135,6 +135,14 @@ protected:
         }
     }
 
+    // A new file with the seeded products, loaded, and its packed copy written.
+    void seededWithCopy() {
+        fresh();
+        seed();
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        waitForCopy();
+    }
+
     // Closes the shop file, runs `write` on a connection of its own (no index watches it), opens
     // the file again.
     void writeWhileClosed(const std::function<void(Database&)>& write) {
@@ -392,10 +400,7 @@ TEST_F(ProductSearchIndexTest, AnOpeningLoadsThePackedCopyAndTheProductsWrittenS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
-        seed();
-        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
-        waitForCopy();
+        ASSERT_NO_FATAL_FAILURE(seededWithCopy());
         writeWhileClosed([&](Database& d) { d.executeScript(QString::fromUtf8(c.sql)); });
         // The first search waits for the copy instead of asking the engine.
         EXPECT_EQ(byDao(QStringLiteral("o")), bySql(QStringLiteral("o")));
@@ -458,10 +463,7 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
-        seed();
-        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
-        waitForCopy();
+        ASSERT_NO_FATAL_FAILURE(seededWithCopy());
         writeWhileClosed(c.spoil);
         const QString spoilt = copyNow();
         expectSameAnswers("loaded from the products");
