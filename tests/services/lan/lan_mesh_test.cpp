@@ -132,7 +132,8 @@ TEST_F(LanMeshTest, TheElectionOrdersByNumberAndNeverPicksASignedOutCounter) {
     ASSERT_TRUE(eventually([&] { return t->peerIds().size() == 1; }));
     t->mesh->reelectLeader();
     EXPECT_TRUE(t->mesh->isLeader()) << "a lower address that is not signed in loses";
-    EXPECT_EQ(t->leaderChanges.load(), 1);
+    // The change is told through the event queue: it may land a moment after the election.
+    EXPECT_TRUE(eventually([&] { return t->leaderChanges.load() == 1; })) << t->leaderChanges.load();
 
     Forger lowest(QStringLiteral("127.0.0.1"), port);
     lowest.send(Forger::signedWith(kShopKey, Forger::presence(kAdmin, QStringLiteral("127.0.0.1"), t->clock.now())));
@@ -140,7 +141,7 @@ TEST_F(LanMeshTest, TheElectionOrdersByNumberAndNeverPicksASignedOutCounter) {
     t->mesh->reelectLeader();
     EXPECT_FALSE(t->mesh->isLeader());
     EXPECT_EQ(t->mesh->hubUserId(), kAdmin);
-    EXPECT_EQ(t->leaderChanges.load(), 2);
+    EXPECT_TRUE(eventually([&] { return t->leaderChanges.load() == 2; })) << t->leaderChanges.load();
 }
 
 TEST_F(LanMeshTest, ForgedOrStaleDatagramsMakeNoPeerNoHubAndNoAttendance) {
