@@ -122,19 +122,23 @@ std::vector<SubCategory> VendorTaxonomyManagerScreen::sortedSubcategories() cons
     return out;
 }
 
+VendorTaxonomyManagerScreen::PtEntry VendorTaxonomyManagerScreen::globalProductTypeEntry(const ProductType& t) const {
+    PtEntry e;
+    e.globalId = t.remoteId;
+    e.name = t.name;
+    e.description = t.description;
+    e.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
+    if (e.isSelected) e.vendorRow = shopTypeLinkedTo(t.remoteId);
+    e.hasProducts = e.vendorRow && m_shop.used.contains(e.vendorRow->id);
+    return e;
+}
+
 std::vector<VendorTaxonomyManagerScreen::PtEntry> VendorTaxonomyManagerScreen::sortedProductTypes() const {
     const QString q = m_searchQuery.toLower();
     std::vector<PtEntry> out;
     for (const ProductType& t : m_productTypes) {
         if (!t.name.toLower().contains(q)) continue;
-        PtEntry e;
-        e.globalId = t.remoteId;
-        e.name = t.name;
-        e.description = t.description;
-        e.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
-        if (e.isSelected) e.vendorRow = shopTypeLinkedTo(t.remoteId);
-        e.hasProducts = e.vendorRow && m_shop.used.contains(e.vendorRow->id);
-        out.push_back(std::move(e));
+        out.push_back(globalProductTypeEntry(t));
     }
     if (m_selectedSubcategory) {
         if (const auto shopSub = shopSubcategoryLinkedTo(m_selectedSubcategory->remoteId)) {

@@ -92,6 +92,8 @@ public:
     std::vector<Category> sortedCategories() const;
     std::vector<SubCategory> sortedSubcategories() const;
     std::vector<PtEntry> sortedProductTypes() const;
+    // The entry of a global product type: whether the shop took it, its shop row and whether it is used.
+    PtEntry globalProductTypeEntry(const ProductType& type) const;
     // A selected category's pill: "Selected" before any category with sub-categories was opened.
     QString categoryPill(const Category& category) const;
     QString subcategoryPill(const SubCategory& sub) const;

@@ -192,13 +192,7 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
                 }
             if (found) break;
         }
-        PtEntry entry;
-        entry.globalId = t.remoteId;
-        entry.name = t.name;
-        entry.description = t.description;
-        entry.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
-        if (entry.isSelected) entry.vendorRow = shopTypeLinkedTo(t.remoteId);
-        entry.hasProducts = entry.vendorRow && m_shop.used.contains(entry.vendorRow->id);
+        const PtEntry entry = globalProductTypeEntry(t);
         TaxonomyTile* tile = productTypeTile(
             entry, QStringLiteral("Product Type in ") + categoryName + QStringLiteral(" > ") + subName);
         if (!m_busy && !entry.locked())
