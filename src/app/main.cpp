@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
-#include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -14,13 +13,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "widgets/device_parts.h"
+#include "widgets/font_preload.h"
 #include "widgets/next_frame_watch.h"
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "widgets/qt_file_services.h"
 #include "widgets/qt_image_picker.h"
 #include "services/lan/lan_settings.h"
-#include "widgets/qt_printing_service.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/session_services.h"
@@ -32,6 +32,7 @@
 #include "utils/keychain_secure_store.h"
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
+#include "utils/printing_service.h"
 #include "utils/secure_storage.h"
 #include "widgets/halvane_app.h"
 #include "widgets/snack_bar.h"
@@ -81,6 +82,9 @@ private:
                     m_window.router() ? qPrintable(m_window.router()->location()) : "");
         if (m_frameShown)
             std::printf("first-frame-ns=%lld\n", static_cast<long long>(NextFrameWatch::nanoseconds(m_shownAt)));
+        // The camera, printing, location and chart parts: loaded, or why not.
+        const QString devices = DeviceParts::loadFailure();
+        std::printf("devices=%s\n", devices.isEmpty() ? "loaded" : qPrintable(devices));
         std::fflush(stdout);
         QApplication::quit();
     }
@@ -95,6 +99,7 @@ private:
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();
+    FontPreload fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarno Terminal"));
     QApplication::setOrganizationName(QStringLiteral("Quarno"));
@@ -202,25 +207,13 @@ int main(int argc, char** argv) {
         return kAlreadyRunningExitCode;
     }
 
-    // The first text measured reads every installed font into the toolkit's font database, which
-    // would hold up the first screen by as long: it is read on a worker while the window and the
-    // session are prepared. The database serves every thread; the fonts made from it stay with
-    // the thread that makes them, so only the reading moves. The pool is waited for before the
-    // application goes.
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    // The installed fonts are read while the window and the session are prepared.
+    fonts.applicationMade();
 
-    std::unique_ptr<AppContext> context;
-
-    // Steps 2 and 3: the window is prepared at once and shown as soon as the event loop runs, while
-    // the session is restored.
-    HalvaneApp window;
-    QTimer::singleShot(0, &window, [&window] { window.showAndFocus(); });
-    SelfCheckReport* selfCheckReport = selfCheck ? new SelfCheckReport(window) : nullptr;
-
-    context = std::make_unique<AppContext>(std::move(roots));
+    const std::unique_ptr<AppContext> context = std::make_unique<AppContext>(std::move(roots));
     // Prints from any screen reach the chosen printer or the system dialog.
-    QtPrintingService printing;
-    context->setPrintingService(&printing);
+    const std::unique_ptr<PrintingService> printing = makeDevicePrintingService();
+    context->setPrintingService(printing.get());
     // Exports reach the documents folder, the system's programs and the save dialog.
     QtFileServices files;
     context->setFileServices(&files);
@@ -230,7 +223,28 @@ int main(int argc, char** argv) {
     context->auth();
     if (parser.isSet(demoDataOption)) DemoShopSeeder::seedAtEachSignIn(*context);
 
-    // Steps 4 to 9 block on the keyring, the database and the cloud, so they run off the GUI thread.
+    // Steps 4 to 9 block on the keyring, the database and the cloud, so they run off the GUI thread;
+    // they start before the window is prepared, which the first screen waits for as well.
+    AppContext* ctx = context.get();
+    QFuture<StartupOutcome> restoring = QtConcurrent::run([ctx] {
+        StartupOutcome outcome;
+        try {
+            ctx->restoreSession();
+        } catch (const AppException& e) {
+            outcome.failure = e.message();
+        } catch (const std::exception& e) {
+            outcome.failure = QString::fromUtf8(e.what());
+        }
+        if (!outcome.failure.isEmpty()) qDebug().noquote() << "main: start-up step failed: " + outcome.failure;
+        return outcome;
+    });
+
+    // Steps 2 and 3: the window is prepared at once and shown as soon as the event loop runs, while
+    // the session is restored.
+    HalvaneApp window;
+    QTimer::singleShot(0, &window, [&window] { window.showAndFocus(); });
+    SelfCheckReport* selfCheckReport = selfCheck ? new SelfCheckReport(window) : nullptr;
+
     auto* startup = new QFutureWatcher<StartupOutcome>(&app);
     QObject::connect(startup, &QFutureWatcher<StartupOutcome>::finished, &app, [&, startup] {
         const StartupOutcome outcome = startup->result();
@@ -258,21 +272,11 @@ int main(int argc, char** argv) {
         }
 
         // What the first screen does not need waits until it is drawn.
-        NextFrameWatch::after(&window, context.get(), [ctx = context.get()] { ctx->connectivity().followPlatform(); });
+        NextFrameWatch::after(&window, context.get(), [ctx = context.get()] {
+            ctx->connectivity().followPlatform();
+            DeviceParts::preload();
+        });
         if (selfCheckReport) selfCheckReport->start();
-    });
-    AppContext* ctx = context.get();
-    QFuture<StartupOutcome> restoring = QtConcurrent::run([ctx] {
-        StartupOutcome outcome;
-        try {
-            ctx->restoreSession();
-        } catch (const AppException& e) {
-            outcome.failure = e.message();
-        } catch (const std::exception& e) {
-            outcome.failure = QString::fromUtf8(e.what());
-        }
-        if (!outcome.failure.isEmpty()) qDebug().noquote() << "main: start-up step failed: " + outcome.failure;
-        return outcome;
     });
     startup->setFuture(restoring);
 
@@ -281,6 +285,7 @@ int main(int argc, char** argv) {
     context->connectivity();
 
     const int code = app.exec();
+    fonts.finish();
     restoring.waitForFinished();
     // Work that screens started may still be using the context's services: let it end first.
     QThreadPool::globalInstance()->waitForDone();

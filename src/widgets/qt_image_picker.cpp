@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "widgets/camera_capture_dialog.h"
+#include "widgets/device_parts.h"
 #include "widgets/run_async.h"
 
 namespace {
@@ -103,26 +103,20 @@ void QtImagePicker::pickFromGallery(const QString& folder, QObject* context, Don
 }
 
 void QtImagePicker::pickFromCamera(const QString& folder, QObject* context, Done done) {
-    auto* dialog = new CameraCaptureDialog(QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (!dialog->hasCamera()) {
-        delete dialog;
-        QPointer<QObject> alive(context);
+    QPointer<QObject> alive(context);
+    CameraPhotoOutcomes outcomes;
+    outcomes.captured = [alive, folder, done](const QImage& image) {
+        if (!alive) return;
+        deliver(alive, [image, folder] { return writeScaledJpeg(image, folder); }, done);
+    };
+    outcomes.failed = [done](const QString& reason) { done(Picked{QString(), reason}); };
+    outcomes.cancelled = [done] { done(Picked{}); };
+    if (!DeviceParts::get().capturePhoto(QApplication::activeWindow(), context, std::move(outcomes))) {
         QMetaObject::invokeMethod(
             context,
             [alive, done] {
                 if (alive) done(Picked{QString(), QStringLiteral("No camera was found on this computer.")});
             },
             Qt::QueuedConnection);
-        return;
     }
-    QPointer<QObject> alive(context);
-    QObject::connect(dialog, &CameraCaptureDialog::captured, context, [alive, folder, done](const QImage& image) {
-        if (!alive) return;
-        deliver(alive, [image, folder] { return writeScaledJpeg(image, folder); }, done);
-    });
-    QObject::connect(dialog, &CameraCaptureDialog::failed, context,
-                     [done](const QString& reason) { done(Picked{QString(), reason}); });
-    QObject::connect(dialog, &CameraCaptureDialog::cancelled, context, [done] { done(Picked{}); });
-    dialog->open();
 }

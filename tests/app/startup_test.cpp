@@ -55,6 +55,8 @@ TEST(Startup, ApplicationOpensAMaximisedFocusedWindowTitledQuarnoTerminal) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("active=1"))) << run.out.toStdString();
     // A first start remembers no shop: the redirect leads to sign-in.
     EXPECT_TRUE(run.out.contains(QStringLiteral("route=/login\n"))) << run.out.toStdString();
+    // The module of the camera, printing, location and chart parts loads beside the executable.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("devices=loaded\n"))) << run.out.toStdString();
 }
 
 TEST(Startup, TheCloudIsReachedOverHttpsOrOnThisMachineOnly) {

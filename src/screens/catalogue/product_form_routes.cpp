@@ -6,7 +6,7 @@
 #include "providers/ai_services.h"
 #include "screens/ai/ai_product_scan_screen.h"
 #include "screens/catalogue/add_product_screen.h"
-#include "widgets/barcode_scanner_widget.h"
+#include "widgets/device_parts.h"
 
 void registerProductFormRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -34,7 +34,7 @@ void registerProductFormRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         AddProductScreen::kCameraRoute,
         [](const RouteRequest& r) -> QWidget* {
-            return new BarcodeScannerWidget(r.extraAs<QString>().value_or(QStringLiteral("Scan Barcode")));
+            return DeviceParts::get().barcodeScanner(r.extraAs<QString>().value_or(QStringLiteral("Scan Barcode")));
         },
         home);
 }

@@ -10,10 +10,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QPieSeries>
-#include <QtCharts/QPieSlice>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
@@ -24,6 +20,7 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/device_parts.h"
 #include "widgets/responsive.h"
 
 namespace {
@@ -188,7 +185,7 @@ void DashboardScreen::setContent(QWidget* content) {
     m_consoleCards.clear();
     m_moneyAmounts.clear();
     m_moneyCards.clear();
-    m_ring = nullptr;
+    m_ringValues.clear();
     m_healthRows.clear();
     m_expiryRows.clear();
     m_content = content;
@@ -474,34 +471,20 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
     column->addLayout(title);
     auto* row = new QHBoxLayout;
 
-    auto* series = new QPieSeries;
-    series->setHoleSize(0.6);
+    RingChartSpec ring;
+    ring.hole = 0.6;
+    ring.side = 140;
     m_ringEmpty = products <= 0;
     if (m_ringEmpty) {
-        QPieSlice* empty = series->append(QString(), 1);
-        empty->setColor(kGrey);
-        empty->setBorderColor(kGrey);
+        ring.sections.emplace_back(1, kGrey);
     } else {
         const std::pair<qint64, QColor> sections[] = {
             {healthy, kGreen}, {state.lowStockCount, kOrange}, {state.outOfStockCount, kRed}};
-        for (const auto& [count, colour] : sections) {
-            if (count <= 0) continue;
-            QPieSlice* slice = series->append(QString(), double(count));
-            slice->setColor(colour);
-            slice->setBorderColor(colour);
-        }
+        for (const auto& [count, colour] : sections)
+            if (count > 0) ring.sections.emplace_back(double(count), colour);
     }
-    m_ring = series;
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    auto* view = new QChartView(chart, card);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFixedSize(140, 140);
-    view->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(view);
+    for (const auto& section : ring.sections) m_ringValues.push_back(section.first);
+    row->addWidget(DeviceParts::get().ringChart(ring, card));
 
     auto* rows = new QVBoxLayout;
     const std::tuple<QString, qint64, QColor> items[] = {

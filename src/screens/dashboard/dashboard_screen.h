@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "providers/dashboard_notifier.h"
 
@@ -12,7 +13,6 @@ class AiConsoleCard;
 class AppContext;
 class AppRouter;
 class QLabel;
-class QPieSeries;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -75,8 +75,8 @@ public:
     CardGrid* aiConsole() const { return m_aiConsole; }
     QList<QLabel*> moneyAmounts() const { return m_moneyAmounts; }
     QList<QWidget*> moneyCards() const { return m_moneyCards; }
-    // The ring's sections (label and value); none when the ring is the empty grey one.
-    QPieSeries* ring() const { return m_ring; }
+    // The values of the ring's sections in order; the one grey section when the ring is empty.
+    std::vector<double> ringValues() const { return m_ringValues; }
     bool ringIsEmpty() const { return m_ringEmpty; }
     QStringList healthRows() const { return m_healthRows; }
     QLabel* alertChip() const { return m_alertChip; }
@@ -121,7 +121,7 @@ private:
     CardGrid* m_aiConsole = nullptr;
     QList<QLabel*> m_moneyAmounts;
     QList<QWidget*> m_moneyCards;
-    QPieSeries* m_ring = nullptr;
+    std::vector<double> m_ringValues;
     bool m_ringEmpty = true;
     QStringList m_healthRows;
     QLabel* m_alertChip = nullptr;

@@ -14,12 +14,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QBarSeries>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QCategoryAxis>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +31,7 @@
 #include "utils/printing_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/device_parts.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -361,51 +356,33 @@ QWidget* UserPerformanceScreen::comparison(QWidget* parent) {
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(label(QStringLiteral("COMPARATIVE ANALYSIS"), kGrey, 12, true, box));
     const std::vector<UserPerformanceReport> chosen = selectedReports();
-    auto* revenue = new QBarSet(QStringLiteral("Revenue"));
-    revenue->setColor(kBlue);
-    auto* profit = new QBarSet(QStringLiteral("Profit"));
-    profit->setColor(kGreen);
-    QStringList names;
+    BarChartSpec spec;
+    BarChartSpec::Set revenue{QStringLiteral("Revenue"), kBlue, {}};
+    BarChartSpec::Set profit{QStringLiteral("Profit"), kGreen, {}};
     double lowest = 0;
     for (const UserPerformanceReport& r : chosen) {
-        *revenue << r.totalRevenue;
-        *profit << r.totalProfit;
-        names << displayName(r);
+        revenue.values.push_back(r.totalRevenue);
+        profit.values.push_back(r.totalProfit);
+        spec.categories << displayName(r);
         lowest = std::min({lowest, r.totalRevenue, r.totalProfit});
     }
-    auto* series = new QBarSeries;
-    series->append(revenue);
-    series->append(profit);
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setBackgroundRoundness(0);
-    auto* x = new QBarCategoryAxis;
-    x->append(names);
-    x->setGridLineVisible(false);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
+    spec.sets = {revenue, profit};
     // A scale even when every figure is 0, and room below 0 for a loss.
-    const double top = UserPerformanceFigures::maxY(chosen) > 0 ? UserPerformanceFigures::maxY(chosen) : 1.0;
-    const double bottom = lowest < 0 ? lowest * 1.2 : 0.0;
-    auto* y = new QCategoryAxis;
-    y->setRange(bottom, top);
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    spec.top = UserPerformanceFigures::maxY(chosen) > 0 ? UserPerformanceFigures::maxY(chosen) : 1.0;
+    spec.bottom = lowest < 0 ? lowest * 1.2 : 0.0;
     constexpr int kTicks = 4;
+    QStringList labels;
     for (int i = 0; i <= kTicks; ++i) {
-        const double value = bottom + (top - bottom) * i / kTicks;
+        const double value = spec.bottom + (spec.top - spec.bottom) * i / kTicks;
         const QString text = formatNumber(value);
-        if (!y->categoriesLabels().contains(text)) y->append(text, value); // a small scale repeats its labels
+        if (labels.contains(text)) continue; // a small scale repeats its labels
+        labels << text;
+        spec.ticks.emplace_back(text, value);
     }
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
-    m_chart = new QChartView(chart, box);
+    spec.animationMs = 150;
+    spec.minimumHeight = 280;
+    m_chart = DeviceParts::get().barChart(spec, box);
     m_chart->setObjectName(QStringLiteral("comparisonChart"));
-    m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumHeight(280);
     v->addWidget(m_chart);
     return box;
 }

@@ -12,7 +12,6 @@
 
 class AppContext;
 class QAction;
-class QChartView;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -57,7 +56,7 @@ public:
     bool isLoading() const { return m_loading; }
     QString failure() const { return m_failure; }
     // The chart of the chosen users, or none while none is chosen.
-    QChartView* chart() const { return m_chart; }
+    QWidget* chart() const { return m_chart; }
 
     // A period of whole days, from the first's 00:00 to the end of the last.
     void selectPeriod(const QDate& firstDay, const QDate& lastDay);
@@ -107,5 +106,5 @@ private:
     QList<QWidget*> m_exportButtons;
     QList<QAction*> m_exportMenuActions;
     QVBoxLayout* m_content = nullptr;
-    QChartView* m_chart = nullptr;
+    QWidget* m_chart = nullptr;
 };

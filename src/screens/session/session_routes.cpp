@@ -7,7 +7,7 @@
 #include "providers/app_context.h"
 #include "providers/shell_services.h"
 #include "services/shell/pincode_service.h"
-#include "widgets/positioning_location_source.h"
+#include "widgets/device_parts.h"
 #include "widgets/system_url_opener.h"
 #include "screens/session/login_screen.h"
 #include "screens/session/email_verification_screen.h"
@@ -71,7 +71,7 @@ void registerAccountRoutes(AppRouter& router, AppContext& context) {
                     if (!found) return std::nullopt;
                     return std::make_pair(found->district, found->state);
                 },
-                std::make_shared<PositioningLocationSource>());
+                DeviceParts::get().locationSource());
         },
         home);
     router.addRoute(

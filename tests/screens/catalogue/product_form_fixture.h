@@ -27,7 +27,7 @@
 #include "services/session/database_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "support/app_context_fixture.h"
-#include "widgets/barcode_scanner_widget.h"
+#include "devices/barcode_scanner_widget.h"
 #include "widgets/snack_bar.h"
 
 namespace product_form {

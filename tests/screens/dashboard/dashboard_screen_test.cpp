@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QtCharts/QPieSeries>
 #include <gtest/gtest.h>
 
 #include "config/app_router.h"
@@ -147,7 +146,7 @@ TEST_F(DashboardScreenTest, TheRingIsEmptyWithoutProductsAndCountsThemOtherwise)
     DashboardScreen* screen = openDashboard();
     ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
     EXPECT_TRUE(screen->ringIsEmpty());
-    EXPECT_EQ(screen->ring()->count(), 1);
+    EXPECT_EQ(screen->ringValues(), std::vector<double>{1});
     EXPECT_TRUE(screen->alertChip() == nullptr);
 
     addProduct(QStringLiteral("P-OK"), 50);
@@ -158,9 +157,7 @@ TEST_F(DashboardScreenTest, TheRingIsEmptyWithoutProductsAndCountsThemOtherwise)
     ASSERT_TRUE(
         processEventsUntil([&] { return screen->view() == DashboardScreen::View::data && !screen->ringIsEmpty(); }));
     // Healthy and low stock; no section for the count of 0.
-    ASSERT_EQ(screen->ring()->count(), 2);
-    EXPECT_DOUBLE_EQ(screen->ring()->slices()[0]->value(), 2);
-    EXPECT_DOUBLE_EQ(screen->ring()->slices()[1]->value(), 1);
+    EXPECT_EQ(screen->ringValues(), (std::vector<double>{2, 1}));
     EXPECT_EQ(screen->healthRows(), (QStringList{QStringLiteral("Healthy 2"), QStringLiteral("Low Stock 1"),
                                                  QStringLiteral("Out/Expired 0")}));
 }

@@ -262,7 +262,9 @@ TEST_F(PerformanceScreen, ThreeOfFiveAreChosenAndWithNoneChosenThePdfHasAll) {
     ASSERT_EQ(screen->reports().size(), 5u);
     ASSERT_EQ(screen->selectedUserIds().size(), 3);
     ASSERT_TRUE(screen->chart());
-    const auto* series = qobject_cast<QBarSeries*>(screen->chart()->chart()->series().value(0));
+    const auto* view = qobject_cast<QChartView*>(screen->chart());
+    ASSERT_TRUE(view);
+    const auto* series = qobject_cast<QBarSeries*>(view->chart()->series().value(0));
     ASSERT_TRUE(series);
     ASSERT_EQ(series->barSets().size(), 2);
     EXPECT_EQ(series->barSets()[0]->count(), 3);

@@ -12,7 +12,7 @@
 #include "services/documents/engine/layout.h"
 #include "support/pdf_tools.h"
 #include "utils/app_exception.h"
-#include "widgets/qt_printing_service.h"
+#include "devices/qt_printing_service.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <vector>
 
-#include "widgets/barcode_detection_rule.h"
+#include "devices/barcode_detection_rule.h"
 
 // Finds the barcodes of every format the decoder knows in one camera frame. A barcode whose content
 // is binary, or empty, is reported without a text.

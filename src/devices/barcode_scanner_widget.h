@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "widgets/barcode_detection_rule.h"
+#include "devices/barcode_detection_rule.h"
 
 class QCamera;
 class QLabel;

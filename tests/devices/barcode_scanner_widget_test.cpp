@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "config/app_router.h"
-#include "widgets/barcode_detection_rule.h"
-#include "widgets/barcode_image_decoder.h"
-#include "widgets/barcode_scanner_widget.h"
+#include "devices/barcode_detection_rule.h"
+#include "devices/barcode_image_decoder.h"
+#include "devices/barcode_scanner_widget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/barcode_scanner_widget.h"
+#include "devices/barcode_scanner_widget.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -14,7 +14,7 @@
 #include <QVideoSink>
 
 #include "config/app_router.h"
-#include "widgets/barcode_image_decoder.h"
+#include "devices/barcode_image_decoder.h"
 #include "widgets/run_async.h"
 
 namespace {

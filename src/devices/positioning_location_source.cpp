@@ -1,4 +1,4 @@
-#include "widgets/positioning_location_source.h"
+#include "devices/positioning_location_source.h"
 
 #include <QEventLoop>
 #include <QGeoPositionInfoSource>

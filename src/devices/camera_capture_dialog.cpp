@@ -1,4 +1,4 @@
-#include "widgets/camera_capture_dialog.h"
+#include "devices/camera_capture_dialog.h"
 
 #include <QCamera>
 #include <QCameraDevice>

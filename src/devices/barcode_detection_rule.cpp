@@ -1,4 +1,4 @@
-#include "widgets/barcode_detection_rule.h"
+#include "devices/barcode_detection_rule.h"
 
 std::optional<QString> BarcodeDetectionRule::offer(const std::vector<DetectedBarcode>& barcodes) {
     if (m_handled || barcodes.empty() || !barcodes.front()) return std::nullopt;

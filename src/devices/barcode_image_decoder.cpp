@@ -1,4 +1,4 @@
-#include "widgets/barcode_image_decoder.h"
+#include "devices/barcode_image_decoder.h"
 
 // ZX_USE_UTF8 (set for the UI library) makes a result's text UTF-8.
 #include <ZXing/ReadBarcode.h>

@@ -1,4 +1,4 @@
-#include "widgets/qt_printing_service.h"
+#include "devices/qt_printing_service.h"
 
 #include <QApplication>
 #include <QDir>
