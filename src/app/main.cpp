@@ -24,6 +24,7 @@
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/session_services.h"
+#include "screens/session/login_screen.h"
 #include "services/sync/sync_service.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/demo_shop_seeder.h"
@@ -99,7 +100,8 @@ private:
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();
-    FontPreload fonts;
+    // The sign-in screen is the first one of a start without a session; its marks are drawn ahead.
+    FontPreload fonts([] { LoginScreen::prepareIcons(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarno Terminal"));
     QApplication::setOrganizationName(QStringLiteral("Quarno"));

@@ -1,10 +1,10 @@
 #include "widgets/font_preload.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <fontconfig/fontconfig.h>
 
-FontPreload::FontPreload() : m_thread([this] { run(); }) {}
+FontPreload::FontPreload(std::function<void()> afterwards)
+    : m_afterwards(std::move(afterwards)), m_thread([this] { run(); }) {}
 
 FontPreload::~FontPreload() {
     {
@@ -35,7 +35,5 @@ void FontPreload::run() {
     if (!m_applicationMade) return;
     lock.unlock();
     QFontDatabase::families();
-    // The marks of the sign-in screen's fields are in none of the default font's faces. The faces to
-    // fall back on, which the font database keeps for every thread, are looked up here as well.
-    QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("☺⚷◉⊘"));
+    if (m_afterwards) m_afterwards();
 }

@@ -99,6 +99,10 @@ int LoginScreen::cardWidthFor(int windowWidth) {
     return 1000;
 }
 
+void LoginScreen::prepareIcons() {
+    prepareGlyphIcons({QStringLiteral("☺"), QStringLiteral("⚷"), QStringLiteral("◉"), QStringLiteral("⊘")}, kMuted);
+}
+
 LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_auth(context.auth()), m_terms(&context.terminology()) {
     setObjectName(QStringLiteral("LoginScreen"));

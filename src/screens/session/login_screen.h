@@ -30,6 +30,8 @@ public:
     enum class Layout { mobile, desktopEven, desktopWide };
     static Layout layoutFor(int windowWidth);
     static int cardWidthFor(int windowWidth);
+    // Draws the marks of the screen's fields ahead of it, on any thread (see prepareGlyphIcons).
+    static void prepareIcons();
 
     explicit LoginScreen(AppContext& context, QWidget* parent = nullptr);
     ~LoginScreen() override;

@@ -33,9 +33,11 @@ QString StatusPill::label() const { return m_label->text(); }
 void StatusPill::setStatus(CheckStatus status, const QString& message) {
     m_status = status;
     const QString colour = colourOf(status).name();
-    setStyleSheet(QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
-                                 "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
-                      .arg(colour));
+    const QString sheet = QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
+                                         "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
+                              .arg(colour);
+    // Setting a sheet styles the pill and its labels over again, even when it is the same.
+    if (styleSheet() != sheet) setStyleSheet(sheet);
     m_spinner->setVisible(status == CheckStatus::checking);
     m_mark->setVisible(status != CheckStatus::checking);
     m_mark->setText(status == CheckStatus::ok ? QStringLiteral("✓") : QStringLiteral("✕"));

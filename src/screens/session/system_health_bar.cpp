@@ -172,9 +172,11 @@ void SystemHealthBar::refresh() {
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
         overall = CheckStatus::ok;
     const QColor tint = StatusPill::colourOf(overall);
-    setStyleSheet(QStringLiteral("#systemHealthBar { background: rgba(%1, %2, %3, 20); border-radius: 8px; }")
-                      .arg(tint.red())
-                      .arg(tint.green())
-                      .arg(tint.blue()));
+    const QString sheet =
+        QStringLiteral("#systemHealthBar { background: rgba(%1, %2, %3, 20); border-radius: 8px; }")
+            .arg(tint.red())
+            .arg(tint.green())
+            .arg(tint.blue());
+    if (styleSheet() != sheet) setStyleSheet(sheet);
     if (!checking) Q_EMIT checksSettled();
 }
