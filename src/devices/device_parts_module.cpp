@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QPointer>
 #include <QThread>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
