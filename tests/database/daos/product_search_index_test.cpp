@@ -63,7 +63,7 @@ protected:
         p.vendorId = vendor;
         p.name = name;
         if (!brand.isEmpty()) p.brand = brand;
-        sql::insert(db(), p);
+        sql::insert(m_writeTo ? *m_writeTo : db(), p);
     }
 
     void set(const QString& id, const QString& column, const SqlValue& value) {
@@ -135,10 +135,19 @@ protected:
         }
     }
 
-    // A new file with the seeded products, loaded, and its packed copy written.
+    // A new file with the seeded products, loaded, and its packed copy written. The products go in
+    // while the file is closed and before its first copy: the copy of a load that ran while they were
+    // written would hold only some of them, the rest in its log.
     void seededWithCopy() {
         fresh();
-        seed();
+        // Opened once, so that the file and its tables exist.
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        writeWhileClosed([this](Database& d) {
+            m_writeTo = &d;
+            seed();
+            m_writeTo = nullptr;
+            d.execute(QStringLiteral("DELETE FROM product_search_copy"));
+        });
         ASSERT_TRUE(index().waitUntilReady(kLoadWait));
         waitForCopy();
     }
@@ -155,6 +164,8 @@ protected:
         app = std::make_unique<AppDatabase>(kVendor, folder->path(), [](const QString&) { return kTestPassphrase; });
     }
 
+    // Where `add` writes when not to the open file's connection.
+    Database* m_writeTo = nullptr;
     std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
     std::unique_ptr<AppDatabase> app =
         std::make_unique<AppDatabase>(kVendor, folder->path(), [](const QString&) { return kTestPassphrase; });
