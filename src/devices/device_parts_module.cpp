@@ -45,9 +45,9 @@ public:
         return printers;
     }
 
-    QWidget* barChart(const BarChartSpec& spec, QWidget* parent) override {
+    QWidget* barChart(const BarChartFigures& figures, QWidget* parent) override {
         auto* series = new QBarSeries;
-        for (const BarChartSpec::Set& s : spec.sets) {
+        for (const BarChartFigures::Set& s : figures.sets) {
             auto* set = new QBarSet(s.name);
             set->setColor(s.colour);
             for (const double v : s.values) *set << v;
@@ -55,34 +55,34 @@ public:
         }
         auto* chart = new QChart;
         chart->addSeries(series);
-        if (spec.animationMs > 0) {
+        if (figures.animationMs > 0) {
             chart->setAnimationOptions(QChart::SeriesAnimations);
-            chart->setAnimationDuration(spec.animationMs);
+            chart->setAnimationDuration(figures.animationMs);
         }
         chart->legend()->setVisible(true);
         chart->legend()->setAlignment(Qt::AlignBottom);
         chart->setBackgroundRoundness(0);
         auto* x = new QBarCategoryAxis;
-        x->append(spec.categories);
+        x->append(figures.categories);
         x->setGridLineVisible(false);
         chart->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
         auto* y = new QCategoryAxis;
-        y->setRange(spec.bottom, spec.top);
+        y->setRange(figures.bottom, figures.top);
         y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        for (const auto& [text, value] : spec.ticks) y->append(text, value);
+        for (const auto& [text, value] : figures.ticks) y->append(text, value);
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
         auto* view = new QChartView(chart, parent);
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumHeight(spec.minimumHeight);
+        view->setMinimumHeight(figures.minimumHeight);
         return view;
     }
 
-    QWidget* ringChart(const RingChartSpec& spec, QWidget* parent) override {
+    QWidget* ringChart(const RingChartFigures& figures, QWidget* parent) override {
         auto* series = new QPieSeries;
-        series->setHoleSize(spec.hole);
-        for (const auto& [value, colour] : spec.sections) {
+        series->setHoleSize(figures.hole);
+        for (const auto& [value, colour] : figures.sections) {
             QPieSlice* slice = series->append(QString(), value);
             slice->setColor(colour);
             slice->setBorderColor(colour);
@@ -94,7 +94,7 @@ public:
         chart->setMargins(QMargins(0, 0, 0, 0));
         auto* view = new QChartView(chart, parent);
         view->setRenderHint(QPainter::Antialiasing);
-        view->setFixedSize(spec.side, spec.side);
+        view->setFixedSize(figures.side, figures.side);
         view->setFocusPolicy(Qt::NoFocus);
         return view;
     }

@@ -71,8 +71,8 @@ public:
     std::unique_ptr<PrintingService> printingService() override {
         return std::make_unique<UnavailablePrinting>(m_failure);
     }
-    QWidget* barChart(const BarChartSpec&, QWidget* parent) override { return unavailableNotice(m_failure, parent); }
-    QWidget* ringChart(const RingChartSpec&, QWidget* parent) override { return unavailableNotice(m_failure, parent); }
+    QWidget* barChart(const BarChartFigures&, QWidget* parent) override { return unavailableNotice(m_failure, parent); }
+    QWidget* ringChart(const RingChartFigures&, QWidget* parent) override { return unavailableNotice(m_failure, parent); }
 
 private:
     QString m_failure;

@@ -16,7 +16,7 @@ class QWidget;
 
 // A chart of bars: one group per category, one bar of each set in every group, on a value axis from
 // `bottom` to `top` labelled at `ticks`.
-struct BarChartSpec {
+struct BarChartFigures {
     struct Set {
         QString name;
         QColor colour;
@@ -32,7 +32,7 @@ struct BarChartSpec {
 };
 
 // A ring: its sections in order, each a value and a colour, around a hole of `hole` of the radius.
-struct RingChartSpec {
+struct RingChartFigures {
     std::vector<std::pair<double, QColor>> sections;
     double hole = 0.6;
     int side = 140;
@@ -65,8 +65,8 @@ public:
     virtual std::shared_ptr<LocationSource> locationSource() = 0;
     // The system's printers. Made on any thread; it serves the GUI thread's print dialog.
     virtual std::unique_ptr<PrintingService> printingService() = 0;
-    virtual QWidget* barChart(const BarChartSpec& spec, QWidget* parent) = 0;
-    virtual QWidget* ringChart(const RingChartSpec& spec, QWidget* parent) = 0;
+    virtual QWidget* barChart(const BarChartFigures& figures, QWidget* parent) = 0;
+    virtual QWidget* ringChart(const RingChartFigures& figures, QWidget* parent) = 0;
 
     // The parts, loading the module on the first call (from any thread).
     static DeviceParts& get();

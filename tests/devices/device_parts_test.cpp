@@ -22,37 +22,37 @@ TEST(DeviceParts, AProgramWithThePartsLinkedInUsesThemWithoutTheModule) {
 }
 
 TEST(DeviceParts, ARingShowsItsSectionsInOrderWithTheirColours) {
-    const std::vector<RingChartSpec> cases{
+    const std::vector<RingChartFigures> cases{
         {{{1, QColor(Qt::gray)}}, 0.6, 140},
         {{{2, QColor(Qt::green)}, {1, QColor(Qt::yellow)}, {5, QColor(Qt::red)}}, 0.5, 120},
     };
-    for (const RingChartSpec& spec : cases) {
+    for (const RingChartFigures& figures : cases) {
         QWidget parent;
-        auto* view = qobject_cast<QChartView*>(DeviceParts::get().ringChart(spec, &parent));
+        auto* view = qobject_cast<QChartView*>(DeviceParts::get().ringChart(figures, &parent));
         ASSERT_TRUE(view);
-        EXPECT_EQ(view->size(), QSize(spec.side, spec.side));
+        EXPECT_EQ(view->size(), QSize(figures.side, figures.side));
         const auto* series = qobject_cast<QPieSeries*>(view->chart()->series().value(0));
         ASSERT_TRUE(series);
-        EXPECT_DOUBLE_EQ(series->holeSize(), spec.hole);
-        ASSERT_EQ(series->count(), int(spec.sections.size()));
+        EXPECT_DOUBLE_EQ(series->holeSize(), figures.hole);
+        ASSERT_EQ(series->count(), int(figures.sections.size()));
         for (int i = 0; i < series->count(); ++i) {
-            EXPECT_DOUBLE_EQ(series->slices()[i]->value(), spec.sections[size_t(i)].first);
-            EXPECT_EQ(series->slices()[i]->color(), spec.sections[size_t(i)].second);
+            EXPECT_DOUBLE_EQ(series->slices()[i]->value(), figures.sections[size_t(i)].first);
+            EXPECT_EQ(series->slices()[i]->color(), figures.sections[size_t(i)].second);
         }
     }
 }
 
 TEST(DeviceParts, ABarChartGroupsEachSetByCategoryOnItsScale) {
-    BarChartSpec spec;
-    spec.categories = {QStringLiteral("Asha"), QStringLiteral("Ravi")};
-    spec.sets = {{QStringLiteral("Revenue"), QColor(Qt::blue), {1200, 300}},
+    BarChartFigures figures;
+    figures.categories = {QStringLiteral("Asha"), QStringLiteral("Ravi")};
+    figures.sets = {{QStringLiteral("Revenue"), QColor(Qt::blue), {1200, 300}},
                  {QStringLiteral("Profit"), QColor(Qt::green), {-50, 90}}};
-    spec.bottom = -60;
-    spec.top = 1200;
-    spec.ticks = {{QStringLiteral("-60"), -60}, {QStringLiteral("570"), 570}, {QStringLiteral("1,200"), 1200}};
-    spec.minimumHeight = 280;
+    figures.bottom = -60;
+    figures.top = 1200;
+    figures.ticks = {{QStringLiteral("-60"), -60}, {QStringLiteral("570"), 570}, {QStringLiteral("1,200"), 1200}};
+    figures.minimumHeight = 280;
     QWidget parent;
-    auto* view = qobject_cast<QChartView*>(DeviceParts::get().barChart(spec, &parent));
+    auto* view = qobject_cast<QChartView*>(DeviceParts::get().barChart(figures, &parent));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->minimumHeight(), 280);
     auto* series = qobject_cast<QBarSeries*>(view->chart()->series().value(0));
@@ -60,14 +60,14 @@ TEST(DeviceParts, ABarChartGroupsEachSetByCategoryOnItsScale) {
     ASSERT_EQ(series->barSets().size(), 2);
     for (int s = 0; s < 2; ++s) {
         QBarSet* set = series->barSets()[s];
-        EXPECT_EQ(set->label(), spec.sets[size_t(s)].name);
-        EXPECT_EQ(set->color(), spec.sets[size_t(s)].colour);
+        EXPECT_EQ(set->label(), figures.sets[size_t(s)].name);
+        EXPECT_EQ(set->color(), figures.sets[size_t(s)].colour);
         ASSERT_EQ(set->count(), 2);
-        for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(set->at(i), spec.sets[size_t(s)].values[size_t(i)]);
+        for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(set->at(i), figures.sets[size_t(s)].values[size_t(i)]);
     }
     auto* x = qobject_cast<QBarCategoryAxis*>(view->chart()->axes(Qt::Horizontal).value(0));
     ASSERT_TRUE(x);
-    EXPECT_EQ(x->categories(), spec.categories);
+    EXPECT_EQ(x->categories(), figures.categories);
     auto* y = qobject_cast<QCategoryAxis*>(view->chart()->axes(Qt::Vertical).value(0));
     ASSERT_TRUE(y);
     EXPECT_DOUBLE_EQ(y->min(), -60);

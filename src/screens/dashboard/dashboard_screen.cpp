@@ -471,7 +471,7 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
     column->addLayout(title);
     auto* row = new QHBoxLayout;
 
-    RingChartSpec ring;
+    RingChartFigures ring;
     ring.hole = 0.6;
     ring.side = 140;
     m_ringEmpty = products <= 0;

@@ -356,32 +356,32 @@ QWidget* UserPerformanceScreen::comparison(QWidget* parent) {
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(label(QStringLiteral("COMPARATIVE ANALYSIS"), kGrey, 12, true, box));
     const std::vector<UserPerformanceReport> chosen = selectedReports();
-    BarChartSpec spec;
-    BarChartSpec::Set revenue{QStringLiteral("Revenue"), kBlue, {}};
-    BarChartSpec::Set profit{QStringLiteral("Profit"), kGreen, {}};
+    BarChartFigures figures;
+    BarChartFigures::Set revenue{QStringLiteral("Revenue"), kBlue, {}};
+    BarChartFigures::Set profit{QStringLiteral("Profit"), kGreen, {}};
     double lowest = 0;
     for (const UserPerformanceReport& r : chosen) {
         revenue.values.push_back(r.totalRevenue);
         profit.values.push_back(r.totalProfit);
-        spec.categories << displayName(r);
+        figures.categories << displayName(r);
         lowest = std::min({lowest, r.totalRevenue, r.totalProfit});
     }
-    spec.sets = {revenue, profit};
+    figures.sets = {revenue, profit};
     // A scale even when every figure is 0, and room below 0 for a loss.
-    spec.top = UserPerformanceFigures::maxY(chosen) > 0 ? UserPerformanceFigures::maxY(chosen) : 1.0;
-    spec.bottom = lowest < 0 ? lowest * 1.2 : 0.0;
+    figures.top = UserPerformanceFigures::maxY(chosen) > 0 ? UserPerformanceFigures::maxY(chosen) : 1.0;
+    figures.bottom = lowest < 0 ? lowest * 1.2 : 0.0;
     constexpr int kTicks = 4;
     QStringList labels;
     for (int i = 0; i <= kTicks; ++i) {
-        const double value = spec.bottom + (spec.top - spec.bottom) * i / kTicks;
+        const double value = figures.bottom + (figures.top - figures.bottom) * i / kTicks;
         const QString text = formatNumber(value);
         if (labels.contains(text)) continue; // a small scale repeats its labels
         labels << text;
-        spec.ticks.emplace_back(text, value);
+        figures.ticks.emplace_back(text, value);
     }
-    spec.animationMs = 150;
-    spec.minimumHeight = 280;
-    m_chart = DeviceParts::get().barChart(spec, box);
+    figures.animationMs = 150;
+    figures.minimumHeight = 280;
+    m_chart = DeviceParts::get().barChart(figures, box);
     m_chart->setObjectName(QStringLiteral("comparisonChart"));
     v->addWidget(m_chart);
     return box;
