@@ -363,11 +363,17 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ScannedPurchaseBookingTest, AProcurerWhoMayNotAddProductsIsRefusedANewLineBeforeAnyWrite) {
-    // Every row a statement touches, rolled back or not.
+    // Every row a statement touches, rolled back or not; not the catalogue search's own copy, which
+    // its loader may write on the same connection at any moment.
     struct Writes : RowChangeObserver {
         int rows = 0;
-        void rowChanged(const char*, qint64) override { ++rows; }
-        void unreportedChanges(const QString&) override { ++rows; }
+        static bool searchCopy(const QString& table) { return table.startsWith(QLatin1String("product_search_")); }
+        void rowChanged(const char* table, qint64) override {
+            if (!searchCopy(QString::fromLatin1(table))) ++rows;
+        }
+        void unreportedChanges(const QString& table) override {
+            if (!searchCopy(table)) ++rows;
+        }
         void rolledBack() override {}
         void committed() override {}
     } writes;
