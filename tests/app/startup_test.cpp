@@ -59,6 +59,18 @@ TEST(Startup, ApplicationOpensAMaximisedFocusedWindowTitledQuarnoTerminal) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("devices=loaded\n"))) << run.out.toStdString();
 }
 
+// The database engine, the cryptography library and the spreadsheet writer are opened when first
+// called, on the worker that opens the shop's file or writes the export: the start does not load them.
+TEST(Startup, TheExecutableNamesNoneOfTheLibrariesItOpensWhenFirstCalled) {
+    QProcess objdump;
+    objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), quarnoBinary()});
+    ASSERT_TRUE(objdump.waitForFinished(30000));
+    const QString headers = QString::fromUtf8(objdump.readAllStandardOutput());
+    ASSERT_TRUE(headers.contains(QStringLiteral("NEEDED"))) << headers.toStdString();
+    for (const char* library : {"libsqlcipher", "libcrypto", "libxlsxwriter"})
+        EXPECT_FALSE(headers.contains(QLatin1String(library))) << library;
+}
+
 TEST(Startup, TheCloudIsReachedOverHttpsOrOnThisMachineOnly) {
     struct Case {
         const char* base;

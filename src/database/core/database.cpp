@@ -110,7 +110,7 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOn
     const int rc = sqlite3_open_v2(file.constData(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
-            db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QStringLiteral("out of memory");
+            db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         throw DatabaseException(rc, message);
     }
     sqlite3_extended_result_codes(db->m_db, 1);

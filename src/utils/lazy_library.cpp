@@ -1,0 +1,20 @@
+#include "utils/lazy_library.h"
+
+#include <dlfcn.h>
+
+bool LazyLibrary::load() {
+    std::call_once(m_once, [this] {
+        m_handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle) {
+            const char* why = dlerror();
+            m_failure = std::string(m_soname) + " could not be loaded: " + (why ? why : "unknown reason");
+        }
+    });
+    return m_handle != nullptr;
+}
+
+void* LazyLibrary::symbol(const char* name) {
+    if (!load()) return nullptr;
+    // The handle's own definition, never the forwarding function of the same name in the program.
+    return dlsym(m_handle, name);
+}
