@@ -17,8 +17,10 @@ constexpr std::size_t kMegabyte = std::size_t(1) << 20;
 // threshold it pairs with it.
 constexpr int kLargeBlockThreshold = 32 << 20;
 constexpr int kTrimThreshold = 2 * kLargeBlockThreshold;
-// Below the large-block threshold, so that the block comes from the heap.
-constexpr std::size_t kMostBytes = 24 * kMegabyte;
+// Below the large-block threshold, so that the block comes from the heap. A large screen's backing
+// store may not be in the heap at all (where the display server lends shared memory), so no more
+// than this is made resident ahead.
+constexpr std::size_t kMostBytes = 16 * kMegabyte;
 // The first screen's own allocations besides the backing store, with room to spare.
 constexpr std::size_t kScreenAllocations = 4 * kMegabyte;
 
