@@ -4,10 +4,10 @@
 
 bool LazyLibrary::load() {
     std::call_once(m_once, [this] {
-        m_handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
+        m_handle = dlopen(m_name.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {
             const char* why = dlerror();
-            m_failure = std::string(m_soname) + " could not be loaded: " + (why ? why : "unknown reason");
+            m_failure = m_name + " could not be loaded: " + (why ? why : "unknown reason");
         }
     });
     return m_handle != nullptr;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 // A shared library opened the first time one of its functions is called instead of at start: the
 // loader's work for it (mapping it and the libraries it needs, and binding their symbols) then falls
@@ -11,8 +12,9 @@
 // libraries), each forwarding to the library's function of that name; see QUARNO_LAZY_FUNCTION.
 class LazyLibrary {
 public:
-    // `soname` is the name the system's loader knows the library by, such as "libfoo.so.1".
-    explicit LazyLibrary(const char* soname) : m_soname(soname) {}
+    // `name` is the name the system's loader knows the library by, such as "libfoo.so.1", or the
+    // library file's path.
+    explicit LazyLibrary(std::string name) : m_name(std::move(name)) {}
     LazyLibrary(const LazyLibrary&) = delete;
     LazyLibrary& operator=(const LazyLibrary&) = delete;
 
@@ -23,10 +25,9 @@ public:
     bool load();
     // Why the library could not be loaded, empty while it loads or has not been tried.
     const char* failure() const { return m_failure.c_str(); }
-    const char* soname() const { return m_soname; }
 
 private:
-    const char* m_soname;
+    const std::string m_name;
     std::once_flag m_once;
     void* m_handle = nullptr;
     std::string m_failure;

@@ -6,10 +6,10 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
-#include <dlfcn.h>
 #include <mutex>
 
 #include "utils/app_exception.h"
+#include "utils/lazy_library.h"
 #include "utils/location_source.h"
 #include "utils/printing_service.h"
 
@@ -86,15 +86,11 @@ struct Loaded {
 Loaded load() {
     if (quarno_device_parts) return {quarno_device_parts(), {}};
     const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleFile);
-    QString failure;
     // Kept for the whole run: the parts it makes live as long as the application.
-    if (void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
-        if (auto entry = reinterpret_cast<DeviceParts* (*)()>(dlsym(handle, "quarno_device_parts")))
-            return {entry(), {}};
-        failure = QStringLiteral("%1 has no device parts").arg(path);
-    } else {
-        failure = QString::fromLocal8Bit(dlerror());
-    }
+    static LazyLibrary module(QFile::encodeName(path).toStdString());
+    if (auto entry = reinterpret_cast<DeviceParts* (*)()>(module.symbol("quarno_device_parts"))) return {entry(), {}};
+    const QString failure =
+        module.load() ? QStringLiteral("%1 has no device parts").arg(path) : QString::fromLocal8Bit(module.failure());
     const QString message =
         QStringLiteral("The camera, printing, location and chart parts could not be loaded (%1).").arg(failure);
     return {new UnavailableParts(message), message};

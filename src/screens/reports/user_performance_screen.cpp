@@ -371,13 +371,13 @@ QWidget* UserPerformanceScreen::comparison(QWidget* parent) {
     figures.top = UserPerformanceFigures::maxY(chosen) > 0 ? UserPerformanceFigures::maxY(chosen) : 1.0;
     figures.bottom = lowest < 0 ? lowest * 1.2 : 0.0;
     constexpr int kTicks = 4;
-    QStringList labels;
     for (int i = 0; i <= kTicks; ++i) {
         const double value = figures.bottom + (figures.top - figures.bottom) * i / kTicks;
         const QString text = formatNumber(value);
-        if (labels.contains(text)) continue; // a small scale repeats its labels
-        labels << text;
-        figures.ticks.emplace_back(text, value);
+        // A small scale repeats its labels.
+        if (std::none_of(figures.ticks.begin(), figures.ticks.end(),
+                         [&](const auto& tick) { return tick.first == text; }))
+            figures.ticks.emplace_back(text, value);
     }
     figures.animationMs = 150;
     figures.minimumHeight = 280;
