@@ -1,8 +1,13 @@
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // Work a test's screens or services left on the pool ends before the application object goes,
+    // as in the application's own main.
+    QThreadPool::globalInstance()->waitForDone();
+    return failed;
 }

@@ -1,9 +1,14 @@
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 // Fonts and painting need a GUI application; no window is ever shown.
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // Work a test's screens or services left on the pool ends before the application object goes,
+    // as in the application's own main.
+    QThreadPool::globalInstance()->waitForDone();
+    return failed;
 }

@@ -8,6 +8,7 @@
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/party_mapper.h"
 #include "services/books/financial_maintenance_service.h"
+#include "support/write_counter.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ struct BalanceHealTest : BooksTest {
         t.isDeleted = deleted;
         sql::insert(k7q.conn(), t);
     }
-    qint64 writesSoFar() { return k7q.conn().queryScalar(QStringLiteral("SELECT total_changes()")).integer(); }
 };
 
 TEST_F(BalanceHealTest, BalancesHalfAPaisaOffAreRewritten) {
@@ -98,9 +98,11 @@ TEST_F(BalanceHealTest, AgreeingBalancesWriteNothing) {
     k7q.customer(QStringLiteral("C1"), 12.5);
     money(EntityType::customer, QStringLiteral("C1"), 12.5, 0);
     k7q.supplier(QStringLiteral("S1"), 0);
-    const qint64 before = writesSoFar();
-    EXPECT_EQ(heal.healBalances(), BalanceHealResult{});
-    EXPECT_EQ(writesSoFar(), before);
+    {
+        const WriteCounter writes(k7q.conn());
+        EXPECT_EQ(heal.healBalances(), BalanceHealResult{});
+        EXPECT_EQ(writes.rows(), 0);
+    }
     EXPECT_EQ(FinancialMaintenanceService::resultText({}),
               QStringLiteral("Balances are already consistent — nothing to correct."));
     EXPECT_EQ(FinancialMaintenanceService::resultText({0, 2}),

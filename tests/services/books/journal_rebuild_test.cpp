@@ -7,6 +7,7 @@
 
 #include "books_fixture.h"
 #include "services/books/journal_rebuild_service.h"
+#include "support/write_counter.h"
 #include "utils/preferences.h"
 
 namespace {
@@ -84,7 +85,6 @@ struct JournalRebuildTest : BooksTest {
         return id;
     }
     qint64 liveEntries() { return k7q.countRows(QStringLiteral("journal_entries WHERE is_deleted = 0")); }
-    qint64 writesSoFar() { return k7q.conn().queryScalar(QStringLiteral("SELECT total_changes()")).integer(); }
 };
 
 TEST_F(JournalRebuildTest, PostsWhatIsMissingAndNothingTwice) {
@@ -114,9 +114,11 @@ TEST_F(JournalRebuildTest, PostsWhatIsMissingAndNothingTwice) {
               QStringLiteral("Inventory write-off (Expired) — Paracetamol 500 [B12]"));
 
     // Fully posted: nothing is written at all.
-    const qint64 before = writesSoFar();
-    EXPECT_EQ(rebuild.reconcileJournal(), 0);
-    EXPECT_EQ(writesSoFar(), before);
+    {
+        const WriteCounter writes(k7q.conn());
+        EXPECT_EQ(rebuild.reconcileJournal(), 0);
+        EXPECT_EQ(writes.rows(), 0);
+    }
 }
 
 TEST_F(JournalRebuildTest, AWithdrawnEntryIsPostedAgain) {

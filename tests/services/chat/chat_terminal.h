@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <atomic>
 #include <chrono>
@@ -53,12 +54,6 @@ bool eventually(Done done, int ms = 5000) {
     return done();
 }
 
-inline quint16 freePort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
-
 inline bool portFree(quint16 port, bool tcp) {
     if (tcp) {
         QTcpServer probe;
@@ -66,6 +61,17 @@ inline bool portFree(quint16 port, bool tcp) {
     }
     QUdpSocket probe;
     return probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
+}
+
+// A port free for UDP and TCP alike, below the range the system hands out to connections (from
+// 32768 by default): a connection of a test running alongside would otherwise be given it while the
+// terminals have it unbound, and a test that finds it free again after a sign-out would fail.
+inline quint16 freePort() {
+    for (int tries = 0; tries < 1000; ++tries) {
+        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        if (portFree(port, false) && portFree(port, true)) return port;
+    }
+    return 0;
 }
 
 // The relay as the sync engine offers it, with a gate a test can hold an upload at.

@@ -23,6 +23,7 @@
 #include "services/session/sync_gateway.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "support/fixtures.h"
+#include "support/write_counter.h"
 #include "utils/error_handler.h"
 #include "utils/preferences.h"
 
@@ -363,27 +364,15 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ScannedPurchaseBookingTest, AProcurerWhoMayNotAddProductsIsRefusedANewLineBeforeAnyWrite) {
-    // Every row a statement touches, rolled back or not; not the catalogue search's own copy, which
-    // its loader may write on the same connection at any moment.
-    struct Writes : RowChangeObserver {
-        int rows = 0;
-        static bool searchCopy(const QString& table) { return table.startsWith(QLatin1String("product_search_")); }
-        void rowChanged(const char* table, qint64) override {
-            if (!searchCopy(QString::fromLatin1(table))) ++rows;
-        }
-        void unreportedChanges(const QString& table) override {
-            if (!searchCopy(table)) ++rows;
-        }
-        void rolledBack() override {}
-        void committed() override {}
-    } writes;
     shop.permissions = {QStringLiteral("procurement_add")};
     const ReviewedPurchaseBill withNew = bill({line(QStringLiteral("Pantoprazole"), 20, 30, 52, catalogueProduct()),
                                                line(QStringLiteral("Benadryl Syrup"), 10, 21, 35)});
-    shop.conn().addRowChangeObserver(&writes);
-    EXPECT_EQ(failureOf([&] { shop.booking.book(withNew); }), AppErrorHandler::kForbidden);
-    shop.conn().removeRowChangeObserver(&writes);
-    EXPECT_EQ(writes.rows, 0);
+    {
+        // Every row a statement touches, rolled back or not.
+        const WriteCounter writes(shop.conn());
+        EXPECT_EQ(failureOf([&] { shop.booking.book(withNew); }), AppErrorHandler::kForbidden);
+        EXPECT_EQ(writes.rows(), 0);
+    }
     expectNothingWritten();
 
     // Receiving into known products alone needs no more than the right to procure.
