@@ -6,7 +6,6 @@
 #include <QFutureWatcher>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,7 +30,6 @@
 #include "providers/demo_shop_seeder.h"
 #include "utils/app_exception.h"
 #include "utils/folder_lock.h"
-#include "utils/heap_warmup.h"
 #include "utils/keychain_secure_store.h"
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
@@ -105,11 +103,6 @@ int main(int argc, char** argv) {
     // The sign-in screen is the first one of a start without a session; its marks are drawn ahead.
     FontPreload fonts([] { LoginScreen::prepareIcons(); });
     QApplication app(argc, argv);
-    // The heap the first screen and its first paint will write, made resident at once.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize pixels = screen->availableSize() * screen->devicePixelRatio();
-        HeapWarmup::prepare(HeapWarmup::firstFrameBytes(pixels.width(), pixels.height()));
-    }
     QApplication::setApplicationName(QStringLiteral("Quarno Terminal"));
     QApplication::setOrganizationName(QStringLiteral("Quarno"));
     // The project's version (CMakeLists.txt); the version policy compares against it.

@@ -15,6 +15,6 @@ bool LazyLibrary::load() {
 
 void* LazyLibrary::symbol(const char* name) {
     if (!load()) return nullptr;
-    // The handle's own definition, never the forwarding function of the same name in the program.
+    // The module's own definition, never one of the same name elsewhere in the program.
     return dlsym(m_handle, name);
 }

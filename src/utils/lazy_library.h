@@ -4,12 +4,9 @@
 #include <string>
 #include <utility>
 
-// A shared library opened the first time one of its functions is called instead of at start: the
-// loader's work for it (mapping it and the libraries it needs, and binding their symbols) then falls
-// on the thread that first needs it, mostly a worker, and not on the way to the first window.
-//
-// The program defines the library's functions it calls under their own names (hidden from other
-// libraries), each forwarding to the library's function of that name; see QUARNO_LAZY_FUNCTION.
+// A shared library opened the first time one of its symbols is asked for, from any thread. The
+// program links its libraries as usual; this is for the optional module beside the executable (the
+// device parts), whose absence must leave the rest of the program working, each part saying why.
 class LazyLibrary {
 public:
     // `name` is the name the system's loader knows the library by, such as "libfoo.so.1", or the
@@ -32,8 +29,3 @@ private:
     void* m_handle = nullptr;
     std::string m_failure;
 };
-
-// Inside a forwarding function named like the library's own: `function` is the library's function
-// of that name, looked up once, or null when the library or the function is missing.
-#define QUARNO_LAZY_FUNCTION(library, name)                                                                            \
-    static const auto function = reinterpret_cast<decltype(&::name)>((library).symbol(#name))

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -59,16 +60,29 @@ TEST(Startup, ApplicationOpensAMaximisedFocusedWindowTitledQuarnoTerminal) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("devices=loaded\n"))) << run.out.toStdString();
 }
 
-// The database engine, the cryptography library and the spreadsheet writer are opened when first
-// called, on the worker that opens the shop's file or writes the export: the start does not load them.
-TEST(Startup, TheExecutableNamesNoneOfTheLibrariesItOpensWhenFirstCalled) {
-    QProcess objdump;
-    objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), quarnoBinary()});
-    ASSERT_TRUE(objdump.waitForFinished(30000));
-    const QString headers = QString::fromUtf8(objdump.readAllStandardOutput());
-    ASSERT_TRUE(headers.contains(QStringLiteral("NEEDED"))) << headers.toStdString();
-    for (const char* library : {"libsqlcipher", "libcrypto", "libxlsxwriter"})
-        EXPECT_FALSE(headers.contains(QLatin1String(library))) << library;
+// The database engine, the cryptography library and the spreadsheet writer are linked, so a missing
+// one stops the start instead of the first file, seal or export; the engine is the encrypting one,
+// never the plain library of the same interface, and the device parts stay a module of their own.
+TEST(Startup, TheExecutableNamesTheLibrariesItCannotWorkWithout) {
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), quarnoBinary()});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_EQ(readelf.exitCode(), 0) << readelf.readAllStandardError().toStdString();
+    QStringList needed;
+    for (const QString& line : QString::fromUtf8(readelf.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("(NEEDED)")))
+            needed << line.section(QLatin1Char('['), 1).section(QLatin1Char(']'), 0, 0);
+    }
+    ASSERT_FALSE(needed.isEmpty());
+    const auto names = [&needed](const char* library) {
+        return std::any_of(needed.begin(), needed.end(),
+                           [library](const QString& name) { return name.startsWith(QLatin1String(library)); });
+    };
+    const std::string all = needed.join(QLatin1Char(' ')).toStdString();
+    for (const char* library : {"libsqlcipher.so.", "libcrypto.so.", "libxlsxwriter.so."})
+        EXPECT_TRUE(names(library)) << library << " is not among " << all;
+    for (const char* library : {"libsqlite3.so", "libquarno_devices.so", "libQt6Multimedia.so"})
+        EXPECT_FALSE(names(library)) << library << " is among " << all;
 }
 
 TEST(Startup, TheCloudIsReachedOverHttpsOrOnThisMachineOnly) {

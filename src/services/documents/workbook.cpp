@@ -3,7 +3,6 @@
 #include <cmath>
 #include <xlsxwriter.h>
 
-#include "services/documents/xlsxwriter_functions.h"
 #include "utils/app_exception.h"
 
 struct WorkbookBuilder::State {
@@ -38,11 +37,7 @@ WorkbookBuilder::WorkbookBuilder(const QString& path, const QString& sheetName) 
 WorkbookBuilder::WorkbookBuilder(const QString& path) : m_state(std::make_unique<State>()) {
     const QByteArray file = path.toUtf8();
     m_state->workbook = workbook_new(file.constData());
-    if (!m_state->workbook) {
-        const QString why = spreadsheetWriterFailure();
-        throw AppException(QStringLiteral("Cannot create the workbook ") + path +
-                           (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")));
-    }
+    if (!m_state->workbook) throw AppException(QStringLiteral("Cannot create the workbook ") + path);
     m_state->dateFormat = workbook_add_format(m_state->workbook);
     format_set_num_format(m_state->dateFormat, "dd mmm yyyy");
     m_state->dateTimeFormat = workbook_add_format(m_state->workbook);
