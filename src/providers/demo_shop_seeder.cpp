@@ -21,12 +21,14 @@
 #include "models/enums.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
+#include "providers/books_services.h"
 #include "providers/home_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
 #include "services/billing/hub_reservation.h"
 #include "services/billing/invoice_service.h"
+#include "services/books/accounting_service.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
 #include "services/purchasing/supplier_service.h"
@@ -56,15 +58,15 @@ struct DemoProduct {
 
 // Medicines and daily needs of a neighbourhood chemist.
 const DemoProduct kProducts[DemoShopSeeder::kProductCount] = {
-    {"Paracetamol 500 mg Tablet", "Paracetamol", "Medicines", "strip", 18, 30, 28, 12, "30049099", 0, 120},
-    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Medicines", "bottle", 42, 68, 65, 12, "30041010", 0, 12},
-    {"Cetirizine 10 mg Tablet", "Cetirizine", "Medicines", "strip", 12, 22, 20, 12, "30049099", 0, 80},
-    {"Metformin 500 mg Tablet", "Metformin", "Medicines", "strip", 25, 40, 38, 12, "30049099", 30, 60},
-    {"Amlodipine 5 mg Tablet", "Amlodipine", "Medicines", "strip", 20, 34, 32, 12, "30049099", 30, 60},
-    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Medicines", "strip", 45, 75, 72, 12, "30049099", 30, 40},
-    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Medicines", "strip", 30, 52, 50, 12, "30049099", 15, 50},
-    {"Cough Syrup 100 ml", "Dextromethorphan", "Medicines", "bottle", 55, 95, 90, 12, "30049099", 0, 24},
-    {"Oral Rehydration Salts", "ORS", "Medicines", "sachet", 8, 21, 20, 12, "30049099", 0, 100},
+    {"Paracetamol 500 mg Tablet", "Paracetamol", "Medicines", "strip", 18, 30, 28, 5, "30049099", 0, 120},
+    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Medicines", "bottle", 42, 68, 65, 5, "30041010", 0, 12},
+    {"Cetirizine 10 mg Tablet", "Cetirizine", "Medicines", "strip", 12, 22, 20, 5, "30049099", 0, 80},
+    {"Metformin 500 mg Tablet", "Metformin", "Medicines", "strip", 25, 40, 38, 5, "30049099", 30, 60},
+    {"Amlodipine 5 mg Tablet", "Amlodipine", "Medicines", "strip", 20, 34, 32, 5, "30049099", 30, 60},
+    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Medicines", "strip", 45, 75, 72, 5, "30049099", 30, 40},
+    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Medicines", "strip", 30, 52, 50, 5, "30049099", 15, 50},
+    {"Cough Syrup 100 ml", "Dextromethorphan", "Medicines", "bottle", 55, 95, 90, 5, "30049099", 0, 24},
+    {"Oral Rehydration Salts", "ORS", "Medicines", "sachet", 8, 21, 20, 5, "30049099", 0, 100},
     {"Vitamin C 500 mg Tablet", "Ascorbic Acid", "Supplements", "strip", 15, 28, 26, 18, "21069099", 30, 70},
     {"Calcium with Vitamin D3", "Calcium Carbonate", "Supplements", "strip", 60, 110, 105, 18, "21069099", 30, 10},
     {"Multivitamin Capsule", "Multivitamin", "Supplements", "strip", 70, 125, 120, 18, "21069099", 30, 30},
@@ -92,7 +94,7 @@ struct DemoCustomer {
 // decides the tax); one from another state; and one buying on credit.
 const DemoCustomer kCustomers[DemoShopSeeder::kCustomerCount] = {
     {"DEMO1", "Lakshmi Narayan", "", "", "Bengaluru", "", 0},
-    {"DEMO2", "Arogya Diagnostics LLP", "9845067890", "29AAKFA1234C1Z5", "Bengaluru", "", 0},
+    {"DEMO2", "Arogya Diagnostics LLP", "9845067890", "29AAKFA1234C1ZW", "Bengaluru", "", 0},
     {"DEMO3", "Anil Menon", "9447012345", "", "Kochi", "Kerala", 0},
     {"DEMO4", "Sunrise Nursing Home", "8023456789", "", "Mysuru", "Karnataka", 10000},
 };
@@ -103,6 +105,32 @@ constexpr int kOnCredit = 3;
 constexpr int kExpiredYesterday = 1;
 constexpr int kExpiresInTwentyDays = 7;
 constexpr int kAtReorderLevel = 10;
+
+// The owner's money the shop opened with, in the till and the bank, dated before anything else of
+// the demo: enough that neither reads overdrawn after the seeded rent, wages and bills.
+constexpr double kOpeningCash = 50000;
+constexpr double kOpeningBank = 150000;
+
+void seedOwnersCapital(AccountingService& accounting, const QString& vendorId, const QDateTime& now) {
+    accounting.seedDefaultAccounts();
+    const auto cash = accounting.getAccountByCode(QStringLiteral("1001"));
+    const auto bank = accounting.getAccountByCode(QStringLiteral("1002"));
+    const auto capital = accounting.getAccountByCode(QStringLiteral("3001"));
+    if (!cash || !bank || !capital) return;
+    const auto line = [&now](const Account& a, double debit, double credit) {
+        JournalEntryLine l(now);
+        l.accountId = a.accountId;
+        l.accountName = a.accountName;
+        l.debitAmount = debit;
+        l.creditAmount = credit;
+        return l;
+    };
+    accounting.createJournalEntry(now.addDays(-60),
+                                  {line(*cash, kOpeningCash, 0), line(*bank, kOpeningBank, 0),
+                                   line(*capital, 0, kOpeningCash + kOpeningBank)},
+                                  QStringLiteral("Owner's capital brought in"), QStringLiteral("opening"),
+                                  vendorId + QStringLiteral("-DEMO-CAPITAL"));
+}
 
 } // namespace
 
@@ -154,6 +182,7 @@ bool DemoShopSeeder::seedIfEmpty() {
     const QString suppliers[2] = {vendorId + QStringLiteral("-SUP-DEMO1"), vendorId + QStringLiteral("-SUP-DEMO2")};
     const char* supplierNames[2] = {"Sri Ganesh Pharma Distributors", "Malabar Medical Agencies"};
     const char* supplierStates[2] = {"Karnataka", "Kerala"};
+    const char* supplierGstins[2] = {"29AAGFS4821K1ZU", "32AAHFM7315P1ZZ"};
     db->connection().transaction([&] {
         for (int i = 0; i < 2; ++i) {
             SuppliersCompanion s;
@@ -162,6 +191,7 @@ bool DemoShopSeeder::seedIfEmpty() {
             s.name = QString::fromUtf8(supplierNames[i]);
             s.phone = QStringLiteral("98450%1").arg(10001 + i);
             s.state = std::optional<QString>(QString::fromUtf8(supplierStates[i]));
+            s.gstNumber = std::optional<QString>(QString::fromLatin1(supplierGstins[i]));
             s.createdAt = now;
             s.createdBy = userId;
             s.lastModifiedAt = now;
@@ -223,6 +253,8 @@ bool DemoShopSeeder::seedIfEmpty() {
         r.receivedDate = now.addDays(-40);
         batches.addBatch(r);
     }
+
+    seedOwnersCapital(m_context.books().accounting(), vendorId, now);
 
     // After the products, so each is attached to its category, sub-category and type.
     seedTaxonomy(vendorId, now);

@@ -18,7 +18,9 @@
 #include "providers/demo_shop_seeder.h"
 #include "providers/inventory_services.h"
 #include "services/billing/hub_reservation.h"
+#include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/reports/gst_places.h"
 #include "providers/expense_services.h"
 #include "services/expenses/expenses_service.h"
 #include "services/inventory/batch_expiry_service.h"
@@ -180,6 +182,34 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
                 if (b.productId == p.productId) sum += b.quantityAvailable;
             EXPECT_EQ(p.totalStock, sum) << p.name.toStdString();
         }
+
+        // The books and the return agree: registered parties, medicines at 5 %, and an owner's
+        // capital that keeps the till and the bank above nothing after the seeded payments.
+        for (const CustomerRow& c : customers)
+            if (c.gstNumber) {
+                EXPECT_TRUE(GstPlaces::isValidGstin(*c.gstNumber)) << c.gstNumber->toStdString();
+            }
+        for (const QString& s : suppliers)
+            EXPECT_TRUE(GstPlaces::isValidGstin(
+                db->supplierDao().getSupplierById(QStringLiteral("V1"), s)->gstNumber.value_or(QString())))
+                << s.toStdString();
+        for (const ProductRow& p : products)
+            if (p.category == QLatin1String("Medicines")) {
+                EXPECT_DOUBLE_EQ(p.gstRate, 5) << p.name.toStdString();
+            }
+        AccountingService& books = ctx->books().accounting();
+        const auto totals = books.getLedgerTotals(now.addDays(-90), now.addDays(1));
+        const auto balance = [&](const char* code) {
+            const auto account = books.getAccountByCode(QString::fromLatin1(code));
+            EXPECT_TRUE(account) << code;
+            if (!account) return 0.0;
+            const auto it = totals.find(account->accountId);
+            return it == totals.end() ? 0.0 : it->second.first - it->second.second;
+        };
+        EXPECT_GT(balance("1001"), 0) << "cash in hand";
+        EXPECT_GT(balance("1002"), 0) << "bank";
+        EXPECT_LT(balance("3001"), 0) << "the owner's capital is a credit";
+        EXPECT_EQ(books.getAccountByCode(QStringLiteral("3001"))->accountName, QStringLiteral("Owner's Capital"));
 
         // A shop that has a catalogue is left alone.
         EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());

@@ -152,7 +152,7 @@ CloudStandinServer::Demo CloudStandinServer::seedDemo() {
               QStringLiteral("CSHDEMO01"),  QStringLiteral("cash1234")};
     addShop(demo.vendorId,
             QJsonObject{{QStringLiteral("businessName"), QStringLiteral("DEMO Store")},
-                        {QStringLiteral("gstNumber"), QStringLiteral("29ABCDE1234F1Z5")},
+                        {QStringLiteral("gstNumber"), QStringLiteral("29ABCDE1234F1ZW")},
                         {QStringLiteral("tradeLicense"), QJsonValue::Null},
                         {QStringLiteral("address"), QStringLiteral("12 Market Road")},
                         {QStringLiteral("location"), QStringLiteral("Jayanagar")},

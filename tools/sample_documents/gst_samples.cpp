@@ -1,4 +1,5 @@
-// The demo shop's month as its accountant gets it: the GSTR-1 and GSTR-3B workbooks.
+// The GSTR-1 and GSTR-3B workbooks of a sample month: four bills and one goods receipt made up in
+// memory (a consumer, two registered buyers, one of them across states), not read from any shop.
 #include "gst_samples.h"
 
 #include <QSaveFile>
@@ -91,18 +92,18 @@ bool writeGstSamples(const QDir& dir, const QDateTime& now) {
         {"DEMO/0043", 5, "Sri Clinic", "29AAACQ1234K1ZF", false,
          {{"Cough Syrup 100 ml", "3004", 10, 108, 12}, {"Digital Thermometer", "9025", 2, 315, 18}}},
         {"DEMO/0044", 9, "Kochi Pharma", "32ABCDE1234F1Z9", true, {{"Paracetamol 500 mg", "3004", 50, 40, 12}}},
-        {"DEMO/0045", 12, "Walk-in", nullptr, false, {{"Hand Sanitiser 500 ml", "", 3, 90, 18}}},
+        {"DEMO/0045", 12, "Walk-in", nullptr, false, {{"Hand Sanitiser 500 ml", "3808", 3, 90, 18}}},
     };
     for (const Sale& s : sales) addSale(d, month, s);
-    ProductBatch batch(now);
+    // 200 units at ₹30 and 12 %: the supplier's bill of ₹6,720.00.
+    GstReceipt batch;
     batch.batchId = QStringLiteral("VND-DEMO01-B-1");
     batch.productId = QStringLiteral("Paracetamol 500 mg");
     batch.supplierId = QStringLiteral("SUP-1");
-    batch.quantityReceived = 200;
-    batch.costPrice = 30;
-    batch.receivedDate = QDateTime(month.addDays(3), QTime(10, 0));
+    batch.amount = 6720;
+    batch.date = QDateTime(month.addDays(3), QTime(10, 0));
     batch.gstRate = 12;
-    d.batches.push_back(batch);
+    d.receipts.push_back(batch);
 
     GstLookups k;
     k.shop = demoShop(now);

@@ -74,6 +74,7 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
                                     : paid > Money::fromPaise(0) ? PaymentStatus::partiallyPaid
                                                                  : PaymentStatus::unpaid;
             invoice.completedAt = now;
+            invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
             invoice.lastModifiedAt = now;
             invoice.lastModifiedBy = m_deps.session.userId();
             invoice.isSynced = false;
@@ -125,6 +126,7 @@ void InvoiceService::updateInvoice(const Invoice& invoice, std::vector<InvoiceLi
         Invoice next = invoice;
         next.vendorId = vendorId;
         next.status = stored->status;
+        next.customerGst = buyerGstin(*db, vendorId, next.customerId);
         BillTotals totals;
         for (InvoiceLineItem& line : items) {
             line.invoiceId = invoice.invoiceId;

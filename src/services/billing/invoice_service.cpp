@@ -18,6 +18,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
+#include "services/reports/gst_places.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "utils/preferences.h"
@@ -124,6 +125,16 @@ void InvoiceService::checkCreditLimit(AppDatabase& db, const Invoice& invoice) c
     throw ValidationException(QStringLiteral("Credit limit exceeded for ") + row->name + QStringLiteral(": limit ₹") +
                               limit.toString() + QStringLiteral(", outstanding ₹") + owed.toString() +
                               QStringLiteral(", unpaid on this bill ₹") + due.toString() + u'.');
+}
+
+std::optional<QString> InvoiceService::buyerGstin(AppDatabase& db, const QString& vendorId,
+                                                 const QString& customerId) {
+    if (customerId.isEmpty() || customerId == kWalkInCustomerId) return std::nullopt;
+    const auto row = db.customerDao().getCustomerById(vendorId, customerId);
+    if (!row || !row->gstNumber) return std::nullopt;
+    const QString gstin = row->gstNumber->trimmed().toUpper();
+    if (!GstPlaces::isValidGstin(gstin)) return std::nullopt;
+    return gstin;
 }
 
 void InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
@@ -278,6 +289,7 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     db->connection().transaction([&] {
         LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
         invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
+        invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
         if (completed) checkCreditLimit(*db, invoice);
         if (completed)
             takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {

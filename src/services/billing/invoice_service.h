@@ -138,6 +138,9 @@ private:
     // The refusals of a walk-in bill not paid its exact total, and of a payment that is not an amount.
     static void checkPayment(const QString& customerId, double paidAmount, double totalAmount);
     void checkCreditLimit(AppDatabase& db, const Invoice& invoice) const;
+    // The customer record's GSTIN as the bill keeps it: trimmed, in capitals, and only when it holds
+    // its check digit; none for the walk-in customer or a customer without a valid one.
+    static std::optional<QString> buyerGstin(AppDatabase& db, const QString& vendorId, const QString& customerId);
     // Takes the bill's stock: every batch tested before any is changed, then the batches, their
     // ledger rows and the product totals. `shortMessage` words the refusal of a short batch.
     void takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,

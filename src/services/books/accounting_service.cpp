@@ -83,6 +83,7 @@ const std::vector<AccountingService::SystemAccount>& AccountingService::systemAc
         {"3002", "Retained Earnings", "Equity", nullptr, "Credit"},
         {"4001", "Sales Revenue", "Income", "Operating Income", "Credit"},
         {"4002", "Other Income", "Income", "Other Income", "Credit"},
+        {"4901", "Round Off", "Income", "Other Income", "Credit"},
         {"5001", "Cost of Goods Sold", "Expense", "COGS", "Debit"},
         {"5101", "Salary Expense", "Expense", "Staff Cost", "Debit"},
         {"5102", "EPF Employer Contribution", "Expense", "Staff Cost", "Debit"},

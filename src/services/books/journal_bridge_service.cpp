@@ -11,9 +11,11 @@
 #include "database/daos/payroll_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
+#include "database/daos/supplier_dao.h"
 #include "database/mappers/pay_slip_mapper.h"
 #include "models/payment_mode.h"
 #include "services/books/accounting_service.h"
+#include "services/reports/gst_rules.h"
 #include "utils/app_exception.h"
 #include "utils/round.h"
 
@@ -160,10 +162,16 @@ bool JournalBridgeService::bridgeInvoice(const Invoice& invoice) {
         const Account& gst = chart.need("2105");
         const qint64 total = paise(invoice.totalAmount);
         const qint64 tax = paise(invoice.cgst + invoice.sgst + invoice.igst);
+        // Revenue is the taxable value the return reports; what the total rounds (and any charge or
+        // discount of the whole bill) lands on Round Off, a negative one as a debit.
+        const qint64 taxable = paise(invoice.subtotal);
+        const qint64 roundOff = total - taxable - tax;
         Lines lines(m_accounting.session().now());
         lines.dr(receivable, total);
-        lines.cr(sales, total - tax);
+        lines.cr(sales, taxable);
         if (tax != 0) lines.cr(gst, tax);
+        if (roundOff > 0) lines.cr(chart.need("4901"), roundOff);
+        if (roundOff < 0) lines.dr(chart.need("4901"), -roundOff);
         std::vector<std::pair<std::optional<QString>, double>> pairs;
         for (const InvoiceLineItemRow& l : db.invoiceDao().getLineItemsForInvoices(vendorId, {invoice.invoiceId}))
             pairs.emplace_back(l.batchId, l.orderedQuantity);
@@ -226,7 +234,12 @@ bool JournalBridgeService::bridgePurchase(const FinancialTransaction& t) {
         if (t.referenceId && !t.referenceId->isEmpty())
             if (const auto batch = db.productDao().getBatchById(vendorId, *t.referenceId))
                 rate = batch->gstRate.value_or(0.0);
-        const qint64 tax = rate > 0 ? paise(round2(amountValue) * rate / (100.0 + rate)) : 0;
+        // Only a supplier with a valid GSTIN gives input credit; from any other the tax is part of
+        // what the stock cost, and the supplier is owed the same amount either way.
+        const auto supplier = t.entityId.isEmpty() ? std::nullopt
+                                                   : db.supplierDao().getSupplierById(vendorId, t.entityId);
+        const bool registered = supplier && GstRules::isRegistered(supplier->gstNumber);
+        const qint64 tax = registered ? paise(GstRules::taxInside(amountValue, rate)) : 0;
         Lines lines(m_accounting.session().now());
         lines.dr(chart.need("1201"), amount - tax);
         if (tax != 0) lines.dr(chart.need("2105"), tax);

@@ -20,10 +20,6 @@ WorkbookRow headings(std::initializer_list<const char*> texts) {
     return row;
 }
 
-QString dateText(const QDateTime& at) { return QLocale::c().toString(at.date(), QStringLiteral("dd-MMM-yyyy")); }
-
-WorkbookCell rateOrZero(double rate) { return rate > 0 ? rate : 0.0; }
-
 QByteArray bytesOf(const std::function<void(WorkbookBuilder&)>& fill) {
     QTemporaryDir folder;
     if (!folder.isValid()) throw AppException(QStringLiteral("No temporary folder for the workbook"));
@@ -64,54 +60,24 @@ QString GstWorkbooks::gstr3BFileName(const GstReportData& report) {
 
 QByteArray GstWorkbooks::gstr1Bytes(const Gstr1Data& data) {
     return bytesOf([&data](WorkbookBuilder& book) {
-        book.addSheet(S("B2B"));
-        book.appendRow(headings({"Receiver GSTIN/UIN", "Receiver Name", "Invoice Number", "Invoice Date",
-                                 "Invoice Value", "Place Of Supply", "Reverse Charge", "Applicable % of Tax Rate",
-                                 "Invoice Type", "E-Commerce GSTIN", "Rate", "Taxable Value", "Cess Amount"}));
-        for (const auto& inv : data.invoices) {
-            if (!inv.b2b) continue;
-            for (const auto& g : inv.groups)
-                book.appendRow({inv.invoice.customerGst.value_or(QString()), inv.invoice.customerName,
-                                inv.invoice.invoiceNo, dateText(inv.invoice.invoiceDate), inv.invoice.totalAmount,
-                                inv.placeOfSupply, S("N"), S(), S("Regular"), S(),
-                                g.rate > 0 ? WorkbookCell(g.rate) : WorkbookCell(S()), g.taxable, qint64(0)});
+        for (const Gstr1Table& table : data.tables) {
+            book.addSheet(table.sheet);
+            WorkbookRow heads;
+            for (const QString& h : table.headings) heads.emplace_back(h);
+            book.appendRow(heads);
+            for (const auto& row : table.rows) {
+                WorkbookRow cells;
+                for (const Gstr1Table::Cell& c : row) {
+                    if (const auto* n = std::get_if<double>(&c))
+                        cells.emplace_back(*n);
+                    else if (const auto* t = std::get_if<QString>(&c))
+                        cells.emplace_back(*t);
+                    else
+                        cells.emplace_back(std::monostate{});
+                }
+                book.appendRow(cells);
+            }
         }
-        book.addSheet(S("B2CS"));
-        book.appendRow(headings({"Type", "Place Of Supply", "Applicable % of Tax Rate", "Rate", "Taxable Value",
-                                 "Cess Amount", "E-Commerce GSTIN"}));
-        for (const auto& inv : data.invoices) {
-            if (inv.b2b) continue;
-            for (const auto& g : inv.groups)
-                book.appendRow({S("OE"), inv.placeOfSupply, S(), rateOrZero(g.rate), g.taxable, 0.0, S()});
-        }
-        book.addSheet(S("CDNR"));
-        book.appendRow(headings({"Receiver GSTIN/UIN", "Receiver Name", "Note Number", "Note Date", "Note Type",
-                                 "Place Of Supply", "Invoice Number", "Invoice Date", "Applicable % of Tax Rate",
-                                 "Note Value", "Rate", "Taxable Value", "Cess Amount"}));
-        for (const auto& ret : data.returns) {
-            if (!ret.registered) continue;
-            const SalesReturn& r = ret.salesReturn;
-            for (const auto& g : ret.groups)
-                book.appendRow({ret.receiverGstin, r.customerName, r.returnNo, dateText(r.returnDate), S("C"),
-                                ret.placeOfSupply, r.originalInvoiceNo, S(), S(), r.totalAmount, rateOrZero(g.rate),
-                                g.taxable, 0.0});
-        }
-        book.addSheet(S("CDNUR"));
-        book.appendRow(headings({"Type", "Note Number", "Note Date", "Note Type", "Place Of Supply", "Invoice Number",
-                                 "Invoice Date", "Applicable % of Tax Rate", "Note Value", "Rate", "Taxable Value",
-                                 "Cess Amount"}));
-        for (const auto& ret : data.returns) {
-            if (ret.registered) continue;
-            const SalesReturn& r = ret.salesReturn;
-            for (const auto& g : ret.groups)
-                book.appendRow({S("B2CL"), r.returnNo, dateText(r.returnDate), S("C"), ret.placeOfSupply,
-                                r.originalInvoiceNo, S(), S(), r.totalAmount, rateOrZero(g.rate), g.taxable, 0.0});
-        }
-        book.addSheet(S("HSN"));
-        book.appendRow(headings({"HSN/SAC", "Description", "UQC", "Total Quantity", "Total Value", "Taxable Value",
-                                 "IGST", "CGST", "SGST/UTGST", "Cess"}));
-        for (const auto& h : data.hsn)
-            book.appendRow({h.hsn, h.desc, S("NOS"), h.qty, h.total, h.taxable, h.igst, h.cgst, h.sgst, qint64(0)});
     });
 }
 
@@ -121,10 +87,11 @@ QByteArray GstWorkbooks::gstr3BBytes(const GstReportData& r, double compositionV
         book.addSheet(S("3.1 Outward Supplies"));
         book.appendRow(headings({"Sl", "Nature of Supplies", "Total Taxable Value", "IGST", "CGST", "SGST/UTGST", "Cess"}));
         book.appendRow({S("(a)"), S("Outward taxable supplies (other than zero rated, nil rated and exempted)"),
-                        fix2(r.totalTaxableValue - r.salesReturnTaxable), fix2(r.outputIgst - r.salesReturnIgst),
+                        fix2(r.netTaxedOutward()), fix2(r.outputIgst - r.salesReturnIgst),
                         fix2(r.outputCgst - r.salesReturnCgst), fix2(r.outputSgst - r.salesReturnSgst), 0.0});
         book.appendRow({S("(b)"), S("Outward taxable supplies (zero rated)"), 0.0, 0.0, 0.0, 0.0, 0.0});
-        book.appendRow({S("(c)"), S("Other outward supplies (Nil rated, exempted)"), 0.0, dash, dash, dash, dash});
+        book.appendRow({S("(c)"), S("Other outward supplies (Nil rated, exempted)"), fix2(r.netNilRated()), dash, dash,
+                        dash, dash});
         book.appendRow({S("(d)"), S("Inward supplies (liable to reverse charge)"), 0.0, 0.0, 0.0, 0.0, 0.0});
         book.appendRow({S("(e)"), S("Non-GST outward supplies"), 0.0, dash, dash, dash, dash});
 
@@ -150,34 +117,15 @@ QByteArray GstWorkbooks::gstr3BBytes(const GstReportData& r, double compositionV
         book.appendRow(headings({"Details", "Value (₹)", "Notes"}));
         book.appendRow({S("From composition taxable persons"), fix2(compositionValue), S("Enter manually if applicable")});
         book.appendRow({S("Exempt / nil-rated inward supplies"), fix2(exemptValue), S("Enter manually if applicable")});
-        // The value of what unregistered suppliers sold the shop: the base of a reverse charge.
-        book.appendRow({QString::fromUtf8("RCM territory — unregistered supplier purchases"),
-                        fix2(r.unregisteredPurchaseValue), S("Verify RCM applicability; pay GST + claim ITC")});
+        // What suppliers without a GSTIN sold the shop: no credit was taken, their tax is in the stock's cost.
+        book.appendRow({S("Purchases from unregistered suppliers"), fix2(r.unregisteredPurchaseValue),
+                        S("No input tax credit claimed")});
 
         book.addSheet(S("6.1 Tax Payable"));
         book.appendRow(headings({"Tax Head", "Output Tax (Liability)", "ITC Credit (Registered Suppliers)",
                                  "Net Payable / (Credit)"}));
-        struct Head {
-            const char* name;
-            double output;
-            double credit;
-            double net;
-        };
-        const Head heads[] = {
-            {"IGST", fix2(r.outputIgst - r.salesReturnIgst), fix2(r.itcIgst - r.purchaseReturnIgst), fix2(r.netIgst())},
-            {"CGST", fix2(r.outputCgst - r.salesReturnCgst), fix2(r.itcCgst - r.purchaseReturnCgst), fix2(r.netCgst())},
-            {"SGST/UTGST", fix2(r.outputSgst - r.salesReturnSgst), fix2(r.itcSgst - r.purchaseReturnSgst),
-             fix2(r.netSgst())},
-        };
-        double output = 0, credit = 0, net = 0;
-        for (const Head& h : heads) {
-            book.appendRow({S(h.name), h.output, h.credit, h.net});
-            output += h.output;
-            credit += h.credit;
-            net += h.net;
-        }
         // The TOTAL adds the cells shown above it, so the sheet adds up on paper.
-        book.appendRow({S("TOTAL"), fix2(output), fix2(credit), fix2(net)});
+        for (const GstPaymentRow& row : r.paymentRows()) book.appendRow({row.head, row.output, row.credit, row.net});
     });
 }
 

@@ -102,12 +102,16 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
     const auto db = database();
     ProductDao& products = db->productDao();
 
+    const auto product = products.getProductById(vendorId, in.productId);
     const auto found = products.findBatchByProductAndNumber(vendorId, in.productId, number);
+    // A receipt taxed at another rate than the batch stores is a batch of its own: the batch's rate
+    // is what its purchases are posted and claimed at.
+    const double rateNow = product ? product->gstRate : 0.0;
     const bool merge = found && !found->isDeleted && found->status == QLatin1String("active") &&
-                       costsMatch(found->costPrice, in.costPrice) && sameCalendarDay(found->expiryDate, in.expiryDate);
+                       costsMatch(found->costPrice, in.costPrice) && sameCalendarDay(found->expiryDate, in.expiryDate) &&
+                       found->gstRate.value_or(0.0) == rateNow;
     if (found && !merge) number = uniqueSuffixedBatchNumber(*db, vendorId, in.productId, number);
 
-    const auto product = products.getProductById(vendorId, in.productId);
     const auto supplier = db->supplierDao().getSupplierById(vendorId, in.supplierId);
     QString shopState;
     try {
@@ -122,7 +126,7 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
     const QString theirState = normalState(supplierState);
     const bool interState = !ownState.isEmpty() && !theirState.isEmpty() && ownState != theirState;
     const double purchaseAmount = double(in.quantity) * in.costPrice;
-    const double tax = (product ? product->gstRate : 0.0) / 100.0 * purchaseAmount;
+    const double tax = rateNow / 100.0 * purchaseAmount;
     const double igst = interState ? tax : 0.0;
     const double half = interState ? 0.0 : tax / 2;
     const QString supplierName = supplier ? supplier->name : QStringLiteral("Unknown Supplier");

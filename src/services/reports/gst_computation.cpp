@@ -1,14 +1,40 @@
+#include <QLocale>
 #include <QTime>
+#include <stdexcept>
 
 #include "services/reports/gst_period.h"
 #include "services/reports/gst_places.h"
+#include "services/reports/gst_rules.h"
 #include "utils/app_exception.h"
+#include "utils/round.h"
 
 QDateTime GstPeriodDocuments::monthStart(int month, int year) { return QDateTime(QDate(year, month, 1), QTime(0, 0)); }
 
 QDateTime GstPeriodDocuments::monthEnd(int month, int year) {
     const QDate first(year, month, 1);
     return QDateTime(first.addMonths(1).addDays(-1), QTime(23, 59, 59, 999));
+}
+
+void Gstr1Table::add(std::initializer_list<std::pair<const char*, Cell>> cells) {
+    std::vector<Cell> row(size_t(headings.size()));
+    for (const auto& [name, value] : cells) {
+        const qsizetype at = headings.indexOf(QString::fromUtf8(name));
+        if (at < 0) throw std::logic_error(std::string("no column ") + name + " in sheet " + sheet.toStdString());
+        row[size_t(at)] = value;
+    }
+    rows.push_back(std::move(row));
+}
+
+Gstr1Table::Cell Gstr1Table::cell(size_t row, const QString& heading) const {
+    const qsizetype at = headings.indexOf(heading);
+    if (at < 0 || row >= rows.size()) return {};
+    return rows[row][size_t(at)];
+}
+
+const Gstr1Table* Gstr1Data::table(const QString& sheet) const {
+    for (const Gstr1Table& t : tables)
+        if (t.sheet == sheet) return &t;
+    return nullptr;
 }
 
 namespace GstComputation {
@@ -25,41 +51,113 @@ const List& linesOf(const Map& map, const QString& id, const List& none) {
     return it == map.constEnd() ? none : *it;
 }
 
-QString shopPlace(const GstLookups& lookups) {
-    if (!lookups.shop || lookups.shop->state.trimmed().isEmpty()) return QStringLiteral("00-Unknown");
-    if (auto place = GstPlaces::placeOfState(lookups.shop->state)) return *place;
-    return lookups.shop->state;
-}
-
-// The delivery state, else the customer's stored state, else the GSTIN's state, else (intra-state
-// only) the shop's.
-std::optional<QString> placeOfSupply(const std::optional<QString>& deliveryState, const Customer* customer,
-                                     const std::optional<QString>& gstin, bool interState,
-                                     const GstLookups& lookups) {
-    if (deliveryState)
-        if (auto place = GstPlaces::placeOfState(*deliveryState)) return place;
-    if (customer && customer->state)
-        if (auto place = GstPlaces::placeOfState(*customer->state)) return place;
-    if (auto place = GstPlaces::placeOfGstin(gstin)) return place;
-    if (!interState) return shopPlace(lookups);
-    return std::nullopt;
-}
-
 bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
-template <class Line>
-void addToGroups(std::vector<Gstr1Data::RateGroup>& groups, double rate, const Line& line) {
-    Gstr1Data::RateGroup* group = nullptr;
+struct RateGroup {
+    double rate = 0;
+    double taxable = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+};
+
+void addToGroups(std::vector<RateGroup>& groups, double rate, double taxable, double cgst, double sgst, double igst) {
+    RateGroup* group = nullptr;
     for (auto& g : groups)
         if (g.rate == rate) group = &g;
     if (!group) {
         groups.push_back({rate, 0, 0, 0, 0});
         group = &groups.back();
     }
-    group->taxable += line.amount;
-    group->cgst += line.cgst;
-    group->sgst += line.sgst;
-    group->igst += line.igst;
+    group->taxable += taxable;
+    group->cgst += cgst;
+    group->sgst += sgst;
+    group->igst += igst;
+}
+
+const Customer* customerOf(const GstLookups& k, const QString& id) {
+    const auto it = k.customers.constFind(id);
+    return it == k.customers.constEnd() ? nullptr : &*it;
+}
+
+// A bill as the return sees it: its table, its place and whether it crossed states.
+struct BillSupply {
+    SupplyKind kind = SupplyKind::b2cs;
+    bool interState = false;
+    std::optional<QString> place;
+};
+
+BillSupply supplyOf(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines, const GstLookups& k) {
+    BillSupply s;
+    s.interState = isInterState(lines, k.nonGstProductIds);
+    s.kind = kindOf(invoice, s.interState);
+    s.place = GstRules::placeOfSupply(invoice.deliveryState, customerOf(k, invoice.customerId), invoice.customerGst,
+                                      s.interState, k.shop);
+    return s;
+}
+
+QString placeUnknown(const QString& number) {
+    return QStringLiteral("Place of supply unknown for invoice ") + number + QStringLiteral(".");
+}
+
+// The four rows of the nil-rated, exempt and non-GST table.
+struct ExemptRows {
+    double nil[4] = {0, 0, 0, 0};
+    double nonGst[4] = {0, 0, 0, 0};
+    static int rowOf(bool registered, bool interState) { return (registered ? 0 : 2) + (interState ? 0 : 1); }
+};
+
+// Sums per key in the order first met.
+template <class Key>
+struct Ordered {
+    std::vector<std::pair<Key, double>> entries;
+    double& operator[](const Key& key) {
+        for (auto& e : entries)
+            if (e.first == key) return e.second;
+        entries.emplace_back(key, 0.0);
+        return entries.back().second;
+    }
+};
+
+void addHsn(HsnSummaryMap& map, const QString& code, double rate, const QString& name, const QString& unit,
+            double quantity, double taxable, double cgst, double sgst, double igst, bool isReturn) {
+    const QString shown = code.isEmpty() ? QStringLiteral("N/A") : code;
+    HsnWiseSummary& s = map.findOrAdd(HsnWiseSummary::keyOf(code, rate), shown, rate);
+    if (s.description.isEmpty()) s.description = name;
+    if (s.uqc.isEmpty()) s.uqc = GstRules::uqcOf(unit);
+    const double total = taxable + cgst + sgst + igst;
+    if (isReturn) {
+        s.returnQuantity += quantity;
+        s.returnTotalValue += total;
+        s.returnTaxableValue += taxable;
+        s.returnCgst += cgst;
+        s.returnSgst += sgst;
+        s.returnIgst += igst;
+    } else {
+        s.quantity += quantity;
+        s.totalValue += total;
+        s.taxableValue += taxable;
+        s.cgst += cgst;
+        s.sgst += sgst;
+        s.igst += igst;
+    }
+}
+
+const Invoice* returnedBill(const GstPeriodDocuments& d, const QString& invoiceId) {
+    if (invoiceId.isEmpty()) return nullptr;
+    if (const auto it = d.returnedInvoices.constFind(invoiceId); it != d.returnedInvoices.constEnd()) return &*it;
+    for (const Invoice& i : d.invoices)
+        if (i.invoiceId == invoiceId) return &i;
+    return nullptr;
+}
+
+// The HSN code a returned line is reported under: its bill's line of the same product, else the product's.
+QString returnedCode(const GstPeriodDocuments& d, const GstLookups& k, const SalesReturn& ret,
+                     const SalesReturnLineItem& line) {
+    for (const InvoiceLineItem& l : linesOf(d.invoiceLines, ret.originalInvoiceId, kNoInvoiceLines))
+        if (l.productId == line.productId && !l.hsnCode.isEmpty()) return l.hsnCode;
+    const auto product = k.products.constFind(line.productId);
+    return product != k.products.constEnd() ? product->hsnCode.value_or(QString()) : QString();
 }
 
 } // namespace
@@ -70,8 +168,36 @@ bool isGstLine(const InvoiceLineItem& line, const QSet<QString>& nonGst) {
 
 bool isInterState(const std::vector<InvoiceLineItem>& lines, const QSet<QString>& nonGst) {
     for (const InvoiceLineItem& l : lines)
-        if (isGstLine(l, nonGst) && l.igst > 0) return true;
+        if (isGstLine(l, nonGst) && GstRules::sign2(l.igst) > 0) return true;
     return false;
+}
+
+bool isInterState(const std::vector<SalesReturnLineItem>& lines) {
+    for (const SalesReturnLineItem& l : lines)
+        if (GstRules::sign2(l.igst) > 0) return true;
+    return false;
+}
+
+SupplyKind kindOf(const Invoice& invoice, bool interState) {
+    if (present(invoice.customerGst)) return SupplyKind::b2b;
+    if (interState && round2(invoice.totalAmount) > GstRules::largeInvoiceLimit(invoice.invoiceDate.date()))
+        return SupplyKind::b2cl;
+    return SupplyKind::b2cs;
+}
+
+HsnSummaryMap hsnOf(const GstPeriodDocuments& d, const GstLookups& k) {
+    HsnSummaryMap map;
+    for (const Invoice& invoice : d.invoices)
+        for (const InvoiceLineItem& l : linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines))
+            if (isGstLine(l, k.nonGstProductIds))
+                addHsn(map, l.hsnCode, *l.gstRate, l.productName, l.unit, l.deliveredQuantity, l.amount, l.cgst,
+                       l.sgst, l.igst, false);
+    for (const SalesReturn& ret : d.salesReturns)
+        for (const SalesReturnLineItem& l : linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines))
+            if (!k.nonGstProductIds.contains(l.productId))
+                addHsn(map, returnedCode(d, k, ret, l), l.gstRate, l.productName, l.unit, l.quantity, l.amount, l.cgst,
+                       l.sgst, l.igst, true);
+    return map;
 }
 
 void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k) {
@@ -83,7 +209,7 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
             if (!GstPlaces::isValidGstin(*invoice.customerGst)) ++r.b2bMissingGstin;
         }
         const auto& lines = linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines);
-        double taxable = 0, cgst = 0, sgst = 0, igst = 0;
+        double taxable = 0, cgst = 0, sgst = 0, igst = 0, nil = 0;
         bool missingHsn = false;
         for (const InvoiceLineItem& l : lines) {
             if (!isGstLine(l, k.nonGstProductIds)) continue;
@@ -91,23 +217,22 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
             cgst += l.cgst;
             sgst += l.sgst;
             igst += l.igst;
-            if (l.hsnCode.isEmpty()) missingHsn = true;
-            const QString code = l.hsnCode.isEmpty() ? QStringLiteral("N/A") : l.hsnCode;
-            HsnWiseSummary& s = r.hsnSummary.findOrAdd(HsnWiseSummary::keyOf(l.hsnCode, *l.gstRate), code, *l.gstRate);
-            s.taxableValue += l.amount;
-            s.cgst += l.cgst;
-            s.sgst += l.sgst;
-            s.igst += l.igst;
+            if (*l.gstRate > 0) {
+                if (l.hsnCode.isEmpty()) missingHsn = true;
+            } else {
+                nil += l.amount;
+            }
         }
         r.totalTaxableValue += taxable;
+        r.nilRatedTaxable += nil;
         r.outputCgst += cgst;
         r.outputSgst += sgst;
         r.outputIgst += igst;
         if (isInterState(lines, k.nonGstProductIds)) {
-            r.interStateTaxable += taxable;
+            r.interStateTaxable += taxable - nil;
             r.interStateIgst += igst;
         } else {
-            r.intraStateTaxable += taxable;
+            r.intraStateTaxable += taxable - nil;
             r.intraStateCgst += cgst;
             r.intraStateSgst += sgst;
         }
@@ -118,23 +243,33 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
         for (const SalesReturnLineItem& l : linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines)) {
             if (k.nonGstProductIds.contains(l.productId)) continue;
             r.salesReturnTaxable += l.amount;
+            if (!(l.gstRate > 0)) r.salesReturnNilRated += l.amount;
             r.salesReturnCgst += l.cgst;
             r.salesReturnSgst += l.sgst;
             r.salesReturnIgst += l.igst;
         }
+    const HsnSummaryMap hsn = hsnOf(d, k);
+    for (const HsnSummaryMap::Entry& e : hsn.entries())
+        r.hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
 
-    for (const ProductBatch& b : d.batches) {
-        const auto product = k.products.constFind(b.productId);
+    for (const GstReceipt& receipt : d.receipts) {
+        const auto product = k.products.constFind(receipt.productId);
         if (product == k.products.constEnd() || !product->hsnApplicable) continue;
         // The rate the receipt was taxed at; the product's only for a batch that stored none.
-        const std::optional<double> rate = b.gstRate ? b.gstRate : product->gstRate;
+        const std::optional<double> rate = receipt.gstRate ? receipt.gstRate : product->gstRate;
         if (!rate) continue;
-        const double value = b.costPrice * b.quantityReceived;
+        double value = 0, tax = 0;
+        if (receipt.goodsValue) {
+            value = round2(*receipt.goodsValue);
+            tax = round2(*receipt.goodsValue * *rate / 100.0);
+        } else {
+            tax = GstRules::taxInside(receipt.amount, *rate);
+            value = round2(receipt.amount) - tax;
+        }
         r.purchaseTaxableValue += value;
-        const double tax = *rate / 100.0 * value;
-        const auto supplier = k.suppliers.constFind(b.supplierId);
+        const auto supplier = k.suppliers.constFind(receipt.supplierId);
         const bool found = supplier != k.suppliers.constEnd();
-        const bool registered = found && present(supplier->gstNumber);
+        const bool registered = found && GstRules::isRegistered(supplier->gstNumber);
         const QString supplierState =
             found && !GstPlaces::normaliseState(supplier->state).isEmpty() ? GstPlaces::normaliseState(supplier->state)
                                                                            : shopState;
@@ -173,72 +308,193 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
 }
 
 Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLookups& k) {
+    using S = QString;
+    const auto date = [](const QDateTime& at) {
+        return QLocale::c().toString(at.date(), QStringLiteral("dd-MMM-yyyy"));
+    };
+    const auto money = [](double v) { return Gstr1Table::Cell(round2(v)); };
+
+    Gstr1Table b2b(S("b2b"), {"GSTIN/UIN of Recipient", "Receiver Name", "Invoice Number", "Invoice date",
+                              "Invoice Value", "Place Of Supply", "Reverse Charge", "Applicable % of Tax Rate",
+                              "Invoice Type", "E-Commerce GSTIN", "Rate", "Taxable Value", "Cess Amount"});
+    Gstr1Table b2cl(S("b2cl"), {"Invoice Number", "Invoice date", "Invoice Value", "Place Of Supply",
+                                "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount",
+                                "E-Commerce GSTIN"});
+    Gstr1Table b2cs(S("b2cs"), {"Type", "Place Of Supply", "Applicable % of Tax Rate", "Rate", "Taxable Value",
+                                "Cess Amount", "E-Commerce GSTIN"});
+    Gstr1Table cdnr(S("cdnr"), {"GSTIN/UIN of Recipient", "Receiver Name", "Note Number", "Note Date", "Note Type",
+                                "Place Of Supply", "Reverse Charge", "Note Supply Type", "Note Value",
+                                "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount"});
+    Gstr1Table cdnur(S("cdnur"), {"UR Type", "Note Number", "Note Date", "Note Type", "Place Of Supply", "Note Value",
+                                  "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount"});
+    Gstr1Table exemp(S("exemp"), {"Description", "Nil Rated Supplies", "Exempted(other than nil rated/non GST supply)",
+                                  "Non-GST Supplies"});
+    Gstr1Table hsnTable(S("hsn"), {"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate",
+                                   "Taxable Value", "Integrated Tax Amount", "Central Tax Amount",
+                                   "State/UT Tax Amount", "Cess Amount"});
+
+    Ordered<std::pair<QString, double>> consumer; // (place, rate) → taxable value
+    ExemptRows exempt;
+
+    for (const Invoice& invoice : d.invoices) {
+        const auto& lines = linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines);
+        std::vector<RateGroup> groups;
+        double nonGst = 0;
+        for (const InvoiceLineItem& l : lines) {
+            if (!isGstLine(l, k.nonGstProductIds)) {
+                nonGst += l.amount;
+                continue;
+            }
+            if (*l.gstRate > 0 && l.hsnCode.trimmed().isEmpty())
+                throw AppException(QStringLiteral("GSTR-1 cannot be exported: ") + l.productName +
+                                   QStringLiteral(" on bill ") + invoice.invoiceNo +
+                                   QStringLiteral(" is taxed but has no HSN code."));
+            addToGroups(groups, *l.gstRate, l.amount, l.cgst, l.sgst, l.igst);
+        }
+        const BillSupply supply = supplyOf(invoice, lines, k);
+        const bool registered = supply.kind == SupplyKind::b2b;
+        const int exemptRow = ExemptRows::rowOf(registered, supply.interState);
+        exempt.nonGst[exemptRow] += nonGst;
+        for (const RateGroup& g : groups) {
+            if (!(g.rate > 0)) {
+                exempt.nil[exemptRow] += g.taxable;
+                continue;
+            }
+            if (!supply.place) throw AppException(placeUnknown(invoice.invoiceNo));
+            const QString& place = *supply.place;
+            switch (supply.kind) {
+            case SupplyKind::b2b:
+                b2b.add({{"GSTIN/UIN of Recipient", invoice.customerGst.value_or(QString())},
+                         {"Receiver Name", invoice.customerName},
+                         {"Invoice Number", invoice.invoiceNo},
+                         {"Invoice date", date(invoice.invoiceDate)},
+                         {"Invoice Value", money(invoice.totalAmount)},
+                         {"Place Of Supply", place},
+                         {"Reverse Charge", S("N")},
+                         {"Invoice Type", S("Regular B2B")},
+                         {"Rate", g.rate},
+                         {"Taxable Value", money(g.taxable)},
+                         {"Cess Amount", 0.0}});
+                break;
+            case SupplyKind::b2cl:
+                b2cl.add({{"Invoice Number", invoice.invoiceNo},
+                          {"Invoice date", date(invoice.invoiceDate)},
+                          {"Invoice Value", money(invoice.totalAmount)},
+                          {"Place Of Supply", place},
+                          {"Rate", g.rate},
+                          {"Taxable Value", money(g.taxable)},
+                          {"Cess Amount", 0.0}});
+                break;
+            case SupplyKind::b2cs:
+                consumer[{place, g.rate}] += g.taxable;
+                break;
+            }
+        }
+    }
+
+    for (const SalesReturn& ret : d.salesReturns) {
+        const auto& lines = linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines);
+        const Customer* customer = customerOf(k, ret.customerId);
+        BillSupply supply;
+        std::optional<QString> gstin;
+        if (const Invoice* bill = returnedBill(d, ret.originalInvoiceId)) {
+            supply = supplyOf(*bill, linesOf(d.invoiceLines, bill->invoiceId, kNoInvoiceLines), k);
+            gstin = bill->customerGst;
+        } else {
+            supply.interState = isInterState(lines);
+            const bool registered = customer && GstRules::isRegistered(customer->gstNumber);
+            supply.kind = registered ? SupplyKind::b2b : SupplyKind::b2cs;
+            if (registered) gstin = customer->gstNumber->trimmed().toUpper();
+            supply.place = GstRules::placeOfSupply(std::nullopt, customer, gstin, supply.interState, k.shop);
+        }
+        std::vector<RateGroup> groups;
+        double nonGst = 0;
+        for (const SalesReturnLineItem& l : lines) {
+            if (k.nonGstProductIds.contains(l.productId)) {
+                nonGst += l.amount;
+                continue;
+            }
+            addToGroups(groups, l.gstRate, l.amount, l.cgst, l.sgst, l.igst);
+        }
+        const int exemptRow = ExemptRows::rowOf(supply.kind == SupplyKind::b2b, supply.interState);
+        exempt.nonGst[exemptRow] -= nonGst;
+        for (const RateGroup& g : groups) {
+            if (!(g.rate > 0)) {
+                exempt.nil[exemptRow] -= g.taxable;
+                continue;
+            }
+            if (!supply.place) throw AppException(placeUnknown(ret.originalInvoiceNo));
+            const QString& place = *supply.place;
+            switch (supply.kind) {
+            case SupplyKind::b2b:
+                cdnr.add({{"GSTIN/UIN of Recipient", gstin.value_or(QString())},
+                          {"Receiver Name", ret.customerName},
+                          {"Note Number", ret.returnNo},
+                          {"Note Date", date(ret.returnDate)},
+                          {"Note Type", S("C")},
+                          {"Place Of Supply", place},
+                          {"Reverse Charge", S("N")},
+                          {"Note Supply Type", S("Regular B2B")},
+                          {"Note Value", money(ret.totalAmount)},
+                          {"Rate", g.rate},
+                          {"Taxable Value", money(g.taxable)},
+                          {"Cess Amount", 0.0}});
+                break;
+            case SupplyKind::b2cl:
+                cdnur.add({{"UR Type", S("B2CL")},
+                           {"Note Number", ret.returnNo},
+                           {"Note Date", date(ret.returnDate)},
+                           {"Note Type", S("C")},
+                           {"Place Of Supply", place},
+                           {"Note Value", money(ret.totalAmount)},
+                           {"Rate", g.rate},
+                           {"Taxable Value", money(g.taxable)},
+                           {"Cess Amount", 0.0}});
+                break;
+            case SupplyKind::b2cs:
+                consumer[{place, g.rate}] -= g.taxable;
+                break;
+            }
+        }
+    }
+
+    for (const auto& [key, taxable] : consumer.entries)
+        b2cs.add({{"Type", S("OE")},
+                  {"Place Of Supply", key.first},
+                  {"Rate", key.second},
+                  {"Taxable Value", money(taxable)},
+                  {"Cess Amount", 0.0}});
+
+    static const char* const kExemptRows[] = {
+        "Inter-State supplies to registered persons", "Intra-State supplies to registered persons",
+        "Inter-State supplies to unregistered persons", "Intra-State supplies to unregistered persons"};
+    for (int i = 0; i < 4; ++i)
+        exemp.add({{"Description", S(kExemptRows[i])},
+                   {"Nil Rated Supplies", money(exempt.nil[i])},
+                   {"Exempted(other than nil rated/non GST supply)", 0.0},
+                   {"Non-GST Supplies", money(exempt.nonGst[i])}});
+
+    const HsnSummaryMap hsn = hsnOf(d, k);
+    for (const HsnSummaryMap::Entry& e : hsn.entries()) {
+        const HsnWiseSummary& h = e.summary;
+        hsnTable.add({{"HSN", h.hsnCode == QLatin1String("N/A") ? QString() : h.hsnCode},
+                      {"Description", h.description},
+                      {"UQC", h.uqc},
+                      {"Total Quantity", h.quantity - h.returnQuantity},
+                      {"Total Value", money(h.totalValue - h.returnTotalValue)},
+                      {"Rate", h.gstRate},
+                      {"Taxable Value", money(h.netTaxable())},
+                      {"Integrated Tax Amount", money(h.igst - h.returnIgst)},
+                      {"Central Tax Amount", money(h.cgst - h.returnCgst)},
+                      {"State/UT Tax Amount", money(h.sgst - h.returnSgst)},
+                      {"Cess Amount", 0.0}});
+    }
+
     Gstr1Data out;
     out.month = month;
     out.year = year;
-    const auto customerOf = [&k](const QString& id) -> const Customer* {
-        const auto it = k.customers.constFind(id);
-        return it == k.customers.constEnd() ? nullptr : &*it;
-    };
-    for (const Invoice& invoice : d.invoices) {
-        Gstr1Data::InvoiceRows rows;
-        rows.invoice = invoice;
-        rows.b2b = present(invoice.customerGst);
-        const auto& lines = linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines);
-        for (const InvoiceLineItem& l : lines) {
-            if (!isGstLine(l, k.nonGstProductIds)) continue;
-            addToGroups(rows.groups, *l.gstRate, l);
-            const QString key = HsnWiseSummary::keyOf(l.hsnCode, *l.gstRate);
-            Gstr1Data::Hsn* entry = nullptr;
-            for (auto& h : out.hsn)
-                if (h.key == key) entry = &h;
-            if (!entry) {
-                out.hsn.push_back({key, l.hsnCode.isEmpty() ? QStringLiteral("N/A") : l.hsnCode, l.productName});
-                entry = &out.hsn.back();
-            }
-            entry->qty += l.deliveredQuantity;
-            entry->total += l.amount + l.cgst + l.sgst + l.igst;
-            entry->taxable += l.amount;
-            entry->igst += l.igst;
-            entry->cgst += l.cgst;
-            entry->sgst += l.sgst;
-        }
-        bool inter = isInterState(lines, k.nonGstProductIds);
-        if (rows.groups.empty()) {
-            rows.groups.push_back({0, invoice.subtotal, invoice.cgst, invoice.sgst, invoice.igst});
-            inter = invoice.igst > 0;
-        }
-        const auto place =
-            placeOfSupply(invoice.deliveryState, customerOf(invoice.customerId), invoice.customerGst, inter, k);
-        if (!place)
-            throw AppException(QStringLiteral("Place of supply unknown for invoice ") + invoice.invoiceNo +
-                               QStringLiteral("."));
-        rows.placeOfSupply = *place;
-        out.invoices.push_back(std::move(rows));
-    }
-    for (const SalesReturn& ret : d.salesReturns) {
-        Gstr1Data::ReturnRows rows;
-        rows.salesReturn = ret;
-        const Customer* customer = customerOf(ret.customerId);
-        rows.registered = customer && present(customer->gstNumber);
-        if (rows.registered) rows.receiverGstin = *customer->gstNumber;
-        bool inter = false;
-        for (const SalesReturnLineItem& l : linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines)) {
-            addToGroups(rows.groups, l.gstRate, l);
-            if (l.igst > 0) inter = true;
-        }
-        if (rows.groups.empty()) {
-            rows.groups.push_back({0, ret.subtotal, ret.cgst, ret.sgst, ret.igst});
-            inter = ret.igst > 0;
-        }
-        const auto place = placeOfSupply(std::nullopt, customer, customer ? customer->gstNumber : std::nullopt,
-                                         inter, k);
-        if (!place)
-            throw AppException(QStringLiteral("Place of supply unknown for invoice ") + ret.originalInvoiceNo +
-                               QStringLiteral("."));
-        rows.placeOfSupply = *place;
-        out.returns.push_back(std::move(rows));
-    }
+    out.tables = {std::move(b2b), std::move(b2cl), std::move(b2cs), std::move(cdnr),
+                  std::move(cdnur), std::move(exemp), std::move(hsnTable)};
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "models/invoice.h"
@@ -15,6 +16,20 @@
 #include "models/returns.h"
 #include "models/vendor.h"
 #include "services/reports/gst_report_data.h"
+
+// One goods receipt as the supplier billed it: its own date, supplier and amount (goods plus tax),
+// and the batch it went into, which holds its product and the rate it was taxed at.
+struct GstReceipt {
+    QDateTime date;
+    QString supplierId;
+    QString batchId;
+    QString productId;
+    double amount = 0;             // what the supplier is owed for it, tax included
+    std::optional<double> gstRate; // the batch's stored rate
+    // For a receipt known only by its batch (a month kept in the cloud): the goods' value before
+    // tax, the tax then being this value at the rate.
+    std::optional<double> goodsValue;
+};
 
 // One calendar month of the shop's documents, as the GST figures and the GSTR-1 workbook read them,
 // and the local records they are looked up against. Lines are grouped by their document's id.
@@ -27,7 +42,10 @@ struct GstPeriodDocuments {
     QHash<QString, std::vector<InvoiceLineItem>> invoiceLines;
     std::vector<SalesReturn> salesReturns;
     QHash<QString, std::vector<SalesReturnLineItem>> salesReturnLines;
-    std::vector<ProductBatch> batches;
+    // The bills the month's returns were made against that are not among the month's own (their
+    // lines are in invoiceLines beside the month's).
+    QHash<QString, Invoice> returnedInvoices;
+    std::vector<GstReceipt> receipts;
     std::vector<PurchaseReturn> purchaseReturns;
     QHash<QString, std::vector<PurchaseReturnLineItem>> purchaseReturnLines;
 
@@ -38,50 +56,33 @@ struct GstPeriodDocuments {
 struct GstLookups {
     std::optional<Vendor> shop;
     QSet<QString> nonGstProductIds;
-    QHash<QString, Product> products;   // of the period's batches
-    QHash<QString, Supplier> suppliers; // of the period's batches
-    QHash<QString, Customer> customers; // of the period's invoices and sales returns (GSTR-1 only)
+    QHash<QString, Product> products;   // of the period's receipts and returned lines
+    QHash<QString, Supplier> suppliers; // of the period's receipts
+    QHash<QString, Customer> customers; // of the period's invoices and sales returns
 };
 
-// The GSTR-1 tables of one month, before they become cells.
-struct Gstr1Data {
-    struct RateGroup {
-        double rate = 0;
-        double taxable = 0;
-        double cgst = 0;
-        double sgst = 0;
-        double igst = 0;
-    };
-    struct InvoiceRows {
-        Invoice invoice{QDateTime()};
-        bool b2b = false;
-        QString placeOfSupply; // "NN-State name" or "00-Unknown"
-        std::vector<RateGroup> groups;
-    };
-    struct ReturnRows {
-        SalesReturn salesReturn{QDateTime()};
-        bool registered = false;
-        QString receiverGstin;
-        QString placeOfSupply;
-        std::vector<RateGroup> groups;
-    };
-    struct Hsn {
-        QString key;
-        QString hsn;
-        QString desc;
-        double qty = 0;
-        double total = 0;
-        double taxable = 0;
-        double igst = 0;
-        double cgst = 0;
-        double sgst = 0;
-    };
+// One table of the GSTR-1 workbook, as the return's offline tool names its sheet and columns.
+// Rows are given heading by heading, so a value always sits under its own heading.
+struct Gstr1Table {
+    using Cell = std::variant<std::monostate, double, QString>;
+    QString sheet;
+    QStringList headings;
+    std::vector<std::vector<Cell>> rows;
 
+    Gstr1Table(QString sheet, QStringList headings) : sheet(std::move(sheet)), headings(std::move(headings)) {}
+    // A row of the named cells; a heading left out stays empty. A name the table lacks is a fault
+    // of the caller and throws std::logic_error.
+    void add(std::initializer_list<std::pair<const char*, Cell>> cells);
+    // The cell under `heading` of row `row` (an empty cell for an unknown heading).
+    Cell cell(size_t row, const QString& heading) const;
+};
+
+// The GSTR-1 tables of one month: b2b, b2cl, b2cs, cdnr, cdnur, exemp and hsn, in that order.
+struct Gstr1Data {
     int month = 0;
     int year = 0;
-    std::vector<InvoiceRows> invoices;
-    std::vector<ReturnRows> returns;
-    std::vector<Hsn> hsn;
+    std::vector<Gstr1Table> tables;
+    const Gstr1Table* table(const QString& sheet) const;
 };
 
 // The arithmetic of the figures, on documents already read.
@@ -91,12 +92,22 @@ namespace GstComputation {
 bool isGstLine(const InvoiceLineItem& line, const QSet<QString>& nonGst);
 // Inter-state when a GST line carries IGST: the tax charged decides, not the states compared.
 bool isInterState(const std::vector<InvoiceLineItem>& lines, const QSet<QString>& nonGst);
+bool isInterState(const std::vector<SalesReturnLineItem>& lines);
+
+// Which GSTR-1 table a bill's taxed supplies belong to.
+enum class SupplyKind { b2b, b2cl, b2cs };
+SupplyKind kindOf(const Invoice& invoice, bool interState);
+
+// The period's sales by HSN code and rate, net of its returns (a return line takes the code its
+// bill's line of the same product had, else its product's).
+HsnSummaryMap hsnOf(const GstPeriodDocuments& documents, const GstLookups& lookups);
 
 // Adds the month's documents into `report` (which holds the period, the flags and any earlier sums).
 void addMonth(GstReportData& report, const GstPeriodDocuments& documents, const GstLookups& lookups);
 
 // The GSTR-1 tables of the month. Throws an AppException "Place of supply unknown for invoice N."
-// when an inter-state document has no place of supply.
+// when an inter-state document has no place of supply, and one naming the bill and the product
+// when a taxed line has no HSN code.
 Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& documents, const GstLookups& lookups);
 
 } // namespace GstComputation

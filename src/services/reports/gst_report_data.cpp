@@ -3,7 +3,16 @@
 #include <QDate>
 #include <QLocale>
 
+#include "utils/round.h"
+
 void HsnWiseSummary::mergeFrom(const HsnWiseSummary& other) {
+    if (description.isEmpty()) description = other.description;
+    if (uqc.isEmpty()) uqc = other.uqc;
+    quantity += other.quantity;
+    totalValue += other.totalValue;
+    returnQuantity += other.returnQuantity;
+    returnTotalValue += other.returnTotalValue;
+    returnIgst += other.returnIgst;
     taxableValue += other.taxableValue;
     cgst += other.cgst;
     sgst += other.sgst;
@@ -79,6 +88,8 @@ void GstReportData::merge(const GstReportData& o) {
     unregisteredItcCgstOrIgst += o.unregisteredItcCgstOrIgst;
     unregisteredItcSgst += o.unregisteredItcSgst;
     unregisteredPurchaseValue += o.unregisteredPurchaseValue;
+    nilRatedTaxable += o.nilRatedTaxable;
+    salesReturnNilRated += o.salesReturnNilRated;
     registeredBatchCount += o.registeredBatchCount;
     unregisteredBatchCount += o.unregisteredBatchCount;
     totalInvoices += o.totalInvoices;
@@ -87,4 +98,26 @@ void GstReportData::merge(const GstReportData& o) {
     b2bMissingGstin += o.b2bMissingGstin;
     for (const HsnSummaryMap::Entry& e : o.hsnSummary.entries())
         hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
+}
+
+std::vector<GstPaymentRow> GstReportData::paymentRows() const {
+    const auto row = [](const char* head, double output, double credit) {
+        return GstPaymentRow{QString::fromLatin1(head), round2(output), round2(credit), round2(output - credit)};
+    };
+    std::vector<GstPaymentRow> rows = {
+        row("IGST", outputIgst - salesReturnIgst, itcIgst - purchaseReturnIgst),
+        row("CGST", outputCgst - salesReturnCgst, itcCgst - purchaseReturnCgst),
+        row("SGST/UTGST", outputSgst - salesReturnSgst, itcSgst - purchaseReturnSgst),
+    };
+    GstPaymentRow total{QStringLiteral("TOTAL"), 0, 0, 0};
+    for (const GstPaymentRow& r : rows) {
+        total.output += r.output;
+        total.credit += r.credit;
+        total.net += r.net;
+    }
+    total.output = round2(total.output);
+    total.credit = round2(total.credit);
+    total.net = round2(total.net);
+    rows.push_back(total);
+    return rows;
 }

@@ -5,20 +5,27 @@
 #include <optional>
 #include <vector>
 
-// One HSN code at one rate of a period's sales. The return figures stay 0 (return lines carry no
-// HSN code); the screen subtracts them all the same.
+// One HSN code at one rate of a period's sales, and the returns of that code and rate.
 struct HsnWiseSummary {
     QString hsnCode; // "N/A" for lines without a code
     double gstRate = 0;
+    QString description; // the first line's product
+    QString uqc;         // the first line's unit, as the return codes it
+    double quantity = 0;
+    double totalValue = 0; // taxable value plus tax
     double taxableValue = 0;
     double cgst = 0;
     double sgst = 0;
     double igst = 0;
+    double returnQuantity = 0;
+    double returnTotalValue = 0;
     double returnTaxableValue = 0;
     double returnCgst = 0;
     double returnSgst = 0;
+    double returnIgst = 0;
 
-    double totalTax() const { return (cgst - returnCgst) + (sgst - returnSgst) + igst; }
+    double netTaxable() const { return taxableValue - returnTaxableValue; }
+    double totalTax() const { return (cgst - returnCgst) + (sgst - returnSgst) + (igst - returnIgst); }
     void mergeFrom(const HsnWiseSummary& other);
 
     // "<code or N/A>_<rate with at least one decimal>": 3004 at 12 % is "3004_12.0".
@@ -44,6 +51,15 @@ public:
 private:
     std::vector<Entry> m_entries;
     QHash<QString, size_t> m_index;
+};
+
+// One row of the return's table of tax payable: what the head owes, the credit set against it and
+// the difference (negative: a credit carried forward).
+struct GstPaymentRow {
+    QString head; // "IGST", "CGST", "SGST/UTGST", "TOTAL"
+    double output = 0;
+    double credit = 0;
+    double net = 0;
 };
 
 // The GST figures of one month, one financial-year quarter or one financial year. Amounts are summed
@@ -83,8 +99,13 @@ struct GstReportData {
     double registeredItcIgst = 0;
     double unregisteredItcCgstOrIgst = 0;
     double unregisteredItcSgst = 0;
-    // The purchase value of the GST batches from suppliers without a GSTIN (reverse-charge base).
+    // The purchase value of the GST receipts from suppliers without a valid GSTIN: they gave no
+    // credit, and their tax is part of the stock's cost.
     double unregisteredPurchaseValue = 0;
+    // The 0 % (nil-rated) supplies among the sales, and among their returns; they are part of
+    // totalTaxableValue and salesReturnTaxable, but reported apart from the taxed ones.
+    double nilRatedTaxable = 0;
+    double salesReturnNilRated = 0;
 
     int registeredBatchCount = 0;
     int unregisteredBatchCount = 0;
@@ -102,6 +123,12 @@ struct GstReportData {
     double netIgst() const { return (outputIgst - salesReturnIgst) - (itcIgst - purchaseReturnIgst); }
     // Negative is a credit; nothing is clamped.
     double totalGstLiability() const { return netCgst() + netSgst() + netIgst(); }
+    // The taxed outward supplies of 3.1(a) and the nil-rated ones of 3.1(c), net of returns.
+    double netTaxedOutward() const { return (totalTaxableValue - salesReturnTaxable) - netNilRated(); }
+    double netNilRated() const { return nilRatedTaxable - salesReturnNilRated; }
+    // The tax payable rows IGST, CGST, SGST/UTGST and TOTAL, every cell at two decimals and the
+    // TOTAL the sum of the cells above it, as both the screen and the workbook show them.
+    std::vector<GstPaymentRow> paymentRows() const;
     // "March 2025", "Q4 2024  (Jan–Mar)" or "FY 2024".
     QString periodLabel() const;
 

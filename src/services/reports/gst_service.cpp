@@ -5,6 +5,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
+#include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
@@ -92,8 +93,40 @@ void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
         for (const SalesReturnLineItemRow& row : db.returnsDao().getSalesReturnItemsByReturnIds(vendorId, ids))
             d.salesReturnLines[row.returnId].push_back(SalesReturnLineItemRowMapper::toModel(row));
 
-    for (const ProductBatchRow& row : db.productDao().getBatchesInDateRange(vendorId, d.from, d.to))
-        d.batches.push_back(ProductBatchRowMapper::toModel(row));
+    // Each goods receipt is one live purchase of the supplier, dated and owed as received; a
+    // cancelled receipt's purchase is withdrawn and so counts nowhere.
+    TransactionSearch search;
+    search.vendorId = vendorId;
+    search.type = FinancialTransactionType::purchase;
+    search.fromMs = d.from.toMSecsSinceEpoch();
+    search.untilMs = d.to.toMSecsSinceEpoch() + 1;
+    constexpr int kPage = 500;
+    std::vector<FinancialTransactionRow> purchases;
+    for (int offset = 0;; offset += kPage) {
+        std::vector<FinancialTransactionRow> page = db.financialDao().searchTransactions(search, kPage, offset);
+        const bool last = int(page.size()) < kPage;
+        for (FinancialTransactionRow& row : page) purchases.push_back(std::move(row));
+        if (last) break;
+    }
+    QStringList batchIds;
+    for (const FinancialTransactionRow& t : purchases)
+        if (t.referenceId && !t.referenceId->isEmpty()) batchIds << *t.referenceId;
+    QHash<QString, ProductBatchRow> batches;
+    if (!batchIds.isEmpty())
+        for (ProductBatchRow& row : db.productDao().getBatchesByIds(vendorId, distinct(batchIds)))
+            batches.insert(row.batchId, std::move(row));
+    for (const FinancialTransactionRow& t : purchases) {
+        const auto batch = t.referenceId ? batches.constFind(*t.referenceId) : batches.constEnd();
+        if (batch == batches.constEnd()) continue;
+        GstReceipt receipt;
+        receipt.date = t.date;
+        receipt.supplierId = t.entityId;
+        receipt.batchId = batch->batchId;
+        receipt.productId = batch->productId;
+        receipt.amount = t.creditAmount > 0 ? t.creditAmount : t.debitAmount;
+        receipt.gstRate = batch->gstRate;
+        d.receipts.push_back(std::move(receipt));
+    }
 
     for (const PurchaseReturnRow& row : db.returnsDao().getPurchaseReturnsInDateRange(vendorId, d.from, d.to))
         d.purchaseReturns.push_back(PurchaseReturnRowMapper::toModel(row));
@@ -143,7 +176,14 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
         for (const QJsonObject& json : list("batches")) {
             ProductBatch batch = CatalogueMerge::jsonToBatch(json, now);
             if (batch.vendorId != vendorId || batch.isDeleted || !inRange(batch.receivedDate, d)) continue;
-            d.batches.push_back(std::move(batch));
+            GstReceipt receipt;
+            receipt.date = batch.receivedDate;
+            receipt.supplierId = batch.supplierId;
+            receipt.batchId = batch.batchId;
+            receipt.productId = batch.productId;
+            receipt.gstRate = batch.gstRate;
+            receipt.goodsValue = batch.costPrice * batch.quantityReceived;
+            d.receipts.push_back(std::move(receipt));
         }
         for (const QJsonObject& json : list("purchaseReturns")) {
             PurchaseReturn ret = PurchaseReturnMerge::jsonToPurchaseReturn(json, now);
@@ -184,10 +224,12 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     GstLookups& k = m.lookups;
     for (const QString& id : db.productDao().getNonGstProductIds(vendorId)) k.nonGstProductIds.insert(id);
     QStringList productIds, supplierIds;
-    for (const ProductBatch& b : d.batches) {
-        productIds << b.productId;
-        supplierIds << b.supplierId;
+    for (const GstReceipt& r : d.receipts) {
+        productIds << r.productId;
+        supplierIds << r.supplierId;
     }
+    for (const auto& lines : d.salesReturnLines)
+        for (const SalesReturnLineItem& l : lines) productIds << l.productId;
     productIds = distinct(productIds);
     supplierIds = distinct(supplierIds);
     if (!productIds.isEmpty())
@@ -196,9 +238,27 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     if (!supplierIds.isEmpty())
         for (const SupplierRow& row : db.supplierDao().getSuppliersByIds(vendorId, supplierIds))
             k.suppliers.insert(row.supplierId, SupplierRowMapper::toModel(row));
+    // The bills returned this month but made earlier decide which table the note goes to.
+    QSet<QString> own;
+    for (const Invoice& i : d.invoices) own.insert(i.invoiceId);
+    QStringList earlier;
+    for (const SalesReturn& r : d.salesReturns)
+        if (!r.originalInvoiceId.isEmpty() && !own.contains(r.originalInvoiceId)) earlier << r.originalInvoiceId;
+    earlier = distinct(earlier);
+    if (!earlier.isEmpty()) {
+        for (InvoiceRow& row : db.invoiceDao().getInvoicesByIds(vendorId, earlier)) {
+            Invoice invoice = InvoiceRowMapper::toModelMoved(std::move(row));
+            d.returnedInvoices.insert(invoice.invoiceId, std::move(invoice));
+        }
+        for (InvoiceLineItemRow& row : db.invoiceDao().getLineItemsForInvoices(vendorId, earlier)) {
+            InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
+            d.invoiceLines[line.invoiceId].push_back(std::move(line));
+        }
+    }
     if (withCustomers) {
         QStringList customerIds;
         for (const Invoice& i : d.invoices) customerIds << i.customerId;
+        for (const Invoice& i : d.returnedInvoices) customerIds << i.customerId;
         for (const SalesReturn& r : d.salesReturns) customerIds << r.customerId;
         customerIds = distinct(customerIds);
         if (!customerIds.isEmpty())
@@ -259,6 +319,12 @@ GstReportData GstService::aggregateReports(const std::vector<GstReportData>& rep
 
 Gstr1Data GstService::gstr1Data(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_export_gst"));
+    const Month m = readMonth(month, year, true, cancel);
+    return GstComputation::gstr1(month, year, m.documents, m.lookups);
+}
+
+Gstr1Data GstService::gstr1Tables(int month, int year, const CancelToken* cancel) {
+    require(QStringLiteral("financials_gst_return"));
     const Month m = readMonth(month, year, true, cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }

@@ -57,6 +57,8 @@ public:
 
     // The GSTR-1 tables of the month, from the same source as its report.
     Gstr1Data gstr1Data(int month, int year, const CancelToken* cancel = nullptr);
+    // The same tables for the return screen, which needs only "financials_gst_return".
+    Gstr1Data gstr1Tables(int month, int year, const CancelToken* cancel = nullptr);
 
     // Whether the month's documents come from the cloud at the device clock's present.
     bool readsFromCloud(int month, int year) const;

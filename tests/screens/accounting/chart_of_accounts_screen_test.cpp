@@ -154,7 +154,7 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
     screen->setTypeFilter(QStringLiteral("Equity"));
     EXPECT_EQ(codes(screen->filteredAccounts()), QStringList({"3001", "3002"}));
     screen->setTypeFilter(QStringLiteral("Equity"));
-    EXPECT_EQ(screen->filteredAccounts().size(), 23u);
+    EXPECT_EQ(screen->filteredAccounts().size(), 24u);
 }
 
 TEST_F(ChartOfAccountsTest, WithoutAccountsBothSidesAreZeroAndNothingCanBeExported) {
@@ -201,7 +201,7 @@ TEST_F(ChartOfAccountsTest, ALoadFailureIsShownWithRetry) {
     settle();
     screen->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
     ASSERT_TRUE(waitLoaded(screen, 2));
-    EXPECT_EQ(screen->accounts().size(), 23u);
+    EXPECT_EQ(screen->accounts().size(), 24u);
     EXPECT_TRUE(screen->loadError().isEmpty());
 }
 

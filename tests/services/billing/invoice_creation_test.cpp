@@ -63,6 +63,45 @@ TEST_F(BillingTest, ACompletedBillTakesItsStockMoneyAndJournalInOneCommit) {
     EXPECT_EQ(c.hub.held(), QStringList{QStringLiteral("B1:3")});
 }
 
+TEST_F(BillingTest, TheBillKeepsItsBuyersGstinAsTheReturnAcceptsIt) {
+    struct Case {
+        const char* customer;
+        std::optional<QString> stored;
+        std::optional<QString> kept;
+    };
+    const Case cases[] = {
+        {"TRIMMED", QStringLiteral("  29abcde1234f1zw "), QStringLiteral("29ABCDE1234F1ZW")},
+        {"BAD-CHECK", QStringLiteral("29ABCDE1234F1ZX"), std::nullopt},
+        {"MALFORMED", QStringLiteral("29-ABCDE"), std::nullopt},
+        {"NONE", std::nullopt, std::nullopt},
+    };
+    c.batch(QStringLiteral("B1"), 100);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.customer);
+        const QString id = QString::fromLatin1(k.customer);
+        c.customer(id, 0);
+        c.conn().execute(QStringLiteral("UPDATE customers SET gst_number = ? WHERE customer_id = ?"),
+                         {k.stored ? SqlValue(*k.stored) : SqlValue(), id});
+        const Invoice inv =
+            c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 112, id));
+        EXPECT_EQ(inv.customerGst, k.kept);
+        EXPECT_EQ(c.invoices->getInvoice(inv.invoiceId)->customerGst, k.kept);
+    }
+    const Invoice walkIn = c.invoices->createInvoice(
+        c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 112, InvoiceService::kWalkInCustomerId));
+    EXPECT_EQ(walkIn.customerGst, std::nullopt);
+
+    // A draft takes the GSTIN the customer has when it is finalized.
+    c.customer(QStringLiteral("LATER"), 0);
+    const Invoice draft = c.invoices->createInvoice(
+        c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::draft, 0, QStringLiteral("LATER")));
+    EXPECT_EQ(draft.customerGst, std::nullopt);
+    c.conn().execute(QStringLiteral("UPDATE customers SET gst_number = ? WHERE customer_id = ?"),
+                     {QStringLiteral("32ABCDE1234F1Z9"), QStringLiteral("LATER")});
+    c.invoices->finalizeInvoice(draft.invoiceId, QStringLiteral("Cash"), 0);
+    EXPECT_EQ(c.invoices->getInvoice(draft.invoiceId)->customerGst, std::optional<QString>(QStringLiteral("32ABCDE1234F1Z9")));
+}
+
 TEST_F(BillingTest, ADraftWritesOnlyTheInvoiceAndItsLines) {
     c.batch(QStringLiteral("B1"), 1);
     const Invoice inv = c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 3)}, InvoiceStatus::draft, 500));

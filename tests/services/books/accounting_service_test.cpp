@@ -28,7 +28,7 @@ QStringList systemIdsInTableOrder() {
 
 TEST(AccountSeeding, EmptyChartGetsTheTwentyThreeSystemAccountsInTableOrder) {
     Terminal t(QStringLiteral("K7Q"));
-    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 23);
+    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 24);
     // Written in table order: the row ids follow it.
     QStringList byRowId;
     for (const ResultRow& r : t.conn().query(QStringLiteral("SELECT account_id FROM accounts ORDER BY id")))
@@ -68,8 +68,8 @@ TEST(AccountSeeding, CompletesWhatIsMissingWhateverElseIsThere) {
                 sql::insert(t.conn(), a);
             }
         });
-        EXPECT_EQ(t.accounting.seedDefaultAccounts(), 23 - c.presentBefore);
-        EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 23 + (c.shopAccountFirst ? 1 : 0));
+        EXPECT_EQ(t.accounting.seedDefaultAccounts(), 24 - c.presentBefore);
+        EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 24 + (c.shopAccountFirst ? 1 : 0));
     }
 }
 
@@ -80,8 +80,8 @@ TEST(AccountSeeding, TwoThreadsAtOnceMakeTwentyThree) {
     std::thread b([&] { added += t.accounting.seedDefaultAccounts(); });
     a.join();
     b.join();
-    EXPECT_EQ(added.load(), 23);
-    EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(added.load(), 24);
+    EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 24);
 }
 
 TEST(AccountSeeding, TwoTerminalsNameTheirSystemAccountsAlike) {
@@ -101,7 +101,7 @@ TEST_F(BooksTest, CreatingAnAccountNeedsAccountingManage) {
     } catch (const AppException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("You do not have permission to perform this action."));
     }
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
     EXPECT_EQ(k7q.gateway.nudges(), nudges);
 
     k7q.permissions << QStringLiteral("accounting_manage");
@@ -130,7 +130,7 @@ TEST_F(BooksTest, AnAccountCodeIsHeldByOneLiveAccount) {
                                                QStringLiteral("Expense"), QStringLiteral("Debit"), 0);
               }),
               QStringLiteral("Account code 5201 is already in use."));
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
     EXPECT_EQ(k7q.gateway.nudges(), nudges);
 
     const Account tea = k7q.accounting.createAccount(QStringLiteral("5205"), QStringLiteral("Staff Tea"),
@@ -228,7 +228,7 @@ TEST_F(BooksTest, EnsuringAMissingSystemAccountTakesTheTablesForm) {
                      .ensureSystemAccount(QStringLiteral("1103"), QStringLiteral("x"), QStringLiteral("y"),
                                           QStringLiteral("Asset"))
                      .isActive);
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 23);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
 }
 
 JournalEntryLine line(const Account& a, double debit, double credit) {

@@ -87,12 +87,13 @@ struct Terminal {
         c.outstandingBalance = balance;
         sql::insert(conn(), c);
     }
-    void supplier(const QString& id, double balance) {
+    void supplier(const QString& id, double balance, std::optional<QString> gstin = std::nullopt) {
         SuppliersCompanion c;
         c.supplierId = id;
         c.vendorId = kVendor;
         c.name = QStringLiteral("Supplier ") + id;
         c.outstandingBalance = balance;
+        if (gstin) c.gstNumber = gstin;
         sql::insert(conn(), c);
     }
     double customerBalance(const QString& id) {

@@ -18,13 +18,16 @@ Posted cr(const char* code, qint64 p) { return {QString::fromLatin1(code), 'C', 
 
 class PostingTest : public BooksTest {
 protected:
-    Invoice invoice(const QString& id, double total, double cgst, double sgst) {
+    // A bill whose taxable value is its total less the tax unless given.
+    Invoice invoice(const QString& id, double total, double cgst, double sgst,
+                    std::optional<double> taxable = std::nullopt) {
         Invoice i(k7q.clock.now());
         i.invoiceId = id;
         i.invoiceNo = QStringLiteral("V1-K7Q-PH/2512/0001");
         i.totalAmount = total;
         i.cgst = cgst;
         i.sgst = sgst;
+        i.subtotal = taxable.value_or(total - cgst - sgst);
         return i;
     }
     void invoiceLine(const QString& invoiceId, const QString& batchId, double qty) {
@@ -87,6 +90,32 @@ TEST_F(PostingTest, SalesPostReceivableRevenueTaxAndCostOfGoods) {
               (std::vector<Posted>{dr("1101", 5000), cr("4001", 5000)}));
 }
 
+TEST_F(PostingTest, ABillsRoundOffPostsToItsOwnAccountAndRevenueIsTheTaxableValue) {
+    struct Case {
+        const char* id;
+        double total, cgst, sgst, taxable;
+        std::vector<Posted> lines;
+    };
+    const Case cases[] = {
+        // 84.75 + 7.63 tax rounds up to 93: 0.62 of round-off earned.
+        {"UP", 93, 3.815, 3.815, 84.75, {dr("1101", 9300), cr("4001", 8475), cr("2105", 763), cr("4901", 62)}},
+        // 84.25 + 7.24 rounds down to 91: 0.49 given away, a debit.
+        {"DOWN", 91, 3.62, 3.62, 84.25, {dr("1101", 9100), cr("4001", 8425), cr("2105", 724), dr("4901", 49)}},
+        {"EVEN", 112, 6, 6, 100, {dr("1101", 11200), cr("4001", 10000), cr("2105", 1200)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(k7q.bridge.bridgeInvoice(invoice(QString::fromLatin1(c.id), c.total, c.cgst, c.sgst, c.taxable)));
+        EXPECT_EQ(posted(only(QStringLiteral("invoice"), QString::fromLatin1(c.id))), c.lines);
+    }
+    const auto roundOff = k7q.accounting.getAccountByCode(QStringLiteral("4901"));
+    ASSERT_TRUE(roundOff);
+    EXPECT_EQ(roundOff->accountName, QStringLiteral("Round Off"));
+    EXPECT_EQ(roundOff->accountType, QStringLiteral("Income"));
+    EXPECT_EQ(roundOff->normalBalance, QStringLiteral("Credit"));
+    EXPECT_TRUE(roundOff->isSystem);
+}
+
 TEST_F(PostingTest, SalesReturnsBalanceToThePaisaAndRefuseAGapAboveOneRupee) {
     k7q.batch(QStringLiteral("B"), 30);
     returnLine(QStringLiteral("SR-1"), QStringLiteral("B"), 2);
@@ -110,21 +139,30 @@ TEST_F(PostingTest, SalesReturnsBalanceToThePaisaAndRefuseAGapAboveOneRupee) {
 }
 
 TEST_F(PostingTest, PurchasesCarryTheirTaxAndReturnsTakeItBack) {
+    k7q.supplier(QStringLiteral("REG"), 0, QStringLiteral("29ABCDE1234F1ZW"));
+    k7q.supplier(QStringLiteral("BADGST"), 0, QStringLiteral("29ABCDE1234F1ZX")); // the check digit fails
+    k7q.supplier(QStringLiteral("NOGST"), 0);
     struct Case {
         const char* id;
+        const char* supplier;
         double debit, credit;
         std::optional<double> batchRate;
         std::vector<Posted> lines;
     };
     const std::vector<Case> cases = {
-        {"TX-DEBIT", 500, 0, std::nullopt, {dr("1201", 50000), cr("2001", 50000)}},
-        {"TX-BOTH", 500, 300, std::nullopt, {dr("1201", 30000), cr("2001", 30000)}},
+        {"TX-DEBIT", "REG", 500, 0, std::nullopt, {dr("1201", 50000), cr("2001", 50000)}},
+        {"TX-BOTH", "REG", 500, 300, std::nullopt, {dr("1201", 30000), cr("2001", 30000)}},
         // A receipt of 10 × 50 at 12 %: the supplier is owed 560, of which 60 is input tax.
-        {"TX-GST", 0, 560, 12.0, {dr("1201", 50000), dr("2105", 6000), cr("2001", 56000)}},
+        {"TX-GST", "REG", 0, 560, 12.0, {dr("1201", 50000), dr("2105", 6000), cr("2001", 56000)}},
+        // Without a valid GSTIN nothing can be claimed: the tax is part of the stock's cost.
+        {"TX-UNREG", "NOGST", 0, 560, 12.0, {dr("1201", 56000), cr("2001", 56000)}},
+        {"TX-BADGST", "BADGST", 0, 560, 12.0, {dr("1201", 56000), cr("2001", 56000)}},
+        {"TX-NOBODY", "", 0, 560, 12.0, {dr("1201", 56000), cr("2001", 56000)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         FinancialTransaction t = transaction(QString::fromLatin1(c.id), c.debit, c.credit);
+        t.entityId = QString::fromLatin1(c.supplier);
         if (c.batchRate) {
             k7q.batch(QStringLiteral("B-") + t.transactionId, 50, c.batchRate);
             t.referenceId = QStringLiteral("B-") + t.transactionId;

@@ -51,35 +51,37 @@ TEST_F(GstWorkbooksTest, Gstr1WritesTheMonthsBillsByRateWithTheirPlaceAndTheHsnT
     EXPECT_EQ(path, QDir(documents.path()).filePath(QStringLiteral("GSTR1_2025_03.xlsx")));
 
     const XlsxReader::Book b2b = XlsxReader::read(path, 1);
-    EXPECT_EQ(b2b.sheets, (QStringList{"B2B", "B2CS", "CDNR", "CDNUR", "HSN"}));
-    EXPECT_EQ(b2b.text("A1"), QStringLiteral("Receiver GSTIN/UIN"));
-    EXPECT_EQ(b2b.text("M1"), QStringLiteral("Cess Amount"));
+    EXPECT_EQ(b2b.sheets, (QStringList{"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "exemp", "hsn"}));
     EXPECT_EQ(b2b.lastRow, 3);
     EXPECT_EQ(b2b.text("A2"), QStringLiteral("29AAACQ1234K1ZF"));
     EXPECT_EQ(b2b.text("C2"), QStringLiteral("INV1"));
     EXPECT_EQ(b2b.text("D2"), QStringLiteral("01-Mar-2025"));
     EXPECT_EQ(b2b.text("F2"), QStringLiteral("29-Karnataka"));
-    EXPECT_EQ(b2b.text("I2"), QStringLiteral("Regular"));
+    EXPECT_EQ(b2b.text("G2"), QStringLiteral("N"));
+    EXPECT_EQ(b2b.text("I2"), QStringLiteral("Regular B2B"));
     for (const auto& [row, rate, taxable] : {std::tuple{2, 12.0, 1000.0}, std::tuple{3, 5.0, 500.0}}) {
         EXPECT_DOUBLE_EQ(number(b2b, QStringLiteral("K%1").arg(row)), rate);
         EXPECT_DOUBLE_EQ(number(b2b, QStringLiteral("L%1").arg(row)), taxable);
         EXPECT_DOUBLE_EQ(number(b2b, QStringLiteral("E%1").arg(row)), 1645);
     }
-    const XlsxReader::Book b2cs = XlsxReader::read(path, 2);
-    EXPECT_EQ(b2cs.lastRow, 3);
+    // The two consumer bills of one place and rate are one row.
+    const XlsxReader::Book b2cs = XlsxReader::read(path, 3);
+    EXPECT_EQ(b2cs.lastRow, 2);
     EXPECT_EQ(b2cs.text("A2"), QStringLiteral("OE"));
+    EXPECT_EQ(b2cs.text("B2"), QStringLiteral("29-Karnataka"));
     EXPECT_DOUBLE_EQ(number(b2cs, "D2"), 12);
-    EXPECT_DOUBLE_EQ(number(b2cs, "E2"), 200);
-    EXPECT_DOUBLE_EQ(number(b2cs, "E3"), 300);
-    const XlsxReader::Book hsn = XlsxReader::read(path, 5);
+    EXPECT_DOUBLE_EQ(number(b2cs, "E2"), 500);
+    const XlsxReader::Book hsn = XlsxReader::read(path, 7);
     EXPECT_EQ(hsn.lastRow, 3);
     EXPECT_EQ(hsn.text("A2"), QStringLiteral("3004"));
-    EXPECT_EQ(hsn.text("C2"), QStringLiteral("NOS"));
+    EXPECT_EQ(hsn.text("C2"), QStringLiteral("NOS-NUMBERS"));
+    EXPECT_DOUBLE_EQ(number(hsn, "D2"), 3);
     EXPECT_DOUBLE_EQ(number(hsn, "E2"), 1680);
-    EXPECT_DOUBLE_EQ(number(hsn, "F2"), 1500);
+    EXPECT_DOUBLE_EQ(number(hsn, "F2"), 12);
+    EXPECT_DOUBLE_EQ(number(hsn, "G2"), 1500);
     EXPECT_DOUBLE_EQ(number(hsn, "E3"), 525);
-    EXPECT_EQ(XlsxReader::read(path, 3).lastRow, 1);
-    EXPECT_EQ(XlsxReader::read(path, 4).lastRow, 1);
+    EXPECT_DOUBLE_EQ(number(hsn, "F3"), 5);
+    for (int sheet : {2, 4, 5}) EXPECT_EQ(XlsxReader::read(path, sheet).lastRow, 1) << sheet;
 
     // The same day again: a new file beside the first, which stays as it was.
     QFile first(path);
@@ -90,14 +92,73 @@ TEST_F(GstWorkbooksTest, Gstr1WritesTheMonthsBillsByRateWithTheirPlaceAndTheHsnT
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), before);
 
-    // A month without documents: the five heading rows alone.
+    // A month without documents: the heading rows alone, and the four rows of nil-rated supplies at 0.
     const QString empty = books->exportGstr1(12, 2025);
     EXPECT_TRUE(empty.endsWith(QStringLiteral("/GSTR1_2025_12.xlsx")));
-    for (int sheet = 1; sheet <= 5; ++sheet) {
+    for (int sheet = 1; sheet <= 7; ++sheet) {
         const XlsxReader::Book book = XlsxReader::read(empty, sheet);
-        EXPECT_EQ(book.lastRow, 1) << sheet;
+        EXPECT_EQ(book.lastRow, sheet == 6 ? 5 : 1) << sheet;
         EXPECT_FALSE(book.text("A1").isEmpty()) << sheet;
     }
+    const XlsxReader::Book none = XlsxReader::read(empty, 6);
+    for (int row = 2; row <= 5; ++row) EXPECT_DOUBLE_EQ(number(none, QStringLiteral("B%1").arg(row)), 0) << row;
+}
+
+TEST_F(GstWorkbooksTest, Gstr1SheetsCarryTheHeadingsOfTheReturnsOfflineTool) {
+    const QString path = books->exportGstr1(3, 2025);
+    const std::vector<std::pair<QString, QStringList>> expected = {
+        {"b2b",
+         {"GSTIN/UIN of Recipient", "Receiver Name", "Invoice Number", "Invoice date", "Invoice Value",
+          "Place Of Supply", "Reverse Charge", "Applicable % of Tax Rate", "Invoice Type", "E-Commerce GSTIN", "Rate",
+          "Taxable Value", "Cess Amount"}},
+        {"b2cl",
+         {"Invoice Number", "Invoice date", "Invoice Value", "Place Of Supply", "Applicable % of Tax Rate", "Rate",
+          "Taxable Value", "Cess Amount", "E-Commerce GSTIN"}},
+        {"b2cs",
+         {"Type", "Place Of Supply", "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount",
+          "E-Commerce GSTIN"}},
+        {"cdnr",
+         {"GSTIN/UIN of Recipient", "Receiver Name", "Note Number", "Note Date", "Note Type", "Place Of Supply",
+          "Reverse Charge", "Note Supply Type", "Note Value", "Applicable % of Tax Rate", "Rate", "Taxable Value",
+          "Cess Amount"}},
+        {"cdnur",
+         {"UR Type", "Note Number", "Note Date", "Note Type", "Place Of Supply", "Note Value",
+          "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount"}},
+        {"exemp",
+         {"Description", "Nil Rated Supplies", "Exempted(other than nil rated/non GST supply)", "Non-GST Supplies"}},
+        {"hsn",
+         {"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate", "Taxable Value",
+          "Integrated Tax Amount", "Central Tax Amount", "State/UT Tax Amount", "Cess Amount"}},
+    };
+    QStringList sheets;
+    for (const auto& [sheet, heads] : expected) sheets << sheet;
+    for (int i = 0; i < int(expected.size()); ++i) {
+        const XlsxReader::Book book = XlsxReader::read(path, i + 1);
+        EXPECT_EQ(book.sheets, sheets);
+        QStringList read;
+        for (int c = 0; book.has(QString(QChar(u'A' + c)) + u'1'); ++c) read << book.text(QString(QChar(u'A' + c)) + u'1');
+        EXPECT_EQ(read, expected[size_t(i)].second) << expected[size_t(i)].first.toStdString();
+    }
+    const XlsxReader::Book exemp = XlsxReader::read(path, 6);
+    EXPECT_EQ((QStringList{exemp.text("A2"), exemp.text("A3"), exemp.text("A4"), exemp.text("A5")}),
+              (QStringList{"Inter-State supplies to registered persons", "Intra-State supplies to registered persons",
+                           "Inter-State supplies to unregistered persons",
+                           "Intra-State supplies to unregistered persons"}));
+}
+
+TEST_F(GstWorkbooksTest, ATaxedLineWithoutAnHsnCodeStopsTheExportByNamingItsBillAndProduct) {
+    addProduct(QStringLiteral("P1"), 18);
+    store(bill(QStringLiteral("NIL-1"), at(2025, 3, 2), {{80, 0, QStringLiteral("P1"), QString()}}));
+    const QString path = books->exportGstr1(3, 2025);
+    const XlsxReader::Book hsn = XlsxReader::read(path, 7);
+    EXPECT_EQ(hsn.lastRow, 2) << "a nil-rated line without a code is still listed";
+    EXPECT_DOUBLE_EQ(number(hsn, "G2"), 80);
+
+    store(bill(QStringLiteral("INV-77"), at(2025, 3, 3), {{100, 18, QStringLiteral("P9"), QString()}}));
+    const int before = int(QDir(documents.path()).entryList(QDir::Files).size());
+    EXPECT_EQ(failureOf([&] { books->exportGstr1(3, 2025); }),
+              QStringLiteral("GSTR-1 cannot be exported: Product P9 on bill INV-77 is taxed but has no HSN code."));
+    EXPECT_EQ(int(QDir(documents.path()).entryList(QDir::Files).size()), before);
 }
 
 TEST_F(GstWorkbooksTest, Gstr1PlacesEachBillAndRefusesAnInterStateBillWithoutOne) {
@@ -109,7 +170,7 @@ TEST_F(GstWorkbooksTest, Gstr1PlacesEachBillAndRefusesAnInterStateBillWithoutOne
     Invoice local = bill(QStringLiteral("AT-COUNTER"), at(2025, 3, 3), {{50, 18}});
     local.deliveryState = QStringLiteral(" karnataka ");
     store(local);
-    const XlsxReader::Book b2cs = XlsxReader::read(books->exportGstr1(3, 2025), 2);
+    const XlsxReader::Book b2cs = XlsxReader::read(books->exportGstr1(3, 2025), 3);
     EXPECT_EQ(b2cs.text("B2"), QStringLiteral("32-Kerala"));
     EXPECT_EQ(b2cs.text("B3"), QStringLiteral("29-Karnataka"));
 
@@ -132,7 +193,7 @@ TEST_F(GstWorkbooksTest, Gstr1OfAnOldMonthComesFromTheCloudAndNeedsTheNetwork) {
     store(bill(QStringLiteral("LOCAL-1"), at(2024, 3, 7), {{999, 12}}));
     clock.set(GstPeriodDocuments::monthStart(3, 2024).addDays(541));
     const QString path = onWorker([&] { return books->exportGstr1(3, 2024); });
-    const XlsxReader::Book b2cs = XlsxReader::read(path, 2);
+    const XlsxReader::Book b2cs = XlsxReader::read(path, 3);
     EXPECT_EQ(b2cs.lastRow, 2);
     EXPECT_DOUBLE_EQ(number(b2cs, "E2"), 100);
 

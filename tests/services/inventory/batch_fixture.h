@@ -64,12 +64,15 @@ struct Counter {
         p.gstRate = gstRate;
         sql::insert(conn(), p);
     }
-    void supplier(const QString& id, const std::optional<QString>& state = QStringLiteral("Karnataka")) {
+    // A registered supplier unless given no GSTIN.
+    void supplier(const QString& id, const std::optional<QString>& state = QStringLiteral("Karnataka"),
+                  const std::optional<QString>& gstin = QStringLiteral("29ABCDE1234F1ZW")) {
         SuppliersCompanion s;
         s.supplierId = id;
         s.vendorId = kVendor;
         s.name = QStringLiteral("Supplier ") + id;
         s.state = state;
+        if (gstin) s.gstNumber = gstin;
         sql::insert(conn(), s);
     }
     // A receipt of `quantity` units of P1 from S1 at cost 50, expiring on 31 Dec 2026.

@@ -89,12 +89,14 @@ TEST_F(GoodsReceiptTest, OnlyTheSameCostAndExpiryDayMerge) {
         std::optional<QDateTime> firstExpiry;
         std::optional<QDateTime> secondExpiry;
         bool merges;
+        double secondRate = 12; // the product's rate when the second receipt comes
     };
     const QDateTime expiry = local(2026, 12, 31, 10);
     const Case cases[] = {
         {"cost 0.004 apart", 50.004, expiry, expiry, true},       {"cost 0.005 apart", 50.005, expiry, expiry, false},
         {"another hour", 50, expiry, expiry.addSecs(3600), true}, {"next day", 50, expiry, expiry.addDays(1), false},
         {"both undated", 50, std::nullopt, std::nullopt, true},   {"one undated", 50, expiry, std::nullopt, false},
+        {"the rate changed between", 50, expiry, expiry, false, 5},
     };
     int product = 0;
     for (const Case& c : cases) {
@@ -105,11 +107,13 @@ TEST_F(GoodsReceiptTest, OnlyTheSameCostAndExpiryDayMerge) {
         first.productId = id;
         first.expiryDate = c.firstExpiry;
         const ProductBatch a = k7q.batches.addBatch(first);
+        k7q.conn().execute(QStringLiteral("UPDATE products SET gst_rate = ? WHERE product_id = ?"), {c.secondRate, id});
         auto second = k7q.receipt(QStringLiteral("AB12"), 3, c.cost);
         second.productId = id;
         second.expiryDate = c.secondExpiry;
         const ProductBatch b = k7q.batches.addBatch(second);
         EXPECT_EQ(b.batchId == a.batchId, c.merges);
+        EXPECT_DOUBLE_EQ(k7q.batch(b.batchId).gstRate.value_or(-1), c.secondRate);
         EXPECT_EQ(b.batchNumber, c.merges ? QStringLiteral("AB12") : QStringLiteral("AB12-2"));
         EXPECT_EQ(k7q.productRow(id).totalStock, 13);
     }
@@ -198,6 +202,19 @@ TEST_F(GoodsReceiptTest, TheReceiptOwesTheSupplierTheGoodsAndTheirTaxAndPostsThe
     EXPECT_EQ(posted(entries[0]),
               (std::vector<Posted>{{"1201", 'D', 50000}, {"2105", 'D', 6000}, {"2001", 'C', 56000}}));
     EXPECT_GE(k7q.gateway.nudges(), 1);
+
+    // A supplier without a GSTIN is owed the same, but its tax is part of what the stock cost.
+    k7q.supplier(QStringLiteral("S9"), QStringLiteral("Karnataka"), std::nullopt);
+    auto unregistered = k7q.receipt(QStringLiteral("CD34"));
+    unregistered.supplierId = QStringLiteral("S9");
+    const ProductBatch c = k7q.batches.addBatch(unregistered);
+    const auto bought = k7q.purchases(c.batchId);
+    ASSERT_EQ(bought.size(), 1u);
+    EXPECT_DOUBLE_EQ(bought[0].creditAmount, 560);
+    EXPECT_DOUBLE_EQ(k7q.supplierBalance(QStringLiteral("S9")), 560);
+    const auto costed = k7q.entries(QStringLiteral("purchase"), bought[0].transactionId);
+    ASSERT_EQ(costed.size(), 1u);
+    EXPECT_EQ(posted(costed[0]), (std::vector<Posted>{{"1201", 'D', 56000}, {"2001", 'C', 56000}}));
 }
 
 TEST_F(GoodsReceiptTest, AReceiptWithoutSupplierKeepsThePreferredOneAndNamesAnUnknownSupplier) {

@@ -5,6 +5,7 @@
 // writes them.
 
 #include "database/core/table_ops.h"
+#include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/party_mapper.h"
 #include "database/mappers/product_mapper.h"
@@ -12,6 +13,7 @@
 #include "services/reports/gst_service.h"
 #include "services/sync/change_set_encoders.h"
 #include "services/sync/sync_cloud_fixture.h"
+#include "utils/round.h"
 
 namespace gst_test {
 
@@ -110,6 +112,7 @@ protected:
             item.productId = l.productId;
             item.productName = QStringLiteral("Product ") + l.productId;
             item.hsnCode = l.hsn;
+            item.unit = QStringLiteral("strip");
             item.orderedQuantity = item.deliveredQuantity = 1;
             item.rate = item.amount = l.amount;
             item.gstRate = l.rate;
@@ -151,7 +154,28 @@ protected:
         b.gstRate = rate;
         return b;
     }
-    void store(const ProductBatch& b) { sql::insert(conn(), ProductBatchMapper::toCompanion(b)); }
+    // The batch and the supplier's purchase its receipt made (goods plus tax, dated as received).
+    void store(const ProductBatch& b) {
+        sql::insert(conn(), ProductBatchMapper::toCompanion(b));
+        const double value = b.costPrice * b.quantityReceived;
+        receipt(QStringLiteral("PUR-") + b.batchId, b.batchId, b.supplierId, b.receivedDate,
+                round2(value) + round2(value * b.gstRate.value_or(0) / 100));
+    }
+    // One more receipt into a batch already stored (a top-up), with its own supplier and date.
+    void receipt(const QString& id, const QString& batchId, const QString& supplierId, const QDateTime& date,
+                 double amount, bool deleted = false) {
+        FinancialTransaction t(date);
+        t.transactionId = id;
+        t.vendorId = vendor();
+        t.type = FinancialTransactionType::purchase;
+        t.entityType = EntityType::supplier;
+        t.entityId = supplierId;
+        t.entityName = QStringLiteral("Supplier ") + supplierId;
+        t.creditAmount = amount;
+        t.referenceId = batchId;
+        t.isDeleted = deleted;
+        sql::insert(conn(), FinancialTransactionMapper::toCompanion(t));
+    }
 
     std::unique_ptr<GstService> gst;
     Vendor shop{QDateTime::fromMSecsSinceEpoch(0)};

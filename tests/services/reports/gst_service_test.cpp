@@ -2,6 +2,7 @@
 // is split and credited, and where an old month is read from.
 
 #include "services/reports/gst_fixture.h"
+#include "services/reports/gst_rules.h"
 #include "utils/error_handler.h"
 
 namespace gst_test {
@@ -121,6 +122,70 @@ TEST_F(GstTest, InputCreditFollowsTheSupplierAndTheRateTheBatchWasReceivedAt) {
     addProduct(QStringLiteral("EXEMPT"), 12, false);
     store(batch(QStringLiteral("BX"), QStringLiteral("EXEMPT"), QStringLiteral("REG-KA"), 10, 100, at(2025, 5, 5), 12));
     EXPECT_DOUBLE_EQ(gst->generateMonthlyReport(5, 2025).purchaseTaxableValue, 0);
+}
+
+TEST_F(GstTest, EachReceiptCountsInItsOwnMonthWithItsSupplierAndACancelledOneNowhere) {
+    addProduct(QStringLiteral("P1"), 12);
+    addSupplier(QStringLiteral("REG-KA"), kShopGstin, QStringLiteral("Karnataka"));
+    addSupplier(QStringLiteral("REG-KL"), kKeralaGstin, QStringLiteral("Kerala"));
+    // March: 10 × 100 at 12 % from the Karnataka supplier.
+    store(batch(QStringLiteral("B1"), QStringLiteral("P1"), QStringLiteral("REG-KA"), 10, 100, at(2025, 3, 5), 12));
+    // April: 5 more of the same batch number, cost and expiry, topped up into B1 from the Kerala supplier.
+    receipt(QStringLiteral("TOPUP"), QStringLiteral("B1"), QStringLiteral("REG-KL"), at(2025, 4, 2), 560);
+    // March: a receipt voided before anything of it was sold.
+    ProductBatch voided = batch(QStringLiteral("B2"), QStringLiteral("P1"), QStringLiteral("REG-KA"), 50, 100,
+                                at(2025, 3, 9), 12);
+    voided.isDeleted = true;
+    voided.status = QStringLiteral("cancelled");
+    sql::insert(conn(), ProductBatchMapper::toCompanion(voided));
+    receipt(QStringLiteral("VOID"), QStringLiteral("B2"), QStringLiteral("REG-KA"), at(2025, 3, 9), 5600, true);
+
+    const GstReportData march = gst->generateMonthlyReport(3, 2025);
+    EXPECT_DOUBLE_EQ(march.purchaseTaxableValue, 1000);
+    EXPECT_DOUBLE_EQ(march.itcCgst, 60);
+    EXPECT_DOUBLE_EQ(march.itcSgst, 60);
+    EXPECT_DOUBLE_EQ(march.itcIgst, 0);
+    EXPECT_EQ(march.registeredBatchCount, 1);
+
+    const GstReportData april = gst->generateMonthlyReport(4, 2025);
+    EXPECT_DOUBLE_EQ(april.purchaseTaxableValue, 500);
+    EXPECT_DOUBLE_EQ(april.itcIgst, 60) << "the top-up's own supplier is across the state line";
+    EXPECT_DOUBLE_EQ(april.itcCgst + april.itcSgst, 0);
+    EXPECT_EQ(april.registeredBatchCount, 1);
+}
+
+TEST_F(GstTest, NilRatedSalesAreReportedApartFromTheTaxedOnes) {
+    addProduct(QStringLiteral("P1"), 12);
+    store(bill(QStringLiteral("MIXED"), at(2025, 3, 3), {{1000, 12}, {300, 0}}));
+    const GstReportData r = gst->generateMonthlyReport(3, 2025);
+    EXPECT_DOUBLE_EQ(r.totalTaxableValue, 1300);
+    EXPECT_DOUBLE_EQ(r.nilRatedTaxable, 300);
+    EXPECT_DOUBLE_EQ(r.netTaxedOutward(), 1000);
+    EXPECT_DOUBLE_EQ(r.netNilRated(), 300);
+    EXPECT_DOUBLE_EQ(r.intraStateTaxable, 1000) << "of the taxed supplies only";
+    EXPECT_EQ(r.invoicesMissingHsn, 0);
+}
+
+TEST(GstRulesTest, RatesSignsAndUnitsAsTheReturnWritesThem) {
+    for (const auto& [rate, text] : {std::pair{0.25, "0.25%"}, {3.0, "3%"}, {40.0, "40%"}, {12.0, "12%"}, {0.0, "0%"}})
+        EXPECT_EQ(GstRules::rateText(rate), QString::fromLatin1(text));
+    for (const auto& [amount, sign] : {std::pair{-0.00000000000000006, 0}, {0.004, 0}, {-0.005, -1}, {0.006, 1},
+                                       {-16096.0, -1}})
+        EXPECT_EQ(GstRules::sign2(amount), sign) << amount;
+    for (const auto& [unit, uqc] :
+         {std::pair{"strip", "NOS-NUMBERS"}, {"Tablet", "NOS-NUMBERS"}, {"pack", "NOS-NUMBERS"}, {"piece", "NOS-NUMBERS"},
+          {"bottle", "BTL-BOTTLES"}, {"box", "BOX-BOX"}, {"kg", "KGS-KILOGRAMS"}, {"g", "GMS-GRAMMES"},
+          {"litre", "LTR-LITRES"}, {"ml", "MLT-MILILITRE"}, {"sachet", "OTH-OTHERS"}, {"", "OTH-OTHERS"}})
+        EXPECT_EQ(GstRules::uqcOf(QString::fromLatin1(unit)), QString::fromLatin1(uqc)) << unit;
+    EXPECT_DOUBLE_EQ(GstRules::largeInvoiceLimit(QDate(2024, 7, 31)), 250000);
+    EXPECT_DOUBLE_EQ(GstRules::largeInvoiceLimit(QDate(2024, 8, 1)), 100000);
+    // The tax inside a supplier's bill, as the books post it and the return claims it.
+    EXPECT_DOUBLE_EQ(GstRules::taxInside(560, 12), 60);
+    EXPECT_DOUBLE_EQ(GstRules::taxInside(100, 0), 0);
+    EXPECT_DOUBLE_EQ(GstRules::taxInside(10.01, 5), 0.48);
+    EXPECT_TRUE(GstRules::isRegistered(QStringLiteral(" 29abcde1234f1zw ")));
+    EXPECT_FALSE(GstRules::isRegistered(QStringLiteral("29ABCDE1234F1ZX")));
+    EXPECT_FALSE(GstRules::isRegistered(std::nullopt));
 }
 
 TEST_F(GstTest, QuartersAndYearsAreThoseOfTheFinancialYear) {
