@@ -21,6 +21,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "utils/paired_texts.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ using F = PartyFormField;
 constexpr size_t at(F f) { return size_t(f); }
 
 // The two forms side by side: customers, then suppliers.
-struct Words {
-    QString PartyFormKind::*field;
-    const char* customers;
-    const char* suppliers;
-};
-
-const Words kWords[] = {
+const PairedText<PartyFormKind> kWords[] = {
     {&PartyFormKind::objectName, "AddCustomerScreen", "AddSupplierScreen"},
     {&PartyFormKind::newTitle, "KYC Enrollment", "Supplier Registration"},
     {&PartyFormKind::editTitle, "Update Client", "Edit Supplier"},
@@ -95,7 +90,7 @@ PartyFormKind PartyFormKind::of(PartySide side) {
     const bool customers = side == PartySide::customers;
     const auto pick = [customers](const char* c, const char* s) { return QString::fromUtf8(customers ? c : s); };
     PartyFormKind kind;
-    for (const Words& w : kWords) kind.*w.field = pick(w.customers, w.suppliers);
+    applyPairedTexts(kind, kWords, customers);
     for (int f = 0; f < kPartyFormFields; ++f) {
         kind.labels[size_t(f)] = {pick(kFields[f].customerWide, kFields[f].supplierWide),
                                   pick(kFields[f].customerMobile, kFields[f].supplierMobile)};

@@ -19,6 +19,7 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
+#include "utils/paired_texts.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_tap.h"
 #include "widgets/confirmation_dialog.h"
@@ -45,13 +46,7 @@ double balanceOf(const std::vector<PartyListRow>& rows) {
 QString status(const PartyListRow& r) { return r.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"); }
 
 // The two lists side by side: customers, then suppliers.
-struct Words {
-    QString PartyListKind::*field;
-    const char* customers;
-    const char* suppliers;
-};
-
-const Words kWords[] = {
+const PairedText<PartyListKind> kWords[] = {
     {&PartyListKind::objectName, "CustomersScreen", "SuppliersScreen"},
     {&PartyListKind::viewRight, "customer_view", "supplier_view"},
     {&PartyListKind::createRight, "customer_create", "supplier_create"},
@@ -102,7 +97,7 @@ const Words kWords[] = {
 PartyListKind PartyListKind::of(PartySide side) {
     const bool customers = side == PartySide::customers;
     PartyListKind kind;
-    for (const Words& w : kWords) kind.*w.field = QString::fromUtf8(customers ? w.customers : w.suppliers);
+    applyPairedTexts(kind, kWords, customers);
     kind.pageSize = customers ? 20 : 50;
     // The customers' workbook carries their credit limits, and their list says why a load failed.
     kind.exportsCreditLimit = customers;

@@ -14,6 +14,7 @@
 #include "utils/date_forms.h"
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
+#include "utils/paired_texts.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
@@ -48,13 +49,7 @@ QWidget* infoColumn(QWidget* parent, const QString& caption, const QString& valu
 }
 
 // The two details side by side: sales returns, then purchase returns.
-struct Words {
-    QString ReturnDetailKind::*field;
-    const char* sales;
-    const char* purchase;
-};
-
-const Words kWords[] = {
+const PairedText<ReturnDetailKind> kWords[] = {
     {&ReturnDetailKind::objectName, "SalesReturnDetailScreen", "PurchaseReturnDetailScreen"},
     {&ReturnDetailKind::accent, "#ea580c", "#2563eb"},
     {&ReturnDetailKind::editText, "✎", "Edit"},
@@ -86,7 +81,7 @@ const Words kWords[] = {
 ReturnDetailKind ReturnDetailKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnDetailKind kind;
-    for (const Words& w : kWords) kind.*w.field = QString::fromUtf8(sales ? w.sales : w.purchase);
+    applyPairedTexts(kind, kWords, sales);
     kind.ruled = sales;
     kind.showsIgst = sales;
     kind.saysWhyLinesFailed = sales;

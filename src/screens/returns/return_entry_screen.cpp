@@ -21,6 +21,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "utils/paired_texts.h"
 
 namespace {
 
@@ -39,13 +40,7 @@ QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
 }
 
 // The two entries side by side: returns in from customers, then returns out to suppliers.
-struct Words {
-    QString ReturnEntryKind::*field;
-    const char* sales;
-    const char* purchase;
-};
-
-const Words kWords[] = {
+const PairedText<ReturnEntryKind> kWords[] = {
     {&ReturnEntryKind::objectName, "CreateReturnScreen", "CreatePurchaseReturnScreen"},
     {&ReturnEntryKind::title, "Return In Terminal", "Return Out Terminal"},
     {&ReturnEntryKind::changeText, "⟳ Change Invoice", "⟳ Change Supplier"},
@@ -91,7 +86,7 @@ const Words kWords[] = {
 ReturnEntryKind ReturnEntryKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnEntryKind kind;
-    for (const Words& w : kWords) kind.*w.field = QString::fromUtf8(sales ? w.sales : w.purchase);
+    applyPairedTexts(kind, kWords, sales);
     kind.savedKind = sales ? SnackBar::Kind::success : SnackBar::Kind::info;
     kind.decorated = sales;
     kind.frameless = sales;

@@ -17,6 +17,7 @@
 #include "utils/date_forms.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
+#include "utils/paired_texts.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
@@ -28,13 +29,7 @@ namespace {
 enum Page { kBusy = 0, kList = 1, kEmpty = 2 };
 
 // The two lists side by side: sales returns, then purchase returns.
-struct Words {
-    QString ReturnListKind::*field;
-    const char* sales;
-    const char* purchase;
-};
-
-const Words kWords[] = {
+const PairedText<ReturnListKind> kWords[] = {
     {&ReturnListKind::objectName, "SalesReturnsScreen", "PurchaseReturnsScreen"},
     {&ReturnListKind::title, "Sales Returns", "Purchase Returns (Return Out)"},
     {&ReturnListKind::excelText, "▦", "Excel"},
@@ -66,7 +61,7 @@ const Words kWords[] = {
 ReturnListKind ReturnListKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnListKind kind;
-    for (const Words& w : kWords) kind.*w.field = QString::fromUtf8(sales ? w.sales : w.purchase);
+    applyPairedTexts(kind, kWords, sales);
     // A return out names its supplier before the bill, which it may not have.
     kind.partyFirst = !sales;
     kind.arrow = sales;
