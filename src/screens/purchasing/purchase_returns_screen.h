@@ -1,72 +1,19 @@
 #pragma once
 
-#include <QWidget>
-#include <any>
 #include <vector>
 
 #include "models/returns.h"
+#include "screens/returns/return_list_screen.h"
 
 class AppContext;
-class PurchaseReturnService;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
-// "/purchase-returns", the returns out to suppliers: newest first, 50 to a page as the list
-// scrolls, exports of what is loaded, a new return ("Process Return Out") and each return's detail.
-// Reloads from the first page when a screen it opened comes back with true.
-class PurchaseReturnsScreen : public QWidget {
+// "/purchase-returns", the returns out to suppliers on the return list ("Process Return Out"); a
+// return picked by hand shows "Manual Selection" for its bill.
+class PurchaseReturnsScreen : public ReturnListScreen {
     Q_OBJECT
 public:
     explicit PurchaseReturnsScreen(AppContext& context, QWidget* parent = nullptr);
 
-    const std::vector<PurchaseReturn>& returns() const { return m_returns; }
-    bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
-    int requestCount() const { return m_requests; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    // The "Ref: …" line of the card at `index`.
-    QString cardReference(int index) const;
-    // Whether the spinner row after the cards shows.
-    bool showsMoreRow() const;
-
-    // The exports' rows and their footer, over the loaded returns.
-    std::vector<QStringList> pdfRows() const;
-    QString footer() const;
-
-    void loadInitial();
-    void openReturn(int index);
-    void processReturnOut();
-    void exportPdf();
-    void exportExcel();
-
-Q_SIGNALS:
-    void loaded();
-    void exportFinished();
-
-private:
-    void fetchPage();
-    void showList();
-    void reopenOnTrue(const QString& path, std::any extra);
-
-    AppContext& m_context;
-    PurchaseReturnService& m_service;
-    std::vector<PurchaseReturn> m_returns;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
-    int m_offset = 0;
-    int m_requests = 0;
-    quint64 m_generation = 0;
-    QScrollArea* m_scroll = nullptr;
-    QStackedWidget* m_content = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    QWidget* m_moreRow = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    std::vector<PurchaseReturn> returns() const { return returnsAs<PurchaseReturn>(); }
+    void processReturnOut() { processReturn(); }
 };

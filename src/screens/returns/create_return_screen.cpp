@@ -1,36 +1,26 @@
 #include "screens/returns/create_return_screen.h"
 
-#include <QBoxLayout>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "services/billing/sales_return_service.h"
-#include "services/session/vendor_service.h"
 #include "services/shell/terminology_service.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
+#include "utils/date_forms.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
 #include "utils/system_time.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "utils/date_forms.h"
 
 namespace {
 
@@ -43,16 +33,11 @@ double soldOf(const InvoiceLineItem& line) {
     return line.deliveredQuantity > 0 ? line.deliveredQuantity : line.orderedQuantity;
 }
 
-QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
-    auto* row = new QHBoxLayout;
-    auto* name = new QLabel(label, parent);
-    name->setStyleSheet(QStringLiteral("color: #64748b;"));
-    auto* value = new QLabel(parent);
-    row->addWidget(name);
-    row->addStretch(1);
-    row->addWidget(value);
-    into->addLayout(row);
-    return value;
+// The reason's example names the shop's own word for what it sells.
+ReturnEntryKind entryKind(AppContext& context) {
+    ReturnEntryKind kind = ReturnEntryKind::of(ReturnDirection::sales);
+    kind.reasonHint += context.terminology().getString(TermKey::product);
+    return kind;
 }
 
 QString notHere(const QString& invoiceNo) {
@@ -63,190 +48,17 @@ QString notHere(const QString& invoiceNo) {
 } // namespace
 
 CreateReturnScreen::CreateReturnScreen(AppContext& context, std::optional<SalesReturnEdit> edit, QWidget* parent)
-    : QWidget(parent), m_context(context), m_edit(std::move(edit)) {
-    setObjectName(QStringLiteral("CreateReturnScreen"));
-    auto* outer = new QVBoxLayout(this);
-    auto* appBar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    auto* title = new QLabel(QStringLiteral("Return In Terminal"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    m_changeInvoice = new QPushButton(QStringLiteral("⟳ Change Invoice"), this);
-    m_changeInvoice->hide();
-    appBar->addWidget(back);
-    appBar->addWidget(title, 1);
-    appBar->addWidget(m_changeInvoice);
-    outer->addLayout(appBar);
-
-    m_pages = new QStackedWidget(this);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#ea580c")), 32, busy), 0, Qt::AlignCenter);
-
-    // The invoice lookup.
-    auto* lookup = new QWidget(m_pages);
-    auto* lookupOuter = new QVBoxLayout(lookup);
-    auto* panel = new QWidget(lookup);
-    panel->setMaximumWidth(600);
-    auto* panelLayout = new QVBoxLayout(panel);
-    auto* icon = new QLabel(QStringLiteral("🧾"), panel);
-    icon->setStyleSheet(QStringLiteral("font-size: 48px;"));
-    auto* heading = new QLabel(QStringLiteral("Sales Return Entry"), panel);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    auto* line =
-        new QLabel(QStringLiteral("Search by Invoice Number or Customer details to begin the return process."), panel);
-    line->setWordWrap(true);
-    line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(QStringLiteral("color: #6b7280;"));
-    m_searchButton = new QPushButton(QStringLiteral("🔍 SEARCH ORIGINAL INVOICE"), panel);
-    panelLayout->addWidget(icon, 0, Qt::AlignHCenter);
-    panelLayout->addWidget(heading, 0, Qt::AlignHCenter);
-    panelLayout->addWidget(line);
-    panelLayout->addWidget(m_searchButton);
-    lookupOuter->addStretch(1);
-    lookupOuter->addWidget(panel, 0, Qt::AlignHCenter);
-    lookupOuter->addStretch(1);
-
-    // The bill's lines with the summary.
-    m_split = new QWidget(m_pages);
-    m_splitLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_split);
-    auto* items = new QWidget(m_split);
-    auto* itemsLayout = new QVBoxLayout(items);
-    auto* header = new QHBoxLayout;
-    auto* person = new QLabel(QStringLiteral("👤"), items);
-    person->setAlignment(Qt::AlignCenter);
-    person->setFixedSize(40, 40);
-    person->setStyleSheet(QStringLiteral("border-radius: 20px; background: #ffedd5;"));
-    header->addWidget(person);
-    auto* names = new QVBoxLayout;
-    m_customer = new QLabel(items);
-    m_customer->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    m_invoiceLine = new QLabel(items);
-    names->addWidget(m_customer);
-    names->addWidget(m_invoiceLine);
-    header->addLayout(names, 1);
-    auto* originalBox = new QVBoxLayout;
-    auto* originalCaption = new QLabel(QStringLiteral("Original Amount"), items);
-    originalCaption->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
-    m_original = new QLabel(items);
-    m_original->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    originalBox->addWidget(originalCaption, 0, Qt::AlignRight);
-    originalBox->addWidget(m_original, 0, Qt::AlignRight);
-    header->addLayout(originalBox);
-    itemsLayout->addLayout(header);
-    auto* divider = new QFrame(items);
-    divider->setFrameShape(QFrame::HLine);
-    itemsLayout->addWidget(divider);
-    auto* scroll = new QScrollArea(items);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_cardsHost = new QWidget(scroll);
-    m_cards = new QVBoxLayout(m_cardsHost);
-    m_cards->addStretch(1);
-    scroll->setWidget(m_cardsHost);
-    itemsLayout->addWidget(scroll, 1);
-
-    m_summary = new QFrame(m_split);
-    m_summary->setObjectName(QStringLiteral("returnSummary"));
-    auto* summary = new QVBoxLayout(m_summary);
-    auto* summaryTitle = new QLabel(QStringLiteral("RETURN SUMMARY"), m_summary);
-    summaryTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 11px; letter-spacing: 1px;"));
-    summary->addWidget(summaryTitle);
-    m_subtotal = summaryRow(summary, QStringLiteral("Subtotal"), m_summary);
-    m_gst = summaryRow(summary, QStringLiteral("GST Total"), m_summary);
-    auto* rule = new QFrame(m_summary);
-    rule->setFrameShape(QFrame::HLine);
-    summary->addWidget(rule);
-    auto* refundRow = new QHBoxLayout;
-    refundRow->addWidget(new QLabel(QStringLiteral("REFUND AMOUNT"), m_summary));
-    refundRow->addStretch(1);
-    m_refund = new QLabel(m_summary);
-    m_refund->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #e65100;"));
-    refundRow->addWidget(m_refund);
-    summary->addLayout(refundRow);
-    summary->addWidget(new QLabel(QStringLiteral("Reason for Return"), m_summary));
-    m_reason = new QLineEdit(m_summary);
-    m_reason->setPlaceholderText(QStringLiteral("e.g. Expired, Damaged, Wrong ") +
-                                 context.terminology().getString(TermKey::product));
-    summary->addWidget(m_reason);
-    summary->addStretch(1);
-    m_confirm = new QPushButton(QStringLiteral("✔ CONFIRM RETURN && REFUND"), m_summary);
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #ea580c; color: white; padding: 10px; "
-                                            "font-weight: 700; } QPushButton:disabled { background: #d1d5db; }"));
-    summary->addWidget(m_confirm);
-    m_splitLayout->addWidget(items, 3);
-    m_splitLayout->addWidget(m_summary);
-
-    // The edited return's bill could not be read.
-    auto* failed = new QWidget(m_pages);
-    auto* failedLayout = new QVBoxLayout(failed);
-    m_failure = new QLabel(failed);
-    m_failure->setWordWrap(true);
-    m_failure->setAlignment(Qt::AlignCenter);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    failedLayout->addStretch(1);
-    failedLayout->addWidget(m_failure);
-    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    failedLayout->addStretch(1);
-
-    m_pages->addWidget(busy);
-    m_pages->addWidget(lookup);
-    m_pages->addWidget(m_split);
-    m_pages->addWidget(failed);
-    outer->addWidget(m_pages, 1);
-
-    connect(back, &QPushButton::clicked, this, [this] { leave(false); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { leave(false); });
-    connect(m_searchButton, &QPushButton::clicked, this, &CreateReturnScreen::openInvoiceSearch);
-    connect(m_changeInvoice, &QPushButton::clicked, this, &CreateReturnScreen::changeInvoice);
-    connect(m_confirm, &QPushButton::clicked, this, &CreateReturnScreen::submitReturn);
-    connect(retry, &QPushButton::clicked, this, &CreateReturnScreen::loadExisting);
-
+    : ReturnEntryScreen(context, entryKind(context), edit.has_value(), parent), m_edit(std::move(edit)) {
+    connect(searchButton(), &QPushButton::clicked, this, &CreateReturnScreen::openInvoiceSearch);
     if (m_edit) {
         m_reason->setText(m_edit->salesReturn.reason.value_or(QString()));
         loadExisting();
     } else {
-        setView(View::lookup);
+        setPage(kLookup);
     }
 }
 
 // ---- State ---------------------------------------------------------------------------------------
-
-CreateReturnScreen::View CreateReturnScreen::view() const { return View(m_pages->currentIndex()); }
-
-void CreateReturnScreen::setView(View view) {
-    m_pages->setCurrentIndex(int(view));
-    // An edited return stays on its own bill.
-    m_changeInvoice->setVisible(!m_edit && view == View::items && m_invoice);
-    if (view == View::items) placeSummary();
-    refreshFigures();
-}
-
-void CreateReturnScreen::placeSummary() {
-    const bool desktop = Responsive::isDesktop(this);
-    m_splitLayout->setDirection(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    if (desktop) {
-        m_summary->setFixedWidth(400);
-        m_summary->setStyleSheet(QStringLiteral("#returnSummary { border-left: 1px solid #e5e7eb; }"));
-        m_summary->setGraphicsEffect(nullptr);
-    } else {
-        m_summary->setMinimumWidth(0);
-        m_summary->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_summary->setStyleSheet(QStringLiteral("#returnSummary { background: white; }"));
-        auto* shadow = new QGraphicsDropShadowEffect(m_summary);
-        shadow->setBlurRadius(12);
-        shadow->setOffset(0, -2);
-        shadow->setColor(QColor(0, 0, 0, 40));
-        m_summary->setGraphicsEffect(shadow);
-    }
-}
-
-void CreateReturnScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (view() == View::items) placeSummary();
-}
 
 int CreateReturnScreen::daysSinceSale() const {
     if (!m_invoice) return 0;
@@ -308,14 +120,6 @@ QString CreateReturnScreen::detailText(int index) const {
            NumberForms::screenMoney(line.rate);
 }
 
-QPushButton* CreateReturnScreen::plusButton(int index) const {
-    return index >= 0 && size_t(index) < m_cardWidgets.size() ? m_cardWidgets[size_t(index)].plus : nullptr;
-}
-
-QPushButton* CreateReturnScreen::minusButton(int index) const {
-    return index >= 0 && size_t(index) < m_cardWidgets.size() ? m_cardWidgets[size_t(index)].minus : nullptr;
-}
-
 std::vector<SalesReturnLineItem> CreateReturnScreen::linesToSave() const {
     std::vector<SalesReturnLineItem> out;
     const QDateTime now = m_context.systemTime().now();
@@ -329,39 +133,34 @@ std::vector<SalesReturnLineItem> CreateReturnScreen::linesToSave() const {
 }
 
 QStringList CreateReturnScreen::summaryTexts() const {
-    return {QStringLiteral("Subtotal ") + m_subtotal->text(), QStringLiteral("GST Total ") + m_gst->text(),
-            QStringLiteral("REFUND AMOUNT ") + m_refund->text()};
+    const QStringList shown = figureTexts();
+    return {QStringLiteral("Subtotal ") + shown[0], QStringLiteral("GST Total ") + shown[1],
+            QStringLiteral("REFUND AMOUNT ") + shown[2]};
 }
-
-QString CreateReturnScreen::failureText() const { return view() == View::failed ? m_failure->text() : QString(); }
 
 // ---- Loading -------------------------------------------------------------------------------------
 
 void CreateReturnScreen::openInvoiceSearch() {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    QPointer<CreateReturnScreen> self(this);
-    router->push(QStringLiteral("/sales-returns/create/invoices"), {}, [self](const std::any& result) {
-        const auto* invoice = std::any_cast<Invoice>(&result);
-        if (invoice && self) self->selectInvoice(*invoice);
+    openSearch([this](const std::any& result) {
+        if (const auto* invoice = std::any_cast<Invoice>(&result)) selectInvoice(*invoice);
     });
 }
 
 void CreateReturnScreen::selectInvoice(const Invoice& invoice) {
     if (m_edit) return;
-    setView(View::loading);
-    const quint64 generation = ++m_generation;
+    setPage(kLoading);
+    const quint64 generation = nextGeneration();
     SalesReturnService* returns = &m_context.billing().salesReturns();
     const QString invoiceId = invoice.invoiceId;
     runAsync(
         this, [returns, invoiceId] { return returns->getInvoiceItems(invoiceId); },
         [this, invoice, generation](AsyncResult<std::vector<InvoiceLineItem>> result) {
-            if (generation != m_generation) return;
+            if (!isCurrent(generation)) return;
             // A bill whose lines cannot be read sends the user back to the lookup, saying why.
             if (!result.ok() || result.value->empty()) {
                 SnackBar::show(this, result.ok() ? notHere(invoice.invoiceNo) : result.message(), SnackBar::Kind::error,
                                kMessageMs);
-                setView(m_invoice ? View::items : View::lookup);
+                setPage(m_invoice ? kItems : kLookup);
                 Q_EMIT settled();
                 return;
             }
@@ -376,9 +175,8 @@ void CreateReturnScreen::selectInvoice(const Invoice& invoice) {
 }
 
 void CreateReturnScreen::loadExisting() {
-    if (!m_edit) return;
-    setView(View::loading);
-    const quint64 generation = ++m_generation;
+    setPage(kLoading);
+    const quint64 generation = nextGeneration();
     SalesReturnService* returns = &m_context.billing().salesReturns();
     const SalesReturn stored = m_edit->salesReturn;
     runAsync(
@@ -394,10 +192,9 @@ void CreateReturnScreen::loadExisting() {
             return loaded;
         },
         [this, generation](AsyncResult<Loaded> result) {
-            if (generation != m_generation) return;
+            if (!isCurrent(generation)) return;
             if (!result.ok()) {
-                m_failure->setText(result.message());
-                setView(View::failed);
+                showFailure(result.message());
                 Q_EMIT settled();
                 return;
             }
@@ -428,17 +225,18 @@ void CreateReturnScreen::showLoaded(const Loaded& loaded) {
     m_lines = loaded.lines;
     for (const InvoiceLineItem& line : m_lines)
         if (!m_quantities.count(line.lineItemId)) m_quantities[line.lineItemId] = 0;
-    m_customer->setText(m_invoice->customerName);
-    m_invoiceLine->setText(QStringLiteral("Invoice: ") + m_invoice->invoiceNo + QStringLiteral(" • ") +
-                           DateForms::day(m_invoice->invoiceDate));
-    m_original->setText(rupees(Money::of(m_invoice->totalAmount)));
+    m_partyName->setText(m_invoice->customerName);
+    m_partyLine->setText(QStringLiteral("Invoice: ") + m_invoice->invoiceNo + QStringLiteral(" • ") +
+                         DateForms::day(m_invoice->invoiceDate));
+    m_figure->setText(rupees(Money::of(m_invoice->totalAmount)));
     buildCards();
-    setView(View::items);
+    setPage(kItems);
 }
 
 void CreateReturnScreen::buildCards() {
-    for (const Card& c : m_cardWidgets) c.frame->deleteLater();
-    m_cardWidgets.clear();
+    for (QFrame* c : m_cardFrames) c->deleteLater();
+    m_cardFrames.clear();
+    clearSteppers();
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const int index = int(i);
         const InvoiceLineItem& line = m_lines[i];
@@ -472,22 +270,9 @@ void CreateReturnScreen::buildCards() {
         }
         top->addLayout(counts);
         layout->addLayout(top);
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Return Quantity: "), card));
-        auto* minus = new QPushButton(QStringLiteral("−"), card);
-        auto* quantity = new QLabel(card);
-        quantity->setFixedWidth(60);
-        quantity->setAlignment(Qt::AlignCenter);
-        auto* plus = new QPushButton(QStringLiteral("+"), card);
-        row->addWidget(minus);
-        row->addWidget(quantity);
-        row->addWidget(plus);
-        row->addStretch(1);
-        layout->addLayout(row);
-        connect(minus, &QPushButton::clicked, this, [this, index] { step(index, -1); });
-        connect(plus, &QPushButton::clicked, this, [this, index] { step(index, +1); });
+        addStepper(card, layout, index);
         m_cards->insertWidget(index, card);
-        m_cardWidgets.push_back({card, badge, quantity, minus, plus});
+        m_cardFrames.push_back(card);
     }
 }
 
@@ -501,81 +286,42 @@ void CreateReturnScreen::step(int index, int by) {
 }
 
 void CreateReturnScreen::refreshFigures() {
-    for (size_t i = 0; i < m_cardWidgets.size(); ++i) {
+    for (size_t i = 0; i < steppers().size(); ++i) {
         const int index = int(i);
         const double q = chosen(index);
         const bool locked = isLocked(index);
-        m_cardWidgets[i].quantity->setText(QString::number(std::llround(q)));
-        m_cardWidgets[i].minus->setEnabled(!locked && q > 0);
-        m_cardWidgets[i].plus->setEnabled(!locked && q < remaining(index));
+        steppers()[i].quantity->setText(QString::number(std::llround(q)));
+        steppers()[i].minus->setEnabled(!locked && q > 0);
+        steppers()[i].plus->setEnabled(!locked && q < remaining(index));
     }
     BillTotals totals;
     for (const SalesReturnLineItem& l : linesToSave()) totals.addLine(l.amount, l.cgst, l.sgst, l.igst, 0);
-    m_subtotal->setText(rupees(totals.subtotal));
-    m_gst->setText(rupees(totals.tax()));
-    m_refund->setText(rupees(totals.raw()));
-    m_confirm->setEnabled(view() == View::items && totals.raw().paise() > 0);
+    showFigures(rupees(totals.subtotal), rupees(totals.tax()), rupees(totals.raw()),
+                view() == View::items && totals.raw().paise() > 0);
 }
 
 // ---- Saving --------------------------------------------------------------------------------------
 
-void CreateReturnScreen::submitReturn() {
-    if (!m_invoice || view() != View::items) return;
-    setView(View::loading);
-    const quint64 generation = ++m_generation;
-    VendorService* vendors = &m_context.vendors();
-    runAsync(
-        this, [vendors] { return vendors->getCurrentVendor(); },
-        [this, generation](AsyncResult<std::optional<Vendor>> profile) {
-            if (generation != m_generation) return;
-            const auto stop = [this](const QString& message) {
-                SnackBar::show(this, message, SnackBar::Kind::error, kMessageMs);
-                setView(View::items);
-                Q_EMIT settled();
-            };
-            if (!profile.ok()) return stop(profile.message());
-            const QString shopState = *profile.value ? (*profile.value)->state.trimmed().toLower() : QString();
-            if (shopState.isEmpty())
-                return stop(QStringLiteral(
-                    "Error: Vendor state not set. Cannot determine tax treatment. Contact administrator."));
-            std::vector<SalesReturnLineItem> lines = linesToSave();
-            if (lines.empty()) return stop(SalesReturnService::kNothingToReturn);
-
-            SalesReturnService* returns = &m_context.billing().salesReturns();
-            const QString reason = m_reason->text().trimmed();
-            const bool editing = m_edit.has_value();
-            std::function<void()> save;
-            if (editing) {
-                // The update stays on the return's own bill.
-                const SalesReturn stored = m_edit->salesReturn;
-                save = [returns, stored, lines, reason] { returns->updateReturn(stored, lines, reason); };
-            } else {
-                const Invoice invoice = *m_invoice;
-                save = [returns, invoice, lines, reason] {
-                    returns->processReturn(invoice.invoiceId, invoice.invoiceNo, invoice.customerId,
-                                           invoice.customerName, lines, reason);
-                };
-            }
-            runAsync(this, save, [this, editing, stop](AsyncResult<void> result) {
-                if (!result.ok()) return stop(result.message());
-                SnackBar::show(this,
-                               editing ? QStringLiteral("Sales return updated successfully")
-                                       : QStringLiteral("Sales return processed and stock updated"),
-                               SnackBar::Kind::success, kMessageMs);
-                Q_EMIT settled();
-                leave(true);
-            });
-        });
+std::function<void()> CreateReturnScreen::saveFor(const QString&) {
+    const std::vector<SalesReturnLineItem> lines = linesToSave();
+    if (lines.empty()) return {};
+    SalesReturnService* returns = &m_context.billing().salesReturns();
+    const QString reason = m_reason->text().trimmed();
+    if (m_edit) {
+        // The update stays on the return's own bill.
+        const SalesReturn stored = m_edit->salesReturn;
+        return [returns, stored, lines, reason] { returns->updateReturn(stored, lines, reason); };
+    }
+    const Invoice invoice = *m_invoice;
+    return [returns, invoice, lines, reason] {
+        returns->processReturn(invoice.invoiceId, invoice.invoiceNo, invoice.customerId, invoice.customerName, lines,
+                               reason);
+    };
 }
 
-void CreateReturnScreen::changeInvoice() {
-    if (m_edit) return;
+void CreateReturnScreen::changeParty() {
     m_invoice.reset();
     m_lines.clear();
     buildCards();
-    setView(View::lookup);
-}
-
-void CreateReturnScreen::leave(bool saved) {
-    if (AppRouter* router = AppRouter::of(this)) saved ? router->maybePop(std::any(true)) : router->maybePop();
+    setPage(kLookup);
 }

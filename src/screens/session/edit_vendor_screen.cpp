@@ -3,14 +3,10 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -23,22 +19,13 @@
 #include "utils/system_time.h"
 #include "utils/unique_time.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
 namespace {
 
 QLabel* label(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
-    auto* l = new QLabel(value);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return l;
+    return CardForm::label(value, pointSize, bold, color);
 }
 
 const char* const kLegal = "Legal & Contact Information";
@@ -65,23 +52,8 @@ std::optional<double> EditVendorScreen::coordinate(const QString& text) {
 
 EditVendorScreen::EditVendorScreen(AppContext& context, PincodeLookup lookup, std::shared_ptr<LocationSource> location,
                                    QWidget* parent)
-    : QWidget(parent), m_context(context), m_lookup(std::move(lookup)), m_location(std::move(location)) {
+    : QWidget(parent), m_context(context), m_location(std::move(location)) {
     setObjectName(QStringLiteral("editVendorScreen"));
-    m_fields = {
-        {kLegal, "Registered Business Name", true, 1},
-        {kLegal, "GSTIN Number", true, 1},
-        {kLegal, "Trade License Number", false, 2},
-        {kLegal, "Contact Phone", true, 2},
-        {kLegal, "Email Address", false, 3},
-        {kLegal, "Website URL", false, 3},
-        {kAddress, "Location/Area", true, 1},
-        {kAddress, "Landmark (Optional)", false, 1},
-        {kAddress, "Pincode", true, 2},
-        {kAddress, "District", true, 2},
-        {kAddress, "State", true, 2},
-        {kGps, "Latitude", false, 1},
-        {kGps, "Longitude", false, 1},
-    };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(label(QStringLiteral("Business Profile"), 14, true));
@@ -89,84 +61,35 @@ EditVendorScreen::EditVendorScreen(AppContext& context, PincodeLookup lookup, st
     header->addWidget(label(QStringLiteral("🏪 Store Configuration"), 18, true), 0, Qt::AlignHCenter);
     header->addWidget(label(QStringLiteral("Configure your business legal and banking info")), 0, Qt::AlignHCenter);
     outer->addLayout(header);
-
-    m_stack = new QStackedWidget;
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(buildForm());
-    m_stack->addWidget(scroll);
-    auto* busy = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busy);
-    busyLayout->addWidget(new BusySpinner(AppTheme::primary, 32), 0, Qt::AlignCenter);
-    m_stack->addWidget(busy);
-    // A load that failed: its message and a way to try again.
-    auto* failed = new QWidget;
-    auto* failedLayout = new QVBoxLayout(failed);
-    failedLayout->addStretch(1);
-    m_failure = label(QString(), 11, false, AppTheme::error);
-    m_failure->setObjectName(QStringLiteral("loadFailure"));
-    m_failure->setAlignment(Qt::AlignCenter);
-    failedLayout->addWidget(m_failure);
-    auto* retry = new QPushButton(QStringLiteral("Retry"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, &EditVendorScreen::reload);
-    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    failedLayout->addStretch(1);
-    m_stack->addWidget(failed);
-    outer->addWidget(m_stack, 1);
-
-    connect(field(QStringLiteral("Pincode")), &QLineEdit::textChanged, this, &EditVendorScreen::onPincodeChanged);
+    m_form = new CardForm(
+        {
+            {kLegal, "Registered Business Name", true, 1, "Business Name"},
+            {kLegal, "GSTIN Number", true, 1},
+            {kLegal, "Trade License Number", false, 2},
+            {kLegal, "Contact Phone", true, 2},
+            {kLegal, "Email Address", false, 3},
+            {kLegal, "Website URL", false, 3},
+            {kAddress, "Location/Area", true, 1},
+            {kAddress, "Landmark (Optional)", false, 1},
+            {kAddress, "Pincode", true, 2},
+            {kAddress, "District", true, 2},
+            {kAddress, "State", true, 2},
+            {kGps, "Latitude", false, 1},
+            {kGps, "Longitude", false, 1},
+        },
+        QStringLiteral("vendorCard"), 0, std::move(lookup), this);
+    buildForm();
+    outer->addWidget(m_form, 1);
+    connect(m_form, &CardForm::retryRequested, this, &EditVendorScreen::reload);
+    m_form->watchPincode();
     reload();
 }
 
-QWidget* EditVendorScreen::buildForm() {
-    auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(16);
-    const bool narrow = Responsive::isMobile(this);
-    for (const char* cardName : {kLegal, kAddress, kGps}) {
-        auto* card = new QFrame;
-        card->setObjectName(QStringLiteral("vendorCard"));
-        card->setStyleSheet(QStringLiteral("QFrame#vendorCard { background: white; border: 1px solid #E0E6EA; "
-                                           "border-radius: 12px; }"));
-        auto* cardLayout = new QVBoxLayout(card);
-        cardLayout->addWidget(label(QString::fromLatin1(cardName).toUpper(), 11, true));
-        auto* grid = new QGridLayout;
-        int row = 0, lastWide = 0, col = 0;
-        for (Field& f : m_fields) {
-            if (QLatin1String(f.card) != QLatin1String(cardName)) continue;
-            if (narrow || f.wideRow != lastWide) {
-                ++row;
-                col = 0;
-                lastWide = f.wideRow;
-            }
-            auto* cell = new QVBoxLayout;
-            const QString name = narrow && QLatin1String(f.label) == QLatin1String("Registered Business Name")
-                                     ? QStringLiteral("Business Name")
-                                     : QString::fromLatin1(f.label);
-            cell->addWidget(label(name, 9, true));
-            f.edit = new QLineEdit;
-            f.edit->setObjectName(QString::fromLatin1(f.label));
-            f.edit->setAccessibleName(name);
-            cell->addWidget(f.edit);
-            if (f.required) {
-                f.mark = label(QStringLiteral("Required"), 9, false, AppTheme::error);
-                f.mark->hide();
-                cell->addWidget(f.mark);
-            }
-            grid->addLayout(cell, row, col++);
-        }
-        cardLayout->addLayout(grid);
-        if (QLatin1String(cardName) == QLatin1String(kGps)) {
-            auto* gps = new QPushButton(QStringLiteral("FETCH COORDINATES VIA GPS"));
-            gps->setObjectName(QStringLiteral("fetchCoordinates"));
-            connect(gps, &QPushButton::clicked, this, &EditVendorScreen::fetchCoordinates);
-            cardLayout->addWidget(gps, 0, Qt::AlignLeft);
-        }
-        column->addWidget(card);
-    }
+void EditVendorScreen::buildForm() {
+    auto* gps = new QPushButton(QStringLiteral("FETCH COORDINATES VIA GPS"));
+    gps->setObjectName(QStringLiteral("fetchCoordinates"));
+    connect(gps, &QPushButton::clicked, this, &EditVendorScreen::fetchCoordinates);
+    m_form->card(kGps)->addWidget(gps, 0, Qt::AlignLeft);
 
     auto* bank = new QFrame;
     bank->setObjectName(QStringLiteral("vendorCard"));
@@ -180,34 +103,17 @@ QWidget* EditVendorScreen::buildForm() {
     bankLayout->addLayout(bankHeader);
     m_accountList = new QVBoxLayout;
     bankLayout->addLayout(m_accountList);
-    column->addWidget(bank);
+    m_form->column()->addWidget(bank);
 
     auto* save = new QPushButton(QStringLiteral("SAVE PROFILE UPDATES"));
     save->setObjectName(QStringLiteral("saveVendor"));
-    if (!narrow) save->setFixedWidth(400);
+    if (!m_form->isNarrow()) save->setFixedWidth(400);
     connect(save, &QPushButton::clicked, this, &EditVendorScreen::save);
-    column->addWidget(save, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return form;
+    m_form->column()->addWidget(save, 0, Qt::AlignHCenter);
+    m_form->column()->addStretch(1);
 }
 
-QLineEdit* EditVendorScreen::field(const QString& name) const {
-    for (const Field& f : m_fields)
-        if (QLatin1String(f.label) == name) return f.edit;
-    return nullptr;
-}
-
-QLabel* EditVendorScreen::requiredMark(const QString& name) const {
-    for (const Field& f : m_fields)
-        if (QLatin1String(f.label) == name) return f.mark;
-    return nullptr;
-}
-
-QString EditVendorScreen::text(const char* name) const { return field(QString::fromLatin1(name))->text().trimmed(); }
-
-bool EditVendorScreen::isLoading() const { return m_stack->currentIndex() == 1; }
-
-void EditVendorScreen::setBusy(bool busy) { m_stack->setCurrentIndex(busy ? 1 : 0); }
+void EditVendorScreen::setBusy(bool busy) { m_form->setPage(busy ? CardForm::kBusy : CardForm::kForm); }
 
 QStringList EditVendorScreen::accountRows() const {
     QStringList rows;
@@ -229,8 +135,7 @@ void EditVendorScreen::reload() {
         },
         [this](AsyncResult<std::pair<std::optional<Vendor>, std::vector<BankAccount>>> r) {
             if (!r.ok()) {
-                m_failure->setText(AppErrorHandler::toUserMessage(r.error));
-                m_stack->setCurrentIndex(2);
+                m_form->showFailure(AppErrorHandler::toUserMessage(r.error));
                 return;
             }
             showLoaded(r.value->first, r.value->second);
@@ -288,21 +193,6 @@ void EditVendorScreen::showAccounts() {
     }
 }
 
-void EditVendorScreen::onPincodeChanged() {
-    const QString pincode = text("Pincode");
-    static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
-    if (!m_lookup || m_lookingUp || !sixDigits.match(pincode).hasMatch()) return;
-    m_lookingUp = true;
-    runAsync(
-        this, [lookup = m_lookup, pincode] { return lookup(pincode); },
-        [this](AsyncResult<std::optional<std::pair<QString, QString>>> r) {
-            m_lookingUp = false;
-            if (!r.ok() || !*r.value) return;
-            field(QStringLiteral("District"))->setText((*r.value)->first);
-            field(QStringLiteral("State"))->setText((*r.value)->second);
-        });
-}
-
 void EditVendorScreen::fetchCoordinates() {
     setBusy(true);
     std::shared_ptr<LocationSource> location = m_location;
@@ -326,14 +216,8 @@ void EditVendorScreen::fetchCoordinates() {
 }
 
 void EditVendorScreen::save() {
-    bool blank = false;
-    for (const Field& f : m_fields) {
-        if (!f.required) continue;
-        const bool empty = f.edit->text().trimmed().isEmpty();
-        f.mark->setVisible(empty);
-        blank = blank || empty;
-    }
-    if (blank || !m_vendor || isLoading()) return;
+    const bool complete = m_form->checkRequired();
+    if (!complete || !m_vendor || isLoading()) return;
     if (!m_context.auth().isActiveAdministrator()) {
         SnackBar::showError(this, VendorService::kProfileDenied);
         return;
@@ -353,24 +237,10 @@ void EditVendorScreen::save() {
     edited.latitude = coordinate(text("Latitude"));
     edited.longitude = coordinate(text("Longitude"));
     edited.address = composeAddress(edited.location, edited.landmark, edited.pincode, edited.district, edited.state);
-    setBusy(true);
     VendorService* vendors = &m_context.vendors();
-    runAsync(
-        this,
-        [vendors, edited]() mutable {
-            vendors->updateVendor(edited);
-            return edited;
-        },
-        [this](AsyncResult<Vendor> r) {
-            setBusy(false);
-            if (!r.ok()) {
-                SnackBar::showError(this, AppErrorHandler::toUserMessage(r.error));
-                return;
-            }
-            m_vendor = *r.value;
-            SnackBar::showSuccess(this, QStringLiteral("Business profile updated successfully"));
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-        });
+    m_form->save<Vendor>(
+        this, edited, [vendors](Vendor& vendor) { vendors->updateVendor(vendor); },
+        QStringLiteral("Business profile updated successfully"), [this](const Vendor& vendor) { m_vendor = vendor; });
 }
 
 QDialog* EditVendorScreen::openAddBankDialog() {

@@ -10,6 +10,7 @@
 
 #include "models/bank_account.h"
 #include "models/vendor.h"
+#include "screens/session/card_form.h"
 #include "utils/location_source.h"
 
 class AppContext;
@@ -17,7 +18,6 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "Business Profile": the administrator keeps the shop's legal and contact details, its address (a
@@ -27,16 +27,16 @@ class QVBoxLayout;
 class EditVendorScreen : public QWidget {
     Q_OBJECT
 public:
-    using PincodeLookup = std::function<std::optional<std::pair<QString, QString>>(const QString& pincode)>;
+    using PincodeLookup = CardForm::PincodeLookup;
 
     EditVendorScreen(AppContext& context, PincodeLookup lookup, std::shared_ptr<LocationSource> location,
                      QWidget* parent = nullptr);
 
-    QLineEdit* field(const QString& label) const;
+    QLineEdit* field(const QString& label) const { return m_form->field(label); }
     // The "Required" mark under a field.
-    QLabel* requiredMark(const QString& label) const;
-    bool isLoading() const;
-    QLabel* loadFailure() const { return m_failure; }
+    QLabel* requiredMark(const QString& label) const { return m_form->requiredMark(label); }
+    bool isLoading() const { return m_form->page() == CardForm::kBusy; }
+    QLabel* loadFailure() const { return m_form->failure(); }
     QStringList accountRows() const;
 
     void reload();
@@ -52,29 +52,16 @@ public:
     static std::optional<double> coordinate(const QString& text);
 
 private:
-    struct Field {
-        const char* card;
-        const char* label;
-        bool required;
-        int wideRow;
-        QLineEdit* edit = nullptr;
-        QLabel* mark = nullptr;
-    };
-    QWidget* buildForm();
+    void buildForm();
     void showLoaded(const std::optional<Vendor>& vendor, const std::vector<BankAccount>& accounts);
     void showAccounts();
-    void onPincodeChanged();
     void setBusy(bool busy);
-    QString text(const char* label) const;
+    QString text(const char* label) const { return m_form->text(label); }
 
     AppContext& m_context;
-    PincodeLookup m_lookup;
     std::shared_ptr<LocationSource> m_location;
-    std::vector<Field> m_fields;
+    CardForm* m_form = nullptr;
     std::optional<Vendor> m_vendor;
     std::vector<BankAccount> m_accounts;
-    QStackedWidget* m_stack = nullptr;
     QVBoxLayout* m_accountList = nullptr;
-    QLabel* m_failure = nullptr;
-    bool m_lookingUp = false;
 };

@@ -2,18 +2,16 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "models/user.h"
+#include "screens/session/card_form.h"
 
 class AppContext;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 // "Personal Profile" ("/profile"): every signed-in user keeps their own record — name and contact,
 // employee id, PAN and Aadhaar, home address (a six-digit pincode fills district and state) and
@@ -22,41 +20,26 @@ class QStackedWidget;
 class ProfileScreen : public QWidget {
     Q_OBJECT
 public:
-    // A pincode's district and state, or none. Blocking; never on the GUI thread. Without one, a
-    // pincode fills nothing.
-    using PincodeLookup = std::function<std::optional<std::pair<QString, QString>>(const QString& pincode)>;
+    using PincodeLookup = CardForm::PincodeLookup;
 
     ProfileScreen(AppContext& context, PincodeLookup lookup = {}, QWidget* parent = nullptr);
 
     // The field labelled `label` ("Full Name", "Pincode", …).
-    QLineEdit* field(const QString& label) const;
+    QLineEdit* field(const QString& label) const { return m_form->field(label); }
     QPushButton* saveButton() const { return m_save; }
     QLabel* nameLabel() const { return m_name; }
-    QLabel* requiredMark() const { return m_required; }
-    bool isSaving() const;
+    QLabel* requiredMark() const { return m_form->requiredMark(QStringLiteral("Full Name")); }
+    bool isSaving() const { return m_form->page() == CardForm::kBusy; }
 
     void save();
 
 private:
-    struct Field {
-        const char* card;
-        const char* label;
-        std::optional<QString> User::*member; // none: the full name
-        int wideRow;
-        QLineEdit* edit = nullptr;
-    };
-    QWidget* buildForm();
     void load();
-    void onPincodeChanged();
     void showHeader(const User& user);
 
     AppContext& m_context;
-    PincodeLookup m_lookup;
-    std::vector<Field> m_fields;
+    CardForm* m_form = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_role = nullptr;
-    QLabel* m_required = nullptr;
     QPushButton* m_save = nullptr;
-    QStackedWidget* m_stack = nullptr;
-    bool m_lookingUp = false;
 };

@@ -1,0 +1,543 @@
+#include "screens/customers/party_list_screen.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "services/documents/workbook.h"
+#include "services/session/auth_service.h"
+#include "utils/number_forms.h"
+#include "utils/paired_texts.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/card_tap.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/export_helper.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
+#include "widgets/stat_tile.h"
+
+namespace {
+
+enum Content { kBusy, kCards, kEmpty, kFailed };
+
+const QColor kError(QStringLiteral("#dc2626"));
+const QColor kInk(QStringLiteral("#111827"));
+
+// Summed in paise, so a long list adds up to what its cards show.
+double balanceOf(const std::vector<PartyListRow>& rows) {
+    qint64 paise = 0;
+    for (const PartyListRow& r : rows) paise += std::llround(r.outstandingBalance * 100);
+    return double(paise) / 100;
+}
+
+QString status(const PartyListRow& r) { return r.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"); }
+
+// The two lists side by side: customers, then suppliers.
+const PairedText<PartyListKind> kWords[] = {
+    {&PartyListKind::objectName, "CustomersScreen", "SuppliersScreen"},
+    {&PartyListKind::viewRight, "customer_view", "supplier_view"},
+    {&PartyListKind::createRight, "customer_create", "supplier_create"},
+    {&PartyListKind::editRight, "customer_edit", "supplier_edit"},
+    {&PartyListKind::deleteRight, "customer_delete", "supplier_delete"},
+    {&PartyListKind::title, "Customer Management", "Supplier Management"},
+    {&PartyListKind::excelText, "▦", "Excel"},
+    {&PartyListKind::refreshText, "⟳", "Refresh"},
+    {&PartyListKind::totalLabel, "Total Customers", "Total Suppliers"},
+    {&PartyListKind::totalIcon, "👥", "🏢"},
+    {&PartyListKind::activeLabel, "Active Accounts", "Active Vendors"},
+    {&PartyListKind::balanceLabel, "Outstanding Balance", "Total Payable"},
+    {&PartyListKind::cardBalance, "OUTSTANDING", "PAYABLE"},
+    {&PartyListKind::searchHint, "Search by name, phone, or GST...", "Search by business name, phone, or GST..."},
+    {&PartyListKind::emptyIcon, "👥", ""},
+    {&PartyListKind::emptyTitle, "No Customers Found", "No Suppliers Found"},
+    {&PartyListKind::emptyText, "Start by adding your first customer to manage their records.",
+     "Start by adding your first supplier to manage procurement."},
+    {&PartyListKind::emptyAdd, "Add Your First Customer", "Add Your First Supplier"},
+    {&PartyListKind::addText, "👤+ Add Customer", "Add Supplier"},
+    {&PartyListKind::addObjectName, "addCustomer", ""},
+    {&PartyListKind::deniedIcon, "🔒", ""},
+    {&PartyListKind::deniedText,
+     "You do not have the necessary permissions to view or manage customer records. Please contact your "
+     "administrator if you believe this is an error.",
+     "You do not have the necessary permissions to view or manage supplier records."},
+    {&PartyListKind::deleteTitle, "Delete Customer", "Delete Supplier"},
+    {&PartyListKind::deletedText, "Customer deleted successfully", "Supplier deleted successfully"},
+    {&PartyListKind::exportTitle, "Customer List", "Supplier List"},
+    {&PartyListKind::excelSummary, "Total: %1  |  Outstanding: Rs. %2", "Total: %1  |  Total Payable: Rs. %2"},
+    {&PartyListKind::pdfFooter, "Total Customers: %1  |  Total Outstanding: Rs. %2",
+     "Total Suppliers: %1  |  Total Payable: Rs. %2"},
+    {&PartyListKind::loadFailureLog, "Error fetching customers: ", "Error fetching suppliers: "},
+    {&PartyListKind::accent, "#2563eb", "#059669"},
+    {&PartyListKind::settled, "#0f766e", "#059669"},
+    {&PartyListKind::cardName, "customerCard", "supplierCard"},
+    {&PartyListKind::settledBorder, "#bfdbfe", "#e5e7eb"},
+    {&PartyListKind::badgeBackground, "#dbeafe", "#e0e7ff"},
+    {&PartyListKind::editText, "✎", "Edit"},
+    {&PartyListKind::deleteText, "🗑", "Delete"},
+    {&PartyListKind::addPath, "/customers/add", "/suppliers/add"},
+    {&PartyListKind::editPath, "/customers/edit", "/suppliers/add"},
+    {&PartyListKind::detailPath, "/customers/detail", ""},
+};
+
+} // namespace
+
+PartyListKind PartyListKind::of(PartySide side) {
+    const bool customers = side == PartySide::customers;
+    PartyListKind kind;
+    applyPairedTexts(kind, kWords, customers);
+    kind.pageSize = customers ? 20 : 50;
+    // The customers' workbook carries their credit limits, and their list says why a load failed.
+    kind.exportsCreditLimit = customers;
+    kind.saysWhyALoadFailed = customers;
+    return kind;
+}
+
+PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidget* parent)
+    : QWidget(parent), m_context(context), m_kind(std::move(kind)) {
+    setObjectName(m_kind.objectName);
+    AuthService& auth = context.auth();
+    if (!auth.hasPermission(m_kind.viewRight)) {
+        buildDenied();
+        return;
+    }
+    m_canCreate = auth.hasPermission(m_kind.createRight);
+    m_canEdit = auth.hasPermission(m_kind.editRight);
+    m_canDelete = auth.hasPermission(m_kind.deleteRight);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 10);
+    auto* title = new QLabel(m_kind.title, this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    bar->addWidget(title);
+    bar->addStretch(1);
+    m_excel = new QPushButton(m_kind.excelText, this);
+    m_excel->setToolTip(QStringLiteral("Export Excel"));
+    m_pdf = new QPushButton(QStringLiteral("PDF"), this);
+    m_pdf->setToolTip(QStringLiteral("Export PDF"));
+    auto* refresh = new QPushButton(m_kind.refreshText, this);
+    refresh->setToolTip(QStringLiteral("Refresh List"));
+    for (QPushButton* b : {m_excel, m_pdf, refresh}) bar->addWidget(b);
+    connect(m_excel, &QPushButton::clicked, this, &PartyListScreen::exportExcel);
+    connect(m_pdf, &QPushButton::clicked, this, &PartyListScreen::exportPdf);
+    connect(refresh, &QPushButton::clicked, this, &PartyListScreen::loadInitial);
+    outer->addLayout(bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 16);
+
+    auto* stats = new QHBoxLayout;
+    m_total = new StatTile(m_kind.totalLabel, body);
+    m_active = new StatTile(m_kind.activeLabel, body);
+    m_balance = new StatTile(m_kind.balanceLabel, body);
+    for (StatTile* t : {m_total, m_active, m_balance}) stats->addWidget(t);
+    column->addLayout(stats);
+
+    auto* searchRow = new QHBoxLayout;
+    m_search = new QLineEdit(body);
+    m_search->setPlaceholderText(m_kind.searchHint);
+    auto* clear = new QPushButton(QStringLiteral("✕"), body);
+    clear->setToolTip(QStringLiteral("Clear"));
+    clear->hide();
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(clear);
+    column->addLayout(searchRow);
+
+    m_content = new QStackedWidget(body);
+    auto* busy = new QWidget(m_content);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 36, busy), 0, Qt::AlignCenter);
+    auto* cards = new QWidget(m_content);
+    m_grid = new QGridLayout(cards);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    auto* empty = new QWidget(m_content);
+    auto* emptyLayout = new QVBoxLayout(empty);
+    if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
+    m_emptyTitle = new QLabel(m_kind.emptyTitle, empty);
+    m_emptyTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(new QLabel(m_kind.emptyText, empty), 0, Qt::AlignHCenter);
+    m_emptyAdd = new QPushButton(m_kind.emptyAdd, empty);
+    m_emptyAdd->setVisible(m_canCreate);
+    emptyLayout->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
+    // A first load that failed shows neither cards nor the empty page: nothing is known yet.
+    m_failedText = new QLabel(m_content);
+    m_failedText->setAlignment(Qt::AlignCenter);
+    m_content->addWidget(busy);
+    m_content->addWidget(cards);
+    m_content->addWidget(empty);
+    m_content->addWidget(m_failedText);
+    column->addWidget(m_content);
+    m_moreSpinner = new BusySpinner(QColor(m_kind.accent), 24, body);
+    m_moreSpinner->hide();
+    column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
+    column->addSpacing(100);
+    column->addStretch(1);
+    m_scroll->setWidget(body);
+    outer->addWidget(m_scroll, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_add = new QPushButton(m_kind.addText, this);
+    if (!m_kind.addObjectName.isEmpty()) m_add->setObjectName(m_kind.addObjectName);
+    m_add->setVisible(m_canCreate);
+    footer->addWidget(m_add);
+    footer->setContentsMargins(16, 0, 16, 16);
+    outer->addLayout(footer);
+    const auto add = [this] { openRoute(m_kind.addPath, {}); };
+    connect(m_add, &QPushButton::clicked, this, add);
+    connect(m_emptyAdd, &QPushButton::clicked, this, add);
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchDelayMs);
+    connect(m_searchTimer, &QTimer::timeout, this, &PartyListScreen::loadInitial);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
+    connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& t) { clear->setVisible(!t.isEmpty()); });
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        m_searchTimer->stop();
+        loadInitial();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PartyListScreen::onScroll);
+
+    loadInitial();
+}
+
+void PartyListScreen::buildDenied() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    if (!m_kind.deniedIcon.isEmpty()) layout->addWidget(new QLabel(m_kind.deniedIcon, this), 0, Qt::AlignHCenter);
+    auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
+    heading->setObjectName(QStringLiteral("deniedTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(m_kind.deniedText, this);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    auto* back = new QPushButton(QStringLiteral("Go Back"), this);
+    back->setObjectName(QStringLiteral("goBack"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    layout->addWidget(back, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    m_loading = false;
+}
+
+// ---- loading ----
+
+void PartyListScreen::loadInitial() {
+    if (!m_search) return;
+    ++m_generation;
+    if (!m_loading || m_rows.size() > 0) m_previous = m_rows;
+    m_loading = true;
+    m_loadingMore = false;
+    m_offset = 0;
+    m_hasMore = true;
+    m_rows.clear();
+    showList();
+    fetchPage(true);
+}
+
+void PartyListScreen::fetchPage(bool first) {
+    const QString query = m_search->text().trimmed();
+    const int offset = m_offset;
+    const int limit = m_kind.pageSize;
+    const quint64 generation = m_generation;
+    const auto fetch = m_kind.fetch;
+    ++m_requests;
+    runAsync(
+        this, [fetch, query, limit, offset] { return fetch(query, limit, offset); },
+        [this, generation, first](AsyncResult<std::vector<PartyListRow>> result) {
+            // A page of a load that a later one replaced is dropped.
+            if (generation != m_generation) return;
+            if (!result.ok()) {
+                qDebug().noquote() << m_kind.loadFailureLog + result.message();
+                if (m_kind.saysWhyALoadFailed) {
+                    SnackBar::showError(this, result.message());
+                    if (first) {
+                        // What was shown stays shown.
+                        m_rows = m_previous;
+                        m_offset = int(m_rows.size());
+                        m_failedText->setText(result.message());
+                    }
+                }
+            } else {
+                m_neverLoaded = false;
+                m_rows.insert(m_rows.end(), result.value->begin(), result.value->end());
+                m_offset += int(result.value->size());
+                m_hasMore = result.value->size() == size_t(m_kind.pageSize);
+            }
+            if (first) m_previous.clear();
+            m_loading = false;
+            m_loadingMore = false;
+            showList();
+            Q_EMIT loaded();
+        });
+}
+
+void PartyListScreen::loadMore() {
+    if (m_loadingMore || !m_hasMore) return;
+    m_loadingMore = true;
+    m_moreSpinner->show();
+    fetchPage(false);
+}
+
+void PartyListScreen::onScroll(int value) {
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (value >= bar->maximum() - 200 && !m_loadingMore && m_hasMore && !m_loading) loadMore();
+}
+
+// ---- showing ----
+
+int PartyListScreen::columns() const {
+    switch (Responsive::layoutFor(window()->width(), true)) {
+    case Responsive::Layout::mobile: return 1;
+    case Responsive::Layout::tablet: return 2;
+    case Responsive::Layout::desktop: return 3;
+    }
+    return 1;
+}
+
+QString PartyListScreen::contentText() const {
+    if (!m_content) return {};
+    switch (m_content->currentIndex()) {
+    case kEmpty: return m_emptyTitle->text();
+    case kFailed: return m_failedText->text();
+    default: return {};
+    }
+}
+
+void PartyListScreen::showList() {
+    const int active =
+        int(std::count_if(m_rows.begin(), m_rows.end(), [](const PartyListRow& r) { return r.isActive; }));
+    const double owed = balanceOf(m_rows);
+    m_total->setContent(m_kind.totalIcon, QColor(m_kind.accent), QString::number(m_rows.size()), kInk);
+    m_active->setContent(QStringLiteral("✓"), QColor(m_kind.settled), QString::number(active), kInk);
+    m_balance->setContent(QStringLiteral("₹"), kError, NumberForms::screenMoney(owed), owed > 0 ? kError : kInk);
+    m_excel->setEnabled(!m_rows.empty());
+    m_pdf->setEnabled(!m_rows.empty());
+    m_moreSpinner->setVisible(m_loadingMore);
+
+    for (QWidget* c : m_cards) c->deleteLater();
+    m_cards.clear();
+    if (m_loading) {
+        m_content->setCurrentIndex(kBusy);
+        return;
+    }
+    if (m_rows.empty()) {
+        m_content->setCurrentIndex(m_neverLoaded && m_kind.saysWhyALoadFailed ? kFailed : kEmpty);
+        return;
+    }
+    for (int i = 0; i < int(m_rows.size()); ++i) m_cards.push_back(makeCard(i));
+    m_columns = 0;
+    layoutCards();
+    m_content->setCurrentIndex(kCards);
+}
+
+void PartyListScreen::layoutCards() {
+    const int wanted = columns();
+    if (wanted == m_columns && m_grid->count() == int(m_cards.size())) return;
+    m_columns = wanted;
+    while (m_grid->count() > 0) delete m_grid->takeAt(0);
+    const int gap = wanted == 3 ? 20 : 16;
+    m_grid->setHorizontalSpacing(gap);
+    m_grid->setVerticalSpacing(gap);
+    for (int i = 0; i < int(m_cards.size()); ++i) m_grid->addWidget(m_cards[i], i / wanted, i % wanted);
+}
+
+void PartyListScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_grid) layoutCards();
+}
+
+QWidget* PartyListScreen::makeCard(int index) {
+    const PartyListRow& r = m_rows[size_t(index)];
+    const bool owes = r.outstandingBalance > 0;
+    auto* card = new QFrame(m_grid->parentWidget());
+    card->setObjectName(m_kind.cardName);
+    card->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; background: white; }")
+                            .arg(m_kind.cardName, owes ? QStringLiteral("#fca5a5") : m_kind.settledBorder));
+    auto* layout = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    auto* badge = new QLabel(r.name.isEmpty() ? QStringLiteral("?") : r.name.left(1).toUpper(), card);
+    badge->setObjectName(QStringLiteral("avatar"));
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(
+        QStringLiteral("border-radius: 18px; background: %1; font-weight: 700;").arg(m_kind.badgeBackground));
+    auto* names = new QVBoxLayout;
+    auto* name = new QLabel(card);
+    name->setObjectName(QStringLiteral("name"));
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    name->setText(name->fontMetrics().elidedText(r.name, Qt::ElideRight, 220));
+    name->setToolTip(r.name);
+    names->addWidget(name);
+    auto* phone = new QLabel(QStringLiteral("☎ ") + r.phone.value_or(QStringLiteral("No Phone")), card);
+    phone->setObjectName(QStringLiteral("phone"));
+    names->addWidget(phone);
+    auto* badgeStatus = new QLabel(r.isActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), card);
+    badgeStatus->setObjectName(QStringLiteral("status"));
+    if (!r.isActive) badgeStatus->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    top->addWidget(badge);
+    top->addLayout(names, 1);
+    top->addWidget(badgeStatus);
+    layout->addLayout(top);
+    auto* rule = new QFrame(card);
+    rule->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule);
+    auto* bottom = new QHBoxLayout;
+    auto* amounts = new QVBoxLayout;
+    amounts->addWidget(new QLabel(m_kind.cardBalance, card));
+    auto* balance = new QLabel(NumberForms::screenMoney(r.outstandingBalance), card);
+    balance->setObjectName(QStringLiteral("balance"));
+    balance->setStyleSheet(
+        QStringLiteral("font-weight: 700; color: %1;").arg(owes ? kError.name() : m_kind.settled));
+    amounts->addWidget(balance);
+    bottom->addLayout(amounts, 1);
+    if (m_canEdit) {
+        auto* edit = new QPushButton(m_kind.editText, card);
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setToolTip(QStringLiteral("Edit"));
+        connect(edit, &QPushButton::clicked, this, [this, index] { editParty(index); });
+        bottom->addWidget(edit);
+    }
+    if (m_canDelete) {
+        auto* del = new QPushButton(m_kind.deleteText, card);
+        del->setObjectName(QStringLiteral("delete"));
+        del->setToolTip(QStringLiteral("Delete"));
+        connect(del, &QPushButton::clicked, this, [this, index] { confirmDelete(index); });
+        bottom->addWidget(del);
+    }
+    layout->addLayout(bottom);
+    // Without a detail a card opens the form, which only an editor may.
+    if (!m_kind.detailPath.isEmpty() || m_canEdit) {
+        card->setCursor(Qt::PointingHandCursor);
+        card->installEventFilter(new CardTap(card, [this, index] { openParty(index); }));
+    }
+    return card;
+}
+
+QWidget* PartyListScreen::card(int index) const {
+    return index >= 0 && index < int(m_cards.size()) ? m_cards[size_t(index)] : nullptr;
+}
+
+QPushButton* PartyListScreen::editButton(int index) const {
+    QWidget* c = card(index);
+    return c ? c->findChild<QPushButton*>(QStringLiteral("edit")) : nullptr;
+}
+
+QPushButton* PartyListScreen::deleteButton(int index) const {
+    QWidget* c = card(index);
+    return c ? c->findChild<QPushButton*>(QStringLiteral("delete")) : nullptr;
+}
+
+// ---- actions ----
+
+void PartyListScreen::openParty(int index) {
+    if (m_kind.detailPath.isEmpty()) return editParty(index);
+    if (index < 0 || index >= int(m_rows.size())) return;
+    openRoute(m_kind.detailPath, m_rows[size_t(index)].party);
+}
+
+void PartyListScreen::editParty(int index) {
+    if (!m_canEdit || index < 0 || index >= int(m_rows.size())) return;
+    openRoute(m_kind.editPath, m_rows[size_t(index)].party);
+}
+
+void PartyListScreen::openRoute(const QString& path, const std::any& party) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<PartyListScreen> self(this);
+    // Only a screen that closes with a result changed something worth reloading for.
+    router->push(path, party, [self](const std::any& result) {
+        if (self && result.has_value()) self->loadInitial();
+    });
+}
+
+void PartyListScreen::confirmDelete(int index) {
+    if (!m_canDelete || index < 0 || index >= int(m_rows.size())) return;
+    const PartyListRow row = m_rows[size_t(index)];
+    ConfirmationDialog::Options ask;
+    ask.title = m_kind.deleteTitle;
+    ask.message = QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.").arg(row.name);
+    ask.confirmLabel = QStringLiteral("Delete");
+    ask.variant = ConfirmDialogVariant::danger;
+    if (!ConfirmationDialog::show(this, ask)) return;
+    const auto remove = m_kind.remove;
+    const qint64 rowId = row.id;
+    runAsync(
+        this, [remove, rowId] { remove(rowId); },
+        [this](AsyncResult<void> result) {
+            if (!result.ok()) {
+                qDebug().noquote() << objectName() + QStringLiteral(": ✗ delete failed: ") + result.message();
+                SnackBar::showError(this, result.message());
+                return;
+            }
+            loadInitial();
+            SnackBar::show(this, m_kind.deletedText, SnackBar::Kind::error);
+        });
+}
+
+void PartyListScreen::exportExcel() {
+    if (m_rows.empty()) return;
+    std::vector<WorkbookRow> rows;
+    for (const PartyListRow& r : m_rows) {
+        WorkbookRow row{r.name,
+                        r.phone.value_or(QString()),
+                        r.email.value_or(QString()),
+                        r.gstNumber.value_or(QString()),
+                        r.city.value_or(QString()),
+                        r.state.value_or(QString()),
+                        r.creditLimit,
+                        r.outstandingBalance,
+                        status(r)};
+        if (!m_kind.exportsCreditLimit) row.erase(row.begin() + 6);
+        rows.push_back(std::move(row));
+    }
+    QStringList headers{QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Email"),
+                        QStringLiteral("GST No"), QStringLiteral("City"), QStringLiteral("State")};
+    if (m_kind.exportsCreditLimit) headers << QStringLiteral("Credit Limit (Rs.)");
+    headers << QStringLiteral("Outstanding (Rs.)") << QStringLiteral("Status");
+    const QString summary =
+        m_kind.excelSummary.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
+    QPointer<PartyListScreen> self(this);
+    ExportHelper::exportExcel(this, m_context, m_kind.exportTitle, headers, rows, summary, [self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}
+
+void PartyListScreen::exportPdf() {
+    if (m_rows.empty()) return;
+    std::vector<QStringList> rows;
+    for (const PartyListRow& r : m_rows)
+        rows.push_back({r.name, r.phone.value_or(QString()), r.email.value_or(QString()), r.city.value_or(QString()),
+                        QStringLiteral("Rs. ") + NumberForms::twoDecimals(r.outstandingBalance), status(r)});
+    const QString footer = m_kind.pdfFooter.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
+    QPointer<PartyListScreen> self(this);
+    ExportHelper::exportPdf(this, m_context, m_kind.exportTitle,
+                            {QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Email"),
+                             QStringLiteral("City"), QStringLiteral("Outstanding (Rs.)"), QStringLiteral("Status")},
+                            rows, {1.8, 1.2, 1.8, 1.0, 1.2, 0.8}, QString(), footer, [self] {
+                                if (self) Q_EMIT self->exportFinished();
+                            });
+}

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <any>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AppContext;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class StatTile;
+
+// A party as its card and the exports show it; `party` is the record itself (a Customer, a
+// Supplier), handed to the screens its card opens.
+struct PartyListRow {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+    std::optional<QString> gstNumber;
+    std::optional<QString> city;
+    std::optional<QString> state;
+    double creditLimit = 0;
+    double outstandingBalance = 0;
+    bool isActive = true;
+    std::any party;
+};
+
+// Whose list it is.
+enum class PartySide { customers, suppliers };
+
+// What sets one party list apart from the other: its rights, words, colours, routes and service.
+struct PartyListKind {
+    QString objectName;
+    int pageSize = 20;
+
+    QString viewRight;
+    QString createRight;
+    QString editRight;
+    QString deleteRight;
+
+    QString title;
+    QString excelText;
+    QString refreshText;
+    QString totalLabel;
+    QString totalIcon;
+    QString activeLabel;
+    QString balanceLabel;
+    // The caption over a card's balance.
+    QString cardBalance;
+    QString searchHint;
+    QString emptyIcon; // none when empty
+    QString emptyTitle;
+    QString emptyText;
+    QString emptyAdd;
+    QString addText;
+    QString addObjectName; // none when empty
+    QString deniedIcon;    // none when empty
+    QString deniedText;
+    QString deleteTitle;
+    QString deletedText;
+    QString exportTitle;
+    // "%1" the count and "%2" the balance summed.
+    QString excelSummary;
+    QString pdfFooter;
+    // A credit limit column in the workbook.
+    bool exportsCreditLimit = false;
+    // The log line's start when a page cannot be read.
+    QString loadFailureLog;
+    // A failed load says so and keeps what was shown (a first one names the failure instead of
+    // claiming the list is empty); otherwise it is only logged.
+    bool saysWhyALoadFailed = false;
+
+    // Colour names: the spinners and the count's icon, then the active count's icon and a card's
+    // balance when nothing is owed.
+    QString accent;
+    QString settled;
+    QString cardName;
+    QString settledBorder;
+    QString badgeBackground;
+    QString editText;
+    QString deleteText;
+
+    QString addPath;
+    QString editPath;
+    // Where a tapped card goes; none: a card opens the form, for holders of the edit right.
+    QString detailPath;
+
+    // Both run on a worker.
+    std::function<std::vector<PartyListRow>(const QString& query, int limit, int offset)> fetch;
+    std::function<void(qint64 id)> remove;
+
+    // The words, rights, colours and routes of that side's list, without its service.
+    static PartyListKind of(PartySide side);
+};
+
+template <class Party>
+PartyListRow partyListRow(const Party& p) {
+    PartyListRow row;
+    row.id = p.id;
+    row.name = p.name;
+    row.phone = p.phone;
+    row.email = p.email;
+    row.gstNumber = p.gstNumber;
+    row.city = p.city;
+    row.state = p.state;
+    if constexpr (requires { p.creditLimit; }) row.creditLimit = p.creditLimit;
+    row.outstandingBalance = p.outstandingBalance;
+    row.isActive = p.isActive;
+    row.party = p;
+    return row;
+}
+
+// That side's list over a party service: its pages (all of them, or those a search finds) and its
+// deletion by row id.
+template <class Service, class Party>
+PartyListKind partyListKind(PartySide side, Service& service, std::vector<Party> (Service::*all)(int, int),
+                            std::vector<Party> (Service::*search)(const QString&, int, int),
+                            void (Service::*remove)(qint64)) {
+    PartyListKind kind = PartyListKind::of(side);
+    Service* s = &service;
+    kind.fetch = [s, all, search](const QString& query, int limit, int offset) {
+        std::vector<PartyListRow> rows;
+        for (const Party& p : query.isEmpty() ? (s->*all)(limit, offset) : (s->*search)(query, limit, offset))
+            rows.push_back(partyListRow(p));
+        return rows;
+    };
+    kind.remove = [s, remove](qint64 id) { (s->*remove)(id); };
+    return kind;
+}
+
+// A list of the shop's parties as cards, a page at a time as the list scrolls, searched 300 ms
+// after the last keystroke, with figures over what is listed; opening, adding, editing and
+// deleting by the user's rights, and exports of what is listed.
+class PartyListScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSearchDelayMs = 300;
+
+    PartyListScreen(AppContext& context, PartyListKind kind, QWidget* parent = nullptr);
+
+    const std::vector<PartyListRow>& rows() const { return m_rows; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    // How many pages were asked for so far.
+    int requestCount() const { return m_requests; }
+    int columns() const;
+
+    QLineEdit* searchField() const { return m_search; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* emptyAddButton() const { return m_emptyAdd; }
+    StatTile* totalTile() const { return m_total; }
+    StatTile* activeTile() const { return m_active; }
+    StatTile* balanceTile() const { return m_balance; }
+    // The card of the party at `index` in the list, and its buttons (none without the right).
+    QWidget* card(int index) const;
+    QPushButton* editButton(int index) const;
+    QPushButton* deleteButton(int index) const;
+    // The heading of what the content shows: empty while cards show.
+    QString contentText() const;
+
+    // The card's tap: the party's detail, or its form where the list has no detail.
+    void openParty(int index);
+    void editParty(int index);
+    void confirmDelete(int index);
+    void exportExcel();
+    void exportPdf();
+    void loadInitial();
+
+Q_SIGNALS:
+    // A load came back (tests wait on it).
+    void loaded();
+    void exportFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+    template <class Party>
+    std::vector<Party> partiesAs() const {
+        std::vector<Party> parties;
+        parties.reserve(m_rows.size());
+        for (const PartyListRow& row : m_rows) parties.push_back(std::any_cast<const Party&>(row.party));
+        return parties;
+    }
+
+private:
+    void buildDenied();
+    void fetchPage(bool first);
+    void loadMore();
+    void onScroll(int value);
+    void showList();
+    void layoutCards();
+    QWidget* makeCard(int index);
+    void openRoute(const QString& path, const std::any& party);
+
+    AppContext& m_context;
+    const PartyListKind m_kind;
+    bool m_canCreate = false;
+    bool m_canEdit = false;
+    bool m_canDelete = false;
+
+    std::vector<PartyListRow> m_rows;
+    // What was shown before a fresh load, put back when that load fails.
+    std::vector<PartyListRow> m_previous;
+    std::vector<QWidget*> m_cards;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    bool m_hasMore = true;
+    // No load has come back yet.
+    bool m_neverLoaded = true;
+    int m_offset = 0;
+    int m_requests = 0;
+    // A load started later makes the pages of earlier ones stale.
+    quint64 m_generation = 0;
+
+    QLineEdit* m_search = nullptr;
+    QTimer* m_searchTimer = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_failedText = nullptr;
+    QWidget* m_moreSpinner = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_emptyAdd = nullptr;
+    StatTile* m_total = nullptr;
+    StatTile* m_active = nullptr;
+    StatTile* m_balance = nullptr;
+    int m_columns = 0;
+};

@@ -1,0 +1,306 @@
+#include "screens/returns/return_detail_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "services/session/auth_service.h"
+#include "utils/date_forms.h"
+#include "utils/error_handler.h"
+#include "utils/number_forms.h"
+#include "utils/paired_texts.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/confirmation_dialog.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+
+namespace {
+
+QString rupees(double value) { return NumberForms::screenMoney(value); }
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("returnDetailCard"));
+    frame->setStyleSheet(
+        QStringLiteral("#returnDetailCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    new QVBoxLayout(frame);
+    return frame;
+}
+
+QVBoxLayout* layoutOf(QFrame* frame) { return static_cast<QVBoxLayout*>(frame->layout()); }
+
+QWidget* infoColumn(QWidget* parent, const QString& caption, const QString& value) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* c = new QLabel(caption, box);
+    c->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    auto* v = new QLabel(value, box);
+    v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(c);
+    layout->addWidget(v);
+    return box;
+}
+
+// The two details side by side: sales returns, then purchase returns.
+const PairedText<ReturnDetailKind> kWords[] = {
+    {&ReturnDetailKind::objectName, "SalesReturnDetailScreen", "PurchaseReturnDetailScreen"},
+    {&ReturnDetailKind::accent, "#ea580c", "#2563eb"},
+    {&ReturnDetailKind::editText, "✎", "Edit"},
+    {&ReturnDetailKind::editStyle, "color: #1565c0;", ""},
+    {&ReturnDetailKind::deleteText, "🗑", "Cancel Return"},
+    {&ReturnDetailKind::deleteStyle, "color: #c62828;", ""},
+    {&ReturnDetailKind::changeRight, "settings_sales_returns", ""},
+    {&ReturnDetailKind::partyCaption, "CUSTOMER", "SUPPLIER"},
+    {&ReturnDetailKind::statusStyle, "background: #dcfce7; color: #166534; padding: 2px 8px; font-weight: 700;", ""},
+    {&ReturnDetailKind::referenceCaption, "Original Invoice", "Ref Invoice"},
+    {&ReturnDetailKind::itemsTitle, "RETURNED ITEMS", "RETURNED ITEMS (OUT)"},
+    {&ReturnDetailKind::itemsTitleStyle, "font-weight: 700; font-size: 11px; color: #6b7280;", ""},
+    {&ReturnDetailKind::rateCaption, " • Rate: ", " • Cost: "},
+    {&ReturnDetailKind::quantityStyle, "font-weight: 700;", ""},
+    {&ReturnDetailKind::amountStyle, "color: #6b7280;", ""},
+    {&ReturnDetailKind::totalLabel, "TOTAL REFUND", "TOTAL DEBIT"},
+    {&ReturnDetailKind::totalStyle, "font-size: 20px; font-weight: 700; color: #e65100;", ""},
+    {&ReturnDetailKind::printText, "🖨 PRINT RETURN RECEIPT", "PRINT PURCHASE RETURN"},
+    {&ReturnDetailKind::deleteTitle, "Cancel Sales Return", "Cancel Purchase Return"},
+    {&ReturnDetailKind::deleteMessage,
+     "This will revert stock and all related financial changes. This action cannot be undone.",
+     "This will increase stock and revert all related financial changes. This action cannot be undone."},
+    {&ReturnDetailKind::deleteIcon, "↶", ""},
+    {&ReturnDetailKind::editPath, "/sales-returns/create", "/purchase-returns/create"},
+};
+
+} // namespace
+
+ReturnDetailKind ReturnDetailKind::of(ReturnDirection direction) {
+    const bool sales = direction == ReturnDirection::sales;
+    ReturnDetailKind kind;
+    applyPairedTexts(kind, kWords, sales);
+    kind.ruled = sales;
+    kind.showsIgst = sales;
+    kind.saysWhyLinesFailed = sales;
+    kind.mobileMargin = sales ? 12 : 16;
+    kind.failureText = sales ? &asyncErrorMessage
+                             : static_cast<QString (*)(const std::exception_ptr&)>(&AppErrorHandler::toUserMessage);
+    kind.deleteFailureKind = sales ? SnackBar::Kind::info : SnackBar::Kind::error;
+    return kind;
+}
+
+ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kind, ReturnDetailHeader header,
+                                       std::any record, QWidget* parent)
+    : QWidget(parent), m_context(context), m_kind(std::move(kind)), m_header(std::move(header)),
+      m_record(std::move(record)) {
+    setObjectName(m_kind.objectName);
+    auto* outer = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Return ") + m_header.returnNo, this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    bar->addWidget(title, 1);
+    m_edit = new QPushButton(m_kind.editText, this);
+    m_edit->setToolTip(QStringLiteral("Edit"));
+    m_edit->setStyleSheet(m_kind.editStyle);
+    m_delete = new QPushButton(m_kind.deleteText, this);
+    m_delete->setToolTip(QStringLiteral("Cancel Return"));
+    m_delete->setStyleSheet(m_kind.deleteStyle);
+    bar->addWidget(m_edit);
+    bar->addWidget(m_delete);
+    // Changing a return needs its key where the service checks one.
+    const bool mayChange = m_kind.changeRight.isEmpty() || m_context.auth().hasPermission(m_kind.changeRight);
+    m_edit->setVisible(mayChange);
+    m_delete->setVisible(mayChange);
+    connect(m_edit, &QPushButton::clicked, this, &ReturnDetailScreen::editReturn);
+    connect(m_delete, &QPushButton::clicked, this, &ReturnDetailScreen::deleteReturn);
+    outer->addLayout(bar);
+
+    m_pages = new QStackedWidget(this);
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 36, busy), 0, Qt::AlignCenter);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setMaximumWidth(800);
+    m_body = new QVBoxLayout(body);
+    scroll->setWidget(body);
+    scroll->setAlignment(Qt::AlignHCenter);
+    m_pages->addWidget(busy);
+    m_pages->addWidget(scroll);
+    outer->addWidget(m_pages, 1);
+
+    const auto read = m_kind.readLines;
+    const std::any stored = m_record;
+    runAsync(
+        this, [read, stored] { return read(stored); },
+        [this](AsyncResult<std::any> result) {
+            if (result.ok()) {
+                m_linesRecord = std::move(*result.value);
+                m_lines = m_kind.describe(m_linesRecord);
+            } else if (m_kind.saysWhyLinesFailed) {
+                SnackBar::showError(this, result.message());
+            }
+            build();
+            setLoading(false);
+            Q_EMIT settled();
+        });
+}
+
+void ReturnDetailScreen::setLoading(bool loading) {
+    m_loading = loading;
+    m_pages->setCurrentIndex(loading ? 0 : 1);
+}
+
+QString ReturnDetailScreen::referenceText() const { return m_header.invoiceNo.value_or(QStringLiteral("N/A")); }
+
+QString ReturnDetailScreen::lineQuantity(int index) const {
+    if (index < 0 || index >= int(m_lines.size())) return {};
+    const ReturnDetailLine& l = m_lines[size_t(index)];
+    return NumberForms::shortestDecimal(l.quantity) + QLatin1Char(' ') + l.unit;
+}
+
+QString ReturnDetailScreen::lineDetail(int index) const {
+    if (index < 0 || index >= int(m_lines.size())) return {};
+    const ReturnDetailLine& l = m_lines[size_t(index)];
+    return QStringLiteral("Batch: ") + l.batchNumber + m_kind.rateCaption + rupees(l.rate);
+}
+
+std::vector<std::pair<QString, QString>> ReturnDetailScreen::summaryRows() const {
+    std::vector<std::pair<QString, QString>> rows{{QStringLiteral("Subtotal"), rupees(m_header.subtotal)},
+                                                  {QStringLiteral("CGST"), rupees(m_header.cgst)},
+                                                  {QStringLiteral("SGST"), rupees(m_header.sgst)}};
+    // Shown, an inter-state return's IGST makes the rows add up to the total.
+    if (m_kind.showsIgst && m_header.igst > 0) rows.emplace_back(QStringLiteral("IGST"), rupees(m_header.igst));
+    rows.emplace_back(m_kind.totalLabel, rupees(m_header.totalAmount));
+    return rows;
+}
+
+void ReturnDetailScreen::build() {
+    QWidget* host = m_body->parentWidget();
+    const int margin = Responsive::isMobile(this) ? m_kind.mobileMargin : 32;
+    m_body->setContentsMargins(margin, 16, margin, 16);
+    const auto rule = [this](QFrame* into) {
+        if (!m_kind.ruled) return;
+        auto* line = new QFrame(into);
+        line->setFrameShape(QFrame::HLine);
+        layoutOf(into)->addWidget(line);
+    };
+
+    QFrame* header = card(host);
+    auto* top = new QHBoxLayout;
+    top->addWidget(infoColumn(header, m_kind.partyCaption, m_header.partyName), 1);
+    auto* status = new QLabel(m_header.status.toUpper(), header);
+    status->setStyleSheet(m_kind.statusStyle);
+    top->addWidget(status, 0, Qt::AlignTop);
+    layoutOf(header)->addLayout(top);
+    rule(header);
+    auto* info = new QHBoxLayout;
+    info->addWidget(infoColumn(header, QStringLiteral("Return No"), m_header.returnNo));
+    info->addWidget(infoColumn(header, QStringLiteral("Date"), DateForms::day(m_header.returnDate)));
+    info->addWidget(infoColumn(header, m_kind.referenceCaption, referenceText()));
+    layoutOf(header)->addLayout(info);
+    if (m_header.reason && !m_header.reason->isEmpty()) {
+        rule(header);
+        layoutOf(header)->addWidget(new QLabel(QStringLiteral("Reason: ") + *m_header.reason, header));
+    }
+    m_body->addWidget(header);
+
+    QFrame* items = card(host);
+    auto* itemsTitle = new QLabel(m_kind.itemsTitle, items);
+    itemsTitle->setStyleSheet(m_kind.itemsTitleStyle);
+    layoutOf(items)->addWidget(itemsTitle);
+    rule(items);
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        const ReturnDetailLine& l = m_lines[size_t(i)];
+        if (i > 0) rule(items);
+        auto* row = new QHBoxLayout;
+        auto* left = new QVBoxLayout;
+        auto* name = new QLabel(l.productName, items);
+        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        left->addWidget(name);
+        left->addWidget(new QLabel(lineDetail(i), items));
+        row->addLayout(left, 1);
+        auto* right = new QVBoxLayout;
+        auto* quantity = new QLabel(lineQuantity(i), items);
+        quantity->setStyleSheet(m_kind.quantityStyle);
+        right->addWidget(quantity, 0, Qt::AlignRight);
+        auto* amount = new QLabel(rupees(l.amount), items);
+        amount->setStyleSheet(m_kind.amountStyle);
+        right->addWidget(amount, 0, Qt::AlignRight);
+        row->addLayout(right);
+        layoutOf(items)->addLayout(row);
+    }
+    m_body->addWidget(items);
+
+    QFrame* summary = card(host);
+    for (const auto& [label, amount] : summaryRows()) {
+        const bool total = label == m_kind.totalLabel;
+        if (total) rule(summary);
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(label, summary), 1);
+        auto* value = new QLabel(amount, summary);
+        if (total) value->setStyleSheet(m_kind.totalStyle);
+        row->addWidget(value);
+        layoutOf(summary)->addLayout(row);
+    }
+    m_body->addWidget(summary);
+    m_print = new QPushButton(m_kind.printText, host);
+    connect(m_print, &QPushButton::clicked, this, &ReturnDetailScreen::printReturn);
+    m_body->addWidget(m_print);
+    m_body->addStretch(1);
+}
+
+void ReturnDetailScreen::printReturn() {
+    setLoading(true);
+    const auto print = m_kind.print;
+    const std::any record = m_record;
+    const std::any lines = m_linesRecord;
+    runAsync(
+        this, [print, record, lines] { print(record, lines); },
+        [this](AsyncResult<void> result) {
+            setLoading(false);
+            if (!result.ok()) SnackBar::showError(this, QStringLiteral("Error printing: ") + result.message());
+            Q_EMIT settled();
+        });
+}
+
+void ReturnDetailScreen::editReturn() {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<ReturnDetailScreen> self(this);
+    router->push(m_kind.editPath, m_kind.editing(m_record, m_linesRecord), [self](const std::any& result) {
+        const auto* changed = std::any_cast<bool>(&result);
+        if (!self || !changed || !*changed) return;
+        if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
+    });
+}
+
+void ReturnDetailScreen::deleteReturn() {
+    ConfirmationDialog::Options ask;
+    ask.title = m_kind.deleteTitle;
+    ask.message = m_kind.deleteMessage;
+    ask.confirmLabel = QStringLiteral("Yes, Cancel Return");
+    ask.cancelLabel = QStringLiteral("No");
+    ask.variant = ConfirmDialogVariant::warning;
+    if (!m_kind.deleteIcon.isEmpty())
+        ask.icon = glyphIcon(m_kind.deleteIcon, ConfirmationDialog::accentColor(ConfirmDialogVariant::warning), 28);
+    if (!ConfirmationDialog::show(this, ask)) return;
+    setLoading(true);
+    const auto remove = m_kind.remove;
+    const std::any record = m_record;
+    runAsync(
+        this, [remove, record] { remove(record); },
+        [this](AsyncResult<void> result) {
+            if (!result.ok()) {
+                setLoading(false);
+                SnackBar::show(this, m_kind.failureText(result.error), m_kind.deleteFailureKind);
+                Q_EMIT settled();
+                return;
+            }
+            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+        });
+}

@@ -1,0 +1,377 @@
+#include "screens/returns/return_entry_screen.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "services/billing/sales_return_service.h"
+#include "services/session/vendor_service.h"
+#include "utils/error_handler.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/responsive.h"
+#include "widgets/run_async.h"
+#include "utils/paired_texts.h"
+
+namespace {
+
+constexpr int kMessageMs = 4000;
+
+QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    auto* name = new QLabel(label, parent);
+    name->setStyleSheet(QStringLiteral("color: #64748b;"));
+    auto* value = new QLabel(parent);
+    row->addWidget(name);
+    row->addStretch(1);
+    row->addWidget(value);
+    into->addLayout(row);
+    return value;
+}
+
+// The two entries side by side: returns in from customers, then returns out to suppliers.
+const PairedText<ReturnEntryKind> kWords[] = {
+    {&ReturnEntryKind::objectName, "CreateReturnScreen", "CreatePurchaseReturnScreen"},
+    {&ReturnEntryKind::title, "Return In Terminal", "Return Out Terminal"},
+    {&ReturnEntryKind::changeText, "⟳ Change Invoice", "⟳ Change Supplier"},
+    {&ReturnEntryKind::accent, "#ea580c", "#2563eb"},
+    {&ReturnEntryKind::lookupIcon, "🧾", "🚚"},
+    {&ReturnEntryKind::lookupIconStyle, "font-size: 48px;", "font-size: 40px;"},
+    {&ReturnEntryKind::lookupHeading, "Sales Return Entry", "Purchase Return Entry"},
+    {&ReturnEntryKind::lookupText, "Search by Invoice Number or Customer details to begin the return process.",
+     "Select a supplier to view their active stock batches and process a return."},
+    {&ReturnEntryKind::lookupTextStyle, "color: #6b7280;", ""},
+    {&ReturnEntryKind::searchText, "🔍 SEARCH ORIGINAL INVOICE", "SEARCH SUPPLIER"},
+    {&ReturnEntryKind::searchPath, "/sales-returns/create/invoices", "/purchase-returns/create/suppliers"},
+    {&ReturnEntryKind::partyIcon, "👤", "🏢"},
+    {&ReturnEntryKind::partyIconStyle, "border-radius: 20px; background: #ffedd5;", ""},
+    {&ReturnEntryKind::partyNameStyle, "font-size: 18px; font-weight: 700;", "font-weight: 700; font-size: 16px;"},
+    {&ReturnEntryKind::emptyText, "", "No active stock found for this supplier"},
+    {&ReturnEntryKind::figureCaption, "Original Amount", ""},
+    {&ReturnEntryKind::summaryTitle, "RETURN SUMMARY", "RETURN OUT SUMMARY"},
+    {&ReturnEntryKind::summaryTitleStyle, "font-weight: 700; font-size: 11px; letter-spacing: 1px;",
+     "font-weight: 700; letter-spacing: 1px;"},
+    {&ReturnEntryKind::valueLabel, "Subtotal", "Purchase Value"},
+    {&ReturnEntryKind::taxLabel, "GST Total", "GST Adjustment"},
+    {&ReturnEntryKind::totalLabel, "REFUND AMOUNT", "TOTAL DEBIT"},
+    {&ReturnEntryKind::totalStyle, "font-size: 22px; font-weight: 700; color: #e65100;",
+     "font-size: 22px; font-weight: 700;"},
+    {&ReturnEntryKind::referenceLabel, "", "Ref. Purchase Invoice No (Optional)"},
+    {&ReturnEntryKind::reasonHint, "e.g. Expired, Damaged, Wrong ", "e.g. Near Expiry, Damaged, Wrong Supply"},
+    {&ReturnEntryKind::confirmText, "✔ CONFIRM RETURN && REFUND", "CONFIRM RETURN OUT"},
+    {&ReturnEntryKind::confirmStyle,
+     "QPushButton { background: #ea580c; color: white; padding: 10px; font-weight: 700; } "
+     "QPushButton:disabled { background: #d1d5db; }",
+     ""},
+    {&ReturnEntryKind::noShopState,
+     "Error: Vendor state not set. Cannot determine tax treatment. Contact administrator.",
+     "Error: Vendor state not configured. Cannot determine tax treatment."},
+    {&ReturnEntryKind::created, "Sales return processed and stock updated",
+     "Purchase return processed. Stock decreased successfully."},
+    {&ReturnEntryKind::updated, "Sales return updated successfully", "Purchase return updated successfully"},
+};
+
+} // namespace
+
+ReturnEntryKind ReturnEntryKind::of(ReturnDirection direction) {
+    const bool sales = direction == ReturnDirection::sales;
+    ReturnEntryKind kind;
+    applyPairedTexts(kind, kWords, sales);
+    kind.savedKind = sales ? SnackBar::Kind::success : SnackBar::Kind::info;
+    kind.decorated = sales;
+    kind.frameless = sales;
+    kind.itemsStretch = sales ? 3 : 1;
+    kind.profileFailureSaysWhy = sales;
+    kind.failureText = sales ? &asyncErrorMessage
+                             : static_cast<QString (*)(const std::exception_ptr&)>(&AppErrorHandler::toUserMessage);
+    return kind;
+}
+
+ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, bool editing, QWidget* parent)
+    : QWidget(parent), m_context(context), m_kind(std::move(kind)), m_editing(editing) {
+    setObjectName(m_kind.objectName);
+    auto* outer = new QVBoxLayout(this);
+    auto* appBar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setToolTip(QStringLiteral("Back"));
+    auto* title = new QLabel(m_kind.title, this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    m_change = new QPushButton(m_kind.changeText, this);
+    m_change->hide();
+    appBar->addWidget(back);
+    appBar->addWidget(title, 1);
+    appBar->addWidget(m_change);
+    outer->addLayout(appBar);
+
+    m_pages = new QStackedWidget(this);
+    auto* busy = new QWidget(m_pages);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 32, busy), 0, Qt::AlignCenter);
+
+    // The party look-up.
+    auto* lookup = new QWidget(m_pages);
+    auto* lookupOuter = new QVBoxLayout(lookup);
+    auto* panel = new QWidget(lookup);
+    panel->setMaximumWidth(600);
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* icon = new QLabel(m_kind.lookupIcon, panel);
+    icon->setStyleSheet(m_kind.lookupIconStyle);
+    auto* heading = new QLabel(m_kind.lookupHeading, panel);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    auto* line = new QLabel(m_kind.lookupText, panel);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setStyleSheet(m_kind.lookupTextStyle);
+    m_searchButton = new QPushButton(m_kind.searchText, panel);
+    panelLayout->addWidget(icon, 0, Qt::AlignHCenter);
+    panelLayout->addWidget(heading, 0, Qt::AlignHCenter);
+    panelLayout->addWidget(line);
+    panelLayout->addWidget(m_searchButton);
+    lookupOuter->addStretch(1);
+    lookupOuter->addWidget(panel, 0, Qt::AlignHCenter);
+    lookupOuter->addStretch(1);
+
+    // The party's lines with the summary.
+    auto* split = new QWidget(m_pages);
+    m_splitLayout = new QBoxLayout(QBoxLayout::LeftToRight, split);
+    auto* items = new QWidget(split);
+    auto* itemsLayout = new QVBoxLayout(items);
+    auto* header = new QHBoxLayout;
+    auto* person = new QLabel(m_kind.partyIcon, items);
+    person->setAlignment(Qt::AlignCenter);
+    person->setFixedSize(40, 40);
+    person->setStyleSheet(m_kind.partyIconStyle);
+    header->addWidget(person);
+    auto* names = new QVBoxLayout;
+    m_partyName = new QLabel(items);
+    m_partyName->setStyleSheet(m_kind.partyNameStyle);
+    m_partyLine = new QLabel(items);
+    names->addWidget(m_partyName);
+    names->addWidget(m_partyLine);
+    header->addLayout(names, 1);
+    if (!m_kind.figureCaption.isEmpty()) {
+        auto* figureBox = new QVBoxLayout;
+        auto* caption = new QLabel(m_kind.figureCaption, items);
+        caption->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        m_figure = new QLabel(items);
+        m_figure->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        figureBox->addWidget(caption, 0, Qt::AlignRight);
+        figureBox->addWidget(m_figure, 0, Qt::AlignRight);
+        header->addLayout(figureBox);
+    }
+    itemsLayout->addLayout(header);
+    auto* divider = new QFrame(items);
+    divider->setFrameShape(QFrame::HLine);
+    itemsLayout->addWidget(divider);
+    if (!m_kind.emptyText.isEmpty()) {
+        m_empty = new QLabel(m_kind.emptyText, items);
+        m_empty->setAlignment(Qt::AlignCenter);
+        itemsLayout->addWidget(m_empty);
+    }
+    auto* scroll = new QScrollArea(items);
+    scroll->setWidgetResizable(true);
+    if (m_kind.frameless) scroll->setFrameShape(QFrame::NoFrame);
+    m_cardsHost = new QWidget(scroll);
+    m_cards = new QVBoxLayout(m_cardsHost);
+    m_cards->addStretch(1);
+    scroll->setWidget(m_cardsHost);
+    itemsLayout->addWidget(scroll, 1);
+
+    m_summary = new QFrame(split);
+    m_summary->setObjectName(QStringLiteral("returnSummary"));
+    auto* summary = new QVBoxLayout(m_summary);
+    auto* summaryTitle = new QLabel(m_kind.summaryTitle, m_summary);
+    summaryTitle->setStyleSheet(m_kind.summaryTitleStyle);
+    summary->addWidget(summaryTitle);
+    m_value = summaryRow(summary, m_kind.valueLabel, m_summary);
+    m_tax = summaryRow(summary, m_kind.taxLabel, m_summary);
+    auto* rule = new QFrame(m_summary);
+    rule->setFrameShape(QFrame::HLine);
+    summary->addWidget(rule);
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(new QLabel(m_kind.totalLabel, m_summary));
+    totalRow->addStretch(1);
+    m_total = new QLabel(m_summary);
+    m_total->setStyleSheet(m_kind.totalStyle);
+    totalRow->addWidget(m_total);
+    summary->addLayout(totalRow);
+    if (!m_kind.referenceLabel.isEmpty()) {
+        summary->addWidget(new QLabel(m_kind.referenceLabel, m_summary));
+        m_reference = new QLineEdit(m_summary);
+        summary->addWidget(m_reference);
+    }
+    summary->addWidget(new QLabel(QStringLiteral("Reason for Return"), m_summary));
+    m_reason = new QLineEdit(m_summary);
+    m_reason->setPlaceholderText(m_kind.reasonHint);
+    summary->addWidget(m_reason);
+    summary->addStretch(1);
+    m_confirm = new QPushButton(m_kind.confirmText, m_summary);
+    m_confirm->setStyleSheet(m_kind.confirmStyle);
+    summary->addWidget(m_confirm);
+    m_splitLayout->addWidget(items, m_kind.itemsStretch);
+    m_splitLayout->addWidget(m_summary);
+
+    // The edited return's party could not be read.
+    auto* failed = new QWidget(m_pages);
+    auto* failedLayout = new QVBoxLayout(failed);
+    m_failure = new QLabel(failed);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
+    failedLayout->addStretch(1);
+    failedLayout->addWidget(m_failure);
+    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    failedLayout->addStretch(1);
+
+    m_pages->addWidget(busy);
+    m_pages->addWidget(lookup);
+    m_pages->addWidget(split);
+    m_pages->addWidget(failed);
+    outer->addWidget(m_pages, 1);
+
+    connect(back, &QPushButton::clicked, this, [this] { leave(false); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { leave(false); });
+    connect(m_change, &QPushButton::clicked, this, [this] {
+        if (!m_editing) changeParty();
+    });
+    connect(m_confirm, &QPushButton::clicked, this, &ReturnEntryScreen::submitReturn);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_editing) loadExisting();
+    });
+}
+
+int ReturnEntryScreen::page() const { return m_pages->currentIndex(); }
+
+void ReturnEntryScreen::setPage(Page page) {
+    m_pages->setCurrentIndex(page);
+    // An edited return keeps its party.
+    m_change->setVisible(!m_editing && page == kItems && hasParty());
+    if (page == kItems) placeSummary();
+    pageShown(page);
+}
+
+void ReturnEntryScreen::placeSummary() {
+    const bool desktop = Responsive::isDesktop(this);
+    m_splitLayout->setDirection(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (desktop) {
+        m_summary->setFixedWidth(400);
+    } else {
+        m_summary->setMinimumWidth(0);
+        m_summary->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    if (!m_kind.decorated) return;
+    if (desktop) {
+        m_summary->setStyleSheet(QStringLiteral("#returnSummary { border-left: 1px solid #e5e7eb; }"));
+        m_summary->setGraphicsEffect(nullptr);
+    } else {
+        m_summary->setStyleSheet(QStringLiteral("#returnSummary { background: white; }"));
+        auto* shadow = new QGraphicsDropShadowEffect(m_summary);
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, -2);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        m_summary->setGraphicsEffect(shadow);
+    }
+}
+
+void ReturnEntryScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (page() == kItems) placeSummary();
+}
+
+QPushButton* ReturnEntryScreen::plusButton(int index) const {
+    return index >= 0 && size_t(index) < m_steppers.size() ? m_steppers[size_t(index)].plus : nullptr;
+}
+
+QPushButton* ReturnEntryScreen::minusButton(int index) const {
+    return index >= 0 && size_t(index) < m_steppers.size() ? m_steppers[size_t(index)].minus : nullptr;
+}
+
+QString ReturnEntryScreen::failureText() const { return page() == kFailed ? m_failure->text() : QString(); }
+
+void ReturnEntryScreen::showFailure(const QString& text) {
+    m_failure->setText(text);
+    setPage(kFailed);
+}
+
+void ReturnEntryScreen::openSearch(std::function<void(const std::any&)> chosen) {
+    AppRouter* router = AppRouter::of(this);
+    if (!router) return;
+    QPointer<ReturnEntryScreen> self(this);
+    router->push(m_kind.searchPath, {}, [self, chosen](const std::any& result) {
+        if (self && result.has_value()) chosen(result);
+    });
+}
+
+ReturnEntryScreen::Stepper ReturnEntryScreen::addStepper(QWidget* card, QBoxLayout* into, int index) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Return Quantity: "), card));
+    auto* minus = new QPushButton(QStringLiteral("−"), card);
+    auto* quantity = new QLabel(card);
+    quantity->setFixedWidth(60);
+    quantity->setAlignment(Qt::AlignCenter);
+    auto* plus = new QPushButton(QStringLiteral("+"), card);
+    row->addWidget(minus);
+    row->addWidget(quantity);
+    row->addWidget(plus);
+    row->addStretch(1);
+    into->addLayout(row);
+    connect(minus, &QPushButton::clicked, this, [this, index] { step(index, -1); });
+    connect(plus, &QPushButton::clicked, this, [this, index] { step(index, +1); });
+    m_steppers.push_back({quantity, minus, plus});
+    return m_steppers.back();
+}
+
+void ReturnEntryScreen::showFigures(const QString& value, const QString& tax, const QString& total,
+                                    bool confirmable) {
+    m_value->setText(value);
+    m_tax->setText(tax);
+    m_total->setText(total);
+    m_confirm->setEnabled(confirmable);
+}
+
+QStringList ReturnEntryScreen::figureTexts() const { return {m_value->text(), m_tax->text(), m_total->text()}; }
+
+void ReturnEntryScreen::submitReturn() {
+    if (!hasParty() || page() != kItems) return;
+    setPage(kLoading);
+    const quint64 generation = nextGeneration();
+    VendorService* vendors = &m_context.vendors();
+    runAsync(
+        this, [vendors] { return vendors->getCurrentVendor(); },
+        [this, generation](AsyncResult<std::optional<Vendor>> profile) {
+            if (!isCurrent(generation)) return;
+            const auto stop = [this](const QString& message) {
+                SnackBar::show(this, message, SnackBar::Kind::error, kMessageMs);
+                setPage(kItems);
+                Q_EMIT settled();
+            };
+            if (!profile.ok() && m_kind.profileFailureSaysWhy) return stop(profile.message());
+            const QString shopState =
+                profile.ok() && *profile.value ? (*profile.value)->state.trimmed().toLower() : QString();
+            if (shopState.isEmpty()) return stop(m_kind.noShopState);
+            const std::function<void()> save = saveFor(shopState);
+            if (!save) return stop(SalesReturnService::kNothingToReturn);
+            const bool editing = m_editing;
+            runAsync(this, save, [this, editing, stop](AsyncResult<void> result) {
+                if (!result.ok()) return stop(m_kind.failureText(result.error));
+                SnackBar::show(this, editing ? m_kind.updated : m_kind.created, m_kind.savedKind, kMessageMs);
+                Q_EMIT settled();
+                leave(true);
+            });
+        });
+}
+
+void ReturnEntryScreen::leave(bool saved) {
+    if (AppRouter* router = AppRouter::of(this)) saved ? router->maybePop(std::any(true)) : router->maybePop();
+}

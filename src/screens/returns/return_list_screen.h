@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <any>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AppContext;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// Which way the goods went back: from a customer, or out to a supplier.
+enum class ReturnDirection { sales, purchase };
+
+// A return as its card and the exports show it; `record` is the return itself, handed to its detail.
+struct ReturnListRow {
+    QString returnNo;
+    QString partyName;
+    // The bill it was made against; none for a return out picked by hand.
+    std::optional<QString> invoiceNo;
+    QDateTime returnDate;
+    QString status;
+    double subtotal = 0;
+    double gst = 0;
+    double totalAmount = 0;
+    std::optional<QString> reason;
+    std::any record;
+};
+
+// What sets one direction's list apart: its words, look, routes and service.
+struct ReturnListKind {
+    QString objectName;
+    QString title;
+    QString excelText;
+    QString refreshText;
+    QString refreshObjectName; // none when empty
+    QString accent;
+    QString emptyIcon; // none when empty
+    QString emptyTitle;
+    QString emptyText;
+    QString emptyTextStyle;
+    QString processText;
+    QString processStyle;
+    // "Customer: " before the party's name on a card, and the exports' party column.
+    QString partyCaption;
+    QString partyColumn;
+    // The party's column stands before the bill's.
+    bool partyFirst = false;
+    // Cards: the badge before the texts (none when empty), the styles of the amount and the reference,
+    // and an arrow after them.
+    QString badge;
+    QString amountStyle;
+    QString referenceStyle;
+    bool arrow = false;
+    QString exportTitle;
+    QString detailPath;
+    QString createPath;
+    // A failed page says so, ends the paging and leaves the list as it was (never claiming there is
+    // nothing); otherwise it is only logged.
+    bool saysWhyALoadFailed = false;
+    QString loadFailureLog;
+
+    int pageSize = 50;
+    // On a worker: the page of returns from `offset`, newest first.
+    std::function<std::vector<ReturnListRow>(int offset)> fetch;
+
+    static ReturnListKind of(ReturnDirection direction);
+};
+
+// A list of returns: newest first, a page at a time as the list scrolls, exports of what is loaded,
+// a new return and each return's detail. Reloads from the first page when a screen it opened comes
+// back with true.
+class ReturnListScreen : public QWidget {
+    Q_OBJECT
+public:
+    ReturnListScreen(AppContext& context, ReturnListKind kind, QWidget* parent = nullptr);
+
+    const std::vector<ReturnListRow>& rows() const { return m_rows; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    int requestCount() const { return m_requests; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QPushButton* excelButton() const { return m_excel; }
+    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* processButton() const { return m_process; }
+    // The "Ref: …" line of the card at `index`.
+    QString cardReference(int index) const;
+    // Whether the spinner row after the cards shows.
+    bool showsMoreRow() const;
+    bool showsEmptyView() const;
+
+    // The exports' rows and their footer, over the loaded returns.
+    std::vector<QStringList> pdfRows() const;
+    QString footer() const;
+
+    void loadInitial();
+    void openReturn(int index);
+    void processReturn();
+    void exportPdf();
+    void exportExcel();
+
+Q_SIGNALS:
+    void loaded();
+    void exportFinished();
+
+protected:
+    template <class Return>
+    std::vector<Return> returnsAs() const {
+        std::vector<Return> returns;
+        returns.reserve(m_rows.size());
+        for (const ReturnListRow& row : m_rows) returns.push_back(std::any_cast<const Return&>(row.record));
+        return returns;
+    }
+
+private:
+    void fetchPage();
+    void showList();
+    QWidget* makeCard(int index, QWidget* host);
+    void reloadOnTrue(const QString& path, std::any extra);
+    // The bill's and the party's cells in the exports' order.
+    QStringList billAndParty(const QString& bill, const QString& party) const;
+
+    AppContext& m_context;
+    const ReturnListKind m_kind;
+    std::vector<ReturnListRow> m_rows;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    bool m_hasMore = true;
+    // The first page has arrived since the last reload started.
+    bool m_loadedOnce = false;
+    int m_offset = 0;
+    int m_requests = 0;
+    quint64 m_generation = 0;
+    QScrollArea* m_scroll = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QWidget* m_moreRow = nullptr;
+    std::vector<QWidget*> m_cardWidgets;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QPushButton* m_process = nullptr;
+};
+
+// That direction's list over its return service's pages; `partyName` names the return's customer or
+// supplier.
+template <class Service, class Return>
+ReturnListKind returnListKind(ReturnDirection direction, Service& service,
+                              std::vector<Return> (Service::*page)(int offset), QString Return::*partyName) {
+    ReturnListKind kind = ReturnListKind::of(direction);
+    kind.pageSize = Service::kPageSize;
+    Service* s = &service;
+    kind.fetch = [s, page, partyName](int offset) {
+        std::vector<ReturnListRow> rows;
+        for (const Return& r : (s->*page)(offset))
+            rows.push_back({r.returnNo, r.*partyName, std::optional<QString>(r.originalInvoiceNo), r.returnDate,
+                            r.status, r.subtotal, r.cgst + r.sgst + r.igst, r.totalAmount, r.reason, r});
+        return rows;
+    };
+    return kind;
+}
