@@ -190,7 +190,7 @@ TEST_F(BooksTest, AnEditWritesInPlaceAndASystemAccountKeepsWhatThePostingsFindIt
         EXPECT_FALSE(after.isSynced);
         EXPECT_EQ(k7q.gateway.nudges(), nudges + 1);
     }
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 25);
 }
 
 TEST_F(BooksTest, AnEditIsRefusedWithoutTheRightOrForAnAccountNoLongerHeld) {
