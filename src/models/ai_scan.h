@@ -33,8 +33,12 @@ struct AiMatchedItem {
     AiScannedItem scannedItem;
     std::optional<Product> product;
     std::optional<ProductBatch> batch;
-    // The scanned quantity rounded up.
+    // The scanned quantity in the product's selling units, rounded up (the scanned quantity
+    // rounded up when no product was found).
     int quantity = 1;
+    // Set when the list counts the line in a unit the product is not sold or packed in: the
+    // quantity is as listed and the review asks the user to check it.
+    QString quantityCheck;
 };
 
 // A product's catalogue fields read from its package.
