@@ -20,6 +20,7 @@
 #include "services/inventory/stock_reconciler.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
+#include "utils/number_forms.h"
 #include "utils/preferences.h"
 #include "utils/unique_time.h"
 
@@ -121,9 +122,10 @@ void InvoiceService::checkCreditLimit(AppDatabase& db, const Invoice& invoice) c
     const Money owed = Money::of(row->outstandingBalance);
     const Money due = Money::of(invoice.balanceAmount);
     if ((owed + due - limit).paise() <= 0) return; // within half a paisa of the limit counts as within
-    throw ValidationException(QStringLiteral("Credit limit exceeded for ") + row->name + QStringLiteral(": limit ₹") +
-                              limit.toString() + QStringLiteral(", outstanding ₹") + owed.toString() +
-                              QStringLiteral(", unpaid on this bill ₹") + due.toString() + u'.');
+    throw ValidationException(QStringLiteral("Credit limit exceeded for ") + row->name + QStringLiteral(": limit ") +
+                              NumberForms::screenMoney(limit) + QStringLiteral(", outstanding ") +
+                              NumberForms::screenMoney(owed) + QStringLiteral(", unpaid on this bill ") +
+                              NumberForms::screenMoney(due) + u'.');
 }
 
 void InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
