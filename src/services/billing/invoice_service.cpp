@@ -219,6 +219,7 @@ void InvoiceService::nudgeAfterCommit(AppDatabase& db) const {
 
 Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     requirePermission(QStringLiteral("sales_add_invoice"));
+    SaleRules::requireRecordable(bill.items);
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
     const QString userId = m_deps.session.userId();

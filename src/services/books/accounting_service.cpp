@@ -14,6 +14,7 @@
 #include "services/books/historical_journal_source.h"
 #include "services/session/sync_gateway.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/error_handler.h"
 
 void BooksSession::nudgePeers() const {
@@ -246,6 +247,7 @@ JournalEntry AccountingService::createJournalEntry(const QDateTime& entryDate,
     double debits = 0;
     double credits = 0;
     for (const JournalEntryLine& l : lines) {
+        requireRecordable({l.debitAmount, l.creditAmount});
         debits += l.debitAmount;
         credits += l.creditAmount;
     }

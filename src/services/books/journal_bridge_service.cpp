@@ -15,11 +15,12 @@
 #include "models/payment_mode.h"
 #include "services/books/accounting_service.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/round.h"
 
 namespace {
 
-qint64 paise(double value) { return std::llround(round2(value) * 100); }
+qint64 paise(double value) { return Money::of(round2(value)).paise(); }
 
 // The accounts a posting reads once, at its start and inside its transaction. A system account the
 // chart lacks is added (with the rest that are missing) before the posting gives up on it.

@@ -117,6 +117,7 @@ std::optional<QString> ScannedPurchaseBooking::refusal(const ReviewedPurchaseBil
         if (!std::isfinite(cost) || cost < 0) return prefix + QStringLiteral("Enter a cost of 0 or more.");
         const double mrp = mrpOf(line);
         if (!std::isfinite(mrp) || mrp < 0) return prefix + QStringLiteral("Enter an MRP of 0 or more.");
+        if (cost > kMostUnitPrice || mrp > kMostUnitPrice) return prefix + kMisreadCost;
     }
     return std::nullopt;
 }

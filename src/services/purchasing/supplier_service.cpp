@@ -8,6 +8,7 @@
 #include "services/books/financial_service.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
+#include "utils/money.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ std::vector<Supplier> SupplierService::findPotentialDuplicates(const QString& na
 // ---- Writes ------------------------------------------------------------------------------------
 
 void SupplierService::saveSupplier(Supplier& supplier) {
+    if (supplier.id == 0) requireRecordable({supplier.outstandingBalance}); // becomes the opening balance
     supplier.vendorId = m_session.vendorId();
     const auto db = m_session.database();
     SupplierDao& suppliers = db->supplierDao();
