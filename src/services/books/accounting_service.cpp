@@ -370,10 +370,12 @@ std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTim
         for (const QJsonObject& json : list->second) {
             JournalEntry e = JournalEntry::fromJson(json, deviceNow);
             // The cloud's history is of every shop and keeps withdrawn entries: only this shop's
-            // live entries of the range count, and a copy held here wins.
+            // live entries of the range count, and a copy held here wins, live or withdrawn (an
+            // expense deleted here and not yet uploaded must not count again from the cloud).
             if (e.vendorId != vendorId || e.isDeleted) continue;
             if (e.entryDate < from || e.entryDate > to) continue;
             if (heldHere(e.entryId) || taken.contains(e.entryId)) continue;
+            if (database()->accountingDao().getJournalEntryById(vendorId, e.entryId)) continue;
             taken.insert(e.entryId);
             added.push_back(std::move(e));
         }

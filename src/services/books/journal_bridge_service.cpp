@@ -442,7 +442,7 @@ bool JournalBridgeService::bridgePayrollRun(const PayrollRun& run) {
         if (lines.debits() != lines.credits())
             throw ValidationException(QStringLiteral("gross pay differs from net pay plus deductions by ") +
                                       QString::number(double(lines.debits() - lines.credits()) / 100.0, 'f', 2));
-        m_accounting.createJournalEntry(run.disbursedAt ? *run.disbursedAt : QDateTime::currentDateTime(),
+        m_accounting.createJournalEntry(run.disbursedAt ? *run.disbursedAt : m_accounting.session().now(),
                                         lines.lines(), QStringLiteral("Payroll Disbursement — ") + run.payMonth,
                                         QStringLiteral("wage"), run.runId,
                                         entryIdFor(vendorId, QStringLiteral("wage"), run.runId));

@@ -247,6 +247,8 @@ QString ScannedPurchaseBooking::newProductFor(const ReviewedPurchaseLine& line, 
 // ---- The automatic link ----------------------------------------------------------------------------
 
 std::optional<Supplier> ScannedPurchaseBooking::automaticLink(const AiScannedSupplier& scanned) {
+    // Linking reads the shop's suppliers; without the right to see them the bill names a new one.
+    if (!m_session.hasPermission || !m_session.hasPermission(SupplierService::kViewRight)) return std::nullopt;
     // Searching by the code itself reaches every supplier that holds it; the exact test follows.
     if (const QString gstin = gstinKey(scanned.gstNumber); !gstin.isEmpty())
         for (const Supplier& s : m_suppliers.searchSuppliers(gstin))

@@ -153,7 +153,8 @@ struct Shop {
         return out;
     }
 
-    QStringList permissions{QStringLiteral("procurement_add"), QStringLiteral("inventory_add")};
+    QStringList permissions{QStringLiteral("procurement_add"), QStringLiteral("inventory_add"),
+                            QStringLiteral("supplier_view")};
     TempFolder folder;
     FixedClock clock;
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
@@ -500,6 +501,12 @@ TEST_F(ScannedPurchaseBookingTest, ABillLinksItselfOnlyToASupplierOfItsGstinOrPh
     ASSERT_TRUE(shop.booking.automaticLink(scanned));
     EXPECT_EQ(shop.booking.automaticLink(scanned)->supplierId, QStringLiteral("S2"));
     scanned.phone = QStringLiteral("22223333");
+    EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);
+
+    // Linking reads the suppliers, which takes the right to see them.
+    scanned.gstNumber = QStringLiteral("29AAACS1234K1Z2");
+    ASSERT_TRUE(shop.booking.automaticLink(scanned));
+    shop.permissions.removeAll(QStringLiteral("supplier_view"));
     EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);
 }
 
