@@ -123,8 +123,12 @@ void unlockAndCheck(Database& db, const QString& passphrase, const QString& vend
         db.probe();
     } catch (const DatabaseException& e) {
         if (!isDamage(e)) throw;
-        // The same key that opened this file before: the file, not the key, is at fault.
-        if (marker.provesKey(passphrase, vendorId) || !holdsWholePages(db.path())) throw damaged(vendorId);
+        // The same key that opened this file before: the file, not the key, is at fault. So it is
+        // when the engine read the header with this key and found the rest wrong (a file cut on a
+        // page boundary reads as malformed; a key that does not fit reads as no database at all).
+        if (marker.provesKey(passphrase, vendorId) || !holdsWholePages(db.path()) ||
+            e.code() == DatabaseException::kCorrupt)
+            throw damaged(vendorId);
         throw DatabaseException(e.extendedCode(),
                                 QStringLiteral("Database decryption failed for vendor ") + vendorId +
                                     QStringLiteral(". The master key is likely invalid or corrupted."));

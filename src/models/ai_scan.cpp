@@ -49,9 +49,31 @@ std::optional<double> lenientNumber(const QJsonObject& json, const QString& key)
     const auto value = present(json, key);
     if (!value) return std::nullopt;
     if (value->isDouble()) return value->toDouble();
+    return firstNumber(asText(*value));
+}
+
+std::optional<double> firstNumber(const QString& text) {
+    const auto digit = [&](qsizetype i) { return i >= 0 && i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
+    qsizetype i = 0;
+    while (i < text.size() && !digit(i)) ++i;
+    if (i == text.size()) return std::nullopt;
     QString kept;
-    for (const QChar c : asText(*value))
-        if ((c >= u'0' && c <= u'9') || c == u'.') kept += c;
+    // ".50" is half a rupee, but the stop of "Rs.30" or "MRP Rs.45" only ends an abbreviation.
+    if (i > 0 && text[i - 1] == u'.') {
+        const bool abbreviation = i > 1 && (text[i - 2].isLetter() || text[i - 2].category() == QChar::Symbol_Currency);
+        if (!abbreviation) kept = QStringLiteral("0.");
+    }
+    // The run of digits, with the grouping commas inside it dropped ("1,00,000").
+    for (; i < text.size(); ++i) {
+        if (digit(i))
+            kept += text[i];
+        else if (text[i] != u',' || !digit(i + 1))
+            break;
+    }
+    if (!kept.contains(u'.') && i < text.size() && text[i] == u'.' && digit(i + 1)) {
+        kept += u'.';
+        for (++i; digit(i); ++i) kept += text[i];
+    }
     bool ok = false;
     const double parsed = kept.toDouble(&ok);
     if (!ok || !std::isfinite(parsed)) return std::nullopt;

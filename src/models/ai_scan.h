@@ -33,8 +33,12 @@ struct AiMatchedItem {
     AiScannedItem scannedItem;
     std::optional<Product> product;
     std::optional<ProductBatch> batch;
-    // The scanned quantity rounded up.
+    // The scanned quantity in the product's selling units, rounded up (the scanned quantity
+    // rounded up when no product was found).
     int quantity = 1;
+    // Set when the list counts the line in a unit the product is not sold or packed in: the
+    // quantity is as listed and the review asks the user to check it.
+    QString quantityCheck;
 };
 
 // A product's catalogue fields read from its package.
@@ -81,9 +85,14 @@ QString asText(const QJsonValue& value);
 QString requiredText(const QJsonObject& json, const QString& key, const QString& fallback);
 // Any value as trimmed text; none when absent.
 std::optional<QString> anyText(const QJsonObject& json, const QString& key);
-// A number as it is; any other value as text with everything but digits and "." removed, then
-// parsed; none when absent or unreadable.
+// A number as it is; any other value as text, read from its first number (firstNumber); none
+// when absent or without a digit.
 std::optional<double> lenientNumber(const QJsonObject& json, const QString& key);
+// The first number a text shows: its first run of digits without the commas inside it, with a
+// full stop and the digits after it ("₹ 1,250.50/-" → 1250.5, "10 strips" → 10, "18%" → 18); a
+// full stop just before the digits is a decimal point unless a letter or a currency sign stands
+// before it (".50" → 0.5, "Rs.30" → 30). None without a digit.
+std::optional<double> firstNumber(const QString& text);
 // A number truncated toward zero; any other value as text with everything but digits and "-"
 // removed, then parsed as a whole number; none when absent or unreadable.
 std::optional<qint64> lenientWholeNumber(const QJsonObject& json, const QString& key);

@@ -160,6 +160,29 @@ void DashboardNotifier::startLoad(DashboardState base) {
     const quint64 generation = ++m_generation;
     m_phase = Phase::loading;
     Q_EMIT changed();
+    // Figures read while the sign-in's own writer (the demo shop's seeding) is still filling the
+    // shop would be its empty start, shown as ₹0.00 until the next reload: the load waits for it on
+    // the jobs pool, never on the pool its reads (and that writer) run on, and the page says
+    // loading meanwhile.
+    HomeServices& home = m_context.home();
+    if (std::function<void()> prerequisite = home.startupPrerequisite()) {
+        QPointer<DashboardNotifier> self(this);
+        home.jobs().start([self, generation, prerequisite = std::move(prerequisite), base = std::move(base)]() mutable {
+            prerequisite();
+            if (!self) return; // gone with its context meanwhile
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, base = std::move(base)]() mutable {
+                    if (self && generation == self->m_generation) self->read(generation, std::move(base));
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    read(generation, std::move(base));
+}
+
+void DashboardNotifier::read(quint64 generation, DashboardState base) {
     AppContext* context = &m_context;
     QPointer<DashboardNotifier> self(this);
     auto future = QtConcurrent::run(

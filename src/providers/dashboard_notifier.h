@@ -103,6 +103,8 @@ Q_SIGNALS:
 
 private:
     void startLoad(DashboardState base);
+    // The reads of the load numbered `generation`, on the global pool.
+    void read(quint64 generation, DashboardState base);
     void land(quint64 generation, std::pair<std::optional<DashboardState>, std::exception_ptr> outcome);
 
     AppContext& m_context;

@@ -123,6 +123,11 @@ void HomeServices::runAdministratorStartup(const std::optional<User>& user) {
     });
 }
 
+std::function<void()> HomeServices::startupPrerequisite() const {
+    std::lock_guard lock(m_prerequisiteMutex);
+    return m_prerequisite;
+}
+
 void HomeServices::setStartupPrerequisite(std::function<void()> waitUntilReady) {
     std::lock_guard lock(m_prerequisiteMutex);
     m_prerequisite = std::move(waitUntilReady);

@@ -113,8 +113,10 @@ public:
     void runAdministratorStartup(const std::optional<User>& user);
     // Work those jobs wait for before they start, on their own pool thread: the demo shop's seeding,
     // so that the documents it writes at a sign-in are already there for that sign-in's checks.
-    // Replaces an earlier one; an empty function removes it.
+    // Replaces an earlier one; an empty function removes it. The dashboard's figures wait for it too.
     void setStartupPrerequisite(std::function<void()> waitUntilReady);
+    // The registered prerequisite; empty when none.
+    std::function<void()> startupPrerequisite() const;
     static bool isAdministratorOrManager(const std::optional<User>& user);
 
     DashboardNotifier& dashboard();
@@ -145,7 +147,7 @@ private:
     std::atomic<AdminStartupJobs*> m_adminJobs{nullptr};
     std::atomic<SalesAnalytics*> m_analytics{nullptr};
 
-    std::mutex m_prerequisiteMutex; // field lock
+    mutable std::mutex m_prerequisiteMutex; // field lock
     std::function<void()> m_prerequisite;
 
     QThreadPool m_jobs;

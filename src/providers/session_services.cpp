@@ -216,12 +216,15 @@ LanMesh& SessionServices::lanMesh() {
         DatabaseService* data = &database();
         SecurityUtils* security = &foundation.security();
         SystemTime* clock = &foundation.systemTime();
+        // This context's own key, never the process-wide one: two counters in one process are two peers.
+        TerminalId* terminal = &foundation.terminalId();
+        terminal->init();
         LanMesh::Dependencies d;
-        d.session = [session] {
+        d.session = [session, terminal] {
             const auto user = session->currentUser();
             if (!user) return LanMesh::Session{};
             return LanMesh::Session{user->userId, user->vendorId, user->fullName, user->role,
-                                    TerminalId::currentKeyOrUnknown()};
+                                    terminal->key().value_or(QString())};
         };
         d.hmac = [security](const QByteArray& message) { return security->lanSyncHmac(message); };
         d.now = [clock] { return clock->now(); };

@@ -3,7 +3,19 @@
 #include <cmath>
 #include <cstdlib>
 
-Money Money::of(double rupees) { return Money(std::llround(rupees * 100.0)); }
+Money Money::of(double rupees) {
+    const double paise = rupees * 100.0;
+    if (!std::isfinite(paise))
+        throw AmountOutOfRangeException(QStringLiteral("The amount is not a number. Enter a valid amount."));
+    if (std::fabs(paise) > double(kMostPaise))
+        throw AmountOutOfRangeException(QStringLiteral("The amount ₹%1 is too large to record. Check the figures.")
+                                            .arg(rupees, 0, 'g', 6));
+    return Money(std::llround(paise));
+}
+
+void requireRecordable(std::initializer_list<double> rupees) {
+    for (const double amount : rupees) (void)Money::of(amount);
+}
 
 Money Money::roundedToRupee() const {
     const qint64 magnitude = std::llabs(m_paise);

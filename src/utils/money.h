@@ -3,6 +3,15 @@
 #include <QString>
 #include <QtGlobal>
 #include <compare>
+#include <initializer_list>
+
+#include "utils/app_exception.h"
+
+// An amount that is not a number or is too large for the books to hold to the paisa.
+class AmountOutOfRangeException : public ValidationException {
+public:
+    using ValidationException::ValidationException;
+};
 
 // An amount of money in whole paise. Bills and returns add their figures as Money, never as doubles:
 // a double sum of 84.27 + 7.58 + 7.58 + 64.83 + 1.62 + 1.62 lands a hair below 167.50 and would round
@@ -12,8 +21,13 @@ public:
     constexpr Money() = default;
     static constexpr Money fromPaise(qint64 paise) { return Money(paise); }
     // The nearest paisa of a rupee figure that is already to two decimals (a line amount, a tax, a
-    // stored total, an amount typed in).
+    // stored total, an amount typed in). Throws AmountOutOfRangeException for an amount that is not
+    // finite or lies beyond kMostPaise: a wrapped figure would post a huge amount of the other sign.
     static Money of(double rupees);
+
+    // Past 2^53 paise a double no longer holds every paisa, and a handful of such amounts added in
+    // paise would overflow; no shop's figure comes near it (about ₹90 lakh crore).
+    static constexpr qint64 kMostPaise = qint64(1) << 53;
 
     constexpr qint64 paise() const { return m_paise; }
     double rupees() const { return double(m_paise) / 100.0; }
@@ -41,6 +55,9 @@ private:
     constexpr explicit Money(qint64 paise) : m_paise(paise) {}
     qint64 m_paise = 0;
 };
+
+// Refuses, before anything is written, a set of amounts any one of which the books cannot hold.
+void requireRecordable(std::initializer_list<double> rupees);
 
 // The totals of a bill, added from its lines' stored amounts in paise.
 struct BillTotals {

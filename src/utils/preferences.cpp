@@ -1,21 +1,25 @@
 #include "utils/preferences.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStorageInfo>
 
 namespace {
 
-QString statusText(QSettings::Status status) {
-    switch (status) {
-    case QSettings::NoError: return QStringLiteral("no error");
-    case QSettings::AccessError: return QStringLiteral("access denied");
-    case QSettings::FormatError: return QStringLiteral("malformed file");
-    }
-    return QStringLiteral("unknown error");
-}
+// Room a rewrite of the file needs beside the file itself: the new copy is written whole next to
+// the old one before it takes its place, and the file system hands out whole blocks.
+constexpr qint64 kRewriteMargin = 64 * 1024;
 
 } // namespace
+
+QString Preferences::failureText(bool malformed, std::optional<qint64> bytesFree, qint64 fileBytes) {
+    if (malformed) return QStringLiteral("malformed file");
+    // The settings store reports every failed write as access denied, a full disk included.
+    if (bytesFree && *bytesFree < fileBytes + kRewriteMargin) return QStringLiteral("the disk is full");
+    return QStringLiteral("access denied");
+}
 
 Preferences::Preferences(const QString& folder) {
     QDir().mkpath(folder);
@@ -64,9 +68,16 @@ void Preferences::store(const QString& key, const std::optional<QVariant>& value
     else
         m_settings->remove(key);
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        throw PreferencesException(QStringLiteral("Preferences: could not save %1 to %2: %3")
-                                       .arg(key, m_settings->fileName(), statusText(m_settings->status())));
+    if (m_settings->status() != QSettings::NoError) {
+        const QFileInfo file(m_settings->fileName());
+        const QStorageInfo disk(file.absolutePath());
+        const std::optional<qint64> bytesFree =
+            disk.isValid() && disk.isReady() ? std::optional<qint64>(disk.bytesAvailable()) : std::nullopt;
+        throw PreferencesException(
+            QStringLiteral("Preferences: could not save %1 to %2: %3")
+                .arg(key, m_settings->fileName(),
+                     failureText(m_settings->status() == QSettings::FormatError, bytesFree, file.size())));
+    }
 }
 
 void Preferences::setString(const QString& key, const QString& value) { store(key, QVariant(value)); }

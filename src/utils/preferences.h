@@ -45,6 +45,10 @@ public:
     void setBool(const QString& key, bool value);
     void remove(const QString& key);
 
+    // Why a write failed, in words: a malformed file, a disk without room for the file's next
+    // copy (`bytesFree`, when known), or else access denied.
+    static QString failureText(bool malformed, std::optional<qint64> bytesFree, qint64 fileBytes);
+
 private:
     std::optional<QVariant> value(const QString& key) const;
     void store(const QString& key, const std::optional<QVariant>& value);

@@ -54,7 +54,10 @@ void HalvaneApp::showAndFocus() {
     showMaximized();
     raise();
     activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
+    // A screen shown before the window (the sign-in, when the session's restore was quick) keeps
+    // the field it focused; the window takes the focus only when no screen holds it.
+    QWidget* focused = focusWidget();
+    if (!focused || focused == this) setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void HalvaneApp::run(AppContext& context) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "widgets/app_theme.h"
 
@@ -25,7 +26,8 @@ QColor background(SnackBar::Kind kind) {
 } // namespace
 
 SnackBar::SnackBar(QWidget* window)
-    : QFrame(window), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this)) {
+    : QFrame(window), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this)),
+      m_sameTurn(new QTimer(this)) {
     setObjectName(QString::fromLatin1(kObjectName));
     setAttribute(Qt::WA_StyledBackground, true);
     m_label->setObjectName(QStringLiteral("snackBarText"));
@@ -48,6 +50,8 @@ SnackBar::SnackBar(QWidget* window)
     });
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
+    m_sameTurn->setSingleShot(true);
+    m_sameTurn->setInterval(0);
     window->installEventFilter(this);
 }
 
@@ -60,7 +64,7 @@ SnackBar* SnackBar::show(QWidget* anchor, const QString& message, Kind kind, int
     if (!anchor) return nullptr;
     SnackBar* bar = current(anchor);
     if (!bar) bar = new SnackBar(anchor->window());
-    bar->present(message, kind, durationMs);
+    bar->present(anchor, message, kind, durationMs);
     return bar;
 }
 
@@ -69,14 +73,16 @@ SnackBar* SnackBar::showWithAction(QWidget* anchor, const QString& message, cons
     if (!anchor) return nullptr;
     SnackBar* bar = current(anchor);
     if (!bar) bar = new SnackBar(anchor->window());
-    bar->present(message, kind, durationMs, actionLabel, std::move(action));
+    bar->present(anchor, message, kind, durationMs, actionLabel, std::move(action));
     return bar;
 }
 
 QString SnackBar::text() const { return m_label->text(); }
 
-void SnackBar::present(const QString& message, Kind kind, int durationMs, const QString& actionLabel,
-                       std::function<void()> action) {
+int SnackBar::durationMs() const { return m_timer->interval(); }
+
+void SnackBar::present(QWidget* anchor, const QString& message, Kind kind, int durationMs,
+                       const QString& actionLabel, std::function<void()> action) {
     m_kind = kind;
     m_label->setText(message);
     m_onAction = std::move(action);
@@ -89,7 +95,28 @@ void SnackBar::present(const QString& message, Kind kind, int durationMs, const 
     place();
     QWidget::show();
     raise();
-    m_timer->start(durationMs);
+    m_timer->start(std::clamp(durationMs, 0, kLongestDurationMs));
+    watch(anchor);
+    m_sameTurn->start();
+}
+
+void SnackBar::watch(QWidget* anchor) {
+    if (anchor == m_anchor) return;
+    if (m_anchor) {
+        m_anchor->removeEventFilter(this);
+        disconnect(m_anchorDestroyed);
+    }
+    // A bar shown for the window itself has nothing to follow: the window owns it.
+    m_anchor = anchor && anchor != parentWidget() ? anchor : nullptr;
+    if (!m_anchor) return;
+    m_anchor->installEventFilter(this);
+    m_anchorDestroyed = connect(m_anchor, &QObject::destroyed, this, &SnackBar::anchorGone);
+}
+
+void SnackBar::anchorGone() {
+    const bool farewell = m_sameTurn->isActive();
+    watch(nullptr);
+    if (!farewell) hide();
 }
 
 void SnackBar::place() {
@@ -105,5 +132,7 @@ void SnackBar::place() {
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
+    // A minimised window hides its widgets too (a spontaneous hide): their screen has not gone.
+    if (watched == m_anchor && event->type() == QEvent::Hide && !event->spontaneous()) anchorGone();
     return QFrame::eventFilter(watched, event);
 }

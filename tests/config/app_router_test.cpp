@@ -14,6 +14,7 @@
 #include "providers/auth_notifier.h"
 #include "screens/catalogue/low_stock_screen.h"
 #include "support/app_context_fixture.h"
+#include "screens/session/login_screen.h"
 #include "screens/shell/placeholder_screen.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
@@ -121,6 +122,27 @@ TEST_F(AppShell, TheSessionMovesTheUserBetweenSignInAndHome) {
     onWorker([this] { (*ctx)->auth().setCurrentUser(std::nullopt); });
     ASSERT_TRUE(processEventsUntil([&] { return router().location() == QStringLiteral("/login"); }));
     EXPECT_EQ(stackScreens(router()), QStringList{"LoginScreen"});
+}
+
+// Typing at once signs in: whether the session's restore puts the screens in before the window
+// shows or after, the first field of the sign-in screen has the focus.
+TEST_F(AppShell, TheSignInScreenOpensWithItsFirstFieldFocused) {
+    for (const bool screensFirst : {true, false}) {
+        SCOPED_TRACE(screensFirst ? "screens before the window shows" : "the window shows first");
+        window.reset();
+        ctx = std::make_unique<TestAppContext>();
+        (*ctx)->appVersion().init();
+        window = std::make_unique<HalvaneApp>();
+        if (screensFirst) window->run(**ctx);
+        window->showAndFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (!screensFirst) window->run(**ctx);
+        ASSERT_EQ(router().location(), QStringLiteral("/login"));
+        auto* login = qobject_cast<LoginScreen*>(router().currentScreen());
+        ASSERT_NE(login, nullptr);
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == login->identifierField(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
 }
 
 TEST_F(AppShell, ASignInAgainstTheCloudThroughTheContextLandsOnHome) {

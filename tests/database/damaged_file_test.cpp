@@ -170,6 +170,13 @@ TEST(DamagedFileWithoutMarker, ACutFileIsDamagedAndAWrongKeyIsTheKey) {
          true},
         {"cut mid-page, another key", [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2 + 33); },
          QStringLiteral("another-passphrase"), true},
+        {"cut to half on a page boundary", [](const QString& p) { QFile::resize(p, pageCount(p) / 2 * kPageSize); },
+         kTestPassphrase, true},
+        {"its last page cut off", [](const QString& p) { QFile::resize(p, (pageCount(p) - 1) * kPageSize); },
+         kTestPassphrase, true},
+        {"cut to half on a page boundary, another key",
+         [](const QString& p) { QFile::resize(p, pageCount(p) / 2 * kPageSize); }, QStringLiteral("another-passphrase"),
+         false},
         {"whole, another key", [](const QString&) {}, QStringLiteral("another-passphrase"), false},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <atomic>
+#include <future>
+
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
@@ -223,6 +227,37 @@ TEST_F(DashboardNotifierTest, ARefreshKeepsTheRangeAndAnInvalidationMovesIt) {
     ASSERT_EQ(analytics.ranges.size(), 3u);
     EXPECT_EQ(analytics.ranges[1], analytics.ranges[0]);
     EXPECT_EQ(analytics.ranges[2].second, deviceNow.addSecs(3600));
+}
+
+// The sign-in's own writer (the demo shop's seeding) fills an empty shop while the dashboard
+// opens: its figures are read once it is done, and meanwhile it says it is loading, never zero.
+TEST_F(DashboardNotifierTest, TheFiguresWaitForTheSignInsWriterAndAreNeverItsEmptyStart) {
+    openDatabase();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> waiting{0};
+    terminal->home().setStartupPrerequisite([&] {
+        ++waiting;
+        released.wait();
+    });
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    notifier.ensureLoaded();
+    ASSERT_TRUE(processEventsUntil([&] { return waiting.load() > 0; }));
+    addInvoice(QStringLiteral("I-SEEDED"), deviceNow.addSecs(-600), 250, InvoiceStatus::completed);
+    QTest::qWait(100);
+    EXPECT_EQ(notifier.phase(), DashboardNotifier::Phase::loading);
+    EXPECT_FALSE(notifier.value().has_value());
+    release.set_value();
+    ASSERT_TRUE(settled(notifier));
+    ASSERT_EQ(notifier.phase(), DashboardNotifier::Phase::data);
+    EXPECT_DOUBLE_EQ(notifier.value()->todayRevenue, 250);
+
+    // Once it is done, a reload does not wait.
+    addInvoice(QStringLiteral("I-LATER"), deviceNow.addSecs(-60), 50, InvoiceStatus::completed);
+    notifier.refresh();
+    ASSERT_TRUE(settled(notifier));
+    EXPECT_DOUBLE_EQ(notifier.value()->todayRevenue, 300);
+    EXPECT_EQ(waiting.load(), 2);
 }
 
 TEST_F(DashboardNotifierTest, OnlyTheLoadStartedLastPublishes) {

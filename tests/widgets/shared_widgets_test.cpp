@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -158,6 +159,67 @@ TEST(SnackBar, AnActionRunsOnceAndALaterPlainMessageTakesItAway) {
     EXPECT_TRUE(bar->actionButton()->isHidden());
     bar->actionButton()->click();
     EXPECT_EQ(runs, 1);
+}
+
+// A message belongs to the screen that showed it: it goes when that screen is left or closed, and
+// never stays past a few seconds, an action's message included ("GSTR-3B saved …" asked for a day).
+TEST(SnackBar, LeavesAfterItsSecondsAndWithTheScreenThatShowedIt) {
+    QWidget window;
+    window.resize(900, 600);
+    auto* stack = new QStackedWidget(&window);
+    stack->resize(900, 600);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    stack->addWidget(first);
+    stack->addWidget(second);
+    window.show();
+
+    struct Duration {
+        int asked;
+        int kept;
+    };
+    for (const Duration& d : {Duration{2000, 2000}, Duration{SnackBar::kDefaultDurationMs, SnackBar::kDefaultDurationMs},
+                              Duration{24 * 3600 * 1000, SnackBar::kLongestDurationMs}}) {
+        EXPECT_EQ(SnackBar::showWithAction(first, QStringLiteral("Saved"), QStringLiteral("OPEN"), [] {},
+                                           SnackBar::Kind::success, d.asked)
+                      ->durationMs(),
+                  d.kept)
+            << d.asked;
+    }
+    SnackBar* bar = SnackBar::show(first, QStringLiteral("Brief"), SnackBar::Kind::info, 30);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(processEventsUntil([&] { return !bar->isVisible(); }, 3000));
+
+    // Another screen comes up: the message goes with its own.
+    SnackBar::show(first, QStringLiteral("GSTR-3B saved"), SnackBar::Kind::success);
+    QApplication::processEvents();
+    stack->setCurrentWidget(second);
+    EXPECT_FALSE(bar->isVisible());
+
+    // Given as its screen closes, in the same turn: the message is for the screen beneath.
+    SnackBar::show(second, QStringLiteral("Product deleted successfully"), SnackBar::Kind::success);
+    stack->setCurrentWidget(first);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("Product deleted successfully"));
+    // ... and it no longer follows that screen.
+    stack->setCurrentWidget(second);
+    stack->setCurrentWidget(first);
+    EXPECT_TRUE(bar->isVisible());
+
+    // The part of a screen that showed it is destroyed.
+    auto* part = new QWidget(first);
+    part->show();
+    SnackBar::show(part, QStringLiteral("Failed"), SnackBar::Kind::error);
+    QApplication::processEvents();
+    delete part;
+    EXPECT_FALSE(bar->isVisible());
+
+    // A message for the window itself stays its time whatever screen shows.
+    SnackBar::show(&window, QStringLiteral("Back online"));
+    QApplication::processEvents();
+    stack->setCurrentWidget(second);
+    EXPECT_TRUE(bar->isVisible());
 }
 
 TEST(CertMismatchBanner, ShownAboveTheContentWhileAMismatchIsHeld) {

@@ -18,32 +18,53 @@ const QString kActiveBatches = QStringLiteral("\"vendor_id\" = ? AND \"status\" 
 // Undated batches come after every dated one, in either direction of the list.
 const QString kExpiryAscending = QStringLiteral("\"expiry_date\" IS NULL, \"expiry_date\" ASC");
 
-// The statement is fixed text: the query is bound once per searched column.
+// The statements are fixed text: the query is bound once per searched column, then three times
+// for the rank of the name (ProductSearchIndex::nameRank, in the engine's words: lower() folds ASCII
+// as the index does, and GLOB's "[^a-z0-9]" is the index's word boundary).
+const QString kRankedOrder = QStringLiteral(
+    " ORDER BY CASE WHEN lower(\"name\") = ? THEN 0 WHEN lower(\"name\") GLOB ? THEN 1 "
+    "WHEN lower(\"name\") GLOB ? THEN 2 ELSE 3 END, \"name\" ASC, \"id\" ASC");
+
+QString searchWhere(const QString& like) {
+    QString any;
+    for (const char* column : kProductSearchColumns) {
+        if (!any.isEmpty()) any += QStringLiteral(" OR ");
+        any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ?") + like;
+    }
+    return QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND (") + any + u')';
+}
+
 const QString& searchProductsSql() {
-    static const QString text = [] {
-        QString any;
-        for (const char* column : kProductSearchColumns) {
-            if (!any.isEmpty()) any += QStringLiteral(" OR ");
-            any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ?");
-        }
-        return QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND (") + any +
-               QStringLiteral(") ORDER BY \"name\" ASC LIMIT ? OFFSET ?");
-    }();
+    static const QString text = searchWhere(QString()) + kRankedOrder + QStringLiteral(" LIMIT ? OFFSET ?");
     return text;
 }
 
 // The same statement with '\' as LIKE's escape character, for texts that are no patterns.
 const QString& searchProductsEscapedSql() {
-    static const QString text = [] {
-        QString any;
-        for (const char* column : kProductSearchColumns) {
-            if (!any.isEmpty()) any += QStringLiteral(" OR ");
-            any += u'"' + QLatin1String(column) + QStringLiteral("\" LIKE ? ESCAPE '\\'");
-        }
-        return QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" AND (") + any +
-               QStringLiteral(") ORDER BY \"name\" ASC LIMIT ?");
-    }();
+    static const QString text = searchWhere(QStringLiteral(" ESCAPE '\\'")) + kRankedOrder + QStringLiteral(" LIMIT ?");
     return text;
+}
+
+// The three values the ranked order binds for `text`, taken literally. An empty text ranks no name
+// above another (none equals it, every name would start with it).
+void bindRank(SqlParams& params, const QString& text) {
+    QString lowered = text;
+    for (QChar& c : lowered)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
+    if (lowered.isEmpty()) {
+        params.insert(params.end(), 3, SqlValue());
+        return;
+    }
+    QString glob;
+    for (const QChar c : lowered) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            glob += u'[' + QString(c) + u']';
+        else
+            glob += c;
+    }
+    params.emplace_back(lowered);
+    params.emplace_back(glob + u'*');
+    params.emplace_back(QStringLiteral("*[^a-z0-9]") + glob + u'*');
 }
 
 // Puts the shop taxonomy links of a product write in line with the names it leaves on the row: each
@@ -337,9 +358,10 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
     if (found) return std::move(*found);
     const SqlValue pattern(u'%' + query + u'%');
     SqlParams params;
-    params.reserve(kSearchedColumns.size() + 3);
+    params.reserve(kSearchedColumns.size() + 6);
     params.emplace_back(vendorId);
     params.insert(params.end(), kSearchedColumns.size(), pattern);
+    bindRank(params, query);
     params.emplace_back(limit);
     params.emplace_back(offset);
     return sql::select<ProductRow>(conn(), searchProductsSql(), params);
@@ -355,9 +377,10 @@ std::vector<ProductRow> ProductDao::searchProductsContaining(const QString& vend
     }
     const SqlValue pattern(u'%' + escaped + u'%');
     SqlParams params;
-    params.reserve(kSearchedColumns.size() + 2);
+    params.reserve(kSearchedColumns.size() + 5);
     params.emplace_back(vendorId);
     params.insert(params.end(), kSearchedColumns.size(), pattern);
+    bindRank(params, text);
     params.emplace_back(limit);
     return sql::select<ProductRow>(conn(), searchProductsEscapedSql(), params);
 }

@@ -84,8 +84,10 @@ public:
     // ---- Product lists ----
     std::vector<ProductRow> getAllActiveNonDeleted(const QString& vendorId);
     std::vector<ProductRow> getAllProducts(const QString& vendorId, int limit, int offset = 0);
-    // Active, live products with the text anywhere in one of the searched columns, by name. The text
-    // keeps its LIKE meaning ('%' and '_' are wildcards); ASCII letters match in either case.
+    // Active, live products with the text anywhere in one of the searched columns: the name that is
+    // the text first, then names that start with it, then names with a word that does, then the rest
+    // (ProductSearchIndex::nameRank, the text taken literally), each group by name. The text keeps
+    // its LIKE meaning for the match ('%' and '_' are wildcards); ASCII letters match in either case.
     std::vector<ProductRow> searchProducts(const QString& vendorId, const QString& query, int limit, int offset = 0);
     // The same search for a text that is no pattern (a name read from a photo): '%', '_' and '\'
     // in it match only themselves.

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -37,6 +38,21 @@ constexpr quint8 kAnyText = 2;
 constexpr quint8 kNameNull = 4;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool wordCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+} // namespace
+
+int ProductSearchIndex::nameRank(std::string_view name, std::string_view needle) {
+    if (needle.empty()) return kOtherMatch;
+    if (name == needle) return kExactName;
+    if (name.substr(0, needle.size()) == needle) return kNameStart;
+    for (std::size_t at = name.find(needle, 1); at != std::string_view::npos; at = name.find(needle, at + 1))
+        if (!wordCharacter(name[at - 1])) return kWordStart;
+    return kOtherMatch;
+}
+
+namespace {
 
 int nameColumn() {
     static const int index = [] {
@@ -406,7 +422,7 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
             if (e.vendor != quint32(vendor) || (e.flags & (kLive | kAnyText)) != (kLive | kAnyText)) continue;
             if (!needle.empty() && std::string_view(text + e.text, e.textLength).find(needle) == std::string_view::npos)
                 continue;
-            if (!visit(e.rowId)) return;
+            if (!visit(e.rowId, nameRank(std::string_view(text + e.text, e.nameLength), needle))) return;
         }
     }
 }
@@ -760,15 +776,26 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
         if (limit == 0 || vendorSlot < 0) return ids;
         // As in SQL: a negative offset skips nothing, a negative limit takes everything.
         const qint64 skip = std::max(offset, 0);
-        qint64 skipped = 0;
-        m_shelf.scan(vendorSlot, needleView, [&](qint64 id) {
-            if (skipped < skip) {
-                ++skipped;
-                return true;
-            }
-            ids.push_back(id);
-            return limit < 0 || qint64(ids.size()) < qint64(limit);
+        const qint64 wanted = limit < 0 ? -1 : skip + qint64(limit);
+        // Each rank keeps its first `wanted` rows, in name order; only a full first rank ends the scan
+        // early, as a later row of any other rank may still come before what a lower rank holds.
+        std::array<std::vector<qint64>, kRanks> byRank;
+        m_shelf.scan(vendorSlot, needleView, [&](qint64 id, int rank) {
+            std::vector<qint64>& rows = byRank[std::size_t(rank)];
+            if (wanted < 0 || qint64(rows.size()) < wanted) rows.push_back(id);
+            return wanted < 0 || qint64(byRank[0].size()) < wanted;
         });
+        qint64 skipped = 0;
+        for (const std::vector<qint64>& rows : byRank) {
+            for (qint64 id : rows) {
+                if (skipped < skip) {
+                    ++skipped;
+                    continue;
+                }
+                if (limit >= 0 && qint64(ids.size()) >= qint64(limit)) return ids;
+                ids.push_back(id);
+            }
+        }
         return ids;
     });
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,10 +48,21 @@ public:
     ProductSearchIndex(const ProductSearchIndex&) = delete;
     ProductSearchIndex& operator=(const ProductSearchIndex&) = delete;
 
-    // Row ids of the vendor's active, undeleted products whose searched texts contain `query`, in
-    // name order (then row id), after skipping `offset`, at most `limit` (a negative limit is none,
-    // as in SQL). None when only the engine can answer: the text holds % or _, the index is still
-    // loading, or so many rows changed that loading again beats reading them one by one.
+    // How well a product's name answers a search, best first: the name is the text, the name starts
+    // with it, a word of the name does (after anything but an ASCII letter or digit), or the text is
+    // elsewhere (later in a word, or in another searched column). Names and text ASCII-lowered; an
+    // empty text ranks every product alike.
+    static constexpr int kExactName = 0;
+    static constexpr int kNameStart = 1;
+    static constexpr int kWordStart = 2;
+    static constexpr int kOtherMatch = 3;
+    static constexpr int kRanks = 4;
+    static int nameRank(std::string_view name, std::string_view needle);
+
+    // Row ids of the vendor's active, undeleted products whose searched texts contain `query`, by
+    // nameRank, then in name order (then row id), after skipping `offset`, at most `limit` (a negative
+    // limit is none, as in SQL). None when only the engine can answer: the text holds % or _, the
+    // index is still loading, or so many rows changed that loading again beats reading them one by one.
     std::optional<std::vector<qint64>> search(const QString& vendorId, const QString& query, int limit, int offset);
 
     // Waits until searches are answered from memory, at most `timeout`. Inside a transaction of the

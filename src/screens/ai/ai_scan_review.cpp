@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "screens/ai/ai_scan_screen.h"
+#include "utils/number_forms.h"
 #include "widgets/responsive.h"
 
 namespace {
@@ -74,10 +75,15 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     const bool plenty = product.reorderPolicy.triggerQuantity < product.totalStock;
     info->addWidget(tag(QStringLiteral("Stock: %1 %2").arg(product.totalStock).arg(product.unit), plenty ? kGreen : kAmber,
                         frame));
-    info->addWidget(tag(QStringLiteral("MRP: ₹%1 / %2").arg(QString::number(line.batch->mrp, 'f', 2), product.unit),
+    info->addWidget(tag(QStringLiteral("MRP: %1 / %2").arg(NumberForms::screenMoney(line.batch->mrp), product.unit),
                         QStringLiteral("#455a64"), frame));
     info->addStretch(1);
     layout->addLayout(info);
+    if (!line.quantityCheck.isEmpty()) {
+        QLabel* check = tag(line.quantityCheck, kAmber, frame);
+        check->setObjectName(QStringLiteral("quantityCheck"));
+        layout->addWidget(check, 0, Qt::AlignLeft);
+    }
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Qty"), frame));

@@ -16,6 +16,7 @@
 #include "screens/ai/scan_pick_panel.h"
 #include "screens/ai/scanning_laser_view.h"
 #include "services/ai/ai_scan_service.h"
+#include "services/ai/product_matcher_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "widgets/app_theme.h"
@@ -294,6 +295,11 @@ void AiScanScreen::link(int position, const Product& product) {
             AiMatchedItem& line = m_lines[std::size_t(position)];
             line.product = product;
             line.batch = **batch.value;
+            // The list's count in this product's own units.
+            const ProductMatcherService::SellingQuantity selling =
+                ProductMatcherService::sellingQuantity(line.scannedItem, product);
+            line.quantity = selling.quantity;
+            line.quantityCheck = selling.check;
             // What was typed belonged to the other product.
             newQuantityField(position, line.quantity);
             rebuildReview();

@@ -15,8 +15,8 @@ ProductScanSearchDelegate::ProductScanSearchDelegate(ProductService& products, Q
 }
 
 QString ProductScanSearchDelegate::subtitleOf(const Product& product) {
-    return QStringLiteral("SKU: ") + product.sku + QStringLiteral(" | Price: ₹") +
-           QString::number(product.sellingPrice, 'f', 2) + QStringLiteral(" | Stock: ") +
+    return QStringLiteral("SKU: ") + product.sku + QStringLiteral(" | Price: ") +
+           NumberForms::screenMoney(product.sellingPrice) + QStringLiteral(" | Stock: ") +
            QString::number(product.totalStock);
 }
 

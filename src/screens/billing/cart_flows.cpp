@@ -158,6 +158,7 @@ void CartFlows::showQtyEditDialog(const QString& lineItemId) {
         auto* dialog = new QuantityEditDialog(line, m_parent);
         connect(dialog, &QuantityEditDialog::updated, this,
                 [this](const QString& id, int quantity) { m_host.cart->setItemQuantity(id, quantity); });
+        connect(dialog, &QuantityEditDialog::refused, this, [this](const QString& message) { tell(message, true); });
         present(dialog);
         return;
     }

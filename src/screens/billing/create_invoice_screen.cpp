@@ -372,7 +372,7 @@ void CreateInvoiceScreen::refresh() {
         if (n > 0 && row.label == QStringLiteral("Discount Saved") && totals.discount.paise() > 0)
             value = NumberForms::screenMoney(-totals.discount);
         if (n > 0 && row.label == QStringLiteral("GST") && totals.tax().paise() > 0)
-            value = QStringLiteral("+₹") + totals.tax().toString();
+            value = u'+' + NumberForms::screenMoney(totals.tax());
         row.row->setVisible(value.has_value());
         row.value->setText(value.value_or(QString()));
     }

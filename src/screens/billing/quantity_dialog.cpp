@@ -38,7 +38,8 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     column->addWidget(stock);
 
     column->addWidget(quantity_fields::caption(QStringLiteral("QUANTITY TO ADD"), this));
-    m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), product.unit, column, this);
+    m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), product.unit, column, this,
+                                           quantity_fields::Keys::asTyped);
     column->addWidget(quantity_fields::caption(QStringLiteral("REFILL REQUIRED IN"), this));
     m_refill = quantity_fields::unitField(QStringLiteral("refillField"), QStringLiteral("days"), column, this);
     auto* help = new QLabel(QStringLiteral("Auto-calculated based on quantity"), this);
@@ -65,13 +66,19 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
 }
 
 void QuantityDialog::updateRefill() {
-    const int units = quantity_fields::wholeNumber(m_quantity->text(), 1);
+    int units = 1;
+    if (quantity_fields::readQuantity(m_quantity->text(), units) != quantity_fields::Typed::whole) units = 1;
     m_refill->setText(QString::number(qint64(units) * m_perUnit));
 }
 
 void QuantityDialog::submit() {
-    const int quantity = quantity_fields::wholeNumber(m_quantity->text(), 0);
+    int quantity = 0;
+    const quantity_fields::Typed typed = quantity_fields::readQuantity(m_quantity->text(), quantity);
     const int refill = quantity_fields::wholeNumber(m_refill->text(), 0);
+    if (typed == quantity_fields::Typed::fraction) {
+        Q_EMIT refused(QString::fromLatin1(quantity_fields::kWholeUnitsOnly));
+        return;
+    }
     if (quantity < 1 || quantity > m_available) {
         Q_EMIT refused(kRefused);
         return;

@@ -27,7 +27,8 @@ public:
 
     // The refill text for the quantity typed (1 unit when it is not a number).
     void updateRefill();
-    // Closes with `submitted` when the quantity is from 1 to the batch's stock; else `refused`, open.
+    // Closes with `submitted` when the quantity is from 1 to the batch's stock; else `refused`, open
+    // (a fraction is refused as such: stock is counted in whole units).
     void submit();
 
 Q_SIGNALS:

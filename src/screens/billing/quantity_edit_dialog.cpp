@@ -25,7 +25,8 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     now->setObjectName(QStringLiteral("currentQuantity"));
     column->addWidget(now);
     column->addWidget(quantity_fields::caption(QStringLiteral("NEW QUANTITY"), this));
-    m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this);
+    m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this,
+                                           quantity_fields::Keys::asTyped);
     m_quantity->setText(current);
     auto* buttons = new QHBoxLayout;
     auto* cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
@@ -42,7 +43,11 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
 }
 
 void QuantityEditDialog::submit() {
-    const int quantity = quantity_fields::wholeNumber(m_quantity->text(), 0);
+    int quantity = 0;
+    if (quantity_fields::readQuantity(m_quantity->text(), quantity) == quantity_fields::Typed::fraction) {
+        Q_EMIT refused(QString::fromLatin1(quantity_fields::kWholeUnitsOnly));
+        return;
+    }
     accept();
     if (quantity > 0) Q_EMIT updated(m_lineItemId, quantity);
 }

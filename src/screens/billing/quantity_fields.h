@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QString>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 #include "widgets/whole_number_input_formatter.h"
 
@@ -21,6 +24,32 @@ inline int wholeNumber(const QString& text, int fallback) {
     return ok ? value : fallback;
 }
 
+// What a typed quantity is for a line whose stock is counted in whole units.
+enum class Typed { whole, fraction, notANumber };
+
+inline constexpr const char* kWholeUnitsOnly = "Whole units only";
+
+// A quantity field keeps every character typed, so a "1.5" is refused as a fraction rather than
+// read as 15; "2" and "2.0" are whole, an empty or non-numeric text is no number.
+inline Typed readQuantity(const QString& text, int& whole) {
+    const QString trimmed = text.trimmed();
+    whole = 0;
+    bool ok = false;
+    const int asInt = trimmed.toInt(&ok);
+    if (ok) {
+        whole = asInt;
+        return Typed::whole;
+    }
+    const double asNumber = trimmed.toDouble(&ok);
+    // toDouble also reads "inf", "nan" and exponents; only plain decimals count as typed numbers.
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]*\\.[0-9]*")));
+    if (!ok || !decimal.match(trimmed).hasMatch() || !std::isfinite(asNumber)) return Typed::notANumber;
+    if (asNumber != std::trunc(asNumber)) return Typed::fraction;
+    if (std::fabs(asNumber) > double(std::numeric_limits<int>::max())) return Typed::notANumber;
+    whole = int(asNumber);
+    return Typed::whole;
+}
+
 inline QPushButton* plainButton(const QString& label, QWidget* parent) {
     auto* button = new QPushButton(label, parent);
     // Enter belongs to the fields; no button of the dialog takes it by itself.
@@ -29,13 +58,17 @@ inline QPushButton* plainButton(const QString& label, QWidget* parent) {
     return button;
 }
 
-// A digits-only field with its unit after the number.
-inline QLineEdit* unitField(const QString& objectName, const QString& unit, QVBoxLayout* column, QWidget* parent) {
+// A number field with its unit after the number. A digits-only field refuses every other key
+// without a sign; a quantity field takes what is typed and its dialog says what it cannot take.
+enum class Keys { digitsOnly, asTyped };
+
+inline QLineEdit* unitField(const QString& objectName, const QString& unit, QVBoxLayout* column, QWidget* parent,
+                            Keys keys = Keys::digitsOnly) {
     auto* row = new QHBoxLayout;
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
-    field->setValidator(new WholeNumberInputFormatter(field));
-    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    if (keys == Keys::digitsOnly) field->setValidator(new WholeNumberInputFormatter(field));
+    field->setInputMethodHints(keys == Keys::digitsOnly ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
     row->addWidget(field, 1);
     row->addWidget(new QLabel(unit, parent));
     column->addLayout(row);

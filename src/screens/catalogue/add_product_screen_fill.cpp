@@ -305,7 +305,12 @@ void AddProductScreen::applyReading(const AiProductScanResult& r) {
     m_fields[PackSize]->setText(numberText(r.packSize));
     const QString unit = r.packSizeUnit.toLower();
     m_packSizeUnit = ProductFormRules::isPackSizeUnit(unit) ? unit : QStringLiteral("piece");
-    if (r.sellingPrice) m_fields[SalePrice]->setText(numberText(*r.sellingPrice));
+    if (r.sellingPrice) {
+        // The price a label carries is its printed maximum retail price; the sale price is the
+        // shop's own and is only offered when none is typed yet.
+        m_fields[Mrp]->setText(numberText(*r.sellingPrice));
+        if (m_fields[SalePrice]->text().trimmed().isEmpty()) m_fields[SalePrice]->setText(numberText(*r.sellingPrice));
+    }
     if (r.description) m_description->setPlainText(*r.description);
     whenGiven(Composition, r.composition);
     if (r.formulation) m_formulation = *r.formulation;

@@ -358,7 +358,10 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
           QColor(0x2E, 0x7D, 0x32), QColor(0xA5, 0xD6, 0xA7)},
          QStringLiteral("/create-invoice?scan=ai")},
     };
+    // The bill scan spends the shop's AI uses and lists its suppliers.
+    const bool mayScanBills = m_context.auth().hasPermission(QStringLiteral("ai_assistant"));
     for (const Card& c : cards) {
+        if (c.route == QLatin1String("/ai-purchase-scan") && !mayScanBills) continue;
         auto* card = new AiConsoleCard(c.look, mobile);
         const QString route = c.route;
         const std::any extra = c.extra;

@@ -284,9 +284,11 @@ QWidget* HomeScreen::buildSideNavigation() {
         auto* label = new QLabel(title, m_sideNav);
         label->setProperty("role", QStringLiteral("navGroupTitle"));
         m_navLabels << label;
+        m_navGroupPages.append(QList<int>());
         column->addWidget(label);
     };
     auto item = [&](int index) {
+        m_navGroupPages.last() << index;
         const PageEntry& entry = kPages[index];
         column->addWidget(
             addNavItem(m_sideNav, index, QString::fromUtf8(entry.navLabel), QString::fromUtf8(entry.permission)));
@@ -452,6 +454,19 @@ void HomeScreen::updateNavigation() {
     }
     const int highlighted = highlightedBottomItem();
     for (int d = 0; d < m_bottomItems.size(); ++d) m_bottomItems[d]->setChecked(d == highlighted);
+    updateNavGroups();
+}
+
+void HomeScreen::updateNavGroups() {
+    // A heading whose every page the user may not open would stand over nothing.
+    for (int g = 0; g < m_navLabels.size(); ++g) {
+        bool anyShown = false;
+        for (int index : m_navGroupPages.value(g)) {
+            const QPushButton* item = m_navItems[std::size_t(index)];
+            anyShown = anyShown || (item && !item->isHidden());
+        }
+        m_navLabels[g]->setVisible(m_navExpanded && anyShown);
+    }
 }
 
 void HomeScreen::updateFloatingButton() {
@@ -491,7 +506,8 @@ void HomeScreen::updateLayoutMode() {
     m_sideNav->setFixedWidth(expanded ? 260 : 80);
     m_sideHeaderText->setVisible(expanded);
     m_sideFooter->setVisible(expanded);
-    for (QWidget* label : m_navLabels) label->setVisible(expanded);
+    m_navExpanded = expanded;
+    updateNavGroups();
     for (QPushButton* item : m_navItems) {
         if (!item) continue;
         const QString label = item->property("label").toString();

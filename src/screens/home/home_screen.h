@@ -50,6 +50,8 @@ public:
     QWidget* page(int index) const;
     // The side navigation's item of `index`, or none (pages without one).
     QPushButton* navItem(int index) const;
+    // The side navigation's headings ("MAIN MENU", "OPERATIONS" ...), in order.
+    QList<QWidget*> navHeadings() const { return m_navLabels; }
     QList<QPushButton*> bottomItems() const { return m_bottomItems; }
     int highlightedBottomItem() const;
 
@@ -114,6 +116,7 @@ private:
     void passArguments();
     void updateTitle();
     void updateNavigation();
+    void updateNavGroups();
     void updateFloatingButton();
     void updateLayoutMode();
     void updateOnlinePill();
@@ -140,6 +143,9 @@ private:
     QWidget* m_sideHeaderText = nullptr;
     QWidget* m_sideFooter = nullptr;
     QList<QWidget*> m_navLabels;
+    // The pages listed under each of m_navLabels, by index.
+    QList<QList<int>> m_navGroupPages;
+    bool m_navExpanded = true;
     QWidget* m_bottomNav = nullptr;
     QList<QPushButton*> m_bottomItems;
     QLabel* m_title = nullptr;

@@ -401,7 +401,7 @@ void InvoicesScreen::showBody() {
     m_pdf->setEnabled(!m_invoices.empty());
     m_totalBox->setVisible(wide);
     // A total that could not be read is not a total of nothing.
-    m_totalLabel->setText(m_totalFailed ? QStringLiteral("₹ —") : QStringLiteral("₹") + indian(m_total));
+    m_totalLabel->setText(m_totalFailed ? QStringLiteral("₹ —") : NumberForms::screenMoney(m_total));
     m_moreSpinner->setVisible(m_loadingMore);
     m_emptyClear->setVisible(activeFilterCount() > 0);
 

@@ -11,6 +11,7 @@
 #include "config/app_router.h"
 #include "services/inventory/product_service.h"
 #include "services/shell/terminology_service.h"
+#include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/responsive.h"
@@ -163,7 +164,7 @@ QWidget* ProductSearchDelegate::row(int index, bool highlighted) {
         text->addWidget(generic);
     }
     text->addWidget(
-        new QLabel(QStringLiteral("🏭 %1   MRP: ₹%2").arg(p.manufacturer, QString::number(p.mrp, 'f', 2)), frame));
+        new QLabel(QStringLiteral("🏭 %1   MRP: %2").arg(p.manufacturer, NumberForms::screenMoney(p.mrp)), frame));
     layout->addLayout(text, 1);
     if (highlighted && Responsive::isDesktop(this)) layout->addWidget(new QLabel(QStringLiteral("↵"), frame));
     return frame;

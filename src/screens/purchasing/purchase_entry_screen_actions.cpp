@@ -231,9 +231,9 @@ void PurchaseEntryScreen::confirmCostAboveMrp(double cost, double mrp) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Cost above MRP?"));
     box->setText(QStringLiteral("Cost above MRP?"));
-    box->setInformativeText(QStringLiteral("Unit Cost (₹%1) is higher than Unit MRP (₹%2). You'd be buying above the "
+    box->setInformativeText(QStringLiteral("Unit Cost (%1) is higher than Unit MRP (%2). You'd be buying above the "
                                            "retail price. Continue?")
-                                .arg(NumberForms::shortestDecimal(cost), NumberForms::shortestDecimal(mrp)));
+                                .arg(NumberForms::screenMoney(cost), NumberForms::screenMoney(mrp)));
     QPushButton* back = box->addButton(QStringLiteral("Go Back"), QMessageBox::RejectRole);
     QPushButton* anyway = box->addButton(QStringLiteral("Save Anyway"), QMessageBox::AcceptRole);
     box->setEscapeButton(back);

@@ -1,10 +1,14 @@
 #include "screens/purchasing/purchasing_routes.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/shell_services.h"
+#include "services/session/auth_service.h"
 #include "screens/ai/ai_purchase_scan_screen.h"
 #include "screens/purchasing/add_supplier_screen.h"
 #include "screens/purchasing/barcode_scanner_page.h"
@@ -19,6 +23,25 @@
 #include "screens/purchasing/supplier_return_search_delegate.h"
 #include "screens/purchasing/supplier_search_delegate.h"
 #include "screens/purchasing/suppliers_screen.h"
+
+namespace {
+
+QWidget* accessDenied() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("accessDeniedPage"));
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
+    title->setObjectName(QStringLiteral("deniedTitle"));
+    auto* detail = new QLabel(QStringLiteral("You do not have permission to use the AI assistant."), page);
+    detail->setObjectName(QStringLiteral("deniedText"));
+    layout->addStretch();
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(detail, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
 
 void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
@@ -88,9 +111,14 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         QStringLiteral("/smart-reorder"),
         [ctx](const RouteRequest&) -> QWidget* { return new SmartChallanScreen(*ctx); }, home);
     // A supplier's bill from a photo, booked as one goods receipt; closes with true after a booking.
+    // It spends the shop's AI uses and lists its suppliers, however it is reached.
     router.addRoute(
         QStringLiteral("/ai-purchase-scan"),
-        [ctx](const RouteRequest&) -> QWidget* { return new AiPurchaseScanScreen(*ctx); }, home);
+        [ctx](const RouteRequest&) -> QWidget* {
+            if (!ctx->auth().hasPermission(QStringLiteral("ai_assistant"))) return accessDenied();
+            return new AiPurchaseScanScreen(*ctx);
+        },
+        home);
     router.addRoute(
         QStringLiteral("/scan-barcode"),
         [](const RouteRequest& r) -> QWidget* {

@@ -106,7 +106,8 @@ void LoginScreen::prepareIcons() {
 LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_auth(context.auth()), m_terms(&context.terminology()) {
     setObjectName(QStringLiteral("LoginScreen"));
-    // The screen itself holds the focus at first, so that no field is focused when it opens.
+    // A click beside the fields takes the focus out of them; the first field has it when the
+    // screen shows (showEvent).
     setFocusPolicy(Qt::ClickFocus);
 
     auto* scroll = new QScrollArea(this);
@@ -322,9 +323,11 @@ void LoginScreen::setPasswordHidden(bool hidden) {
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     applyLayout();
-    // A cashier signs in by typing: the first field is ready for it without a click.
-    if (!QWidget::focusWidget() || QWidget::focusWidget()->window() != window() ||
-        !isAncestorOf(QWidget::focusWidget()))
+    // A cashier signs in by typing: the first field is ready for it without a click. The screen
+    // itself may hold the focus (given to it by the router while the window was not yet shown);
+    // that is no field's.
+    QWidget* focused = focusWidget();
+    if (!focused || focused == this || focused->window() != window() || !isAncestorOf(focused))
         m_identifier->setFocus(Qt::OtherFocusReason);
 }
 

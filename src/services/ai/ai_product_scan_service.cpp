@@ -18,7 +18,8 @@ QString AiProductScanService::buildTaxonomyPromptString() { return ::buildTaxono
 std::optional<AiProductScanResult>
 AiProductScanService::scanProductImage(const QString& imagePath, const std::shared_ptr<HttpCancelToken>& cancel) {
     const QJsonObject reply = m_core.requestReply(
-        imagePath, [this] { return buildTaxonomyPromptString() + QStringLiteral("\n\n") + AiPrompts::productLabel(); },
+        imagePath,
+        [this] { return buildTaxonomyPromptString() + QStringLiteral("\n\n") + AiPrompts::productLabel() + u'\n'; },
         cancel);
     return parseGeminiResponse(reply);
 }

@@ -24,7 +24,8 @@ AiPurchaseScanService::scanPurchaseImage(const QString& imagePath, const std::sh
     const QJsonObject reply = m_core.requestReply(
         imagePath,
         [this] {
-            return buildTaxonomyPromptString(m_taxonomy, *m_env) + QStringLiteral("\n\n") + AiPrompts::purchaseBill();
+            return buildTaxonomyPromptString(m_taxonomy, *m_env) + QStringLiteral("\n\n") + AiPrompts::purchaseBill() +
+                   u'\n';
         },
         cancel);
     return parseGeminiResponse(reply);

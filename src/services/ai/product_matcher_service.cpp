@@ -68,6 +68,35 @@ int ProductMatcherService::roundedQuantity(double quantity) {
     return int(up);
 }
 
+namespace {
+
+// Whether a unit written on a list names `unit`: the same word in any case, or its plural.
+bool namesUnit(const QString& written, const QString& unit) {
+    const QString a = written.trimmed().toLower();
+    const QString b = unit.trimmed().toLower();
+    if (a.isEmpty() || b.isEmpty()) return false;
+    for (const QString& plural : {QStringLiteral("s"), QStringLiteral("es")})
+        if (a == b + plural || b == a + plural) return true;
+    return a == b;
+}
+
+} // namespace
+
+ProductMatcherService::SellingQuantity ProductMatcherService::sellingQuantity(const AiScannedItem& item,
+                                                                              const Product& product) {
+    SellingQuantity out;
+    out.quantity = roundedQuantity(item.quantity);
+    const QString unit = item.unit.trimmed();
+    if (unit.isEmpty() || unit.compare(QStringLiteral("pcs"), Qt::CaseInsensitive) == 0) return out;
+    if (namesUnit(unit, product.packSizeUnit) && product.packSize > 1) {
+        out.quantity = roundedQuantity(item.quantity / product.packSize);
+        return out;
+    }
+    if (namesUnit(unit, product.unit) || namesUnit(unit, product.packSizeUnit)) return out;
+    out.check = QStringLiteral("Check the quantity: the list says %1 %2").arg(QString::number(item.quantity), unit);
+    return out;
+}
+
 AiMatchedItem ProductMatcherService::matchOne(const AiScannedItem& item, const QString& vendorId,
                                               ProductDao& products) {
     AiMatchedItem matched;
@@ -77,6 +106,9 @@ AiMatchedItem ProductMatcherService::matchOne(const AiScannedItem& item, const Q
         const std::vector<ProductRow> rows = products.searchProductsContaining(vendorId, text, 1);
         if (rows.empty()) continue;
         matched.product = ProductRowMapper::toModel(rows.front());
+        const SellingQuantity selling = sellingQuantity(item, *matched.product);
+        matched.quantity = selling.quantity;
+        matched.quantityCheck = selling.check;
         if (const auto batch = products.getNearestExpiryBatch(vendorId, matched.product->productId))
             matched.batch = ProductBatchRowMapper::toModel(*batch);
         break;

@@ -31,4 +31,15 @@ public:
     static QStringList keyWords(const QString& name);
     // The quantity rounded up to a whole number.
     static int roundedQuantity(double quantity);
+
+    // A scanned line's quantity in the units `product` is sold in. A list that counts what the pack
+    // holds ("10 tablets" of a strip of 10) becomes whole packs, rounded up; a line in a unit that is
+    // neither the product's selling unit nor what its pack holds keeps its quantity and says so in
+    // `check`. A unit matches in either case, singular or plural; "pcs", the reading's word for a
+    // line that names no unit, matches anything.
+    struct SellingQuantity {
+        int quantity = 1;
+        QString check;
+    };
+    static SellingQuantity sellingQuantity(const AiScannedItem& item, const Product& product);
 };

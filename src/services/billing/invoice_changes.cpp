@@ -15,6 +15,7 @@
 #include "models/stored_enum.h"
 #include "services/billing/invoice_service.h"
 #include "services/billing/line_ownership.h"
+#include "services/billing/sale_rules.h"
 #include "services/books/accounting_service.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
@@ -114,6 +115,7 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
 
 void InvoiceService::updateInvoice(const Invoice& invoice, std::vector<InvoiceLineItem> items) {
     requirePermission(QStringLiteral("sales_edit_invoice"));
+    SaleRules::requireRecordable(items, invoice.deliveryCharges, invoice.discount);
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
     db->connection().transaction([&] {

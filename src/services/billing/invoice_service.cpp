@@ -21,6 +21,7 @@
 #include "services/reports/gst_places.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
+#include "utils/number_forms.h"
 #include "utils/preferences.h"
 #include "utils/unique_time.h"
 
@@ -122,9 +123,10 @@ void InvoiceService::checkCreditLimit(AppDatabase& db, const Invoice& invoice) c
     const Money owed = Money::of(row->outstandingBalance);
     const Money due = Money::of(invoice.balanceAmount);
     if ((owed + due - limit).paise() <= 0) return; // within half a paisa of the limit counts as within
-    throw ValidationException(QStringLiteral("Credit limit exceeded for ") + row->name + QStringLiteral(": limit ₹") +
-                              limit.toString() + QStringLiteral(", outstanding ₹") + owed.toString() +
-                              QStringLiteral(", unpaid on this bill ₹") + due.toString() + u'.');
+    throw ValidationException(QStringLiteral("Credit limit exceeded for ") + row->name + QStringLiteral(": limit ") +
+                              NumberForms::screenMoney(limit) + QStringLiteral(", outstanding ") +
+                              NumberForms::screenMoney(owed) + QStringLiteral(", unpaid on this bill ") +
+                              NumberForms::screenMoney(due) + u'.');
 }
 
 std::optional<QString> InvoiceService::buyerGstin(AppDatabase& db, const QString& vendorId,
@@ -230,6 +232,7 @@ void InvoiceService::nudgeAfterCommit(AppDatabase& db) const {
 
 Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     requirePermission(QStringLiteral("sales_add_invoice"));
+    SaleRules::requireRecordable(bill.items);
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
     const QString userId = m_deps.session.userId();

@@ -2,8 +2,10 @@
 
 #include <QLocale>
 
+#include "models/invoice_line_item.h"
 #include "models/product.h"
 #include "models/product_batch.h"
+#include "utils/money.h"
 
 namespace SaleRules {
 
@@ -23,6 +25,18 @@ std::optional<QString> expiredBatchRefusal(const QString& productName, bool pres
            QStringLiteral(" expired on ") +
            QLocale(QLocale::English).toString(batch.expiryDate->toLocalTime().date(), QStringLiteral("dd MMM yyyy")) +
            QStringLiteral(" and cannot be sold.");
+}
+
+void requireRecordable(const std::vector<InvoiceLineItem>& lines, double deliveryCharges, double discount) {
+    Money sum;
+    for (const InvoiceLineItem& l : lines) {
+        ::requireRecordable({l.mrp, l.rate, l.unitDiscount, l.bulkDiscount, l.discount, l.mrp * l.orderedQuantity,
+                             l.rate * l.orderedQuantity});
+        sum += Money::of(l.amount) + Money::of(l.cgst) + Money::of(l.sgst) + Money::of(l.igst);
+        (void)Money::of(sum.rupees()); // the running total stays within what the books hold
+    }
+    sum += Money::of(deliveryCharges);
+    (void)Money::of(sum.rupees() - Money::of(discount).rupees());
 }
 
 } // namespace SaleRules

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <vector>
 
+struct InvoiceLineItem;
 struct Product;
 struct ProductBatch;
 
@@ -19,5 +21,9 @@ double unitPriceFor(const Product& product, const ProductBatch& batch);
 std::optional<QString> expiredBatchRefusal(const QString& productName, bool prescriptionRequired,
                                            const QString& scheduleType, const ProductBatch& batch,
                                            const QDateTime& now);
+
+// Refuses a bill whose lines hold a price or an amount the books cannot hold, before anything of
+// it is written.
+void requireRecordable(const std::vector<InvoiceLineItem>& lines, double deliveryCharges = 0, double discount = 0);
 
 } // namespace SaleRules

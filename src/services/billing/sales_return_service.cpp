@@ -53,6 +53,8 @@ void requireQuantities(const std::vector<SalesReturnLineItem>& lines) {
     for (const SalesReturnLineItem& line : lines)
         if (!std::isfinite(line.quantity) || line.quantity <= 0)
             throw ValidationException(QStringLiteral("Returned quantities must be more than zero."));
+    for (const SalesReturnLineItem& line : lines)
+        requireRecordable({line.rate, line.amount, line.cgst, line.sgst, line.igst, line.rate * line.quantity});
 }
 
 void stamp(std::vector<SalesReturnLineItem>& lines, const QString& returnId, const QString& vendorId) {

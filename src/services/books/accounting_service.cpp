@@ -14,6 +14,7 @@
 #include "services/books/historical_journal_source.h"
 #include "services/session/sync_gateway.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/error_handler.h"
 
 void BooksSession::nudgePeers() const {
@@ -247,6 +248,7 @@ JournalEntry AccountingService::createJournalEntry(const QDateTime& entryDate,
     double debits = 0;
     double credits = 0;
     for (const JournalEntryLine& l : lines) {
+        requireRecordable({l.debitAmount, l.creditAmount});
         debits += l.debitAmount;
         credits += l.creditAmount;
     }
@@ -369,10 +371,12 @@ std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTim
         for (const QJsonObject& json : list->second) {
             JournalEntry e = JournalEntry::fromJson(json, deviceNow);
             // The cloud's history is of every shop and keeps withdrawn entries: only this shop's
-            // live entries of the range count, and a copy held here wins.
+            // live entries of the range count, and a copy held here wins, live or withdrawn (an
+            // expense deleted here and not yet uploaded must not count again from the cloud).
             if (e.vendorId != vendorId || e.isDeleted) continue;
             if (e.entryDate < from || e.entryDate > to) continue;
             if (heldHere(e.entryId) || taken.contains(e.entryId)) continue;
+            if (database()->accountingDao().getJournalEntryById(vendorId, e.entryId)) continue;
             taken.insert(e.entryId);
             added.push_back(std::move(e));
         }

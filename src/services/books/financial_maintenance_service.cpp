@@ -8,10 +8,11 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
+#include "utils/money.h"
 
 namespace {
 
-qint64 paise(double amount) { return std::llround(amount * 100); }
+qint64 paise(double amount) { return Money::of(amount).paise(); }
 
 // A party is corrected when its stored balance is half a paisa or more off (or not a number).
 bool needsCorrection(double stored, double derived) { return !(std::abs(stored - derived) < 0.005); }

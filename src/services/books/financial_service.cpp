@@ -12,6 +12,7 @@
 #include "database/mappers/party_mapper.h"
 #include "services/books/financial_reconciler.h"
 #include "services/books/journal_bridge_service.h"
+#include "utils/money.h"
 #include "utils/round.h"
 #include "utils/unique_time.h"
 
@@ -19,6 +20,7 @@ FinancialService::FinancialService(BooksSession session, FinancialReconciler& re
     : m_session(std::move(session)), m_reconciler(reconciler), m_bridge(bridge) {}
 
 FinancialTransaction FinancialService::recordTransaction(const Record& r) {
+    requireRecordable({r.debitAmount, r.creditAmount});
     const auto db = m_session.database();
     const QString vendorId = m_session.vendorId();
     const QString userId = m_session.userId();

@@ -17,11 +17,12 @@
 #include "services/books/accounting_service.h"
 #include "services/reports/gst_rules.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/round.h"
 
 namespace {
 
-qint64 paise(double value) { return std::llround(round2(value) * 100); }
+qint64 paise(double value) { return Money::of(round2(value)).paise(); }
 
 // The accounts a posting reads once, at its start and inside its transaction. A system account the
 // chart lacks is added (with the rest that are missing) before the posting gives up on it.
@@ -454,7 +455,7 @@ bool JournalBridgeService::bridgePayrollRun(const PayrollRun& run) {
         if (lines.debits() != lines.credits())
             throw ValidationException(QStringLiteral("gross pay differs from net pay plus deductions by ") +
                                       QString::number(double(lines.debits() - lines.credits()) / 100.0, 'f', 2));
-        m_accounting.createJournalEntry(run.disbursedAt ? *run.disbursedAt : QDateTime::currentDateTime(),
+        m_accounting.createJournalEntry(run.disbursedAt ? *run.disbursedAt : m_accounting.session().now(),
                                         lines.lines(), QStringLiteral("Payroll Disbursement — ") + run.payMonth,
                                         QStringLiteral("wage"), run.runId,
                                         entryIdFor(vendorId, QStringLiteral("wage"), run.runId));

@@ -529,7 +529,25 @@ void ChatService::readDatagrams() {
 bool ChatService::isShopUser(const QString& userId, const QString& vendorId) const {
     if (userId.isEmpty()) return false;
     const std::optional<UserRow> row = database()->userDao().getUserById(userId);
-    return row && row->vendorId == vendorId && row->isActive && !row->isBlocked;
+    // Only administrators' and managers' counters receive the users: on the others a colleague is
+    // known by the shop's signature alone.
+    if (!row) return true;
+    QString reason;
+    if (row->vendorId != vendorId)
+        reason = QStringLiteral("a user of another shop");
+    else if (row->isBlocked)
+        reason = QStringLiteral("blocked");
+    else if (!row->isActive)
+        reason = QStringLiteral("inactive");
+    if (reason.isEmpty()) return true;
+    bool first = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        first = !m_refusedSenders.contains(userId);
+        if (first) m_refusedSenders.insert(userId);
+    }
+    if (first) log(QStringLiteral("ChatService: ✗ dropped the chat of %1: %2").arg(userId, reason));
+    return false;
 }
 
 void ChatService::handleDatagram(const QByteArray& bytes, const QHostAddress& source) {

@@ -170,7 +170,9 @@ private:
     void takeMessage(ChatMessage message, const std::optional<QHostAddress>& pictureFrom);
     void takeSeen(const QString& messageId, const QString& seenBy);
     void takeTyping(const QString& userId, const QString& userName, bool isTyping);
-    // An active, not blocked user of the signed-in shop in this terminal's users table.
+    // Whether a datagram signed with the shop's key may speak for that user: any user this terminal
+    // does not hold (a cashier's counter holds no users), not one it holds as inactive, blocked or of
+    // another shop. A refusal is logged once per user, with its reason.
     bool isShopUser(const QString& userId, const QString& vendorId) const;
     void fetchPicture(ChatMessage message, const QString& host, quint16 port);
     void ingestCloudMessage(const QJsonObject& json);
@@ -206,6 +208,7 @@ private:
     int m_unread = 0;
     QSet<QString> m_claimed;
     QWaitCondition m_released; // waited on with the field lock
+    mutable QSet<QString> m_refusedSenders; // under m_mutex: those whose refusal was logged
 
     // Network thread only.
     bool m_isTyping = false;

@@ -15,6 +15,7 @@
 #include "services/inventory/product_service.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "utils/round.h"
@@ -81,6 +82,7 @@ FinancialTransaction TransactionRecordingService::post(const Posting& p) {
     if (!m_session.hasPermission || !m_session.hasPermission(*right)) throw AppException(AppErrorHandler::kForbidden);
     const std::optional<double> amount = parseAmount(p.amount);
     if (!amount) throw ValidationException(kInvalidAmount);
+    requireRecordable({*amount});
     if (!kPaymentModes.contains(p.paymentMode)) throw ValidationException(kUnknownMode);
 
     const auto db = m_session.database();

@@ -8,6 +8,7 @@
 #include "models/record_ids.h"
 #include "services/books/journal_bridge_service.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/error_handler.h"
 #include "utils/unique_time.h"
 
@@ -19,6 +20,7 @@ void ExpensesService::requireManage() const {
 }
 
 void ExpensesService::store(const Expense& expense) {
+    requireRecordable({expense.amount});
     const auto db = m_session.database();
     Database& conn = db->connection();
     conn.transaction([&] {

@@ -20,6 +20,7 @@
 #include "services/inventory/stock_reconciler.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
+#include "utils/money.h"
 #include "utils/preferences.h"
 #include "utils/round.h"
 
@@ -94,6 +95,7 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
     if (in.quantity < 1) throw ValidationException(QStringLiteral("Enter a quantity of at least 1."));
     if (!std::isfinite(in.costPrice) || in.costPrice < 0)
         throw ValidationException(QStringLiteral("Enter a cost of 0 or more."));
+    requireRecordable({in.costPrice, in.mrp, double(in.quantity) * in.costPrice});
     const QString vendorId = m_session.vendorId();
     const QString userId = m_session.userId();
     QString number = in.batchNumber.trimmed();
@@ -129,6 +131,7 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
     const double tax = rateNow / 100.0 * purchaseAmount;
     const double igst = interState ? tax : 0.0;
     const double half = interState ? 0.0 : tax / 2;
+    requireRecordable({purchaseAmount + tax});
     const QString supplierName = supplier ? supplier->name : QStringLiteral("Unknown Supplier");
     const QDateTime now = m_session.now();
 

@@ -94,6 +94,11 @@ bool LanMesh::start() {
         qDebug() << "SyncService: [LAN SYNC] No shop key; the LAN side stays off.";
         return false;
     }
+    if (session.terminalId.isEmpty()) {
+        qDebug() << "SyncService: [LAN SYNC] No terminal key; the LAN side stays off.";
+        return false;
+    }
+    dropUserCursors();
     const QList<QNetworkInterface> interfaces = m_dependencies.interfaces();
     QString address = m_options.address;
     if (address.isEmpty()) address = selectBestLocalIp(interfaces).value_or(QString());
@@ -131,7 +136,7 @@ bool LanMesh::start() {
 
 bool LanMesh::startOnThread() {
     const QString address = localIp();
-    PeerServer::Checks checks{[this] { return m_dependencies.session().vendorId; }, m_dependencies.now};
+    PeerServer::Checks checks{[this] { return m_dependencies.session().vendorId; }, m_dependencies.now, true};
     m_server = new PeerServer(m_dependencies.hmac, std::move(checks), m_context);
     installRoutes(*m_server);
     const quint16 port = m_server->listenOn(QHostAddress(address));
@@ -238,6 +243,7 @@ void LanMesh::shutdown() {
         m_peerOrder.clear();
         m_peerLastSeen.clear();
         m_hubIp.reset();
+        m_hubTerminalId.reset();
         m_hubUserId.reset();
         m_localIp.clear();
         m_startedFor.clear();
@@ -285,6 +291,11 @@ QList<QPair<QString, LanMesh::Peer>> LanMesh::activePeers() const {
     QList<QPair<QString, Peer>> out;
     for (const QString& id : m_peerOrder) out.append({id, m_peers.value(id)});
     return out;
+}
+
+std::optional<QString> LanMesh::hubTerminalId() const {
+    QMutexLocker lock(&m_fieldMutex);
+    return m_hubTerminalId;
 }
 
 std::optional<QString> LanMesh::hubUserId() const {

@@ -47,7 +47,8 @@ public:
         QString vendorId;
         QString userName;
         QString role;
-        // The terminal key: it tells apart two counters of one address, the same way on each.
+        // The terminal key of this counter's own context: the mesh knows every counter by it, so two
+        // counters signed in as one user are two peers. Without it the LAN side stays off.
         QString terminalId;
     };
 
@@ -59,7 +60,7 @@ public:
         bool isBlocked = false;
     };
 
-    // One counter heard on the LAN.
+    // One counter heard on the LAN, known by its terminal key.
     struct Peer {
         // The source address of its last presence: where it is reached.
         QString host;
@@ -71,8 +72,10 @@ public:
         bool isCloudSyncEligible = false;
         // Lower case; "" when none was announced.
         QString role;
-        // "" when none was announced.
+        // The counter's key; every presence that is heard names one.
         QString terminalId;
+        // Who is signed in there: it decides the counter's role and what it may receive.
+        QString userId;
     };
 
     enum class Change { peers, leader, pass };
@@ -123,6 +126,8 @@ public:
     };
 
     static inline const QString kCursorPrefix = QStringLiteral("last_lan_sync_");
+    // Set once the pull cursors kept under the peers' user ids were dropped.
+    static inline const QString kCursorsByTerminalKey = QStringLiteral("lan_cursors_by_terminal");
     // The categories that only an administrator's or manager's terminal may hand to another.
     static const QStringList& administrativeCategories();
 
@@ -176,8 +181,10 @@ public:
     bool isSettled() const;
     // A reservation is waiting for the counters to choose a hub or for the hub's election to settle.
     bool isWaitingForHub() const { return m_waiting.load() > 0; }
-    // In the order they were first heard.
+    // By terminal key, in the order they were first heard.
     QList<QPair<QString, Peer>> activePeers() const;
+    // The hub's terminal key, and the user signed in there.
+    std::optional<QString> hubTerminalId() const;
     std::optional<QString> hubUserId() const;
     std::optional<QString> hubIp() const;
     QString localIp() const;
@@ -198,13 +205,13 @@ public:
     // ---- the passes (blocking; on a pool thread) ----
     // Pulls the peer's changes since the cursor, merges them, pushes this terminal's; true when
     // something was exchanged. Never throws.
-    bool syncWithPeer(const QString& peerUserId, const Peer& peer);
+    bool syncWithPeer(const QString& peerTerminalId, const Peer& peer);
     void syncWithPeers();
     bool syncWithHub();
     void onSyncTimerTick();
     // The time the next pull from that peer asks from (the epoch of the first pull when none).
-    QDateTime pullSince(const QString& peerUserId) const;
-    static QString cursorKey(const QString& peerUserId);
+    QDateTime pullSince(const QString& peerTerminalId) const;
+    static QString cursorKey(const QString& peerTerminalId);
 
     // The delays the hub-sync timer was armed with, in seconds, oldest first (for the schedule's
     // observers; kept for the last 64).
@@ -243,7 +250,10 @@ private:
     // a signed 200 comes back.
     void handOver();
     // A counter handed its open reservations to this terminal.
-    void noteHandOver(const QString& peerUserId);
+    void noteHandOver(const QString& peerTerminalId);
+    // Once per preferences: cursors kept under the peers' user ids name no counter; the next pull
+    // from each peer starts from the beginning, which the merge takes without doubling anything.
+    void dropUserCursors();
     // Under m_fieldMutex: the hub settles once nobody it waits for is left.
     void settleIfDoneLocked();
     // Until the first election after the start has chosen a hub (or could have): a bill made in the
@@ -259,11 +269,11 @@ private:
     };
     // None when the peer's answer fails authentication; throws when the peer cannot be reached.
     std::optional<Pulled> pullFromPeer(const PeerClient& client, const QUrl& base, const Session& s,
-                                       const QString& peerUserId, const QDateTime& since);
+                                       const QString& peerTerminalId, const Peer& peer, const QDateTime& since);
     // Whether there was anything of this terminal's since `since` to push; throws when the peer cannot
     // be reached.
-    bool pushToPeer(const PeerClient& client, const QUrl& base, const Session& s, const QString& peerUserId,
-                    const QDateTime& since);
+    bool pushToPeer(const PeerClient& client, const QUrl& base, const Session& s, const QString& peerTerminalId,
+                    const Peer& peer, const QDateTime& since);
 
     Dependencies m_dependencies;
     Options m_options;
@@ -306,9 +316,11 @@ private:
     QString m_localIp;
     QString m_broadcast;
     QString m_startedFor; // the user the LAN side runs for
+    // By terminal key.
     QStringList m_peerOrder;
     QHash<QString, Peer> m_peers;
     QHash<QString, QDateTime> m_peerLastSeen;
+    std::optional<QString> m_hubTerminalId;
     std::optional<QString> m_hubUserId;
     std::optional<QString> m_hubIp;
     QList<int> m_armed;
@@ -321,10 +333,10 @@ private:
         bool granted = false;
     };
     QHash<QString, Asked> m_askedHub;
-    // The counters a new hub waits for to hand over, and those that handed over since it last was
-    // not the hub.
+    // The counters (by terminal key) a new hub waits for to hand over, and those that handed over
+    // since it last was not the hub.
     mutable QSet<QString> m_awaiting;
     QSet<QString> m_handedFrom;
-    // The hub this terminal's open reservations were handed to; "" while not handed.
+    // The hub (terminal key) this terminal's open reservations were handed to; "" while not handed.
     QString m_handedOverTo;
 };

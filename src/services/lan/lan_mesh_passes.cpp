@@ -120,7 +120,7 @@ void LanMesh::installRoutes(PeerServer& server) {
         "POST", kHandOverPath,
         [this](const PeerRequest& r) {
             PeerAnswer answer = m_hubStock.handOver(r);
-            if (answer.status == 200 && !r.peerUserId.isEmpty()) noteHandOver(r.peerUserId);
+            if (answer.status == 200 && !r.peerTerminalId.isEmpty()) noteHandOver(r.peerTerminalId);
             return answer;
         },
         true);
@@ -130,19 +130,35 @@ void LanMesh::installRoutes(PeerServer& server) {
 
 // ---- the passes ----
 
-QString LanMesh::cursorKey(const QString& peerUserId) {
-    return kCursorPrefix + QString::fromLatin1(QUrl::toPercentEncoding(peerUserId));
+QString LanMesh::cursorKey(const QString& peerTerminalId) {
+    return kCursorPrefix + QString::fromLatin1(QUrl::toPercentEncoding(peerTerminalId));
 }
 
-QDateTime LanMesh::pullSince(const QString& peerUserId) const {
+void LanMesh::dropUserCursors() {
+    Preferences* preferences = m_dependencies.preferences;
+    if (!preferences || preferences->getBool(kCursorsByTerminalKey).value_or(false)) return;
+    int dropped = 0;
+    for (const QString& key : preferences->keys())
+        if (key.startsWith(kCursorPrefix)) {
+            preferences->remove(key);
+            ++dropped;
+        }
+    preferences->setBool(kCursorsByTerminalKey, true);
+    if (dropped > 0)
+        qDebug().noquote() << QStringLiteral("SyncService: [LAN SYNC] Dropped %1 pull cursor(s) kept by user; "
+                                             "the next pull from each counter starts from the beginning")
+                                  .arg(dropped);
+}
+
+QDateTime LanMesh::pullSince(const QString& peerTerminalId) const {
     const auto stored =
-        m_dependencies.preferences ? m_dependencies.preferences->getString(cursorKey(peerUserId)) : std::nullopt;
+        m_dependencies.preferences ? m_dependencies.preferences->getString(cursorKey(peerTerminalId)) : std::nullopt;
     const auto cursor = stored ? lan::parseTimestamp(*stored) : std::nullopt;
     if (!cursor) return firstPullSince();
     return cursor->addSecs(-kCursorOverlapSecs);
 }
 
-bool LanMesh::syncWithPeer(const QString& peerUserId, const Peer& peer) {
+bool LanMesh::syncWithPeer(const QString& peerTerminalId, const Peer& peer) {
     try {
         if (!m_dependencies.sync) throw AppException(QStringLiteral("no sync engine"));
         const Session s = m_dependencies.session();
@@ -150,34 +166,39 @@ bool LanMesh::syncWithPeer(const QString& peerUserId, const Peer& peer) {
         base.setScheme(QStringLiteral("http"));
         base.setHost(peer.host);
         base.setPort(peer.port);
-        const QDateTime since = pullSince(peerUserId);
+        const QDateTime since = pullSince(peerTerminalId);
         PeerClient::Limits limits;
         limits.connectMs = m_options.connectLimitMs;
         const PeerClient client(m_dependencies.hmac, limits);
-        const std::optional<Pulled> pulled = pullFromPeer(client, base, s, peerUserId, since);
+        const std::optional<Pulled> pulled = pullFromPeer(client, base, s, peerTerminalId, peer, since);
         if (!pulled) return false;
-        const bool pushed = pushToPeer(client, base, s, peerUserId, since);
+        const bool pushed = pushToPeer(client, base, s, peerTerminalId, peer, since);
         if (pulled->accepted && m_dependencies.preferences)
-            m_dependencies.preferences->setString(cursorKey(peerUserId), pulled->cursor);
+            m_dependencies.preferences->setString(cursorKey(peerTerminalId), pulled->cursor);
         return pulled->gotData || pushed;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "SyncService: [LAN SYNC] Peer " + peerUserId +
+        qDebug().noquote() << "SyncService: [LAN SYNC] Peer " + peerTerminalId +
                                   " connection failed: " + QString::fromUtf8(e.what());
         return false;
     }
 }
 
 std::optional<LanMesh::Pulled> LanMesh::pullFromPeer(const PeerClient& client, const QUrl& base, const Session& s,
-                                                     const QString& peerUserId, const QDateTime& since) {
+                                                     const QString& peerTerminalId, const Peer& peer,
+                                                     const QDateTime& since) {
+    // Logged by terminal; the user signed in there decides what its change set may carry.
+    const QString& peerUserId = peer.userId;
     const bool first = since == firstPullSince();
     const QString sinceText = lan::timestampText(since);
-    qDebug().noquote() << "SyncService: [LAN SYNC] Requesting changes from peer " + peerUserId + " since " + sinceText;
+    qDebug().noquote() << "SyncService: [LAN SYNC] Requesting changes from peer " + peerTerminalId + " since " +
+                              sinceText;
     PeerClient::Call pull;
     pull.method = "GET";
     pull.base = base;
     pull.path = kChangesPrefix + sinceText;
     pull.vendorId = s.vendorId;
     pull.peerUserId = s.userId;
+    pull.peerTerminalId = s.terminalId;
     pull.peerRole = s.role;
     pull.now = m_dependencies.now();
     QString nonce;
@@ -187,13 +208,13 @@ std::optional<LanMesh::Pulled> LanMesh::pullFromPeer(const PeerClient& client, c
     Pulled pulled;
     if (answer.status != 200) {
         qDebug().noquote()
-            << QStringLiteral("SyncService: [LAN SYNC] Peer %1 returned status %2").arg(peerUserId).arg(answer.status);
+            << QStringLiteral("SyncService: [LAN SYNC] Peer %1 returned status %2").arg(peerTerminalId).arg(answer.status);
         return pulled;
     }
     const auto plain =
         client.verifyAnswer(answer, nonce, m_dependencies.now()) ? m_crypto.open(answer.body) : std::nullopt;
     if (!plain) {
-        qDebug().noquote() << "SyncService: [LAN SYNC] Peer " + peerUserId +
+        qDebug().noquote() << "SyncService: [LAN SYNC] Peer " + peerTerminalId +
                                   " response failed authentication — rejecting (possible spoofed peer).";
         return std::nullopt;
     }
@@ -204,20 +225,20 @@ std::optional<LanMesh::Pulled> LanMesh::pullFromPeer(const PeerClient& client, c
         if (it.value().isArray() && !it.value().toArray().isEmpty()) pulled.gotData = true;
     qDebug().noquote() << QStringLiteral("SyncService: [LAN SYNC] Received %1 change categories from peer %2")
                               .arg(changes.size())
-                              .arg(peerUserId);
+                              .arg(peerTerminalId);
     m_dependencies.sync->applyChangesFrom(changes, MergeSource::peer(peerUserId), first);
     pulled.accepted = true;
     pulled.cursor = QString::fromUtf8(answer.timestamp);
     return pulled;
 }
 
-bool LanMesh::pushToPeer(const PeerClient& client, const QUrl& base, const Session& s, const QString& peerUserId,
-                         const QDateTime& since) {
-    const ChangeSet mine = m_dependencies.sync->getChangesSince(since, !isUnrestricted(peerUserId), false);
+bool LanMesh::pushToPeer(const PeerClient& client, const QUrl& base, const Session& s, const QString& peerTerminalId,
+                         const Peer& peer, const QDateTime& since) {
+    const ChangeSet mine = m_dependencies.sync->getChangesSince(since, !isUnrestricted(peer.userId), false);
     if (mine.isEmpty()) return false;
     qDebug().noquote() << QStringLiteral("SyncService: [LAN SYNC] Pushing %1 categories to peer %2")
                               .arg(mine.categories.size())
-                              .arg(peerUserId);
+                              .arg(peerTerminalId);
     const auto sealed = m_crypto.seal(mine.json);
     if (!sealed) throw AppException(QStringLiteral("the change set cannot be sealed"));
     PeerClient::Call push;
@@ -228,11 +249,12 @@ bool LanMesh::pushToPeer(const PeerClient& client, const QUrl& base, const Sessi
     push.contentType = "application/octet-stream";
     push.vendorId = s.vendorId;
     push.peerUserId = s.userId;
+    push.peerTerminalId = s.terminalId;
     push.now = m_dependencies.now();
     const PeerResponse pushed = client.send(push);
     if (pushed.status == 0) throw AppException(pushed.error);
     qDebug().noquote()
-        << QStringLiteral("SyncService: [LAN SYNC] Peer %1 push response: %2").arg(peerUserId).arg(pushed.status);
+        << QStringLiteral("SyncService: [LAN SYNC] Peer %1 push response: %2").arg(peerTerminalId).arg(pushed.status);
     return true;
 }
 
@@ -266,7 +288,8 @@ bool LanMesh::syncWithHub() {
     std::optional<QPair<QString, Peer>> hub;
     {
         QMutexLocker lock(&m_fieldMutex);
-        if (m_hubUserId && m_peers.contains(*m_hubUserId)) hub = qMakePair(*m_hubUserId, m_peers.value(*m_hubUserId));
+        if (m_hubTerminalId && m_peers.contains(*m_hubTerminalId))
+            hub = qMakePair(*m_hubTerminalId, m_peers.value(*m_hubTerminalId));
     }
     if (!hub) return false;
     bool expected = false;

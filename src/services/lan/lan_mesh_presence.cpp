@@ -37,7 +37,7 @@ QByteArray LanMesh::presenceJson() const {
     json += ",\"lastCloudSync\":null";
     json += ",\"isCloudSyncEligible\":" + boolText(!s.userId.isEmpty());
     json += ",\"role\":" + quoted(s.role);
-    if (!s.terminalId.isEmpty()) json += ",\"terminalId\":" + quoted(s.terminalId);
+    json += ",\"terminalId\":" + quoted(s.terminalId);
     json += ",\"ts\":" + quoted(lan::timestampText(now));
     json += ",\"nonce\":" + quoted(lan::newNonce());
     json += '}';
@@ -49,6 +49,7 @@ QByteArray LanMesh::syncRequestJson() const {
     QByteArray json = "{\"type\":\"sync_request\"";
     json += ",\"vendorId\":" + quoted(s.vendorId);
     json += ",\"fromUserId\":" + quoted(s.userId);
+    json += ",\"fromTerminalId\":" + quoted(s.terminalId);
     json += ",\"ts\":" + quoted(lan::timestampText(m_dependencies.now()));
     json += ",\"nonce\":" + quoted(lan::newNonce());
     json += '}';
@@ -109,6 +110,12 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
         if (nonce.isEmpty() || !lan::isFresh(stamp, now)) return;
         const QString source = QHostAddress(sender.toIPv4Address()).toString();
         const bool isPresence = type == QStringLiteral("presence");
+        // Counters are known by their terminal key: one that names none is nobody the mesh can keep.
+        const QJsonValue terminalValue =
+            o.value(isPresence ? QStringLiteral("terminalId") : QStringLiteral("fromTerminalId"));
+        const QString senderTerminal = terminalValue.isString() ? terminalValue.toString().trimmed() : QString();
+        if (senderTerminal.isEmpty()) return;
+        const bool own = senderTerminal == s.terminalId;
         if (isPresence) {
             const QJsonValue ip = o.value(QStringLiteral("ip"));
             if (!ip.isString() || ip.toString() != source || sender.toIPv4Address() == 0) return;
@@ -117,7 +124,7 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
 
         // This terminal's own broadcasts come back to it: only another counter's datagram says
         // that the terminal is at the shop.
-        if (m_dependencies.markPresentLocally && source != localIp()) runOnPool(m_dependencies.markPresentLocally);
+        if (m_dependencies.markPresentLocally && !own) runOnPool(m_dependencies.markPresentLocally);
 
         if (isPresence) {
             const QJsonValue userValue = o.value(QStringLiteral("userId"));
@@ -127,7 +134,8 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
             if (!roleValue.isNull() && !roleValue.isUndefined() && !roleValue.isString())
                 throw AppException(QStringLiteral("\"role\" is not text"));
             const QString userId = userValue.toString();
-            if (userId.isEmpty() || userId == s.userId) return;
+            if (userId.isEmpty() || own) return;
+            const QString terminalId = senderTerminal;
             Peer peer;
             peer.host = source;
             peer.port = o.value(QStringLiteral("port")).toInt();
@@ -136,23 +144,24 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
             peer.userName = o.value(QStringLiteral("userName")).toString();
             peer.isCloudSyncEligible = o.value(QStringLiteral("isCloudSyncEligible")).toBool(false);
             peer.role = roleValue.toString().toLower();
-            peer.terminalId = o.value(QStringLiteral("terminalId")).toString();
+            peer.terminalId = terminalId;
+            peer.userId = userId;
             bool isNew = false;
             bool disagrees = false;
             {
                 QMutexLocker lock(&m_fieldMutex);
-                isNew = !m_peers.contains(userId);
-                if (isNew) m_peerOrder.append(userId);
+                isNew = !m_peers.contains(terminalId);
+                if (isNew) m_peerOrder.append(terminalId);
                 // A counter the hub had not heard may hold what another hub promised (it may have
                 // been one, alone): the hub serves again once it has handed that over.
-                if (isNew && m_isLeader.load() && !m_handedFrom.contains(userId)) {
-                    m_awaiting.insert(userId);
+                if (isNew && m_isLeader.load() && !m_handedFrom.contains(terminalId)) {
+                    m_awaiting.insert(terminalId);
                     if (m_settled.exchange(false)) m_leaderSinceMs.store(lan_mesh::steadyMs());
                 }
-                m_peers.insert(userId, peer);
-                m_peerLastSeen.insert(userId, now);
+                m_peers.insert(terminalId, peer);
+                m_peerLastSeen.insert(terminalId, now);
                 // It calls itself the hub where this terminal names another, or no longer does.
-                disagrees = peer.isLeader != (m_hubUserId == userId);
+                disagrees = peer.isLeader != (m_hubTerminalId == terminalId);
             }
             notify(Change::peers);
             // A newcomer hears the shop at once, not a presence interval later.
@@ -160,10 +169,9 @@ void LanMesh::handleDatagram(const QByteArray& datagram, const QHostAddress& sen
             // The counters agree on a new hub within a second of hearing of it, so the open
             // reservations reach it before anyone asks it for units.
             if (isNew || disagrees) electSoon();
-            if (isNew && !m_paused.load()) runOnPool([this, userId, peer] { syncWithPeer(userId, peer); });
+            if (isNew && !m_paused.load()) runOnPool([this, terminalId, peer] { syncWithPeer(terminalId, peer); });
         } else if (type == QStringLiteral("sync_request")) {
-            const QString from = o.value(QStringLiteral("fromUserId")).toString();
-            if (from != s.userId && !m_paused.load()) {
+            if (!own && !m_paused.load()) {
                 m_hubIntervalSecs.store(kBaseHubSecs);
                 scheduleNextSync();
                 runOnPool([this] { syncWithPeers(); });
@@ -208,40 +216,41 @@ void LanMesh::cleanupPeers() {
 
 void LanMesh::reelectLeader() {
     struct Candidate {
+        QString terminalId;
         QString userId;
         QString ip;
         bool eligible = false;
-        QString terminalId;
     };
     const Session s = m_dependencies.session();
     bool changed = false;
     bool leader = false;
     bool handOverDue = false;
+    QString hubTerminal;
     QString hubUser;
     QString hubAddress;
     {
         QMutexLocker lock(&m_fieldMutex);
-        if (m_localIp.isEmpty()) return;
-        std::vector<Candidate> candidates{{s.userId, m_localIp, !s.userId.isEmpty(), s.terminalId}};
+        if (m_localIp.isEmpty() || s.terminalId.isEmpty()) return;
+        std::vector<Candidate> candidates{{s.terminalId, s.userId, m_localIp, !s.userId.isEmpty()}};
         for (const QString& id : std::as_const(m_peerOrder)) {
             const Peer& p = m_peers[id];
             // Only IPv4 addresses are elected.
-            if (!p.ip.isEmpty() && isIpv4(p.ip)) candidates.push_back({id, p.ip, p.isCloudSyncEligible, p.terminalId});
+            if (!p.ip.isEmpty() && isIpv4(p.ip)) candidates.push_back({id, p.userId, p.ip, p.isCloudSyncEligible});
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.eligible != b.eligible) return a.eligible;
             // Two counters of one address (two data folders on one computer) are told apart by
-            // their terminal key, the same way on each of them; a counter that announces none, or
-            // two keys drawn alike, fall back to the user.
+            // their terminal key, the same way on each of them.
             if (const int byIp = compareIps(a.ip, b.ip); byIp != 0) return byIp < 0;
-            if (a.terminalId != b.terminalId) return a.terminalId < b.terminalId;
-            return a.userId < b.userId;
+            return a.terminalId < b.terminalId;
         });
         const Candidate& hub = candidates.front();
-        leader = hub.userId == s.userId;
-        if (m_hubUserId != hub.userId) m_handedOverTo.clear();
+        leader = hub.terminalId == s.terminalId;
+        if (m_hubTerminalId != hub.terminalId) m_handedOverTo.clear();
+        m_hubTerminalId = hub.terminalId;
         m_hubUserId = hub.userId;
         m_hubIp = hub.ip;
+        hubTerminal = hub.terminalId;
         hubUser = hub.userId;
         hubAddress = hub.ip;
         if (leader && !m_isLeader.load()) {
@@ -259,12 +268,12 @@ void LanMesh::reelectLeader() {
         }
         changed = m_isLeader.exchange(leader) != leader;
         if (leader) settleIfDoneLocked();
-        handOverDue = !leader && m_handedOverTo != hub.userId;
+        handOverDue = !leader && m_handedOverTo != hub.terminalId;
     }
     if (handOverDue) runOnPool([this] { handOver(); });
     if (!changed) return;
-    qDebug().noquote() << "SyncService: Leader changed — hub: " + hubUser + " (" + hubAddress +
-                              "), isLeader: " + (leader ? "true" : "false");
+    qDebug().noquote() << "SyncService: Leader changed — hub: " + hubUser + " at terminal " + hubTerminal + " (" +
+                              hubAddress + "), isLeader: " + (leader ? "true" : "false");
     // The others hear of it at once.
     if (m_started.load())
         QMetaObject::invokeMethod(m_context, [this] { broadcastPresence(); }, Qt::QueuedConnection);

@@ -39,8 +39,8 @@ QByteArray reservationBody(const QString& batchId, int quantity, const QString& 
 
 std::optional<LanMesh::Peer> LanMesh::hubPeer() const {
     QMutexLocker lock(&m_fieldMutex);
-    if (!m_hubUserId) return std::nullopt;
-    const auto it = m_peers.constFind(*m_hubUserId);
+    if (!m_hubTerminalId) return std::nullopt;
+    const auto it = m_peers.constFind(*m_hubTerminalId);
     if (it == m_peers.constEnd() || it->host.isEmpty() || it->port <= 0) return std::nullopt;
     return *it;
 }
@@ -62,7 +62,9 @@ PeerResponse LanMesh::sendToHub(const Peer& hub, const QString& path, const QByt
     call.body = body;
     call.contentType = "application/json; charset=utf-8";
     call.vendorId = vendorId;
-    call.peerUserId = m_dependencies.session().userId;
+    const Session s = m_dependencies.session();
+    call.peerUserId = s.userId;
+    call.peerTerminalId = s.terminalId;
     call.now = m_dependencies.now();
     return client.send(call, nonce);
 }
@@ -72,7 +74,7 @@ void LanMesh::waitForFirstElection() const {
     // own), or a second after the first peer is heard. The wait ends with it, not at the time it is
     // due: on a busy machine the network thread's timers run late, and a bill given up a moment
     // before its counter became the hub would be refused for nothing.
-    while (m_started.load() && !m_isLeader.load() && !hubUserId()) {
+    while (m_started.load() && !m_isLeader.load() && !hubTerminalId()) {
         const qint64 upFor = lan_mesh::steadyMs() - m_upSinceMs.load();
         if (upFor > m_options.firstElectionWaitMs) return;
         QThread::msleep(20);
@@ -104,12 +106,12 @@ void LanMesh::settleIfDoneLocked() {
     qDebug() << "SyncService: [LAN SYNC] Hub election settled; the open reservations are held here";
 }
 
-void LanMesh::noteHandOver(const QString& peerUserId) {
+void LanMesh::noteHandOver(const QString& peerTerminalId) {
     bool leader = false;
     {
         QMutexLocker lock(&m_fieldMutex);
-        m_handedFrom.insert(peerUserId);
-        m_awaiting.remove(peerUserId);
+        m_handedFrom.insert(peerTerminalId);
+        m_awaiting.remove(peerTerminalId);
         settleIfDoneLocked();
         leader = m_isLeader.load();
     }
@@ -120,7 +122,7 @@ void LanMesh::noteHandOver(const QString& peerUserId) {
 void LanMesh::handOver() {
     if (m_isLeader.load() || m_handingOver.exchange(true)) return;
     const auto done = qScopeGuard([this] { m_handingOver.store(false); });
-    const std::optional<QString> hubId = hubUserId();
+    const std::optional<QString> hubId = hubTerminalId();
     const std::optional<Peer> hub = hubPeer();
     if (!hubId || !hub) return;
     const Session s = m_dependencies.session();
@@ -150,7 +152,7 @@ void LanMesh::handOver() {
     }
     {
         QMutexLocker lock(&m_fieldMutex);
-        if (m_hubUserId == hubId) m_handedOverTo = *hubId;
+        if (m_hubTerminalId == hubId) m_handedOverTo = *hubId;
     }
     qDebug().noquote()
         << QStringLiteral("SyncService: [LAN SYNC] Handed %1 open reservation(s) to the hub %2").arg(open.size()).arg(*hubId);
@@ -160,7 +162,7 @@ bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId
                                 const QString& requestId) {
     m_waiting.fetch_add(1);
     const auto waited = qScopeGuard([this] { m_waiting.fetch_sub(1); });
-    if (!m_isLeader.load() && !hubUserId()) {
+    if (!m_isLeader.load() && !hubTerminalId()) {
         qDebug() << "SyncService: Waiting for the shop's counters to choose a hub";
         waitForFirstElection();
     }
@@ -175,7 +177,7 @@ bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId
             // Listed only while this terminal still serves: a hub elected after it is handed it.
             if (isSettled() && m_hubStock.holdOwn(held, [this] { return serving(); })) return true;
         } else {
-            if (!hubUserId()) {
+            if (!hubTerminalId()) {
                 qDebug() << "SyncService: Stock reservation failed - no hub available";
                 return false;
             }

@@ -26,6 +26,8 @@ inline const QByteArray kNonceHeader = "X-Sync-Nonce";
 inline const QByteArray kVendorHeader = "X-Vendor-Id";
 inline const QByteArray kPeerUserHeader = "X-Peer-UserId";
 inline const QByteArray kPeerRoleHeader = "X-Peer-Role";
+// The asking counter's terminal key: the mesh knows its peers by it, never by their user.
+inline const QByteArray kPeerTerminalHeader = "X-Peer-TerminalId";
 
 // A time as the messages carry it: local time without a zone, with milliseconds.
 QString timestampText(const QDateTime& at);

@@ -79,6 +79,7 @@ PeerResponse PeerClient::send(const Call& call, QString* nonceOut) const {
         {lan::kVendorHeader, call.vendorId.toUtf8()},
     };
     if (!call.peerUserId.isEmpty()) headers.append({lan::kPeerUserHeader, call.peerUserId.toUtf8()});
+    if (!call.peerTerminalId.isEmpty()) headers.append({lan::kPeerTerminalHeader, call.peerTerminalId.toUtf8()});
     if (!call.peerRole.isEmpty()) headers.append({lan::kPeerRoleHeader, call.peerRole.toUtf8()});
     if (!call.contentType.isEmpty()) headers.append({"Content-Type", call.contentType});
     QUrl url = call.base;

@@ -41,6 +41,7 @@ public:
         QByteArray contentType;
         QString vendorId;
         QString peerUserId;
+        QString peerTerminalId;
         QString peerRole;
         QDateTime now;
     };

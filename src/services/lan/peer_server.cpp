@@ -145,6 +145,8 @@ std::optional<PeerAnswer> PeerServer::refusalOf(const Incoming& in) const {
     if (header(lan::kFingerprintHeader).isEmpty() || header(lan::kTimestampHeader).isEmpty() ||
         header(lan::kNonceHeader).isEmpty())
         return plain(403, kHeadersMissing);
+    if (m_checks.requireTerminalId && header(lan::kPeerTerminalHeader).trimmed().isEmpty())
+        return plain(403, kHeadersMissing);
     const QString vendor = QString::fromUtf8(header(lan::kVendorHeader));
     const QString ownVendor = m_checks.vendorId ? m_checks.vendorId() : QString();
     if (vendor.isEmpty() || ownVendor.isEmpty() || vendor != ownVendor) return plain(403, kVendorMismatch);
@@ -174,6 +176,7 @@ void PeerServer::handle(QTcpSocket* socket, const Incoming& in, QByteArray body)
     peer.nonce = nonce;
     peer.vendorId = QString::fromUtf8(header(lan::kVendorHeader));
     peer.peerUserId = QString::fromUtf8(header(lan::kPeerUserHeader));
+    peer.peerTerminalId = QString::fromUtf8(header(lan::kPeerTerminalHeader)).trimmed();
     peer.sentAt = lan::parseTimestamp(stamp).value_or(QDateTime());
     const QByteArray signedText =
         lan::requestText(peer.method, peer.path, stamp, nonce, peer.vendorId, peer.peerUserId, peer.body);

@@ -28,6 +28,8 @@ struct PeerRequest {
     QString vendorId;
     // "" when the request named none.
     QString peerUserId;
+    // The asking counter's terminal key; "" when it named none (refused where the checks require it).
+    QString peerTerminalId;
     // The signed time stamp of the request (within the accepted window of this terminal's clock).
     QDateTime sentAt;
 };
@@ -59,6 +61,8 @@ public:
         // The signed-in vendor; "" when nobody is signed in (then every request is refused).
         std::function<QString()> vendorId;
         std::function<QDateTime()> now;
+        // A request that names no terminal ("X-Peer-TerminalId") is refused as missing its headers.
+        bool requireTerminalId = false;
     };
 
     static inline const QByteArray kHeadersMissing = "Security headers missing";

@@ -4,6 +4,7 @@
 #include "database/daos/challan_dao.h"
 #include "database/mappers/challan_mapper.h"
 #include "models/record_ids.h"
+#include "utils/money.h"
 
 ChallanService::ChallanService(BooksSession session, Options options)
     : m_session(std::move(session)), m_options(std::move(options)) {}
@@ -24,7 +25,11 @@ QString ChallanService::generateChallanNo() {
 
 void ChallanService::saveChallan(ProcurementChallan& challan, std::vector<ChallanItem>& items) {
     double total = 0.0;
-    for (const ChallanItem& item : items) total += item.orderQuantity * item.lastCostPrice;
+    for (const ChallanItem& item : items) {
+        requireRecordable({item.lastCostPrice, item.orderQuantity * item.lastCostPrice});
+        total += item.orderQuantity * item.lastCostPrice;
+    }
+    requireRecordable({total});
     challan.totalEstimatedValue = total;
     challan.vendorId = m_session.vendorId();
     const auto db = m_session.database();

@@ -21,6 +21,7 @@
 #include "services/inventory/stock_reconciler.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
+#include "utils/money.h"
 #include "utils/round.h"
 #include "utils/unique_time.h"
 
@@ -47,6 +48,7 @@ std::vector<BatchRequest> requestsOf(const std::vector<PurchaseReturnLineItem>& 
     for (const PurchaseReturnLineItem& line : lines) {
         if (!std::isfinite(line.quantity) || line.quantity < 0)
             throw ValidationException(QStringLiteral("Returned quantities must be zero or more."));
+        requireRecordable({line.costRate, line.amount, line.cgst, line.sgst, line.igst, line.costRate * line.quantity});
         auto it =
             std::find_if(out.begin(), out.end(), [&](const BatchRequest& r) { return r.batchId == line.batchId; });
         if (it == out.end()) {

@@ -117,6 +117,7 @@ std::optional<QString> ScannedPurchaseBooking::refusal(const ReviewedPurchaseBil
         if (!std::isfinite(cost) || cost < 0) return prefix + QStringLiteral("Enter a cost of 0 or more.");
         const double mrp = mrpOf(line);
         if (!std::isfinite(mrp) || mrp < 0) return prefix + QStringLiteral("Enter an MRP of 0 or more.");
+        if (cost > kMostUnitPrice || mrp > kMostUnitPrice) return prefix + kMisreadCost;
     }
     return std::nullopt;
 }
@@ -246,6 +247,8 @@ QString ScannedPurchaseBooking::newProductFor(const ReviewedPurchaseLine& line, 
 // ---- The automatic link ----------------------------------------------------------------------------
 
 std::optional<Supplier> ScannedPurchaseBooking::automaticLink(const AiScannedSupplier& scanned) {
+    // Linking reads the shop's suppliers; without the right to see them the bill names a new one.
+    if (!m_session.hasPermission || !m_session.hasPermission(SupplierService::kViewRight)) return std::nullopt;
     // Searching by the code itself reaches every supplier that holds it; the exact test follows.
     if (const QString gstin = gstinKey(scanned.gstNumber); !gstin.isEmpty())
         for (const Supplier& s : m_suppliers.searchSuppliers(gstin))

@@ -60,6 +60,9 @@ public:
     static inline const QString kNameRequired = QStringLiteral("Supplier name is required.");
     static inline const QString kAutoBatch = QStringLiteral("AUTO-BATCH");
     static constexpr qint64 kMostUnits = 1000000;
+    // A unit cost or MRP above ₹10,00,000 on a scanned bill is a barcode or a total read as a price.
+    static constexpr double kMostUnitPrice = 1000000.0;
+    static inline const QString kMisreadCost = QStringLiteral("the cost looks misread — check it");
 
     ScannedPurchaseBooking(BooksSession session, SupplierService& suppliers, ProductService& products,
                            BatchExpiryService& batches, std::function<std::shared_ptr<VendorTaxonomyService>()> taxonomy);

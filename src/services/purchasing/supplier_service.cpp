@@ -8,6 +8,7 @@
 #include "services/books/financial_service.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
+#include "utils/money.h"
 
 namespace {
 
@@ -27,17 +28,28 @@ SupplierService::SupplierService(BooksSession session, FinancialService& financi
 
 // ---- Reads -------------------------------------------------------------------------------------
 
+void SupplierService::requireView() const {
+    if (!m_session.hasPermission || !m_session.hasPermission(kViewRight)) throw AppException(AppErrorHandler::kForbidden);
+}
+
 std::vector<Supplier> SupplierService::getAllSuppliers(int limit, int offset) {
+    requireView();
     const auto db = m_session.database();
     return toSuppliers(db->supplierDao().getAllSuppliers(m_session.vendorId(), limit, offset));
 }
 
 std::vector<Supplier> SupplierService::searchSuppliers(const QString& query, int limit, int offset) {
+    requireView();
+    return search(query, limit, offset);
+}
+
+std::vector<Supplier> SupplierService::search(const QString& query, int limit, int offset) {
     const auto db = m_session.database();
     return toSuppliers(db->supplierDao().searchSuppliers(m_session.vendorId(), query, limit, offset));
 }
 
 std::vector<Supplier> SupplierService::getOutstandingSuppliers(int offset) {
+    requireView();
     const auto db = m_session.database();
     return toSuppliers(db->supplierDao().getOutstandingSuppliers(m_session.vendorId(), offset));
 }
@@ -59,11 +71,11 @@ std::vector<Supplier> SupplierService::findPotentialDuplicates(const QString& na
                                                                const std::optional<QString>& phone) {
     std::vector<Supplier> found;
     if (hasText(name)) {
-        auto hits = searchSuppliers(name);
+        auto hits = search(name, 50, 0);
         found.insert(found.end(), hits.begin(), hits.end());
     }
     if (phone && hasText(*phone)) {
-        auto hits = searchSuppliers(*phone);
+        auto hits = search(*phone, 50, 0);
         found.insert(found.end(), hits.begin(), hits.end());
     }
     std::vector<Supplier> once;
@@ -79,6 +91,7 @@ std::vector<Supplier> SupplierService::findPotentialDuplicates(const QString& na
 // ---- Writes ------------------------------------------------------------------------------------
 
 void SupplierService::saveSupplier(Supplier& supplier) {
+    if (supplier.id == 0) requireRecordable({supplier.outstandingBalance}); // becomes the opening balance
     supplier.vendorId = m_session.vendorId();
     const auto db = m_session.database();
     SupplierDao& suppliers = db->supplierDao();

@@ -28,10 +28,12 @@ public:
     static inline const QString kOpeningBalance = QStringLiteral("Opening balance");
     // How often a new supplier draws another id when the one it has is taken.
     static constexpr int kIdAttempts = 5;
+    // The pages and searches of suppliers need it.
+    static inline const QString kViewRight = QStringLiteral("supplier_view");
 
     SupplierService(BooksSession session, FinancialService& financial);
 
-    // Live suppliers by name.
+    // Live suppliers by name. This, the search and the outstanding list need kViewRight.
     std::vector<Supplier> getAllSuppliers(int limit = 50, int offset = 0);
     // Live suppliers whose name, phone or GST number (not e-mail) contains the query as typed; "%"
     // and "_" act as wildcards.
@@ -44,7 +46,8 @@ public:
     // "<vendor>-SUP-<terminal key or UNK>-<stored suppliers + 1, at least 4 digits>-<100..999>".
     QString generateSupplierId();
     // Live suppliers whose name, phone or GST number holds the name or the phone (each searched
-    // only when not blank), name hits first, each supplier once.
+    // only when not blank), name hits first, each supplier once. Asked by the form that registers
+    // a supplier, so it needs no view right.
     std::vector<Supplier> findPotentialDuplicates(const QString& name, const std::optional<QString>& phone);
 
     // A record never stored (row id 0) is inserted under the signed-in user's vendor; when another
@@ -61,6 +64,9 @@ public:
     Supplier ensureWalkInSupplier();
 
 private:
+    void requireView() const;
+    std::vector<Supplier> search(const QString& query, int limit, int offset);
+
     BooksSession m_session;
     FinancialService& m_financial;
 };

@@ -14,6 +14,7 @@
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/staff_rights.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 
 namespace {
 
@@ -123,6 +124,10 @@ QString PayrollService::slipIdFor(const QString& vendorId, const QString& staffI
 
 SalaryStructure PayrollService::saveSalaryStructure(const SalaryStructure& structure) {
     staff_rights::require(m_session, QStringLiteral("staff_manage"));
+    const SalaryStructure& s = structure;
+    requireRecordable({s.totalCTC, s.grossMonthly, s.basicPay, s.gradePay, s.conveyance, s.medicalAllowance,
+                       s.specialAllowance, s.childEduAllowance, s.lta, s.nightShiftAllowance, s.otRatePerHour,
+                       s.incentiveAmount, s.voluntaryPfAmount, s.dailyWageRate, s.hourlyRate, s.pieceRate});
     const auto db = m_session.database();
     PayrollDao& dao = db->payrollDao();
     SalaryStructure copy = structure.copyWith();

@@ -9,6 +9,7 @@
 #include "models/record_ids.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/staff_rights.h"
+#include "utils/money.h"
 #include "utils/round.h"
 #include "utils/unique_time.h"
 
@@ -28,6 +29,7 @@ SalaryAdvance SalaryAdvanceService::createAdvance(const QString& staffId, const 
                                                   const QString& paymentMode, const std::optional<QString>& purpose) {
     staff_rights::require(m_session, kManage);
     if (!std::isfinite(amount) || amount <= 0) throw ValidationException(kBadAmount);
+    requireRecordable({amount});
     if (totalEMIs < 1) throw ValidationException(kNoInstalments);
     const auto db = m_session.database();
 

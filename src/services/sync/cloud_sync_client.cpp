@@ -1,6 +1,7 @@
 #include "services/sync/cloud_sync_client.h"
 
 #include <QDebug>
+#include <algorithm>
 
 #include "utils/error_handler.h"
 #include "utils/system_time.h"
@@ -41,9 +42,9 @@ std::unique_ptr<CloudHttpClient> make(const CloudSettings& settings, const Secur
                                       SystemTime& systemTime, SessionTokens& tokens) {
     HttpClientOptions options;
     options.baseUrl = CloudClients::under(settings.apiBase, QStringLiteral("api/v1/sync"));
-    options.timeouts.connectMs = 30000;
-    options.timeouts.receiveMs = 30000;
-    options.timeouts.totalMs = std::max(settings.callLimitMs, kWholeCallLimitMs);
+    options.timeouts.connectMs = std::min(30000, settings.callLimitMs);
+    options.timeouts.receiveMs = std::min(30000, settings.callLimitMs);
+    options.timeouts.totalMs = settings.callLimitMs;
     options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{

@@ -28,12 +28,9 @@ public:
 };
 
 namespace CloudSyncClient {
-// The longest a whole sync call may take: an upload of a shop's whole history may be large, so this
-// is longer than the other cloud calls' limit, but a server that trickles its answer still ends.
-inline constexpr int kWholeCallLimitMs = 300000;
-
-// cloud API base + /api/v1/sync/; 30 s to connect, 30 s of silence while the answer arrives, no
-// limit on sending; JSON headers; the stored access token as bearer and the request signature;
+// cloud API base + /api/v1/sync/; 30 s to connect, 30 s of silence while the answer arrives (each
+// at most the call limit), no limit on sending, the settings' call limit for the whole call, as
+// every other cloud client keeps it; JSON headers; the stored access token as bearer and the request signature;
 // the server's time from "X-Server-Timestamp"; a 401 refreshed once through the session's shared
 // refresh and replayed; failures logged.
 std::unique_ptr<CloudHttpClient> make(const CloudSettings& settings, const SecurityUtils& security,

@@ -416,6 +416,49 @@ TEST_F(ProductDaoTest, ProductSearchLooksInEveryColumnWithLikeMeaning) {
     EXPECT_EQ(productIds(dao.getAllProducts(kVendor, 3, 3)), (QStringList{"P4"}));
 }
 
+// The counter takes the first row on Enter: the name typed whole comes first, then names that
+// start with it, then names with a word that does, then every other match, each group by name.
+TEST_F(ProductDaoTest, ProductSearchRanksTheNameBeforeOtherMatches) {
+    const std::vector<std::pair<const char*, const char*>> products = {
+        {"MV", "Multivitamin Capsule"}, {"VC", "Vitamin C 500mg"},      {"VCZ", "Vitamin C Zinc"},
+        {"VE", "Vitamin E"},            {"CP", "Calpol (paracetamol)"}, {"PA", "Paracetamol 650"},
+        {"PB", "Paracip 500"},          {"DO", "Dolo-para"},            {"AP", "Apara Balm"},
+        {"CV", "Celin-C 500"},          {"GL", "Glucose 25% Drip"},     {"DX", "5% Dextrose"},
+        {"DI", "Dextrose 5% Infusion"}, {"VX", "vitamin c"},
+    };
+    for (const auto& [id, name] : products)
+        addProduct(QString::fromLatin1(id), [name = name](ProductsCompanion& p) { p.name = QString::fromUtf8(name); });
+    addProduct(QStringLiteral("BR"), [](ProductsCompanion& p) {
+        p.name = QStringLiteral("Acid Relief");
+        p.brand = QStringLiteral("Paradigm"); // found by its brand alone: last
+    });
+
+    struct Case {
+        const char* query;
+        QStringList expected;
+        bool literal = false; // searchProductsContaining: '%' is the character itself
+    };
+    const std::vector<Case> cases = {
+        {"vitamin c", {"VX", "VC", "VCZ", "MV"}},
+        {"Vitamin C", {"VX", "VC", "VCZ", "MV"}},
+        {"para", {"PA", "PB", "CP", "DO", "BR", "AP"}},
+        {"c 500", {"CV", "VC"}},
+        {"vitamin e", {"VE"}},
+        {"paracetamol 650", {"PA"}},
+        {"5%", {"DX", "DI", "GL"}, true},
+        {"vitamin", {"VC", "VCZ", "VE", "VX", "MV"}}, // within a group by name, as stored
+    };
+    for (const Case& c : cases) {
+        const QString query = QString::fromLatin1(c.query);
+        SCOPED_TRACE(c.query);
+        const auto rows = c.literal ? dao.searchProductsContaining(kVendor, query, 10) : dao.searchProducts(kVendor, query, 10);
+        EXPECT_EQ(productIds(rows), c.expected);
+    }
+    // Pages follow the same order.
+    EXPECT_EQ(productIds(dao.searchProducts(kVendor, QStringLiteral("para"), 2, 3)), (QStringList{"DO", "BR"}));
+    EXPECT_EQ(productIds(dao.searchProducts(kVendor, QStringLiteral("vitamin c"), 1)), (QStringList{"VX"}));
+}
+
 TEST_F(ProductDaoTest, LowStockIsStrictlyBelowTheThreshold) {
     for (qint64 total : {-2, 0, 10, 11}) {
         addProduct(QStringLiteral("T%1").arg(total), [&](ProductsCompanion& p) { p.totalStock = total; });

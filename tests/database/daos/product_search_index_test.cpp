@@ -1,5 +1,5 @@
 // The in-memory catalogue search must answer exactly what the statement over the products table
-// answers, after every kind of write — including writes another thread makes, transactions that
+// answers, in the same ranked order, after every kind of write — including writes another thread makes, transactions that
 // roll back after a search has read their rows, and writes the engine's row-change hook does not
 // name one by one.
 
@@ -33,12 +33,19 @@ std::vector<qint64> sqlRowIds(Database& db, const QString& query, int limit, int
                QStringLiteral("\" LIKE ?");
     SqlParams params{kVendor};
     for (int i = 0; i < 14; ++i) params.emplace_back(u'%' + query + u'%');
+    for (int i = 0; i < 5; ++i) params.emplace_back(query);
     params.emplace_back(limit);
     params.emplace_back(offset);
+    // The name itself, then names that start with the text, then a word of the name that does,
+    // then the rest; an empty text ranks nothing.
+    const QString rank = QStringLiteral(
+        "CASE WHEN ? = '' THEN 3 WHEN lower(name) = lower(?) THEN 0 "
+        "WHEN substr(lower(name), 1, length(?)) = lower(?) THEN 1 "
+        "WHEN lower(name) GLOB '*[^a-z0-9]' || lower(?) || '*' THEN 2 ELSE 3 END");
     std::vector<qint64> ids;
     for (const ResultRow& r : db.query(
              QStringLiteral("SELECT id FROM products WHERE vendor_id = ? AND is_active = 1 AND is_deleted = 0 AND (") +
-                 any + QStringLiteral(") ORDER BY name, id LIMIT ? OFFSET ?"),
+                 any + QStringLiteral(") ORDER BY ") + rank + QStringLiteral(", name, id LIMIT ? OFFSET ?"),
              params))
         ids.push_back(r.at(0).integer());
     return ids;

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "ai_screens_fixture.h"
+#include "database/mappers/product_mapper.h"
 #include "screens/ai/scan_pick_panel.h"
 #include "screens/billing/create_invoice_screen.h"
 #include "services/ai/ai_scanner_core.h"
@@ -67,6 +68,47 @@ TEST_F(AiScreensTest, APrescriptionSplitsIntoSellableAndUnavailableLinesAndTheDr
     for (const ProductSuggestion& s : suggestions()) asked << s.suggestedName;
     asked.sort();
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Azithromycin 500mg"), QStringLiteral("Cetirizine 10mg")}));
+}
+
+// The photographed list says "10 tablets" of Paracetamol; the shop sells it by the strip.
+TEST_F(AiScreensTest, AListCountingWhatThePackHoldsBecomesWholePacks) {
+    struct Case {
+        const char* name;
+        const char* unit;
+        double packSize;
+        const char* packSizeUnit;
+        const char* quantity;
+        const char* check; // "" when the line is not marked
+    };
+    const Case cases[] = {
+        {"a strip of 10 tablets", "strip", 10, "Tablet", "1", ""},
+        {"a strip of 6 tablets: rounded up", "strip", 6, "tablet", "2", ""},
+        {"sold by the tablet", "tablet", 1, "tablet", "10", ""},
+        {"a bottle of 100 ml", "bottle", 100, "ml", "10", "Check the quantity: the list says 10 tablets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onWorker([&] {
+            auto product = db()->productDao().getProductById(demo.vendorId, QStringLiteral("P-PARA"));
+            ASSERT_TRUE(product.has_value());
+            Product p = ProductRowMapper::toModel(*product);
+            p.unit = QString::fromLatin1(c.unit);
+            p.packSize = c.packSize;
+            p.packSizeUnit = QString::fromLatin1(c.packSizeUnit);
+            db()->productDao().upsertProduct(ProductMapper::toCompanion(p));
+        });
+        AiScanScreen* screen = openScan();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(scanned(screen));
+        ASSERT_EQ(screen->phase(), ScanPhase::review);
+        const QList<QWidget*> sellable = cards(screen, "sellableCard");
+        ASSERT_EQ(sellable.size(), 1);
+        ASSERT_NE(screen->quantityField(0), nullptr);
+        EXPECT_EQ(screen->quantityField(0)->text(), QString::fromLatin1(c.quantity));
+        auto* check = sellable[0]->findChild<QLabel*>(QStringLiteral("quantityCheck"));
+        EXPECT_EQ(check ? check->text() : QString(), QString::fromLatin1(c.check));
+        router->go(QStringLiteral("/"));
+    }
 }
 
 TEST_F(AiScreensTest, TheBillingScreensScanButtonPutsTheConfirmedLinesInTheCart) {

@@ -289,6 +289,71 @@ TEST_F(BillingFlowsTest, TheQuantityMustBeFromOneToTheBatchStock) {
     }
 }
 
+// Stock is counted in whole strips: the fields keep every character typed, and a fraction is
+// refused as one rather than read with its point dropped.
+TEST_F(BillingFlowsTest, AQuantityFieldKeepsWhatIsTypedAndRefusesAFraction) {
+    struct Case {
+        const char* typed;
+        double added; // 0: refused
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"1.5", 0, "Whole units only"},
+        {"2", 2, ""},
+        {"", 0, "Insufficient stock or invalid quantity"},
+        {"abc", 0, "Insufficient stock or invalid quantity"},
+        {"2.0", 2, ""},
+    };
+    const Product p = product(QStringLiteral("P1"));
+    const ProductBatch b = batch(p, QStringLiteral("B1"), std::nullopt, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        flows.reset();
+        const QString typed = QString::fromLatin1(c.typed);
+        billing::BatchSheet* sheet = sheetFor(p);
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        auto* quantity = dialog<billing::QuantityDialog>();
+        ASSERT_NE(quantity, nullptr);
+        quantity->quantityField()->clear();
+        QTest::keyClicks(quantity->quantityField(), typed);
+        EXPECT_EQ(quantity->quantityField()->text(), typed);
+        QTest::keyClick(quantity->quantityField(), Qt::Key_Return);
+        if (c.added > 0) {
+            EXPECT_TRUE(noDialog<billing::QuantityDialog>());
+            ASSERT_EQ(bill().items.size(), 1u);
+            EXPECT_EQ(bill().items[0].orderedQuantity, c.added);
+            cart->removeItem(bill().items[0].lineItemId);
+        } else {
+            EXPECT_EQ(snack(), QString::fromLatin1(c.message));
+            EXPECT_TRUE(quantity->isVisible());
+            EXPECT_TRUE(bill().items.empty());
+            quantity->cancelButton()->click();
+        }
+    }
+
+    // The line's own quantity edit: a fraction keeps the dialog open and the line as it was.
+    steps();
+    cart->addItem(p, b, 3, 0);
+    const QString line = bill().items[0].lineItemId;
+    steps().showQtyEditDialog(line);
+    auto* edit = dialog<billing::QuantityEditDialog>();
+    ASSERT_NE(edit, nullptr);
+    edit->quantityField()->clear();
+    QTest::keyClicks(edit->quantityField(), QStringLiteral("1.5"));
+    EXPECT_EQ(edit->quantityField()->text(), QStringLiteral("1.5"));
+    QTest::keyClick(edit->quantityField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(snack(), QStringLiteral("Whole units only"));
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(bill().items[0].orderedQuantity, 3);
+    edit->quantityField()->clear();
+    QTest::keyClicks(edit->quantityField(), QStringLiteral("4"));
+    QTest::keyClick(edit->quantityField(), Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return bill().items[0].orderedQuantity == 4; }));
+    EXPECT_TRUE(noDialog<billing::QuantityEditDialog>());
+}
+
 TEST_F(BillingFlowsTest, ATypedRefillIsWhatTheLineKeeps) {
     const Product p = product(QStringLiteral("P1"), [](Product& x) { x.defaultRefillDays = 10; });
     batch(p, QStringLiteral("B1"), std::nullopt, 9);

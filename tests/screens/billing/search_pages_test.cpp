@@ -125,6 +125,34 @@ TEST_F(BillingFlowsTest, EnterChoosesTheHighlightedProductAndANewQueryStartsAtTh
     EXPECT_EQ(chosen->name, QStringLiteral("Cap Two"));
 }
 
+TEST_F(BillingFlowsTest, EnterSellsTheNameTypedBeforeANameThatOnlyContainsIt) {
+    for (const char* name :
+         {"Multivitamin Capsule", "Vitamin C 500mg", "Becosule Vitamin C 500mg", "Calpol (paracetamol)",
+          "Paracetamol 650", "Calc 500 Tablet"})
+        product(QString::fromLatin1(name).remove(QLatin1Char(' ')), [name](Product& x) { x.name = QString::fromLatin1(name); });
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"vitamin c", "Vitamin C 500mg"},
+        {"para", "Paracetamol 650"},
+        {"c 500", "Becosule Vitamin C 500mg"},
+        {"Vitamin C 500MG", "Vitamin C 500mg"},
+    };
+    for (const auto& [typed, chosen] : cases) {
+        SCOPED_TRACE(typed);
+        popped.reset();
+        router->push(billing::kProductSearchRoute, {}, [this](const std::any& r) { popped = r; });
+        auto* search = page<billing::ProductSearchDelegate>();
+        ASSERT_NE(search, nullptr);
+        QTest::keyClicks(search->queryField(), QString::fromLatin1(typed));
+        ASSERT_TRUE(processEventsUntil([&] { return search->isListShown() && search->query() == QString::fromLatin1(typed); }));
+        settle();
+        QTest::keyClick(search->queryField(), Qt::Key_Return);
+        ASSERT_EQ(router->currentScreen(), screen);
+        const auto* product = std::any_cast<Product>(&popped);
+        ASSERT_NE(product, nullptr);
+        EXPECT_EQ(product->name, QString::fromLatin1(chosen));
+    }
+}
+
 TEST_F(BillingFlowsTest, ATabletScanOnThePageClosesWithTheProductOrLeavesTheCodeAsTheQuery) {
     window->resize(900, 800);
     const Product p = product(QStringLiteral("P1"), [](Product& x) { x.barcode = QStringLiteral("8901234"); });

@@ -507,6 +507,43 @@ TEST_F(ProductFormTest, ALabelReadingFillsTheFormAndFindsItsClassification) {
     EXPECT_EQ(form->scheduleType(), QStringLiteral("H"));
 }
 
+// A label prints its MRP: the reading fills the form's MRP, and offers the same as the sale price
+// only while no sale price is typed.
+TEST_F(ProductFormTest, ALabelsPriceIsTheMrpAndTheSalePriceOnlyWhenNoneIsTyped) {
+    seedTaxonomy();
+    struct Case {
+        const char* name;
+        const char* salePrice; // typed before the scan
+        const char* mrp;       // typed before the scan
+        std::optional<double> read;
+        const char* mrpAfter;
+        const char* salePriceAfter;
+    };
+    const Case cases[] = {
+        {"empty form", "", "", 32.5, "32.5", "32.5"},
+        {"a sale price typed", "30", "", 32.5, "32.5", "30"},
+        {"an MRP typed", "", "40", 32.5, "32.5", "32.5"},
+        {"no price read", "30", "40", std::nullopt, "40", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddProductScreen* form = open();
+        ASSERT_NE(form, nullptr);
+        set(form, Field::SalePrice, QString::fromLatin1(c.salePrice));
+        set(form, Field::Mrp, QString::fromLatin1(c.mrp));
+        AiProductScanResult reading;
+        reading.name = QStringLiteral("Dolo 650");
+        reading.sellingPrice = c.read;
+        form->aiScanButton()->click();
+        ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AiProductScanScreen"));
+        router->maybePop(std::any(reading));
+        ASSERT_TRUE(processEventsUntil([this] { return snack().startsWith(QStringLiteral("Product details")); }));
+        EXPECT_EQ(form->field(Field::Mrp)->text(), QString::fromLatin1(c.mrpAfter));
+        EXPECT_EQ(form->field(Field::SalePrice)->text(), QString::fromLatin1(c.salePriceAfter));
+        SnackBar::current(window.get())->hide();
+    }
+}
+
 TEST_F(ProductFormTest, LeavingTheLabelScanChangesNothing) {
     seedTaxonomy();
     AddProductScreen* form = open(QStringLiteral("Kept"));

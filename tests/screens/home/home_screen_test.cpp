@@ -443,6 +443,47 @@ TEST_F(HomeScreenTest, EveryNavigationItemRunsFromTheKeyboard) {
     }
 }
 
+// A heading stands over the pages the user may open; one whose every page is closed to the user
+// is not shown.
+TEST_F(HomeScreenTest, AHeadingWithNoPageTheUserMayOpenIsNotShown) {
+    struct Case {
+        const char* name;
+        QStringList permissions;
+        QStringList headings;
+    };
+    const Case cases[] = {
+        {"the dashboard only", {QStringLiteral("dashboard_view")}, {"MAIN MENU", "SYSTEM"}},
+        {"sales and the books",
+         {QStringLiteral("sales_view"), QStringLiteral("financials_view")},
+         {"OPERATIONS", "ACCOUNTING", "SYSTEM"}},
+        {"stock", {QStringLiteral("inventory_view"), QStringLiteral("settings_view")}, {"MAIN MENU", "SYSTEM"}},
+    };
+    const auto shownHeadings = [this] {
+        QStringList shown;
+        for (QWidget* heading : home()->navHeadings())
+            if (heading->isVisible()) shown << qobject_cast<QLabel*>(heading)->text();
+        return shown;
+    };
+    const auto signOut = [this] {
+        window.reset();
+        router.reset();
+        if (context().authState().isSignedIn()) onWorker([&] { context().authState().logout(); });
+        return waitUntil([&] { return !context().authState().isSignedIn(); });
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("CASH-%1").arg(++n);
+        addShopUser(id, QStringLiteral("cashier"), c.permissions);
+        ASSERT_TRUE(signOut());
+        openHomeAs(id, QStringLiteral("pass1234"));
+        EXPECT_EQ(shownHeadings(), c.headings);
+    }
+    ASSERT_TRUE(signOut());
+    openHomeAsAdmin();
+    EXPECT_EQ(shownHeadings(), (QStringList{"MAIN MENU", "OPERATIONS", "ACCOUNTING", "SYSTEM"}));
+}
+
 TEST_F(HomeScreenTest, SideItemsFollowThePermissionsAndTheBottomBarHighlightsHomeFromPage6) {
     addShopUser(QStringLiteral("CASH-1"), QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
     openHomeAs(QStringLiteral("CASH-1"), QStringLiteral("pass1234"), 700);

@@ -103,7 +103,7 @@ TEST_F(PurchaseEntryTest, TheSaveStopsAtTheFirstStepThatFails) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("Cost above MRP?"));
     EXPECT_TRUE(
-        box->informativeText().startsWith(QStringLiteral("Unit Cost (₹60.0) is higher than Unit MRP (₹50.0).")));
+        box->informativeText().startsWith(QStringLiteral("Unit Cost (₹60.00) is higher than Unit MRP (₹50.00).")));
     click(box, QStringLiteral("Go Back"));
     QTest::qWait(50);
     QThreadPool::globalInstance()->waitForDone();

@@ -262,8 +262,9 @@ TEST_F(AiScanTest, TheLabelPromptCarriesTheShopsLiveTaxonomyTreeByName) {
                                            "    > Product Type: Gels\n"
                                            "    > Product Type: Tablets\n"
                                            "=================================\n\n\n") +
-                                AiPrompts::productLabel());
-    EXPECT_TRUE(lastPrompt().endsWith(QStringLiteral("Keep the generated categories short and standard.\n")));
+                                AiPrompts::productLabel() + u'\n');
+    // The prompt's own last line break, then the one the request form ends its text with.
+    EXPECT_TRUE(lastPrompt().endsWith(QStringLiteral("Keep the generated categories short and standard.\n\n")));
     EXPECT_EQ(QJsonDocument::fromJson(lastModelRequest().body)
                   .object()
                   .value(QStringLiteral("contents"))
@@ -286,6 +287,7 @@ TEST_F(AiScanTest, AShopWithoutTaxonomySendsTheTreesHeaderAndClosingLinesAlone) 
     EXPECT_TRUE(lastPrompt().startsWith(QStringLiteral("=== SHOP ACTIVE TAXONOMY TREE ===\n"
                                                        "=================================\n\n\n"
                                                        "You are a retail procurement assistant.")));
+    EXPECT_TRUE(lastPrompt().endsWith(QStringLiteral("\"Cosmetics\").\n\n")));
     // Without an open database there is no tree to send: the scan fails before the model.
     server.clearRequests();
     auto closed = std::make_shared<AiScanEnvironment>(*ctx().ai().environment());

@@ -78,6 +78,43 @@ TEST(ProductMatcherCandidates, QuantitiesAreRoundedUp) {
         EXPECT_EQ(ProductMatcherService::roundedQuantity(quantity), rounded) << quantity;
 }
 
+TEST(ProductMatcherCandidates, AListedQuantityBecomesTheProductsSellingUnits) {
+    struct Case {
+        double quantity;
+        const char* listed;
+        const char* unit; // the product's selling unit
+        double packSize;
+        const char* packSizeUnit;
+        int expected;
+        const char* check;
+    };
+    const Case cases[] = {
+        {10, "tablets", "strip", 10, "tablet", 1, ""},
+        {15, "tablets", "strip", 10, "tablet", 2, ""},
+        {10, "TABLET", "strip", 10, "Tablets", 1, ""},
+        {20, "capsules", "strip", 15, "capsule", 2, ""},
+        {3, "boxes", "strip", 10, "box", 1, ""},
+        {2, "strips", "strip", 10, "tablet", 2, ""},     // already in selling units
+        {10, "tablets", "tablet", 1, "tablet", 10, ""},  // sold one by one
+        {10, "tablets", "piece", 1, "tablet", 10, ""},   // a pack of one
+        {4, "pcs", "strip", 10, "tablet", 4, ""},        // no unit read
+        {4, "", "strip", 10, "tablet", 4, ""},
+        {10, "tablets", "bottle", 100, "ml", 10, "Check the quantity: the list says 10 tablets"},
+        {2.5, "ml", "strip", 10, "tablet", 3, "Check the quantity: the list says 2.5 ml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.quantity) + " " + c.listed + " of a " + c.unit);
+        Product p(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        p.unit = QString::fromLatin1(c.unit);
+        p.packSize = c.packSize;
+        p.packSizeUnit = QString::fromLatin1(c.packSizeUnit);
+        const auto selling =
+            ProductMatcherService::sellingQuantity({QStringLiteral("x"), c.quantity, QString::fromLatin1(c.listed), {}}, p);
+        EXPECT_EQ(selling.quantity, c.expected);
+        EXPECT_EQ(selling.check, QString::fromLatin1(c.check));
+    }
+}
+
 TEST_F(ProductMatcherTest, TheFirstSearchTextThatFindsAProductDecides) {
     product(QStringLiteral("P-PARA"), QStringLiteral("Paracetamol 500 mg Tablet"));
     product(QStringLiteral("P-AMOX"), QStringLiteral("Amoxicillin 500mg Capsule"));

@@ -180,7 +180,7 @@ TEST_F(BillingTest, ARefusedBillLeavesNothingAndGivesTheHubBackWhatItTook) {
              k.customer(QStringLiteral("C9"), 900, 1000);
              return k.bill({k.line(QStringLiteral("B1"), 3)}, InvoiceStatus::completed, 200, QStringLiteral("C9"));
          },
-         QStringLiteral("Credit limit exceeded for Customer C9: limit ₹1000.00, outstanding ₹900.00, unpaid on this "
+         QStringLiteral("Credit limit exceeded for Customer C9: limit ₹1,000.00, outstanding ₹900.00, unpaid on this "
                         "bill ₹136.00.")},
         {"expired prescription batch",
          [](Counter& k) {

@@ -377,12 +377,18 @@ TEST_F(BooksTest, OldRangesTakeOnlyTheShopsLiveCloudEntriesOfTheRangeAndOnlyOnli
     const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));
     const JournalEntry local = k7q.accounting.createJournalEntry(inside, {line(cash, 10, 0), line(capital, 0, 10)},
                                                                  QStringLiteral("Local"), QStringLiteral("manual"));
+    // A rent of 5,000 withdrawn here (its expense deleted) while the cloud still holds it live.
+    const JournalEntry rent = k7q.accounting.createJournalEntry(
+        inside, {line(cash, 5000, 0), line(capital, 0, 5000)}, QStringLiteral("Rent"), QStringLiteral("expense"),
+        QStringLiteral("EXP-1"));
+    ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("expense"), QStringLiteral("EXP-1")), 1);
     FakeHistory history;
     history.reply = {cloudEntry(QStringLiteral("C-NEW"), kVendor, inside, false, 7),
                      cloudEntry(QStringLiteral("C-DELETED"), kVendor, inside, true, 1000),
                      cloudEntry(QStringLiteral("C-OTHER-SHOP"), QStringLiteral("V2"), inside, false, 1000),
                      cloudEntry(QStringLiteral("C-OUTSIDE"), kVendor, to.addDays(1), false, 1000),
-                     cloudEntry(local.entryId, kVendor, inside, false, 1000)};
+                     cloudEntry(local.entryId, kVendor, inside, false, 1000),
+                     cloudEntry(rent.entryId, kVendor, inside, false, 5000)};
     k7q.history = &history;
 
     k7q.online = false;
@@ -399,7 +405,7 @@ TEST_F(BooksTest, OldRangesTakeOnlyTheShopsLiveCloudEntriesOfTheRangeAndOnlyOnli
     expected.sort();
     EXPECT_EQ(ids, expected);
     const auto totals = k7q.accounting.getLedgerTotals(from, to);
-    // The local copy wins over the cloud's 1000.
+    // The local copy wins over the cloud's 1000, and the withdrawn rent counts nowhere.
     EXPECT_DOUBLE_EQ(totals.at(cash.accountId).first, 17);
     EXPECT_DOUBLE_EQ(totals.at(capital.accountId).second, 17);
 

@@ -307,6 +307,12 @@ TEST_F(PostingTest, PayrollRunsPostGrossNetAndDeductionsWithNetPayByEachSlipsMod
     EXPECT_EQ(posted(only(QStringLiteral("wage"), QStringLiteral("RUN-1"))),
               (std::vector<Posted>{dr("5101", 3500000), dr("5102", 315000), cr("1001", 1820000), cr("1002", 1365000),
                                    cr("2102", 630000)}));
+
+    // A run without its disbursement time posts on the server-corrected clock, like every posting.
+    k7q.clock.advanceMs(3600 * 1000);
+    run.disbursedAt.reset();
+    ASSERT_TRUE(k7q.bridge.bridgePayrollRun(run));
+    EXPECT_EQ(only(QStringLiteral("wage"), QStringLiteral("RUN-1")).entryDate, k7q.clock.now());
 }
 
 TEST_F(PostingTest, WriteOffsAtHalfAPaisaDoNothingAndAboveReplaceTheEntry) {

@@ -58,7 +58,7 @@ protected:
     }
 
     ChatTerminal& make(const QString& address, const QString& userId, const QByteArray& key = kShopKey,
-                       const QString& vendorId = kVendor) {
+                       const QString& vendorId = kVendor, std::optional<QStringList> users = std::nullopt) {
         ChatTerminal::Setup s;
         s.address = address;
         s.userId = userId;
@@ -66,7 +66,8 @@ protected:
         s.key = key;
         s.vendorId = vendorId;
         s.ports = ports;
-        terminals.push_back(std::make_unique<ChatTerminal>(server, s, QStringList{demo.userId, demo.cashierId, kC}));
+        terminals.push_back(
+            std::make_unique<ChatTerminal>(server, s, users.value_or(QStringList{demo.userId, demo.cashierId, kC})));
         return *terminals.back();
     }
     // A and B started on 127.0.0.2 and 127.0.0.3.
@@ -181,6 +182,7 @@ TEST_F(ChatServiceTest, TwoSeenMarksOfOneMessageTakenTogetherAreBothKept) {
 TEST_F(ChatServiceTest, ADatagramThatCannotBeTrustedIsDropped) {
     startPair();
     b->addUser(QStringLiteral("USR-BLOCKED"), true);
+    b->addUser(QStringLiteral("USR-LEFT"), false, false);
     const QDateTime now = b->clock.now();
     const QString repeated = lan::newNonce();
     auto message = [&](const QString& sender, const QString& vendor) {
@@ -209,7 +211,8 @@ TEST_F(ChatServiceTest, ADatagramThatCannotBeTrustedIsDropped) {
         {"another shop's key", message(demo.userId, kVendor), now, kOtherKey, lan::newNonce()},
         {"301 s old", message(demo.userId, kVendor), now.addSecs(-301), kShopKey, lan::newNonce()},
         {"replayed nonce", message(demo.userId, kVendor), now, kShopKey, repeated},
-        {"no user of the shop", message(QStringLiteral("USR-STRANGER"), kVendor), now, kShopKey, lan::newNonce()},
+        {"no sender", message(QString(), kVendor), now, kShopKey, lan::newNonce()},
+        {"an inactive user", message(QStringLiteral("USR-LEFT"), kVendor), now, kShopKey, lan::newNonce()},
         {"a blocked user", message(QStringLiteral("USR-BLOCKED"), kVendor), now, kShopKey, lan::newNonce()},
         {"another vendor", message(demo.userId, QStringLiteral("VND-OTHER")), now, kShopKey, lan::newNonce()},
     };
@@ -224,6 +227,49 @@ TEST_F(ChatServiceTest, ADatagramThatCannotBeTrustedIsDropped) {
         EXPECT_EQ(b->rowsOf(c.message.messageId), 0);
     }
     EXPECT_EQ(b->chat->messages().size(), 2);
+}
+
+TEST_F(ChatServiceTest, ACashiersCounterHearsColleaguesItHoldsNoUserRowsFor) {
+    // A cashier's counter never receives the users: its table is empty but for a blocked one.
+    a = &make(QStringLiteral("127.0.0.2"), demo.userId);
+    b = &make(QStringLiteral("127.0.0.3"), demo.cashierId, kShopKey, kVendor, QStringList{});
+    b->addUser(QStringLiteral("USR-BLOCKED"), true);
+    a->chat->start();
+    b->chat->start();
+    const LogCapture log;
+    const ChatMessage owners = a->chat->sendText(QStringLiteral("Stock the cough syrup"));
+    ASSERT_TRUE(eventually([&] { return b->held(owners.messageId).has_value(); }));
+    EXPECT_EQ(b->held(owners.messageId)->senderId, demo.userId);
+    EXPECT_EQ(b->held(owners.messageId)->senderName, owners.senderName);
+    EXPECT_EQ(b->held(owners.messageId)->content, QStringLiteral("Stock the cough syrup"));
+    ASSERT_TRUE(eventually([&] { return b->chat->unreadCount() == 1; }));
+
+    // A user it does hold as blocked is still refused, and said so once however often it sends.
+    const QDateTime now = b->clock.now();
+    Forger from(a->address(), ports.udp);
+    QStringList refused;
+    for (int i = 0; i < 3; ++i) {
+        ChatMessage m(now);
+        m.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m.vendorId = kVendor;
+        m.senderId = QStringLiteral("USR-BLOCKED");
+        m.content = QStringLiteral("let me in");
+        refused << m.messageId;
+        from.send(Forger::make(m.toMessageDatagram(), now));
+    }
+    ChatMessage last(now);
+    last.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    last.vendorId = kVendor;
+    last.senderId = kC;
+    last.senderName = QStringLiteral("Chitra");
+    last.content = QStringLiteral("on my way");
+    from.send(Forger::make(last.toMessageDatagram(), now));
+    ASSERT_TRUE(eventually([&] { return b->held(last.messageId).has_value(); }));
+    settle();
+    EXPECT_EQ(b->held(last.messageId)->senderName, QStringLiteral("Chitra"));
+    for (const QString& id : refused) EXPECT_EQ(b->rowsOf(id), 0);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("dropped the chat of USR-BLOCKED: blocked")).size(), 1)
+        << log.joined().toStdString();
 }
 
 TEST_F(ChatServiceTest, ACounterWithoutTheShopKeyOpensNoPortAndStillRelays) {

@@ -228,7 +228,7 @@ public:
         }
         chat->onSessionChanged();
     }
-    void addUser(const QString& userId, bool blocked = false) {
+    void addUser(const QString& userId, bool blocked = false, bool active = true) {
         User::CreateArgs args;
         args.userId = userId;
         args.vendorId = m_setup.vendorId;
@@ -238,6 +238,7 @@ public:
         args.email = userId.toLower() + QStringLiteral("@shop.test");
         User user = User::create(args, clock.now());
         user.isBlocked = blocked;
+        user.isActive = active;
         app.userDao().upsertUser(UserMapper::toCompanion(user));
     }
     std::function<void()> hook() {

@@ -10,6 +10,7 @@
 
 #include "cloud_standin_server.h"
 #include "services/cloud/cloud_http_client.h"
+#include "services/sync/cloud_sync_client.h"
 #include "support/fixtures.h"
 #include "support/log_capture.h"
 #include "utils/error_handler.h"
@@ -346,6 +347,7 @@ QByteArray paddedJson(qsizetype bytes) {
 TEST_F(CloudClientTest, ATrickledAnswerEndsAtTheWholeCallLimit) {
     auto refreshClient = CloudClients::refresh(settings, security);
     auto directiveClient = CloudClients::directive(settings, security, *tokens);
+    auto syncClient = CloudSyncClient::make(settings, security, *systemTime, *tokens);
     struct Case {
         const char* name;
         QByteArray method;
@@ -362,6 +364,7 @@ TEST_F(CloudClientTest, ATrickledAnswerEndsAtTheWholeCallLimit) {
          [&] { refreshClient->send(HttpRequest::post(QStringLiteral("refresh"), OrderedJson::object())); }},
         {"directive client", "GET", QStringLiteral("/api/v1/sync/directives"),
          [&] { directiveClient->send(directives); }},
+        {"sync client", "GET", QStringLiteral("/api/v1/sync/directives"), [&] { syncClient->send(directives); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,9 @@
 // test's own making, and the counters' client calls against a real hub, a hub whose answers come
 // late and a listener that does not hold the shop's key, all on loopback addresses.
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -481,7 +483,8 @@ TEST_F(HubStockTest, TwoCountersOfOneAddressElectTheSameSingleHub) {
         ASSERT_TRUE(second->mesh->start());
         // Both hear each other, and after the elections both name the same hub, which alone acts as hub.
         ASSERT_TRUE(eventually([&] {
-            return first->peerIds() == QStringList{kCashier} && second->peerIds() == QStringList{kManager} &&
+            return first->peerIds() == QStringList{second->terminalId()} &&
+                   second->peerIds() == QStringList{first->terminalId()} &&
                    first->mesh->hubUserId() == second->mesh->hubUserId() &&
                    first->mesh->isLeader() != second->mesh->isLeader();
         }));
@@ -525,6 +528,101 @@ TEST_F(HubStockTest, TwoCountersAskingForTheLastUnitsAtOnceGetThemOnce) {
     b.join();
     EXPECT_EQ(approved.load(), 1);
     EXPECT_EQ(available(QStringLiteral("B1")), 0);
+}
+
+TEST_F(HubStockTest, TwoCountersSignedInAsOneUserAreTwoPeersWithOneHub) {
+    // One login on both counters of one computer, as when the shop's internet is down: the mesh
+    // tells them apart by their terminal keys, never by the user.
+    hub.reset();
+    const auto counterOf = [](const QString& key) {
+        return [key](Terminal::Setup& s) {
+            s.presenceSecs = 5;
+            s.maintenanceSecs = 15;
+            s.secondMs = 20;
+            s.terminalId = key;
+        };
+    };
+    auto first = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), counterOf(QStringLiteral("M4R")));
+    auto second = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), counterOf(QStringLiteral("C8D")));
+    for (Terminal* t : {first.get(), second.get()}) {
+        product(*t, QStringLiteral("P1"));
+        batch(*t, QStringLiteral("B1"), 1);
+    }
+    ASSERT_TRUE(first->mesh->start());
+    ASSERT_TRUE(second->mesh->start());
+    ASSERT_TRUE(eventually([&] {
+        return first->peerIds() == QStringList{QStringLiteral("C8D")} &&
+               second->peerIds() == QStringList{QStringLiteral("M4R")} &&
+               first->mesh->hubTerminalId() == QStringLiteral("C8D") &&
+               second->mesh->hubTerminalId() == QStringLiteral("C8D") && second->mesh->isSettled();
+    }));
+    // One hub: the lower key of the one address.
+    EXPECT_TRUE(second->mesh->isLeader());
+    EXPECT_FALSE(first->mesh->isLeader());
+    EXPECT_EQ(first->mesh->hubUserId(), kCashier);
+
+    // Each counter's bill reaches the other within one pull and its push.
+    first->addInvoice(QStringLiteral("INV-M4R"), QStringLiteral("Meera Pillai"), first->clock.now().addSecs(-30));
+    second->addInvoice(QStringLiteral("INV-C8D"), QStringLiteral("Ravi Kumar"), second->clock.now().addSecs(-30));
+    const auto peer = first->peer(QStringLiteral("C8D"));
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->userId, kCashier);
+    ASSERT_TRUE(first->mesh->syncWithPeer(QStringLiteral("C8D"), *peer));
+    const auto invoicesIn = [](const Terminal& t) {
+        QStringList ids;
+        for (const RecordingMerge::Applied& a : t.merge.applied())
+            for (const QJsonValue& v : a.changes.value(QStringLiteral("invoices")).toArray())
+                ids << v.toObject().value(QStringLiteral("invoiceId")).toString();
+        return ids;
+    };
+    EXPECT_TRUE(invoicesIn(*first).contains(QStringLiteral("INV-C8D")));
+    EXPECT_TRUE(eventually([&] { return invoicesIn(*second).contains(QStringLiteral("INV-M4R")); }));
+    EXPECT_TRUE(first->preferences.getString(LanMesh::cursorKey(QStringLiteral("C8D"))));
+    EXPECT_FALSE(first->preferences.getString(LanMesh::cursorKey(kCashier)));
+
+    // The last unit is promised once: the counter that is not the hub takes it on the hub's stock,
+    // where the hub's own bill finds it gone, and a second bill of it is refused.
+    const auto reserve = [&](const QString& invoiceId) {
+        return first->mesh->reserveStockOnHub(QStringLiteral("B1"), invoiceId, 1, kVendor,
+                                              QUuid::createUuid().toString(QUuid::WithoutBraces));
+    };
+    EXPECT_TRUE(reserve(QStringLiteral("INV-A")));
+    EXPECT_EQ(second->app.productDao().getBatchById(kVendor, QStringLiteral("B1"))->quantityAvailable, 0);
+    EXPECT_FALSE(reserve(QStringLiteral("INV-B")));
+    EXPECT_EQ(second->app.productDao().getBatchById(kVendor, QStringLiteral("B1"))->quantityAvailable, 0);
+}
+
+TEST_F(HubStockTest, APresenceOrRequestWithoutATerminalKeyIsRefused) {
+    auto counter = makeTerminal(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"), quiet);
+    ASSERT_TRUE(counter->mesh->start());
+    Forger from(kHubAddress, udpPort);
+    from.send(Forger::signedWith(kShopKey, Forger::presence(QStringLiteral("USR-NOKEY"), kHubAddress,
+                                                            counter->clock.now(), true, lan::newNonce(), QStringLiteral("-"))));
+    from.send(Forger::signedWith(kShopKey, Forger::presence(kAdmin, kHubAddress, counter->clock.now())));
+    ASSERT_TRUE(eventually([&] { return counter->peerIds() == QStringList{kAdmin}; }));
+    EXPECT_FALSE(counter->peer(QStringLiteral("USR-NOKEY")));
+
+    // A signed request naming no terminal is refused before it is read; naming one, it is served.
+    struct Case {
+        const char* what;
+        bool withTerminal;
+        int status;
+    };
+    for (const Case c : {Case{"no terminal", false, 403}, Case{"a terminal", true, 200}}) {
+        SCOPED_TRACE(c.what);
+        RawRequest r;
+        r.path = QStringLiteral("/sync/changes/2000-01-01T00:00:00.000");
+        r.timestamp = lan::timestampText(hub->clock.now());
+        r.vendorId = kVendor;
+        r.peerUserId = kCashier;
+        r.withTerminal = c.withTerminal;
+        r.signWith(keyed(kShopKey));
+        const PeerResponse answer = r.send(kHubAddress, hub->mesh->lanPort());
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 403) {
+            EXPECT_EQ(answer.body, PeerServer::kHeadersMissing);
+        }
+    }
 }
 
 TEST_F(HubStockTest, AReleaseGoesToTheHubThatWasAskedEvenAfterAnotherIsElected) {

@@ -54,23 +54,26 @@ TEST_F(LanMeshTest, CountersHearEachOtherAndAllElectTheLowestAddress) {
     auto a = make(QStringLiteral("127.0.0.2"), kAdmin, QStringLiteral("admin"));
     auto c = make(QStringLiteral("127.0.0.3"), kCashier, QStringLiteral("cashier"));
     auto m = make(QStringLiteral("127.0.0.4"), kManager, QStringLiteral("manager"));
-    // Signed in as the cashier too, on another counter: it and the cashier's never pair.
-    auto twin = make(QStringLiteral("127.0.0.5"), kCashier, QStringLiteral("cashier"));
+    // Signed in as the cashier too, on another counter: a counter of its own, known by its key.
+    auto twin = make(QStringLiteral("127.0.0.5"), kCashier, QStringLiteral("cashier"),
+                     [](Terminal::Setup& s) { s.terminalId = QStringLiteral("K9T"); });
     for (Terminal* t : {a.get(), c.get(), m.get(), twin.get()})
         ASSERT_TRUE(t->mesh->start()) << t->address().toStdString();
 
     const auto heardAll = [&] {
-        return a->peerIds().size() == 2 && c->peerIds().size() == 2 && m->peerIds().size() == 2 &&
-               twin->peerIds().size() == 2;
+        return a->peerIds().size() == 3 && c->peerIds().size() == 3 && m->peerIds().size() == 3 &&
+               twin->peerIds().size() == 3;
     };
     ASSERT_TRUE(eventually(heardAll));
     const auto idsOf = [](const Terminal& t) {
         const QStringList ids = t.peerIds();
         return QSet<QString>(ids.begin(), ids.end());
     };
-    EXPECT_EQ(idsOf(*a), (QSet<QString>{kCashier, kManager}));
-    EXPECT_EQ(idsOf(*c), (QSet<QString>{kAdmin, kManager}));
-    EXPECT_EQ(idsOf(*twin), (QSet<QString>{kAdmin, kManager}));
+    const QString twinKey = QStringLiteral("K9T");
+    EXPECT_EQ(idsOf(*a), (QSet<QString>{kCashier, kManager, twinKey}));
+    EXPECT_EQ(idsOf(*c), (QSet<QString>{kAdmin, kManager, twinKey}));
+    EXPECT_EQ(idsOf(*twin), (QSet<QString>{kAdmin, kCashier, kManager}));
+    EXPECT_EQ(c->peer(twinKey)->userId, kCashier);
     const auto seen = a->peer(kManager);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->host, QStringLiteral("127.0.0.4"));
@@ -81,7 +84,7 @@ TEST_F(LanMeshTest, CountersHearEachOtherAndAllElectTheLowestAddress) {
 
     // The first election after hearing each other (15 scaled seconds) agrees everywhere.
     const auto agreed = [&] {
-        for (Terminal* t : {a.get(), c.get(), m.get()})
+        for (Terminal* t : {a.get(), c.get(), m.get(), twin.get()})
             if (t->mesh->hubIp() != QStringLiteral("127.0.0.2")) return false;
         return true;
     };
@@ -228,10 +231,15 @@ TEST_F(LanMeshTest, SignOutAndShutdownCloseThePortsAndForgetThePeers) {
         r.signWith(keyed(kShopKey));
         EXPECT_EQ(r.send(address, old).status, 0) << "the old peer port refuses";
     }
-    // The next sign-in brings it back.
+    // The next sign-in brings it back, for a counter that has its terminal key.
     {
         QMutexLocker lock(&a->sessionMutex);
         a->session = {kAdmin, kVendor, QStringLiteral("Admin"), QStringLiteral("admin"), {}};
+    }
+    EXPECT_FALSE(a->mesh->start()) << "a counter without its terminal key stays off the LAN";
+    {
+        QMutexLocker lock(&a->sessionMutex);
+        a->session.terminalId = a->terminalId();
     }
     EXPECT_TRUE(a->mesh->start());
     EXPECT_NE(a->mesh->lanPort(), 0);
@@ -281,11 +289,13 @@ protected:
         adminPeer = LanMesh::Peer{QStringLiteral("127.0.0.2"), admin->mesh->lanPort(),
                                   QStringLiteral("127.0.0.2"), false,
                                   QStringLiteral("Admin"),     true,
-                                  QStringLiteral("admin"),     {}};
+                                  QStringLiteral("admin"),     kAdmin,
+                                  kAdmin};
         cashierPeer = LanMesh::Peer{QStringLiteral("127.0.0.3"), cashier->mesh->lanPort(),
                                     QStringLiteral("127.0.0.3"), false,
                                     QStringLiteral("Cashier"),   true,
-                                    QStringLiteral("cashier"),   {}};
+                                    QStringLiteral("cashier"),   kCashier,
+                                    kCashier};
     }
 
     static QStringList keysOf(const QJsonObject& o) { return o.keys(); }
@@ -351,6 +361,7 @@ TEST_F(LanPassTest, UsersReachNoCashierAndACashiersPushedUsersAreDropped) {
     push.contentType = "application/octet-stream";
     push.vendorId = kVendor;
     push.peerUserId = kCashier;
+    push.peerTerminalId = cashier->terminalId();
     push.now = admin->clock.now();
     const int before = int(admin->merge.applied().size());
     const PeerResponse answer = client.send(push);
@@ -409,7 +420,8 @@ TEST_F(LanPassTest, AnAnswerThatIsNotSignedMergesAndPushesNothing) {
         const quint16 fakePort = fake.listen(QStringLiteral("127.0.0.5"));
         ASSERT_NE(fakePort, 0);
         const LanMesh::Peer spoofed{QStringLiteral("127.0.0.5"), fakePort, QStringLiteral("127.0.0.5"), false,
-                                    QStringLiteral("Fake"),      true,     QStringLiteral("admin"), {}};
+                                    QStringLiteral("Fake"),      true,     QStringLiteral("admin"), {},
+                                    {}};
         const bool exchanged = cashier->mesh->syncWithPeer(QStringLiteral("USR-FAKE"), spoofed);
         EXPECT_EQ(exchanged, sign);
         EXPECT_EQ(pushes.load(), sign ? 1 : 0);

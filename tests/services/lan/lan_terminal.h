@@ -95,10 +95,13 @@ public:
         int firstElectionWaitMs = 8000;
         int settleLimitMs = 3000;
         QString vendorId = kVendor;
+        // The mesh knows a counter by it; left empty, the user's id serves, so that a test's
+        // counters of different users are told apart by their users.
         QString terminalId;
     };
 
     explicit Terminal(Setup setup) : m_setup(std::move(setup)) {
+        if (m_setup.terminalId.isEmpty()) m_setup.terminalId = m_setup.userId;
         session = {m_setup.userId, m_setup.vendorId, m_setup.userId + QStringLiteral(" Name"), m_setup.role,
                    m_setup.terminalId};
         sync = std::make_unique<SyncService>(
@@ -186,6 +189,7 @@ public:
         return std::nullopt;
     }
     QString address() const { return m_setup.address; }
+    QString terminalId() const { return m_setup.terminalId; }
 
     TempFolder folder;
     SharedClock clock;
@@ -213,18 +217,25 @@ public:
     Forger(const QString& from, quint16 port) : m_port(port) { m_socket.bind(QHostAddress(from), 0); }
     void send(const QByteArray& bytes) { m_socket.writeDatagram(bytes, QHostAddress(kBroadcast), m_port); }
 
+    // The counter's terminal key is the user's id unless one is given; "-" leaves the key out.
     static QByteArray presence(const QString& userId, const QString& ip, const QDateTime& at, bool eligible = true,
-                               const QString& nonce = lan::newNonce()) {
+                               const QString& nonce = lan::newNonce(), const QString& terminalId = QString()) {
+        const QString key = terminalId.isEmpty() ? userId : terminalId;
+        const QString keyField =
+            key == QStringLiteral("-") ? QString() : QStringLiteral(R"(,"terminalId":"%1")").arg(key);
         return QStringLiteral(R"({"type":"presence","userId":"%1","userName":"Forged","vendorId":"%2","port":9,)"
                               R"("ip":"%3","isLeader":true,"lastCloudSync":null,"isCloudSyncEligible":%4,)"
-                              R"("role":"ADMIN","ts":"%5","nonce":"%6"})")
+                              R"("role":"ADMIN"%7,"ts":"%5","nonce":"%6"})")
             .arg(userId, kVendor, ip, eligible ? QStringLiteral("true") : QStringLiteral("false"),
-                 lan::timestampText(at), nonce)
+                 lan::timestampText(at), nonce, keyField)
             .toUtf8();
     }
-    static QByteArray syncRequest(const QString& from, const QDateTime& at) {
-        return QStringLiteral(R"({"type":"sync_request","vendorId":"%1","fromUserId":"%2","ts":"%3","nonce":"%4"})")
-            .arg(kVendor, from, lan::timestampText(at), lan::newNonce())
+    static QByteArray syncRequest(const QString& from, const QDateTime& at, const QString& terminalId = QString()) {
+        const QString key = terminalId.isEmpty() ? from : terminalId;
+        const QString keyField =
+            key == QStringLiteral("-") ? QString() : QStringLiteral(R"(,"fromTerminalId":"%1")").arg(key);
+        return QStringLiteral(R"({"type":"sync_request","vendorId":"%1","fromUserId":"%2"%5,"ts":"%3","nonce":"%4"})")
+            .arg(kVendor, from, lan::timestampText(at), lan::newNonce(), keyField)
             .toUtf8();
     }
     static QByteArray signedWith(const QByteArray& key, const QByteArray& json) {

@@ -86,6 +86,9 @@ struct RawRequest {
     QString nonce = lan::newNonce();
     QString vendorId;
     QString peerUserId;
+    // The asking counter's key; empty: the user's id (as the test counters' keys are), else "RAW".
+    QString peerTerminalId;
+    bool withTerminal = true;
     QByteArray signature;
     bool withNonce = true;
 
@@ -101,6 +104,12 @@ struct RawRequest {
         };
         if (withNonce) headers.append({lan::kNonceHeader, nonce.toUtf8()});
         if (!peerUserId.isEmpty()) headers.append({lan::kPeerUserHeader, peerUserId.toUtf8()});
+        if (withTerminal) {
+            const QString key = !peerTerminalId.isEmpty() ? peerTerminalId
+                                : !peerUserId.isEmpty()   ? peerUserId
+                                                          : QStringLiteral("RAW");
+            headers.append({lan::kPeerTerminalHeader, key.toUtf8()});
+        }
         PeerClient::Limits limits;
         limits.connectMs = 3000;
         limits.callMs = 10000;

@@ -125,7 +125,7 @@ struct Terminal {
 
     QString terminalKey = QStringLiteral("K7Q");
     QStringList permissions{QStringLiteral("supplier_delete"), QStringLiteral("settings_purchase_returns"),
-                            QStringLiteral("procurement_delete")};
+                            QStringLiteral("procurement_delete"), QStringLiteral("supplier_view")};
     TempFolder folder;
     FixedClock clock{QDateTime(QDate(2025, 3, 5), QTime(10, 30))};
     CountingGateway gateway;

@@ -153,7 +153,8 @@ struct Shop {
         return out;
     }
 
-    QStringList permissions{QStringLiteral("procurement_add"), QStringLiteral("inventory_add")};
+    QStringList permissions{QStringLiteral("procurement_add"), QStringLiteral("inventory_add"),
+                            QStringLiteral("supplier_view")};
     TempFolder folder;
     FixedClock clock;
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
@@ -330,6 +331,7 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
         QString refusal;
     };
     const QString quantity = QStringLiteral("Line 2: Enter a quantity from 1 to 1,000,000.");
+    const QString misread = QStringLiteral("Line 2: the cost looks misread — check it");
     const Case cases[] = {
         {"blank Qty, scanned -5", "", -5, "21", "35", quantity},
         {"blank Qty, scanned 0.4", "", 0.4, "21", "35", quantity},
@@ -337,10 +339,13 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
         {"Qty over a million", "1000001", 3, "21", "35", quantity},
         {"negative cost", "3", 3, "-1", "35", QStringLiteral("Line 2: Enter a cost of 0 or more.")},
         {"infinite MRP", "3", 3, "21", "inf", QStringLiteral("Line 2: Enter an MRP of 0 or more.")},
+        {"a barcode as the cost", "3", 3, "8901234567894", "35", misread},
+        {"a paisa above ten lakh as the MRP", "3", 3, "21", "1000000.01", misread},
+        {"blank cost, a barcode scanned", "3", 3, "", "35", misread},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReviewedPurchaseLine bad = line(QStringLiteral("Benadryl Syrup"), c.scannedQty, 21, 35);
+        ReviewedPurchaseLine bad = line(QStringLiteral("Benadryl Syrup"), c.scannedQty, 8901234567894.0, 35);
         bad.quantityText = c.qtyText;
         bad.costText = c.costText;
         bad.mrpText = c.mrpText;
@@ -361,6 +366,24 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(failureOf([&] { shop.booking.book(bill({line(QStringLiteral("Pantoprazole"), 20, 30, 52)})); }),
               AppErrorHandler::kForbidden);
     expectNothingWritten();
+}
+
+TEST_F(ScannedPurchaseBookingTest, ABarcodeReadAsTheCostBooksOnceTheCostIsCorrected) {
+    // 1,00,000 units at a 13-digit "cost": the supplier's balance would pass 10^17 rupees.
+    ReviewedPurchaseLine misread = line(QStringLiteral("Benadryl Syrup"), 100000, 8901234567894.0, 35);
+    ReviewedPurchaseBill b = bill({misread});
+    EXPECT_EQ(failureOf([&] { shop.booking.book(b); }),
+              QStringLiteral("Line 1: the cost looks misread — check it"));
+    expectNothingWritten();
+
+    b.lines[0].costText = QStringLiteral("1000000");
+    b.lines[0].quantityText = QStringLiteral("2");
+    const auto booked = shop.booking.book(b);
+    ASSERT_EQ(booked.batches.size(), 1u);
+    EXPECT_EQ(booked.batches[0].costPrice, 1000000.0);
+    // 2 × ₹10,00,000 and 5 % GST.
+    EXPECT_NEAR(shop.app.supplierDao().getSupplierById(kVendor, booked.supplier.supplierId)->outstandingBalance,
+                2100000.0, 0.001);
 }
 
 TEST_F(ScannedPurchaseBookingTest, AProcurerWhoMayNotAddProductsIsRefusedANewLineBeforeAnyWrite) {
@@ -478,6 +501,12 @@ TEST_F(ScannedPurchaseBookingTest, ABillLinksItselfOnlyToASupplierOfItsGstinOrPh
     ASSERT_TRUE(shop.booking.automaticLink(scanned));
     EXPECT_EQ(shop.booking.automaticLink(scanned)->supplierId, QStringLiteral("S2"));
     scanned.phone = QStringLiteral("22223333");
+    EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);
+
+    // Linking reads the suppliers, which takes the right to see them.
+    scanned.gstNumber = QStringLiteral("29AAACS1234K1Z2");
+    ASSERT_TRUE(shop.booking.automaticLink(scanned));
+    shop.permissions.removeAll(QStringLiteral("supplier_view"));
     EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);
 }
 

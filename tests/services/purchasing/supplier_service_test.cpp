@@ -81,6 +81,29 @@ TEST_F(SupplierServiceTest, SearchLooksAtNamePhoneAndGstinOfLiveSuppliersOnly) {
     EXPECT_EQ(namesOf(k7q.suppliers.getAllSuppliers()), QStringList({"Kumar Agencies", "Mail Only", "Ramesh Traders"}));
 }
 
+TEST_F(SupplierServiceTest, ThePagesAndSearchesNeedTheRightToSeeSuppliers) {
+    k7q.supplierRow("S1", "Ramesh Traders", 500);
+    k7q.permissions.removeAll("supplier_view");
+    const std::vector<std::pair<const char*, std::function<void()>>> reads{
+        {"search", [&] { k7q.suppliers.searchSuppliers("ram"); }},
+        {"all", [&] { k7q.suppliers.getAllSuppliers(); }},
+        {"outstanding", [&] { k7q.suppliers.getOutstandingSuppliers(0); }},
+    };
+    for (const auto& [what, read] : reads) {
+        SCOPED_TRACE(what);
+        try {
+            read();
+            ADD_FAILURE() << "read without the right";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), AppErrorHandler::kForbidden);
+        }
+    }
+    // The form that registers a supplier still warns of a likely duplicate.
+    EXPECT_EQ(namesOf(k7q.suppliers.findPotentialDuplicates("Ramesh", std::nullopt)), QStringList{"Ramesh Traders"});
+    k7q.permissions << "supplier_view";
+    EXPECT_EQ(namesOf(k7q.suppliers.getOutstandingSuppliers(0)), QStringList{"Ramesh Traders"});
+}
+
 TEST_F(SupplierServiceTest, DuplicatesAreFoundByNameThenPhoneEachOnce) {
     // A blank name and no phone ask nothing of the database: a service without one answers too.
     BooksSession closed = k7q.session();

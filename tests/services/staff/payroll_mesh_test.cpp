@@ -68,7 +68,8 @@ struct PayrollCounter {
     }
     LanMesh::Peer asPeer() const {
         return LanMesh::Peer{lan.address(), lan.mesh->lanPort(), lan.address(), false,
-                             key,           true,                QStringLiteral("admin"), {}};
+                             key,           true,                QStringLiteral("admin"), lan.terminalId(),
+                             lan.session.userId};
     }
 
     // The member as both counters hold it: a consolidated pay of 26,000 over 26 days.
