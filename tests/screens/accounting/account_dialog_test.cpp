@@ -70,7 +70,7 @@ TEST_F(ChartOfAccountsTest, ATypeSetsItsNormalSideAndFirstSubTypeAndANewAccountI
     dialog->saveButton()->click();
     dialog->saveButton()->click();
     ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() > loads && !screen->isLoading(); }));
-    EXPECT_EQ(screen->accounts().size(), 24u);
+    EXPECT_EQ(screen->accounts().size(), 25u);
     const auto stored = onWorker([&] { return accounting().getAccountByCode(QStringLiteral("5205")); });
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->accountName, QStringLiteral("Staff Tea"));
@@ -103,7 +103,7 @@ TEST_F(ChartOfAccountsTest, ACodeInUseIsRefusedInTheDialogWhichStaysOpen) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Account code 5201 is already in use."));
     EXPECT_TRUE(dialog->saveButton()->isEnabled());
-    EXPECT_EQ(onWorker([&] { return accounting().getAllAccounts(); }).size(), 23u);
+    EXPECT_EQ(onWorker([&] { return accounting().getAllAccounts(); }).size(), 24u);
 }
 
 TEST_F(ChartOfAccountsTest, AnEditOfASystemAccountRenamesItAndKeepsWhatThePostingsUse) {

@@ -110,8 +110,8 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
 
     QStringList shown = codes(screen->filteredAccounts());
     EXPECT_FALSE(shown.contains(QStringLiteral("1103")));
-    EXPECT_EQ(shown.size(), 22);
-    EXPECT_EQ(texts(screen, QStringLiteral("accountCounts")), QStringList{"22 active  ·  23 total"});
+    EXPECT_EQ(shown.size(), 23);
+    EXPECT_EQ(texts(screen, QStringLiteral("accountCounts")), QStringList{"23 active  ·  24 total"});
     QStringList chips;
     for (StatusFilter f : {StatusFilter::active, StatusFilter::all, StatusFilter::inactive, StatusFilter::system})
         chips << screen->findChild<QPushButton*>(QStringLiteral("statusChip_") +
@@ -120,7 +120,7 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
                                                                      : f == StatusFilter::inactive ? "inactive"
                                                                                                    : "system"))
                      ->text();
-    EXPECT_EQ(chips, QStringList({"Active (22)", "All (23)", "Inactive (1)", "System (23)"}));
+    EXPECT_EQ(chips, QStringList({"Active (23)", "All (24)", "Inactive (1)", "System (24)"}));
     // Assets −500 + 300 = −200 = equity 1,300 + P&L −1,500: balanced only with the inactive account.
     const QWidget* card = screen->findChild<QWidget*>(QStringLiteral("equationCard"));
     ASSERT_TRUE(card);

@@ -344,6 +344,7 @@ TEST(PostingTerminals, BothTerminalsBridgingOneInvoiceMakeOneEntryId) {
     Terminal k7q(QStringLiteral("K7Q")), m2x(QStringLiteral("M2X"));
     Invoice bill(k7q.clock.now());
     bill.invoiceId = QStringLiteral("INV-9");
+    bill.subtotal = 100;
     bill.totalAmount = 100;
     for (Terminal* t : {&k7q, &m2x}) {
         ASSERT_TRUE(t->bridge.bridgeInvoice(bill)); // seeds the chart it lacks
