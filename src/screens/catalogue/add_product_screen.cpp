@@ -304,7 +304,14 @@ bool AddProductScreen::fieldShown(Field f) const {
 
 void AddProductScreen::refreshGstChoice() {
     const QString normalized = ProductFormRules::normalizeGstRate(m_gstRate);
-    m_gst->setCurrentIndex(m_gst->findData(normalized));
+    int index = m_gst->findData(normalized);
+    // A stored rate the list no longer offers (3 %, 0.25 %, an old rate) is shown as it is, so the
+    // product opens and saves with its own rate.
+    if (index < 0 && !normalized.isEmpty()) {
+        m_gst->addItem(normalized + u'%', normalized);
+        index = m_gst->count() - 1;
+    }
+    m_gst->setCurrentIndex(index);
 }
 
 void AddProductScreen::refreshClassification() {

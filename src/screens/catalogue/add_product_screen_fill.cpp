@@ -13,6 +13,7 @@
 #include "screens/catalogue/product_form_rules.h"
 #include "services/inventory/product_service.h"
 #include "services/session/vendor_service.h"
+#include "services/shell/terminology_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -47,7 +48,9 @@ void AddProductScreen::setInitialValues() {
     const auto set = [this](Field f, const QString& text) { m_fields[f]->setText(text); };
     if (!m_opening.product) {
         set(Name, m_opening.initialName.value_or(QString()));
-        m_gstRate = QStringLiteral("12");
+        // Most medicines are taxed at 5 %.
+        m_gstRate = m_services.terms.currentDomain() == DomainType::healthcare ? QStringLiteral("5")
+                                                                               : QStringLiteral("12");
         m_selectedCategory = QStringLiteral("FASHION & APPAREL");
         m_selectedSubCategory = QStringLiteral("Men's Clothing");
         m_selectedProductType = QStringLiteral("Shirts & T-Shirts");

@@ -46,8 +46,9 @@ QString normalizeGstRate(const QString& text) {
 }
 
 const std::vector<QString>& gstRateChoices() {
-    static const std::vector<QString> choices{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("12"),
-                                              QStringLiteral("18"), QStringLiteral("28")};
+    // 12 and 28 % stay for stock bought and products set up before the rates of September 2025.
+    static const std::vector<QString> choices{QStringLiteral("0"),  QStringLiteral("5"),  QStringLiteral("12"),
+                                              QStringLiteral("18"), QStringLiteral("28"), QStringLiteral("40")};
     return choices;
 }
 

@@ -2,13 +2,16 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "screens/reports/gst_return_blocks.h"
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
+#include "services/reports/gst_rules.h"
 #include "widgets/busy_spinner.h"
 
 using namespace GstReturnPeriod;
@@ -65,9 +68,9 @@ QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
             back->setStyleSheet(QStringLiteral("background:#FFF8E1;border:1px solid #FFCA28;border-radius:6px"));
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
-        QStringList cells = {h.hsnCode, QString::number(h.gstRate, 'f', 0) + QStringLiteral("%"),
+        QStringList cells = {h.hsnCode, GstRules::rateText(h.gstRate),
                              plain(netTaxable(h)), plain(h.cgst - h.returnCgst), plain(h.sgst - h.returnSgst)};
-        if (!narrow) cells << plain(h.igst) << plain(h.totalTax());
+        if (!narrow) cells << plain(h.igst - h.returnIgst) << plain(h.totalTax());
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = text(cells[c], colour, 12, c == 0);
             cell->setWordWrap(false);
@@ -96,16 +99,45 @@ void annualRow(QVBoxLayout* body, const QString& code, const QString& descriptio
     h->addWidget(c);
     h->addWidget(text(description, kDark, 12, total), 1);
     QString figures;
-    if (taxable > 0) figures = QStringLiteral("Taxable: ") + money(taxable) + QStringLiteral("  ");
+    if (GstRules::sign2(taxable) > 0) figures = QStringLiteral("Taxable: ") + money(taxable) + QStringLiteral("  ");
     auto* f = text(figures, kBlueGrey, 12);
     f->setWordWrap(false);
     h->addWidget(f);
-    const QColor taxColour = total ? (tax > 0 ? kRed : kGreen) : kDark;
+    const QColor taxColour = total ? (GstRules::sign2(tax) > 0 ? kRed : kGreen) : kDark;
     auto* t = text(QStringLiteral("Tax: ") + magnitude(tax), taxColour, 12, true);
     t->setWordWrap(false);
     t->setObjectName(QStringLiteral("annualTax"));
     h->addWidget(t);
     body->addWidget(row);
+}
+
+// One GSTR-1 table as the workbook writes it: its headings and its rows, amounts with two decimals.
+QWidget* gstr1Table(const Gstr1Table& t) {
+    auto* table = new QTableWidget(int(t.rows.size()), int(t.headings.size()));
+    table->setObjectName(QStringLiteral("gstr1_") + t.sheet);
+    table->setHorizontalHeaderLabels(t.headings);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    for (int r = 0; r < int(t.rows.size()); ++r)
+        for (int c = 0; c < int(t.headings.size()); ++c) {
+            const Gstr1Table::Cell& cell = t.rows[size_t(r)][size_t(c)];
+            QString shown;
+            if (const auto* n = std::get_if<double>(&cell)) {
+                const QString& head = t.headings[c];
+                shown = head == QLatin1String("Rate") || head == QLatin1String("Total Quantity")
+                            ? QString::number(*n, 'g', QLocale::FloatingPointShortest)
+                            : QString::number(*n, 'f', 2);
+            } else if (const auto* s = std::get_if<QString>(&cell)) {
+                shown = *s;
+            }
+            auto* item = new QTableWidgetItem(shown);
+            if (std::holds_alternative<double>(cell)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    table->resizeColumnsToContents();
+    const int rows = std::max(1, int(t.rows.size()));
+    table->setMinimumHeight(std::min(400, table->horizontalHeader()->sizeHint().height() + 30 * rows + 4));
+    return table;
 }
 
 const char* const kMonthLabels[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -143,6 +175,19 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
         body->addWidget(none);
     } else {
         body->addWidget(hsnTable(r.hsnSummary, narrow));
+    }
+
+    // The tables of the workbook, from the same computation the export writes.
+    v->addWidget(GstBlocks::section(QStringLiteral("Tables"), QStringLiteral("GSTR-1 tables as exported"), body));
+    if (!m_gstr1Problem.isEmpty()) {
+        auto* problem = text(m_gstr1Problem, kRed, 12, true);
+        problem->setObjectName(QStringLiteral("gstr1Problem"));
+        body->addWidget(problem);
+    } else if (m_gstr1) {
+        for (const Gstr1Table& t : m_gstr1->tables) {
+            body->addWidget(text(t.sheet, kBlue, 12, true));
+            body->addWidget(gstr1Table(t));
+        }
     }
     v->addStretch(1);
     return GstBlocks::scrollPage(content);
@@ -229,12 +274,13 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
         const QString label = QString::fromLatin1(kMonthLabels[calendarMonth - 1]);
         if (m.totalInvoices > 0) {
             const double net = m.totalGstLiability();
-            const QColor tone = net > 0 ? kRed : kGreen;
+            const bool payable = GstRules::sign2(net) > 0;
+            const QColor tone = payable ? kRed : kGreen;
             put(text(label, kDark, 12, true), row, 0);
             put(text(money(netOutputTax(m)), kRed, 12), row, 1);
             put(text(money(netItc(m)), kGreen, 12), row, 2);
             put(text(magnitude(net), tone, 12, true), row, 3);
-            if (!narrow) put(GstBlocks::tag(net > 0 ? QStringLiteral("PAYABLE") : QStringLiteral("CREDIT"), tone), row, 4);
+            if (!narrow) put(GstBlocks::tag(payable ? QStringLiteral("PAYABLE") : QStringLiteral("CREDIT"), tone), row, 4);
         } else {
             put(text(label, kGrey, 12, true), row, 0);
             for (int col = 1; col <= 3; ++col) put(text(QStringLiteral("—"), kGrey, 12), row, col);
@@ -246,7 +292,7 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
     put(text(QStringLiteral("TOTAL"), kDark, 13, true), row, 0);
     put(text(money(netOutputTax(r)), kRed, 13, true), row, 1);
     put(text(money(netItc(r)), kGreen, 13, true), row, 2);
-    put(text(magnitude(net), net > 0 ? kRed : kGreen, 13, true), row, 3);
+    put(text(magnitude(net), GstRules::sign2(net) > 0 ? kRed : kGreen, 13, true), row, 3);
     c->addWidget(table);
     v->addWidget(card);
     v->addStretch(1);

@@ -10,7 +10,7 @@
 #include "screens/reports/gst_return_blocks.h"
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
-#include "services/documents/gst_workbooks.h"
+#include "services/reports/gst_rules.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -80,8 +80,9 @@ QWidget* itcCard(const QString& code, const QString& label, const QColor& colour
         auto* h = text(name, kBlueGrey, 10, true);
         h->setAlignment(Qt::AlignRight);
         col->addWidget(h);
-        const QString shown = negative && value > 0 ? QStringLiteral("−₹") + plain(value) : money(value);
-        auto* amount = text(shown, value == 0 ? kGrey : colour, 13, true);
+        const int sign = GstRules::sign2(value);
+        const QString shown = negative && sign > 0 ? QStringLiteral("−₹") + plain(value) : money(value);
+        auto* amount = text(shown, sign == 0 ? kGrey : colour, 13, true);
         amount->setAlignment(Qt::AlignRight);
         amount->setWordWrap(false);
         col->addWidget(amount);
@@ -101,7 +102,8 @@ void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, dou
     auto* credit = text(money(itc), kGreen, px, bold);
     credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(credit, r, 2);
-    const QColor colour = net > 0 ? kRed : net < 0 ? kGreen : kBlueGrey;
+    const int sign = GstRules::sign2(net);
+    const QColor colour = sign > 0 ? kRed : sign < 0 ? kGreen : kBlueGrey;
     auto* cell = new QWidget;
     cell->setObjectName(QStringLiteral("netCell"));
     cell->setProperty("head", head);
@@ -111,8 +113,8 @@ void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, dou
     auto* value = text(magnitude(net), colour, px, true);
     value->setWordWrap(false);
     h->addWidget(value);
-    if (net > 0) h->addWidget(GstBlocks::tag(QStringLiteral("PAY"), kRed));
-    if (net < 0) h->addWidget(GstBlocks::tag(QStringLiteral("CR"), kGreen));
+    if (sign > 0) h->addWidget(GstBlocks::tag(QStringLiteral("PAY"), kRed));
+    if (sign < 0) h->addWidget(GstBlocks::tag(QStringLiteral("CR"), kGreen));
     grid->addWidget(cell, r, 3);
 }
 } // namespace
@@ -133,9 +135,10 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     body->addWidget(supplyTable(
         {{QStringLiteral("(a)"),
           QStringLiteral("Outward taxable supplies\n(other than zero rated, nil rated and exempted)"),
-          r.totalTaxableValue - r.salesReturnTaxable, netOutputIgst(r), netOutputCgst(r), netOutputSgst(r), true},
+          r.netTaxedOutward(), netOutputIgst(r), netOutputCgst(r), netOutputSgst(r), true},
          {QStringLiteral("(b)"), QStringLiteral("Outward taxable supplies (zero rated)"), 0.0, 0.0, 0.0, 0.0},
-         {QStringLiteral("(c)"), QStringLiteral("Other outward supplies (nil rated, exempted)"), 0.0, {}, {}, {}},
+         {QStringLiteral("(c)"), QStringLiteral("Other outward supplies (nil rated, exempted)"), r.netNilRated(), {}, {},
+          {}},
          {QStringLiteral("(d)"), QStringLiteral("Inward supplies (liable to reverse charge)"), 0.0, 0.0, 0.0, 0.0},
          {QStringLiteral("(e)"), QStringLiteral("Non-GST outward supplies"), 0.0, {}, {}, {}}},
         narrow));
@@ -143,11 +146,13 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     v->addWidget(GstBlocks::section(
         QStringLiteral("3.2"), QStringLiteral("Of the supplies in 3.1(a), details of inter-state and intra-state"), body));
     body->addWidget(supplyTable({{QStringLiteral("Intra"), QStringLiteral("Intra-State supplies\n(CGST + SGST applies)"),
-                                  r.intraStateTaxable, 0.0, r.intraStateCgst, r.intraStateSgst, r.intraStateTaxable > 0},
+                                  r.intraStateTaxable, 0.0, r.intraStateCgst, r.intraStateSgst,
+                                  GstRules::sign2(r.intraStateTaxable) > 0},
                                  {QStringLiteral("Inter"), QStringLiteral("Inter-State supplies\n(IGST applies)"),
-                                  r.interStateTaxable, r.interStateIgst, 0.0, 0.0, r.interStateTaxable > 0}},
+                                  r.interStateTaxable, r.interStateIgst, 0.0, 0.0,
+                                  GstRules::sign2(r.interStateTaxable) > 0}},
                                 narrow));
-    if (r.interStateTaxable == 0 && r.outputIgst == 0)
+    if (GstRules::sign2(r.interStateTaxable) == 0 && GstRules::sign2(r.outputIgst) == 0)
         body->addWidget(text(QStringLiteral("All sales appear to be intra-state. If you made inter-state sales, ensure "
                                             "IGST is applied at the invoice level."),
                              kBlue, 11));
@@ -161,23 +166,20 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
                             kOrange, r.purchaseReturnIgst, r.purchaseReturnCgst, r.purchaseReturnSgst, true, false));
     body->addWidget(itcCard(QStringLiteral("4(C)"), QStringLiteral("Net ITC Available  [4(A) − 4(B)]"), kBlue,
                             netItcIgst(r), netItcCgst(r), netItcSgst(r), false, true));
-    const double unregisteredTax = r.unregisteredItcCgstOrIgst + r.unregisteredItcSgst;
     if (r.unregisteredBatchCount > 0) {
         QVBoxLayout* w = nullptr;
-        QFrame* warning = GstBlocks::card(w, kAmber);
-        warning->setObjectName(QStringLiteral("rcmWarning"));
+        QFrame* note = GstBlocks::card(w, kAmber);
+        note->setObjectName(QStringLiteral("unregisteredNote"));
         auto* head = new QHBoxLayout;
-        head->addWidget(text(QStringLiteral("⚖"), kAmber, 16));
-        head->addWidget(text(QStringLiteral("UNREGISTERED SUPPLIER — RCM ALERT"), kAmber, 12, true), 1);
+        head->addWidget(text(QStringLiteral("ℹ"), kAmber, 16));
+        head->addWidget(text(QStringLiteral("PURCHASES FROM UNREGISTERED SUPPLIERS"), kAmber, 12, true), 1);
         w->addLayout(head);
         w->addWidget(text(QString::number(r.unregisteredBatchCount) +
-                              QStringLiteral(" batch(es) purchased from suppliers without GSTIN. ITC of ~₹") +
-                              plain(unregisteredTax) +
-                              QStringLiteral(" is NOT included above (4A). Under Reverse Charge Mechanism (RCM), if "
-                                             "applicable, you must: pay this GST yourself → declare in 3.1(d) → then "
-                                             "claim as ITC in 4(A)(3)."),
+                              QStringLiteral(" receipt(s) from suppliers without a GSTIN give no input tax credit; "
+                                             "the tax on them is part of the stock's cost and is not included in "
+                                             "4(A)."),
                           kDark, 12));
-        body->addWidget(warning);
+        body->addWidget(note);
     }
 
     v->addWidget(GstBlocks::section(QStringLiteral("5"),
@@ -208,11 +210,9 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     inputRow(QStringLiteral("Exempt / Nil-Rated Inward Supplies"),
              QStringLiteral("E.g. fresh vegetables, milk, educational books"), &m_exempt, "exemptInput");
     if (r.unregisteredBatchCount > 0) {
-        auto* note = text(QStringLiteral("⚠ ") + QString::number(r.unregisteredBatchCount) +
-                              QStringLiteral(" purchase batch(es) from suppliers without GSTIN. Value: ~₹") +
-                              plain(r.unregisteredPurchaseValue) +
-                              QStringLiteral(". Verify if RCM applies — if yes, self-assess GST, include in Table "
-                                             "3.1(d), then claim ITC."),
+        auto* note = text(QString::number(r.unregisteredBatchCount) +
+                              QStringLiteral(" purchase receipt(s) from suppliers without a GSTIN. Value: ₹") +
+                              plain(r.unregisteredPurchaseValue) + u'.',
                           kAmber, 12);
         note->setObjectName(QStringLiteral("table5Note"));
         body->addWidget(note);
@@ -229,26 +229,15 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
         if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(h, 0, c);
     }
-    // The TOTAL row adds the cells as shown, so it never differs from them by a stray paisa.
-    double totals[3] = {0, 0, 0};
-    const std::pair<QString, std::pair<double, double>> heads3[] = {
-        {QStringLiteral("IGST"), {netOutputIgst(r), netItcIgst(r)}},
-        {QStringLiteral("CGST"), {netOutputCgst(r), netItcCgst(r)}},
-        {QStringLiteral("SGST/UTGST"), {netOutputSgst(r), netItcSgst(r)}}};
-    int rowIndex = 1;
-    for (const auto& [head, figures] : heads3) {
-        const double output = GstWorkbooks::fix2(figures.first);
-        const double itc = GstWorkbooks::fix2(figures.second);
-        const double net = GstWorkbooks::fix2(figures.first - figures.second);
-        taxPayRow(grid, rowIndex++, head, output, itc, net, false);
-        totals[0] += output;
-        totals[1] += itc;
-        totals[2] += net;
-    }
+    // The rows the workbook writes: the TOTAL adds the cells as shown, never off by a stray paisa.
+    const std::vector<GstPaymentRow> pay = r.paymentRows();
+    for (size_t i = 0; i + 1 < pay.size(); ++i)
+        taxPayRow(grid, int(i) + 1, pay[i].head, pay[i].output, pay[i].credit, pay[i].net, false);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    grid->addWidget(line, 4, 0, 1, 4);
-    taxPayRow(grid, 5, QStringLiteral("TOTAL"), totals[0], totals[1], GstWorkbooks::fix2(totals[2]), true);
+    grid->addWidget(line, int(pay.size()), 0, 1, 4);
+    const GstPaymentRow& total = pay.back();
+    taxPayRow(grid, int(pay.size()) + 1, total.head, total.output, total.credit, total.net, true);
     body->addWidget(payTable);
 
     v->addWidget(GstBlocks::portalTip(

@@ -13,6 +13,7 @@
 #include "screens/reports/gst_return_blocks.h"
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
+#include "services/reports/gst_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 
@@ -161,7 +162,7 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
     stats->addWidget(statCard(QStringLiteral("Input Tax Credit (ITC)"), QStringLiteral("↓"), itc,
                               QStringLiteral("Tax paid on purchases (net of returns)"), kGreen));
     stats->addWidget(statCard(QStringLiteral("Net GST Payable"), QStringLiteral("🏦"), net,
-                              net >= 0 ? QStringLiteral("Amount due to government")
+                              GstRules::sign2(net) >= 0 ? QStringLiteral("Amount due to government")
                                        : QStringLiteral("Credit to carry forward"),
                               kBlue));
     v->addLayout(stats);
@@ -195,7 +196,7 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
     v->addLayout(details);
 
     // The banner: a credit to carry forward, or what is to be paid.
-    const bool credit = net < 0;
+    const bool credit = GstRules::sign2(net) < 0;
     const QColor colour = credit ? kGreen : kRed;
     QVBoxLayout* b = nullptr;
     QFrame* banner = GstBlocks::card(b, colour);

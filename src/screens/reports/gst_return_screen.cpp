@@ -16,6 +16,7 @@
 #include "screens/reports/gst_return_blocks.h"
 #include "services/documents/gst_workbooks.h"
 #include "services/session/auth_service.h"
+#include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/file_services.h"
 #include "utils/preferences.h"
@@ -48,6 +49,7 @@ GstReturnBackend GstReturnBackend::of(AppContext& context) {
     b.monthly = [gst](int m, int y) { return gst->generateMonthlyReport(m, y); };
     b.quarterly = [gst](int q, int y) { return gst->generateQuarterlyReport(q, y); };
     b.annual = [gst](int y) { return gst->generateAnnualReport(y); };
+    b.gstr1 = [gst](int m, int y) { return gst->gstr1Tables(m, y); };
     b.exportGstr1 = [workbooks](int m, int y) { return workbooks->exportGstr1(m, y); };
     b.exportGstr3B = [workbooks](const GstReportData& r, double c, double e) {
         return workbooks->exportGstr3B(r, c, e);
@@ -213,6 +215,8 @@ void GstReturnScreen::switchPeriodType(GstPeriodType type) {
     m_sel.type = type;
     m_report.reset();
     m_monthlyReports.reset();
+    m_gstr1.reset();
+    m_gstr1Problem.clear();
     dropTabs(); // the new kind starts again on its first tab
     loadReport();
 }
@@ -268,20 +272,31 @@ void GstReturnScreen::loadReport() {
     struct Loaded {
         GstReportData report;
         std::optional<std::vector<GstReportData>> months;
+        std::optional<Gstr1Data> gstr1;
+        QString gstr1Problem;
     };
     runAsync(
         this,
         [sel, backend]() -> Loaded {
             switch (sel.type) {
-            case GstPeriodType::monthly:
-                return {backend.monthly(sel.month.month(), sel.month.year()), std::nullopt};
+            case GstPeriodType::monthly: {
+                Loaded loaded{backend.monthly(sel.month.month(), sel.month.year()), std::nullopt, std::nullopt, {}};
+                if (backend.gstr1) {
+                    try {
+                        loaded.gstr1 = backend.gstr1(sel.month.month(), sel.month.year());
+                    } catch (const AppException& e) {
+                        loaded.gstr1Problem = e.message();
+                    }
+                }
+                return loaded;
+            }
             case GstPeriodType::quarterly:
-                return {backend.quarterly(sel.quarter, sel.year), std::nullopt};
+                return {backend.quarterly(sel.quarter, sel.year), std::nullopt, std::nullopt, {}};
             case GstPeriodType::annual:
                 break;
             }
             GstService::AnnualReport annual = backend.annual(sel.year);
-            return {std::move(annual.total), std::move(annual.months)};
+            return {std::move(annual.total), std::move(annual.months), std::nullopt, {}};
         },
         [this, generation](AsyncResult<Loaded> result) {
             // A later pick or switch has asked for another period: this answer is not for it.
@@ -289,7 +304,11 @@ void GstReturnScreen::loadReport() {
             if (result.ok()) {
                 m_report = std::move(result.value->report);
                 m_monthlyReports = std::move(result.value->months);
+                m_gstr1 = std::move(result.value->gstr1);
+                m_gstr1Problem = result.value->gstr1Problem;
             } else {
+                m_gstr1.reset();
+                m_gstr1Problem.clear();
                 snack(QStringLiteral("Error loading report: ") + result.message(), true);
             }
             m_loading = false;

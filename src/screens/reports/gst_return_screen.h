@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screens/reports/gst_return_period.h"
+#include "services/reports/gst_period.h"
 #include "services/reports/gst_report_data.h"
 #include "services/reports/gst_service.h"
 
@@ -25,6 +26,8 @@ struct GstReturnBackend {
     std::function<GstReportData(int month, int year)> monthly;
     std::function<GstReportData(int quarter, int year)> quarterly;
     std::function<GstService::AnnualReport(int year)> annual;
+    // The month's GSTR-1 tables as the export writes them.
+    std::function<Gstr1Data(int month, int year)> gstr1;
     std::function<QString(int month, int year)> exportGstr1;
     std::function<QString(const GstReportData&, double composition, double exempt)> exportGstr3B;
     std::function<bool(const QString& path)> openFile;
@@ -97,6 +100,9 @@ private:
     GstSelection m_sel;
     std::optional<GstReportData> m_report;
     std::optional<std::vector<GstReportData>> m_monthlyReports;
+    // A month's GSTR-1 tables, or why they cannot be made (the export's own refusal).
+    std::optional<Gstr1Data> m_gstr1;
+    QString m_gstr1Problem;
     bool m_loading = false;
     int m_generation = 0;
     bool m_exportingGstr1 = false;

@@ -5,8 +5,12 @@
 #include <QScrollBar>
 
 #include "database/daos/misc_dao.h"
+#include "providers/billing_services.h"
+#include "providers/report_services.h"
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "services/billing/invoice_service.h"
+#include "services/reports/gst_service.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/confirmation_dialog.h"
 
@@ -245,10 +249,27 @@ TEST_F(ProductFormTest, ChecksRefuseAWrongTaxOrPriceAndStoreNothing) {
     EXPECT_TRUE(stored().empty());
 }
 
-TEST_F(ProductFormTest, ARateTextWithoutAChoiceAsksForARate) {
+TEST_F(ProductFormTest, AStoredRateTheListLacksOpensAndSavesAsItIs) {
+    seedTaxonomy();
+    for (const double rate : {12.5, 3.0, 0.25}) {
+        SCOPED_TRACE(rate);
+        const QString id = QStringLiteral("G-") + QString::number(rate);
+        Product p = product(id);
+        p.gstRate = rate;
+        store(p);
+        AddProductScreen* form = open(p);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->gstRateBox()->currentText(), QString::number(rate) + u'%');
+        set(form, Field::Name, QStringLiteral("Renamed ") + id);
+        ASSERT_TRUE(saveAndWait(form));
+        EXPECT_EQ(storedProduct(id)->gstRate, std::optional<double>(rate));
+    }
+}
+
+TEST_F(ProductFormTest, ATickedProductWithoutARateAsksForOne) {
     seedTaxonomy();
     Product p = product(QStringLiteral("G1"));
-    p.gstRate = 12.5;
+    p.gstRate = std::nullopt;
     store(p);
     AddProductScreen* form = open(p);
     ASSERT_NE(form, nullptr);
@@ -261,6 +282,59 @@ TEST_F(ProductFormTest, ARateTextWithoutAChoiceAsksForARate) {
     EXPECT_FALSE(form->gstRateBox()->isVisible());
     EXPECT_FALSE(form->field(Field::HsnCode)->isVisible());
     ASSERT_TRUE(saveAndWait(form));
+}
+
+TEST_F(ProductFormTest, AFortyPercentProductIsMadeEditedAndSoldAtItsRate) {
+    seedTaxonomy();
+    AddProductScreen* form = openReadyNewForm();
+    ASSERT_NE(form, nullptr);
+    QStringList offered;
+    for (int i = 0; i < form->gstRateBox()->count(); ++i) offered << form->gstRateBox()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"0%", "5%", "12%", "18%", "28%", "40%"}));
+    set(form, Field::Name, QStringLiteral("Aerated Drink 250 ml"));
+    set(form, Field::Mrp, QStringLiteral("50"));
+    set(form, Field::SalePrice, QStringLiteral("40"));
+    form->gstRateBox()->setCurrentIndex(form->gstRateBox()->findData(QStringLiteral("40")));
+    Q_EMIT form->gstRateBox()->activated(form->gstRateBox()->currentIndex());
+    const std::optional<Product> made = saveAndWait(form);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(storedProduct(made->productId)->gstRate, std::optional<double>(40));
+
+    AddProductScreen* edit = open(*storedProduct(made->productId));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->gstRateBox()->currentText(), QStringLiteral("40%"));
+    set(edit, Field::SalePrice, QStringLiteral("45"));
+    ASSERT_TRUE(saveAndWait(edit));
+    const std::optional<Product> edited = storedProduct(made->productId);
+    EXPECT_EQ(edited->gstRate, std::optional<double>(40));
+    EXPECT_EQ(edited->sellingPrice, 45);
+
+    // Sold at 40 %, the month's figures group it as any other rate.
+    InvoiceService::NewInvoice bill;
+    bill.customerId = InvoiceService::kWalkInCustomerId;
+    bill.customerName = QStringLiteral("Walk-in Customer");
+    bill.status = InvoiceStatus::completed;
+    bill.paymentMode = QStringLiteral("Cash");
+    InvoiceLineItem::CreateArgs a;
+    a.lineItemId = QStringLiteral("L-40");
+    a.productId = edited->productId;
+    a.productName = edited->name;
+    a.hsnCode = edited->hsnCode.value_or(QString());
+    a.orderedQuantity = 2;
+    a.unit = edited->unit;
+    a.mrp = 120;
+    a.rate = 100;
+    a.gstRate = *edited->gstRate;
+    bill.items.push_back(InvoiceLineItem::create(a, ctx().clock().now()));
+    bill.paidAmount = 280;
+    onWorker([&] { ctx().billing().invoices().createInvoice(bill); });
+    const QDate today = ctx().clock().now().date();
+    const GstReportData month =
+        onWorker([&] { return ctx().reports().gst().generateMonthlyReport(today.month(), today.year()); });
+    const HsnWiseSummary* forty = month.hsnSummary.find(HsnWiseSummary::keyOf(a.hsnCode, 40));
+    ASSERT_TRUE(forty);
+    EXPECT_DOUBLE_EQ(forty->taxableValue, 200);
+    EXPECT_DOUBLE_EQ(forty->cgst + forty->sgst + forty->igst, 80);
 }
 
 TEST_F(ProductFormTest, ASalePriceAtTheMrpSaves) {
@@ -714,6 +788,7 @@ TEST_F(ProductFormTest, InTheHealthcareTradeTheClinicalInputsAreShownAndRequired
     AddProductScreen* form = openReadyNewForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isHealthcare());
+    EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("5%")) << "most medicines are taxed at 5 %";
     CollapsibleCard* clinical = form->card(QStringLiteral("Clinical & Technical"));
     ASSERT_NE(clinical, nullptr);
     EXPECT_TRUE(clinical->isVisible());
@@ -731,6 +806,7 @@ TEST_F(ProductFormTest, InTheHealthcareTradeTheClinicalInputsAreShownAndRequired
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->composition, QStringLiteral("Paracetamol"));
     EXPECT_EQ(saved->strength, QStringLiteral("500 mg"));
+    EXPECT_EQ(saved->gstRate, std::optional<double>(5));
 }
 
 } // namespace

@@ -43,8 +43,8 @@ TEST(ProductFormRules, GstRateTextsMapToTheDropdownsChoices) {
                                                          {"3", "3"},     {"", ""},     {"abc", "abc"}};
     for (const auto& [text, normalized] : cases)
         EXPECT_EQ(normalizeGstRate(QString::fromLatin1(text)), QString::fromLatin1(normalized)) << text;
-    const std::vector<QString> expected{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("12"),
-                                        QStringLiteral("18"), QStringLiteral("28")};
+    const std::vector<QString> expected{QStringLiteral("0"),  QStringLiteral("5"),  QStringLiteral("12"),
+                                        QStringLiteral("18"), QStringLiteral("28"), QStringLiteral("40")};
     EXPECT_EQ(gstRateChoices(), expected);
 }
 

@@ -167,6 +167,11 @@ TEST_F(GstReturnScreenTest, TheBannerFollowsTheSignOfTheNetPayable) {
          QStringLiteral("₹1,500.00"), kGreen.name()},
         {800, 800, QStringLiteral("Amount due to government"), QStringLiteral("TOTAL GST LIABILITY"),
          QStringLiteral("₹0.00"), kRed.name()},
+        // Floating-point crumbs below a paisa are no credit.
+        {0.1 + 0.2, 0.3, QStringLiteral("Amount due to government"), QStringLiteral("TOTAL GST LIABILITY"),
+         QStringLiteral("₹0.00"), kRed.name()},
+        {0.3, 0.1 + 0.2, QStringLiteral("Amount due to government"), QStringLiteral("TOTAL GST LIABILITY"),
+         QStringLiteral("₹0.00"), kRed.name()},
     };
     for (const Case& c : cases) {
         report.outputCgst = c.output;
@@ -206,10 +211,12 @@ TEST_F(GstReturnScreenTest, TheGstr3BTabWarnsAndMarksCredits) {
     open(canned());
     QWidget* gstr3b = tab(1);
     EXPECT_TRUE(shows(gstr3b, QStringLiteral("All sales appear to be intra-state.")));
-    EXPECT_TRUE(shows(gstr3b, QStringLiteral("3 batch(es) purchased from suppliers without GSTIN. ITC of ~₹180.00 is NOT")));
+    EXPECT_TRUE(shows(gstr3b, QStringLiteral("3 receipt(s) from suppliers without a GSTIN give no input tax credit")));
+    EXPECT_FALSE(shows(gstr3b, QStringLiteral("yourself"))) << "no tax is to be paid on goods bought";
+    EXPECT_FALSE(shows(gstr3b, QStringLiteral("RCM")));
     const auto* note = gstr3b->findChild<QLabel*>(QStringLiteral("table5Note"));
     ASSERT_TRUE(note);
-    EXPECT_TRUE(note->text().contains(QStringLiteral("3 purchase batch(es) from suppliers without GSTIN. Value: ~₹1,500.00.")));
+    EXPECT_EQ(note->text(), QStringLiteral("3 purchase receipt(s) from suppliers without a GSTIN. Value: ₹1,500.00."));
     const auto netCell = [gstr3b](const QString& head) -> QWidget* {
         for (QWidget* w : gstr3b->findChildren<QWidget*>(QStringLiteral("netCell")))
             if (w->property("head").toString() == head) return w;
@@ -234,7 +241,7 @@ TEST_F(GstReturnScreenTest, TheGstr3BTabWarnsAndMarksCredits) {
     gstr3b = tab(1);
     EXPECT_FALSE(shows(gstr3b, QStringLiteral("All sales appear to be intra-state.")));
     EXPECT_FALSE(gstr3b->findChild<QLabel*>(QStringLiteral("table5Note")));
-    EXPECT_FALSE(shows(gstr3b, QStringLiteral("RCM ALERT")));
+    EXPECT_FALSE(shows(gstr3b, QStringLiteral("PURCHASES FROM UNREGISTERED SUPPLIERS")));
     bool interHighlighted = false;
     for (const QWidget* w : gstr3b->findChildren<QWidget*>(QStringLiteral("highlightedRow")))
         interHighlighted |= w->property("code").toString() == QLatin1String("Inter");
@@ -255,6 +262,8 @@ TEST_F(GstReturnScreenTest, TheHsnTableRunsByNetTaxableWithMissingCodesInAmber) 
     add(QStringLiteral("3004"), 12, 500);
     add(QStringLiteral("N/A"), 5, 200);
     add(QStringLiteral("3306"), 18, 2000);
+    add(QStringLiteral("7113"), 3, 100);
+    add(QStringLiteral("7102"), 0.25, 50);
     report.totalInvoices = 4;
     report.b2bInvoices = 1;
     screen->selectMonth(QDate(2026, 2, 1));
@@ -266,8 +275,9 @@ TEST_F(GstReturnScreenTest, TheHsnTableRunsByNetTaxableWithMissingCodesInAmber) 
         if (l->property("hsnRow").isValid() && l->alignment().testFlag(Qt::AlignLeft) &&
             !l->alignment().testFlag(Qt::AlignRight))
             codes << l->text();
-    EXPECT_EQ(codes, (QStringList{QStringLiteral("3306"), QStringLiteral("3004"), QStringLiteral("N/A")}));
-    EXPECT_TRUE(labelWith(table, QStringLiteral("18%")));
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("3306"), QStringLiteral("3004"), QStringLiteral("N/A"),
+                                  QStringLiteral("7113"), QStringLiteral("7102")}));
+    for (const char* rate : {"18%", "3%", "0.25%"}) EXPECT_TRUE(labelWith(table, QString::fromLatin1(rate))) << rate;
     EXPECT_TRUE(labelWith(table, QStringLiteral("2,000.00"))) << "no rupee sign in the table";
     EXPECT_EQ(tone(labelWith(table, QStringLiteral("N/A"))), kAmber.name());
     EXPECT_EQ(tone(labelWith(table, QStringLiteral("3306"))), kDark.name());

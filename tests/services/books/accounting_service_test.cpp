@@ -26,7 +26,7 @@ QStringList systemIdsInTableOrder() {
     return ids;
 }
 
-TEST(AccountSeeding, EmptyChartGetsTheTwentyThreeSystemAccountsInTableOrder) {
+TEST(AccountSeeding, EmptyChartGetsEverySystemAccountInTableOrder) {
     Terminal t(QStringLiteral("K7Q"));
     EXPECT_EQ(t.accounting.seedDefaultAccounts(), 24);
     // Written in table order: the row ids follow it.
@@ -73,7 +73,7 @@ TEST(AccountSeeding, CompletesWhatIsMissingWhateverElseIsThere) {
     }
 }
 
-TEST(AccountSeeding, TwoThreadsAtOnceMakeTwentyThree) {
+TEST(AccountSeeding, TwoThreadsAtOnceMakeEachSystemAccountOnce) {
     Terminal t(QStringLiteral("K7Q"));
     std::atomic<int> added{0};
     std::thread a([&] { added += t.accounting.seedDefaultAccounts(); });
