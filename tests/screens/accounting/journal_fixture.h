@@ -63,6 +63,11 @@ class JournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         terminal = std::make_unique<TestAppContext>();
+        // The books' screens show their bodies only to a reader of the books; a test that signs in
+        // replaces this one.
+        User reader = testUser(kVendor, QStringLiteral("manager"));
+        reader.permissions = {QStringLiteral("accounting_view")};
+        (**terminal).auth().setCurrentUser(reader);
         terminal->clock->set(at(2026, 12, 14));
         ctx().setFileServices(&files);
         router = std::make_unique<AppRouter>(RedirectRule{});
