@@ -2,30 +2,12 @@
 
 #include "screens/accounting/balance_sheet_screen.h"
 
-#include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <tuple>
+#include <QFrame>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
-#include "providers/books_services.h"
-#include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
-#include "screens/accounting/statement_exporting.h"
-#include "services/books/accounting_service.h"
 #include "utils/clock.h"
 #include "widgets/accounting_as_of_bar.h"
 #include "widgets/accounting_period_bar.h"
-#include "widgets/run_async.h"
-
-using JournalWidgets::label;
 
 namespace {
 

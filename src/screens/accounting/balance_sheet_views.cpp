@@ -37,6 +37,8 @@ const QColor kDarkGrey(0x263238);
 
 // Always the size: the callers add their own sign or colour.
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
+// The short form of the periodic rows, with its sign: "−₹1.5 K".
+QString shortSigned(double x) { return (x < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(x); }
 // Exact and signed: "−₹16,096.00".
 QString rupees(double x) { return NumberForms::screenMoney(x); }
 
@@ -400,7 +402,7 @@ QWidget* BalanceSheetScreen::periodicBody() {
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
     bannerRow->addLayout(StatementBars::bannerFigures(
-        banner, QStringLiteral("Assets"), QStringLiteral("₹") + compact(latest.sheet.totalAssets()),
+        banner, QStringLiteral("Assets"), shortSigned(listed(latest.sheet).assets),
         QStringLiteral("bannerAssets"), signedCompact(pl) + (pl >= 0 ? QStringLiteral(" P") : QStringLiteral(" L")),
         QStringLiteral("bannerPL"), pl >= 0));
     column->addWidget(banner);
@@ -414,7 +416,8 @@ QWidget* BalanceSheetScreen::periodicBody() {
 QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int index, QWidget* parent) {
     const BalanceSheet& s = snap.sheet;
     const double pl = s.retainedPL();
-    const bool balanced = listed(s).balanced();
+    const Listed sums = listed(s);
+    const bool balanced = sums.balanced();
     const QColor rowAccent = viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(snap.label))
                                                            : kAccent;
     const QColor labelColour = viewMode() == ViewMode::quarterly ? rowAccent
@@ -433,8 +436,8 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 1);
     };
-    cell(QStringLiteral("₹") + compact(s.totalAssets()), QStringLiteral("assetsCell"), kAssets);
-    cell(QStringLiteral("₹") + compact(s.totalLE()), QStringLiteral("leCell"), kDarkGrey);
+    cell(shortSigned(sums.assets), QStringLiteral("assetsCell"), kAssets);
+    cell(shortSigned(sums.liabilities + sums.equity()), QStringLiteral("leCell"), kDarkGrey);
     cell(signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? kProfitAmount : kLossAmount);
     auto* mark = label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("snapshotMark"), heading,
                        colourStyle(balanced ? kMarkBalanced : kMarkOff));
@@ -443,39 +446,39 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
 
     auto* tile = new ExpandTile(
         heading,
-        [s, pl, balanced](QWidget* owner) {
+        [sums, pl, balanced](QWidget* owner) {
             auto* detail = new QWidget(owner);
             detail->setObjectName(QStringLiteral("snapshotDetail"));
             auto* column = new QVBoxLayout(detail);
             auto* eq = new QHBoxLayout;
-            eq->addWidget(label(QStringLiteral("A: ₹") + compact(s.totalAssets()) + QStringLiteral("  =  L: ₹") +
-                                    compact(s.totalLiabilities()) + QStringLiteral("  +  E: ₹") +
-                                    compact(s.totalEquity()),
+            eq->addWidget(label(QStringLiteral("A: ") + shortSigned(sums.assets) + QStringLiteral("  =  L: ") +
+                                    shortSigned(sums.liabilities) + QStringLiteral("  +  E: ") +
+                                    shortSigned(sums.equity()),
                                 QStringLiteral("detailEquation"), detail),
                           1);
-            eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(s.difference()),
+            eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(sums.difference()),
                                 QStringLiteral("detailChip"), detail, pill(balanced ? kMarkBalanced : kMarkOff)));
             column->addLayout(eq);
             column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
-                                   QStringLiteral("₹") + compact(s.totalAssets()), kAssets, QStringLiteral("dLine"), detail));
+                                   shortSigned(sums.assets), kAssets, QStringLiteral("dLine"), detail));
             column->addWidget(line(QStringLiteral("💳"), QStringLiteral("Total Liabilities"),
-                                   QStringLiteral("₹") + compact(s.totalLiabilities()), kLiabilities,
+                                   shortSigned(sums.liabilities), kLiabilities,
                                    QStringLiteral("dLine"), detail));
             column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Equity Accounts"),
-                                   QStringLiteral("₹") + compact(s.totalEquityAccounts()), kEquity,
+                                   shortSigned(sums.capital), kEquity,
                                    QStringLiteral("dLine"), detail));
             column->addWidget(line(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
                                    pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
-                                   QStringLiteral("₹") + compact(pl), pl >= 0 ? kRetained : kLoss,
+                                   shortSigned(pl), pl >= 0 ? kRetained : kLoss,
                                    QStringLiteral("dLine"), detail));
             auto* divider = new QFrame(detail);
             divider->setFrameShape(QFrame::HLine);
             column->addWidget(divider);
             column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
-                                   QStringLiteral("₹") + compact(s.totalEquity()), kEquity, QStringLiteral("dLine"),
+                                   shortSigned(sums.equity()), kEquity, QStringLiteral("dLine"),
                                    detail));
             column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
-                                   QStringLiteral("₹") + compact(s.totalLE()), kAccent, QStringLiteral("dLine"), detail));
+                                   shortSigned(sums.liabilities + sums.equity()), kAccent, QStringLiteral("dLine"), detail));
             return detail;
         },
         parent);

@@ -2,33 +2,21 @@
 
 #include "screens/accounting/cashbook_screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <tuple>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
-#include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
-#include "screens/accounting/statement_exporting.h"
 #include "services/books/accounting_service.h"
 #include "services/statements/statement_loader.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/glyph_icon.h"
-#include "widgets/run_async.h"
-
-using JournalWidgets::label;
 
 namespace {
 

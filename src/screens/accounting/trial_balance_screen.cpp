@@ -2,31 +2,13 @@
 
 #include "screens/accounting/trial_balance_screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <tuple>
 
-#include "config/app_router.h"
-#include "providers/app_context.h"
-#include "providers/books_services.h"
-#include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
-#include "screens/accounting/statement_exporting.h"
-#include "services/books/accounting_service.h"
-#include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/glyph_icon.h"
-#include "widgets/run_async.h"
-
-using JournalWidgets::label;
 
 namespace {
 
