@@ -74,7 +74,7 @@ void CashbookScreen::setSearch(const QString& text) {
         return;
     }
     m_search = text;
-    renderBody();
+    renderBodyAfterPause();
 }
 
 void CashbookScreen::toggleSearch() {

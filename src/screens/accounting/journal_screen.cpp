@@ -97,7 +97,7 @@ void JournalScreen::setSearch(const QString& text) {
         return;
     }
     m_filter.search = text;
-    renderBody();
+    renderBodyAfterPause();
 }
 
 void JournalScreen::toggleOrder() {

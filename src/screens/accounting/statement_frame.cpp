@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,10 @@ StatementFrame::StatementFrame(AppContext& context, QWidget* parent, const QStri
     : QWidget(parent), m_context(context), m_periodic(periodic) {
     setObjectName(name);
     m_permitted = m_context.auth().hasPermission(right);
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(kSearchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, [this] { renderBody(); });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -209,8 +214,16 @@ void StatementFrame::selectView(int mode) {
 
 // ---- drawing ----
 
+bool StatementFrame::bodyPending() const { return m_searchPause->isActive(); }
+
+void StatementFrame::renderBodyAfterPause() {
+    if (m_permitted) m_searchPause->start();
+}
+
 void StatementFrame::render() {
     if (!m_permitted) return;
+    // The whole screen is drawn now, the list with it.
+    m_searchPause->stop();
     m_renderedClass = widthClass();
     renderAppBar();
     for (int i = 0; i < int(m_tabs.size()); ++i) {

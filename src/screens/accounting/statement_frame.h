@@ -25,6 +25,7 @@ class AppContext;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -55,6 +56,10 @@ public:
     QDateTime to() const { return m_to; }
     bool isWide() const { return width() >= kWideWidth; }
     bool subLoading() const { return m_subLoading; }
+    // Whether a search typed a moment ago still waits to be drawn.
+    bool bodyPending() const;
+    // How long typing must pause before the list is drawn again.
+    static constexpr int kSearchPauseMs = 250;
     // Loads ended, whether shown or dropped as superseded; the periodic loads likewise.
     int loadsEnded() const { return m_loadsEnded; }
     int subLoadsStarted() const { return m_subLoadsStarted; }
@@ -142,6 +147,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     void selectView(int mode);
+    // Draws the body again once typing pauses, so a burst of keys draws the list once.
+    void renderBodyAfterPause();
     void render();
     void renderAppBar();
     void loadSubPeriods();
@@ -219,6 +226,7 @@ private:
     void buildDenied();
 
     const Periodic m_periodic;
+    QTimer* m_searchPause = nullptr;
     QPushButton* m_actionButton = nullptr;
     std::function<bool()> m_actionAllowed;
     bool m_permitted = false;

@@ -14,6 +14,7 @@
 #include "providers/books_services.h"
 #include "screens/accounting/accounting_routes.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/statement_frame.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -152,6 +153,12 @@ protected:
     }
     // Widgets replaced by a rebuild are gone before anything is looked up.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Until a search typed into the screen has been drawn, once typing paused.
+    static bool searched(const StatementFrame* screen) {
+        const bool drawn = processEventsUntil([&] { return !screen->bodyPending(); });
+        settle();
+        return drawn;
+    }
     static QStringList texts(const QWidget* root, const QString& name) {
         settle();
         QStringList out;
