@@ -8,85 +8,70 @@
 #include <vector>
 
 #include "services/statements/balance_sheet.h"
+#include "screens/accounting/statement_frame.h"
 #include "services/statements/statement_export.h"
 
 class AccountingAsOfBar;
-class AccountingPeriodBar;
 class AppContext;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
 
 // What the shop owns and owes on one day: the equation, the assets and liabilities by sub-type, the
 // equity with the retained profit or loss and the balance test; or the same sheet at the end of each
-// month, quarter or financial year of a range. The exports always hold the as-of sheet. Every load
-// carries a generation number, so only the latest date's (and range's) figures are shown; a failed
-// load shows its message and "Retry".
-class BalanceSheetScreen : public QWidget {
+// month, quarter or financial year of a range. The exports always hold the as-of sheet.
+class BalanceSheetScreen : public StatementFrame {
     Q_OBJECT
 public:
-    static constexpr int kWideWidth = 900;
     enum class ViewMode { snapshot, monthly, quarterly, fyear };
 
-    // Where the screen reads from: the accounting service unless a test holds a load back.
-    struct Source {
-        std::function<std::vector<Account>()> accounts;
-        std::function<LedgerTotals(const QDateTime&, const QDateTime&)> totals;
-    };
+    using Source = BooksSource;
 
     explicit BalanceSheetScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
     ~BalanceSheetScreen() override;
 
     // ---- state ----
-    bool isLoading() const { return m_loading; }
-    bool snapLoading() const { return m_snapLoading; }
-    const QString& loadError() const { return m_loadError; }
+    bool snapLoading() const { return subLoading(); }
     QDateTime asOf() const { return m_asOf; }
-    QDateTime from() const { return m_from; }
-    QDateTime to() const { return m_to; }
-    ViewMode viewMode() const { return m_mode; }
-    std::optional<ViewMode> loadedMode() const { return m_loadedMode; }
+    ViewMode viewMode() const { return ViewMode(m_mode); }
+    std::optional<ViewMode> loadedMode() const { return loadedAs<ViewMode>(); }
     const BalanceSheet& sheet() const { return m_sheet; }
     const std::vector<BalanceSheetSnapshot>& snapshots() const { return m_snapshots; }
-    bool isWide() const { return width() >= kWideWidth; }
-    int loadsEnded() const { return m_loadsEnded; }
-    int snapLoadsStarted() const { return m_snapLoadsStarted; }
-    int snapLoadsEnded() const { return m_snapLoadsEnded; }
+    int snapLoadsStarted() const { return subLoadsStarted(); }
+    int snapLoadsEnded() const { return subLoadsEnded(); }
+
+    // The sheet as its rows list it: each account's balance on its section's side (a credit balance
+    // under assets reads negative), and every total the signed sum of the rows listed beneath it, so
+    // the equation adds up as printed.
+    struct Listed {
+        double assets = 0;
+        double liabilities = 0;
+        double capital = 0;
+        double retained = 0;
+        double equity() const { return capital + retained; }
+        double difference() const { return assets - liabilities - equity(); }
+        bool balanced() const;
+    };
+    static double sideBalance(const BalanceSheet& sheet, const Account& account);
+    static Listed listed(const BalanceSheet& sheet);
 
     // The sub-type groups of a section: the section's known sub-types in their fixed order, then the
     // others in the order the accounts (largest first) met them.
     static std::vector<AccountGroup> orderedGroups(const QString& type, const std::vector<Account>& accounts);
 
     // ---- actions (the widgets call these too) ----
-    void load();
-    // The same statement read again (the refresh button and F5); a periodic view shown is read
-    // again once the statement is in.
-    void refresh();
     void setAsOf(const QDateTime& asOf);
-    void setPeriod(const QDateTime& from, const QDateTime& to);
-    void selectMode(ViewMode mode);
-    StatementExport exportTables() const;
-    void exportPdf();
-    void exportExcel();
-
-Q_SIGNALS:
-    void loaded();
-    void exportFinished();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // A new range reads the snapshots of the view shown again; the as-of sheet stays.
+    void setPeriod(const QDateTime& from, const QDateTime& to) override;
+    void selectMode(ViewMode mode) { selectView(int(mode)); }
+    StatementExport exportTables() const override;
 
 private:
-    QWidget* buildAppBar();
-    QWidget* buildModeTabs();
-    void loadSnapshots(ViewMode mode);
-    void render();
-    void renderAppBar();
-    void renderBody();
-    QWidget* failedBody(const QString& text, bool whole);
-    bool canExport() const;
+    void startLoad(quint64 generation) override;
+    void startSubLoad(quint64 generation, int mode) override;
+    void clearSubFigures() override { m_snapshots.clear(); }
+    void renderBody() override;
+    void renderParts() override;
+    bool canExport() const override;
+    QString subtitle() const override;
+    void styleAppBar() override;
 
     // ---- the snapshot view (balance_sheet_views.cpp) ----
     QWidget* snapshotBody();
@@ -99,34 +84,9 @@ private:
     QWidget* periodicBody();
     QWidget* snapshotRow(const BalanceSheetSnapshot& snap, int index, QWidget* parent);
 
-    AppContext& m_context;
     Source m_source;
-
     QDateTime m_asOf;
-    QDateTime m_from;
-    QDateTime m_to;
-    ViewMode m_mode = ViewMode::snapshot;
-    bool m_loading = true;
-    bool m_snapLoading = false;
-    std::optional<ViewMode> m_loadedMode;
     BalanceSheet m_sheet;
     std::vector<BalanceSheetSnapshot> m_snapshots;
-    QString m_loadError;
-    QString m_snapError;
-    quint64 m_generation = 0;
-    quint64 m_snapGeneration = 0;
-    int m_loadsEnded = 0;
-    int m_snapLoadsStarted = 0;
-    int m_snapLoadsEnded = 0;
-    bool m_renderedWide = false;
-
-    QWidget* m_appBar = nullptr;
-    QLabel* m_subtitle = nullptr;
-    QToolButton* m_back = nullptr;
-    QToolButton* m_exportExcel = nullptr;
-    QToolButton* m_exportPdf = nullptr;
     AccountingAsOfBar* m_asOfBar = nullptr;
-    AccountingPeriodBar* m_periodBar = nullptr;
-    std::vector<QPushButton*> m_tabs;
-    QScrollArea* m_bodyArea = nullptr;
 };

@@ -11,8 +11,10 @@
 
 #include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
+#include "utils/number_forms.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
@@ -35,7 +37,11 @@ const QColor kDarkGrey(0x263238);
 
 // Always the size: the callers add their own sign or colour.
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
-QString rupees(double x) { return QStringLiteral("₹") + amount(x); }
+// The short form of the periodic rows, with its sign: "−₹1.5 K".
+QString shortSigned(double x) { return (x < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(x); }
+// Exact and signed: "−₹16,096.00".
+QString rupees(double x) { return NumberForms::screenMoney(x); }
+
 
 QString colourStyle(const QColor& c, bool bold = false) {
     return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
@@ -91,7 +97,8 @@ QWidget* accountRow(const Account& account, double balance, double largest, cons
     auto* name = label(account.accountName, QStringLiteral("accountName"), w);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name, 1);
-    row->addWidget(label(rupees(std::abs(balance)), QStringLiteral("accountAmount"), w, colourStyle(colour, true)));
+    row->addWidget(label(rupees(balance), QStringLiteral("accountAmount"), w,
+                         colourStyle(balance < 0 ? kLossAmount : colour, true)));
     column->addLayout(row);
     column->addWidget(bar(largest > 0 ? std::abs(balance) / largest : 0, colour, w));
     return w;
@@ -104,6 +111,27 @@ QString quarterOf(const QString& label) {
 }
 
 } // namespace
+
+bool BalanceSheetScreen::Listed::balanced() const { return StatementFormat::withinPaisa(std::fabs(difference())); }
+
+double BalanceSheetScreen::sideBalance(const BalanceSheet& sheet, const Account& account) {
+    // Assets stand on the debit side, liabilities and equity on the credit side; an account whose
+    // normal side is the other one counts against its section.
+    const bool debitSection = account.accountType == QLatin1String("Asset");
+    const bool debitNormal = account.normalBalance == QLatin1String("Debit");
+    const double b = sheet.balance(account);
+    return debitSection == debitNormal ? b : -b;
+}
+
+BalanceSheetScreen::Listed BalanceSheetScreen::listed(const BalanceSheet& sheet) {
+    Listed out;
+    for (const Account& a : sheet.sectionAccounts(QStringLiteral("Asset"))) out.assets += sideBalance(sheet, a);
+    for (const Account& a : sheet.sectionAccounts(QStringLiteral("Liability")))
+        out.liabilities += sideBalance(sheet, a);
+    for (const Account& a : sheet.sectionAccounts(QStringLiteral("Equity"))) out.capital += sideBalance(sheet, a);
+    out.retained = sheet.retainedPL();
+    return out;
+}
 
 std::vector<AccountGroup> BalanceSheetScreen::orderedGroups(const QString& type, const std::vector<Account>& accounts) {
     const QStringList fixed = type == QLatin1String("Asset")
@@ -162,7 +190,8 @@ QWidget* BalanceSheetScreen::snapshotBody() {
 }
 
 QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
-    const bool balanced = m_sheet.isBalanced();
+    const Listed sums = listed(m_sheet);
+    const bool balanced = sums.balanced();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("equationCard"));
     card->setStyleSheet(QStringLiteral("#equationCard { background: %1; border-radius: 12px; }"
@@ -175,8 +204,7 @@ QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
     const auto part = [card, row](const QString& icon, double value, const QString& caption, const QString& name) {
         auto* column = new QVBoxLayout;
         column->addWidget(label(icon, QStringLiteral("eqIcon"), card), 0, Qt::AlignHCenter);
-        column->addWidget(label(QStringLiteral("₹") + compact(value), name, card,
-                                QStringLiteral("font-size: 16px; font-weight: 700;")),
+        column->addWidget(label(rupees(value), name, card, QStringLiteral("font-size: 16px; font-weight: 700;")),
                           0, Qt::AlignHCenter);
         column->addWidget(label(caption, QStringLiteral("eqCaption"), card, QStringLiteral("font-size: 10px;")), 0,
                           Qt::AlignHCenter);
@@ -185,33 +213,33 @@ QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
     const auto op = [card, row](const QString& sign) {
         row->addWidget(label(sign, QStringLiteral("eqOp"), card, QStringLiteral("font-size: 18px;")));
     };
-    part(QStringLiteral("🏦"), m_sheet.totalAssets(), QStringLiteral("ASSETS"), QStringLiteral("eqAssets"));
+    part(QStringLiteral("🏦"), sums.assets, QStringLiteral("ASSETS"), QStringLiteral("eqAssets"));
     op(QStringLiteral("="));
-    part(QStringLiteral("💳"), m_sheet.totalLiabilities(), QStringLiteral("LIABILITIES"), QStringLiteral("eqLiabilities"));
+    part(QStringLiteral("💳"), sums.liabilities, QStringLiteral("LIABILITIES"), QStringLiteral("eqLiabilities"));
     op(QStringLiteral("+"));
-    part(QStringLiteral("◔"), m_sheet.totalEquity(), QStringLiteral("EQUITY"), QStringLiteral("eqEquity"));
+    part(QStringLiteral("◔"), sums.equity(), QStringLiteral("EQUITY"), QStringLiteral("eqEquity"));
     row->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("!"), QStringLiteral("eqBadge"), card,
                          QStringLiteral("font-weight: 700; font-size: 16px;")));
     return card;
 }
 
 QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
-    const double pl = m_sheet.retainedPL();
-    const bool balanced = m_sheet.isBalanced();
+    const Listed sums = listed(m_sheet);
+    const double pl = sums.retained;
+    const bool balanced = sums.balanced();
     auto* strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("metricsStrip"));
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 8, 0, 8);
     const std::tuple<QString, QString, double, QColor, QString> cards[] = {
-        {QStringLiteral("🏦"), QStringLiteral("Total Assets"), m_sheet.totalAssets(), kAssets,
-         QStringLiteral("statAssets")},
-        {QStringLiteral("💳"), QStringLiteral("Liabilities"), m_sheet.totalLiabilities(), kLiabilities,
+        {QStringLiteral("🏦"), QStringLiteral("Total Assets"), sums.assets, kAssets, QStringLiteral("statAssets")},
+        {QStringLiteral("💳"), QStringLiteral("Liabilities"), sums.liabilities, kLiabilities,
          QStringLiteral("statLiabilities")},
         pl >= 0 ? std::tuple{QStringLiteral("↗"), QStringLiteral("Net Profit"), pl, kEquity, QStringLiteral("statPL")}
                 : std::tuple{QStringLiteral("↘"), QStringLiteral("Net Loss"), pl, kLoss, QStringLiteral("statPL")},
-        balanced ? std::tuple{QStringLiteral("✔"), QStringLiteral("Balanced ✓"), m_sheet.totalEquity(), kRetained,
+        balanced ? std::tuple{QStringLiteral("✔"), QStringLiteral("Balanced ✓"), sums.equity(), kRetained,
                               QStringLiteral("statCheck")}
-                 : std::tuple{QStringLiteral("⚠"), QStringLiteral("Difference"), m_sheet.difference(), kLiabilities,
+                 : std::tuple{QStringLiteral("⚠"), QStringLiteral("Difference"), sums.difference(), kLiabilities,
                               QStringLiteral("statCheck")}};
     for (const auto& [icon, caption, value, colour, name] : cards) {
         auto* card = new QFrame(strip);
@@ -232,8 +260,9 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     const bool assets = type == QLatin1String("Asset");
     const QColor colour = assets ? kAssets : kLiabilities;
     const QString name = assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection");
-    const double total = assets ? m_sheet.totalAssets() : m_sheet.totalLiabilities();
     const std::vector<Account> accounts = m_sheet.sectionAccounts(type);
+    double total = 0;
+    for (const Account& a : accounts) total += sideBalance(m_sheet, a);
     auto* card = new QFrame(parent);
     card->setObjectName(name);
     card->setStyleSheet(cardStyle(name));
@@ -253,15 +282,14 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     const double largest = std::abs(m_sheet.balance(accounts.front()));
     for (const AccountGroup& group : orderedGroups(type, accounts)) {
         double sum = 0;
-        for (const Account& a : group.accounts) sum += std::abs(m_sheet.balance(a));
+        for (const Account& a : group.accounts) sum += sideBalance(m_sheet, a);
         auto* heading = new QWidget;
         heading->setObjectName(QStringLiteral("groupHeading"));
         auto* row = new QHBoxLayout(heading);
         row->setContentsMargins(4, 4, 4, 4);
         row->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(colour)));
         row->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
-        row->addWidget(label(QStringLiteral("₹") + compact(sum), QStringLiteral("groupTotal"), heading,
-                             colourStyle(colour)));
+        row->addWidget(label(rupees(sum), QStringLiteral("groupTotal"), heading, colourStyle(colour)));
         const BalanceSheet& sheet = m_sheet;
         auto* tile = new ExpandTile(
             heading,
@@ -271,7 +299,7 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
                 list->setContentsMargins(0, 0, 0, 0);
                 list->addWidget(bar(total > 0 ? sum / total : 0, colour, body));
                 for (const Account& a : group.accounts)
-                    list->addWidget(accountRow(a, sheet.balance(a), largest, colour, body));
+                    list->addWidget(accountRow(a, sideBalance(sheet, a), largest, colour, body));
                 return body;
             },
             card);
@@ -292,16 +320,16 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     auto* header = new QHBoxLayout;
     header->addWidget(label(QStringLiteral("EQUITY"), QStringLiteral("sectionTitle"), card, colourStyle(kEquity, true)),
                       1);
-    header->addWidget(label(rupees(m_sheet.totalEquity()), QStringLiteral("equityTotal"), card,
-                            colourStyle(kEquity, true)));
+    const Listed sums = listed(m_sheet);
+    header->addWidget(label(rupees(sums.equity()), QStringLiteral("equityTotal"), card, colourStyle(kEquity, true)));
     column->addLayout(header);
     const std::vector<Account> accounts = m_sheet.sectionAccounts(QStringLiteral("Equity"));
     if (!accounts.empty()) {
-        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"),
-                               QStringLiteral("₹") + compact(m_sheet.totalEquityAccounts()), kEquity,
+        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"), rupees(sums.capital), kEquity,
                                QStringLiteral("capitalLine"), card));
         const double largest = std::abs(m_sheet.balance(accounts.front()));
-        for (const Account& a : accounts) column->addWidget(accountRow(a, m_sheet.balance(a), largest, kEquity, card));
+        for (const Account& a : accounts)
+            column->addWidget(accountRow(a, sideBalance(m_sheet, a), largest, kEquity, card));
     }
     auto* retained = new QWidget(card);
     retained->setObjectName(QStringLiteral("retainedLine"));
@@ -316,15 +344,16 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     titles->addWidget(label(QStringLiteral("Net Income · Expense accounts (cumulative)"), QStringLiteral("retainedCaption"),
                             retained, QStringLiteral("color: #757575; font-size: 10px;")));
     row->addLayout(titles, 1);
-    row->addWidget(label(rupees(std::abs(pl)), QStringLiteral("retainedAmount"), retained, colourStyle(colour, true)));
+    row->addWidget(label(rupees(pl), QStringLiteral("retainedAmount"), retained, colourStyle(colour, true)));
     column->addWidget(retained);
-    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(m_sheet.totalEquity()), kEquity,
+    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(sums.equity()), kEquity,
                            QStringLiteral("totalEquityLine"), card));
     return card;
 }
 
 QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
-    const bool balanced = m_sheet.isBalanced();
+    const Listed sums = listed(m_sheet);
+    const bool balanced = sums.balanced();
     const QColor colour = balanced ? kRetained : kLiabilities;
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("balanceRow"));
@@ -333,7 +362,7 @@ QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
     row->addWidget(label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), w,
                          colourStyle(colour)));
     row->addWidget(label(balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
-                                  : QStringLiteral("UNBALANCED  —  Difference: ₹") + amount(m_sheet.difference()),
+                                  : QStringLiteral("UNBALANCED  —  Difference: ") + rupees(std::fabs(sums.difference())),
                          QStringLiteral("balanceText"), w, colourStyle(colour, true)),
                    1);
     return w;
@@ -348,7 +377,7 @@ QWidget* BalanceSheetScreen::periodicBody() {
     column->setContentsMargins(12, 8, 12, 12);
 
     const BalanceSheetSnapshot& latest = m_snapshots.back();
-    const bool balanced = latest.sheet.isBalanced();
+    const bool balanced = listed(latest.sheet).balanced();
     const double pl = latest.sheet.retainedPL();
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("periodicBanner"));
@@ -372,32 +401,13 @@ QWidget* BalanceSheetScreen::periodicBody() {
     pills->addStretch(1);
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(label(QStringLiteral("Assets"), QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
-    right->addWidget(label(QStringLiteral("₹") + compact(latest.sheet.totalAssets()), QStringLiteral("bannerAssets"),
-                           banner, QStringLiteral("font-weight: 700; font-size: 16px;")),
-                     0, Qt::AlignRight);
-    auto* plText = label(signedCompact(pl) + (pl >= 0 ? QStringLiteral(" P") : QStringLiteral(" L")),
-                         QStringLiteral("bannerPL"), banner);
-    plText->setStyleSheet(QStringLiteral("color: %1;").arg(pl >= 0 ? QStringLiteral("#81C784") : QStringLiteral("#E57373")));
-    right->addWidget(plText, 0, Qt::AlignRight);
-    bannerRow->addLayout(right);
+    bannerRow->addLayout(StatementBars::bannerFigures(
+        banner, QStringLiteral("Assets"), shortSigned(listed(latest.sheet).assets),
+        QStringLiteral("bannerAssets"), signedCompact(pl) + (pl >= 0 ? QStringLiteral(" P") : QStringLiteral(" L")),
+        QStringLiteral("bannerPL"), pl >= 0));
     column->addWidget(banner);
-
-    auto* header = new QFrame(body);
-    header->setObjectName(QStringLiteral("tableHeader"));
-    header->setStyleSheet(QStringLiteral("#tableHeader { background: %1; border-radius: 6px; }"
-                                         " #tableHeader QLabel { color: white; font-weight: 700; }")
-                              .arg(kAccent.name()));
-    auto* headerRow = new QHBoxLayout(header);
-    int i = 0;
-    for (const char* text : {"Period", "Total Assets", "L + Equity", "P&L"}) {
-        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
-        if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        headerRow->addWidget(l, 1);
-    }
-    headerRow->addSpacing(24);
-    column->addWidget(header);
+    column->addWidget(
+        StatementBars::periodTableHeader(body, kAccent, {"Period", "Total Assets", "L + Equity", "P&L"}));
     for (int n = 0; n < int(m_snapshots.size()); ++n) column->addWidget(snapshotRow(m_snapshots[size_t(n)], n, body));
     column->addStretch(1);
     return body;
@@ -406,11 +416,12 @@ QWidget* BalanceSheetScreen::periodicBody() {
 QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int index, QWidget* parent) {
     const BalanceSheet& s = snap.sheet;
     const double pl = s.retainedPL();
-    const bool balanced = s.isBalanced();
-    const QColor rowAccent = m_mode == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(snap.label))
+    const Listed sums = listed(s);
+    const bool balanced = sums.balanced();
+    const QColor rowAccent = viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(snap.label))
                                                            : kAccent;
-    const QColor labelColour = m_mode == ViewMode::quarterly ? rowAccent
-                               : m_mode == ViewMode::fyear   ? kAccent
+    const QColor labelColour = viewMode() == ViewMode::quarterly ? rowAccent
+                               : viewMode() == ViewMode::fyear   ? kAccent
                                                              : kDarkGrey;
     auto* heading = new QWidget;
     heading->setObjectName(QStringLiteral("snapshotHeading"));
@@ -425,8 +436,8 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 1);
     };
-    cell(QStringLiteral("₹") + compact(s.totalAssets()), QStringLiteral("assetsCell"), kAssets);
-    cell(QStringLiteral("₹") + compact(s.totalLE()), QStringLiteral("leCell"), kDarkGrey);
+    cell(shortSigned(sums.assets), QStringLiteral("assetsCell"), kAssets);
+    cell(shortSigned(sums.liabilities + sums.equity()), QStringLiteral("leCell"), kDarkGrey);
     cell(signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? kProfitAmount : kLossAmount);
     auto* mark = label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("snapshotMark"), heading,
                        colourStyle(balanced ? kMarkBalanced : kMarkOff));
@@ -435,39 +446,39 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
 
     auto* tile = new ExpandTile(
         heading,
-        [s, pl, balanced](QWidget* owner) {
+        [sums, pl, balanced](QWidget* owner) {
             auto* detail = new QWidget(owner);
             detail->setObjectName(QStringLiteral("snapshotDetail"));
             auto* column = new QVBoxLayout(detail);
             auto* eq = new QHBoxLayout;
-            eq->addWidget(label(QStringLiteral("A: ₹") + compact(s.totalAssets()) + QStringLiteral("  =  L: ₹") +
-                                    compact(s.totalLiabilities()) + QStringLiteral("  +  E: ₹") +
-                                    compact(s.totalEquity()),
+            eq->addWidget(label(QStringLiteral("A: ") + shortSigned(sums.assets) + QStringLiteral("  =  L: ") +
+                                    shortSigned(sums.liabilities) + QStringLiteral("  +  E: ") +
+                                    shortSigned(sums.equity()),
                                 QStringLiteral("detailEquation"), detail),
                           1);
-            eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(s.difference()),
+            eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(sums.difference()),
                                 QStringLiteral("detailChip"), detail, pill(balanced ? kMarkBalanced : kMarkOff)));
             column->addLayout(eq);
             column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
-                                   QStringLiteral("₹") + compact(s.totalAssets()), kAssets, QStringLiteral("dLine"), detail));
+                                   shortSigned(sums.assets), kAssets, QStringLiteral("dLine"), detail));
             column->addWidget(line(QStringLiteral("💳"), QStringLiteral("Total Liabilities"),
-                                   QStringLiteral("₹") + compact(s.totalLiabilities()), kLiabilities,
+                                   shortSigned(sums.liabilities), kLiabilities,
                                    QStringLiteral("dLine"), detail));
             column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Equity Accounts"),
-                                   QStringLiteral("₹") + compact(s.totalEquityAccounts()), kEquity,
+                                   shortSigned(sums.capital), kEquity,
                                    QStringLiteral("dLine"), detail));
             column->addWidget(line(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
                                    pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
-                                   QStringLiteral("₹") + compact(pl), pl >= 0 ? kRetained : kLoss,
+                                   shortSigned(pl), pl >= 0 ? kRetained : kLoss,
                                    QStringLiteral("dLine"), detail));
             auto* divider = new QFrame(detail);
             divider->setFrameShape(QFrame::HLine);
             column->addWidget(divider);
             column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
-                                   QStringLiteral("₹") + compact(s.totalEquity()), kEquity, QStringLiteral("dLine"),
+                                   shortSigned(sums.equity()), kEquity, QStringLiteral("dLine"),
                                    detail));
             column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
-                                   QStringLiteral("₹") + compact(s.totalLE()), kAccent, QStringLiteral("dLine"), detail));
+                                   shortSigned(sums.liabilities + sums.equity()), kAccent, QStringLiteral("dLine"), detail));
             return detail;
         },
         parent);

@@ -2,52 +2,33 @@
 
 #include "screens/accounting/cashbook_screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <tuple>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
-#include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
-#include "screens/accounting/statement_exporting.h"
 #include "services/books/accounting_service.h"
 #include "services/statements/statement_loader.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/glyph_icon.h"
-#include "widgets/run_async.h"
-
-using JournalWidgets::label;
 
 namespace {
 
 const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kCashbook));
 
-QString tabStyle(bool selected) {
-    return selected ? QStringLiteral("background: %1; color: white; border: 1px solid %1; border-radius: 10px;"
-                                     " padding: 6px; font-weight: 700;")
-                          .arg(kAccent.name())
-                    : QStringLiteral("background: white; color: #616161; border: 1px solid %1;"
-                                     " border-radius: 10px; padding: 6px;")
-                          .arg(kAccent.name());
-}
-
 } // namespace
 
 CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source)
-    : QWidget(parent), m_context(context), m_source(std::move(source)) {
-    setObjectName(QStringLiteral("CashbookScreen"));
+    : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), QStringLiteral("accounting_view"),
+                     Periodic::derived),
+      m_source(std::move(source)) {
+    if (!permitted()) return;
     AccountingService* accounting = &m_context.books().accounting();
     if (!m_source)
         m_source = [accounting](const QDateTime& from, const QDateTime& to) {
@@ -56,76 +37,30 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
             return std::move(*load.value);
         };
     const QDateTime now = m_context.clock().now();
-    m_to = now;
+    m_searchToggle = new QToolButton(this);
+    m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
+    m_searchToggle->setToolTip(QStringLiteral("Search"));
+    connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
+    addAppBar(QStringLiteral("Cashbook"), true, m_searchToggle);
+    setAppBarLook(QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #004D40, stop:1 %1)").arg(kAccent.name()),
+                  QStringLiteral("#80cbc4"));
     // The month so far, the stretch over which a shop squares its cash and bank.
-    m_from = FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1));
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(buildAppBar());
-    m_periodBar = new AccountingPeriodBar(
-        m_from, m_to, kAccent, m_context.clock(),
-        [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
-    root->addWidget(m_periodBar);
-    root->addWidget(buildModeTabs());
-    m_stripHolder = new QWidget(this);
-    m_stripHolder->setObjectName(QStringLiteral("stripHolder"));
-    auto* strip = new QVBoxLayout(m_stripHolder);
-    strip->setContentsMargins(12, 6, 12, 0);
-    root->addWidget(m_stripHolder);
-    root->addWidget(buildFilterRow());
-    m_bodyArea = new QScrollArea(this);
-    m_bodyArea->setObjectName(QStringLiteral("body"));
-    m_bodyArea->setWidgetResizable(true);
-    m_bodyArea->setFrameShape(QFrame::NoFrame);
-    root->addWidget(m_bodyArea, 1);
-    render();
-    load();
+    addPeriodBar(FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1)), now, kAccent);
+    addPeriodTabs(QStringLiteral("Cashbook"), QStringLiteral("📖"), QStringLiteral("📈"));
+    m_stripHolder = addHolder("stripHolder", 6);
+    addPart(buildFilterRow());
+    addBody();
+    start();
 }
 
 CashbookScreen::~CashbookScreen() = default;
 
 // ---- loading ----
 
-void CashbookScreen::load() {
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_loadError.clear();
-    render();
-    const Source source = m_source;
-    const QDateTime from = FinancialYear::startOfDay(m_from.date());
-    const QDateTime to = m_to;
-    runAsync(
-        this, [source, from, to] { return source(from, to); },
-        [this, generation](AsyncResult<Cashbook> result) {
-            ++m_loadsEnded;
-            // Entries of a period chosen before the last one are dropped.
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("CashbookScreen: ✗ load failed: ") + result.message();
-                m_loadError = result.message();
-                m_book = Cashbook();
-            } else {
-                m_book = std::move(*result.value);
-            }
-            render();
-            Q_EMIT loaded();
-        });
-}
-
-void CashbookScreen::setPeriod(const QDateTime& from, const QDateTime& to) {
-    m_from = from;
-    m_to = to;
-    m_periodBar->setPeriod(from, to);
-    load();
-}
-
-// The periodic views are worked out from the entries held: a tab never reloads.
-void CashbookScreen::selectMode(ViewMode mode) {
-    m_mode = mode;
-    render();
+void CashbookScreen::startLoad(quint64 generation) {
+    runLoad(
+        generation, [source = m_source, from = periodStart(), to = m_to] { return source(from, to); },
+        [this](Cashbook* book) { m_book = book ? std::move(*book) : Cashbook(); });
 }
 
 void CashbookScreen::setFilter(CashbookFilter filter) {
@@ -139,7 +74,7 @@ void CashbookScreen::setSearch(const QString& text) {
         return;
     }
     m_search = text;
-    renderBody();
+    renderBodyAfterPause();
 }
 
 void CashbookScreen::toggleSearch() {
@@ -161,39 +96,7 @@ std::vector<CashbookScreen::Row> CashbookScreen::rows() const {
     return out;
 }
 
-void CashbookScreen::refresh() { load(); }
-
 // ---- the bars ----
-
-QWidget* CashbookScreen::buildAppBar() {
-    m_searchToggle = new QToolButton(this);
-    m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
-    m_searchToggle->setToolTip(QStringLiteral("Search"));
-    connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
-    StatementBars::AppBar made = StatementBars::appBar(
-        this, QStringLiteral("Cashbook"), [this] { exportExcel(); }, [this] { exportPdf(); }, m_searchToggle);
-    StatementBars::addRefresh(made, [this] { refresh(); });
-    m_back = made.back;
-    m_subtitle = made.subtitle;
-    m_exportExcel = made.exportExcel;
-    m_exportPdf = made.exportPdf;
-    made.bar->setStyleSheet(
-        QStringLiteral("#appBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #004D40,"
-                       " stop:1 %1); } #appBar QLabel { color: white; }"
-                       " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
-                       " #appBar QToolButton:disabled { color: #80cbc4; }")
-            .arg(kAccent.name()));
-    return made.bar;
-}
-
-QWidget* CashbookScreen::buildModeTabs() {
-    return StatementBars::modeTabs<ViewMode>(this,
-                                             {{ViewMode::cashbook, QStringLiteral("Cashbook"), QStringLiteral("📖")},
-                                              {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
-                                              {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
-                                              {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("📈")}},
-                                             m_tabs, [this](ViewMode mode) { selectMode(mode); });
-}
 
 QWidget* CashbookScreen::buildFilterRow() {
     m_filterRow = new QWidget(this);
@@ -222,52 +125,32 @@ QWidget* CashbookScreen::buildFilterRow() {
     return m_filterRow;
 }
 
-void CashbookScreen::render() {
-    m_renderedWide = isWide();
-    renderAppBar();
-    for (int i = 0; i < int(m_tabs.size()); ++i) {
-        const bool on = int(m_mode) == i;
-        m_tabs[size_t(i)]->setChecked(on);
-        m_tabs[size_t(i)]->setStyleSheet(tabStyle(on));
-    }
-    QLayout* holder = m_stripHolder->layout();
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    const bool ready = !m_loading && m_loadError.isEmpty();
+void CashbookScreen::renderParts() {
+    clearHolder(m_stripHolder);
+    const bool ready = !isLoading() && loadError().isEmpty();
     m_stripHolder->setVisible(ready);
-    if (ready) holder->addWidget(summaryStrip());
-    m_filterRow->setVisible(ready && m_mode == ViewMode::cashbook);
+    if (ready) m_stripHolder->layout()->addWidget(summaryStrip());
+    m_filterRow->setVisible(ready && viewMode() == ViewMode::cashbook);
     m_searchField->setVisible(m_showSearch);
     renderChips();
-    renderBody();
 }
 
-bool CashbookScreen::canExport() const { return !m_loading && m_loadError.isEmpty() && !m_book.entries().empty(); }
+bool CashbookScreen::canExport() const { return !isLoading() && loadError().isEmpty() && !m_book.entries().empty(); }
 
-void CashbookScreen::renderAppBar() {
-    m_subtitle->setText(FinancialYear::longDay(m_from.date()) + QStringLiteral(" — ") +
-                        FinancialYear::longDay(m_to.date()));
+void CashbookScreen::styleAppBar() {
     m_searchToggle->setText(m_showSearch ? QStringLiteral("🔍̸") : QStringLiteral("🔍"));
-    m_exportExcel->setEnabled(canExport());
-    m_exportPdf->setEnabled(canExport());
-    const AppRouter* router = AppRouter::of(this);
-    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
 }
 
 void CashbookScreen::renderBody() {
-    if (m_loading) {
-        auto* w = label(QStringLiteral("Loading cashbook…"), QStringLiteral("loadingIndicator"), nullptr);
-        w->setAlignment(Qt::AlignCenter);
-        m_bodyArea->setWidget(w);
+    if (isLoading()) {
+        showLoading(QStringLiteral("Loading cashbook…"));
         return;
     }
-    if (!m_loadError.isEmpty()) {
-        m_bodyArea->setWidget(failedBody(m_loadError));
+    if (!loadError().isEmpty()) {
+        m_bodyArea->setWidget(failedView(loadError()));
         return;
     }
-    if (m_mode != ViewMode::cashbook) {
+    if (viewMode() != ViewMode::cashbook) {
         m_bodyArea->setWidget(periodicBody());
         return;
     }
@@ -286,52 +169,6 @@ void CashbookScreen::renderBody() {
     m_bodyArea->setWidget(isWide() ? desktopTable(shown) : cardList(shown));
 }
 
-QWidget* CashbookScreen::failedBody(const QString& message) {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("failedBody"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* text = label(message, QStringLiteral("failedText"), w, QStringLiteral("color: #C62828;"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* button = new QPushButton(QStringLiteral("Retry"), w);
-    button->setObjectName(QStringLiteral("retryButton"));
-    connect(button, &QPushButton::clicked, this, &CashbookScreen::load);
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return w;
-}
-
-void CashbookScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (isWide() != m_renderedWide) {
-        m_renderedWide = isWide();
-        renderBody();
-    }
-}
-
-void CashbookScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    renderAppBar();
-}
-
 // ---- exports ----
 
 StatementExport CashbookScreen::exportTables() const { return StatementExports::cashbook(m_book); }
-
-void CashbookScreen::exportPdf() {
-    if (!canExport()) return;
-    QPointer<CashbookScreen> self(this);
-    StatementExporting::pdf(this, m_context, exportTables(), [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
-}
-
-void CashbookScreen::exportExcel() {
-    if (!canExport()) return;
-    QPointer<CashbookScreen> self(this);
-    StatementExporting::excel(this, m_context, exportTables(), [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
-}

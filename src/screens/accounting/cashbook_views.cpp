@@ -46,14 +46,6 @@ QString cardStyle(const QString& name) {
     return QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }").arg(name);
 }
 
-SubPeriodMode cutOf(CashbookScreen::ViewMode mode) {
-    switch (mode) {
-    case CashbookScreen::ViewMode::quarterly: return SubPeriodMode::Quarterly;
-    case CashbookScreen::ViewMode::fyear: return SubPeriodMode::FinancialYear;
-    default: return SubPeriodMode::Monthly;
-    }
-}
-
 QString quarterOf(const QString& label) {
     for (const char* q : {"Q1", "Q2", "Q3"})
         if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
@@ -466,7 +458,7 @@ QWidget* CashbookScreen::periodicBody() {
     for (size_t i = 0; i < periods.size(); ++i) {
         const CashbookPeriod& p = periods[i];
         const QColor colour =
-            m_mode == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(p.label)) : kTeal;
+            viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(p.label)) : kTeal;
         auto* heading = new QWidget;
         heading->setObjectName(QStringLiteral("periodHeading"));
         auto* r = new QHBoxLayout(heading);
@@ -474,7 +466,7 @@ QWidget* CashbookScreen::periodicBody() {
         names->addWidget(label(p.label, QStringLiteral("periodLabel"), heading, colourStyle(colour, true)));
         names->addWidget(label(QString::number(p.count) + QStringLiteral(" entries"), QStringLiteral("periodCount"),
                                heading, QStringLiteral("color: #9e9e9e; font-size: 10px;")));
-        if (m_mode == ViewMode::monthly) {
+        if (viewMode() == ViewMode::monthly) {
             auto* fill = new QProgressBar(heading);
             fill->setObjectName(QStringLiteral("fillBar"));
             fill->setRange(0, kFillSteps);

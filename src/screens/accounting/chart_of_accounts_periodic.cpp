@@ -68,71 +68,45 @@ std::vector<StatementRange> ChartOfAccountsScreen::buildRanges(ViewMode mode) co
     return FinancialYear::subPeriods(cut, m_from, m_to, RangeLabels::Names);
 }
 
-void ChartOfAccountsScreen::loadSubPeriods(ViewMode mode) {
-    if (mode == ViewMode::accounts || m_loadedMode == mode) return;
-    const quint64 generation = ++m_periodGeneration;
-    m_periodsLoading = true;
-    m_periodsError.clear();
-    // The pieces are cut over the accounts of the load in progress: they start when it ends.
-    if (m_loading) return;
-    if (m_mode == mode) m_bodyArea->setWidget(buildBody());
-    const std::vector<StatementRange> ranges = buildRanges(mode);
+void ChartOfAccountsScreen::startSubLoad(quint64 generation, int mode) {
+    const std::vector<StatementRange> ranges = buildRanges(ViewMode(mode));
     const std::vector<Account> accounts = m_accounts;
     const Source source = m_source;
-    runAsync(
-        this,
+    runSubLoad(
+        generation, mode,
         [ranges, accounts, source] {
             std::vector<Period> pieces;
             for (const StatementRange& r : ranges)
                 pieces.push_back({r.label, r.from, r.to, source.totals(r.from, r.to), accounts});
             return pieces;
         },
-        [this, generation, mode](AsyncResult<std::vector<Period>> result) {
-            ++m_periodLoadsEnded;
-            if (generation != m_periodGeneration) return;
-            m_periodsLoading = false;
-            if (!result.ok()) {
-                m_periodsError = result.message();
-                m_periods.clear();
-                m_loadedMode.reset();
-            } else {
-                m_periods = std::move(*result.value);
-                m_loadedMode = mode;
-            }
+        [this](std::vector<Period> pieces) {
+            m_periods = std::move(pieces);
             m_periodOpen.assign(m_periods.size(), false);
-            if (m_mode != ViewMode::accounts) m_bodyArea->setWidget(buildBody());
-            Q_EMIT periodsLoaded();
         });
 }
 
+QWidget* ChartOfAccountsScreen::noPeriods() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("noPeriods"));
+    auto* column = new QVBoxLayout(w);
+    column->addStretch(1);
+    auto* icon = plain(QStringLiteral("📊"), w, QStringLiteral("font-size: 48px;"));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* text = plain(QStringLiteral("No data in selected range"), w);
+    text->setObjectName(QStringLiteral("emptyText"));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), w);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { retryPeriods(); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return w;
+}
+
 QWidget* ChartOfAccountsScreen::periodicBody() {
-    if (m_periodsLoading) {
-        auto* w = plain(QStringLiteral("Loading periods…"), nullptr);
-        w->setObjectName(QStringLiteral("periodsLoading"));
-        w->setAlignment(Qt::AlignCenter);
-        return w;
-    }
-    const ViewMode mode = m_mode;
-    if (!m_periodsError.isEmpty()) return failedBody(m_periodsError, [this, mode] { loadSubPeriods(mode); });
-    if (m_periods.empty() || m_loadedMode != m_mode) {
-        auto* w = new QWidget;
-        w->setObjectName(QStringLiteral("noPeriods"));
-        auto* column = new QVBoxLayout(w);
-        column->addStretch(1);
-        auto* icon = plain(QStringLiteral("📊"), w, QStringLiteral("font-size: 48px;"));
-        icon->setAlignment(Qt::AlignCenter);
-        column->addWidget(icon);
-        auto* text = plain(QStringLiteral("No data in selected range"), w);
-        text->setObjectName(QStringLiteral("emptyText"));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        auto* retry = new QPushButton(QStringLiteral("Retry"), w);
-        retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QPushButton::clicked, this, [this, mode] { loadSubPeriods(mode); });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        return w;
-    }
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("periodicList"));
     auto* column = new QVBoxLayout(w);
@@ -151,9 +125,9 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     w->setStyleSheet(QStringLiteral("#periodicBanner { background: #e8eaf6; border-radius: 10px; }"));
     auto* row = new QHBoxLayout(w);
     auto* left = new QVBoxLayout;
-    const QString title = m_mode == ViewMode::monthly     ? QStringLiteral("Monthly Activity")
-                          : m_mode == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
-                          : m_mode == ViewMode::fyear     ? QStringLiteral("Annual Activity")
+    const QString title = viewMode() == ViewMode::monthly     ? QStringLiteral("Monthly Activity")
+                          : viewMode() == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
+                          : viewMode() == ViewMode::fyear     ? QStringLiteral("Annual Activity")
                                                           : QStringLiteral("Activity");
     auto* heading = plain(title, w, QStringLiteral("font-size: 16px; font-weight: 700; color: #283593;"));
     heading->setObjectName(QStringLiteral("bannerTitle"));
@@ -215,7 +189,7 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* names = new QVBoxLayout;
     names->addWidget(plain(p.label, head,
-                           QStringLiteral("font-weight: 700; color: %1;").arg(labelColour(m_mode, p.label).name())));
+                           QStringLiteral("font-weight: 700; color: %1;").arg(labelColour(viewMode(), p.label).name())));
     auto* active = plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head,
                          QStringLiteral("color: #6b7280; font-size: 11px;"));
     active->setObjectName(QStringLiteral("activeCount"));

@@ -65,35 +65,18 @@ void clearLayout(QLayout* layout) {
 } // namespace
 
 ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* parent, Source source)
-    : QWidget(parent), m_context(context), m_source(std::move(source)) {
-    setObjectName(QStringLiteral("ChartOfAccountsScreen"));
-    if (!m_source.accounts || !m_source.totals) {
-        AccountingService* accounting = &m_context.books().accounting();
-        m_source.accounts = [accounting] { return accounting->getAllAccounts(); };
-        m_source.totals = [accounting](const QDateTime& a, const QDateTime& b) {
-            return accounting->getLedgerTotals(a, b);
-        };
-    }
-    const QDateTime now = m_context.clock().now();
-    m_to = now;
-    m_from = FinancialYear::startOfDay(QDate(FinancialYear::fyYear(now.date()), 4, 1));
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(buildAppBar());
-    m_periodBar = new AccountingPeriodBar(
-        m_from, m_to, kAccent, m_context.clock(),
-        [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
-    root->addWidget(m_periodBar);
-    root->addWidget(buildModeTabs());
-    m_hero = new QWidget(this);
-    m_hero->setObjectName(QStringLiteral("heroSection"));
-    new QVBoxLayout(m_hero);
-    root->addWidget(m_hero);
-    m_controlBar = new QWidget(this);
-    m_controlBar->setObjectName(QStringLiteral("controlBar"));
-    auto* control = new QVBoxLayout(m_controlBar);
+    : StatementFrame(context, parent, QStringLiteral("ChartOfAccountsScreen"), QStringLiteral("accounting_view"),
+                     Periodic::loaded),
+      m_source(std::move(source)) {
+    if (!permitted()) return;
+    m_source = fromBooks(std::move(m_source));
+    addAppBar(QStringLiteral("Chart of Accounts"), false, barTools());
+    m_bar.subtitle->setObjectName(QStringLiteral("accountCounts"));
+    setAppBarLook(QStringLiteral("#283593"), QStringLiteral("#9fa8da"));
+    addYearToDateBar(kAccent);
+    addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
+    m_hero = addHolder("heroSection", 0);
+    m_controlBar = addHolder("controlBar", 0);
     m_searchField = new QLineEdit(m_controlBar);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search code, name, sub-type…"));
@@ -103,27 +86,17 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.search = text;
         renderControlBar();
-        m_bodyArea->setWidget(buildBody());
+        renderBody();
     });
-    control->addWidget(m_searchField);
+    m_controlBar->layout()->addWidget(m_searchField);
     m_statusRow = new QWidget(m_controlBar);
     new QHBoxLayout(m_statusRow);
-    control->addWidget(m_statusRow);
-    root->addWidget(m_controlBar);
-    m_bodyArea = new QScrollArea(this);
-    m_bodyArea->setObjectName(QStringLiteral("body"));
-    m_bodyArea->setWidgetResizable(true);
-    m_bodyArea->setFrameShape(QFrame::NoFrame);
-    root->addWidget(m_bodyArea, 1);
+    m_controlBar->layout()->addWidget(m_statusRow);
+    addBody();
 
-    m_fab = new QPushButton(QStringLiteral("+  Add Account"), this);
-    m_fab->setObjectName(QStringLiteral("addAccount"));
-    m_fab->setStyleSheet(QStringLiteral(
-        "background: #283593; color: white; border-radius: 20px; padding: 10px 18px; font-weight: 700;"));
-    m_fab->setVisible(canManage());
-    connect(m_fab, &QPushButton::clicked, this, [this] { showAccountDialog(std::nullopt); });
-    render();
-    load();
+    addActionButton(QStringLiteral("+  Add Account"), "addAccount", kAccent, [this] { return canManage(); },
+                    [this] { showAccountDialog(std::nullopt); });
+    start();
 }
 
 ChartOfAccountsScreen::~ChartOfAccountsScreen() = default;
@@ -138,76 +111,37 @@ std::vector<Account> ChartOfAccountsScreen::filteredAccounts() const {
 
 // ---- loading ----
 
-void ChartOfAccountsScreen::load() {
-    const quint64 generation = ++m_generation;
-    // A periodic load still running belongs to the range before this one.
-    ++m_periodGeneration;
-    m_loading = true;
-    m_loadError.clear();
-    m_periods.clear();
-    m_periodOpen.clear();
-    m_periodsLoading = false;
-    m_periodsError.clear();
-    m_loadedMode.reset();
-    render();
+void ChartOfAccountsScreen::startLoad(quint64 generation) {
     struct Loaded {
         std::vector<Account> accounts;
         LedgerTotals asOf;
         LedgerTotals period;
     };
-    const Source source = m_source;
-    const QDateTime from = m_from;
-    const QDateTime end = FinancialYear::endOfDay(m_to);
-    runAsync(
-        this,
-        [source, from, end] {
+    runLoad(
+        generation,
+        [source = m_source, from = m_from, end = periodEnd()] {
             Loaded l;
             l.accounts = source.accounts();
             l.asOf = source.totals(FinancialYear::balanceStart(), end);
             l.period = source.totals(from, end);
             return l;
         },
-        [this, generation](AsyncResult<Loaded> result) {
-            ++m_loadsEnded;
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("ChartOfAccountsScreen: ✗ load failed: ") + result.message();
-                m_loadError = result.message();
-            } else {
-                m_accounts = std::move(result.value->accounts);
-                m_asOf = std::move(result.value->asOf);
-                m_period = std::move(result.value->period);
-            }
-            const bool periodsAsked = m_periodsLoading && m_mode != ViewMode::accounts;
-            m_periodsLoading = false;
-            render();
-            // A periodic tab chosen while the accounts loaded is loaded now, over those accounts.
-            if (periodsAsked && result.ok()) {
-                m_periodsLoading = true;
-                loadSubPeriods(m_mode);
-            }
-            Q_EMIT loaded();
+        [this](Loaded* l) {
+            if (!l) return;
+            m_accounts = std::move(l->accounts);
+            m_asOf = std::move(l->asOf);
+            m_period = std::move(l->period);
         });
 }
 
-void ChartOfAccountsScreen::setPeriod(const QDateTime& from, const QDateTime& to) {
-    m_from = from;
-    m_to = to;
-    m_periodBar->setPeriod(from, to);
-    load();
-}
-
-void ChartOfAccountsScreen::selectMode(ViewMode mode) {
-    if (mode != ViewMode::accounts && m_loadedMode != mode) m_periodsLoading = true;
-    m_mode = mode;
-    render();
-    if (mode != ViewMode::accounts) loadSubPeriods(mode);
+void ChartOfAccountsScreen::clearSubFigures() {
+    m_periods.clear();
+    m_periodOpen.clear();
 }
 
 void ChartOfAccountsScreen::setTypeFilter(const QString& type) {
     m_filter.type = m_filter.type == type ? QStringLiteral("All") : type;
-    m_mode = ViewMode::accounts;
+    m_mode = int(ViewMode::accounts);
     render();
 }
 
@@ -246,38 +180,17 @@ AccountDialog* ChartOfAccountsScreen::showAccountDialog(const std::optional<Acco
 
 // ---- the bars ----
 
-QWidget* ChartOfAccountsScreen::buildAppBar() {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("#appBar { background: #283593; } #appBar QLabel { color: white; }"
-                                      " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
-                                      " #appBar QToolButton:disabled { color: #9fa8da; }"));
-    auto* row = new QHBoxLayout(bar);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setText(QStringLiteral("←"));
-    m_back->hide();
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(m_back);
-    auto* titles = new QVBoxLayout;
-    m_title = new QLabel(QStringLiteral("Chart of Accounts"), bar);
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    titles->addWidget(m_title);
-    m_subtitle = new QLabel(bar);
-    m_subtitle->setObjectName(QStringLiteral("accountCounts"));
-    m_subtitle->setStyleSheet(QStringLiteral("font-size: 11px;"));
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
-
-    m_searchToggle = new QToolButton(bar);
+QWidget* ChartOfAccountsScreen::barTools() {
+    auto* tools = new QWidget(this);
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_searchToggle = new QToolButton(tools);
     m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
     m_searchToggle->setToolTip(QStringLiteral("Search"));
     connect(m_searchToggle, &QToolButton::clicked, this, [this] { setSearchVisible(!m_searchVisible); });
     row->addWidget(m_searchToggle);
 
-    m_sortButton = new QToolButton(bar);
+    m_sortButton = new QToolButton(tools);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(QStringLiteral("Sort"));
     m_sortButton->setText(QStringLiteral("⇅"));
@@ -298,67 +211,24 @@ QWidget* ChartOfAccountsScreen::buildAppBar() {
     });
     m_sortButton->setMenu(menu);
     row->addWidget(m_sortButton);
-
-    m_exportExcel = new QToolButton(bar);
-    m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
-    m_exportExcel->setToolTip(QStringLiteral("Export Excel"));
-    m_exportExcel->setText(QStringLiteral("▦"));
-    connect(m_exportExcel, &QToolButton::clicked, this, &ChartOfAccountsScreen::exportExcel);
-    row->addWidget(m_exportExcel);
-    m_exportPdf = new QToolButton(bar);
-    m_exportPdf->setObjectName(QStringLiteral("exportPdf"));
-    m_exportPdf->setToolTip(QStringLiteral("Export PDF"));
-    m_exportPdf->setText(QStringLiteral("⎙"));
-    connect(m_exportPdf, &QToolButton::clicked, this, &ChartOfAccountsScreen::exportPdf);
-    row->addWidget(m_exportPdf);
-    return bar;
+    return tools;
 }
 
-QWidget* ChartOfAccountsScreen::buildModeTabs() {
-    auto* tabs = new QWidget(this);
-    tabs->setObjectName(QStringLiteral("modeTabs"));
-    auto* row = new QHBoxLayout(tabs);
-    const std::tuple<ViewMode, QString, QString> list[] = {
-        {ViewMode::accounts, QStringLiteral("Accounts"), QStringLiteral("🌳")},
-        {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
-        {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
-        {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("📈")}};
-    for (const auto& [mode, label, icon] : list) {
-        auto* tab = new QPushButton(icon + QStringLiteral("  ") + label, tabs);
-        tab->setObjectName(QStringLiteral("modeTab"));
-        tab->setProperty("label", label);
-        tab->setCheckable(true);
-        connect(tab, &QPushButton::clicked, this, [this, mode = mode] { selectMode(mode); });
-        row->addWidget(tab, 1);
-        m_tabs.push_back(tab);
-    }
-    return tabs;
-}
-
-void ChartOfAccountsScreen::render() {
-    m_renderedWide = isWide();
-    renderAppBar();
-    for (int i = 0; i < int(m_tabs.size()); ++i) {
-        const bool on = int(m_mode) == i;
-        m_tabs[size_t(i)]->setChecked(on);
-        m_tabs[size_t(i)]->setStyleSheet(chipStyle(kAccent, on));
-    }
-    m_hero->setVisible(!m_loading && m_loadError.isEmpty());
-    if (m_hero->isVisibleTo(this)) renderHero();
-    m_controlBar->setVisible(!m_loading && m_loadError.isEmpty() && m_mode == ViewMode::accounts);
+void ChartOfAccountsScreen::renderParts() {
+    const bool ready = !isLoading() && loadError().isEmpty();
+    m_hero->setVisible(ready);
+    if (ready) renderHero();
+    m_controlBar->setVisible(ready && viewMode() == ViewMode::accounts);
     renderControlBar();
-    m_bodyArea->setWidget(buildBody());
-    placeFab();
 }
 
-void ChartOfAccountsScreen::renderAppBar() {
+QString ChartOfAccountsScreen::subtitle() const {
     const int live = countPassing(m_accounts, StatusFilter::active);
-    m_subtitle->setText(QStringLiteral("%1 active  ·  %2 total").arg(live).arg(m_accounts.size()));
+    return QStringLiteral("%1 active  ·  %2 total").arg(live).arg(m_accounts.size());
+}
+
+void ChartOfAccountsScreen::styleAppBar() {
     m_searchToggle->setText(m_searchVisible ? QStringLiteral("✕") : QStringLiteral("🔍"));
-    m_exportExcel->setEnabled(!m_accounts.empty());
-    m_exportPdf->setEnabled(!m_accounts.empty());
-    const AppRouter* router = AppRouter::of(this);
-    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
 }
 
 void ChartOfAccountsScreen::renderHero() {
@@ -451,49 +321,18 @@ void ChartOfAccountsScreen::renderControlBar() {
     static_cast<QHBoxLayout*>(row)->addStretch(1);
 }
 
-QWidget* ChartOfAccountsScreen::buildBody() {
-    if (m_loading) {
-        auto* w = new QLabel(QStringLiteral("Loading accounts…"));
-        w->setObjectName(QStringLiteral("loadingIndicator"));
-        w->setAlignment(Qt::AlignCenter);
-        return w;
-    }
-    if (!m_loadError.isEmpty()) return failedBody(m_loadError, [this] { load(); });
-    return m_mode == ViewMode::accounts ? accountsBody() : periodicBody();
+void ChartOfAccountsScreen::renderBody() {
+    Bodies bodies;
+    bodies.loading = QStringLiteral("Loading accounts…");
+    bodies.periodsLoading = QStringLiteral("Loading periods…");
+    bodies.periodsLoadingName = "periodsLoading";
+    bodies.main = [this] { return accountsBody(); };
+    bodies.periodic = [this] { return periodicBody(); };
+    bodies.periodsHeld = !m_periods.empty();
+    bodies.emptyView = [this] { return noPeriods(); };
+    showBodies(bodies);
 }
 
-QWidget* ChartOfAccountsScreen::failedBody(const QString& message, std::function<void()> retry) {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("failedBody"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* text = new QLabel(message, w);
-    text->setObjectName(QStringLiteral("failedText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: #C62828;"));
-    column->addWidget(text);
-    auto* button = new QPushButton(QStringLiteral("Retry"), w);
-    button->setObjectName(QStringLiteral("retryButton"));
-    connect(button, &QPushButton::clicked, this, std::move(retry));
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return w;
-}
-
-void ChartOfAccountsScreen::placeFab() {
-    m_fab->setVisible(canManage());
-    m_fab->adjustSize();
-    m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
-    m_fab->raise();
-}
-
-void ChartOfAccountsScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (isWide() != m_renderedWide) render();
-    placeFab();
-}
 
 // ---- exports ----
 
@@ -542,22 +381,4 @@ ChartOfAccountsScreen::ExcelTable ChartOfAccountsScreen::excelTable() const {
                     .arg(active)
                     .arg(isBalanced(m_accounts, m_asOf) ? QStringLiteral("Yes ✓") : QStringLiteral("No ✗"));
     return t;
-}
-
-void ChartOfAccountsScreen::exportPdf() {
-    if (m_accounts.empty()) return;
-    const PdfTable t = pdfTable();
-    QPointer<ChartOfAccountsScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, t.title, t.headers, t.rows, t.widths, t.subtitle, t.footer, [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
-}
-
-void ChartOfAccountsScreen::exportExcel() {
-    if (m_accounts.empty()) return;
-    const ExcelTable t = excelTable();
-    QPointer<ChartOfAccountsScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, t.title, t.headers, t.rows, t.summary, [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
 }

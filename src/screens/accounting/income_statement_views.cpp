@@ -11,8 +11,10 @@
 
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
+#include "utils/number_forms.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
@@ -254,7 +256,7 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
         row->setContentsMargins(4, 4, 4, 4);
         row->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(groupColour)));
         row->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
-        row->addWidget(label(QStringLiteral("₹") + compact(sum), QStringLiteral("groupTotal"), heading,
+        row->addWidget(label(NumberForms::screenMoney(sum), QStringLiteral("groupTotal"), heading,
                              colourStyle(groupColour)));
         auto* tile = new ExpandTile(
             heading,
@@ -355,32 +357,12 @@ QWidget* IncomeStatementScreen::periodicBody() {
     pills->addStretch(1);
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(label(QStringLiteral("Total Revenue"), QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
-    right->addWidget(label(QStringLiteral("₹") + compact(revenue), QStringLiteral("bannerRevenue"), banner,
-                           QStringLiteral("font-weight: 700; font-size: 16px;")),
-                     0, Qt::AlignRight);
-    auto* netText = label(signedCompact(net) + (net >= 0 ? QStringLiteral(" Profit") : QStringLiteral(" Loss")),
-                          QStringLiteral("bannerNet"), banner);
-    netText->setStyleSheet(QStringLiteral("color: %1;").arg(net >= 0 ? QStringLiteral("#81C784") : QStringLiteral("#E57373")));
-    right->addWidget(netText, 0, Qt::AlignRight);
-    bannerRow->addLayout(right);
+    bannerRow->addLayout(StatementBars::bannerFigures(
+        banner, QStringLiteral("Total Revenue"), QStringLiteral("₹") + compact(revenue), QStringLiteral("bannerRevenue"),
+        signedCompact(net) + (net >= 0 ? QStringLiteral(" Profit") : QStringLiteral(" Loss")), QStringLiteral("bannerNet"),
+        net >= 0));
     column->addWidget(banner);
-
-    auto* header = new QFrame(body);
-    header->setObjectName(QStringLiteral("tableHeader"));
-    header->setStyleSheet(QStringLiteral("#tableHeader { background: %1; border-radius: 6px; }"
-                                         " #tableHeader QLabel { color: white; font-weight: 700; }")
-                              .arg(kRevenue.name()));
-    auto* headerRow = new QHBoxLayout(header);
-    int i = 0;
-    for (const char* text : {"Period", "Revenue", "Expenses", "Net P&L"}) {
-        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
-        if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        headerRow->addWidget(l, 1);
-    }
-    headerRow->addSpacing(24);
-    column->addWidget(header);
+    column->addWidget(StatementBars::periodTableHeader(body, kRevenue, {"Period", "Revenue", "Expenses", "Net P&L"}));
     for (int n = 0; n < int(m_periods.size()); ++n)
         column->addWidget(subPeriodRow(m_periods[size_t(n)], n, largest, body));
 
@@ -393,9 +375,10 @@ QWidget* IncomeStatementScreen::periodicBody() {
                               QStringLiteral("font-weight: 700;")),
                         1);
     for (const auto& [text, colour, name] :
-         {std::tuple{QStringLiteral("₹") + compact(revenue), kRevenue, QStringLiteral("totalRevenue")},
-          std::tuple{QStringLiteral("₹") + compact(expenses), kLossText, QStringLiteral("totalExpenses")},
-          std::tuple{signedCompact(net), net >= 0 ? kProfitText : kLossText, QStringLiteral("totalNet")}}) {
+         {std::tuple{NumberForms::screenMoney(revenue), kRevenue, QStringLiteral("totalRevenue")},
+          std::tuple{NumberForms::screenMoney(expenses), kLossText, QStringLiteral("totalExpenses")},
+          std::tuple{(net >= 0 ? QStringLiteral("+") : QString()) + NumberForms::screenMoney(net),
+                     net >= 0 ? kProfitText : kLossText, QStringLiteral("totalNet")}}) {
         auto* l = label(text, name, total, colourStyle(colour, true));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         totalRow->addWidget(l, 1);
@@ -410,9 +393,9 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                              QWidget* parent) {
     const IncomeStatement& s = period.statement;
     const double net = s.netProfit();
-    const QColor labelColour = m_mode == ViewMode::quarterly
+    const QColor labelColour = viewMode() == ViewMode::quarterly
                                    ? TrialBalanceStyle::quarterColour(quarterOf(period.range.label))
-                               : m_mode == ViewMode::fyear ? kRevenue
+                               : viewMode() == ViewMode::fyear ? kRevenue
                                                            : kDarkGrey;
     const QString dates = day(period.range.from) + QStringLiteral(" – ") + day(period.range.to);
     auto* heading = new QWidget;
@@ -421,11 +404,11 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
     auto* names = new QVBoxLayout;
     names->addWidget(label(period.range.label, QStringLiteral("subPeriodLabel"), heading,
                            colourStyle(labelColour, true) +
-                               (m_mode == ViewMode::fyear ? QStringLiteral(" font-size: 14px;") : QString())));
+                               (viewMode() == ViewMode::fyear ? QStringLiteral(" font-size: 14px;") : QString())));
     if (!isNarrow())
         names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading,
                                QStringLiteral("color: #9e9e9e; font-size: 10px;")));
-    if (m_mode == ViewMode::monthly)
+    if (viewMode() == ViewMode::monthly)
         names->addWidget(bar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), kRevenue, heading));
     row->addLayout(names, 1);
     for (const auto& [text, colour, name] :

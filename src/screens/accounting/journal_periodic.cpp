@@ -73,15 +73,15 @@ QWidget* JournalScreen::periodicBody(const std::vector<JournalEntry>& list) {
     w->setObjectName(QStringLiteral("periodicBody"));
     auto* column = new QVBoxLayout(w);
     column->addWidget(periodBanner(list));
-    const std::vector<Group> groups = m_mode == ViewMode::monthly     ? groupByMonth(list)
-                                      : m_mode == ViewMode::quarterly ? groupByQuarter(list)
+    const std::vector<Group> groups = viewMode() == ViewMode::monthly     ? groupByMonth(list)
+                                      : viewMode() == ViewMode::quarterly ? groupByQuarter(list)
                                                                       : groupByFY(list);
     if (groups.empty()) {
         column->addWidget(emptyState());
-    } else if (m_mode == ViewMode::monthly) {
+    } else if (viewMode() == ViewMode::monthly) {
         column->addWidget(monthlyRows(list, w));
         column->addWidget(totalRow(list, w));
-    } else if (m_mode == ViewMode::quarterly) {
+    } else if (viewMode() == ViewMode::quarterly) {
         for (const Group& q : groups) column->addWidget(quarterCard(q, w));
         column->addWidget(totalRow(list, w));
     } else {

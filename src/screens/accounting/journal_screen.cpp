@@ -35,19 +35,13 @@ namespace {
 
 const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kJournal));
 
-QString tabStyle(bool selected) {
-    return selected ? QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 6px;"
-                                     " font-weight: 700;")
-                          .arg(kAccent.name())
-                    : QStringLiteral("background: white; color: #616161; border: 1px solid #e0e0e0;"
-                                     " border-radius: 10px; padding: 6px;");
-}
-
 } // namespace
 
 JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source)
-    : QWidget(parent), m_context(context), m_source(std::move(source)) {
-    setObjectName(QStringLiteral("JournalScreen"));
+    : StatementFrame(context, parent, QStringLiteral("JournalScreen"), QStringLiteral("accounting_view"),
+                     Periodic::derived),
+      m_source(std::move(source)) {
+    if (!permitted()) return;
     if (!m_source.entries) {
         AccountingService* accounting = &m_context.books().accounting();
         m_source.entries = [accounting](const QDateTime& a, const QDateTime& b) {
@@ -55,39 +49,18 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
         };
     }
     const QDateTime now = m_context.clock().now();
-    m_to = now;
+    addAppBar(QStringLiteral("Journal"), false);
+    setAppBarLook(kAccent.name(), QStringLiteral("#80cbc4"));
     // The whole first day, as the header names it.
-    m_from = FinancialYear::startOfDay(now.date().addDays(-30));
+    addPeriodBar(FinancialYear::startOfDay(now.date().addDays(-30)), now, kAccent);
+    addPeriodTabs(QStringLiteral("Entries"), QStringLiteral("☰"), QStringLiteral("🏛"));
+    m_summaryHolder = addHolder("summaryHolder", 8);
+    addPart(searchFilterBar());
+    addBody();
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(buildAppBar());
-    m_periodBar = new AccountingPeriodBar(
-        m_from, m_to, kAccent, m_context.clock(),
-        [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
-    root->addWidget(m_periodBar);
-    root->addWidget(buildModeTabs());
-    m_summaryHolder = new QWidget(this);
-    m_summaryHolder->setObjectName(QStringLiteral("summaryHolder"));
-    auto* summaryLayout = new QVBoxLayout(m_summaryHolder);
-    summaryLayout->setContentsMargins(12, 8, 12, 0);
-    root->addWidget(m_summaryHolder);
-    root->addWidget(searchFilterBar());
-    m_bodyArea = new QScrollArea(this);
-    m_bodyArea->setObjectName(QStringLiteral("body"));
-    m_bodyArea->setWidgetResizable(true);
-    m_bodyArea->setFrameShape(QFrame::NoFrame);
-    root->addWidget(m_bodyArea, 1);
-
-    m_fab = new QPushButton(QStringLiteral("✎  New Entry"), this);
-    m_fab->setObjectName(QStringLiteral("newEntry"));
-    m_fab->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 20px; padding: 10px 18px;"
-                                        " font-weight: 700;")
-                             .arg(kAccent.name()));
-    connect(m_fab, &QPushButton::clicked, this, [this] { openNewEntry(); });
-    render();
-    load();
+    addActionButton(QStringLiteral("✎  New Entry"), "newEntry", kAccent, [this] { return canPost(); },
+                    [this] { openNewEntry(); });
+    start();
 }
 
 JournalScreen::~JournalScreen() = default;
@@ -98,42 +71,13 @@ std::vector<JournalEntry> JournalScreen::filteredEntries() const { return filter
 
 // ---- loading ----
 
-void JournalScreen::load() {
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_loadError.clear();
-    render();
-    const Source source = m_source;
-    const QDateTime from = m_from;
-    const QDateTime end = FinancialYear::endOfDay(m_to);
-    runAsync(
-        this, [source, from, end] { return source.entries(from, end); },
-        [this, generation](AsyncResult<std::vector<JournalEntry>> result) {
-            ++m_loadsEnded;
-            // A load of a period chosen before the latest one is dropped.
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("JournalScreen: ✗ load failed: ") + result.message();
-                m_loadError = result.message();
-            } else {
-                m_entries = std::move(*result.value);
-            }
-            render();
-            Q_EMIT loaded();
+void JournalScreen::startLoad(quint64 generation) {
+    runLoad(
+        generation, [source = m_source, from = m_from, end = periodEnd()] { return source.entries(from, end); },
+        [this](std::vector<JournalEntry>* entries) {
+            // A failed load keeps the entries held, so the exports still have them.
+            if (entries) m_entries = std::move(*entries);
         });
-}
-
-void JournalScreen::setPeriod(const QDateTime& from, const QDateTime& to) {
-    m_from = from;
-    m_to = to;
-    m_periodBar->setPeriod(from, to);
-    load();
-}
-
-void JournalScreen::selectMode(ViewMode mode) {
-    m_mode = mode;
-    render();
 }
 
 void JournalScreen::setTypeFilter(const QString& type) {
@@ -153,7 +97,7 @@ void JournalScreen::setSearch(const QString& text) {
         return;
     }
     m_filter.search = text;
-    renderBody();
+    renderBodyAfterPause();
 }
 
 void JournalScreen::toggleOrder() {
@@ -175,29 +119,6 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 }
 
 // ---- the bars ----
-
-QWidget* JournalScreen::buildAppBar() {
-    const StatementBars::AppBar made = StatementBars::appBar(
-        this, QStringLiteral("Journal"), [this] { exportExcel(); }, [this] { exportPdf(); });
-    m_back = made.back;
-    m_subtitle = made.subtitle;
-    m_exportExcel = made.exportExcel;
-    m_exportPdf = made.exportPdf;
-    made.bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
-                                           " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
-                                           " #appBar QToolButton:disabled { color: #80cbc4; }")
-                                .arg(kAccent.name()));
-    return made.bar;
-}
-
-QWidget* JournalScreen::buildModeTabs() {
-    return StatementBars::modeTabs<ViewMode>(this,
-                                             {{ViewMode::list, QStringLiteral("Entries"), QStringLiteral("☰")},
-                                              {ViewMode::monthly, QStringLiteral("Monthly"), QStringLiteral("📅")},
-                                              {ViewMode::quarterly, QStringLiteral("Quarterly"), QStringLiteral("📊")},
-                                              {ViewMode::fyear, QStringLiteral("Fin. Year"), QStringLiteral("🏛")}},
-                                             m_tabs, [this](ViewMode mode) { selectMode(mode); });
-}
 
 QWidget* JournalScreen::searchFilterBar() {
     m_searchBar = new QWidget(this);
@@ -249,116 +170,36 @@ void JournalScreen::restyleTypeDropdown() {
             .arg(JournalWidgets::tint(c), c.name()));
 }
 
-void JournalScreen::render() {
-    m_renderedWide = isWide();
-    renderAppBar();
-    for (int i = 0; i < int(m_tabs.size()); ++i) {
-        const bool on = int(m_mode) == i;
-        m_tabs[size_t(i)]->setChecked(on);
-        m_tabs[size_t(i)]->setStyleSheet(tabStyle(on));
-    }
-    renderBody();
-    placeFab();
-}
-
-void JournalScreen::renderAppBar() {
-    m_subtitle->setText(FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") +
-                        FinancialYear::shortDay(m_to.date()));
-    // Only what was loaded counts: a filter that leaves nothing still exports the headers.
-    m_exportExcel->setEnabled(!m_entries.empty());
-    m_exportPdf->setEnabled(!m_entries.empty());
-    const AppRouter* router = AppRouter::of(this);
-    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
+QString JournalScreen::subtitle() const {
+    return FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::shortDay(m_to.date());
 }
 
 void JournalScreen::renderBody() {
-    const bool ready = !m_loading && m_loadError.isEmpty();
-    const bool listing = ready && m_mode == ViewMode::list;
+    const bool ready = !isLoading() && loadError().isEmpty();
+    const bool listing = ready && viewMode() == ViewMode::list;
     m_searchBar->setVisible(listing);
     m_summaryHolder->setVisible(listing);
-    if (m_loading) {
-        auto* w = label(QStringLiteral("Loading journal…"), QStringLiteral("loadingIndicator"), nullptr);
-        w->setAlignment(Qt::AlignCenter);
-        m_bodyArea->setWidget(w);
+    if (isLoading()) {
+        showLoading(QStringLiteral("Loading journal…"));
         return;
     }
-    if (!m_loadError.isEmpty()) {
-        m_bodyArea->setWidget(failedBody());
+    if (!loadError().isEmpty()) {
+        m_bodyArea->setWidget(failedView(loadError()));
         return;
     }
     const std::vector<JournalEntry> list = filteredEntries();
     if (listing) {
-        QLayout* holder = m_summaryHolder->layout();
-        while (QLayoutItem* item = holder->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
-        holder->addWidget(summaryStrip(list));
+        clearHolder(m_summaryHolder);
+        m_summaryHolder->layout()->addWidget(summaryStrip(list));
         m_bodyArea->setWidget(listBody(list, isWide()));
     } else {
         m_bodyArea->setWidget(periodicBody(list));
     }
 }
 
-QWidget* JournalScreen::failedBody() {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("failedBody"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* text = label(m_loadError, QStringLiteral("failedText"), w, QStringLiteral("color: #C62828;"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* button = new QPushButton(QStringLiteral("Retry"), w);
-    button->setObjectName(QStringLiteral("retryButton"));
-    connect(button, &QPushButton::clicked, this, &JournalScreen::load);
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return w;
-}
-
-void JournalScreen::placeFab() {
-    m_fab->setVisible(canPost());
-    m_fab->adjustSize();
-    m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
-    m_fab->raise();
-}
-
-void JournalScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (isWide() != m_renderedWide) {
-        m_renderedWide = isWide();
-        renderBody();
-    }
-    placeFab();
-}
-
-void JournalScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    renderAppBar();
-    placeFab();
-}
 
 // ---- exports ----
 
 PdfTable JournalScreen::pdfTable() const { return JournalFigures::pdfTable(filteredEntries(), m_from, m_to); }
 
 ExcelTable JournalScreen::excelTable() const { return JournalFigures::excelTable(filteredEntries(), m_from, m_to); }
-
-void JournalScreen::exportPdf() {
-    if (m_entries.empty()) return;
-    const PdfTable t = pdfTable();
-    QPointer<JournalScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, t.title, t.headers, t.rows, t.widths, t.subtitle, t.footer, [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
-}
-
-void JournalScreen::exportExcel() {
-    if (m_entries.empty()) return;
-    const ExcelTable t = excelTable();
-    QPointer<JournalScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, t.title, t.headers, t.rows, t.summary, [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
-}

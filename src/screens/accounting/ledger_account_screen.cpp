@@ -18,8 +18,10 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "screens/accounting/statement_exporting.h"
 #include "services/books/accounting_service.h"
+#include "services/session/auth_service.h"
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
@@ -54,6 +56,17 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
                                          Source source)
     : QWidget(parent), m_context(context), m_source(std::move(source)), m_given(std::move(account)) {
     setObjectName(QStringLiteral("LedgerAccountScreen"));
+    m_permitted = m_context.auth().hasPermission(QStringLiteral("accounting_view"));
+    if (!m_permitted) {
+        // Opened from anywhere (the home page, the ledger's cards, the chart's rows), it reads
+        // nothing for a user who may not see the books.
+        m_accountsLoading = false;
+        auto* root = new QVBoxLayout(this);
+        root->setContentsMargins(0, 0, 0, 0);
+        root->addWidget(StatementBars::accessDenied(
+            this, QStringLiteral("You do not have permission to view accounting records.")));
+        return;
+    }
     AccountingService* accounting = &m_context.books().accounting();
     if (!m_source.activeAccounts) m_source.activeAccounts = [accounting] { return accounting->getActiveAccounts(); };
     if (!m_source.totals)
@@ -101,6 +114,7 @@ LedgerAccountScreen* LedgerAccountScreen::push(AppRouter& router, std::optional<
 // ---- loading ----
 
 void LedgerAccountScreen::loadAccounts() {
+    if (!m_permitted) return;
     // A ledger load still running belongs to a selection this load replaces.
     const quint64 generation = ++m_generation;
     m_accountsLoading = true;
@@ -148,6 +162,7 @@ void LedgerAccountScreen::loadAccounts() {
 }
 
 void LedgerAccountScreen::loadLedger() {
+    if (!m_permitted) return;
     if (!m_selected) return;
     const quint64 generation = ++m_generation;
     m_ledgerLoading = true;
@@ -278,12 +293,14 @@ QWidget* LedgerAccountScreen::buildSelectorBar() {
 }
 
 void LedgerAccountScreen::render() {
+    if (!m_permitted) return;
     renderAppBar();
     renderSelector();
     renderBody();
 }
 
 void LedgerAccountScreen::renderAppBar() {
+    if (!m_permitted) return;
     m_subtitle->setText(m_selected ? accountLabel(*m_selected) : QStringLiteral("Select an account"));
     m_exportExcel->setEnabled(canExport());
     m_exportPdf->setEnabled(canExport());

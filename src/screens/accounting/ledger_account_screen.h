@@ -45,6 +45,8 @@ public:
     static LedgerAccountScreen* push(AppRouter& router, std::optional<Account> account);
 
     // ---- state ----
+    // Without "accounting_view" the screen shows only "Access Denied" and reads nothing.
+    bool permitted() const { return m_permitted; }
     bool accountsLoading() const { return m_accountsLoading; }
     bool ledgerLoading() const { return m_ledgerLoading; }
     bool isLoading() const { return m_accountsLoading || m_ledgerLoading; }
@@ -100,6 +102,7 @@ private:
     QDateTime m_to;
     std::vector<LedgerFigures::Line> m_lines;
     double m_opening = 0;
+    bool m_permitted = false;
     bool m_accountsLoading = true;
     bool m_ledgerLoading = false;
     bool m_accountsFailed = false;

@@ -19,7 +19,9 @@
 #include "providers/books_services.h"
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_bars.h"
 #include "services/books/accounting_service.h"
+#include "services/session/auth_service.h"
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
@@ -56,13 +58,22 @@ double ManualJournalEntryScreen::parseAmount(const QString& text) {
 double ManualJournalEntryScreen::Line::dr() const { return parseAmount(debit->text()); }
 double ManualJournalEntryScreen::Line::cr() const { return parseAmount(credit->text()); }
 
-ManualJournalEntryScreen::ManualJournalEntryScreen(AccountingService& accounting, const Clock& deviceClock,
-                                                   QWidget* parent)
-    : QWidget(parent), m_accounting(accounting), m_clock(deviceClock), m_entryDate(deviceClock.now()) {
+ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent),
+      m_permitted(context.auth().hasPermission(QStringLiteral("accounting_view"))),
+      m_accounting(context.books().accounting()),
+      m_clock(context.clock()),
+      m_entryDate(context.clock().now()) {
     setObjectName(QStringLiteral("ManualJournalEntryScreen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    if (!m_permitted) {
+        m_loading = false;
+        root->addWidget(StatementBars::accessDenied(
+            this, QStringLiteral("You do not have permission to view accounting records.")));
+        return;
+    }
     root->addWidget(buildAppBar());
     m_loadingBody = label(QStringLiteral("Loading accounts…"), QStringLiteral("loadingIndicator"), this);
     static_cast<QLabel*>(m_loadingBody)->setAlignment(Qt::AlignCenter);
@@ -106,7 +117,7 @@ ManualJournalEntryScreen::~ManualJournalEntryScreen() = default;
 
 ManualJournalEntryScreen* ManualJournalEntryScreen::push(AppRouter& router, AppContext& context,
                                                          std::function<void(bool posted)> onClosed) {
-    auto* screen = new ManualJournalEntryScreen(context.books().accounting(), context.clock());
+    auto* screen = new ManualJournalEntryScreen(context);
     router.pushScreen(screen, [onClosed = std::move(onClosed)](const std::any& result) {
         const bool* posted = std::any_cast<bool>(&result);
         if (onClosed) onClosed(posted && *posted);

@@ -49,7 +49,8 @@ public:
     // A typed amount without its "," separators; anything that is not a finite number counts 0.
     static double parseAmount(const QString& text);
 
-    ManualJournalEntryScreen(AccountingService& accounting, const Clock& deviceClock, QWidget* parent = nullptr);
+    // Without "accounting_view" the screen shows only "Access Denied" and reads nothing.
+    explicit ManualJournalEntryScreen(AppContext& context, QWidget* parent = nullptr);
     ~ManualJournalEntryScreen() override;
 
     // Pushes the screen over the router's top; `onClosed` hears whether an entry was posted.
@@ -58,6 +59,7 @@ public:
 
     // ---- state ----
     bool isLoading() const { return m_loading; }
+    bool permitted() const { return m_permitted; }
     bool isSaving() const { return m_saving; }
     const std::vector<Account>& accounts() const { return m_accounts; }
     const std::vector<Line>& lines() const { return m_lines; }
@@ -96,6 +98,7 @@ private:
     void amountEdited(QLineEdit* edited, QLineEdit* other);
     int indexOfRow(const QWidget* row) const;
 
+    bool m_permitted = false;
     AccountingService& m_accounting;
     const Clock& m_clock;
     std::vector<Account> m_accounts;

@@ -60,13 +60,63 @@ AppBar appBar(QWidget* screen, const QString& title, std::function<void()> expor
     return made;
 }
 
-QToolButton* addRefresh(AppBar& bar, std::function<void()> refresh) {
+QToolButton* refreshButton(QWidget* bar, std::function<void()> refresh) {
     QToolButton* button =
-        exportButton(bar.bar, "refreshButton", QStringLiteral("Refresh"), QStringLiteral("⟳"), std::move(refresh));
+        exportButton(bar, "refreshButton", QStringLiteral("Refresh"), QStringLiteral("⟳"), std::move(refresh));
     button->setAccessibleName(QStringLiteral("Refresh"));
     button->setShortcut(QKeySequence(Qt::Key_F5));
+    return button;
+}
+
+QToolButton* addRefresh(AppBar& bar, std::function<void()> refresh) {
+    QToolButton* button = refreshButton(bar.bar, std::move(refresh));
     bar.row->insertWidget(bar.row->indexOf(bar.exportExcel), button);
     return button;
+}
+
+QLayout* bannerFigures(QWidget* banner, const QString& caption, const QString& value, const QString& valueName,
+                       const QString& change, const QString& changeName, bool up) {
+    using JournalWidgets::label;
+    auto* right = new QVBoxLayout;
+    right->addWidget(label(caption, QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
+    right->addWidget(label(value, valueName, banner, QStringLiteral("font-weight: 700; font-size: 16px;")), 0,
+                     Qt::AlignRight);
+    right->addWidget(label(change, changeName, banner,
+                           QStringLiteral("color: %1;").arg(up ? QStringLiteral("#81C784") : QStringLiteral("#E57373"))),
+                     0, Qt::AlignRight);
+    return right;
+}
+
+QWidget* periodTableHeader(QWidget* parent, const QColor& accent, std::initializer_list<const char*> captions) {
+    auto* header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("tableHeader"));
+    header->setStyleSheet(QStringLiteral("#tableHeader { background: %1; border-radius: 6px; }"
+                                         " #tableHeader QLabel { color: white; font-weight: 700; }")
+                              .arg(accent.name()));
+    auto* headerRow = new QHBoxLayout(header);
+    int i = 0;
+    for (const char* text : captions) {
+        auto* l = JournalWidgets::label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
+        if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headerRow->addWidget(l, 1);
+    }
+    headerRow->addSpacing(24);
+    return header;
+}
+
+QWidget* accessDenied(QWidget* parent, const QString& line) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("accessDenied"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(new QLabel(QStringLiteral("🔒"), page), 0, Qt::AlignHCenter);
+    auto* heading = new QLabel(QStringLiteral("Access Denied"), page);
+    heading->setObjectName(QStringLiteral("deniedTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    column->addWidget(new QLabel(line, page), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
 }
 
 QWidget* modeTabRow(QWidget* screen) {

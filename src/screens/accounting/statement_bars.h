@@ -10,6 +10,8 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
+class QColor;
 class QToolButton;
 class QWidget;
 
@@ -34,6 +36,20 @@ AppBar appBar(QWidget* screen, const QString& title, std::function<void()> expor
 // The desktop's pull-to-refresh: a "⟳" button (and F5 while the screen shows) before the exports
 // that reads the statement again.
 QToolButton* addRefresh(AppBar& bar, std::function<void()> refresh);
+// The same button, for a bar of the screen's own.
+QToolButton* refreshButton(QWidget* bar, std::function<void()> refresh);
+
+// The right-hand figures of a periodic banner: `caption` over the headline `value` (named
+// `valueName`), and under them `change` (named `changeName`) in green when `up`, else in red.
+QLayout* bannerFigures(QWidget* banner, const QString& caption, const QString& value, const QString& valueName,
+                       const QString& change, const QString& changeName, bool up);
+// The header of a periodic table: white bold captions on `accent`, the first to the left, the others
+// to the right, with room for the rows' expand arrows.
+QWidget* periodTableHeader(QWidget* parent, const QColor& accent, std::initializer_list<const char*> captions);
+
+// The page a user without the screen's view right sees instead of its body: a lock, "Access Denied"
+// and `line`.
+QWidget* accessDenied(QWidget* parent, const QString& line);
 
 QPushButton* modeTab(QWidget* tabs, const QString& text, const QString& icon);
 QWidget* modeTabRow(QWidget* screen);

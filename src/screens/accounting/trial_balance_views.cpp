@@ -10,6 +10,7 @@
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
+#include "utils/number_forms.h"
 #include "widgets/elided_label.h"
 
 using namespace TrialBalanceStyle;
@@ -98,9 +99,9 @@ QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     row->addWidget(label(g.type + QStringLiteral("  (") + QString::number(g.rows.size()) + u')',
                          QStringLiteral("typeName"), band, colourStyle(c, true)),
                    1);
-    row->addWidget(label(QStringLiteral("Dr: ₹") + compact(TrialBalance::totalDr(g.rows)), QStringLiteral("typeDr"),
+    row->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)), QStringLiteral("typeDr"),
                          band, colourStyle(kDebitDark, true)));
-    row->addWidget(label(QStringLiteral("Cr: ₹") + compact(TrialBalance::totalCr(g.rows)), QStringLiteral("typeCr"),
+    row->addWidget(label(QStringLiteral("Cr: ") + NumberForms::screenMoney(TrialBalance::totalCr(g.rows)), QStringLiteral("typeCr"),
                          band, colourStyle(kCreditDark, true)));
     return band;
 }
@@ -165,11 +166,11 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
                           QStringLiteral("cardAccounts"), strip),
                      1);
     cards->addWidget(card(QStringLiteral("↗"), QStringLiteral("Total Debit"),
-                          QStringLiteral("₹") + compact(TrialBalance::totalDr(rows)), kDebitDark,
+                          NumberForms::screenMoney(TrialBalance::totalDr(rows)), kDebitDark,
                           QStringLiteral("cardDebit"), strip),
                      2);
     cards->addWidget(card(QStringLiteral("↘"), QStringLiteral("Total Credit"),
-                          QStringLiteral("₹") + compact(TrialBalance::totalCr(rows)), kCreditDark,
+                          NumberForms::screenMoney(TrialBalance::totalCr(rows)), kCreditDark,
                           QStringLiteral("cardCredit"), strip),
                      2);
     column->addLayout(cards);
@@ -252,9 +253,9 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
                                QStringLiteral("typeCount"), head, QStringLiteral("color: #757575; font-size: 11px;")));
         h->addLayout(names, 1);
         auto* sums = new QVBoxLayout;
-        sums->addWidget(label(QStringLiteral("Dr: ₹") + compact(TrialBalance::totalDr(g.rows)),
+        sums->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)),
                               QStringLiteral("typeDr"), head, colourStyle(kDebitDark, true)));
-        sums->addWidget(label(QStringLiteral("Cr: ₹") + compact(TrialBalance::totalCr(g.rows)),
+        sums->addWidget(label(QStringLiteral("Cr: ") + NumberForms::screenMoney(TrialBalance::totalCr(g.rows)),
                               QStringLiteral("typeCr"), head, colourStyle(kCreditDark, true)));
         h->addLayout(sums);
         const std::vector<TrialBalanceRow> groupRows = g.rows;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "screens/accounting/statement_bars.h"
 #include "models/expense_categories.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
@@ -85,6 +86,14 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    m_permitted = m_context.auth().hasPermission(QStringLiteral("expenses_view"));
+    if (!m_permitted) {
+        // However the list was opened (the home page, the ledger's card, a route), nothing is read.
+        m_loading = false;
+        root->addWidget(
+            StatementBars::accessDenied(this, QStringLiteral("You do not have permission to view expenses.")));
+        return;
+    }
     root->addWidget(buildHeader());
     root->addWidget(buildPeriodBar());
     m_subBar = new QWidget(this);
@@ -416,6 +425,7 @@ void ExpenseListScreen::refreshSearchSummary() {
 // ---- state changes ----
 
 void ExpenseListScreen::applyPeriod(ExpensePeriod period) {
+    if (!m_permitted) return;
     m_figures.applyPeriod(period, now());
     if (period == ExpensePeriod::custom) {
         refresh();
@@ -441,6 +451,7 @@ void ExpenseListScreen::setCategory(const QString& category) {
 }
 
 void ExpenseListScreen::clearFilters() {
+    if (!m_permitted) return;
     m_figures.setCategory(ExpenseListFigures::kAll);
     m_search->clear(); // refreshes through the text change
     m_figures.setSearch(QString());
@@ -448,6 +459,7 @@ void ExpenseListScreen::clearFilters() {
 }
 
 void ExpenseListScreen::pickCustomRange() {
+    if (!m_permitted) return;
     if (m_rangeDialog) return;
     const QDateTime current = now();
     const QDate initialEnd = (m_figures.to() < current ? m_figures.to() : current).date();
@@ -464,6 +476,7 @@ void ExpenseListScreen::pickCustomRange() {
 }
 
 void ExpenseListScreen::reload() {
+    if (!m_permitted) return;
     const quint64 generation = ++m_generation;
     m_loading = true;
     m_error.clear();
@@ -491,7 +504,7 @@ void ExpenseListScreen::reload() {
 }
 
 void ExpenseListScreen::openExpense(const std::optional<Expense>& expense) {
-    if (!canManage()) return;
+    if (!m_permitted || !canManage()) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ExpenseListScreen> self(this);
@@ -514,6 +527,7 @@ void ExpenseListScreen::openExpense(const std::optional<Expense>& expense) {
 }
 
 void ExpenseListScreen::exportPdf() {
+    if (!m_permitted) return;
     const ExpenseListExports::PdfTable t = ExpenseListExports::pdf(m_figures);
     QPointer<ExpenseListScreen> self(this);
     ExportHelper::exportPdf(this, m_context, t.title, t.headers, t.rows, t.columnWidths, t.subtitle, t.footer, [self] {
@@ -522,6 +536,7 @@ void ExpenseListScreen::exportPdf() {
 }
 
 void ExpenseListScreen::exportExcel() {
+    if (!m_permitted) return;
     const ExpenseListExports::WorkbookTable t = ExpenseListExports::workbook(m_figures);
     QPointer<ExpenseListScreen> self(this);
     ExportHelper::exportExcel(this, m_context, t.title, t.headers, t.rows, t.summaryLine, [self] {
@@ -544,6 +559,7 @@ void ExpenseListScreen::refreshHeader() {
 }
 
 void ExpenseListScreen::refresh() {
+    if (!m_permitted) return;
     const bool manage = canManage();
     refreshHeader();
     rebuildSubBar();
@@ -583,6 +599,7 @@ void ExpenseListScreen::refresh() {
 
 void ExpenseListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (!m_permitted) return;
     applyWidth();
     fitPanel();
     placeFab();

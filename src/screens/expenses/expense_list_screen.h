@@ -55,6 +55,8 @@ public:
     const ExpenseListFigures& figures() const { return m_figures; }
     bool isDesktop() const { return m_desktop; }
     bool isLoading() const { return m_loading; }
+    // Without "expenses_view" the screen shows only "Access Denied" and reads nothing.
+    bool permitted() const { return m_permitted; }
     // The last load's failure, empty after a success.
     QString loadError() const { return m_error; }
     bool canManage() const;
@@ -119,6 +121,7 @@ private:
     AppContext& m_context;
     Options m_options;
     ExpenseListFigures m_figures;
+    bool m_permitted = false;
     bool m_loading = true;
     QString m_error;
     quint64 m_generation = 0;

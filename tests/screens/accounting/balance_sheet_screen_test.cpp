@@ -84,6 +84,24 @@ protected:
                 return w->findChild<QLabel*>(QStringLiteral("accountAmount"))->text();
         return QStringLiteral("?");
     }
+    static QString groupTotal(const QWidget* screen, const char* section, const char* subType) {
+        settle();
+        const QWidget* s = screen->findChild<QWidget*>(QString::fromLatin1(section));
+        if (s)
+            for (const QWidget* g : s->findChildren<QWidget*>(QStringLiteral("subTypeGroup")))
+                if (g->property("subType").toString() == QLatin1String(subType))
+                    return g->findChild<QLabel*>(QStringLiteral("groupTotal"))->text();
+        return QStringLiteral("?");
+    }
+    // A figure as printed ("−₹1,04,000.00") read back as a number.
+    static double figure(QString shown) {
+        const bool negative = shown.startsWith(QChar(0x2212));
+        shown.remove(QChar(0x2212)).remove(u'₹').remove(u',');
+        bool ok = false;
+        const double value = shown.toDouble(&ok);
+        EXPECT_TRUE(ok) << shown.toStdString();
+        return negative ? -value : value;
+    }
     std::atomic<int> calls{0};
 };
 
@@ -115,17 +133,17 @@ TEST_F(BalanceSheetTest, TheFirstLoadShowsASpinnerAndNothingExports) {
 }
 
 // A negative equity keeps its minus where the amount is written in full and drops it in the short
-// forms; a credit-balance asset is listed by its size and taken off the total; an unknown sub-type
+// forms; a credit-balance asset is listed with its minus and taken off the total; an unknown sub-type
 // comes after "Other"; a result of exactly 0 counts as a profit.
 TEST_F(BalanceSheetTest, TheSheetShowsSignsSizesAndSubTypeOrder) {
     BalanceSheetScreen* screen = show(negativeEquityBook());
     ASSERT_TRUE(screen);
-    EXPECT_EQ(in(screen, "equityCard", "equityTotal"), QStringLiteral("₹-1,500.00"));
-    EXPECT_EQ(in(screen, "totalEquityLine", "lineValue"), QStringLiteral("₹-1,500.00"));
-    EXPECT_EQ(in(screen, "equationCard", "eqEquity"), QStringLiteral("₹1.5 K"));
+    EXPECT_EQ(in(screen, "equityCard", "equityTotal"), QStringLiteral("−₹1,500.00"));
+    EXPECT_EQ(in(screen, "totalEquityLine", "lineValue"), QStringLiteral("−₹1,500.00"));
+    EXPECT_EQ(in(screen, "equationCard", "eqEquity"), QStringLiteral("−₹1,500.00"));
     EXPECT_EQ(in(screen, "equationCard", "eqAssets"), QStringLiteral("₹500.00"));
     EXPECT_EQ(in(screen, "equationCard", "eqBadge"), QStringLiteral("✓"));
-    EXPECT_EQ(in(screen, "capitalLine", "lineValue"), QStringLiteral("₹1.5 K"));
+    EXPECT_EQ(in(screen, "capitalLine", "lineValue"), QStringLiteral("−₹1,500.00"));
     EXPECT_EQ(in(screen, "statCheck", "statLabel"), QStringLiteral("Balanced ✓"));
     EXPECT_EQ(in(screen, "statCheck", "statValue"), QStringLiteral("1.5 K"));
     EXPECT_EQ(in(screen, "statPL", "statLabel"), QStringLiteral("Net Profit"));
@@ -133,7 +151,7 @@ TEST_F(BalanceSheetTest, TheSheetShowsSignsSizesAndSubTypeOrder) {
     EXPECT_EQ(in(screen, "retainedLine", "retainedTitle"), QStringLiteral("Retained Profit (P&L)"));
     EXPECT_EQ(in(screen, "retainedLine", "retainedAmount"), QStringLiteral("₹0.00"));
     EXPECT_EQ(in(screen, "assetsSection", "sectionTotal"), QStringLiteral("₹500.00"));
-    EXPECT_EQ(rowAmount(screen, "1500"), QStringLiteral("₹300.00"));
+    EXPECT_EQ(rowAmount(screen, "1500"), QStringLiteral("−₹300.00"));
     EXPECT_EQ(groups(screen, "assetsSection"),
               QStringList({QStringLiteral("Current Asset"), QStringLiteral("Other"), QStringLiteral("Bank")}));
     EXPECT_EQ(text(screen, QStringLiteral("balanceText")), QStringLiteral("Balance Sheet is BALANCED  (A = L + E)"));
@@ -151,9 +169,37 @@ TEST_F(BalanceSheetTest, AnUnbalancedSheetNamesTheDifferenceAndTheLoss) {
     EXPECT_EQ(in(screen, "statPL", "statValue"), QStringLiteral("1.2 K"));
     EXPECT_EQ(in(screen, "statCheck", "statLabel"), QStringLiteral("Difference"));
     EXPECT_EQ(in(screen, "retainedLine", "retainedTitle"), QStringLiteral("Accumulated Loss (P&L)"));
-    EXPECT_EQ(in(screen, "retainedLine", "retainedAmount"), QStringLiteral("₹1,234.50"));
+    EXPECT_EQ(in(screen, "retainedLine", "retainedAmount"), QStringLiteral("−₹1,234.50"));
     EXPECT_EQ(in(screen, "equationCard", "eqBadge"), QStringLiteral("!"));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("appBar"))->property("balanced").toBool());
+}
+
+// An overdrawn cash account and a credit-normal asset (depreciation) both count against the assets:
+// every row, group line and banner figure is signed and exact, so the banner adds up as printed.
+TEST_F(BalanceSheetTest, TheBannerAddsUpWithNegativeRows) {
+    BalanceSheetScreen* screen =
+        show({account("C", "1001", "Cash", "Asset", "Debit", -16096, "Current Asset"),
+              account("B", "1002", "Bank", "Asset", "Debit", 146596, "Current Asset"),
+              account("D", "1600", "Depreciation", "Asset", "Credit", 4000, "Fixed Asset"),
+              account("L", "2001", "Supplier", "Liability", "Credit", 104000, "Current Liability"),
+              account("E", "3001", "Capital", "Equity", "Credit", 22500)});
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(rowAmount(screen, "1001"), QStringLiteral("−₹16,096.00"));
+    EXPECT_EQ(rowAmount(screen, "1600"), QStringLiteral("−₹4,000.00"));
+    EXPECT_EQ(rowAmount(screen, "1002"), QStringLiteral("₹1,46,596.00"));
+    EXPECT_EQ(groupTotal(screen, "assetsSection", "Current Asset"), QStringLiteral("₹1,30,500.00"));
+    EXPECT_EQ(groupTotal(screen, "assetsSection", "Fixed Asset"), QStringLiteral("−₹4,000.00"));
+    EXPECT_EQ(in(screen, "assetsSection", "sectionTotal"), QStringLiteral("₹1,26,500.00"));
+    const QString assets = in(screen, "equationCard", "eqAssets");
+    const QString liabilities = in(screen, "equationCard", "eqLiabilities");
+    const QString equity = in(screen, "equationCard", "eqEquity");
+    EXPECT_EQ(assets, QStringLiteral("₹1,26,500.00"));
+    EXPECT_EQ(liabilities, QStringLiteral("₹1,04,000.00"));
+    EXPECT_EQ(equity, QStringLiteral("₹22,500.00"));
+    EXPECT_NEAR(figure(assets), figure(liabilities) + figure(equity), 0.001) << "ASSETS = LIABILITIES + EQUITY";
+    EXPECT_EQ(in(screen, "equationCard", "eqBadge"), QStringLiteral("✓"));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("appBar"))->property("balanced").toBool());
+    EXPECT_EQ(text(screen, QStringLiteral("balanceText")), QStringLiteral("Balance Sheet is BALANCED  (A = L + E)"));
 }
 
 TEST_F(BalanceSheetTest, NoAccountsShowEmptySectionsAndNothingExports) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QToolButton>
 #include <atomic>
@@ -91,7 +92,7 @@ TEST_F(CashbookTest, TheTableShowsRunningBalancesOnlyOverEveryEntryKind) {
     // Searching under "all": the balances run over the matches, the totals keep the period's closings.
     screen->toggleSearch();
     screen->setSearch(QStringLiteral("rent"));
-    settle();
+    ASSERT_TRUE(searched(screen));
     ASSERT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
     EXPECT_EQ(cellOf(rowOf(screen, "entryRow", "Shop rent"), "cashBalCell"), QStringLiteral("-200.00"));
     EXPECT_EQ(text(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
@@ -260,7 +261,7 @@ TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
     ASSERT_TRUE(screen);
     screen->toggleSearch();
     screen->setSearch(QStringLiteral("salary"));
-    settle();
+    ASSERT_TRUE(searched(screen));
     EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No entries match your filter"));
     EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).isEmpty());
     EXPECT_TRUE(exportsEnabled(screen)) << "the exports hold every entry whatever the search";
@@ -272,6 +273,27 @@ TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
     EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No entries match your filter"));
     screen->setFilter(CashbookFilter::All);
     settle();
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+}
+
+// Keys typed in a burst draw the list once, when typing pauses: not at every key.
+TEST_F(CashbookTest, TypingDrawsTheListOnceItPauses) {
+    signIn();
+    postBook();
+    CashbookScreen* screen = openYear();
+    ASSERT_TRUE(screen);
+    screen->toggleSearch();
+    auto* body = screen->findChild<QScrollArea*>(QStringLiteral("body"));
+    ASSERT_TRUE(body);
+    const QWidget* before = body->widget();
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, QStringLiteral("rent"));
+    EXPECT_EQ(body->widget(), before) << "nothing is drawn while the keys come";
+    EXPECT_TRUE(screen->bodyPending());
+    EXPECT_EQ(screen->rows().size(), 1u) << "the rows follow the text at once";
+    ASSERT_TRUE(searched(screen));
+    EXPECT_NE(body->widget(), before);
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
 }
 

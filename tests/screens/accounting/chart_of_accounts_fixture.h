@@ -32,6 +32,11 @@ class ChartOfAccountsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         terminal = std::make_unique<TestAppContext>();
+        // The books' screens show their bodies only to a reader of the books; a test that signs in
+        // replaces this one.
+        User reader = testUser(kVendor, QStringLiteral("manager"));
+        reader.permissions = {QStringLiteral("accounting_view")};
+        (**terminal).auth().setCurrentUser(reader);
         terminal->clock->set(at(2026, 12, 14));
         router = std::make_unique<AppRouter>(RedirectRule{});
         router->addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });

@@ -175,7 +175,7 @@ TEST_F(IncomeStatementTest, APeriodChangeEmptiesThePeriodicViewUntilRetry) {
     settle();
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("subPeriodRow")).size(), 1);
     EXPECT_EQ(text(screen, QStringLiteral("bannerCount")), QStringLiteral("1 Periods"));
-    EXPECT_EQ(text(screen, QStringLiteral("totalNet")), QStringLiteral("+₹1.0 K"));
+    EXPECT_EQ(text(screen, QStringLiteral("totalNet")), QStringLiteral("+₹1,000.00"));
 
     // Below 600 pixels the rows leave their dates out.
     EXPECT_FALSE(texts(screen, QStringLiteral("subPeriodDates")).isEmpty());
@@ -237,7 +237,7 @@ TEST_F(IncomeStatementTest, LoadsShowASpinnerAFailureWithRetryAndRefreshOnF5) {
 
     screen->selectMode(IncomeStatementScreen::ViewMode::quarterly);
     ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
-    EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹6.0 K"));
+    EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹6,000.00"));
     revenue = 3000;
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -247,7 +247,7 @@ TEST_F(IncomeStatementTest, LoadsShowASpinnerAFailureWithRetryAndRefreshOnF5) {
     EXPECT_EQ(screen->viewMode(), IncomeStatementScreen::ViewMode::quarterly);
     EXPECT_DOUBLE_EQ(screen->statement().totalRevenue(), 3000);
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("subPeriodRow")).size(), 3);
-    EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹9.0 K"));
+    EXPECT_EQ(text(screen, QStringLiteral("totalRevenue")), QStringLiteral("₹9,000.00"));
 }
 
 // "Retry" after the whole statement failed under a periodic view brings that view back, not its

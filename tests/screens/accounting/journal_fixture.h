@@ -14,6 +14,7 @@
 #include "providers/books_services.h"
 #include "screens/accounting/accounting_routes.h"
 #include "screens/accounting/journal_screen.h"
+#include "screens/accounting/statement_frame.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -63,6 +64,11 @@ class JournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         terminal = std::make_unique<TestAppContext>();
+        // The books' screens show their bodies only to a reader of the books; a test that signs in
+        // replaces this one.
+        User reader = testUser(kVendor, QStringLiteral("manager"));
+        reader.permissions = {QStringLiteral("accounting_view")};
+        (**terminal).auth().setCurrentUser(reader);
         terminal->clock->set(at(2026, 12, 14));
         ctx().setFileServices(&files);
         router = std::make_unique<AppRouter>(RedirectRule{});
@@ -147,6 +153,12 @@ protected:
     }
     // Widgets replaced by a rebuild are gone before anything is looked up.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Until a search typed into the screen has been drawn, once typing paused.
+    static bool searched(const StatementFrame* screen) {
+        const bool drawn = processEventsUntil([&] { return !screen->bodyPending(); });
+        settle();
+        return drawn;
+    }
     static QStringList texts(const QWidget* root, const QString& name) {
         settle();
         QStringList out;

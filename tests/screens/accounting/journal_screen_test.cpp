@@ -196,7 +196,7 @@ TEST_F(JournalTest, SearchAndTypeFilterNarrowTheListAndUnknownTypesShowOnlyUnder
         EXPECT_EQ(ids(screen->filteredEntries()), c.ids) << c.search;
     }
     // Nothing matches: the no-results state, and the exports stay offered.
-    settle();
+    ASSERT_TRUE(searched(screen));
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("noResults")));
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("exportExcel"))->isEnabled());
     screen->setSearch(QString());

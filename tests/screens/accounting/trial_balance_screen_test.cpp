@@ -140,14 +140,19 @@ TEST_F(TrialBalanceTest, ASearchNarrowsTheTotalsButKeepsTheVerdictOfTheWholeBook
     QTest::keyClicks(field, QStringLiteral("cash"));
     settle();
     EXPECT_EQ(cardValue(screen, "cardAccounts"), QStringLiteral("1"));
-    EXPECT_EQ(cardValue(screen, "cardDebit"), QStringLiteral("₹1.0 K"));
+    EXPECT_EQ(cardValue(screen, "cardDebit"), QStringLiteral("₹1,000.00"));
     EXPECT_EQ(cardValue(screen, "cardCredit"), QStringLiteral("₹0.00"));
     EXPECT_EQ(text(screen, QStringLiteral("balanceText")), QStringLiteral("Trial Balance is BALANCED"));
-    EXPECT_EQ(screen->exportTables().pdfRows.size(), 1u);
+    const StatementExport searched = screen->exportTables();
+    EXPECT_EQ(searched.pdfRows.size(), 1u);
+    // The footers' totals are of the one row shown, and say so.
+    for (const QString& footer : {searched.pdfFooter, searched.summaryLine})
+        EXPECT_TRUE(footer.contains(QStringLiteral("Totals of the rows shown (search: \"cash\")"))) << footer.toStdString();
     field->clear();
     settle();
     EXPECT_EQ(cardValue(screen, "cardAccounts"), QStringLiteral("2"));
-    EXPECT_EQ(cardValue(screen, "cardCredit"), QStringLiteral("₹1.0 K"));
+    EXPECT_EQ(cardValue(screen, "cardCredit"), QStringLiteral("₹1,000.00"));
+    EXPECT_FALSE(screen->exportTables().pdfFooter.contains(QStringLiteral("rows shown")));
 }
 
 // Sub-periods load once per view chosen; a quarter reads by its code, year and months in its colour.

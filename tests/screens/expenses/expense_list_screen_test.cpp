@@ -70,6 +70,12 @@ protected:
         ctx().auth().setCurrentUser(testUser(kVendor, role));
         onWorker([&] { ctx().database().initialize(kVendor); });
     }
+    // A cashier who may read the expenses but not add or change them.
+    void signInViewer() {
+        User user = testUser(kVendor, QStringLiteral("cashier"));
+        user.permissions = {QStringLiteral("expenses_view")};
+        ctx().auth().setCurrentUser(user);
+    }
     Expense add(const QDateTime& date, const QString& category, double amount, const QString& description = {}) {
         ExpensesService::NewExpense n;
         n.expenseDate = date;
@@ -187,7 +193,7 @@ TEST_F(ExpenseListScreenTest, AFilterOutlivesAPeriodWithoutItsCategoryUntilClear
 
 TEST_F(ExpenseListScreenTest, WithoutTheRightNothingOpensAndNothingOffersToAdd) {
     add(QDateTime(QDate(2026, 12, 12), QTime(9, 0)), "Telephone", 499);
-    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("cashier")));
+    signInViewer();
     ASSERT_FALSE(ctx().auth().hasPermission(ExpensesService::kManage));
     open(900);
     EXPECT_TRUE(shown("addExpenseButton").empty());
@@ -342,7 +348,7 @@ TEST_F(ExpenseListScreenTest, TableRowsMarkTheirPostingAndOpenOnlyForAManager) {
     options.loader = [posted, pending](const QDateTime&, const QDateTime&) {
         return std::vector<Expense>{pending, posted};
     };
-    ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("cashier")));
+    signInViewer();
     open(1280, std::move(options));
     const auto rows = shown("expenseRow");
     ASSERT_EQ(rows.size(), 2u);

@@ -1,0 +1,420 @@
+#include "screens/accounting/statement_frame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/app_router.h"
+#include "providers/app_context.h"
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_exporting.h"
+#include "providers/books_services.h"
+#include "services/books/accounting_service.h"
+#include "services/session/auth_service.h"
+#include "utils/clock.h"
+#include "services/statements/financial_year.h"
+#include "widgets/accounting_period_bar.h"
+
+using JournalWidgets::label;
+
+StatementFrame::StatementFrame(AppContext& context, QWidget* parent, const QString& name, const QString& right,
+                               Periodic periodic)
+    : QWidget(parent), m_context(context), m_periodic(periodic) {
+    setObjectName(name);
+    m_permitted = m_context.auth().hasPermission(right);
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(kSearchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, [this] { renderBody(); });
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    if (!m_permitted) buildDenied();
+}
+
+void StatementFrame::buildDenied() {
+    m_loading = false;
+    m_layout->addWidget(
+        StatementBars::accessDenied(this, QStringLiteral("You do not have permission to view accounting records.")));
+}
+
+// ---- building ----
+
+StatementBars::AppBar& StatementFrame::addAppBar(const QString& title, bool withRefresh, QWidget* extra) {
+    m_bar = StatementBars::appBar(
+        this, title, [this] { exportExcel(); }, [this] { exportPdf(); }, extra);
+    if (withRefresh) StatementBars::addRefresh(m_bar, [this] { refresh(); });
+    m_layout->addWidget(m_bar.bar);
+    return m_bar;
+}
+
+void StatementFrame::addPeriodBar(const QDateTime& from, const QDateTime& to, const QColor& accent) {
+    m_from = from;
+    m_to = to;
+    m_accent = accent;
+    m_periodBar = new AccountingPeriodBar(
+        m_from, m_to, accent, m_context.clock(),
+        [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
+    m_layout->addWidget(m_periodBar);
+}
+
+StatementFrame::BooksSource StatementFrame::fromBooks(BooksSource given) const {
+    AccountingService* accounting = &m_context.books().accounting();
+    if (!given.accounts) given.accounts = [accounting] { return accounting->getAllAccounts(); };
+    if (!given.totals)
+        given.totals = [accounting](const QDateTime& a, const QDateTime& b) {
+            return accounting->getLedgerTotals(a, b);
+        };
+    return given;
+}
+
+void StatementFrame::addYearToDateBar(const QColor& accent) {
+    const QDateTime now = m_context.clock().now();
+    addPeriodBar(FinancialYear::startOfDay(QDate(FinancialYear::fyYear(now.date()), 4, 1)), now, accent);
+}
+
+void StatementFrame::addPeriodTabs(const QString& first, const QString& firstIcon, const QString& yearIcon) {
+    addModeTabs<int>({{0, first, firstIcon},
+                      {1, QStringLiteral("Monthly"), QStringLiteral("📅")},
+                      {2, QStringLiteral("Quarterly"), QStringLiteral("📊")},
+                      {3, QStringLiteral("Fin. Year"), yearIcon}});
+}
+
+SubPeriodMode StatementFrame::cutOf(int mode) {
+    switch (mode) {
+    case 2: return SubPeriodMode::Quarterly;
+    case 3: return SubPeriodMode::FinancialYear;
+    default: return SubPeriodMode::Monthly;
+    }
+}
+
+void StatementFrame::addPart(QWidget* part) { m_layout->addWidget(part); }
+
+QWidget* StatementFrame::addHolder(const char* name, int top) {
+    auto* holder = new QWidget(this);
+    holder->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(12, top, 12, 0);
+    m_layout->addWidget(holder);
+    return holder;
+}
+
+void StatementFrame::addBody() {
+    m_bodyArea = new QScrollArea(this);
+    m_bodyArea->setObjectName(QStringLiteral("body"));
+    m_bodyArea->setWidgetResizable(true);
+    m_bodyArea->setFrameShape(QFrame::NoFrame);
+    m_layout->addWidget(m_bodyArea, 1);
+}
+
+void StatementFrame::start() {
+    if (!m_permitted) return;
+    render();
+    load();
+}
+
+// ---- loading ----
+
+void StatementFrame::load() {
+    if (!m_permitted) return;
+    const quint64 generation = ++m_generation;
+    // A periodic load still running belongs to the period (or figures) this load replaces.
+    ++m_subGeneration;
+    m_loading = true;
+    m_loadError.clear();
+    m_subError.clear();
+    clearSubFigures();
+    m_loadedMode.reset();
+    render();
+    startLoad(generation);
+}
+
+void StatementFrame::endLoad(const QString& failure) {
+    m_loading = false;
+    if (!failure.isEmpty())
+        qDebug().noquote() << objectName() + QStringLiteral(": ✗ load failed: ") + failure;
+    m_loadError = failure;
+    // A periodic view chosen while the main figures loaded is loaded now, over them.
+    const bool subAsked = m_subLoading && m_mode != 0 && failure.isEmpty();
+    m_subLoading = false;
+    render();
+    if (subAsked) loadSubPeriods();
+    Q_EMIT loaded();
+}
+
+void StatementFrame::loadSubPeriods() {
+    if (!m_permitted || m_periodic != Periodic::loaded || m_mode == 0) return;
+    const quint64 generation = ++m_subGeneration;
+    ++m_subLoadsStarted;
+    m_subLoading = true;
+    m_subError.clear();
+    renderBody();
+    startSubLoad(generation, m_mode);
+}
+
+void StatementFrame::endSubLoad(int mode, const QString& failure) {
+    m_subLoading = false;
+    if (!failure.isEmpty())
+        qDebug().noquote() << objectName() + QStringLiteral(": ✗ periods failed: ") + failure;
+    m_subError = failure;
+    if (failure.isEmpty()) m_loadedMode = mode;
+    render();
+    Q_EMIT loaded();
+}
+
+void StatementFrame::refresh() {
+    if (m_periodic == Periodic::loaded && m_mode != 0) m_subLoading = true;
+    load();
+}
+
+void StatementFrame::setPeriod(const QDateTime& from, const QDateTime& to) {
+    if (!m_permitted) return;
+    m_from = from;
+    m_to = to;
+    m_periodBar->setPeriod(from, to);
+    m_subLoading = false;
+    load();
+}
+
+void StatementFrame::selectView(int mode) {
+    if (!m_permitted) return;
+    m_mode = mode;
+    if (m_periodic == Periodic::derived) {
+        render();
+        return;
+    }
+    if (mode == 0) {
+        // Whatever periodic load is still running no longer belongs to the view shown.
+        if (m_subLoading && !m_loading) ++m_subGeneration;
+        if (!m_loading) m_subLoading = false;
+        render();
+        return;
+    }
+    if (m_loadedMode == mode && !m_subLoading) {
+        render();
+        return;
+    }
+    if (m_loading) {
+        // Loaded once the main figures are in.
+        m_subLoading = true;
+        render();
+        return;
+    }
+    clearSubFigures();
+    m_loadedMode.reset();
+    render();
+    loadSubPeriods();
+}
+
+// ---- drawing ----
+
+bool StatementFrame::bodyPending() const { return m_searchPause->isActive(); }
+
+void StatementFrame::renderBodyAfterPause() {
+    if (m_permitted) m_searchPause->start();
+}
+
+void StatementFrame::render() {
+    if (!m_permitted) return;
+    // The whole screen is drawn now, the list with it.
+    m_searchPause->stop();
+    m_renderedClass = widthClass();
+    renderAppBar();
+    for (int i = 0; i < int(m_tabs.size()); ++i) {
+        const bool on = m_mode == i;
+        m_tabs[size_t(i)]->setChecked(on);
+        m_tabs[size_t(i)]->setStyleSheet(tabStyle(m_accent, on));
+    }
+    renderParts();
+    renderBody();
+    placeOverlay();
+}
+
+QPushButton* StatementFrame::addActionButton(const QString& text, const char* name, const QColor& colour,
+                                             std::function<bool()> allowed, std::function<void()> pressed) {
+    m_actionButton = new QPushButton(text, this);
+    m_actionButton->setObjectName(QString::fromLatin1(name));
+    m_actionButton->setStyleSheet(
+        QStringLiteral("background: %1; color: white; border-radius: 20px; padding: 10px 18px; font-weight: 700;")
+            .arg(colour.name()));
+    m_actionAllowed = std::move(allowed);
+    connect(m_actionButton, &QPushButton::clicked, this, std::move(pressed));
+    return m_actionButton;
+}
+
+void StatementFrame::placeOverlay() {
+    if (!m_actionButton) return;
+    m_actionButton->setVisible(m_actionAllowed());
+    m_actionButton->adjustSize();
+    m_actionButton->move(width() - m_actionButton->width() - 24, height() - m_actionButton->height() - 24);
+    m_actionButton->raise();
+}
+
+void StatementFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_permitted && widthClass() != m_renderedClass) {
+        m_renderedClass = widthClass();
+        relayout();
+    }
+    if (m_permitted) placeOverlay();
+}
+
+void StatementFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_permitted) return;
+    renderAppBar();
+    placeOverlay();
+}
+
+QString StatementFrame::subtitle() const {
+    return FinancialYear::longDay(m_from.date()) + QStringLiteral(" — ") + FinancialYear::longDay(m_to.date());
+}
+
+void StatementFrame::renderAppBar() {
+    if (!m_permitted) return;
+    m_bar.subtitle->setText(subtitle());
+    styleAppBar();
+    m_bar.exportExcel->setEnabled(canExport());
+    m_bar.exportPdf->setEnabled(canExport());
+    const AppRouter* router = AppRouter::of(this);
+    m_bar.back->setVisible(router && router->canPop() && router->currentScreen() == this);
+}
+
+void StatementFrame::setAppBarLook(const QString& background, const QString& disabled) {
+    m_bar.bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
+                                            " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
+                                            " #appBar QToolButton:disabled { color: %2; }")
+                                 .arg(background, disabled));
+}
+
+QString StatementFrame::tabStyle(const QColor& accent, bool selected) {
+    return selected ? QStringLiteral("background: %1; color: white; border: 1px solid %1; border-radius: 10px;"
+                                     " padding: 6px; font-weight: 700;")
+                          .arg(accent.name())
+                    : QStringLiteral("background: white; color: #616161; border: 1px solid %1;"
+                                     " border-radius: 10px; padding: 6px;")
+                          .arg(accent.name());
+}
+
+void StatementFrame::clearHolder(QWidget* holder) {
+    QLayout* layout = holder->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
+void StatementFrame::showBodies(const Bodies& b) {
+    const bool ownPeriodsLoading = !b.periodsLoading.isEmpty();
+    if (isLoading() || (m_mode != 0 && m_subLoading && !ownPeriodsLoading)) {
+        showLoading(b.loading);
+        return;
+    }
+    if (!loadError().isEmpty()) {
+        m_bodyArea->setWidget(failedView(loadError()));
+        return;
+    }
+    if (m_mode == 0) {
+        m_bodyArea->setWidget(b.main());
+        return;
+    }
+    if (m_subLoading) {
+        showLoading(b.periodsLoading, b.periodsLoadingName);
+        return;
+    }
+    if (!m_subError.isEmpty()) {
+        m_bodyArea->setWidget(failedView(m_subError));
+        return;
+    }
+    if (!b.periodsHeld || m_loadedMode != m_mode) {
+        m_bodyArea->setWidget(b.emptyView ? b.emptyView() : emptyPeriodsView(b.empty, b.emptyIcon));
+        return;
+    }
+    m_bodyArea->setWidget(b.periodic());
+}
+
+void StatementFrame::showLoading(const QString& text, const char* name) {
+    auto* w = label(text, QString::fromLatin1(name), nullptr);
+    w->setAlignment(Qt::AlignCenter);
+    m_bodyArea->setWidget(w);
+}
+
+QWidget* StatementFrame::messageView(const QString& message, bool failed, std::function<void()> retry,
+                                     const QString& icon) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("failedBody"));
+    auto* column = new QVBoxLayout(w);
+    column->addStretch(1);
+    if (!failed && !icon.isEmpty())
+        column->addWidget(label(icon, QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
+    auto* text =
+        label(message, QStringLiteral("failedText"), w, failed ? QStringLiteral("color: #C62828;") : QString());
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* button = new QPushButton(QStringLiteral("Retry"), w);
+    button->setObjectName(QStringLiteral("retryButton"));
+    connect(button, &QPushButton::clicked, this, std::move(retry));
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return w;
+}
+
+QWidget* StatementFrame::failedView(const QString& message) {
+    // After a whole failure the periodic view shown is read again with the main figures, as a
+    // refresh does.
+    if (!m_loadError.isEmpty()) return messageView(message, true, [this] { refresh(); });
+    return messageView(message, true, [this] { retryPeriods(); });
+}
+
+QWidget* StatementFrame::emptyPeriodsView(const QString& message, const QString& icon) {
+    QWidget* w = messageView(message, false, [this] { retryPeriods(); }, icon);
+    w->setObjectName(QStringLiteral("emptyState"));
+    return w;
+}
+
+void StatementFrame::retryPeriods() {
+    m_loadedMode.reset();
+    loadSubPeriods();
+}
+
+// ---- exports ----
+
+void StatementFrame::exportPdf() {
+    if (!m_permitted || !canExport()) return;
+    QPointer<StatementFrame> self(this);
+    writePdf([self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}
+
+void StatementFrame::exportExcel() {
+    if (!m_permitted || !canExport()) return;
+    QPointer<StatementFrame> self(this);
+    writeExcel([self] {
+        if (self) Q_EMIT self->exportFinished();
+    });
+}
+
+void StatementFrame::writePdf(ExportHelper::Done done) {
+    StatementExporting::pdf(this, m_context, exportTables(), std::move(done));
+}
+
+void StatementFrame::writeExcel(ExportHelper::Done done) {
+    StatementExporting::excel(this, m_context, exportTables(), std::move(done));
+}
+
+void StatementFrame::writeTable(const JournalFigures::PdfTable& t, ExportHelper::Done done) {
+    ExportHelper::exportPdf(this, m_context, t.title, t.headers, t.rows, t.widths, t.subtitle, t.footer,
+                            std::move(done));
+}
+
+void StatementFrame::writeTable(const JournalFigures::ExcelTable& t, ExportHelper::Done done) {
+    ExportHelper::exportExcel(this, m_context, t.title, t.headers, t.rows, t.summary, std::move(done));
+}
