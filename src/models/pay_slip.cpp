@@ -1,6 +1,5 @@
 #include "models/pay_slip.h"
 
-#include "models/record_ids.h"
 #include "models/record_json.h"
 
 namespace {
@@ -69,11 +68,6 @@ const auto kFields = std::tuple{
     field("isDeleted", &P::isDeleted),
 };
 } // namespace
-
-QString PaySlip::makeId(const QString& vendorId, const QString& staffId, const QString& terminalKey, qint64 runTimeMs) {
-    return vendorId + QStringLiteral("-PS-") + staffId + u'-' + record_ids::terminalPiece(terminalKey) + u'-' +
-           QString::number(runTimeMs);
-}
 
 OrderedJson PaySlip::toJson() const { return recordjson::writeFields(*this, kFields); }
 

@@ -75,11 +75,6 @@ struct PaySlip {
     bool isSynced = false;
     bool isDeleted = false;
 
-    // "<vendorId>-PS-<staffId>-<terminal key or UNK>-<epoch ms>": the time is that of the run's
-    // calculation, shared by all slips of the run, which the staff id keeps apart.
-    static QString makeId(const QString& vendorId, const QString& staffId, const QString& terminalKey,
-                          qint64 runTimeMs);
-
     // The change-set form; the custom earnings and deductions travel as their stored JSON text.
     OrderedJson toJson() const;
     static PaySlip fromJson(const QJsonObject& json, const QDateTime& now);

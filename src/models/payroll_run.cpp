@@ -1,9 +1,7 @@
 #include "models/payroll_run.h"
 
-#include "models/record_ids.h"
 #include "models/record_json.h"
 #include "models/record_update.h"
-#include "utils/unique_time.h"
 
 namespace {
 using recordjson::field;
@@ -51,11 +49,6 @@ PayrollRun PayrollRun::copyWith(const QString& newStatus, const QDateTime& newLa
 
 PayrollRun PayrollRun::copyWith(const QString& newStatus, const QDateTime& newLastModifiedAt) const {
     return copyWith(newStatus, newLastModifiedAt, Stamps{});
-}
-
-QString PayrollRun::makeId(const QString& vendorId, const QString& terminalKey, const QDateTime& now) {
-    return vendorId + QStringLiteral("-PR-") + record_ids::terminalPiece(terminalKey) + u'-' +
-           QString::number(UniqueMillis::process().next(now));
 }
 
 OrderedJson PayrollRun::toJson() const { return recordjson::writeFields(*this, kFields); }

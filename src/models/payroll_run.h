@@ -49,10 +49,6 @@ struct PayrollRun {
     PayrollRun copyWith(const QString& status, const QDateTime& lastModifiedAt, const Stamps& stamps) const;
     PayrollRun copyWith(const QString& status, const QDateTime& lastModifiedAt) const;
 
-    // "<vendorId>-PR-<terminal key or UNK>-<epoch ms>", the time through the process's unique
-    // millisecond source.
-    static QString makeId(const QString& vendorId, const QString& terminalKey, const QDateTime& now);
-
     OrderedJson toJson() const;
     static PayrollRun fromJson(const QJsonObject& json, const QDateTime& now);
 };

@@ -30,6 +30,7 @@
 #include "services/billing/invoice_service.h"
 #include "services/books/accounting_service.h"
 #include "services/inventory/batch_expiry_service.h"
+#include "services/sync/sync_service.h"
 #include "services/inventory/product_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/inventory/stock_reconciler.h"
@@ -136,6 +137,23 @@ void seedOwnersCapital(AccountingService& accounting, const QString& vendorId, c
 
 void DemoShopSeeder::seedAtEachSignIn(AppContext& context) {
     static std::atomic<bool> running{false};
+    // The shop's other logins (the demo cashier's among them) reach this counter with its first
+    // sync after the sign-in, after the seeding above: each sync that ends gives them their staff
+    // records too, as a login made on the users screen gets one. Never while the sign-in's own
+    // seeding runs, so no login is given two records.
+    SyncService* sync = &context.session().sync();
+    QObject::connect(sync, &SyncService::changed, sync, [&context, sync] {
+        if (sync->isSyncing() || !context.auth().currentUser() || running.exchange(true)) return;
+        QThreadPool::globalInstance()->start([&context] {
+            try {
+                if (const int staff = DemoStaffSeeder(context).seed())
+                    qDebug() << "DemoShopSeeder: demo staff added after sync:" << staff;
+            } catch (const std::exception& e) {
+                qDebug() << "DemoShopSeeder: seeding the staff after sync failed:" << e.what();
+            }
+            running = false;
+        });
+    });
     context.auth().subscribe([&context](const std::optional<User>& user) {
         if (!user) return;
         // The administrators' start-up of this sign-in (journal backfill, daily expiry check) waits

@@ -4,7 +4,6 @@
 #include "models/salary_structure.h"
 
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,19 +82,6 @@ TEST(PayrollRun, CopyWithMovesStatusAndKeepsWhatIsNotGiven) {
     EXPECT_EQ(disbursed.finalizedBy, QStringLiteral("U-2"));
     EXPECT_EQ(disbursed.disbursedAt, paid);
     EXPECT_EQ(disbursed.status, "disbursed");
-}
-
-TEST(PayrollRun, IdsOfRunsAndSlips) {
-    const QRegularExpression re("^V1-PR-(K7Q|UNK)-(\\d+)$");
-    const auto a = re.match(PayrollRun::makeId("V1", "K7Q", kNow));
-    const auto b = re.match(PayrollRun::makeId("V1", QString(), kNow));
-    ASSERT_TRUE(a.hasMatch());
-    ASSERT_TRUE(b.hasMatch());
-    EXPECT_EQ(b.captured(1), "UNK");
-    EXPECT_GT(b.captured(2).toLongLong(), a.captured(2).toLongLong());
-
-    EXPECT_EQ(PaySlip::makeId("V1", "S-9", "K7Q", 1765800000123LL), "V1-PS-S-9-K7Q-1765800000123");
-    EXPECT_EQ(PaySlip::makeId("V1", "S-9", "", 5), "V1-PS-S-9-UNK-5");
 }
 
 TEST(PaySlip, Defaults) {

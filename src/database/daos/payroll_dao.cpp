@@ -63,6 +63,13 @@ std::optional<SalaryStructureRow> PayrollDao::getActiveStructure(const QString& 
         conn(), kLiveOfStaff + QStringLiteral(" ORDER BY \"effective_from\" DESC LIMIT 1"), {vendorId, staffId});
 }
 
+std::optional<SalaryStructureRow> PayrollDao::getStructureInForce(const QString& vendorId, const QString& staffId,
+                                                                 const QDateTime& asOf) {
+    return sql::selectSingle<SalaryStructureRow>(
+        conn(), kLiveOfStaff + QStringLiteral(" AND \"effective_from\" <= ? ORDER BY \"effective_from\" DESC LIMIT 1"),
+        {vendorId, staffId, asOf});
+}
+
 std::optional<PayrollRunRow> PayrollDao::getPayrollRunByMonth(const QString& vendorId, const QString& payMonth) {
     return sql::selectSingle<PayrollRunRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"pay_month\" = ? AND \"is_deleted\" = 0 LIMIT 1"),
@@ -72,7 +79,7 @@ std::optional<PayrollRunRow> PayrollDao::getPayrollRunByMonth(const QString& ven
 std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalance(const QString& vendorId, const QString& staffId,
                                                                 int leaveYear) {
     return sql::selectSingle<StaffLeaveBalanceRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"leave_year\" = ? LIMIT 1"),
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"leave_year\" = ? AND \"is_deleted\" = 0 LIMIT 1"),
         {vendorId, staffId, leaveYear});
 }
 
@@ -93,6 +100,13 @@ std::vector<PaySlipRow> PayrollDao::getPaySlipsByRun(const QString& vendorId, co
 std::vector<PaySlipRow> PayrollDao::getPaySlipsForStaff(const QString& vendorId, const QString& staffId) {
     return sql::select<PaySlipRow>(conn(), kLiveOfStaff + QStringLiteral(" ORDER BY \"pay_month\" DESC LIMIT 12"),
                                    {vendorId, staffId});
+}
+
+std::vector<PaySlipRow> PayrollDao::getPaySlipsForStaffBetween(const QString& vendorId, const QString& staffId,
+                                                               const QString& fromMonth, const QString& beforeMonth) {
+    return sql::select<PaySlipRow>(
+        conn(), kLiveOfStaff + QStringLiteral(" AND \"pay_month\" >= ? AND \"pay_month\" < ? ORDER BY \"pay_month\" ASC"),
+        {vendorId, staffId, fromMonth, beforeMonth});
 }
 
 std::vector<StaffLeaveRow> PayrollDao::getLeavesForStaff(const QString& vendorId, const QString& staffId) {

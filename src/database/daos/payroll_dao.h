@@ -30,9 +30,12 @@ public:
 
     // The live structure with the latest effective date.
     std::optional<SalaryStructureRow> getActiveStructure(const QString& vendorId, const QString& staffId);
+    // The live structure with the latest effective date on or before `asOf`.
+    std::optional<SalaryStructureRow> getStructureInForce(const QString& vendorId, const QString& staffId,
+                                                          const QDateTime& asOf);
     // The first live run of the month text, compared exactly.
     std::optional<PayrollRunRow> getPayrollRunByMonth(const QString& vendorId, const QString& payMonth);
-    // The first balance of the staff member and year, deleted or not.
+    // The first live balance of the staff member and year.
     std::optional<StaffLeaveBalanceRow> getLeaveBalance(const QString& vendorId, const QString& staffId, int leaveYear);
 
     // Live runs, newest run date first, 100 to a page.
@@ -41,6 +44,10 @@ public:
     std::vector<PaySlipRow> getPaySlipsByRun(const QString& vendorId, const QString& runId);
     // The latest 12 live slips of a staff member by pay-month text.
     std::vector<PaySlipRow> getPaySlipsForStaff(const QString& vendorId, const QString& staffId);
+    // The live slips of a staff member whose pay month ("yyyy-MM") is from `fromMonth` up to but not
+    // including `beforeMonth`, oldest first.
+    std::vector<PaySlipRow> getPaySlipsForStaffBetween(const QString& vendorId, const QString& staffId,
+                                                       const QString& fromMonth, const QString& beforeMonth);
     // Live leaves of a staff member, latest start first.
     std::vector<StaffLeaveRow> getLeavesForStaff(const QString& vendorId, const QString& staffId);
     // Approved live leaves that overlap [from, to], both ends included.

@@ -17,7 +17,9 @@
 #include "providers/app_context.h"
 #include "providers/staff_services.h"
 #include "screens/staff/staff_texts.h"
+#include "services/session/vendor_service.h"
 #include "services/staff/staff_service.h"
+#include "services/staff/statutory_tables.h"
 #include "utils/clock.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -38,10 +40,6 @@ const Items kSalaryTypes = {{"monthly_fixed", "Monthly Fixed (Components)"},
                             {"daily_wage", "Daily Wage"},
                             {"hourly", "Hourly Rate"},
                             {"piece_rate", "Piece Rate"}};
-const Items kRegimes = {{"new_regime", QStringLiteral("New Regime — FY 2025-26 (Rebate ≤₹12L)")},
-                        {"old_regime", "Old Regime (With deductions)"}};
-
-const QString kDefaultState = QStringLiteral("Maharashtra");
 
 void select(QComboBox* box, const QString& key) { box->setCurrentIndex(box->findData(key)); }
 
@@ -110,6 +108,10 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     jr->addWidget(m_joiningButton);
     Items states;
     for (const QString& s : AddEditStaffScreen::states()) states.append({s, s});
+    // The new regime's label is the current year's table.
+    const Items regimes = {
+        {"new_regime", statutory::newRegimeLabel(statutory::FinancialYear::of(m_context.clock().now().date()))},
+        {"old_regime", "Old Regime (With deductions)"}};
 
     m_tabs->addTab(page(QStringLiteral("Position & Role"),
                         {textRow("designation", "Designation *", {}, true), textRow("department", "Department"),
@@ -123,7 +125,7 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
                    QStringLiteral("Employment"));
     m_tabs->addTab(page(QStringLiteral("Tax & Compliance"),
                         {choiceRow("state", "State (Professional Tax)", states),
-                         choiceRow("taxRegime", "Income Tax Regime (TDS)", kRegimes)},
+                         choiceRow("taxRegime", "Income Tax Regime (TDS)", regimes)},
                         QStringLiteral("📊 PT slabs are auto-applied per state during payroll. TDS is projected "
                                        "annually and deducted monthly.")),
                    QStringLiteral("Statutory"));
@@ -136,10 +138,34 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
 
     select(m_choices["employmentType"], QStringLiteral("permanent"));
     select(m_choices["salaryType"], QStringLiteral("consolidated"));
-    select(m_choices["state"], kDefaultState);
+    select(m_choices["state"], m_defaultState);
     select(m_choices["taxRegime"], QStringLiteral("new_regime"));
     if (m_editing) populate(*m_editing);
     setJoiningDate(m_joining);
+    connect(m_choices["state"], &QComboBox::activated, this, [this] { m_stateChosen = true; });
+    loadShopState();
+}
+
+void AddEditStaffScreen::loadShopState() {
+    // A member's own state stays; a new member, or one with none the payroll knows, takes the shop's.
+    if (m_editing && states().contains(m_editing->state)) return;
+    VendorService* vendors = &m_context.vendors();
+    runAsync(
+        this,
+        [vendors] {
+            const std::optional<Vendor> shop = vendors->getCurrentVendor();
+            return shop ? shop->state.trimmed() : QString();
+        },
+        [this](AsyncResult<QString> result) {
+            if (result.ok()) {
+                for (const QString& s : states()) {
+                    if (s.compare(*result.value, Qt::CaseInsensitive) != 0) continue;
+                    m_defaultState = s;
+                    if (!m_stateChosen) select(m_choices["state"], s);
+                }
+            }
+            Q_EMIT shopStateLoaded();
+        });
 }
 
 QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& rows, const QString& note) {
@@ -229,7 +255,7 @@ void AddEditStaffScreen::populate(const Staff& s) {
     select(m_choices["employmentType"], s.employmentType);
     select(m_choices["salaryType"], s.salaryType);
     select(m_choices["taxRegime"], s.taxRegime);
-    select(m_choices["state"], states().contains(s.state) ? s.state : kDefaultState);
+    select(m_choices["state"], states().contains(s.state) ? s.state : m_defaultState);
     m_joining = s.joiningDate;
 }
 
@@ -315,7 +341,7 @@ void AddEditStaffScreen::save() {
         r.accountHolderName = optionalText("holder");
         r.accountNo = optionalText("accountNo");
         r.ifscCode = optionalText("ifsc", true);
-        r.state = chosen("state", kDefaultState);
+        r.state = chosen("state", m_defaultState);
         r.taxRegime = chosen("taxRegime", regime);
     };
     if (!isEdit()) {

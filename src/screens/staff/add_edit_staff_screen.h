@@ -46,6 +46,8 @@ public:
 Q_SIGNALS:
     // A save has ended, stored or not (tests wait on it).
     void saveEnded();
+    // The shop's own state has been looked up (and chosen, unless a state was picked first).
+    void shopStateLoaded();
 
 private:
     QWidget* page(const QString& title, const QList<QWidget*>& rows, const QString& note = {});
@@ -61,7 +63,12 @@ private:
 
     AppContext& m_context;
     std::optional<Staff> m_editing;
+    void loadShopState();
+
     bool m_saving = false;
+    bool m_stateChosen = false;
+    // Until the shop's own state is known, or when it is none of the states.
+    QString m_defaultState = QStringLiteral("Maharashtra");
     QDateTime m_joining;
     QTabWidget* m_tabs = nullptr;
     QPushButton* m_save = nullptr;

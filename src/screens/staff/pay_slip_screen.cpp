@@ -3,55 +3,32 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "providers/app_context.h"
 #include "screens/staff/staff_texts.h"
+#include "services/documents/export_letterhead.h"
+#include "services/documents/pay_slip_document.h"
+#include "services/session/vendor_service.h"
+#include "services/staff/pay_slip_statement.h"
+#include "utils/app_exception.h"
+#include "utils/clock.h"
+#include "utils/error_text.h"
+#include "utils/file_services.h"
+#include "utils/number_forms.h"
+#include "utils/round.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
 
 using staff_texts::label;
 
 namespace {
 
-struct Amount {
-    const char* label;
-    double PaySlip::*field;
-};
-
-constexpr Amount kEarnings[] = {
-    {"Basic Pay", &PaySlip::basicPay},
-    {"Grade Pay", &PaySlip::gradePay},
-    {"DA", &PaySlip::da},
-    {"HRA", &PaySlip::hra},
-    {"Conveyance", &PaySlip::conveyance},
-    {"Medical", &PaySlip::medicalAllowance},
-    {"Special", &PaySlip::specialAllowance},
-    {"Child Edu", &PaySlip::childEduAllowance},
-    {"LTA", &PaySlip::lta},
-    {"Night Shift", &PaySlip::nightShiftAllowance},
-    {"OT Pay", &PaySlip::otPay},
-    {"Incentive", &PaySlip::incentive},
-    {"Commission", &PaySlip::commission},
-    {"Bonus", &PaySlip::bonus},
-};
-
-constexpr Amount kDeductions[] = {
-    {"LOP Deduction", &PaySlip::lopDeduction}, {"EPF Employee", &PaySlip::epfEmployee},
-    {"ESI Employee", &PaySlip::esiEmployee},   {"Prof. Tax", &PaySlip::professionalTax},
-    {"TDS", &PaySlip::tds},                    {"Advance Recovery", &PaySlip::advanceRecovery},
-};
-
-// The percentages are labels only; the amounts are the slip's own.
-constexpr Amount kEmployer[] = {
-    {"EPF Employer (3.67%)", &PaySlip::epfEmployer},     {"EPS (8.33% capped ₹1250)", &PaySlip::epfEPS},
-    {"EDLI (0.5%)", &PaySlip::edli},                     {"ESI Employer (3.25%)", &PaySlip::esiEmployer},
-    {"Gratuity Provision (4.81%)", &PaySlip::gratuity},
-};
-
-template <std::size_t N>
-std::vector<PaySlipScreen::Line> shown(const PaySlip& slip, const Amount (&amounts)[N]) {
+std::vector<PaySlipScreen::Line> shown(const std::vector<PaySlipStatement::Line>& lines) {
     std::vector<PaySlipScreen::Line> out;
-    for (const Amount& a : amounts)
-        if (slip.*a.field > 0) out.emplace_back(QString::fromUtf8(a.label), PaySlipScreen::amount(slip.*a.field));
+    for (const PaySlipStatement::Line& l : lines) out.emplace_back(l.label, PaySlipScreen::amount(l.amount));
     return out;
 }
 
@@ -65,13 +42,23 @@ QFrame* card(QWidget* parent, const char* name) {
 
 } // namespace
 
-QString PaySlipScreen::amount(double value) { return staff_texts::money(value, false); }
+QString PaySlipScreen::amount(double value) { return amount(Money::of(round2(value))); }
 
-PaySlipScreen::PaySlipScreen(PaySlip slip, QWidget* parent) : QWidget(parent), m_slip(std::move(slip)) {
+QString PaySlipScreen::amount(Money value) { return NumberForms::screenMoney(value).remove(QChar(0x20B9)); }
+
+PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
+    : QWidget(parent), m_context(context), m_slip(std::move(slip)) {
     setObjectName(QStringLiteral("PaySlipScreen"));
+    const PaySlipStatement statement = PaySlipStatement::of(m_slip);
     auto* outer = new QVBoxLayout(this);
     m_title = staff_texts::pageTitle(QStringLiteral("Pay Slip — ") + m_slip.payMonth, this);
-    outer->addLayout(staff_texts::pageBar(this, m_title));
+    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_pdf = new QPushButton(QStringLiteral("PDF"), this);
+    m_pdf->setObjectName(QStringLiteral("pdf"));
+    m_pdf->setToolTip(QStringLiteral("Save the pay slip as a PDF"));
+    connect(m_pdf, &QPushButton::clicked, this, &PaySlipScreen::exportPdf);
+    bar->addWidget(m_pdf);
+    outer->addLayout(bar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -81,15 +68,16 @@ PaySlipScreen::PaySlipScreen(PaySlip slip, QWidget* parent) : QWidget(parent), m
     column->addWidget(buildHeader());
     auto* pair = new QHBoxLayout;
     pair->addWidget(buildCard(QStringLiteral("earnings"), QStringLiteral("Earnings"), QStringLiteral("#2E7D32"),
-                              shown(m_slip, kEarnings), m_slip.grossEarnings),
+                              shown(statement.earnings), statement.gross),
                     1);
     pair->addWidget(buildCard(QStringLiteral("deductions"), QStringLiteral("Deductions"), QStringLiteral("#C62828"),
-                              shown(m_slip, kDeductions), m_slip.totalDeductions),
+                              shown(statement.deductions), statement.totalDeductions),
                     1);
     column->addLayout(pair);
-    column->addWidget(buildNet());
-    if (m_slip.epfEmployer > 0 || m_slip.esiEmployer > 0 || m_slip.gratuity > 0)
-        column->addWidget(buildEmployer(shown(m_slip, kEmployer)));
+    column->addWidget(buildNet(statement.netPay));
+    if (statement.hasEmployerBlock)
+        column->addWidget(buildEmployer(shown(statement.employer), statement.employerTotal, statement.gross,
+                                        statement.costToCompany));
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
@@ -138,7 +126,7 @@ QWidget* PaySlipScreen::buildHeader() {
 }
 
 QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, const QString& colour,
-                                  const std::vector<Line>& rows, double total) {
+                                  const std::vector<Line>& rows, Money total) {
     QFrame* box = card(this, "amountCard");
     box->setProperty("card", key);
     auto* column = new QVBoxLayout(box);
@@ -170,7 +158,7 @@ QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, cons
     return box;
 }
 
-QWidget* PaySlipScreen::buildNet() {
+QWidget* PaySlipScreen::buildNet(Money net) {
     QFrame* box = card(this, "netCard");
     auto* row = new QHBoxLayout(box);
     row->addWidget(label(QStringLiteral("👛"), box));
@@ -180,13 +168,13 @@ QWidget* PaySlipScreen::buildNet() {
     words->addWidget(head);
     words->addWidget(label(QStringLiteral("(Gross - Deductions)"), box));
     row->addLayout(words, 1);
-    QLabel* net = label(QStringLiteral("₹") + amount(m_slip.netPay), box, "total:net");
-    net->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: #1A237E;"));
-    row->addWidget(net);
+    QLabel* shownNet = label(NumberForms::screenMoney(net), box, "total:net");
+    shownNet->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: #1A237E;"));
+    row->addWidget(shownNet);
     return box;
 }
 
-QWidget* PaySlipScreen::buildEmployer(const std::vector<Line>& rows) {
+QWidget* PaySlipScreen::buildEmployer(const std::vector<Line>& rows, Money total, Money gross, Money ctc) {
     QFrame* box = card(this, "employerCard");
     box->setProperty("card", QStringLiteral("employer"));
     auto* column = new QVBoxLayout(box);
@@ -202,18 +190,56 @@ QWidget* PaySlipScreen::buildEmployer(const std::vector<Line>& rows) {
         row->addWidget(label(line.second, box, "lineAmount"));
         column->addLayout(row);
     }
-    auto* closing = new QFrame(box);
-    closing->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 6px;"));
-    auto* row = new QHBoxLayout(closing);
-    QLabel* caption = label(QStringLiteral("Total CTC This Month"), closing);
-    caption->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    row->addWidget(caption, 1);
-    QLabel* ctc = label(QStringLiteral("₹") + amount(m_slip.totalCTCThisMonth), closing, "total:ctc");
-    ctc->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    row->addWidget(ctc);
-    column->addWidget(closing);
+    // The contributions' total, then the month's cost as the gross plus that total.
+    const auto closingRow = [&](const QString& caption, const QString& value, const char* name, bool shaded) {
+        auto* frame = new QFrame(box);
+        if (shaded) frame->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 6px;"));
+        auto* row = new QHBoxLayout(frame);
+        QLabel* c = label(caption, frame);
+        c->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        row->addWidget(c, 1);
+        QLabel* v = label(value, frame, name);
+        v->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        row->addWidget(v);
+        column->addWidget(frame);
+    };
+    closingRow(QStringLiteral("Total Employer Contributions"), amount(total), "total:employer", false);
+    closingRow(QStringLiteral("Gross Earnings"), amount(gross), "total:gross", false);
+    closingRow(QStringLiteral("Total CTC This Month"), NumberForms::screenMoney(ctc), "total:ctc", true);
     m_employer = box;
     return box;
+}
+
+void PaySlipScreen::exportPdf() {
+    AppContext* context = &m_context;
+    const PaySlip slip = m_slip;
+    m_pdf->setEnabled(false);
+    runAsync(
+        this,
+        [context, slip] {
+            std::optional<Vendor> shop;
+            try {
+                shop = context->vendors().getCurrentVendor();
+            } catch (...) {
+                shop.reset(); // a slip prints without the shop's details rather than not at all
+            }
+            const QByteArray bytes =
+                PaySlipDocument::build(slip, ExportLetterhead::from(shop), context->clock().now()).toPdf();
+            if (bytes.isEmpty()) throw AppException(QStringLiteral("The PDF came out empty"));
+            return bytes;
+        },
+        [this, context, slip](AsyncResult<QByteArray> result) {
+            m_pdf->setEnabled(true);
+            try {
+                if (!result.ok()) throw AppException(result.message());
+                FileServices* files = context->fileServices();
+                if (!files) throw AppException(QStringLiteral("No file services are available on this terminal"));
+                files->sharePdf(*result.value, PaySlipDocument::fileName(slip));
+            } catch (...) {
+                SnackBar::showError(this, QStringLiteral("PDF export failed: ") + errorText(std::current_exception()));
+            }
+            Q_EMIT pdfEnded();
+        });
 }
 
 QString PaySlipScreen::titleText() const { return m_title->text(); }

@@ -20,6 +20,7 @@
 #include "services/staff/staff_service.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
+#include "utils/number_forms.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -67,9 +68,7 @@ QString PayrollRunScreen::monthTitle() const {
     return QLocale(QLocale::English).toString(m_month, QStringLiteral("MMMM yyyy"));
 }
 
-QString PayrollRunScreen::screenMoney(double value) {
-    return QStringLiteral("₹") + QLocale(QStringLiteral("en_IN")).toString(value, 'f', 0);
-}
+QString PayrollRunScreen::screenMoney(double value) { return NumberForms::screenMoney(value); }
 
 bool PayrollRunScreen::wide() const { return window()->width() >= 1000; }
 
@@ -270,7 +269,8 @@ void PayrollRunScreen::disburse() {
 
 void PayrollRunScreen::openSlip(int index) {
     if (index < 0 || index >= int(m_slips.size())) return;
-    if (AppRouter* router = AppRouter::of(this)) router->pushScreen(new PaySlipScreen(m_slips[std::size_t(index)]));
+    if (AppRouter* router = AppRouter::of(this))
+        router->pushScreen(new PaySlipScreen(m_context, m_slips[std::size_t(index)]));
 }
 
 // ---- what tests read ----

@@ -94,7 +94,7 @@ public:
     std::vector<QStringList> pdfRows() const;
     QString pdfFooter() const;
 
-    // "₹1,23,457": the screen's whole rupees.
+    // "₹1,23,456.50": two decimals with Indian grouping.
     static QString screenMoney(double value);
 
 Q_SIGNALS:

@@ -379,5 +379,5 @@ void StaffDetailScreen::openSlip(int index) {
     if (index < 0 || index >= int(m_slips.size())) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    router->pushScreen(new PaySlipScreen(m_slips[std::size_t(index)]));
+    router->pushScreen(new PaySlipScreen(m_context, m_slips[std::size_t(index)]));
 }

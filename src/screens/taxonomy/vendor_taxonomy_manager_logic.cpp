@@ -379,31 +379,22 @@ void VendorTaxonomyManagerScreen::selectGlobal(const ProductType& type) {
     redraw();
     const int generation = ++m_snapshotGeneration;
     ShopSnapshotReader reader{&m_ctx};
-    auto work = [reader, type, subs = m_allSubcategories, categories = m_globalCategories, shop = m_shop]() -> Snapshot {
+    auto work = [reader, type, subs = m_allSubcategories, categories = m_globalCategories]() -> Snapshot {
         const auto sub = std::find_if(subs.begin(), subs.end(),
                                       [&](const SubCategory& s) { return s.remoteId == type.subCategoryId; });
         if (sub == subs.end()) throw AppException(QStringLiteral("Parent subcategory not found"));
         const auto category = std::find_if(categories.begin(), categories.end(),
                                            [&](const Category& c) { return c.remoteId == sub->categoryId; });
         if (category == categories.end()) throw AppException(QStringLiteral("Parent category not found"));
-        const auto svc = reader.ctx->inventory().vendorTaxonomy();
-        std::optional<VendorCategoryRow> shopCategory;
-        for (const VendorCategoryRow& row : shop.categories)
-            if (linksTo(row, row.globalCategoryId, category->remoteId)) {
-                shopCategory = row;
-                break;
-            }
-        if (!shopCategory) shopCategory = svc->copyFromGlobalCategory(QString::number(category->remoteId), category->name);
-        std::optional<VendorSubcategoryRow> shopSub;
-        for (const VendorSubcategoryRow& row : shop.subcategories)
-            if (linksTo(row, row.globalSubcategoryId, sub->remoteId)) {
-                shopSub = row;
-                break;
-            }
-        if (!shopSub)
-            shopSub = svc->createSubcategory(shopCategory->id, sub->name, sub->description,
-                                             QString::number(sub->remoteId), false);
-        svc->createProductType(type.name, shopSub->id, type.description, QString::number(type.remoteId));
+        reader.ctx->inventory().vendorTaxonomy()->addCloudProductType(
+            {.categoryId = QString::number(category->remoteId),
+             .categoryName = category->name,
+             .subcategoryId = QString::number(sub->remoteId),
+             .subcategoryName = sub->name,
+             .subcategoryDescription = sub->description,
+             .productTypeId = QString::number(type.remoteId),
+             .productTypeName = type.name,
+             .productTypeDescription = type.description});
         return reader.read<Snapshot>();
     };
     runAsync(this, std::move(work), [this, type, generation](AsyncResult<Snapshot> result) {

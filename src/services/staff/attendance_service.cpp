@@ -38,7 +38,10 @@ bool AttendanceService::markIfDue(const SignedIn& who) {
     MiscDao& dao = db->miscDao();
     const auto stored = dao.getAttendanceRecord(who.vendorId, recordId);
     AttendanceRecord record(now);
-    if (!stored) {
+    // A deleted row of the day is no mark: the day is marked afresh over it (the write finds it by
+    // its record id).
+    const bool live = stored && !stored->isDeleted;
+    if (!live) {
         record = AttendanceRecord::create({.recordId = recordId,
                                            .userId = who.userId,
                                            .vendorId = who.vendorId,
@@ -60,7 +63,7 @@ bool AttendanceService::markIfDue(const SignedIn& who) {
     dao.upsertAttendanceRecord(AttendanceRecordMapper::toCompanion(record));
     m_done.insert(recordId);
     db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
-    if (!stored)
+    if (!live)
         qDebug().noquote() << "Auto-Attendance: Marked PRESENT for " + (who.fullName.isEmpty() ? who.userId : who.fullName) +
                                   " at " + now.toString(Qt::ISODate);
     return true;

@@ -84,7 +84,7 @@ StaffLeave LeaveService::decide(const QString& leaveId, const QString& status, c
     const QString userId = m_session.userId();
     return db->connection().transaction([&] {
         const auto row = dao.getStaffLeaveById(vendorId, leaveId);
-        if (!row) throw AppException(kNotFound + leaveId);
+        if (!row || row->isDeleted) throw AppException(kNotFound + leaveId);
         const StaffLeave stored = StaffLeaveRowMapper::toModel(*row);
         if (stored.status == status) return stored;
 

@@ -1,8 +1,10 @@
 #include "services/staff/payroll_calculator.h"
 
-#include <QSet>
+#include <QHash>
 #include <algorithm>
+#include <cmath>
 
+#include "services/staff/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/round.h"
 
@@ -25,17 +27,16 @@ double attendanceWeight(const QString& status) {
     return 0;
 }
 
-// Slabs of monthly gross: each bound belongs to its lower band.
-struct Slab {
-    double upTo;
-    double tax;
-};
-
-double bySlabs(double gross, std::initializer_list<Slab> slabs, double above) {
-    for (const Slab& s : slabs)
-        if (gross <= s.upTo) return s.tax;
-    return above;
+// A contribution rounded up to the whole rupee, from the gross in paise: exact, with no floating
+// product near a rupee's edge.
+Money roundedUpShare(Money gross, qint64 rateMillionths) {
+    const qint64 numerator = gross.paise() * rateMillionths;
+    const qint64 perRupee = 100LL * 1000000LL;
+    const qint64 rupeesUp = numerator <= 0 ? 0 : (numerator + perRupee - 1) / perRupee;
+    return Money::fromPaise(rupeesUp * 100);
 }
+
+qint64 millionths(double rate) { return qint64(std::llround(rate * 1000000.0)); }
 
 } // namespace
 
@@ -56,23 +57,30 @@ PayMonth PayMonth::parse(const QString& text) {
 double PayrollCalculator::presentDays(const std::vector<Day>& days, const std::vector<Leave>& leaves,
                                       const PayMonth& month, double workingDays) {
     requireWorkingDays(workingDays);
-    QSet<QDate> onLeave;
-    double leaveDays = 0;
+    // How much of each day paid leave covers: a leave shorter than its calendar days (a half day)
+    // covers each of them in part, and attendance that day pays the rest of it, never more than
+    // the whole day.
+    QHash<QDate, double> covered;
+    double paid = 0;
     for (const Leave& leave : leaves) {
         if (leave.leaveType.toUpper() == QLatin1String("LOP")) continue;
         const QDate from = std::max(leave.from, month.first);
         const QDate to = std::min(leave.to, month.last);
         if (from > to) continue;
         const double span = double(from.daysTo(to) + 1);
-        leaveDays += std::max(0.0, std::min(leave.totalDays, span));
-        for (QDate d = from; d <= to; d = d.addDays(1)) onLeave.insert(d);
+        const double counted = std::max(0.0, std::min(leave.totalDays, span));
+        paid += counted;
+        for (QDate d = from; d <= to; d = d.addDays(1)) covered[d] = std::min(1.0, covered.value(d) + counted / span);
     }
-    double attended = 0;
     for (const Day& day : days) {
-        if (day.date < month.first || day.date > month.last || onLeave.contains(day.date)) continue;
-        attended += attendanceWeight(day.status);
+        if (day.date < month.first || day.date > month.last) continue;
+        const double cover = covered.value(day.date);
+        const double add = std::min(attendanceWeight(day.status), 1.0 - cover);
+        if (add <= 1e-9) continue;
+        paid += add;
+        covered[day.date] = cover + add;
     }
-    return std::clamp(attended + leaveDays, 0.0, workingDays);
+    return std::clamp(paid, 0.0, workingDays);
 }
 
 PayrollCalculator::Figures PayrollCalculator::figures(const std::vector<Day>& days, double presentDays,
@@ -147,29 +155,33 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     Money gross = basic + grade + da + hra + otPay + incentive;
     for (Money a : allowances) gross += a;
 
+    const PayMonth month = PayMonth::parse(slip.payMonth);
+    const statutory::ProvidentFund& pf = statutory::providentFund();
     Money epfEmployee, eps, epfEmployer, edli;
     if (s.isPfApplicable) {
-        const double pfWage = std::clamp(rupees(basic + da), 0.0, 15000.0);
-        epfEmployee = paisa(0.12 * pfWage);
-        eps = paisa(0.0833 * pfWage);
-        epfEmployer = paisa(0.0367 * pfWage) + eps;
-        edli = paisa(0.005 * pfWage);
+        const double pfWage = std::clamp(rupees(basic + da), 0.0, pf.wageCeiling);
+        epfEmployee = paisa(pf.employeeRate * pfWage);
+        eps = paisa(pf.pensionRate * pfWage);
+        epfEmployer = paisa(pf.employerRate * pfWage) + eps;
+        edli = paisa(pf.insuranceRate * pfWage);
     }
+    // Once covered in a contribution period, a member stays covered to its end whatever the gross.
+    const statutory::StateInsurance& esi = statutory::stateInsurance();
     Money esiEmployee, esiEmployer;
-    if (s.isEsiApplicable && gross <= Money::fromPaise(2100000)) {
-        esiEmployee = paisa(0.0075 * rupees(gross));
-        esiEmployer = paisa(0.0325 * rupees(gross));
+    if (s.isEsiApplicable && (gross <= Money::of(esi.wageCeiling) || f.earlier.esiCovered)) {
+        esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
+        esiEmployer = roundedUpShare(gross, millionths(esi.employerRate));
     }
-    const Money pt = s.isPtApplicable ? paisa(professionalTax(slip.state, rupees(gross))) : Money();
-    const Money tds = s.isTdsApplicable ? paisa(monthlyTds(slip.taxRegime, rupees(epfEmployee) * 12,
-                                                           rupees(gross) * 12, rupees(pt) * 12))
+    const Money pt = s.isPtApplicable ? paisa(professionalTax(slip.state, month, rupees(gross))) : Money();
+    const Money tds = s.isTdsApplicable ? paisa(monthlyTds(slip.taxRegime, month, rupees(gross),
+                                                           rupees(epfEmployee), rupees(pt), f.earlier))
                                         : Money();
-    const Money statutory = epfEmployee + esiEmployee + pt + tds;
+    const Money withheld = epfEmployee + esiEmployee + pt + tds;
     // Recovery never takes the net pay below 0.
-    const Money room = std::max(Money(), gross - statutory);
+    const Money room = std::max(Money(), gross - withheld);
     const Money recovery = std::clamp(f.advanceDue, Money(), room);
-    const Money deductions = statutory + recovery;
-    const Money gratuity = paisa(0.0481 * rupees(basic));
+    const Money deductions = withheld + recovery;
+    const Money gratuity = paisa(statutory::gratuityRate() * rupees(basic));
 
     slip.workingDays = s.workingDaysPerMonth;
     slip.presentDays = f.presentDays;
@@ -206,40 +218,53 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     slip.edli = rupees(edli);
     slip.esiEmployer = rupees(esiEmployer);
     slip.gratuity = rupees(gratuity);
-    slip.totalCTCThisMonth = rupees(gross + epfEmployer + esiEmployer + gratuity);
+    slip.totalCTCThisMonth = rupees(gross + epfEmployer + edli + esiEmployer + gratuity);
 }
 
-double PayrollCalculator::professionalTax(const QString& state, double gross) {
-    const QString s = state.trimmed().toLower();
-    const auto is = [&s](std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(), [&s](const char* n) { return s == QLatin1String(n); });
-    };
-    if (is({"maharashtra", "mh"})) return bySlabs(gross, {{7500, 0}, {10000, 175}}, 200);
-    if (is({"karnataka", "ka"})) return bySlabs(gross, {{15000, 0}, {19999, 150}}, 200);
-    if (is({"west bengal", "wb"})) return bySlabs(gross, {{10000, 0}, {15000, 110}, {25000, 130}, {40000, 150}}, 200);
-    if (is({"andhra pradesh", "ap", "telangana", "tg", "ts"})) return bySlabs(gross, {{15000, 0}, {20000, 150}}, 200);
-    if (is({"gujarat", "gj"})) return bySlabs(gross, {{12000, 0}}, 200);
-    return 0;
-}
-
-double PayrollCalculator::monthlyTds(const QString& taxRegime, double annualEpf, double annualGross, double annualPt) {
-    double tax = 0;
-    if (taxRegime == QLatin1String("old_regime")) {
-        const double taxable = std::max(0.0, annualGross - 50000 - std::clamp(annualEpf, 0.0, 150000.0) - annualPt);
-        if (taxable > 500000)
-            tax = taxable <= 1000000 ? 12500 + 0.20 * (taxable - 500000) : 112500 + 0.30 * (taxable - 1000000);
-    } else {
-        const double taxable = std::max(0.0, annualGross - 75000);
-        if (taxable > 700000) {
-            if (taxable <= 1000000)
-                tax = 20000 + 0.10 * (taxable - 700000);
-            else if (taxable <= 1200000)
-                tax = 50000 + 0.15 * (taxable - 1000000);
-            else if (taxable <= 1500000)
-                tax = 80000 + 0.20 * (taxable - 1200000);
-            else
-                tax = 140000 + 0.30 * (taxable - 1500000);
+PayrollCalculator::Earlier PayrollCalculator::earlier(const std::vector<PaySlip>& slips, const PayMonth& month) {
+    const statutory::FinancialYear year = statutory::FinancialYear::of(month.first);
+    const QDate period = statutory::contributionPeriodStart(month.first);
+    Earlier out;
+    for (const PaySlip& slip : slips) {
+        if (slip.isDeleted) continue;
+        QDate paid;
+        try {
+            paid = PayMonth::parse(slip.payMonth).first;
+        } catch (const ValidationException&) {
+            continue; // a slip without a readable month belongs to no year
         }
+        if (paid >= month.first || statutory::FinancialYear::of(paid).startYear != year.startYear) continue;
+        out.gross += Money::of(slip.grossEarnings);
+        out.epf += Money::of(slip.epfEmployee);
+        out.pt += Money::of(slip.professionalTax);
+        out.tds += Money::of(slip.tds);
+        if (paid >= period && slip.esiEmployee > 0) out.esiCovered = true;
     }
-    return tax * 1.04 / 12.0;
+    return out;
+}
+
+double PayrollCalculator::professionalTax(const QString& state, const PayMonth& month, double gross) {
+    return statutory::professionalTax(state, month.first, gross);
+}
+
+double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross,
+                                     double monthEpf, double monthPt, const Earlier& earlier) {
+    const statutory::IncomeTaxTable& table = statutory::incomeTax(statutory::FinancialYear::of(month.first));
+    const statutory::TaxRegime& regime = table.regime(taxRegime);
+    const int monthsLeft = 12 - statutory::FinancialYear::monthIndex(month.first) + 1;
+    const double annualGross = earlier.gross.rupees() + monthGross * monthsLeft;
+    const double annualEpf = earlier.epf.rupees() + monthEpf * monthsLeft;
+    const double annualPt = earlier.pt.rupees() + monthPt * monthsLeft;
+    const double yearsTax = regime.tax(regime.taxable(annualGross, annualEpf, annualPt)) * (1.0 + table.cess);
+    return std::max(0.0, (yearsTax - earlier.tds.rupees()) / monthsLeft);
+}
+
+QString PayrollCalculator::incomeTaxCaption(const QString& taxRegime, const QString& payMonth) {
+    QString year;
+    try {
+        year = statutory::FinancialYear::of(PayMonth::parse(payMonth).first).label();
+    } catch (const ValidationException&) {
+        return QStringLiteral("Income tax (") + statutory::regimeName(taxRegime) + u')';
+    }
+    return QStringLiteral("Income tax (") + statutory::regimeName(taxRegime) + QStringLiteral(", ") + year + u')';
 }

@@ -45,6 +45,15 @@ public:
         QDate to;
         double totalDays = 0;
     };
+    // What the member's slips of earlier months of the same financial year add up to, and whether
+    // one of them in this month's contribution period paid state insurance.
+    struct Earlier {
+        Money gross;
+        Money epf;
+        Money pt;
+        Money tds;
+        bool esiCovered = false;
+    };
     // What a slip is worked out from besides the structure.
     struct Figures {
         double presentDays = 0;
@@ -52,6 +61,7 @@ public:
         double hoursWorked = 0;
         double otHours = 0;
         Money advanceDue;
+        Earlier earlier;
     };
 
     // Attendance ("PRESENT", "ON_DUTY" and "LATE" 1, "HALF_DAY" 0.5, in any letter case) plus the
@@ -73,15 +83,24 @@ public:
     // when less.
     static Money advanceDue(const std::vector<SalaryAdvance>& advances);
 
-    // Sets the slip's attendance figures, earnings, deductions, net pay and employer contributions.
+    // The live slips among `slips` of months before `month` in its financial year, summed; a slip
+    // of the month itself or of another year counts nothing.
+    static Earlier earlier(const std::vector<PaySlip>& slips, const PayMonth& month);
+
+    // Sets the slip's attendance figures, earnings, deductions, net pay and employer contributions,
+    // by the tables of the slip's pay month.
     static void fill(PaySlip& slip, const SalaryStructure& structure, const Figures& figures);
 
-    // The month's professional tax by the state's slabs (name or code, any case); 0 for a state
-    // without one.
-    static double professionalTax(const QString& state, double monthlyGross);
-    // The month's income tax: the year's tax with 4 % cess, over twelve. "old_regime" deducts the
-    // standard 50,000, the provident fund (up to 1,50,000) and the professional tax; any other text is
-    // the new regime (standard 75,000). Each regime's rebate leaves income up to 5,00,000 (old) or
-    // 7,00,000 (new) untaxed. Unrounded.
-    static double monthlyTds(const QString& taxRegime, double annualEpf, double annualGross, double annualPt);
+    // The month's professional tax by the state's bands in force in the pay month (name or code, any
+    // case); 0 for a state without one.
+    static double professionalTax(const QString& state, const PayMonth& month, double monthlyGross);
+    // The month's income tax by the table of the pay month's financial year. The year's income is
+    // what the earlier slips paid plus this month's for each month left, this one included (the
+    // old regime projects its provident fund and professional tax the same way); the month takes
+    // what is left of the year's tax with cess, after the earlier slips' deductions, over the months
+    // left, never below 0. Unrounded.
+    static double monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross, double monthEpf,
+                             double monthPt, const Earlier& earlier);
+    // "Income tax (new regime, FY 2026-27)": what a slip's deduction was worked out by.
+    static QString incomeTaxCaption(const QString& taxRegime, const QString& payMonth);
 };

@@ -13,6 +13,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/staff_rights.h"
+#include "services/staff/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 
@@ -65,6 +66,37 @@ std::vector<PayrollCalculator::Leave> approvedLeaves(AppDatabase& db, const QStr
         out.push_back({row.leaveType, row.fromDate.date(), row.toDate.date(), row.totalDays});
     }
     return out;
+}
+
+void addUpTotals(PayrollRun& run, const std::vector<PaySlip>& slips) {
+    Money gross, deductions, net, epf, esi, gratuity;
+    for (const PaySlip& slip : slips) {
+        gross += Money::of(slip.grossEarnings);
+        deductions += Money::of(slip.totalDeductions);
+        net += Money::of(slip.netPay);
+        epf += Money::of(slip.epfEmployer);
+        esi += Money::of(slip.esiEmployer);
+        gratuity += Money::of(slip.gratuity);
+    }
+    run.totalGrossEarnings = gross.rupees();
+    run.totalDeductions = deductions.rupees();
+    run.totalNetPay = net.rupees();
+    run.totalEmployerEPF = epf.rupees();
+    run.totalEmployerESI = esi.rupees();
+    run.totalGratuity = gratuity.rupees();
+    run.staffCount = qint64(slips.size());
+}
+
+// The recovery the member's advances allow now, within what the slip's statutory deductions leave;
+// the slip's deductions and net pay follow it.
+void retakeRecovery(PaySlip& slip, Money due) {
+    const Money gross = Money::of(slip.grossEarnings);
+    const Money withheld = Money::of(slip.epfEmployee) + Money::of(slip.esiEmployee) +
+                           Money::of(slip.professionalTax) + Money::of(slip.tds);
+    const Money recovery = std::clamp(due, Money(), std::max(Money(), gross - withheld));
+    slip.advanceRecovery = recovery.rupees();
+    slip.totalDeductions = (withheld + recovery).rupees();
+    slip.netPay = (gross - withheld - recovery).rupees();
 }
 
 std::optional<PayrollRun> liveRun(AppDatabase& db, const QString& vendorId, const QString& runId) {
@@ -172,7 +204,7 @@ QHash<QString, double> PayrollService::calculatePresentDaysMap(const QString& pa
     const auto attendance = monthAttendance(*db, vendorId, month, staff);
     QHash<QString, double> out;
     for (const Staff& s : staff) {
-        const auto row = db->payrollDao().getActiveStructure(vendorId, s.staffId);
+        const auto row = db->payrollDao().getStructureInForce(vendorId, s.staffId, monthEnd(month));
         const double workingDays = row ? double(row->workingDaysPerMonth) : 26.0;
         out.insert(s.staffId, PayrollCalculator::presentDays(attendance.value(s.effectiveUserId()),
                                                              approvedLeaves(*db, vendorId, s.staffId, month), month,
@@ -197,13 +229,16 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
 
     // Worked out before the transaction, which then only checks the month and writes.
     std::vector<PaySlip> slips;
+    const QString yearStart = statutory::FinancialYear::of(month.first).first().toString(QStringLiteral("yyyy-MM"));
     for (const Staff& s : staff) {
-        const auto row = db->payrollDao().getActiveStructure(vendorId, s.staffId);
+        const auto row = db->payrollDao().getStructureInForce(vendorId, s.staffId, monthEnd(month));
         if (!row) continue;
         const SalaryStructure structure = SalaryStructureRowMapper::toModel(*row);
-        const auto figures = PayrollCalculator::figures(attendance.value(s.effectiveUserId()),
-                                                        presentDays.value(s.staffId, 0.0), structure,
-                                                        PayrollCalculator::advanceDue(advances.value(s.staffId)));
+        auto figures = PayrollCalculator::figures(attendance.value(s.effectiveUserId()),
+                                                  presentDays.value(s.staffId, 0.0), structure,
+                                                  PayrollCalculator::advanceDue(advances.value(s.staffId)));
+        figures.earlier = PayrollCalculator::earlier(
+            toSlips(db->payrollDao().getPaySlipsForStaffBetween(vendorId, s.staffId, yearStart, month.key)), month);
         PaySlip slip(now);
         slip.slipId = slipIdFor(vendorId, s.staffId, month.key);
         slip.vendorId = vendorId;
@@ -225,22 +260,7 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
     run.vendorId = vendorId;
     run.payMonth = month.key;
     run.status = kDraft;
-    Money gross, deductions, net, epf, esi, gratuity;
-    for (const PaySlip& slip : slips) {
-        gross += Money::of(slip.grossEarnings);
-        deductions += Money::of(slip.totalDeductions);
-        net += Money::of(slip.netPay);
-        epf += Money::of(slip.epfEmployer);
-        esi += Money::of(slip.esiEmployer);
-        gratuity += Money::of(slip.gratuity);
-    }
-    run.totalGrossEarnings = gross.rupees();
-    run.totalDeductions = deductions.rupees();
-    run.totalNetPay = net.rupees();
-    run.totalEmployerEPF = epf.rupees();
-    run.totalEmployerESI = esi.rupees();
-    run.totalGratuity = gratuity.rupees();
-    run.staffCount = qint64(slips.size());
+    addUpTotals(run, slips);
     run.createdBy = userId;
     run.lastModifiedBy = userId;
 
@@ -306,12 +326,15 @@ PayrollRun PayrollService::markDisbursed(const QString& runId) {
         if (!run) throw AppException(kRunNotFound + runId);
         if (run->status != kFinalized) throw AppException(kOnlyFinalized);
         const QDateTime now = m_session.now();
-        const PayrollRun disbursed =
-            run->copyWith(kDisbursed, now, {.disbursedAt = now, .disbursedBy = m_session.userId()});
-        PayrollRunsCompanion runWrite = PayrollRunMapper::toCompanion(disbursed);
-        runWrite.id = disbursed.id;
-        dao.upsertPayrollRun(runWrite);
-        for (PaySlip& slip : toSlips(dao.getPaySlipsByRun(vendorId, runId))) {
+        PayrollRun disbursed = run->copyWith(kDisbursed, now, {.disbursedAt = now, .disbursedBy = m_session.userId()});
+        // What each member still owes is read here, inside the disbursal: a month calculated before
+        // an earlier one was paid must not take the same instalment again.
+        QHash<QString, std::vector<SalaryAdvance>> advances;
+        for (const SalaryAdvanceRow& row : dao.getActiveAdvances(vendorId))
+            advances[row.staffId].push_back(SalaryAdvanceRowMapper::toModel(row));
+        std::vector<PaySlip> slips = toSlips(dao.getPaySlipsByRun(vendorId, runId));
+        for (PaySlip& slip : slips) {
+            retakeRecovery(slip, PayrollCalculator::advanceDue(advances.value(slip.staffId)));
             slip.paymentStatus = QStringLiteral("paid");
             slip.paidDate = now;
             slip.lastModifiedAt = now;
@@ -322,6 +345,10 @@ PayrollRun PayrollService::markDisbursed(const QString& runId) {
             const Money recovery = Money::of(slip.advanceRecovery);
             if (recovery > Money()) recoverAdvances(*db, vendorId, slip.staffId, recovery, now);
         }
+        addUpTotals(disbursed, slips);
+        PayrollRunsCompanion runWrite = PayrollRunMapper::toCompanion(disbursed);
+        runWrite.id = disbursed.id;
+        dao.upsertPayrollRun(runWrite);
         // Both run once the outermost transaction has committed, the posting on the bridge's lane.
         m_bridge.postLater([disbursed](JournalBridgeService& bridge) { return bridge.bridgePayrollRun(disbursed); });
         conn.afterCommit([session = m_session] { session.nudgePeers(); });

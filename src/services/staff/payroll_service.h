@@ -49,12 +49,14 @@ public:
     std::optional<SalaryStructure> getActiveStructure(const QString& staffId);
 
     // The days each member is paid for in the month "yyyy-MM", by staff id: their live attendance
-    // (read once for all of them) and approved paid leave, within their structure's working days
-    // (26 without a structure). A text that is not a month is refused with ValidationException.
+    // (read once for all of them) and approved paid leave, within the working days of the structure
+    // in force by the month's last day (26 without one). A text that is not a month is refused with ValidationException.
     QHash<QString, double> calculatePresentDaysMap(const QString& payMonth, const std::vector<Staff>& staff);
 
     // Needs "payroll_run". Calculates the month's draft run with one slip per member who has a
-    // structure, paid for the days of `presentDays` (0 when a member is missing from it), and stores
+    // structure in force by the month's last day (a raise dated later waits for its own month), paid
+    // for the days of `presentDays` (0 when a member is missing from it), with income tax projected
+    // from the member's earlier slips of the financial year, and stores
     // it in one transaction: the month's run is written again, its slips replaced (a live slip not
     // written again is marked deleted). A finalized or disbursed month is refused with "Payroll for
     // <yyyy-MM> is already finalized." (or "… disbursed.") and nothing is written.
@@ -63,7 +65,8 @@ public:
     // Needs "payroll_run". A draft becomes finalized; any other run comes back unchanged, unwritten.
     PayrollRun finalizeRun(const QString& runId);
     // Needs "payroll_disburse". A finalized run becomes disbursed in one transaction with its slips
-    // paid and each slip's advance recovery taken from the member's active advances, oldest first;
+    // paid; each slip's advance recovery is worked out again from what the member's active advances
+    // still owe (its deductions, net pay and the run's totals follow) and taken from them, oldest first;
     // the wages are posted to the journal after the commit. Any other run is refused with
     // kOnlyFinalized.
     PayrollRun markDisbursed(const QString& runId);

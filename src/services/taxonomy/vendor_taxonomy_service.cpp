@@ -204,6 +204,33 @@ VendorCategoryRow VendorTaxonomyService::copyFromGlobalCategory(const QString& g
 
 // ---- Sub-categories ----------------------------------------------------------------------------
 
+VendorProductTypeRow VendorTaxonomyService::addCloudProductType(const CloudBranch& branch) {
+    log(QStringLiteral("Adding cloud product type %1 for %2").arg(quoted(branch.productTypeName), m_deps.vendorId));
+    requireAdministrator();
+    const auto db = database();
+    VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
+    return db->connection().transaction([&] {
+        std::optional<VendorCategoryRow> category;
+        for (const VendorCategoryRow& row : dao.getCategoriesForVendor(m_deps.vendorId))
+            if (!row.isDeleted && row.globalCategoryId == branch.categoryId) {
+                category = row;
+                break;
+            }
+        if (!category) category = copyFromGlobalCategory(branch.categoryId, branch.categoryName);
+        std::optional<VendorSubcategoryRow> sub;
+        for (const VendorSubcategoryRow& row : dao.getAllSubcategoriesForVendor(m_deps.vendorId))
+            if (!row.isDeleted && row.globalSubcategoryId == branch.subcategoryId) {
+                sub = row;
+                break;
+            }
+        if (!sub)
+            sub = createSubcategory(category->id, branch.subcategoryName, branch.subcategoryDescription,
+                                    branch.subcategoryId, false);
+        return createProductType(branch.productTypeName, sub->id, branch.productTypeDescription,
+                                 branch.productTypeId);
+    });
+}
+
 VendorSubcategoryRow VendorTaxonomyService::createSubcategory(qint64 categoryId, const QString& name,
                                                               const std::optional<QString>& description,
                                                               const std::optional<QString>& globalSubcategoryId,

@@ -78,6 +78,21 @@ public:
     // The shop's category of that name linked to the cloud category, made or restored when there is
     // none. Name and link only: nothing below it is copied.
     VendorCategoryRow copyFromGlobalCategory(const QString& globalCategoryId, const QString& name);
+    // A product type of the cloud's tree with the sub-category and category above it.
+    struct CloudBranch {
+        QString categoryId;
+        QString categoryName;
+        QString subcategoryId;
+        QString subcategoryName;
+        std::optional<QString> subcategoryDescription;
+        QString productTypeId;
+        QString productTypeName;
+        std::optional<QString> productTypeDescription;
+    };
+    // Adds the cloud's product type to the shop's tree, each node linked to its cloud node: the
+    // shop's category and sub-category already linked are used, the missing ones made. One
+    // transaction: a failure on the way leaves nothing of the branch behind.
+    VendorProductTypeRow addCloudProductType(const CloudBranch& branch);
     void updateProductType(qint64 id, const QString& name, const std::optional<QString>& description);
     void deleteProductType(qint64 id);
 

@@ -150,6 +150,19 @@ TEST_F(PayrollDaoTest, LatestStructureRunOfMonthAndLeaveBalance) {
     EXPECT_EQ(active->structureId, QStringLiteral("current"));
     EXPECT_FALSE(payroll().getActiveStructure(kVendor, "ST3"));
     EXPECT_FALSE(payroll().getActiveStructure(kOtherVendor, "ST1"));
+    // In force by a day: the latest live one from on or before it, never a later one.
+    struct InForce {
+        QDateTime asOf;
+        const char* want; // "" for none
+    };
+    for (const InForce& c : {InForce{local(2024, 3, 31), "old"}, InForce{local(2024, 4, 1), "current"},
+                             InForce{local(2026, 12, 31), "current"}, InForce{local(2023, 3, 31), ""}}) {
+        SCOPED_TRACE(c.asOf.toString().toStdString());
+        const auto found = payroll().getStructureInForce(kVendor, "ST1", c.asOf);
+        EXPECT_EQ(found ? found->structureId : QString(), QString::fromUtf8(c.want));
+    }
+    EXPECT_FALSE(payroll().getStructureInForce(kVendor, "ST2", local(2025, 12, 31)));
+    EXPECT_EQ(payroll().getStructureInForce(kVendor, "ST2", local(2026, 1, 1))->structureId, QStringLiteral("other"));
 
     auto run = [&](const char* id, const char* month, bool deleted) {
         PayrollRunsCompanion c;
@@ -177,9 +190,12 @@ TEST_F(PayrollDaoTest, LatestStructureRunOfMonthAndLeaveBalance) {
     };
     balance("B24", 2024, false);
     balance("B25", 2025, true);
+    EXPECT_FALSE(payroll().getLeaveBalance(kVendor, "ST1", 2025)) << "a deleted balance is no balance";
+    balance("B25-live", 2025, false);
     const auto b25 = payroll().getLeaveBalance(kVendor, "ST1", 2025);
-    ASSERT_TRUE(b25) << "a deleted balance is still found";
-    EXPECT_EQ(b25->balanceId, QStringLiteral("B25"));
+    ASSERT_TRUE(b25);
+    EXPECT_EQ(b25->balanceId, QStringLiteral("B25-live"));
+    EXPECT_EQ(payroll().getLeaveBalance(kVendor, "ST1", 2024)->balanceId, QStringLiteral("B24"));
     EXPECT_FALSE(payroll().getLeaveBalance(kVendor, "ST1", 2026));
     EXPECT_FALSE(payroll().getLeaveBalance(kVendor, "ST2", 2024));
 }
@@ -312,6 +328,13 @@ TEST_F(PayrollDaoTest, SlipAndAdvanceListsOfAStaffMemberOrRun) {
     ASSERT_EQ(latest.size(), 12u);
     EXPECT_EQ(latest.front().payMonth, QStringLiteral("2025-02"));
     EXPECT_EQ(latest.back().payMonth, QStringLiteral("2024-03"));
+    // A financial year's slips before a month: from April up to the month, oldest first, live only.
+    QStringList year;
+    for (const PaySlipRow& r : payroll().getPaySlipsForStaffBetween(kVendor, "ST1", "2024-04", "2024-07"))
+        year << r.payMonth;
+    EXPECT_EQ(year, QStringList({"2024-04", "2024-05", "2024-06"}));
+    EXPECT_TRUE(payroll().getPaySlipsForStaffBetween(kVendor, "ST1", "2099-04", "2100-01").empty());
+    EXPECT_TRUE(payroll().getPaySlipsForStaffBetween(kVendor, "ST2", "2024-04", "2024-07").empty());
 
     QStringList ofRun;
     for (const PaySlipRow& r : payroll().getPaySlipsByRun(kVendor, "RX")) ofRun << r.slipId;

@@ -8,6 +8,8 @@
 
 #include "database/daos/payroll_dao.h"
 #include "database/mappers/pay_slip_mapper.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
 #include "screens/staff/add_edit_staff_screen.h"
 #include "screens/staff/pay_slip_screen.h"
 #include "screens/staff/staff_detail_screen.h"
@@ -111,6 +113,43 @@ TEST_F(AddEditStaffScreenTest, AnEditStoresAClearedFieldAsNoneAndKeepsTheRecords
     EXPECT_EQ(rows.front().state, QStringLiteral("Maharashtra"));
     EXPECT_EQ(rows.front().employeeCode, s.employeeCode);
     EXPECT_EQ(snack(), QStringLiteral("Staff updated successfully"));
+}
+
+TEST_F(AddEditStaffScreenTest, TheStateDefaultsToTheShopsOwnAndTheRegimeNamesTheCurrentYearsTable) {
+    Vendor shop(kNow);
+    shop.vendorId = kVendor;
+    shop.businessName = QStringLiteral("Asha Medicals");
+    shop.state = QStringLiteral("karnataka");
+    db().vendorDao().upsertVendor(VendorMapper::toCompanion(shop));
+    terminal->clock->set(QDateTime(QDate(2026, 12, 17), QTime(11, 0)));
+
+    struct Case {
+        const char* name;
+        const char* staffId;
+        const char* memberState; // none: a new member
+        const char* shown;
+    };
+    for (const Case& c : {Case{"a new member", "", nullptr, "Karnataka"},
+                          Case{"a member with no state", "S1", "", "Karnataka"},
+                          Case{"a member's own state", "S2", "Tamil Nadu", "Tamil Nadu"}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<Staff> editing;
+        if (c.memberState) {
+            editing = member(QString::fromLatin1(c.staffId), QStringLiteral("Ravi"));
+            editing->state = QString::fromLatin1(c.memberState);
+        }
+        AddEditStaffScreen* form = openForm(editing);
+        bool loaded = false;
+        QObject::connect(form, &AddEditStaffScreen::shopStateLoaded, form, [&] { loaded = true; });
+        if (!c.memberState || QString::fromLatin1(c.memberState).isEmpty()) {
+            ASSERT_TRUE(processEventsUntil([&] { return loaded; }));
+        }
+        EXPECT_EQ(form->choice(QStringLiteral("state"))->currentData().toString(), QString::fromLatin1(c.shown));
+        QComboBox* regime = form->choice(QStringLiteral("taxRegime"));
+        EXPECT_EQ(regime->itemText(regime->findData(QStringLiteral("new_regime"))),
+                  QStringLiteral("New Regime — FY 2026-27 (Rebate ≤₹12L)"));
+        router->maybePop();
+    }
 }
 
 TEST_F(AddEditStaffScreenTest, AFailedSaveSaysWhyAndKeepsTheForm) {

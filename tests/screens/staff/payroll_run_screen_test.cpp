@@ -152,7 +152,7 @@ TEST_F(PayrollRunScreenTest, ACalculationCountsTheStaffReadWarnsOfZeroAttendance
     EXPECT_EQ(s->tableText(0, 1), QStringLiteral("Anil"));
     EXPECT_EQ(s->tableText(2, 3), QStringLiteral("20.5"));
     EXPECT_EQ(s->tableText(2, 8), QStringLiteral("PENDING"));
-    EXPECT_EQ(s->tableText(2, 5), QStringLiteral("₹20,500")); // 26,000 × 20.5 / 26
+    EXPECT_EQ(s->tableText(2, 5), QStringLiteral("₹20,500.00")); // 26,000 × 20.5 / 26
 
     QDialog* warning = s->zeroAttendanceDialog();
     ASSERT_NE(warning, nullptr);

@@ -17,9 +17,11 @@ QDateTime at(int year, int month, int day, int hour = 10, int minute = 0) {
 class LeaveServiceTest : public StaffTest {
 protected:
     LeaveService& service() { return ctx().staff().leave(); }
-    void storeBalance(int year, double clAvailed = 0, double elAvailed = 0) {
+    void storeBalance(int year, double clAvailed = 0, double elAvailed = 0, bool deleted = false,
+                      const QString& id = {}) {
         StaffLeaveBalance b(kNow);
-        b.balanceId = QStringLiteral("BAL-%1").arg(year);
+        b.balanceId = id.isEmpty() ? QStringLiteral("BAL-%1").arg(year) : id;
+        b.isDeleted = deleted;
         b.vendorId = kVendor;
         b.staffId = kStaff;
         b.leaveYear = year;
@@ -137,6 +139,40 @@ TEST_F(LeaveServiceTest, OnlyHoldersOfAttendanceManageDecideAndUnknownLeavesAreN
     } catch (const AppException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Leave not found: V1-LV-UNK-1"));
     }
+}
+
+TEST_F(LeaveServiceTest, ADeletedLeaveIsNotDecidedAndADeletedBalanceIsNeitherReadNorCharged) {
+    // Only a deleted balance row for 2025: it is no balance, and an approval leaves it alone.
+    storeBalance(2025, 4, 0, true, QStringLiteral("BAL-GONE"));
+    EXPECT_FALSE(service().getLeaveBalance(kStaff, 2025));
+    const StaffLeave cl = apply(QStringLiteral("CL"), at(2025, 3, 10), at(2025, 3, 11));
+    service().approveLeave(cl.leaveId);
+    const auto gone = db().payrollDao().getLeaveBalanceById(kVendor, QStringLiteral("BAL-GONE"));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->clAvailed, 4);
+    EXPECT_TRUE(gone->isDeleted);
+
+    // A live row beside the deleted one is the year's balance.
+    storeBalance(2025, 1, 0, false, QStringLiteral("BAL-LIVE"));
+    EXPECT_EQ(balance(2025).balanceId, QStringLiteral("BAL-LIVE"));
+
+    // A leave deleted on another counter cannot be approved or rejected, and charges nothing.
+    const StaffLeave el = apply(QStringLiteral("EL"), at(2025, 3, 17), at(2025, 3, 18));
+    StaffLeave deleted = stored(el.leaveId);
+    deleted.isDeleted = true;
+    StaffLeavesCompanion write = StaffLeaveMapper::toCompanion(deleted);
+    write.id = deleted.id;
+    db().payrollDao().upsertStaffLeave(write);
+    for (const auto& decide : {&LeaveService::approveLeave, &LeaveService::rejectLeave}) {
+        try {
+            (service().*decide)(el.leaveId);
+            FAIL() << "decided";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), LeaveService::kNotFound + el.leaveId);
+        }
+    }
+    EXPECT_EQ(stored(el.leaveId).status, QStringLiteral("pending"));
+    EXPECT_EQ(balance(2025).elAvailed, 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "providers/demo_staff_seeder.h"
 #include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/staff/payroll_calculator.h"
 #include "services/staff/payroll_service.h"
 #include "services/staff/staff_service.h"
 #include "staff_fixture.h"
@@ -39,12 +40,27 @@ protected:
 
     PayrollService& service() { return ctx().staff().payroll(); }
 
-    void structure(const QString& staffId, double gross, qint64 workingDays = 26, bool deleted = false) {
+    // An active member of the state given, in the new regime.
+    Staff storeStaffWith(const QString& staffId, const QString& state) {
+        Staff s(kNow);
+        s.staffId = staffId;
+        s.vendorId = kVendor;
+        s.name = QStringLiteral("Member ") + staffId;
+        s.employeeCode = QStringLiteral("EMP-") + staffId;
+        s.designation = QStringLiteral("Helper");
+        s.state = state;
+        s.isSynced = true;
+        db().staffDao().upsertStaff(StaffMapper::toCompanion(s));
+        return s;
+    }
+
+    void structure(const QString& staffId, double gross, qint64 workingDays = 26, bool deleted = false,
+                   const QDate& from = QDate(2025, 1, 1)) {
         SalaryStructure s(kNow);
-        s.structureId = QStringLiteral("SS-") + staffId;
+        s.structureId = QStringLiteral("SS-") + staffId + (from == QDate(2025, 1, 1) ? QString() : from.toString(Qt::ISODate));
         s.vendorId = kVendor;
         s.staffId = staffId;
-        s.effectiveFrom = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        s.effectiveFrom = QDateTime(from, QTime(0, 0));
         s.salaryType = QStringLiteral("consolidated");
         s.grossMonthly = gross;
         s.workingDaysPerMonth = workingDays;
@@ -159,17 +175,21 @@ TEST_F(PayrollRunTest, PresentDaysCountLiveAttendanceAndApprovedPaidLeaveOnce) {
     leave(QStringLiteral("S4"), QStringLiteral("CL"), QDate(2025, 3, 10), QDate(2025, 3, 10), 1);
     attendance(onLeave, QDate(2025, 3, 10), QStringLiteral("PRESENT"));
 
+    const QString halfDay = member(QStringLiteral("S6"));
+    leave(QStringLiteral("S6"), QStringLiteral("SL"), QDate(2025, 3, 14), QDate(2025, 3, 14), 0.5);
+    attendance(halfDay, QDate(2025, 3, 14), QStringLiteral("PRESENT"));
+
     const QString busy = member(QStringLiteral("S5"));
     structure(QStringLiteral("S5"), 15000, 20);
     for (int d = 1; d <= 24; ++d) attendance(busy, QDate(2025, 3, d), QStringLiteral("PRESENT"));
 
     const auto march = service().calculatePresentDaysMap(kMarch, staff);
-    ASSERT_EQ(march.size(), 5);
+    ASSERT_EQ(march.size(), 6);
     struct Case {
         const char* staffId;
         double days;
     };
-    for (const Case& c : {Case{"S1", 24}, Case{"S2", 3}, Case{"S3", 0}, Case{"S4", 1}, Case{"S5", 20}}) {
+    for (const Case& c : {Case{"S1", 24}, Case{"S2", 3}, Case{"S3", 0}, Case{"S4", 1}, Case{"S5", 20}, Case{"S6", 1}}) {
         SCOPED_TRACE(c.staffId);
         EXPECT_DOUBLE_EQ(march.value(QString::fromLatin1(c.staffId), -1), c.days);
     }
@@ -386,6 +406,168 @@ TEST_F(PayrollRunTest, TheDemoShopsLastMonthIsPaidAndPostedOnceInBalance) {
         credits += Money::of(l.creditAmount).paise();
     }
     EXPECT_EQ(debits, credits);
+}
+
+TEST_F(PayrollRunTest, StoredSlipsDeductByTheLawOfTheirFinancialYear) {
+    // Each member paid the same from April (or joining in December), all 26 days of every month.
+    struct Member {
+        const char* id;
+        const char* state;
+        double gross;
+        int fromMonth; // 4 for April, 12 for December
+    };
+    const Member members[] = {
+        {"S1", "", 100000, 4},          {"S2", "", 125000, 4},         {"S3", "", 300000, 4},
+        {"S4", "", 100000, 12},         {"S5", "Karnataka", 18000, 4}, {"S6", "Karnataka", 25000, 4},
+        {"S7", "Maharashtra", 25000, 4}, {"S8", "", 65000, 4},
+    };
+    std::vector<Staff> staff;
+    for (const Member& m : members) {
+        staff.push_back(storeStaffWith(QString::fromLatin1(m.id), QString::fromLatin1(m.state)));
+        structure(staff.back().staffId, m.gross, 26, false, QDate(2026, m.fromMonth, 1));
+    }
+    for (QDate month(2026, 4, 1); month <= QDate(2027, 2, 1); month = month.addMonths(1)) {
+        const QString key = month.toString(QStringLiteral("yyyy-MM"));
+        QHash<QString, double> days;
+        for (const Staff& s : staff) days.insert(s.staffId, 26);
+        service().calculatePayrollRun(key, days, staff);
+    }
+    struct Case {
+        const char* staffId;
+        const char* month;
+        double tds, pt;
+    };
+    const Case cases[] = {
+        {"S1", "2026-12", 0, 0},       {"S2", "2026-04", 8125.00, 0}, {"S2", "2026-12", 8125.00, 0},
+        {"S3", "2026-12", 55250.00, 0}, {"S4", "2026-12", 0, 0},       {"S5", "2026-12", 0, 0},
+        {"S6", "2026-12", 0, 200},      {"S6", "2027-02", 0, 300},     {"S7", "2026-12", 0, 200},
+        {"S7", "2027-02", 0, 300},      {"S8", "2026-04", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.staffId) + " " + c.month);
+        const auto row = db().payrollDao().getPaySlipById(
+            kVendor, PayrollService::slipIdFor(kVendor, QString::fromLatin1(c.staffId), QString::fromLatin1(c.month)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(Money::of(row->tds), Money::of(c.tds));
+        EXPECT_EQ(Money::of(row->professionalTax), Money::of(c.pt));
+        EXPECT_EQ(Money::of(row->netPay),
+                  Money::of(row->grossEarnings) - Money::of(row->totalDeductions));
+    }
+    // Before December, the December joiner has no slip.
+    EXPECT_FALSE(db().payrollDao().getPaySlipById(kVendor, PayrollService::slipIdFor(kVendor, QStringLiteral("S4"),
+                                                                                     QStringLiteral("2026-11"))));
+
+    // The same pay in FY 2024-25 deducts by that year's table.
+    storeStaffWith(QStringLiteral("S9"), {});
+    structure(QStringLiteral("S9"), 100000, 26, false, QDate(2024, 4, 1));
+    const std::vector<Staff> one = {*ctx().staff().staff().getStaffById(QStringLiteral("S9"))};
+    service().calculatePayrollRun(QStringLiteral("2024-04"), {{QStringLiteral("S9"), 26}}, one);
+    EXPECT_EQ(Money::of(service().getPaySlipsForStaff(QStringLiteral("S9")).front().tds), Money::of(5958.33));
+}
+
+TEST_F(PayrollRunTest, AMonthIsPaidByTheStructureInForceByItsLastDayAndTaxedOnTheYearSoFar) {
+    const std::vector<Staff> staff = {storeStaffWith(QStringLiteral("S1"), {})};
+    structure(QStringLiteral("S1"), 100000, 26, false, QDate(2026, 4, 1));
+    structure(QStringLiteral("S1"), 150000, 26, false, QDate(2026, 10, 1)); // a raise from October
+    structure(QStringLiteral("S1"), 200000, 26, false, QDate(2027, 1, 1));  // entered in December for January
+    setNow(QDateTime(QDate(2026, 12, 20), QTime(10, 0)));
+    for (QDate month(2026, 4, 1); month <= QDate(2026, 12, 1); month = month.addMonths(1))
+        service().calculatePayrollRun(month.toString(QStringLiteral("yyyy-MM")), {{QStringLiteral("S1"), 26}}, staff);
+    const auto slips = service().getPaySlipsForStaff(QStringLiteral("S1")); // latest first
+    ASSERT_EQ(slips.size(), 9u);
+    EXPECT_EQ(slips[0].payMonth, QStringLiteral("2026-12"));
+    EXPECT_EQ(Money::of(slips[0].grossEarnings), Money::of(150000));
+    // Six months at 1,00,000 and six at 1,50,000: taxable 14,25,000, 97,500 with cess over the six
+    // months from October.
+    for (const PaySlip& s : slips) {
+        SCOPED_TRACE(s.payMonth.toStdString());
+        EXPECT_EQ(Money::of(s.tds), s.payMonth >= QLatin1String("2026-10") ? Money::of(16250) : Money());
+    }
+}
+
+TEST_F(PayrollRunTest, StateInsuranceHoldsToTheEndOfItsContributionPeriod) {
+    const std::vector<Staff> staff = {storeStaffWith(QStringLiteral("S1"), {})};
+    structure(QStringLiteral("S1"), 20000, 26, false, QDate(2026, 4, 1));
+    structure(QStringLiteral("S1"), 22000, 26, false, QDate(2026, 12, 1));
+    for (const char* month : {"2026-09", "2026-10", "2026-11", "2026-12"})
+        service().calculatePayrollRun(QString::fromLatin1(month), {{QStringLiteral("S1"), 26}}, staff);
+    const auto slip = [&](const char* month) {
+        return *db().payrollDao().getPaySlipById(kVendor,
+                                                 PayrollService::slipIdFor(kVendor, QStringLiteral("S1"),
+                                                                           QString::fromLatin1(month)));
+    };
+    EXPECT_EQ(Money::of(slip("2026-10").esiEmployee), Money::of(150));
+    EXPECT_EQ(Money::of(slip("2026-12").esiEmployee), Money::of(165));
+    EXPECT_EQ(Money::of(slip("2026-12").esiEmployer), Money::of(715));
+
+    // A member above the ceiling from the period's first month is not covered.
+    const std::vector<Staff> second = {storeStaffWith(QStringLiteral("S2"), {})};
+    structure(QStringLiteral("S2"), 22000, 26, false, QDate(2026, 10, 1));
+    service().calculatePayrollRun(QStringLiteral("2027-01"), {{QStringLiteral("S2"), 26}}, second);
+    EXPECT_EQ(Money::of(service().getPaySlipsForStaff(QStringLiteral("S2")).front().esiEmployee), Money());
+}
+
+TEST_F(PayrollRunTest, AnAdvanceIsTakenOnceWhenTwoMonthsAreCalculatedBeforeTheFirstIsPaid) {
+    const std::vector<Staff> staff = {storeStaffWith(QStringLiteral("S1"), {})};
+    structure(QStringLiteral("S1"), 18000, 26, false, QDate(2026, 4, 1));
+    advance(QStringLiteral("ADV-1"), QStringLiteral("S1"), QDate(2026, 11, 20), 2000, 1, 2000);
+    const QString december = QStringLiteral("2026-12"), january = QStringLiteral("2027-01");
+    service().calculatePayrollRun(december, {{QStringLiteral("S1"), 26}}, staff);
+    service().calculatePayrollRun(january, {{QStringLiteral("S1"), 26}}, staff);
+    // Both show what the advance still owes when they are worked out.
+    EXPECT_EQ(Money::of(service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, january)).front().advanceRecovery),
+              Money::of(2000));
+
+    for (const QString& month : {december, january}) {
+        const QString runId = PayrollService::runIdFor(kVendor, month);
+        service().finalizeRun(runId);
+        service().markDisbursed(runId);
+    }
+    const PaySlip dec = service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, december)).front();
+    const PaySlip jan = service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, january)).front();
+    EXPECT_EQ(Money::of(dec.advanceRecovery), Money::of(2000));
+    EXPECT_EQ(Money::of(jan.advanceRecovery), Money());
+    EXPECT_EQ(Money::of(jan.netPay), Money::of(jan.grossEarnings) - Money::of(jan.totalDeductions));
+    EXPECT_EQ(Money::of(jan.netPay), Money::of(dec.netPay) + Money::of(2000));
+    const auto janRun = service().getPayrollRunByMonth(january);
+    ASSERT_TRUE(janRun);
+    EXPECT_EQ(Money::of(janRun->totalNetPay), Money::of(jan.netPay));
+    EXPECT_EQ(Money::of(janRun->totalDeductions), Money::of(jan.totalDeductions));
+    const SalaryAdvanceRow adv = advanceRow(QStringLiteral("ADV-1"));
+    EXPECT_EQ(adv.status, QStringLiteral("closed"));
+    EXPECT_EQ(adv.paidEMIs, 1);
+
+    // The books credit Staff Advances with what was lent, once.
+    ctx().books().journalBridge().waitForPostings();
+    qint64 advancesCredited = 0;
+    for (const QString& month : {december, january})
+        for (const JournalEntry& e : wageEntries(PayrollService::runIdFor(kVendor, month)))
+            for (const JournalEntryLine& l : e.lines)
+                if (l.accountName == QLatin1String("Staff Advances")) advancesCredited += Money::of(l.creditAmount).paise();
+    EXPECT_EQ(advancesCredited, Money::of(2000).paise());
+}
+
+TEST_F(PayrollRunTest, TheDemoShopsDecember2026DeductsByTheLawOfFy2026) {
+    setNow(QDateTime(QDate(2026, 12, 28), QTime(18, 0)));
+    ASSERT_EQ(DemoStaffSeeder(ctx()).seed(), 3);
+    const QString december = QStringLiteral("2026-12");
+    const std::vector<Staff> staff = ctx().staff().staff().getActiveStaff();
+    QHash<QString, double> fullMonth;
+    for (const Staff& s : staff) fullMonth.insert(s.staffId, 26);
+    service().calculatePayrollRun(december, fullMonth, staff);
+    const auto slips = service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, december));
+    ASSERT_EQ(slips.size(), 3u);
+    for (const PaySlip& s : slips) {
+        SCOPED_TRACE(s.staffName.toStdString());
+        EXPECT_GT(s.grossEarnings, 0);
+        EXPECT_EQ(Money::of(s.tds), Money());
+        // Below 25,000 Karnataka levies nothing.
+        if (s.state == QLatin1String("Karnataka")) {
+            EXPECT_EQ(Money::of(s.professionalTax), Money());
+        }
+        EXPECT_EQ(PayrollCalculator::incomeTaxCaption(s.taxRegime, s.payMonth),
+                  QStringLiteral("Income tax (new regime, FY 2026-27)"));
+    }
 }
 
 } // namespace

@@ -217,4 +217,60 @@ TEST_F(ShopTaxonomyWriter, CopyingACloudCategoryLinksReusesOrRelinksByName) {
     EXPECT_EQ(service->getCategories().size(), 1u);
 }
 
+VendorTaxonomyService::CloudBranch basmatiBranch() {
+    return {.categoryId = QStringLiteral("2"),
+            .categoryName = QStringLiteral("Grocery"),
+            .subcategoryId = QStringLiteral("20"),
+            .subcategoryName = QStringLiteral("Rice"),
+            .subcategoryDescription = QStringLiteral("Grains"),
+            .productTypeId = QStringLiteral("200"),
+            .productTypeName = QStringLiteral("Basmati"),
+            .productTypeDescription = std::nullopt};
+}
+
+TEST_F(ShopTaxonomyWriter, ACloudTypeComesWithItsLinkedParentsAndReusesThoseAlreadyThere) {
+    const VendorProductTypeRow basmati = service->addCloudProductType(basmatiBranch());
+    EXPECT_EQ(basmati.globalProductTypeId, QStringLiteral("200"));
+    const auto sub = db->vendorTaxonomyDao().getSubcategoryById(basmati.subcategoryId);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->globalSubcategoryId, QStringLiteral("20"));
+    EXPECT_EQ(sub->description, QStringLiteral("Grains"));
+    const auto category = db->vendorTaxonomyDao().getCategoryById(sub->categoryId);
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->globalCategoryId, QStringLiteral("2"));
+    EXPECT_FALSE(heardInsideTransaction);
+
+    // A second type of the same sub-category hangs under the same nodes.
+    VendorTaxonomyService::CloudBranch sona = basmatiBranch();
+    sona.productTypeId = QStringLiteral("201");
+    sona.productTypeName = QStringLiteral("Sona Masoori");
+    const VendorProductTypeRow second = service->addCloudProductType(sona);
+    EXPECT_EQ(second.subcategoryId, basmati.subcategoryId);
+    EXPECT_EQ(service->getCategories().size(), 1u);
+    EXPECT_EQ(service->getAllSubcategories().size(), 1u);
+    EXPECT_EQ(service->getProductTypes(basmati.subcategoryId).size(), 2u);
+
+    administrator = false;
+    VendorTaxonomyService::CloudBranch other = basmatiBranch();
+    other.categoryId = QStringLiteral("3");
+    other.categoryName = QStringLiteral("Pharmacy");
+    EXPECT_EQ(refusal<AppException>([&] { service->addCloudProductType(other); }), AppErrorHandler::kForbidden);
+    EXPECT_EQ(service->getCategories().size(), 1u);
+}
+
+TEST_F(ShopTaxonomyWriter, ACloudTypeFailingOnTheWayLeavesNoHalfBranch) {
+    db->connection().execute(QStringLiteral("CREATE TRIGGER \"types_full\" BEFORE INSERT ON \"vendor_product_types\" "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+    EXPECT_ANY_THROW(service->addCloudProductType(basmatiBranch()));
+    EXPECT_TRUE(service->getCategories().empty());
+    EXPECT_TRUE(service->getAllSubcategories().empty());
+    EXPECT_TRUE(service->getAllProductTypes().empty());
+    EXPECT_TRUE(operations().empty());
+
+    db->connection().execute(QStringLiteral("DROP TRIGGER \"types_full\""), {});
+    service->addCloudProductType(basmatiBranch());
+    EXPECT_EQ(service->getAllProductTypes().size(), 1u);
+}
+
 } // namespace
