@@ -430,6 +430,27 @@ bool ChatScreen::listEvent(QEvent* event) {
 }
 
 void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing) {
+    // A text message or a seen mark changes nothing the deck shows; a typing mark only its
+    // network tab.
+    QStringList shared{m_chat.localIp().value_or(QString())};
+    for (const ChatMessage& m : messages)
+        if (m.type == ChatMessageType::image || chat_forms::isRecord(m.type))
+            shared << m.messageId + QLatin1Char('|') + m.localImagePath.value_or(QString()) + QLatin1Char('|') +
+                          m.attachmentJson.value_or(QString());
+    if (m_deckPanel && m_wide && shared == m_deckShared) {
+        if (typing == m_deckTyping) return;
+        m_deckTyping = typing;
+        ChatDeck::Input input;
+        input.typing = typing;
+        input.localIp = m_chat.localIp();
+        const auto options = ChatService::Options::fromPreferences(m_context.preferences());
+        input.udpPort = options.udpPort;
+        input.imagePort = options.imagePort;
+        m_deckPanel->setNetwork(input);
+        return;
+    }
+    m_deckShared = shared;
+    m_deckTyping = typing;
     if (m_deckPanel) {
         m_deckHolder->layout()->removeWidget(m_deckPanel);
         m_deckPanel->hide();

@@ -175,4 +175,7 @@ private:
     QPushButton* m_send = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<ChatDeck> m_sheetDeck;
+    // What the side panel was built from: its pictures and records, and its typing marks.
+    QStringList m_deckShared;
+    QHash<QString, QString> m_deckTyping;
 };
