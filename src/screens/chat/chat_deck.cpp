@@ -130,6 +130,16 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
     setTab(std::clamp(input.tab, 0, 2));
 }
 
+void ChatDeck::setNetwork(const Input& input) {
+    QWidget* old = m_pages->widget(0);
+    m_network.clear();
+    m_typingRows.clear();
+    m_pages->insertWidget(0, networkTab(input));
+    m_pages->removeWidget(old);
+    old->deleteLater();
+    m_pages->setCurrentIndex(m_tab);
+}
+
 void ChatDeck::setTab(int tab) {
     m_tab = std::clamp(tab, 0, 2);
     m_pages->setCurrentIndex(m_tab);

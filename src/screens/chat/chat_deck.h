@@ -14,7 +14,8 @@ class QStackedWidget;
 
 // The collaboration deck: this terminal's chat network and the peers typing, the shared pictures,
 // and the shared records newest first, as three tabs. Built from one reading of the chat; the
-// chat screen builds it again on every change (the side panel) or once per opening (the sheet).
+// chat screen builds the side panel again when the pictures or records change, and only its
+// network tab for a typing mark.
 class ChatDeck : public QFrame {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ public:
 
     int tab() const { return m_tab; }
     void setTab(int tab);
+    // The network tab again from the input's typing marks and addresses; the others stay.
+    void setNetwork(const Input& input);
     QPushButton* tabButton(int tab) const { return m_tabs[tab]; }
     // The name a tab shows.
     QLabel* tabName(int tab) const { return m_tabNames[tab]; }

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -29,7 +31,8 @@
 #include "providers/billing_services.h"
 #include "providers/customer_services.h"
 #include "providers/inventory_services.h"
-#include "screens/chat/chat_bubble.h"
+#include "screens/chat/chat_bubble_delegate.h"
+#include "screens/chat/chat_message_model.h"
 #include "screens/chat/chat_deck.h"
 #include "screens/chat/chat_forms.h"
 #include "screens/chat/chat_sheets.h"
@@ -133,24 +136,41 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     column->addWidget(m_typing);
 
     m_listStack = new QStackedWidget(this);
-    m_scroll = new QScrollArea(m_listStack);
-    m_scroll->setObjectName(QStringLiteral("messageList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_listContent = new QWidget;
-    m_listContent->setObjectName(QStringLiteral("messageListContent"));
-    m_listContent->setMaximumWidth(900);
-    auto* centring = new QWidget;
-    auto* centre = new QHBoxLayout(centring);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(m_listContent);
-    m_listLayout = new QVBoxLayout(m_listContent);
-    m_listLayout->setSpacing(4);
-    m_listLayout->addStretch(1);
-    m_scroll->setWidget(centring);
-    m_scroll->viewport()->installEventFilter(this);
-    m_listStack->addWidget(m_scroll);
+    m_model = new ChatMessageModel(m_userId, this);
+    m_delegate = new ChatBubbleDelegate([this] { return bubbleWidth(); }, this);
+    m_list = new QListView(m_listStack);
+    m_list->setObjectName(QStringLiteral("messageList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSpacing(2);
+    m_list->setMouseTracking(true);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAccessibleName(QStringLiteral("Messages"));
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("#messageList{background:transparent;}"));
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        m_longPressed = true;
+        if (!m_pressed.isEmpty()) showOptions(m_pressed);
+    });
+    // Only a grown or new history moves the list to its end; a seen mark or a typing mark leaves it.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this] { QTimer::singleShot(0, this, &ChatScreen::scrollToBottom); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_delegate->forget();
+        QTimer::singleShot(0, this, &ChatScreen::scrollToBottom);
+    });
+    m_listStack->addWidget(m_list);
     m_empty = buildEmptyView();
     m_empty->installEventFilter(this);
     m_listStack->addWidget(m_empty);
@@ -172,12 +192,9 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     connect(&m_chat, &ChatClient::changed, this, &ChatScreen::onChatChanged);
     // The chat marks what this user has not seen and raises no notification while this is true.
     m_chat.setChatScreenOpen(true);
-    rebuild();
+    onChatChanged();
     updateLayoutMode();
-    QTimer::singleShot(0, this, [this] {
-        markAllSeen();
-        scrollToBottom();
-    });
+    QTimer::singleShot(0, this, &ChatScreen::scrollToBottom);
 }
 
 ChatScreen::~ChatScreen() { m_chat.setChatScreenOpen(false); }
@@ -260,21 +277,27 @@ QWidget* ChatScreen::buildEmptyView() {
     return area;
 }
 
-QWidget* ChatScreen::listView() const { return m_scroll; }
+QStringList ChatScreen::separatorLabels() const { return m_model->separatorLabels(); }
 
-QStringList ChatScreen::separatorLabels() const {
-    QStringList out;
-    for (int i = 0; i < m_listLayout->count(); ++i)
-        if (QWidget* w = m_listLayout->itemAt(i)->widget(); w && w->objectName() == QLatin1String("dateSeparator"))
-            out << w->property("label").toString();
-    return out;
+const ChatBubbleLayout* ChatScreen::bubbleLayout(const QString& messageId) const {
+    const int row = m_model->rowOf(messageId);
+    if (row < 0) return nullptr;
+    return &m_delegate->layoutOf(m_model->index(row), m_list->viewport()->width() - 2 * m_list->spacing(),
+                                 m_list->font());
 }
 
-QWidget* ChatScreen::bubble(const QString& messageId) const {
-    for (int i = 0; i < m_listLayout->count(); ++i)
-        if (auto* b = qobject_cast<ChatBubble*>(m_listLayout->itemAt(i)->widget()); b && b->message().messageId == messageId)
-            return b;
-    return nullptr;
+QRect ChatScreen::bubbleRect(const QString& messageId) const {
+    const int row = m_model->rowOf(messageId);
+    return row < 0 ? QRect() : m_list->visualRect(m_model->index(row));
+}
+
+QModelIndex ChatScreen::messageIndexAt(const QPoint& at) const {
+    const QModelIndex index = m_list->indexAt(at);
+    return messageOf(index) ? index : QModelIndex();
+}
+
+const ChatMessage* ChatScreen::messageOf(const QModelIndex& index) const {
+    return index.isValid() ? m_model->messageAt(index.row()) : nullptr;
 }
 
 QString ChatScreen::typingText() const { return m_typing->isHidden() ? QString() : m_typingText->text(); }
@@ -289,17 +312,12 @@ int ChatScreen::bubbleWidth() const {
 }
 
 void ChatScreen::onChatChanged() {
-    rebuild();
-    markAllSeen();
-    QTimer::singleShot(0, this, &ChatScreen::scrollToBottom);
-}
-
-void ChatScreen::rebuild() {
     const QList<ChatMessage> messages = m_chat.messages();
     const QHash<QString, QString> typing = m_chat.typingUsers();
     rebuildTyping(typing);
-    rebuildList(messages);
+    updateList(messages);
     rebuildDeck(messages, typing);
+    markAllSeen();
 }
 
 void ChatScreen::rebuildTyping(const QHash<QString, QString>& typing) {
@@ -309,61 +327,130 @@ void ChatScreen::rebuildTyping(const QHash<QString, QString>& typing) {
     m_typing->setVisible(!names.isEmpty());
 }
 
-void ChatScreen::rebuildList(const QList<ChatMessage>& messages) {
-    const bool hadFocus = m_listContent->isAncestorOf(QApplication::focusWidget());
-    QString focused;
-    if (auto* b = qobject_cast<ChatBubble*>(QApplication::focusWidget())) focused = b->message().messageId;
-    while (m_listLayout->count() > 1) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+void ChatScreen::updateList(const QList<ChatMessage>& messages) {
+    m_model->setMessages(messages, m_context.clock().now().toLocalTime().date());
+    QWidget* shown = messages.isEmpty() ? m_empty : static_cast<QWidget*>(m_list);
+    if (m_listStack->currentWidget() == shown) return;
+    const bool hadFocus = m_list->hasFocus();
+    m_listStack->setCurrentWidget(shown);
+    if (hadFocus) m_field->setFocus();
+}
+
+bool ChatScreen::listEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        m_field->clearFocus();
+        closeAttachSheet();
+        const ChatMessage* m = messageOf(messageIndexAt(e->position().toPoint()));
+        m_pressed = m ? m->messageId : QString();
+        if (e->button() == Qt::LeftButton && m) {
+            m_samples = {Sample{e->position().toPoint(), qint64(e->timestamp())}};
+            m_longPressed = false;
+            m_longPress->start();
         }
-        delete item;
+        return false;
     }
-    m_listStack->setCurrentWidget(messages.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
-    const QDate today = m_context.clock().now().toLocalTime().date();
-    const int margin = Responsive::isMobile(this) ? 12 : 24;
-    m_listLayout->setContentsMargins(margin, 12, margin, 12);
-    const int width = bubbleWidth();
-    int index = 0;
-    for (int i = 0; i < messages.size(); ++i) {
-        const ChatMessage& m = messages[i];
-        if (i == 0 || !chat_forms::sameDay(messages[i - 1].timestamp, m.timestamp)) {
-            const QString text = chat_forms::separatorLabel(m.timestamp, today);
-            auto* separator = new QWidget(m_listContent);
-            separator->setObjectName(QStringLiteral("dateSeparator"));
-            separator->setProperty("label", text);
-            auto* row = new QHBoxLayout(separator);
-            row->setContentsMargins(0, 8, 0, 8);
-            auto rule = [separator] {
-                auto* r = new QFrame(separator);
-                r->setFrameShape(QFrame::HLine);
-                r->setStyleSheet(QStringLiteral("color:#E0E0E0;"));
-                return r;
-            };
-            row->addWidget(rule(), 1);
-            auto* pill = new QLabel(text, separator);
-            pill->setStyleSheet(QStringLiteral("background:white;border:1px solid #ECEFF1;border-radius:10px;"
-                                               "padding:2px 10px;color:#607D8B;font-size:8pt;"));
-            row->addWidget(pill);
-            row->addWidget(rule(), 1);
-            m_listLayout->insertWidget(index++, separator);
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint at = e->position().toPoint();
+        if (!m_samples.isEmpty()) {
+            m_samples.append({at, qint64(e->timestamp())});
+            if ((at - m_samples.first().at).manhattanLength() > 8) m_longPress->stop();
         }
-        ChatBubble::Actions actions;
-        const QString id = m.messageId;
-        actions.reply = [this, m] { startReply(m); };
-        actions.options = [this, id] { showOptions(id); };
-        actions.openRecord = [this, m] { openAttachment(m); };
-        actions.openImage = [this](const QString& path) { openImage(path); };
-        auto* b = new ChatBubble(m, isOwn(m), width, std::move(actions), m_listContent);
-        m_listLayout->insertWidget(index++, b);
-        if (!focused.isEmpty() && focused == id) b->setFocus();
+        const QModelIndex index = messageIndexAt(at);
+        const ChatBubbleLayout* l = index.isValid() ? bubbleLayout(messageOf(index)->messageId) : nullptr;
+        const QPoint in = at - m_list->visualRect(index).topLeft();
+        const bool opens = l && ((!l->picturePath.isEmpty() && l->picture.contains(in)) || l->card.contains(in));
+        m_list->viewport()->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return false;
     }
-    if (hadFocus && focused.isEmpty()) m_field->setFocus();
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        m_longPress->stop();
+        const QList<Sample> samples = std::exchange(m_samples, {});
+        const QString pressed = m_pressed;
+        if (e->button() != Qt::LeftButton || samples.isEmpty() || m_longPressed || pressed.isEmpty()) return false;
+        // The speed at the end of the drag: from the first point of its last 100 ms, or the last
+        // point before them.
+        const QPoint end = e->position().toPoint();
+        const qint64 at = qint64(e->timestamp());
+        Sample from = samples.first();
+        for (const Sample& s : samples) {
+            from = s;
+            if (s.ms >= at - 100) break;
+        }
+        const QPoint d = end - from.at;
+        const int row = m_model->rowOf(pressed);
+        const ChatMessage* m = m_model->messageAt(row);
+        if (!m) return false;
+        if (d.x() > 0 && std::abs(d.x()) > std::abs(d.y()) && chat_forms::speed(d.x(), at - from.ms) > kReplySpeed) {
+            startReply(*m);
+            return true;
+        }
+        // A click: on the picture it opens, on a card its record.
+        if ((end - samples.first().at).manhattanLength() > 8 || messageIndexAt(end).row() != row) return false;
+        const ChatBubbleLayout* l = bubbleLayout(pressed);
+        const QPoint in = end - m_list->visualRect(m_model->index(row)).topLeft();
+        if (l && !l->picturePath.isEmpty() && l->picture.contains(in)) {
+            openImage(l->picturePath);
+            return true;
+        }
+        if (l && l->card.contains(in)) {
+            openAttachment(*m);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::ContextMenu: {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex index = e->reason() == QContextMenuEvent::Mouse ? messageIndexAt(e->pos())
+                                                                           : m_list->currentIndex();
+        if (const ChatMessage* m = messageOf(index)) showOptions(m->messageId);
+        return true;
+    }
+    case QEvent::ToolTip: {
+        auto* e = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = messageIndexAt(e->pos());
+        const ChatBubbleLayout* l = index.isValid() ? bubbleLayout(messageOf(index)->messageId) : nullptr;
+        const QPoint in = e->pos() - m_list->visualRect(index).topLeft();
+        QString tip;
+        if (l) {
+            for (const ChatBubbleLayout::Line& line : l->cardLines)
+                if (line.rect.contains(in)) tip = line.toolTip;
+            if (l->replyContent.rect.contains(in)) tip = l->replyContent.toolTip;
+        }
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(e->globalPos(), tip, m_list->viewport());
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing) {
+    // A text message or a seen mark changes nothing the deck shows; a typing mark only its
+    // network tab.
+    QStringList shared{m_chat.localIp().value_or(QString())};
+    for (const ChatMessage& m : messages)
+        if (m.type == ChatMessageType::image || chat_forms::isRecord(m.type))
+            shared << m.messageId + QLatin1Char('|') + m.localImagePath.value_or(QString()) + QLatin1Char('|') +
+                          m.attachmentJson.value_or(QString());
+    if (m_deckPanel && m_wide && shared == m_deckShared) {
+        if (typing == m_deckTyping) return;
+        m_deckTyping = typing;
+        ChatDeck::Input input;
+        input.typing = typing;
+        input.localIp = m_chat.localIp();
+        const auto options = ChatService::Options::fromPreferences(m_context.preferences());
+        input.udpPort = options.udpPort;
+        input.imagePort = options.imagePort;
+        m_deckPanel->setNetwork(input);
+        return;
+    }
+    m_deckShared = shared;
+    m_deckTyping = typing;
     if (m_deckPanel) {
         m_deckHolder->layout()->removeWidget(m_deckPanel);
         m_deckPanel->hide();
@@ -412,7 +499,44 @@ void ChatScreen::showEvent(QShowEvent* event) {
 }
 
 bool ChatScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && (watched == m_scroll->viewport() || watched == m_empty)) {
+    if (watched == m_list->viewport() && listEvent(event)) return true;
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Menu:
+        case Qt::Key_Space:
+            if (const ChatMessage* m = messageOf(m_list->currentIndex())) {
+                showOptions(m->messageId);
+                return true;
+            }
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            // From message to message, over the day separators.
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            for (int row = m_list->currentIndex().row() + step; row >= 0 && row < m_model->rowCount(); row += step)
+                if (m_model->messageAt(row)) {
+                    m_list->setCurrentIndex(m_model->index(row));
+                    m_list->scrollTo(m_model->index(row));
+                    break;
+                }
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::FocusIn && !m_list->currentIndex().isValid()) {
+        // The keyboard comes into the list at its newest message.
+        for (int row = m_model->rowCount() - 1; row >= 0; --row)
+            if (m_model->messageAt(row)) {
+                m_list->setCurrentIndex(m_model->index(row));
+                break;
+            }
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == m_empty) {
         m_field->clearFocus();
         closeAttachSheet();
     }
@@ -472,8 +596,8 @@ void ChatScreen::markAllSeen() {
 }
 
 void ChatScreen::scrollToBottom() {
-    if (m_listStack->currentWidget() != m_scroll) return;
-    QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (m_listStack->currentWidget() != m_list) return;
+    QScrollBar* bar = m_list->verticalScrollBar();
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(300);
     animation->setEasingCurve(QEasingCurve::OutCubic);

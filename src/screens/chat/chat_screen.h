@@ -15,23 +15,31 @@ class ChatClient;
 class ChatDeck;
 #include <QDialog>
 #include <QFrame>
+class ChatBubbleDelegate;
+class ChatMessageModel;
+struct ChatBubbleLayout;
 class QLabel;
+class QListView;
 class QListWidget;
+class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
 // "/chat": the shop's one conversation, oldest first under day separators, the typing line above
 // it, the composer under it (replies, mentions of the users typing, pictures and shared records),
 // and the collaboration deck beside it from 900 px wide (from the app bar below that). While it
-// is shown the chat knows its screen is open; it is built again from the chat on every change.
+// is shown the chat knows its screen is open. The messages are rows of a model drawn by a delegate:
+// a change of the chat inserts the new rows at the end and redraws the changed ones, and a typing
+// mark touches only the typing line (and the deck).
 //
 // Keys: Return sends (Shift+Return starts a line), Ctrl+Shift+A opens the attach sheet,
-// Ctrl+Shift+D the deck sheet, Return or the menu key on a message its options; Escape closes
-// (the router's).
+// Ctrl+Shift+D the deck sheet, Up and Down move between messages, Return, Space or the menu key on
+// one opens its options; Escape closes (the router's). On a message a swipe to the right faster
+// than 200 px/s answers it, and a long press or a right click opens its options.
 class ChatScreen : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +50,8 @@ public:
     static inline const QString kProductNotFound = QStringLiteral("Product not found on this device");
     static inline const QString kCustomerNotFound = QStringLiteral("Customer not found on this device");
     static inline const QString kHint = QStringLiteral("Message team... (@ to mention)");
+    static constexpr double kReplySpeed = 200.0;
+    static constexpr int kLongPressMs = 500;
 
     explicit ChatScreen(AppContext& context, QWidget* parent = nullptr);
     ~ChatScreen() override;
@@ -49,10 +59,14 @@ public:
     // ---- what is shown ----
     bool isWide() const { return m_wide; }
     QWidget* emptyView() const { return m_empty; }
-    QWidget* listView() const;
+    QListView* listView() const { return m_list; }
+    ChatMessageModel* messageModel() const { return m_model; }
     // The labels of the day separators, top to bottom.
     QStringList separatorLabels() const;
-    QWidget* bubble(const QString& messageId) const;
+    // Where the parts of a message's bubble are drawn, in its row; null for no such message.
+    const ChatBubbleLayout* bubbleLayout(const QString& messageId) const;
+    // The message's row in the list's viewport.
+    QRect bubbleRect(const QString& messageId) const;
     QString typingText() const;
     QToolButton* deckButton() const { return m_deckButton; }
     QToolButton* shareButton() const { return m_shareButton; }
@@ -99,8 +113,7 @@ private:
     QWidget* buildAttachSheet(QWidget* parent);
     QWidget* buildEmptyView();
     void onChatChanged();
-    void rebuild();
-    void rebuildList(const QList<ChatMessage>& messages);
+    void updateList(const QList<ChatMessage>& messages);
     void rebuildTyping(const QHash<QString, QString>& typing);
     void rebuildDeck(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing);
     void updateLayoutMode();
@@ -113,6 +126,10 @@ private:
     void openDialog(QDialog* dialog);
     bool isOwn(const ChatMessage& message) const;
     int bubbleWidth() const;
+    // The pointer on the message list: swipes, long presses, clicks on pictures and cards.
+    bool listEvent(QEvent* event);
+    QModelIndex messageIndexAt(const QPoint& at) const;
+    const ChatMessage* messageOf(const QModelIndex& index) const;
 
     AppContext& m_context;
     ChatClient& m_chat;
@@ -136,9 +153,17 @@ private:
     QFrame* m_typing = nullptr;
     QLabel* m_typingText = nullptr;
     QStackedWidget* m_listStack = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_listContent = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    QListView* m_list = nullptr;
+    ChatMessageModel* m_model = nullptr;
+    ChatBubbleDelegate* m_delegate = nullptr;
+    struct Sample {
+        QPoint at;
+        qint64 ms;
+    };
+    QList<Sample> m_samples;
+    QString m_pressed; // the message under a press
+    QTimer* m_longPress = nullptr;
+    bool m_longPressed = false;
     QWidget* m_empty = nullptr;
     QWidget* m_attachSheet = nullptr;
     QListWidget* m_mentions = nullptr;
@@ -150,4 +175,7 @@ private:
     QPushButton* m_send = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<ChatDeck> m_sheetDeck;
+    // What the side panel was built from: its pictures and records, and its typing marks.
+    QStringList m_deckShared;
+    QHash<QString, QString> m_deckTyping;
 };

@@ -198,13 +198,8 @@ protected:
         SnackBar* bar = SnackBar::current(window.get());
         return bar && bar->isVisible() ? bar->text() : QString();
     }
-    QString childText(QWidget* parent, const QString& name) {
-        auto* label = parent ? parent->findChild<QLabel*>(name) : nullptr;
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-    // A horizontal drag over the bubble of `dx` pixels in `ms` milliseconds, on the event clock.
-    void swipe(QWidget* target, int dx, int ms) {
-        const QPoint from(20, target->height() / 2);
+    // A horizontal drag from `from` on `target` of `dx` pixels in `ms` milliseconds, on the event clock.
+    void swipe(QWidget* target, QPoint from, int dx, int ms) {
         const QPoint to = from + QPoint(dx, 0);
         auto send = [target](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons, quint64 stamp) {
             QMouseEvent e(type, pos, target->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);

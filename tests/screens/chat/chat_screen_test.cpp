@@ -1,8 +1,11 @@
 #include <QClipboard>
 #include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
 #include <QToolButton>
 
-#include "screens/chat/chat_bubble.h"
+#include "screens/chat/chat_bubble_delegate.h"
+#include "screens/chat/chat_message_model.h"
 #include "screens/chat/chat_deck.h"
 #include "screens/chat/chat_forms.h"
 #include "screens/chat/chat_sheets.h"
@@ -14,16 +17,19 @@ namespace {
 
 using Chat = RecordingChat;
 
-// Where a label draws less than its text needs, or outside the widget `within`: empty when it
-// shows whole.
-QString cutOf(const QLabel* label, const QWidget* within) {
-    const QRect at(label->mapTo(within, QPoint(0, 0)), label->size());
-    if (!within->rect().contains(at)) return QStringLiteral("outside its card");
-    const QSize needs = label->sizeHint();
-    if (label->width() < needs.width() || label->height() < needs.height())
+// Where a line of a card draws less than its text needs, or outside the card: empty when it shows
+// whole.
+QString cutOf(const ChatBubbleLayout::Line& line, const QRect& card) {
+    if (!card.contains(line.rect)) return QStringLiteral("outside its card");
+    const QFontMetrics metrics(line.font);
+    const QStringList lines = line.text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& l : lines) widest = std::max(widest, metrics.horizontalAdvance(l));
+    const QSize needs(widest, int(lines.size()) * metrics.lineSpacing());
+    if (line.rect.width() < needs.width() || line.rect.height() < needs.height())
         return QStringLiteral("%1x%2, needs %3x%4")
-            .arg(label->width())
-            .arg(label->height())
+            .arg(line.rect.width())
+            .arg(line.rect.height())
             .arg(needs.width())
             .arg(needs.height());
     return QString();
@@ -152,19 +158,20 @@ TEST_F(ChatScreenTest, BubblesShowInitialsTicksMentionsAndPictureStates) {
     chat.set({mine, seen, mention, localOnly, fetching});
     ChatScreen* screen = openChat();
 
-    EXPECT_EQ(childText(screen->bubble(mine.messageId), QStringLiteral("seenTick")), QStringLiteral("✓"));
-    EXPECT_EQ(childText(screen->bubble(seen.messageId), QStringLiteral("seenTick")), QStringLiteral("✓✓"));
-    EXPECT_EQ(childText(screen->bubble(mention.messageId), QStringLiteral("avatar")), QStringLiteral("AR"));
-    EXPECT_EQ(childText(screen->bubble(mine.messageId), QStringLiteral("avatar")), QStringLiteral("<none>"));
-    const QString html = childText(screen->bubble(mention.messageId), QStringLiteral("text"));
+    auto bubble = [&](const ChatMessage& m) { return screen->bubbleLayout(m.messageId); };
+    for (const ChatMessage& m : {mine, seen, mention, localOnly, fetching}) ASSERT_NE(bubble(m), nullptr);
+    EXPECT_EQ(bubble(mine)->tick.text, QStringLiteral("✓"));
+    EXPECT_EQ(bubble(seen)->tick.text, QStringLiteral("✓✓"));
+    EXPECT_EQ(bubble(mention)->initials, QStringLiteral("AR"));
+    EXPECT_FALSE(bubble(mention)->avatar.isNull());
+    EXPECT_TRUE(bubble(mine)->avatar.isNull());
+    EXPECT_TRUE(bubble(mention)->tick.text.isEmpty());
+    const QString html = bubble(mention)->html;
     EXPECT_TRUE(html.contains(QStringLiteral(">@Bina</b> Das")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;")));
-    auto state = [&](const ChatMessage& m) {
-        auto* label = screen->bubble(m.messageId)->findChild<QLabel*>(QStringLiteral("imageState"));
-        return label ? label->property("state").toString() : QString();
-    };
-    EXPECT_EQ(state(localOnly), ChatBubble::kLocalOnly);
-    EXPECT_EQ(state(fetching), ChatBubble::kDownloading);
+    EXPECT_EQ(bubble(localOnly)->imageStateKind, ChatBubbleDelegate::kLocalOnly);
+    EXPECT_EQ(bubble(fetching)->imageStateKind, ChatBubbleDelegate::kDownloading);
+    EXPECT_TRUE(bubble(localOnly)->imageState.text.contains(ChatBubbleDelegate::kLocalOnly));
 }
 
 TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
@@ -186,7 +193,7 @@ TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
 
     auto lines = [&](const ChatMessage& m) {
         QStringList out;
-        for (auto* l : screen->bubble(m.messageId)->findChildren<QLabel*>(QStringLiteral("cardLine"))) out << l->text();
+        for (const auto& l : screen->bubbleLayout(m.messageId)->cardLines) out << l.text;
         return out;
     };
     EXPECT_EQ(lines(bare), (QStringList{QStringLiteral("Dolo"), QStringLiteral("MRP ₹0   Stock: 0")}));
@@ -203,9 +210,19 @@ TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
     EXPECT_EQ(snack(), ChatScreen::kInvoiceNotFound);
     EXPECT_TRUE(opened.isEmpty());
 
-    auto* card = screen->bubble(known.messageId)->findChild<QPushButton*>(QStringLiteral("recordCard"));
-    ASSERT_NE(card, nullptr);
-    card->click();
+    // A click on the card in the list.
+    const QModelIndex row = screen->messageModel()->index(screen->messageModel()->rowOf(known.messageId));
+    screen->listView()->scrollTo(row);
+    const QRect card = screen->bubbleLayout(known.messageId)->card;
+    ASSERT_FALSE(card.isNull());
+    // Straight to the list: the snack bar above may cover the card's place on the window.
+    QWidget* list = screen->listView()->viewport();
+    const QPoint at = screen->bubbleRect(known.messageId).topLeft() + card.center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, list->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &e);
+    }
     ASSERT_TRUE(processEventsUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{QStringLiteral("/invoices/detail INV-1")});
 }
@@ -243,30 +260,29 @@ TEST_F(ChatScreenTest, ARecordCardShowsItsNameAndLinesWhole) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
         for (const ChatMessage& m : {product, mine, invoice, procurement}) {
-            auto* card = screen->bubble(m.messageId)->findChild<QPushButton*>(QStringLiteral("recordCard"));
-            ASSERT_NE(card, nullptr);
-            auto* body = screen->bubble(m.messageId)->findChild<QWidget*>(QStringLiteral("bubbleBody"));
-            EXPECT_TRUE(body->rect().contains(QRect(card->mapTo(body, QPoint(0, 0)), card->size())));
-            const QList<QLabel*> labels = card->findChildren<QLabel*>();
-            ASSERT_GE(labels.size(), 4);
-            for (const QLabel* l : labels)
-                EXPECT_EQ(cutOf(l, card).toStdString(), "")
-                    << l->objectName().toStdString() << " " << l->text().toStdString();
+            const ChatBubbleLayout* bubble = screen->bubbleLayout(m.messageId);
+            ASSERT_NE(bubble, nullptr);
+            ASSERT_FALSE(bubble->card.isNull());
+            EXPECT_TRUE(bubble->body.contains(bubble->card));
+            QList<ChatBubbleLayout::Line> lines = bubble->cardLines;
+            lines << bubble->cardLabel << bubble->cardMore;
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_TRUE(bubble->card.contains(bubble->cardIcon));
+            for (const ChatBubbleLayout::Line& l : lines)
+                EXPECT_EQ(cutOf(l, bubble->card).toStdString(), "") << l.text.toStdString();
         }
-        auto cardLines = [&](const ChatMessage& m) {
-            return screen->bubble(m.messageId)->findChildren<QLabel*>(QStringLiteral("cardLine"));
-        };
+        auto cardLines = [&](const ChatMessage& m) { return screen->bubbleLayout(m.messageId)->cardLines; };
         ASSERT_EQ(cardLines(product).size(), 2);
-        EXPECT_EQ(cardLines(product)[0]->text(), QStringLiteral("Cetirizine 10 mg"));
-        EXPECT_EQ(cardLines(product)[1]->text(), QStringLiteral("MRP ₹22.00   Stock: 40"));
-        EXPECT_EQ(childText(screen->bubble(product.messageId), QStringLiteral("cardLabel")), QStringLiteral("PRODUCT"));
-        const QLabel* title = cardLines(mine).value(0);
-        ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->text().count(QLatin1Char('\n')), 1) << title->text().toStdString();
-        EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
-        EXPECT_EQ(title->toolTip(), longName);
+        EXPECT_EQ(cardLines(product)[0].text, QStringLiteral("Cetirizine 10 mg"));
+        EXPECT_EQ(cardLines(product)[1].text, QStringLiteral("MRP ₹22.00   Stock: 40"));
+        EXPECT_EQ(screen->bubbleLayout(product.messageId)->cardLabel.text, QStringLiteral("PRODUCT"));
+        ASSERT_FALSE(cardLines(mine).isEmpty());
+        const ChatBubbleLayout::Line title = cardLines(mine).value(0);
+        EXPECT_EQ(title.text.count(QLatin1Char('\n')), 1) << title.text.toStdString();
+        EXPECT_TRUE(title.text.endsWith(QStringLiteral("…"))) << title.text.toStdString();
+        EXPECT_EQ(title.toolTip, longName);
         // A line held to no number of lines wraps and keeps every word.
-        EXPECT_EQ(cardLines(procurement).value(0)->text().simplified(),
+        EXPECT_EQ(cardLines(procurement).value(0).text.simplified(),
                   chat_forms::plainText(*chat_forms::parseAttachment(procurement.attachmentJson)).simplified());
         router->maybePop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -280,14 +296,16 @@ TEST_F(ChatScreenTest, AFastSwipeRightStartsAReplyAndOptionsFitTheKind) {
                                               ChatMessageType::image);
     chat.set({text, picture});
     ChatScreen* screen = openChat();
-    QWidget* bubble = screen->bubble(text.messageId);
-    ASSERT_NE(bubble, nullptr);
+    const QRect row = screen->bubbleRect(text.messageId);
+    ASSERT_FALSE(row.isEmpty());
+    QWidget* list = screen->listView()->viewport();
+    const QPoint start = row.topLeft() + QPoint(20, row.height() / 2);
 
-    swipe(bubble, 90, 600); // 150 px/s
+    swipe(list, start, 90, 600); // 150 px/s
     EXPECT_FALSE(screen->replyTarget());
-    swipe(bubble, -150, 600);
+    swipe(list, start, -150, 600);
     EXPECT_FALSE(screen->replyTarget());
-    swipe(bubble, 150, 600); // 250 px/s
+    swipe(list, start, 150, 600); // 250 px/s
     ASSERT_TRUE(screen->replyTarget());
     EXPECT_EQ(screen->replyPreviewLine(), QStringLiteral("need 5 strips"));
 
@@ -546,6 +564,138 @@ TEST_F(ChatScreenTest, OpeningMarksEveryUnseenMessageOfOthers) {
     openChat();
     ASSERT_TRUE(processEventsUntil([&] { QMutexLocker l(&chat.mutex); return chat.seen.size() == 2; }));
     EXPECT_EQ(chat.seen, (QStringList{one.messageId, two.messageId}));
+}
+
+// What the list's model told its view about one change of the chat.
+struct RowSignals {
+    explicit RowSignals(QAbstractItemModel* model)
+        : reset(model, &QAbstractItemModel::modelReset), inserted(model, &QAbstractItemModel::rowsInserted),
+          removed(model, &QAbstractItemModel::rowsRemoved), changed(model, &QAbstractItemModel::dataChanged),
+          moved(model, &QAbstractItemModel::layoutChanged) {}
+    int total() const {
+        return int(reset.count() + inserted.count() + removed.count() + changed.count() + moved.count());
+    }
+    QSignalSpy reset, inserted, removed, changed, moved;
+};
+
+TEST_F(ChatScreenTest, ATypingMarkChangesOnlyTheTypingLine) {
+    const QList<ChatMessage> history{
+        Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(2, 28, 9, 0)),
+        Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("hello"), at(3, 1, 9, 1))};
+    chat.set(history);
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    const int rows = screen->messageModel()->rowCount();
+    RowSignals spy(screen->messageModel());
+
+    chat.set(history, {{QStringLiteral("B1"), QStringLiteral("Bina")}});
+    EXPECT_EQ(screen->typingText(), QStringLiteral("Bina is typing..."));
+    chat.set(history);
+    EXPECT_EQ(screen->typingText(), QString());
+    EXPECT_EQ(spy.total(), 0);
+    EXPECT_EQ(screen->messageModel()->rowCount(), rows);
+}
+
+TEST_F(ChatScreenTest, ANewMessageIsInsertedAtTheEndWithItsDayOnly) {
+    struct Case {
+        const char* name;
+        QDateTime at;
+        QStringList inserted; // the new rows: separator labels, or "message"
+    };
+    const ChatMessage last = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("old"), at(2, 28, 9, 0));
+    for (const Case& c : {Case{"the same day", at(2, 28, 18, 0), {QStringLiteral("message")}},
+                          Case{"a new day", at(3, 1, 9, 0), {QStringLiteral("Today"), QStringLiteral("message")}}}) {
+        SCOPED_TRACE(c.name);
+        const QList<ChatMessage> history{
+            Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("older"), at(2, 27, 9, 0)), last};
+        chat.set(history);
+        ChatScreen* screen = openChat();
+        ASSERT_NE(screen, nullptr);
+        ChatMessageModel* model = screen->messageModel();
+        const int rows = model->rowCount();
+        RowSignals spy(model);
+
+        const ChatMessage added = Chat::message(QStringLiteral("C1"), QStringLiteral("Chetan"), QStringLiteral("new"), c.at);
+        chat.set(history + QList<ChatMessage>{added});
+        ASSERT_EQ(spy.inserted.count(), 1);
+        EXPECT_EQ(spy.inserted[0][1].toInt(), rows);
+        EXPECT_EQ(spy.inserted[0][2].toInt(), rows + int(c.inserted.size()) - 1);
+        EXPECT_EQ(spy.total(), 1);
+        ASSERT_EQ(model->rowCount(), rows + c.inserted.size());
+        QStringList shown;
+        for (int row = rows; row < model->rowCount(); ++row)
+            shown << (model->messageAt(row) ? QStringLiteral("message")
+                                            : model->index(row).data(ChatMessageModel::LabelRole).toString());
+        EXPECT_EQ(shown, c.inserted);
+        EXPECT_EQ(model->rowOf(added.messageId), model->rowCount() - 1);
+        router->maybePop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ChatScreenTest, ASeenMarkRedrawsOnlyItsRows) {
+    QList<ChatMessage> history;
+    for (int i = 0; i < 4; ++i)
+        history << Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("m%1").arg(i), at(3, 1, 9, i));
+    chat.set(history);
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    ChatMessageModel* model = screen->messageModel();
+    RowSignals spy(model);
+
+    // Bina sees the second, then the third and fourth together.
+    history[1].seenByUserIds << QStringLiteral("B1");
+    chat.set(history);
+    history[2].seenByUserIds << QStringLiteral("B1");
+    history[3].seenByUserIds << QStringLiteral("B1");
+    chat.set(history);
+    ASSERT_EQ(spy.changed.count(), 2);
+    EXPECT_EQ(spy.total(), 2);
+    auto rowsOf = [&](int signal) {
+        return std::make_pair(spy.changed[signal][0].toModelIndex().row(), spy.changed[signal][1].toModelIndex().row());
+    };
+    EXPECT_EQ(rowsOf(0), std::make_pair(model->rowOf(history[1].messageId), model->rowOf(history[1].messageId)));
+    EXPECT_EQ(rowsOf(1), std::make_pair(model->rowOf(history[2].messageId), model->rowOf(history[3].messageId)));
+    QStringList ticks;
+    for (const ChatMessage& m : history) ticks << screen->bubbleLayout(m.messageId)->tick.text;
+    EXPECT_EQ(ticks, (QStringList{QStringLiteral("✓"), QStringLiteral("✓✓"), QStringLiteral("✓✓"), QStringLiteral("✓✓")}));
+}
+
+// A history that lost a message is shown again whole, its days counted afresh.
+TEST_F(ChatScreenTest, AHistoryThatLostAMessageIsShownAgain) {
+    const ChatMessage first = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("a"), at(2, 28, 9, 0));
+    const ChatMessage second = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("b"), at(3, 1, 9, 0));
+    chat.set({first, second});
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    RowSignals spy(screen->messageModel());
+    chat.set({second});
+    EXPECT_EQ(spy.reset.count(), 1);
+    EXPECT_EQ(screen->separatorLabels(), QStringList{QStringLiteral("Today")});
+    EXPECT_EQ(screen->messageModel()->rowOf(first.messageId), -1);
+    EXPECT_EQ(screen->messageModel()->rowOf(second.messageId), 1);
+    EXPECT_NE(screen->bubbleLayout(second.messageId), nullptr);
+}
+
+TEST_F(ChatScreenTest, TheKeyboardMovesBetweenMessagesAndOpensTheirOptions) {
+    const ChatMessage older = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("older"), at(2, 28, 9, 0));
+    const ChatMessage newer = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("newer"), at(3, 1, 9, 0));
+    chat.set({older, newer});
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    QListView* list = screen->listView();
+    list->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return list->hasFocus(); }));
+    ChatMessageModel* model = screen->messageModel();
+    EXPECT_EQ(list->currentIndex().row(), model->rowOf(newer.messageId));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), model->rowOf(older.messageId));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(screen->openDialog(), nullptr);
+    EXPECT_EQ(screen->openDialog()->objectName(), QStringLiteral("messageOptions"));
+    screen->openDialog()->findChild<QPushButton*>(QStringLiteral("Reply"))->click();
+    ASSERT_TRUE(screen->replyTarget());
+    EXPECT_EQ(screen->replyTarget()->messageId, older.messageId);
 }
 
 } // namespace
