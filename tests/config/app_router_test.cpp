@@ -12,10 +12,14 @@
 #include "config/app_router.h"
 #include "models/party.h"
 #include "providers/auth_notifier.h"
+#include "providers/navigation_provider.h"
 #include "screens/catalogue/low_stock_screen.h"
+#include "screens/home/home_screen.h"
+#include "screens/ledger/ledger_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "support/app_context_fixture.h"
 #include "screens/session/login_screen.h"
-#include "screens/shell/placeholder_screen.h"
+#include "support/log_capture.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -24,9 +28,8 @@
 
 namespace {
 
-// The screen class a page stands for.
+// The screen class of a page.
 QString screenName(const QWidget* screen) {
-    if (const auto* placeholder = qobject_cast<const PlaceholderScreen*>(screen)) return placeholder->screenName();
     return screen ? QString::fromLatin1(screen->metaObject()->className()) : QString();
 }
 
@@ -359,6 +362,60 @@ TEST_F(AppShell, EveryRouteOfTheApplicationIsRegistered) {
     (*ctx)->auth().setCurrentUser(testUser());
     router().go(QStringLiteral("/no-such-page"));
     EXPECT_EQ(router().currentScreen()->objectName(), QStringLiteral("routerErrorPage"));
+}
+
+// Every page of the home screen, every card of the settings hub that opens a screen and every tool
+// of the ledger shows the screen it names, and none of them reports a screen missing.
+TEST_F(AppShell, EveryHomePageSettingsCardAndLedgerToolOpensTheScreenItNames) {
+    start();
+    LogCapture log;
+    (*ctx)->auth().setCurrentUser(testUser());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return screenName(router().currentScreen()) == QStringLiteral("HomeScreen"); }));
+    auto* home = qobject_cast<HomeScreen*>(router().currentScreen());
+    ASSERT_TRUE(home);
+    for (int i = 0; i < HomeScreen::kPageCount; ++i) {
+        (*ctx)->navigationIndex().set(i);
+        ASSERT_FALSE(HomeScreen::screenNameOf(i).isEmpty()) << i;
+        EXPECT_EQ(screenName(home->page(i)), HomeScreen::screenNameOf(i)) << "page " << i;
+    }
+    EXPECT_TRUE(HomeScreen::screenNameOf(HomeScreen::kPageCount).isEmpty());
+
+    const auto backHome = [&] {
+        while (router().depth() > 1)
+            if (!router().maybePop()) return false;
+        return router().currentScreen() == home;
+    };
+    (*ctx)->navigationIndex().set(6);
+    auto* settings = qobject_cast<SettingsScreen*>(home->page(6));
+    ASSERT_TRUE(settings);
+    int opened = 0;
+    for (const SettingsCard& card : settingsCards()) {
+        if (card.action != CardAction::open) continue;
+        SCOPED_TRACE(card.title);
+        SettingsCardWidget* widget = settings->card(QString::fromUtf8(card.title));
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(widget->isEnabled()) << "an administrator may use every card";
+        QTest::keyClick(widget, Qt::Key_Return);
+        EXPECT_EQ(screenName(router().currentScreen()), QString::fromLatin1(card.screenName));
+        EXPECT_EQ(router().depth(), 2);
+        ASSERT_TRUE(backHome());
+        ++opened;
+    }
+    EXPECT_EQ(opened, 21);
+
+    (*ctx)->navigationIndex().set(5);
+    auto* ledger = qobject_cast<LedgerScreen*>(home->page(5));
+    ASSERT_TRUE(ledger);
+    for (int i = 0; i < int(LedgerScreen::tools().size()); ++i) {
+        const LedgerScreen::Tool& tool = LedgerScreen::tools()[size_t(i)];
+        ledger->openTool(i);
+        EXPECT_EQ(screenName(router().currentScreen()), tool.screenName) << tool.title.toStdString();
+        ASSERT_TRUE(backHome()) << tool.title.toStdString();
+    }
+    for (const char* missing : {"HomeScreen: page", "SettingsScreen: no screen", "LedgerScreen: the tool"})
+        EXPECT_FALSE(log.contains(QLatin1String(missing))) << log.joined().toStdString();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // A screen that holds unsaved work.

@@ -156,6 +156,11 @@ QString HomeScreen::titleOf(int index) const {
     return QString::fromUtf8(kPages[index].title);
 }
 
+QString HomeScreen::screenNameOf(int index) {
+    if (index < 0 || index >= kPageCount) return {};
+    return QString::fromLatin1(kPages[index].screenName);
+}
+
 int HomeScreen::currentPage() const { return m_context.navigationIndex().value(); }
 
 QWidget* HomeScreen::page(int index) const {
@@ -407,8 +412,10 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 16) return new CashbookScreen(m_context);
     if (index == 17) return new ChartOfAccountsScreen(m_context);
     if (index == 18) return new LedgerAccountScreen(m_context);
-    // Every page of the navigation has its screen; an index outside it gets the named stand-in.
-    return new HomePlaceholderPage(QString(), titleOf(index));
+    // A page added to the table without its screen here is the program's fault, not the user's.
+    qCritical().noquote()
+        << QStringLiteral("HomeScreen: page %1 has no screen (%2)").arg(index).arg(screenNameOf(index));
+    return nullptr;
 }
 
 void HomeScreen::navigateTo(int index) { m_context.navigationIndex().set(index); }
@@ -418,7 +425,7 @@ void HomeScreen::showPage(int index) {
         auto& built = m_pages[std::size_t(index)];
         if (!built) {
             built = buildPage(index);
-            m_slots[std::size_t(index)]->layout()->addWidget(built);
+            if (built) m_slots[std::size_t(index)]->layout()->addWidget(built);
         }
         m_stack->setCurrentIndex(index);
     }

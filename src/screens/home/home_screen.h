@@ -45,6 +45,8 @@ public:
 
     // The title of page `index` ("DASHBOARD", "INVENTORY"…).
     QString titleOf(int index) const;
+    // The class of the screen page `index` shows ("DashboardScreen"…), empty outside the pages.
+    static QString screenNameOf(int index);
     int currentPage() const;
     // The page at `index` once built, else none.
     QWidget* page(int index) const;

@@ -22,7 +22,6 @@
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/reports/gst_return_screen.h"
-#include "screens/shell/placeholder_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
@@ -217,8 +216,9 @@ void LedgerScreen::openTool(int index) {
         router->push(QStringLiteral("/expenses"));
         return;
     }
-    // The other accounting screens have not arrived: each opens its stand-in as a page of its own.
-    router->pushScreen(new PlaceholderScreen(name, list[size_t(index)].title, router->location()));
+    // A tool listed without its screen here is the program's fault: it opens nothing.
+    qCritical().noquote()
+        << QStringLiteral("LedgerScreen: the tool \"%1\" has no screen (%2)").arg(list[size_t(index)].title, name);
 }
 
 void LedgerScreen::openGstReturn() {

@@ -17,10 +17,9 @@ enum class CardGate {
 // What a card does when used.
 enum class CardAction { open, recalculateStock, recalculateBalances, rebuildJournal };
 
-// One card of the settings hub. A card that opens a screen pushes `route`; while no part of the
-// system has registered that route, a stand-in named `screenName` is pushed in its place, so a
-// card is one line here and its screen arrives by registering its route. A screen that has no
-// route of its own is built by `build` instead and pushed over the hub.
+// One card of the settings hub. A card that opens a screen pushes `route`, which the screen's own
+// folder registers; a screen that has no route of its own is built by `build` instead and pushed
+// over the hub.
 struct SettingsCard {
     const char* group;
     const char* title;
@@ -31,7 +30,7 @@ struct SettingsCard {
     const char* permission; // for CardGate::permission
     CardAction action;
     const char* route;                        // for CardAction::open
-    const char* screenName;                   // the stand-in's name while the route is missing
+    const char* screenName;                   // the class of the screen it opens
     QWidget* (*build)(AppContext&) = nullptr; // for a screen without a route
 };
 

@@ -14,7 +14,6 @@
 #include "providers/app_context.h"
 #include "providers/auth_notifier.h"
 #include "providers/settings_services.h"
-#include "screens/shell/placeholder_screen.h"
 #include "services/books/journal_rebuild_service.h"
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
@@ -327,10 +326,12 @@ void SettingsScreen::open(const SettingsCard& card) {
         return;
     }
     const QString route = QString::fromLatin1(card.route);
-    if (!m_router->hasRoute(route))
-        m_router->addRoute(
-            route, PlaceholderScreen::builder(QString::fromLatin1(card.screenName), QString::fromUtf8(card.title)),
-            QStringLiteral("/"));
+    if (!m_router->hasRoute(route)) {
+        // Every card's screen registers its route at start; a card without one is the program's fault.
+        qCritical().noquote() << QStringLiteral("SettingsScreen: no screen is registered at %1 for the card \"%2\"")
+                                     .arg(route, QString::fromUtf8(card.title));
+        return;
+    }
     m_router->push(route);
 }
 

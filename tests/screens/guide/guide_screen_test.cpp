@@ -15,7 +15,6 @@
 #include "screens/guide/guide_screen.h"
 #include "screens/support/support_routes.h"
 #include "screens/support/support_tickets_screen.h"
-#include "screens/shell/placeholder_screen.h"
 #include "support/app_context_fixture.h"
 #include "utils/permission_requester.h"
 #include "widgets/snack_bar.h"
@@ -338,8 +337,7 @@ TEST_F(GuidePage, TheKeyboardReachesEveryCardAndRunsIt) {
 TEST(GuideRoute, TheSupportBannerOpensTheTicketsAboveTheGuide) {
     TestAppContext ctx;
     AppRouter router([](const QString&) { return std::optional<QString>(); });
-    router.addRoute(QStringLiteral("/"),
-                    PlaceholderScreen::builder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
+    router.addRoute(QStringLiteral("/"), [](const RouteRequest&) { return new QWidget; });
     registerGuideRoutes(router, *ctx);
     registerSupportRoutes(router, *ctx);
     router.view()->resize(1000, 700);

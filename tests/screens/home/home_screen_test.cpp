@@ -27,7 +27,6 @@
 #include "screens/home/home_screen_fixture.h"
 #include "screens/home/user_panel.h"
 #include "screens/invoices/invoices_screen.h"
-#include "screens/shell/placeholder_screen.h"
 #include "screens/staff/payroll_run_screen.h"
 #include "services/session/database_service.h"
 #include "support/log_capture.h"

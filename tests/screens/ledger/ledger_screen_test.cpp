@@ -19,7 +19,6 @@
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/reports/gst_return_screen.h"
 #include "screens/expenses/expense_list_screen.h"
-#include "screens/shell/placeholder_screen.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
@@ -442,9 +441,7 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
             ASSERT_TRUE(expenses) << i;
             EXPECT_TRUE(expenses->findChild<QWidget*>(QStringLiteral("expenseListBack"))) << "a route has a way back";
         } else {
-            auto* opened = qobject_cast<PlaceholderScreen*>(router->currentScreen());
-            ASSERT_TRUE(opened) << i;
-            EXPECT_EQ(opened->screenName(), name);
+            FAIL() << "a tool this test does not know: " << name.toStdString();
         }
         const int fetches = screen->fetchCount();
         ASSERT_TRUE(router->maybePop());

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "config/app_router.h"
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
 #include "database/daos/customer_dao.h"
@@ -16,6 +17,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "support/log_capture.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -117,6 +119,36 @@ TEST_F(SettingsScreenTest, TheCardsReactForWhomTheirGatesLetThrough) {
     signIn(testUser());
     EXPECT_EQ(screen->operatorBadge()->text(), QStringLiteral("OPERATOR: ASHA RAO"));
     EXPECT_EQ(screen->versionLabel()->text(), QStringLiteral("v1.0.0"));
+}
+
+// A card whose route no screen has registered is the program's fault: it is logged as such and
+// nothing is pushed, while a card whose route is there opens it.
+TEST_F(SettingsScreenTest, ACardWhoseRouteIsMissingIsLoggedAndOpensNothing) {
+    ctx->auth().setCurrentUser(testUser());
+    AppRouter router([](const QString&) { return std::optional<QString>(); });
+    router.addRoute(QStringLiteral("/"), [&](const RouteRequest&) { return new SettingsScreen(*ctx, &router); });
+    router.addRoute(
+        QStringLiteral("/profile"), [](const RouteRequest&) { return new QWidget; }, QStringLiteral("/"));
+    router.view()->resize(1280, 900);
+    router.view()->show();
+    router.go(QStringLiteral("/"));
+    auto* hub = qobject_cast<SettingsScreen*>(router.currentScreen());
+    ASSERT_TRUE(hub);
+    QCoreApplication::processEvents();
+
+    LogCapture log;
+    QTest::keyClick(hub->card(QStringLiteral("Personal Profile")), Qt::Key_Return);
+    EXPECT_EQ(router.stackLocations(), (QStringList{"/", "/profile"}));
+    ASSERT_TRUE(router.maybePop());
+    EXPECT_FALSE(log.contains(QStringLiteral("SettingsScreen:"))) << log.joined().toStdString();
+
+    QTest::keyClick(hub->card(QStringLiteral("Software Update")), Qt::Key_Return);
+    EXPECT_EQ(router.stackLocations(), QStringList{"/"});
+    EXPECT_EQ(router.currentScreen(), hub);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("SettingsScreen: no screen is registered at /update for the card \"Software Update\"")))
+        << log.joined().toStdString();
+    EXPECT_FALSE(router.hasRoute(QStringLiteral("/update")));
 }
 
 TEST_F(SettingsScreenTest, SixGroupsOfTwentyFourCardsInOneTwoOrFourColumns) {

@@ -13,7 +13,6 @@
 
 #include "cloud_standin_server.h"
 #include "config/app_router.h"
-#include "screens/shell/placeholder_screen.h"
 #include "screens/support/new_ticket_screen.h"
 #include "screens/support/support_routes.h"
 #include "screens/support/support_texts.h"
@@ -45,8 +44,7 @@ protected:
         ctx().secureStorage().write(AuthService::kAuthTokenKey,
                                     server.issueAccessToken(demo.userId, QStringLiteral("COUNTER-1"), 3600));
         router = std::make_unique<AppRouter>([](const QString&) { return std::optional<QString>(); });
-        router->addRoute(QStringLiteral("/"),
-                         PlaceholderScreen::builder(QStringLiteral("HomeScreen"), QStringLiteral("Home")));
+        router->addRoute(QStringLiteral("/"), [](const RouteRequest&) { return new QWidget; });
         registerSupportRoutes(*router, ctx());
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
