@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 #include "database/app_database.h"
@@ -990,10 +992,15 @@ Built cached(const Size& size) {
     const QString root = cacheRoot();
     QDir().mkpath(root);
     const QString prefix = prefixOfFormat();
-    // Shops of another format or schema version are of no further use.
-    for (const QString& name : QDir(root).entryList({QStringLiteral("shop-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        if (!name.startsWith(prefix) || name.endsWith(QStringLiteral(".building")))
+    // Shops of another format or schema version are of no further use, nor the half-built shops of
+    // programs that are gone; another program's shop in the making is left alone.
+    for (const QString& name : QDir(root).entryList({QStringLiteral("shop-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qsizetype mark = name.indexOf(QStringLiteral(".building-"));
+        const bool building = mark >= 0;
+        const bool builderGone = building && ::kill(pid_t(name.mid(mark + 10).toLongLong()), 0) != 0;
+        if (builderGone || (!building && !name.startsWith(prefix)))
             QDir(root + u'/' + name).removeRecursively();
+    }
     const QString folder = root + u'/' + prefix + size.label();
     Built built;
     built.size = size;
@@ -1004,13 +1011,22 @@ Built cached(const Size& size) {
         return built;
     }
     // Built aside and moved in whole, so a run that stops half-way leaves no shop that looks done.
-    const QString building = folder + QStringLiteral(".building");
+    const QString building = folder + QStringLiteral(".building-") + QString::number(qint64(::getpid()));
     QDir(building).removeRecursively();
     std::fprintf(stderr, "building the %s shop (%d bills) in %s...\n", qPrintable(size.label()), size.bills,
                  qPrintable(folder));
-    const Built made = generate(building, size);
-    QDir(folder).removeRecursively();
-    if (!QDir().rename(building, folder)) throw std::runtime_error("cannot move the built shop into the cache");
+    Built made;
+    try {
+        made = generate(building, size);
+    } catch (...) {
+        QDir(building).removeRecursively();
+        throw;
+    }
+    if (!QDir().rename(building, folder)) {
+        // Another program built the same shop meanwhile: its copy is as good.
+        QDir(building).removeRecursively();
+        if (!QFileInfo::exists(built.filePath)) throw std::runtime_error("cannot move the built shop into the cache");
+    }
     built.seconds = made.seconds;
     built.bytes = QFileInfo(built.filePath).size();
     std::fprintf(stderr, "built the %s shop in %.1f s: %.1f MB\n", qPrintable(size.label()), built.seconds,
