@@ -247,12 +247,14 @@ std::map<QString, std::pair<double, double>> JournalTotalsDao::ledgerTotals(cons
         }
     }
     std::map<QString, std::pair<qint64, qint64>> paise;
+    // One range of the key (vendor, period, account) each, so that only the rows summed are read.
+    const QString part = QStringLiteral("SELECT \"account_id\", \"debit_paise\", \"credit_paise\", \"line_count\" FROM ") +
+                         kTable + QStringLiteral(" WHERE \"vendor_id\" = ?1 AND ");
     conn().queryEach(QStringLiteral("SELECT \"account_id\", SUM(\"debit_paise\"), SUM(\"credit_paise\"), "
-                                    "SUM(\"line_count\") FROM ") +
-                         kTable +
-                         QStringLiteral(" WHERE \"vendor_id\" = ?1 AND ((\"period\" > ?2 AND \"period\" < ?3) OR "
-                                        "(\"period\" >= ?4 AND \"period\" <= ?5) OR (\"period\" >= ?6 AND \"period\" "
-                                        "<= ?7)) GROUP BY \"account_id\""),
+                                    "SUM(\"line_count\") FROM (") +
+                         part + QStringLiteral("\"period\" > ?2 AND \"period\" < ?3 UNION ALL ") + part +
+                         QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5 UNION ALL ") + part +
+                         QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7) GROUP BY \"account_id\""),
                      {vendorId, monthAfter, monthBefore, leadFrom, leadTo, trailFrom, trailTo},
                      [&](const RowView& r) {
                          if (r.integer(3) <= 0) return;
