@@ -1,137 +1,236 @@
-// A balance to date as the statements read it: the journal totals of every account from 1 January
-// 2000 to now, offline, on a file holding many posted bills (five lines each) — through the books
-// service, against one raw prepared grouped SELECT of the same live lines on the same file in the same
-// run. Prints both times and the ratio (goal: at most 2; a monthly balance sheet makes twelve calls).
+// The statements' balances on the generated shops (the small one and the large one at its third
+// year): a balance to date (every account's totals from 1 January 2000 to the end of today), the
+// balance sheet's monthly view of the financial year (twelve balances to date) and the cashbook of
+// the last whole month (its opening balances and its entries), through the books service, each
+// against raw prepared statements reading the same rows (the running totals of the whole months
+// and days, the month's entries and lines) on the same file in the same run. Also timed:
+// the one grouped SELECT over every journal line that a balance to date was before the running
+// totals, whose figures the service's must equal to the paisa (checked once, outside the timing).
+// Prints both sizes, the ratios (goal <= 2) and the growth from the small shop to the large (goal
+// <= 1.5 for the balance to date and the month's cashbook).
 //
-//   bench_statement_totals [--bills=N] [google benchmark flags]
+//   bench_statement_totals [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <sqlite3.h>
 
 #include "bench_support.h"
 #include "database/app_database.h"
-#include "database/core/table_ops.h"
 #include "services/books/accounting_service.h"
+#include "services/statements/balance_sheet.h"
+#include "services/statements/financial_year.h"
+#include "services/statements/statement_loader.h"
 #include "utils/local_time_zone.h"
 
 namespace {
 
-const QString kVendor = QStringLiteral("VEND-BENCH");
-const QString kPassphrase = QStringLiteral("8c1f0e2d3b4a59687786a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
-int g_bills = 100000;
-const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
-const QDateTime kFrom(QDate(2000, 1, 1), QTime(0, 0));
+using Totals = std::map<QString, std::pair<double, double>>;
 
-struct Shop {
-    QTemporaryDir folder;
-    std::unique_ptr<AppDatabase> app;
-    std::unique_ptr<AccountingService> accounting;
+qint64 dayKey(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+qint64 monthKey(const QDate& d) { return qint64(d.year()) * 100 + d.month(); }
+
+// A month's cashbook reads the entries of the month and their lines: the same rows, plainly.
+struct RawMonth {
+    sqlite3_stmt* entries = nullptr;
+    sqlite3_stmt* lines = nullptr;
+    explicit RawMonth(sqlite3* db) {
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM journal_entries WHERE vendor_id = ?1 AND is_deleted = 0 AND entry_date >= ?2 "
+                           "AND entry_date <= ?3 ORDER BY entry_date",
+                           -1, &entries, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT l.* FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.entry_id "
+                           "WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND e.entry_date <= ?3",
+                           -1, &lines, nullptr);
+    }
+    ~RawMonth() {
+        sqlite3_finalize(entries);
+        sqlite3_finalize(lines);
+    }
+    static qint64 stepAll(sqlite3_stmt* statement, const QDate& first, const QDate& last) {
+        const QByteArray vendor = large_shop::vendorId().toUtf8();
+        sqlite3_bind_text(statement, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 2, FinancialYear::startOfDay(first).toMSecsSinceEpoch());
+        sqlite3_bind_int64(statement, 3, FinancialYear::endOfDay(last).toMSecsSinceEpoch());
+        qint64 rows = 0;
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_double(statement, c));
+            ++rows;
+        }
+        sqlite3_reset(statement);
+        return rows;
+    }
 };
 
-BooksSession sessionOf(Shop& s) {
-    BooksSession b;
-    b.database = [&s] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), s.app.get()); };
-    b.vendorId = [] { return kVendor; };
-    b.userId = [] { return QStringLiteral("U1"); };
-    b.hasPermission = [](const QString&) { return true; };
-    b.now = [] { return kNow; };
-    b.terminalKey = [] { return QStringLiteral("K7Q"); };
-    b.sync = []() -> SyncGateway* { return nullptr; };
-    return b;
-}
+// The same reads as the service, straight from the engine: the running totals of the whole months
+// and the days of the last month, for a balance from 1 January 2000 to the end of `last`.
+struct RawBalance {
+    sqlite3_stmt* totals = nullptr;
+    sqlite3_stmt* everyLine = nullptr;
 
-// Bills spread over the last three years, every 50th one withdrawn.
-void fill(Database& db) {
-    static const char* const codes[5] = {"1101", "4001", "2105", "5001", "1201"};
-    const double amounts[5][2] = {{118, 0}, {0, 100}, {0, 18}, {80, 0}, {0, 80}};
-    const qint64 span = 3LL * 365 * 24 * 3600 * 1000;
-    db.transaction([&] {
-        for (int i = 0; i < g_bills; ++i) {
-            JournalEntriesCompanion e;
-            e.entryId = kVendor + QStringLiteral("-JE-invoice-INV-%1").arg(i, 7, 10, QLatin1Char('0'));
-            e.vendorId = kVendor;
-            e.entryDate = QDateTime::fromMSecsSinceEpoch(kNow.toMSecsSinceEpoch() - span + span / g_bills * i);
-            e.referenceType = QStringLiteral("invoice");
-            e.isDeleted = i % 50 == 49;
-            sql::insert(db, e);
-            for (int l = 0; l < 5; ++l) {
-                JournalEntryLinesCompanion line;
-                line.lineId = e.entryId.value() + QStringLiteral("-L") + QString::number(l);
-                line.entryId = e.entryId.value();
-                line.vendorId = kVendor;
-                line.accountId = kVendor + QStringLiteral("-ACC-SYS-") + QString::fromLatin1(codes[l]);
-                line.debitAmount = amounts[l][0];
-                line.creditAmount = amounts[l][1];
-                line.sortOrder = l;
-                sql::insert(db, line);
-            }
-        }
-    });
-}
-
-Shop& shop() {
-    static Shop* s = [] {
-        auto* made = new Shop;
-        made->app = std::make_unique<AppDatabase>(
-            kVendor, made->folder.path(), [](const QString&) { return kPassphrase; }, [] { return kNow; });
-        made->accounting = std::make_unique<AccountingService>(sessionOf(*made));
-        std::fprintf(stderr, "filling %d posted bills...\n", g_bills);
-        fill(made->app->connection());
-        return made;
-    }();
-    return *s;
-}
-
-double g_serviceDebits = 0;
-double g_rawDebits = 0;
-
-void BM_LedgerTotalsThroughService(benchmark::State& state) {
-    Shop& s = shop();
-    for (auto _ : state) {
-        const auto totals = s.accounting->getLedgerTotals(kFrom, kNow);
-        if (totals.size() != 5) state.SkipWithError("unexpected accounts");
-        g_serviceDebits = totals.at(kVendor + QStringLiteral("-ACC-SYS-1101")).first;
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-// The same sums through one prepared statement on a connection of its own.
-void BM_LedgerTotalsRaw(benchmark::State& state) {
-    Shop& s = shop();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(s.app->filePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray key = "PRAGMA key = '" + kPassphrase.toUtf8() + "';";
-    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
+    explicit RawBalance(sqlite3* db) {
+        sqlite3_prepare_v2(db,
+                           "SELECT account_id, SUM(debit_paise), SUM(credit_paise), SUM(line_count) FROM "
+                           "journal_running_totals WHERE vendor_id = ?1 AND ((period > ?2 AND period < ?3) OR "
+                           "(period >= ?4 AND period <= ?5)) GROUP BY account_id",
+                           -1, &totals, nullptr);
+        sqlite3_prepare_v2(db,
                            "SELECT l.account_id, SUM(l.debit_amount), SUM(l.credit_amount) FROM journal_entries e "
-                           "JOIN journal_entry_lines l ON l.entry_id = e.entry_id WHERE e.vendor_id = ? AND "
-                           "e.is_deleted = 0 AND e.entry_date >= ? AND e.entry_date <= ? GROUP BY l.account_id",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return;
+                           "JOIN journal_entry_lines l ON l.entry_id = e.entry_id WHERE e.vendor_id = ?1 AND "
+                           "e.is_deleted = 0 AND e.entry_date >= ?2 AND e.entry_date <= ?3 GROUP BY l.account_id",
+                           -1, &everyLine, nullptr);
     }
-    const QByteArray vendor = kVendor.toUtf8();
-    for (auto _ : state) {
-        sqlite3_bind_text(stmt, 1, vendor.constData(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 2, kFrom.toMSecsSinceEpoch());
-        sqlite3_bind_int64(stmt, 3, kNow.toMSecsSinceEpoch());
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            if (std::strstr(id, "-1101")) g_rawDebits = sqlite3_column_double(stmt, 1);
+    ~RawBalance() {
+        sqlite3_finalize(totals);
+        sqlite3_finalize(everyLine);
+    }
+
+    Totals balanceTo(const QDate& last) {
+        const QByteArray vendor = large_shop::vendorId().toUtf8();
+        sqlite3_bind_text(totals, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+        const bool monthEnd = last.addDays(1).day() == 1;
+        sqlite3_bind_int64(totals, 2, 199912);
+        sqlite3_bind_int64(totals, 3, monthEnd ? monthKey(last.addMonths(1)) : monthKey(last));
+        sqlite3_bind_int64(totals, 4, monthEnd ? 0 : dayKey(QDate(last.year(), last.month(), 1)));
+        sqlite3_bind_int64(totals, 5, monthEnd ? -1 : dayKey(last));
+        Totals out;
+        while (sqlite3_step(totals) == SQLITE_ROW) {
+            if (sqlite3_column_int64(totals, 3) <= 0) continue;
+            out[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(totals, 0)))] = {
+                double(sqlite3_column_int64(totals, 1)) / 100.0, double(sqlite3_column_int64(totals, 2)) / 100.0};
         }
-        sqlite3_reset(stmt);
-        if (rows != 5) state.SkipWithError("unexpected accounts");
+        sqlite3_reset(totals);
+        return out;
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations());
+
+    Totals summedFromEveryLine(const QDate& last) {
+        const QByteArray vendor = large_shop::vendorId().toUtf8();
+        sqlite3_bind_text(everyLine, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(everyLine, 2, FinancialYear::balanceStart().toMSecsSinceEpoch());
+        sqlite3_bind_int64(everyLine, 3, FinancialYear::endOfDay(last).toMSecsSinceEpoch());
+        Totals out;
+        while (sqlite3_step(everyLine) == SQLITE_ROW)
+            out[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(everyLine, 0)))] = {
+                sqlite3_column_double(everyLine, 1), sqlite3_column_double(everyLine, 2)};
+        sqlite3_reset(everyLine);
+        return out;
+    }
+};
+
+RawBalance& rawOf(OpenShop& shop) {
+    static std::map<OpenShop*, std::unique_ptr<RawBalance>> made;
+    auto& slot = made[&shop];
+    if (!slot) slot = std::make_unique<RawBalance>(shop.raw);
+    return *slot;
+}
+
+AccountingService& accountingOf(OpenShop& shop) {
+    static std::map<OpenShop*, std::unique_ptr<AccountingService>> made;
+    auto& slot = made[&shop];
+    if (!slot) slot = std::make_unique<AccountingService>(shop.session);
+    return *slot;
+}
+
+RawMonth& rawMonthOf(OpenShop& shop) {
+    static std::map<OpenShop*, std::unique_ptr<RawMonth>> made;
+    auto& slot = made[&shop];
+    if (!slot) slot = std::make_unique<RawMonth>(shop.raw);
+    return *slot;
+}
+
+QDate today() { return large_shop::now().date(); }
+// The last whole month, which both shops traded through alike.
+QDate monthStart() { return QDate(today().year(), today().month(), 1).addMonths(-1); }
+
+// The financial year's month ends, as the monthly view takes them.
+std::vector<QDate> monthEnds() {
+    const QDate start(FinancialYear::fyYear(today()), 4, 1);
+    std::vector<QDate> out;
+    for (const auto& [label, at] : BalanceSheet::snapshotDates(SubPeriodMode::Monthly, FinancialYear::startOfDay(start),
+                                                               FinancialYear::endOfDay(start.addYears(1).addDays(-1))))
+        out.push_back(at.date());
+    return out;
+}
+
+void BM_BalanceToDate(benchmark::State& state, OpenShop& shop) {
+    AccountingService& accounting = accountingOf(shop);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(accounting.getLedgerTotals(FinancialYear::balanceStart(), FinancialYear::endOfDay(today())));
+}
+
+void BM_RawBalanceToDate(benchmark::State& state, OpenShop& shop) {
+    RawBalance& raw = rawOf(shop);
+    for (auto _ : state) benchmark::DoNotOptimize(raw.balanceTo(today()));
+}
+
+void BM_EveryLineGrouped(benchmark::State& state, OpenShop& shop) {
+    RawBalance& raw = rawOf(shop);
+    for (auto _ : state) benchmark::DoNotOptimize(raw.summedFromEveryLine(today()));
+}
+
+void BM_BalanceSheetMonthly(benchmark::State& state, OpenShop& shop) {
+    AccountingService& accounting = accountingOf(shop);
+    StatementLoader loader(accounting);
+    const std::vector<Account> accounts = accounting.getAllAccounts();
+    const QDate start(FinancialYear::fyYear(today()), 4, 1);
+    for (auto _ : state) {
+        const auto load = loader.balanceSheetSnapshots(SubPeriodMode::Monthly, FinancialYear::startOfDay(start),
+                                                       FinancialYear::endOfDay(start.addYears(1).addDays(-1)), accounts);
+        if (!load.ok()) state.SkipWithError(load.error.toUtf8().constData());
+        benchmark::DoNotOptimize(load);
+    }
+}
+
+void BM_RawBalanceSheetMonthly(benchmark::State& state, OpenShop& shop) {
+    RawBalance& raw = rawOf(shop);
+    const std::vector<QDate> dates = monthEnds();
+    for (auto _ : state)
+        for (const QDate& d : dates) benchmark::DoNotOptimize(raw.balanceTo(d));
+}
+
+void BM_CashbookMonth(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(accountingOf(shop));
+    const QDate first = monthStart();
+    for (auto _ : state) {
+        const auto load = loader.cashbook(FinancialYear::startOfDay(first),
+                                          FinancialYear::endOfDay(first.addMonths(1).addDays(-1)));
+        if (!load.ok()) state.SkipWithError(load.error.toUtf8().constData());
+        benchmark::DoNotOptimize(load);
+    }
+}
+
+void BM_RawCashbookMonth(benchmark::State& state, OpenShop& shop) {
+    RawBalance& raw = rawOf(shop);
+    RawMonth& month = rawMonthOf(shop);
+    const QDate first = monthStart();
+    const QDate last = first.addMonths(1).addDays(-1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(raw.balanceTo(first.addDays(-1)));
+        benchmark::DoNotOptimize(RawMonth::stepAll(month.entries, first, last));
+        benchmark::DoNotOptimize(RawMonth::stepAll(month.lines, first, last));
+    }
+}
+
+// The service's balance to date against the grouped SELECT of every line, to the paisa.
+bool figuresAgree(OpenShop& shop) {
+    const Totals service =
+        accountingOf(shop).getLedgerTotals(FinancialYear::balanceStart(), FinancialYear::endOfDay(today()));
+    const Totals lines = rawOf(shop).summedFromEveryLine(today());
+    bool agree = service.size() == lines.size() && !lines.empty();
+    for (const auto& [account, pair] : lines) {
+        const auto found = service.find(account);
+        if (found == service.end() || std::llround(found->second.first * 100) != std::llround(pair.first * 100) ||
+            std::llround(found->second.second * 100) != std::llround(pair.second * 100))
+            agree = false;
+    }
+    return agree;
 }
 
 } // namespace
@@ -140,26 +239,30 @@ int main(int argc, char** argv) {
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--bills=", 8) == 0)
-            g_bills = std::max(1000, std::atoi(argv[i] + 8));
-        else
-            args.push_back(argv[i]);
+    bool agree = true;
+    for (const large_shop::Size& size : benchSizes()) {
+        const bool ok = figuresAgree(openShop(size));
+        std::printf("%s shop: the balance to date %s the grouped SELECT of every line\n",
+                    qPrintable(size.label()), ok ? "equals" : "DIFFERS FROM");
+        agree = agree && ok;
     }
-    benchmark::RegisterBenchmark("BM_LedgerTotalsRaw", BM_LedgerTotalsRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_LedgerTotalsThroughService", BM_LedgerTotalsThroughService)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
-    const double raw = rates.value("BM_LedgerTotalsRaw");
-    const double service = rates.value("BM_LedgerTotalsThroughService");
-    if (g_serviceDebits != g_rawDebits)
-        std::fprintf(stderr, "the service's totals differ from the raw ones: %.2f against %.2f\n", g_serviceDebits,
-                     g_rawDebits);
-    const double rawMs = raw > 0 ? 1000 / raw : 0, serviceMs = service > 0 ? 1000 / service : 0;
-    std::printf("\nOn a file of %d posted bills, ledger totals from 2000 to now: service %.2f ms, raw grouped "
-                "SELECT %.2f ms, ratio %.2f (goal <= 2)\n",
-                g_bills, serviceMs, rawMs, rawMs > 0 ? serviceMs / rawMs : 0.0);
-    return 0;
+    registerPerSize("BM_RawBalanceToDate", BM_RawBalanceToDate);
+    registerPerSize("BM_BalanceToDate", BM_BalanceToDate);
+    registerPerSize("BM_RawBalanceSheetMonthly", BM_RawBalanceSheetMonthly);
+    registerPerSize("BM_BalanceSheetMonthly", BM_BalanceSheetMonthly);
+    registerPerSize("BM_RawCashbookMonth", BM_RawCashbookMonth);
+    registerPerSize("BM_CashbookMonth", BM_CashbookMonth);
+    registerPerSize("BM_EveryLineGrouped", BM_EveryLineGrouped, 1);
+    RateCollector& rates = runBenchmarks(argc, argv);
+    std::printf("\n");
+    printShops();
+    printPerSize(rates, "A balance to date (1 January 2000 to the end of today)", "BM_BalanceToDate",
+                 "BM_RawBalanceToDate", 2.0, 1.5);
+    printPerSize(rates, "The balance sheet's monthly view (twelve balances to date)", "BM_BalanceSheetMonthly",
+                 "BM_RawBalanceSheetMonthly", 2.0, 0);
+    printPerSize(rates, "The cashbook of the last whole month", "BM_CashbookMonth", "BM_RawCashbookMonth", 2.0, 1.5);
+    for (const large_shop::Size& size : benchSizes())
+        std::printf("  (%s shop: the grouped SELECT of every journal line takes %.1f ms)\n", qPrintable(size.label()),
+                    rates.value("BM_EveryLineGrouped/" + size.label().toStdString(), "real_time"));
+    return agree ? 0 : 1;
 }

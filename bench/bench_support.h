@@ -2,7 +2,15 @@
 
 #include <benchmark/benchmark.h>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "large_shop.h"
+#include "services/books/books_session.h"
+
+class AppDatabase;
+struct sqlite3;
 
 // Runs the registered benchmarks and keeps each one's reported rate, so that a program can print
 // the ratio of the system's figure to its baseline's.
@@ -25,3 +33,38 @@ void quietDebugMessages();
 
 // Initialises Google Benchmark, runs everything, and returns the collector.
 RateCollector& runBenchmarks(int argc, char** argv);
+
+// Every benchmark program keeps its temporary files in a folder of its own under the system's
+// temporary folder (TMPDIR points there from before main), removed when the program ends, also
+// when it fails, aborts or is interrupted. The generated shops live in their cache folder instead.
+const QString& benchTemporaryRoot();
+
+// ---- The generated shops ----
+
+// A generated shop opened for reading: the application's handle and a books session over it on the
+// shop's own clock (an administrator's rights), and a read-only connection of the engine itself
+// for the baselines. Opened once per program and size; the file is never written.
+struct OpenShop {
+    large_shop::Built built;
+    std::unique_ptr<AppDatabase> app;
+    BooksSession session;
+    sqlite3* raw = nullptr;
+    ~OpenShop();
+};
+OpenShop& openShop(const large_shop::Size& size);
+
+// The sizes every shop benchmark runs at, small first: both, or only the small one when
+// QUARNO_BENCH_SHOP=small (a quick look that builds no large shop).
+std::vector<large_shop::Size> benchSizes();
+
+// Registers `run` once per size as "<name>/<size label>", timed in real milliseconds.
+void registerPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&), int repetitions = kRepetitions);
+
+// Prints one figure at both sizes: the service's time against the raw statements' at each, their
+// ratio, and how the service's time grew from the small shop to the large one, each against its
+// goal (a growth goal of 0: none).
+void printPerSize(const RateCollector& rates, const char* what, const std::string& service, const std::string& raw,
+                  double ratioGoal, double growthGoal);
+
+// Prints each shop's build time (or that it came from the cache) and its file's size.
+void printShops();

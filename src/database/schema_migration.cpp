@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/daos/journal_totals_dao.h"
 #include "database/daos/product_search_index.h"
 
 namespace {
@@ -65,6 +66,9 @@ void SchemaMigration::createIndexes(Database& db) {
         for (const TableSchema* table : AppDatabase::allTables())
             for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
         ProductSearchIndex::createStore(db);
+        // Derived from the journal like the search's store from the products: a file that lacks
+        // the running totals (one made before them) gets them summed from its journal here.
+        JournalTotalsDao::ensureStore(db);
     });
 }
 

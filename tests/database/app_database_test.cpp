@@ -147,8 +147,10 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableW
     QStringList expected;
     for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
     EXPECT_EQ(expected.size(), 45);
-    // After them the catalogue search's own store, kept by the products table's triggers.
-    expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy");
+    // After them the catalogue search's own store, kept by the products table's triggers, and the
+    // journal's running totals, kept by the journal tables' triggers.
+    expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
+             << QStringLiteral("journal_running_totals");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -156,7 +158,12 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableW
                   .toText(),
               QStringLiteral("products_search_before_insert products_search_before_update products_search_delete "
                              "products_search_insert products_search_update"));
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 5);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                                           "WHERE type = 'trigger' AND tbl_name LIKE 'journal_%' ORDER BY name)"))
+                  .toText(),
+              QStringLiteral("journal_totals_entry_delete journal_totals_entry_insert journal_totals_entry_update "
+                             "journal_totals_line_delete journal_totals_line_insert journal_totals_line_update"));
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 11);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

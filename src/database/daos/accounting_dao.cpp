@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/core/row_view.h"
+#include "database/daos/journal_totals_dao.h"
 #include "utils/app_exception.h"
 
 namespace {
@@ -124,17 +125,8 @@ std::vector<JournalEntryRow> AccountingDao::getJournalEntriesBetween(const QStri
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,
                                                                             qint64 toMs) {
-    std::map<QString, std::pair<double, double>> totals;
-    // The entry-date index picks the range; each entry's lines come by the entry-id index.
-    conn().queryEach(QStringLiteral("SELECT l.\"account_id\", SUM(l.\"debit_amount\"), SUM(l.\"credit_amount\") "
-                                    "FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l "
-                                    "ON l.\"entry_id\" = e.\"entry_id\" "
-                                    "WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
-                                    "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? GROUP BY l.\"account_id\""),
-                     {vendorId, fromMs, toMs}, [&](const RowView& r) {
-                         totals.emplace(QString::fromUtf8(r.utf8(0)), std::make_pair(r.real(1), r.real(2)));
-                     });
-    return totals;
+    // From the running totals: the cost follows the range's partial days, not the journal's length.
+    return JournalTotalsDao(m_db).ledgerTotals(vendorId, fromMs, toMs);
 }
 
 QSet<QString> AccountingDao::getJournalEntryIdsBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {

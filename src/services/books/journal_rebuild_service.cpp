@@ -8,6 +8,7 @@
 #include "database/daos/expenses_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/journal_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
 #include "database/daos/returns_dao.h"
@@ -149,6 +150,9 @@ int JournalRebuildService::reconcileJournal() {
                   [&] { return m_bridge.bridgeInventoryWriteoff(d.recordedAt, narration, d.damageId, d.lossAmount); });
          });
 
+    // The journal's triggers keep its running totals; summing them again here mends a file whose
+    // totals were written without them.
+    JournalTotalsDao(*db).rebuild();
     return saved;
 }
 

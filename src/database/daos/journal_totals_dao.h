@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <utility>
+
+#include "database/daos/dao_base.h"
+
+// The journal's running totals (journal_running_totals): every account's live lines summed per
+// month and per day of their entry's local date. The journal tables' triggers keep them in the very
+// statement that writes a line or an entry, whichever writer it is (postings, reversals, deletions,
+// merged rows of other counters, entries made by hand, the rebuild), so they never lag the journal.
+class JournalTotalsDao : public DaoBase {
+public:
+    using DaoBase::DaoBase;
+
+    // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
+    // entries dated within the range (both ends included), in rupees. Whole days come from the
+    // running totals (whole months from their month rows); only the hours of a range that begins or
+    // ends inside a day are read from the lines. An account appears when at least one line counts.
+    std::map<QString, std::pair<double, double>> ledgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);
+
+    // The same figures read from the journal's lines alone (what the running totals stand for).
+    std::map<QString, std::pair<double, double>> lineTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);
+
+    // Whether the stored totals are those of the journal, every vendor of the file, read afresh.
+    bool agreeWithJournal();
+    // Sums the running totals again from the journal, for every vendor of the file, when they do not
+    // agree with it (then in one transaction of its own, a savepoint inside the caller's).
+    void rebuild();
+
+    // The table and the triggers that keep it, made when missing; a file that lacked either is
+    // summed from its journal, as writes may have passed without them. Run at every opening.
+    static void ensureStore(Database& db);
+    // Sums the totals from the journal; the table must exist.
+    static void fill(Database& db);
+    // The trigger names, for whoever must set them aside while writing rows in bulk.
+    static const QStringList& triggerNames();
+};
