@@ -202,11 +202,11 @@ TEST(InvoiceCreationNotifier, MatchedScanLinesWithoutStockOrBatchArePassedOver) 
     const Product stocked = product(QStringLiteral("P1"), 10, 0.0);
     const ProductBatch b1 = batch(QStringLiteral("B1"), QStringLiteral("P1"), 10);
     const AiScannedItem line;
-    cart.notifier.addMatchedItems({{line, stocked, b1, 2},
-                                   {line, empty, batch(QStringLiteral("B2"), QStringLiteral("P2"), 10), 1},
-                                   {line, stocked, std::nullopt, 1},
-                                   {line, std::nullopt, b1, 1},
-                                   {line, stocked, b1, 3}});
+    cart.notifier.addMatchedItems({{line, stocked, b1, 2, {}},
+                                   {line, empty, batch(QStringLiteral("B2"), QStringLiteral("P2"), 10), 1, {}},
+                                   {line, stocked, std::nullopt, 1, {}},
+                                   {line, std::nullopt, b1, 1, {}},
+                                   {line, stocked, b1, 3, {}}});
     ASSERT_EQ(cart.s().items.size(), 1u);
     EXPECT_DOUBLE_EQ(cart.s().items.front().orderedQuantity, 5);
 }
