@@ -237,7 +237,8 @@ void DuesScreen::fullLoad() {
                     financial->getTotalSupplierReceivables(), financial->getTotalSupplierPayables()};
             });
             attempt([&] { load.customers = customers->getOutstandingCustomers(0); });
-            attempt([&] { load.suppliers = suppliers->getOutstandingSuppliers(0); });
+            // A user who may not see suppliers still sees the customers' dues.
+            if (suppliers->canView()) attempt([&] { load.suppliers = suppliers->getOutstandingSuppliers(0); });
             return load;
         },
         [this, generation](AsyncResult<Load> result) {

@@ -28,8 +28,10 @@ SupplierService::SupplierService(BooksSession session, FinancialService& financi
 
 // ---- Reads -------------------------------------------------------------------------------------
 
+bool SupplierService::canView() const { return m_session.hasPermission && m_session.hasPermission(kViewRight); }
+
 void SupplierService::requireView() const {
-    if (!m_session.hasPermission || !m_session.hasPermission(kViewRight)) throw AppException(AppErrorHandler::kForbidden);
+    if (!canView()) throw AppException(AppErrorHandler::kForbidden);
 }
 
 std::vector<Supplier> SupplierService::getAllSuppliers(int limit, int offset) {

@@ -33,6 +33,10 @@ public:
 
     SupplierService(BooksSession session, FinancialService& financial);
 
+    // Whether the signed-in user may list and search suppliers, so that a screen showing suppliers
+    // beside other parties can leave them out instead of failing whole.
+    bool canView() const;
+
     // Live suppliers by name. This, the search and the outstanding list need kViewRight.
     std::vector<Supplier> getAllSuppliers(int limit = 50, int offset = 0);
     // Live suppliers whose name, phone or GST number (not e-mail) contains the query as typed; "%"

@@ -8,6 +8,7 @@
 
 #include "database/daos/supplier_dao.h"
 #include "screens/customers/dues_screen.h"
+#include "widgets/snack_bar.h"
 #include "screens/customers/party_search_page.h"
 #include "screens/customers/transaction_recording_screen.h"
 #include "screens/customers/customer_screen_fixture.h"
@@ -543,6 +544,21 @@ TEST_F(DuesTest, AFullPageAsksForOneMoreWhenScrolledToItsEnd) {
     EXPECT_EQ(pages, 1);
     EXPECT_FALSE(screen->hasMore(0));
     EXPECT_EQ(screen->loadedCount(0), 50);
+}
+
+TEST_F(DuesTest, WithoutTheRightToViewSuppliersOnlyTheCustomersDuesShowAndNothingFails) {
+    signIn(QStringLiteral("manager"), {QStringLiteral("financials_view")});
+    storeCustomer(QStringLiteral("C1"), QStringLiteral("Owes"), 0);
+    supplier(QStringLiteral("S1"), QStringLiteral("We owe"), 0);
+    db().connection().execute(QStringLiteral("UPDATE customers SET outstanding_balance = 400"));
+    db().connection().execute(QStringLiteral("UPDATE suppliers SET outstanding_balance = 700"));
+    DuesScreen* screen = openDues();
+    ASSERT_TRUE(screen);
+    ASSERT_FALSE(screen->isDenied());
+    EXPECT_EQ(screen->loadedCount(0), 1);
+    EXPECT_EQ(screen->loadedCount(1), 0);
+    SnackBar* bar = SnackBar::current(window.get());
+    EXPECT_FALSE(bar && bar->isVisible() && bar->text().startsWith(QStringLiteral("Error loading dues")));
 }
 
 TEST_F(DuesTest, WithoutTheRightToViewFinancialsTheScreenIsDenied) {
