@@ -20,7 +20,9 @@
 #include "services/billing/hub_reservation.h"
 #include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "providers/report_services.h"
 #include "services/reports/gst_places.h"
+#include "services/reports/gst_service.h"
 #include "providers/expense_services.h"
 #include "services/expenses/expenses_service.h"
 #include "services/inventory/batch_expiry_service.h"
@@ -210,6 +212,25 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         EXPECT_GT(balance("1002"), 0) << "bank";
         EXPECT_LT(balance("3001"), 0) << "the owner's capital is a credit";
         EXPECT_EQ(books.getAccountByCode(QStringLiteral("3001"))->accountName, QStringLiteral("Owner's Capital"));
+
+        // Read side by side as an accountant does: the sales the books hold are the return's taxable
+        // value, and the GST the books owe and claim is the return's output tax and input credit.
+        double taxable = 0, outputTax = 0, inputCredit = 0;
+        for (QDate m = now.date().addDays(-120); m <= now.date().addMonths(1); m = m.addMonths(1)) {
+            const GstReportData month = ctx->reports().gst().generateMonthlyReport(m.month(), m.year());
+            taxable += month.totalTaxableValue;
+            outputTax += month.outputCgst + month.outputSgst + month.outputIgst;
+            inputCredit += month.itcCgst + month.itcSgst + month.itcIgst;
+        }
+        const auto sidesOf = [&](const char* code) {
+            const auto account = books.getAccountByCode(QString::fromLatin1(code));
+            const auto it = account ? totals.find(account->accountId) : totals.end();
+            return it == totals.end() ? std::pair<double, double>{0, 0} : it->second;
+        };
+        EXPECT_GT(taxable, 0);
+        EXPECT_NEAR(sidesOf("4001").second - sidesOf("4001").first, taxable, 0.005) << "sales against taxable value";
+        EXPECT_NEAR(sidesOf("2105").second, outputTax, 0.005) << "output tax";
+        EXPECT_NEAR(sidesOf("2105").first, inputCredit, 0.005) << "input credit";
 
         // A shop that has a catalogue is left alone.
         EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
