@@ -132,6 +132,11 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_typingText = new QLabel(m_typing);
     m_typingText->setStyleSheet(QStringLiteral("color:#78909C;font-style:italic;"));
     typingRow->addWidget(m_typingText, 1);
+    // The line keeps its height while no one types, so that a typing mark coming or going does not
+    // resize the message list and lay out every row of the history again.
+    QSizePolicy typingPolicy = m_typing->sizePolicy();
+    typingPolicy.setRetainSizeWhenHidden(true);
+    m_typing->setSizePolicy(typingPolicy);
     m_typing->hide();
     column->addWidget(m_typing);
 
