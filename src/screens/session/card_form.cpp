@@ -40,7 +40,7 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
     m_column->setSpacing(16);
     for (const Field& f : fields) m_fields.emplace_back(f);
     for (const Built& b : m_fields) {
-        const QString title = QString::fromLatin1(b.spec.card);
+        const QString title = QString::fromLatin1(b.field.card);
         bool known = false;
         for (const auto& c : m_cards) known = known || c.first == title;
         if (known) continue;
@@ -55,20 +55,20 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
         if (columnGap > 0) grid->setHorizontalSpacing(columnGap);
         int row = 0, lastWide = 0, col = 0;
         for (Built& f : m_fields) {
-            if (QLatin1String(f.spec.card) != title) continue;
-            if (m_narrow || f.spec.wideRow != lastWide) {
+            if (QLatin1String(f.field.card) != title) continue;
+            if (m_narrow || f.field.wideRow != lastWide) {
                 ++row;
                 col = 0;
-                lastWide = f.spec.wideRow;
+                lastWide = f.field.wideRow;
             }
             auto* cell = new QVBoxLayout;
-            const QString name = QString::fromLatin1(m_narrow && f.spec.narrowLabel ? f.spec.narrowLabel : f.spec.label);
+            const QString name = QString::fromLatin1(m_narrow && f.field.narrowLabel ? f.field.narrowLabel : f.field.label);
             cell->addWidget(label(name, 9, true));
             f.edit = new QLineEdit;
-            f.edit->setObjectName(QString::fromLatin1(f.spec.label));
+            f.edit->setObjectName(QString::fromLatin1(f.field.label));
             f.edit->setAccessibleName(name);
             cell->addWidget(f.edit);
-            if (f.spec.required) {
+            if (f.field.required) {
                 f.mark = label(QStringLiteral("Required"), 9, false, AppTheme::error);
                 f.mark->setObjectName(QStringLiteral("requiredMark"));
                 f.mark->hide();
@@ -108,7 +108,7 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
 
 QLineEdit* CardForm::field(const QString& name) const {
     for (const Built& f : m_fields)
-        if (QLatin1String(f.spec.label) == name) return f.edit;
+        if (QLatin1String(f.field.label) == name) return f.edit;
     return nullptr;
 }
 
@@ -116,7 +116,7 @@ QString CardForm::text(const char* name) const { return field(QString::fromLatin
 
 QLabel* CardForm::requiredMark(const QString& name) const {
     for (const Built& f : m_fields)
-        if (QLatin1String(f.spec.label) == name) return f.mark;
+        if (QLatin1String(f.field.label) == name) return f.mark;
     return nullptr;
 }
 

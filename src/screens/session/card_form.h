@@ -101,8 +101,8 @@ Q_SIGNALS:
 
 private:
     struct Built {
-        explicit Built(const Field& spec) : spec(spec) {}
-        Field spec;
+        explicit Built(const Field& given) : field(given) {}
+        Field field;
         QLineEdit* edit = nullptr;
         QLabel* mark = nullptr;
     };
