@@ -777,13 +777,15 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
         // As in SQL: a negative offset skips nothing, a negative limit takes everything.
         const qint64 skip = std::max(offset, 0);
         const qint64 wanted = limit < 0 ? -1 : skip + qint64(limit);
-        // Each rank keeps its first `wanted` rows, in name order; only a full first rank ends the scan
-        // early, as a later row of any other rank may still come before what a lower rank holds.
+        // Each rank keeps its first `wanted` rows, in name order; only a full best rank ends the scan
+        // early, as a later row of any other rank may still come before what a lower rank holds. An
+        // empty text ranks every product alike, so its one rank is the best.
         std::array<std::vector<qint64>, kRanks> byRank;
+        const std::vector<qint64>& best = byRank[std::size_t(needleView.empty() ? kOtherMatch : kExactName)];
         m_shelf.scan(vendorSlot, needleView, [&](qint64 id, int rank) {
             std::vector<qint64>& rows = byRank[std::size_t(rank)];
             if (wanted < 0 || qint64(rows.size()) < wanted) rows.push_back(id);
-            return wanted < 0 || qint64(byRank[0].size()) < wanted;
+            return wanted < 0 || qint64(best.size()) < wanted;
         });
         qint64 skipped = 0;
         for (const std::vector<qint64>& rows : byRank) {
