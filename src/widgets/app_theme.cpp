@@ -1,5 +1,9 @@
 #include "widgets/app_theme.h"
 
+#include <QDebug>
+
+#include "widgets/theme_tones.h"
+
 namespace {
 
 QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
@@ -58,4 +62,41 @@ QString AppTheme::filterChipStyle(const QColor& colour) {
     return QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px "
                           "10px; color: %1; } QPushButton:checked { background: %1; color: white; }")
         .arg(colour.name());
+}
+
+QString AppTheme::css(QStringView sheet) {
+    QString out;
+    out.reserve(sheet.size() + 16);
+    qsizetype i = 0;
+    while (i < sheet.size()) {
+        const QChar c = sheet[i];
+        if (c != u'@') {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < sheet.size() && (sheet[end].isLetterOrNumber())) ++end;
+        const QStringView name = sheet.sliced(i + 1, end - i - 1);
+        QColor colour = tone::byName(name);
+        if (!colour.isValid()) {
+            qCritical().noquote() << QStringLiteral("AppTheme: a style names an unknown tone @%1").arg(name);
+            out.append(sheet.sliced(i, end - i));
+            i = end;
+            continue;
+        }
+        if (end + 1 < sheet.size() && sheet[end] == u'/' && (sheet[end + 1].isDigit() || sheet[end + 1] == u'.')) {
+            qsizetype alphaEnd = end + 1;
+            while (alphaEnd < sheet.size() && (sheet[alphaEnd].isDigit() || sheet[alphaEnd] == u'.')) ++alphaEnd;
+            bool ok = false;
+            const double alpha = sheet.sliced(end + 1, alphaEnd - end - 1).toDouble(&ok);
+            if (ok && alpha >= 0.0 && alpha <= 1.0) {
+                colour.setAlphaF(static_cast<float>(alpha));
+                end = alphaEnd;
+            }
+        }
+        out.append(tone::cssName(colour));
+        i = end;
+    }
+    return out;
 }

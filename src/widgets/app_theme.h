@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <QStringView>
 
 // The look of the application: one light theme, always used; the dark one exists but is never
 // applied, so a dark system appearance changes nothing.
@@ -31,6 +32,11 @@ public:
     // A rounded filter chip in `colour`: its outline and text on white when off, filled when
     // checked. The white is set, so the default push button's fill never shows under its text.
     static QString filterChipStyle(const QColor& colour);
+
+    // `sheet` with every `@tone` written as its colour, and `@tone/0.5` as that colour at half
+    // opacity (see widgets/theme_tones.h). A name no tone has is a programming error: it is logged
+    // and left as it stands, which Qt then ignores.
+    static QString css(QStringView sheet);
 
     static Theme lightTheme();
     static Theme darkTheme();

@@ -1,11 +1,36 @@
 #include <QApplication>
+#include <QRegularExpression>
 #include <QThreadPool>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A style sheet that names a tone but skipped AppTheme::css reaches Qt with "@name" in it, which Qt
+// drops without a word: the widget silently loses its look. Every UI test watches for it.
+class UnresolvedToneWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::StyleChange && event->type() != QEvent::Polish) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        const QString sheet = widget->styleSheet();
+        static const QRegularExpression token(QStringLiteral("@[A-Za-z]"));
+        if (sheet.contains(u'@') && sheet.contains(token))
+            ADD_FAILURE() << "a style sheet with an unresolved tone on " << widget->metaObject()->className() << " '"
+                          << widget->objectName().toStdString() << "': " << sheet.toStdString();
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    UnresolvedToneWatch toneWatch;
+    app.installEventFilter(&toneWatch);
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     // Work a test's screens or services left on the pool ends before the application object goes,
