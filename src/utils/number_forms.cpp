@@ -51,7 +51,11 @@ QString thousandsMoney(double value) {
 
 QString screenMoney(double value) {
     if (!std::isfinite(value)) return screenMoney(Money{});
-    return screenMoney(Money::of(rounded(value)));
+    const double r = rounded(value);
+    if (std::fabs(r) * 100.0 <= double(Money::kMostPaise)) return screenMoney(Money::of(r));
+    // Past what the books hold (a figure typed before its check runs): shown, never thrown from a paint.
+    static const QLocale india(QStringLiteral("en_IN"));
+    return (r < 0 ? QStringLiteral("−₹") : QStringLiteral("₹")) + india.toString(std::fabs(r), 'f', 2);
 }
 
 QString screenMoney(Money value) {

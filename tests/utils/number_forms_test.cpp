@@ -71,6 +71,9 @@ TEST(NumberForms, ScreenMoneyHasTwoDecimalsIndianGroupingAndATrueMinus) {
         {0, "₹0.00"},
         {99.99999999999999, "₹100.00"},
         {-100000, "−₹1,00,000.00"},
+        // Beyond the paise the books hold: still a figure, not an exception out of a paint.
+        {1e16, "₹10,00,00,00,00,00,00,000.00"},
+        {-2.5e16, "−₹25,00,00,00,00,00,00,000.00"},
     };
     for (const Case& c : cases) EXPECT_EQ(NumberForms::screenMoney(c.input), QString::fromUtf8(c.expected)) << c.input;
     EXPECT_EQ(NumberForms::screenMoney(Money::fromPaise(-123456789)), QString::fromUtf8("−₹12,34,567.89"));

@@ -3,11 +3,13 @@
 #include <QLabel>
 
 #include "screens/chat/chat_forms.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-QString rgba(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+QString faded(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return tone::cssName(c);
 }
 
 } // namespace
@@ -18,8 +20,9 @@ QLabel* chatAvatar(const QString& name, QWidget* parent) {
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background:%1;border:1px solid %2;border-radius:10px;color:%3;font-weight:bold;")
-                              .arg(rgba(c, 0.12), rgba(c, 0.25), c.name()));
+    avatar->setStyleSheet(
+        QStringLiteral("background:%1;border:1px solid %2;border-radius:10px;color:%3;font-weight:bold;")
+            .arg(faded(c, 0.12), faded(c, 0.25), tone::cssName(c)));
     return avatar;
 }
 

@@ -12,30 +12,28 @@
 #include "screens/chat/chat_message_model.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-// The chat's look, in one place.
+// The chat's look, in one place: what each tone is for in a row.
 namespace look {
-const QColor ownFrom(0x1E, 0x3C, 0x72);
-const QColor ownTo(0x2A, 0x52, 0x98);
-const QColor rule(0xE0, 0xE0, 0xE0);
-const QColor pillBorder(0xEC, 0xEF, 0xF1);
-const QColor pillText(0x60, 0x7D, 0x8B);
-const QColor othersStripFill(0xEE, 0xF3, 0xFB);
-const QColor othersStripEdge(0x15, 0x65, 0xC0);
-const QColor ownStripEdge(0x90, 0xCA, 0xF9);
-const QColor seenTick(0x81, 0xD4, 0xFA);
-const QColor othersCardFill(0xFA, 0xFA, 0xFA);
-QColor white(double alpha) {
-    QColor c(Qt::white);
-    c.setAlphaF(float(alpha));
-    return c;
-}
+const QColor& ownFrom = tone::bannerStart;
+const QColor& ownTo = tone::bannerEnd;
+const QColor& rule = tone::line;
+const QColor& pillBorder = tone::fill;
+const QColor& pillText = tone::inkMuted;
+const QColor& othersStripFill = tone::accentFaint;
+const QColor& othersStripEdge = tone::accent;
+const QColor& ownStripEdge = tone::accentSoft;
+const QColor& seenTick = tone::accentSoft;
+const QColor& othersCardFill = tone::fillFaint;
+const QColor& ownInk = tone::surface;
 QColor faded(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
     return c;
 }
+QColor white(double alpha) { return faded(tone::surface, alpha); }
 } // namespace look
 
 constexpr int kMaxColumn = 900;
@@ -341,7 +339,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->restore();
         return;
     }
-    const QColor ink = l.own ? QColor(Qt::white) : AppTheme::onSurface;
+    const QColor& ink = l.own ? look::ownInk : AppTheme::onSurface;
     if (!l.avatar.isNull()) {
         p->setPen(look::faded(l.avatarColour, 0.25));
         p->setBrush(look::faded(l.avatarColour, 0.12));

@@ -21,6 +21,7 @@
 #include "providers/inventory_services.h"
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
+#include "screens/chat/chat_look.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/chat/chat_sheets.h"
 #include "services/billing/invoice_service.h"
@@ -29,18 +30,18 @@
 #include "services/inventory/product_service.h"
 #include "utils/clock.h"
 #include "utils/image_picker.h"
+#include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
 // The attach button's circle, tinted while its sheet is open. Its own padding is none: the
 // application's push buttons are padded wider than this button is.
-QString attachButtonStyle(bool open) {
-    return QStringLiteral("QPushButton{background:%1;border:none;border-radius:20px;padding:0;}")
-        .arg(open ? QStringLiteral("#E3F2FD") : QStringLiteral("transparent"));
-}
+QString attachButtonStyle(bool open) { return chat_look::toggleFace(open, 20); }
 
 std::optional<QString> idOf(const std::optional<ChatMessage>& message) {
     if (!message) return std::nullopt;
@@ -97,8 +98,8 @@ QWidget* ChatScreen::buildComposer() {
 
     m_replyPreview = new QFrame(composer);
     m_replyPreview->setObjectName(QStringLiteral("replyPreview"));
-    m_replyPreview->setStyleSheet(QStringLiteral("#replyPreview{background:#EEF3FB;border-left:4px solid #1565C0;"
-                                                 "border-radius:6px;}"));
+    m_replyPreview->setStyleSheet(
+        AppTheme::css(u"#replyPreview{background:@accentFaint;border-left:4px solid @accent;border-radius:6px;}"));
     auto* preview = new QHBoxLayout(m_replyPreview);
     auto* texts = new QVBoxLayout;
     m_replySender = new QLabel(m_replyPreview);
@@ -123,7 +124,7 @@ QWidget* ChatScreen::buildComposer() {
     m_attachButton->setAccessibleName(QStringLiteral("Attach (Ctrl+Shift+A)"));
     m_attachButton->setToolTip(QStringLiteral("Attach (Ctrl+Shift+A)"));
     m_attachButton->setFixedSize(40, 40);
-    m_attachButton->setIcon(glyphIcon(QStringLiteral("⊕"), QColor(0x15, 0x65, 0xC0), 30));
+    m_attachButton->setIcon(glyphIcon(QStringLiteral("⊕"), tone::accent, 30));
     m_attachButton->setIconSize(QSize(30, 30));
     m_attachButton->setStyleSheet(attachButtonStyle(false));
     connect(m_attachButton, &QPushButton::clicked, this, &ChatScreen::toggleAttachSheet);
@@ -148,13 +149,12 @@ QWidget* ChatScreen::buildComposer() {
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setAccessibleName(QStringLiteral("Send"));
     m_send->setFixedSize(48, 48);
-    m_send->setStyleSheet(
-        QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #1E3C72,stop:1 #2A5298);"
-                       "color:white;border:none;border-radius:12px;padding:0;font-size:16pt;"));
+    m_send->setStyleSheet(chat_look::bannerFill() +
+                          AppTheme::css(u"color:@surface;border:none;border-radius:12px;padding:0;font-size:16pt;"));
     connect(m_send, &QPushButton::clicked, this, &ChatScreen::send);
     row->addWidget(m_send, 0, Qt::AlignBottom);
     layout->addLayout(row);
-    composer->setStyleSheet(narrow ? QStringLiteral("#composer{background:white;border-top:1px solid #ECEFF1;}")
+    composer->setStyleSheet(narrow ? AppTheme::css(u"#composer{background:@surface;border-top:1px solid @fill;}")
                                    : QStringLiteral("#composer{background:transparent;}"));
     return composer;
 }
@@ -162,31 +162,31 @@ QWidget* ChatScreen::buildComposer() {
 QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
     auto* sheet = new QFrame(parent);
     sheet->setObjectName(QStringLiteral("attachSheet"));
-    sheet->setStyleSheet(QStringLiteral("#attachSheet{background:white;border-radius:16px;border:1px solid #ECEFF1;}"));
+    sheet->setStyleSheet(chat_look::panel(QStringLiteral("attachSheet"), 16));
     auto* row = new QHBoxLayout(sheet);
     struct Option {
         QString icon;
         QString label;
-        QString colour;
+        QColor colour;
         std::function<void()> action;
     };
     const Option options[] = {
-        {QStringLiteral("🧾"), QStringLiteral("Invoice"), QStringLiteral("#1565C0"),
+        {QStringLiteral("🧾"), QStringLiteral("Invoice"), chat_forms::accent(ChatMessageType::invoice),
          [this] { pickAndShare(ChatMessageType::invoice); }},
-        {QStringLiteral("📦"), QStringLiteral("Product"), QStringLiteral("#2E7D32"),
+        {QStringLiteral("📦"), QStringLiteral("Product"), chat_forms::accent(ChatMessageType::product),
          [this] { pickAndShare(ChatMessageType::product); }},
-        {QStringLiteral("👤"), QStringLiteral("Customer"), QStringLiteral("#6A1B9A"),
+        {QStringLiteral("👤"), QStringLiteral("Customer"), chat_forms::accent(ChatMessageType::customer),
          [this] { pickAndShare(ChatMessageType::customer); }},
-        {QStringLiteral("🖼"), QStringLiteral("Image"), QStringLiteral("#EF6C00"), [this] { pickImage(); }},
+        {QStringLiteral("🖼"), QStringLiteral("Image"), tone::warning, [this] { pickImage(); }},
     };
     for (const Option& o : options) {
         auto* button = new QPushButton(o.icon + QLatin1Char('\n') + o.label, sheet);
         button->setObjectName(o.label);
         button->setAccessibleName(o.label);
         button->setMinimumSize(72, 72);
-        button->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border-radius:14px;}"
-                                             "QPushButton:focus{background:#E3F2FD;}")
-                                  .arg(o.colour));
+        button->setStyleSheet(AppTheme::css(u"QPushButton{color:%1;background:transparent;border-radius:14px;}"
+                                            u"QPushButton:focus{background:@accentTint;}")
+                                  .arg(tone::cssName(o.colour)));
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, o.action);
         row->addWidget(button);
@@ -333,8 +333,8 @@ void ChatScreen::pickAndShare(ChatMessageType kind) {
                      std::vector<ChatRecordPicker::Row> rows;
                      std::vector<QJsonObject> summaries;
                      for (const Customer& c : *r.value) {
-                         rows.push_back({c.name, c.phone.value_or(QString()),
-                                         QStringLiteral("₹") + chat_forms::thousands(c.outstandingBalance)});
+                         rows.push_back(
+                             {c.name, c.phone.value_or(QString()), NumberForms::screenMoney(c.outstandingBalance)});
                          summaries.push_back(customerSummary(c));
                      }
                      open(QStringLiteral("Share Customer"), rows, summaries);
@@ -349,7 +349,7 @@ void ChatScreen::pickAndShare(ChatMessageType kind) {
                      std::vector<ChatRecordPicker::Row> rows;
                      std::vector<QJsonObject> summaries;
                      for (const Product& p : *r.value) {
-                         rows.push_back({p.name, QStringLiteral("MRP ₹") + chat_forms::plainText(QJsonValue(p.mrp)),
+                         rows.push_back({p.name, QStringLiteral("MRP ") + NumberForms::screenMoney(p.mrp),
                                          QStringLiteral("Stock: ") + QString::number(p.totalStock)});
                          summaries.push_back(productSummary(p));
                      }
@@ -368,11 +368,11 @@ void ChatScreen::pickAndShare(ChatMessageType kind) {
                      std::vector<ChatRecordPicker::Row> rows;
                      std::vector<QJsonObject> summaries;
                      for (const Invoice& i : list) {
-                         rows.push_back({i.invoiceNo, i.customerName,
-                                         QStringLiteral("₹") + chat_forms::thousands(i.totalAmount) +
-                                             QStringLiteral("  ") +
-                                             QLocale(QLocale::English).toString(i.invoiceDate.toLocalTime().date(),
-                                                                                QStringLiteral("dd MMM"))});
+                         rows.push_back(
+                             {i.invoiceNo, i.customerName,
+                              NumberForms::screenMoney(i.totalAmount) + QStringLiteral("  ") +
+                                  QLocale(QLocale::English)
+                                      .toString(i.invoiceDate.toLocalTime().date(), QStringLiteral("dd MMM"))});
                          summaries.push_back(invoiceSummary(i));
                      }
                      open(QStringLiteral("Share Invoice"), rows, summaries);

@@ -13,7 +13,10 @@
 
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
+#include "screens/chat/chat_look.h"
+#include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -25,19 +28,25 @@ QWidget* scrolled(QWidget* content, QWidget* parent) {
     return area;
 }
 
+// The small capitals over the deck's groups.
+const QString& sectionHeading() {
+    static const QString face = AppTheme::css(u"font-weight:bold;color:@inkMuted;font-size:8pt;");
+    return face;
+}
+
 QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->addStretch(1);
     auto* i = new QLabel(icon, box);
     i->setAlignment(Qt::AlignCenter);
-    i->setStyleSheet(QStringLiteral("font-size:28pt;color:#B0BEC5;"));
+    i->setStyleSheet(AppTheme::css(u"font-size:28pt;color:@lineStrong;"));
     layout->addWidget(i);
     for (const QString& line : lines) {
         auto* l = new QLabel(line, box);
         l->setObjectName(QStringLiteral("emptyLine"));
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color:#78909C;"));
+        l->setStyleSheet(chat_look::quiet());
         layout->addWidget(l);
     }
     layout->addStretch(1);
@@ -49,11 +58,11 @@ QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* pare
 ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
     : QFrame(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("collaborationDeck"));
-    setStyleSheet(QStringLiteral("#collaborationDeck{background:white;}"));
+    setStyleSheet(AppTheme::css(u"#collaborationDeck{background:@surface;}"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     auto* header = new QLabel(QStringLiteral("🧭  Collaboration Deck"), this);
-    header->setStyleSheet(QStringLiteral("font-weight:bold;font-size:12pt;color:#1E3C72;"));
+    header->setStyleSheet(chat_look::heading(12));
     layout->addWidget(header);
 
     QList<ChatMessage> images;
@@ -146,20 +155,19 @@ void ChatDeck::setTab(int tab) {
     const QString icons[3] = {QStringLiteral("📡"), QStringLiteral("🖼"), QStringLiteral("🧾")};
     for (int i = 0; i < 3; ++i) {
         const bool on = i == m_tab;
-        const QColor colour = on ? QColor(0x15, 0x65, 0xC0) : QColor(0x78, 0x90, 0x9C);
+        const QColor& colour = on ? tone::accent : tone::inkFaint;
         m_tabs[i]->setChecked(on);
-        m_tabs[i]->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:8px;padding:0;}")
-                                     .arg(on ? QStringLiteral("#E3F2FD") : QStringLiteral("transparent")));
+        m_tabs[i]->setStyleSheet(chat_look::toggleFace(on, 8));
         m_tabIcons[i]->setPixmap(glyphIcon(icons[i], colour, 20).pixmap(20, 20));
-        m_tabNames[i]->setStyleSheet(QStringLiteral("color:%1;").arg(colour.name()));
+        m_tabNames[i]->setStyleSheet(QStringLiteral("color:%1;").arg(tone::cssName(colour)));
         QFont font = m_tabNames[i]->font();
         font.setBold(on);
         m_tabNames[i]->setFont(font);
-        m_badges[i]->setStyleSheet(
-            on ? QStringLiteral("background:#1565C0;color:white;border-radius:7px;padding:0 4px;"
-                                "font-size:8pt;")
-               : QStringLiteral("background:#ECEFF1;color:#546E7A;border-radius:7px;padding:0 4px;"
-                                "font-size:8pt;"));
+        static const QString badgeOn =
+            AppTheme::css(u"background:@accent;color:@surface;border-radius:7px;padding:0 4px;font-size:8pt;");
+        static const QString badgeOff =
+            AppTheme::css(u"background:@fill;color:@inkMuted;border-radius:7px;padding:0 4px;font-size:8pt;");
+        m_badges[i]->setStyleSheet(on ? badgeOn : badgeOff);
     }
 }
 
@@ -184,10 +192,10 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     auto* layout = new QVBoxLayout(content);
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("nodeCard"));
-    card->setStyleSheet(QStringLiteral("#nodeCard{background:#F5F8FC;border-radius:10px;}"));
+    card->setStyleSheet(AppTheme::css(u"#nodeCard{background:@fillFaint;border-radius:10px;}"));
     auto* rows = new QVBoxLayout(card);
     auto* heading = new QLabel(QStringLiteral("LOCAL NODE CONFIG"), card);
-    heading->setStyleSheet(QStringLiteral("font-weight:bold;color:#546E7A;font-size:8pt;"));
+    heading->setStyleSheet(sectionHeading());
     rows->addWidget(heading);
     const QPair<QString, QString> values[] = {
         {QStringLiteral("My Local IP"), input.localIp.value_or(kDetermining)},
@@ -208,7 +216,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     }
     layout->addWidget(card);
     auto* nodes = new QLabel(QStringLiteral("ACTIVE SYNC NODES"), content);
-    nodes->setStyleSheet(QStringLiteral("font-weight:bold;color:#546E7A;font-size:8pt;margin-top:8px;"));
+    nodes->setStyleSheet(sectionHeading() + QStringLiteral("margin-top:8px;"));
     layout->addWidget(nodes);
     if (input.typing.isEmpty()) {
         layout->addWidget(emptyState(QStringLiteral("👥"),
@@ -222,7 +230,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
             auto* dot = new QLabel(avatar);
             dot->setFixedSize(10, 10);
             dot->move(26, 26);
-            dot->setStyleSheet(QStringLiteral("background:#43A047;border:2px solid white;border-radius:5px;"));
+            dot->setStyleSheet(AppTheme::css(u"background:@success;border:2px solid @surface;border-radius:5px;"));
             row->addWidget(avatar);
             auto* text = new QVBoxLayout;
             auto* n = new QLabel(name, content);
@@ -290,7 +298,9 @@ QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
         button->setProperty("title", row.title);
         button->setProperty("subtitle", row.subtitle);
         button->setMinimumHeight(48);
-        button->setStyleSheet(QStringLiteral("text-align:left;padding:6px;border:1px solid #ECEFF1;border-radius:8px;"));
+        static const QString rowFace =
+            AppTheme::css(u"text-align:left;padding:6px;border:1px solid @fill;border-radius:8px;");
+        button->setStyleSheet(rowFace);
         if (attachment)
             button->setText(chat_forms::recordIcon(m.type) + QStringLiteral("  ") + row.title + QStringLiteral("\n     ") +
                             row.subtitle + QStringLiteral("   ›"));

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "utils/date_forms.h"
+#include "utils/money.h"
 #include "utils/number_forms.h"
+#include "widgets/theme_tones.h"
 
 namespace chat_forms {
 
@@ -15,8 +17,7 @@ namespace {
 QColor fromPalette(const QString& name, const QColor& first) {
     qint64 sum = 0;
     for (const QChar c : name) sum += c.unicode();
-    static const QColor rest[] = {QColor(0x2E, 0x7D, 0x32), QColor(0x6A, 0x1B, 0x9A), QColor(0xC6, 0x28, 0x28),
-                                  QColor(0x00, 0x83, 0x8F), QColor(0xEF, 0x6C, 0x00)};
+    static const QColor rest[] = {tone::success, tone::purple, tone::danger, tone::cyan, tone::warning};
     const int index = int(sum % 6);
     return index == 0 ? first : rest[index - 1];
 }
@@ -45,8 +46,8 @@ QString initials(const QString& name) {
     return out;
 }
 
-QColor nameColour(const QString& name) { return fromPalette(name, QColor(0x15, 0x65, 0xC0)); }
-QColor avatarColour(const QString& name) { return fromPalette(name, QColor(0x1E, 0x3C, 0x72)); }
+QColor nameColour(const QString& name) { return fromPalette(name, tone::accent); }
+QColor avatarColour(const QString& name) { return fromPalette(name, tone::bannerStart); }
 
 int seenCount(const ChatMessage& message) { return std::max(0, int(message.seenByUserIds.size()) - 1); }
 
@@ -78,21 +79,18 @@ std::optional<QString> textKey(const QJsonObject& object, const QString& key) {
     return v.toString();
 }
 
-QString thousands(double value) {
-    QString digits = NumberForms::twoDecimals(value);
-    const bool negative = digits.startsWith(QLatin1Char('-'));
-    if (negative) digits.remove(0, 1);
-    const int point = int(digits.indexOf(QLatin1Char('.')));
-    QString whole = digits.left(point);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
-    return (negative ? QStringLiteral("-") : QString()) + whole + digits.mid(point);
-}
-
-QString amount(const QJsonValue& value) {
-    if (value.isUndefined() || value.isNull()) return QStringLiteral("0");
-    bool ok = false;
-    const double number = value.isDouble() ? value.toDouble() : plainText(value).trimmed().toDouble(&ok);
-    return thousands(value.isDouble() || ok ? number : 0);
+QString money(const QJsonValue& value) {
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        const double read = value.toString().trimmed().toDouble(&ok);
+        if (ok) number = read;
+    }
+    // The record came from another counter: a figure no shop's books could hold is garbled, not money.
+    if (!std::isfinite(number) || std::fabs(number) * 100.0 > double(Money::kMostPaise)) return QStringLiteral("—");
+    return NumberForms::screenMoney(number);
 }
 
 QString plainText(const QJsonValue& value) {
@@ -142,15 +140,15 @@ QString cardLabel(ChatMessageType type) {
 QColor accent(ChatMessageType type) {
     switch (type) {
     case ChatMessageType::invoice:
-        return QColor(0x15, 0x65, 0xC0);
+        return tone::accent;
     case ChatMessageType::product:
-        return QColor(0x2E, 0x7D, 0x32);
+        return tone::success;
     case ChatMessageType::customer:
-        return QColor(0x6A, 0x1B, 0x9A);
+        return tone::purple;
     case ChatMessageType::procurement:
-        return QColor(0xEF, 0x6C, 0x00);
+        return tone::warning;
     default:
-        return QColor(0x60, 0x7D, 0x8B);
+        return tone::inkMuted;
     }
 }
 
@@ -179,16 +177,16 @@ QStringList cardLines(ChatMessageType type, const QJsonObject& a) {
     switch (type) {
     case ChatMessageType::invoice:
         return {titleOr(a, QStringLiteral("invoiceNo"), none), titleOr(a, QStringLiteral("customerName"), QString()),
-                QStringLiteral("₹") + amount(a.value(QStringLiteral("grandTotal")))};
+                money(a.value(QStringLiteral("grandTotal")))};
     case ChatMessageType::product: {
         const QJsonValue stock = a.value(QStringLiteral("currentStock"));
         return {titleOr(a, QStringLiteral("productName"), none),
-                QStringLiteral("MRP ₹") + amount(a.value(QStringLiteral("mrp"))) + QStringLiteral("   Stock: ") +
+                QStringLiteral("MRP ") + money(a.value(QStringLiteral("mrp"))) + QStringLiteral("   Stock: ") +
                     (stock.isUndefined() || stock.isNull() ? QStringLiteral("0") : plainText(stock))};
     }
     case ChatMessageType::customer:
         return {titleOr(a, QStringLiteral("customerName"), none), titleOr(a, QStringLiteral("phone"), QString()),
-                QStringLiteral("Balance: ₹") + amount(a.value(QStringLiteral("outstandingBalance")))};
+                QStringLiteral("Balance: ") + money(a.value(QStringLiteral("outstandingBalance")))};
     default:
         return {plainText(a)};
     }
@@ -201,12 +199,9 @@ RecordRow recordRow(ChatMessageType type, const std::optional<QJsonObject>& atta
     case ChatMessageType::customer:
         return {titleOr(a, QStringLiteral("customerName"), QStringLiteral("Customer")),
                 titleOr(a, QStringLiteral("phone"), QString())};
-    case ChatMessageType::product: {
-        const QJsonValue price = a.value(QStringLiteral("sellingPrice"));
+    case ChatMessageType::product:
         return {titleOr(a, QStringLiteral("productName"), QStringLiteral("Product")),
-                QStringLiteral("Selling Price: ₹") +
-                    (price.isUndefined() || price.isNull() ? QStringLiteral("0") : plainText(price))};
-    }
+                QStringLiteral("Selling Price: ") + money(a.value(QStringLiteral("sellingPrice")))};
     case ChatMessageType::invoice:
         return {titleOr(a, QStringLiteral("invoiceNo"), QStringLiteral("Invoice")),
                 titleOr(a, QStringLiteral("customerName"), QString())};
@@ -220,7 +215,8 @@ QString textHtml(const QString& content, bool hasMentions, bool own) {
         return s.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     };
     if (!hasMentions) return escaped(content);
-    const QString colour = own ? QStringLiteral("#90CAF9") : QStringLiteral("#0D47A1");
+    static const QString onOwn = tone::cssName(tone::accentSoft), onOthers = tone::cssName(tone::primary);
+    const QString& colour = own ? onOwn : onOthers;
     QString html;
     for (const QString& word : content.split(QLatin1Char(' '))) {
         if (word.startsWith(QLatin1Char('@')))

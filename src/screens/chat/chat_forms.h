@@ -40,13 +40,12 @@ double dotOpacity(qint64 elapsedMs, double from, double to);
 std::optional<QJsonObject> parseAttachment(const std::optional<QString>& json);
 // A key that holds text; any other value counts as absent.
 std::optional<QString> textKey(const QJsonObject& object, const QString& key);
-// "#,##0.00" of the value's text form read as a number (0 when it does not read); "0" when absent.
-QString amount(const QJsonValue& value);
+// A money figure of a shared record as every screen shows it ("₹1,23,456.50", "−₹200.00"): a number,
+// or text that reads as one; absent or unreadable is "₹0.00", a figure no shop could hold "—".
+QString money(const QJsonValue& value);
 // A value in its plain text form: 12 → "12", 12.5 → "12.5", text as it stands.
 QString plainText(const QJsonValue& value);
 QString plainText(const QJsonObject& object);
-// Digits grouped by thousands with two decimals, halves away from zero: 1234.5 → "1,234.50".
-QString thousands(double value);
 
 // "INVOICE", "PRODUCT", "CUSTOMER", "PROCUREMENT" or "RECORD".
 QString cardLabel(ChatMessageType type);

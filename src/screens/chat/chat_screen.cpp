@@ -32,6 +32,7 @@
 #include "providers/customer_services.h"
 #include "providers/inventory_services.h"
 #include "screens/chat/chat_bubble_delegate.h"
+#include "screens/chat/chat_look.h"
 #include "screens/chat/chat_message_model.h"
 #include "screens/chat/chat_deck.h"
 #include "screens/chat/chat_forms.h"
@@ -42,9 +43,11 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ protected:
         const double parts[3][2] = {{0.0, 0.6}, {0.2, 0.8}, {0.4, 1.0}};
         const qint64 elapsed = m_clock.isValid() ? m_clock.elapsed() : 0;
         for (int i = 0; i < 3; ++i) {
-            QColor c(0x78, 0x90, 0x9C);
+            QColor c = tone::inkFaint;
             c.setAlphaF(float(chat_forms::dotOpacity(elapsed, parts[i][0], parts[i][1])));
             p.setBrush(c);
             p.drawEllipse(QRectF(2 + i * 12, 2.5, 7, 7));
@@ -118,19 +121,19 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_deckRule = new QFrame(this);
     m_deckRule->setFrameShape(QFrame::VLine);
     m_deckRule->setFixedWidth(1);
-    m_deckRule->setStyleSheet(QStringLiteral("color:#E0E0E0;"));
+    m_deckRule->setStyleSheet(AppTheme::css(u"color:@line;"));
     body->addWidget(m_deckRule);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     m_typing = new QFrame(this);
     m_typing->setObjectName(QStringLiteral("typingIndicator"));
-    m_typing->setStyleSheet(QStringLiteral("#typingIndicator{background:white;}"));
+    m_typing->setStyleSheet(AppTheme::css(u"#typingIndicator{background:@surface;}"));
     auto* typingRow = new QHBoxLayout(m_typing);
     typingRow->setContentsMargins(24, 4, 24, 4);
     typingRow->addWidget(new TypingDots(m_typing));
     m_typingText = new QLabel(m_typing);
-    m_typingText->setStyleSheet(QStringLiteral("color:#78909C;font-style:italic;"));
+    m_typingText->setStyleSheet(chat_look::quiet() + QStringLiteral("font-style:italic;"));
     typingRow->addWidget(m_typingText, 1);
     // The line keeps its height while no one types, so that a typing mark coming or going does not
     // resize the message list and lay out every row of the history again.
@@ -207,8 +210,8 @@ ChatScreen::~ChatScreen() { m_chat.setChatScreenOpen(false); }
 QWidget* ChatScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("chatAppBar"));
-    bar->setStyleSheet(QStringLiteral("#chatAppBar{background:white;border-bottom-left-radius:16px;"
-                                      "border-bottom-right-radius:16px;border-bottom:1px solid #ECEFF1;}"));
+    bar->setStyleSheet(AppTheme::css(u"#chatAppBar{background:@surface;border-bottom-left-radius:16px;"
+                                     u"border-bottom-right-radius:16px;border-bottom:1px solid @fill;}"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     auto* back = barButton(QStringLiteral("←"), QStringLiteral("Back"), bar);
@@ -220,16 +223,16 @@ QWidget* ChatScreen::buildAppBar() {
     auto* icon = new QLabel(QStringLiteral("👥"), bar);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:#E3F2FD;border-radius:8px;"));
+    icon->setStyleSheet(AppTheme::css(u"background:@accentTint;border-radius:8px;"));
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto* title = new QLabel(kTitle, bar);
     title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;color:#1E3C72;"));
+    title->setStyleSheet(chat_look::heading(13));
     titles->addWidget(title);
     auto* subtitle = new QLabel(QStringLiteral("Cloud & LAN synced"), bar);
-    subtitle->setStyleSheet(QStringLiteral("color:#78909C;font-size:8pt;"));
+    subtitle->setStyleSheet(chat_look::quiet() + QStringLiteral("font-size:8pt;"));
     titles->addWidget(subtitle);
     row->addLayout(titles);
     row->addStretch(1);
@@ -255,26 +258,24 @@ QWidget* ChatScreen::buildEmptyView() {
     auto* card = new QFrame(holder);
     card->setObjectName(QStringLiteral("emptyCard"));
     card->setMaximumWidth(420);
-    card->setStyleSheet(QStringLiteral("#emptyCard{background:white;border-radius:20px;border:1px solid #ECEFF1;}"));
+    card->setStyleSheet(chat_look::panel(QStringLiteral("emptyCard"), 20));
     auto* c = new QVBoxLayout(card);
     c->setContentsMargins(24, 24, 24, 24);
     auto* icon = new QLabel(QStringLiteral("💬"), card);
     icon->setFixedSize(64, 64);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #1E3C72,stop:1 #2A5298);"
-                                       "border-radius:16px;font-size:24pt;"));
+    icon->setStyleSheet(chat_look::bannerFill() + QStringLiteral("border-radius:16px;font-size:24pt;"));
     c->addWidget(icon, 0, Qt::AlignHCenter);
     const QString lines[] = {kTitle, QStringLiteral("Share invoices, products, and messages"),
                              QStringLiteral("instantly to your team via Cloud or LAN.")};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(lines[i], card);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(i == 0 ? QStringLiteral("font-weight:bold;font-size:16pt;color:#1E3C72;")
-                                : QStringLiteral("color:#607D8B;"));
+        l->setStyleSheet(i == 0 ? chat_look::heading(16) : AppTheme::css(u"color:@inkMuted;"));
         c->addWidget(l);
     }
     auto* chip = new QLabel(QStringLiteral("📶  Cloud & LAN sync active"), card);
-    chip->setStyleSheet(QStringLiteral("background:#E8F5E9;color:#2E7D32;border-radius:10px;padding:4px 10px;"));
+    chip->setStyleSheet(AppTheme::css(u"background:@successTint;color:@success;border-radius:10px;padding:4px 10px;"));
     c->addWidget(chip, 0, Qt::AlignHCenter);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -635,7 +636,7 @@ QDialog* ChatScreen::showOptions(const QString& messageId) {
     auto* layout = new QVBoxLayout(sheet);
     auto* handle = new QFrame(sheet);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background:#CFD8DC;border-radius:2px;"));
+    handle->setStyleSheet(AppTheme::css(u"background:@lineStrong;border-radius:2px;"));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     auto* reply = new QPushButton(QStringLiteral("↩  Reply"), sheet);
     reply->setObjectName(QStringLiteral("Reply"));

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "widgets/app_theme.h"
 
 ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>& rows, QWidget* context)
     : QDialog(context ? context->window() : nullptr) {
@@ -58,13 +59,14 @@ void ChatRecordPicker::choose(int row) {
 ChatImageViewer::ChatImageViewer(const QString& path, QWidget* parent) : QWidget(parent), m_path(path) {
     setObjectName(QStringLiteral("ChatImageViewer"));
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#ChatImageViewer{background:black;} QScrollArea{background:black;border:none;}"));
+    setStyleSheet(
+        AppTheme::css(u"#ChatImageViewer{background:@inkStrong;} QScrollArea{background:@inkStrong;border:none;}"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAccessibleName(QStringLiteral("Back"));
-    back->setStyleSheet(QStringLiteral("color:white;background:transparent;font-size:16pt;"));
+    back->setStyleSheet(AppTheme::css(u"color:@surface;background:transparent;font-size:16pt;"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });

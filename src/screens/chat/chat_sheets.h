@@ -32,7 +32,7 @@ private:
     int m_chosen = -1;
 };
 
-// The picture of a message over the whole page on black: a back button, Ctrl and the wheel or
+// The picture of a message over the whole page on the dark ground: a back button, Ctrl and the wheel or
 // +, - and 0 to zoom, the scroll bars or the arrow keys to pan.
 class ChatImageViewer : public QWidget {
     Q_OBJECT

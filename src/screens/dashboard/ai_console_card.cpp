@@ -6,22 +6,28 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+
 AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : QFrame(parent), m_title(look.title) {
     setObjectName(QStringLiteral("consoleCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(look.title);
-    setStyleSheet(
-        QStringLiteral("#consoleCard{border:1px solid %1;border-radius:16px;"
-                       "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}"
-                       "#consoleCard:focus{border:2px solid %4;}")
-            .arg(look.borderColor.name(), look.gradientFrom.name(), look.gradientTo.name(), look.accentColor.name()));
+    const QString accent = tone::cssName(look.accentColor);
+    setStyleSheet(QStringLiteral("#consoleCard{border:1px solid %1;border-radius:16px;"
+                                 "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}"
+                                 "#consoleCard:focus{border:2px solid %4;}")
+                      .arg(tone::cssName(look.borderColor), tone::cssName(look.gradientFrom),
+                           tone::cssName(look.gradientTo), accent));
+    // The tag over the card and the launch line under it.
+    const QString smallCaps = QStringLiteral("color:%1;font-size:10px;font-weight:bold;").arg(accent);
     const int pad = compact ? 12 : 20;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(pad, pad, pad, pad);
     auto* tagRow = new QHBoxLayout;
     auto* tag = new QLabel(look.tag.toUpper(), this);
-    tag->setStyleSheet(QStringLiteral("color:%1;font-size:10px;font-weight:bold;").arg(look.accentColor.name()));
+    tag->setStyleSheet(smallCaps);
     tagRow->addWidget(tag);
     tagRow->addStretch(1);
     tagRow->addWidget(new QLabel(QStringLiteral("✦"), this));
@@ -30,8 +36,7 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     auto* icon = new QLabel(look.icon, this);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("color:%1;background:white;border-radius:12px;font-size:20px;").arg(look.accentColor.name()));
+    icon->setStyleSheet(AppTheme::css(u"color:%1;background:@surface;border-radius:12px;font-size:20px;").arg(accent));
     body->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(look.title, this);
@@ -44,7 +49,7 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     body->addLayout(texts, 1);
     column->addLayout(body);
     auto* footer = new QLabel(QStringLiteral("LAUNCH SCANNER →"), this);
-    footer->setStyleSheet(QStringLiteral("color:%1;font-size:10px;font-weight:bold;").arg(look.accentColor.name()));
+    footer->setStyleSheet(smallCaps);
     column->addWidget(footer, 0, Qt::AlignRight);
 }
 

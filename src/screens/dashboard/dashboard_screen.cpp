@@ -20,20 +20,24 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/device_parts.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kGrey(0xE0, 0xE0, 0xE0);
+// The stock ring's series and the expiry marks.
+const QColor& kGreen = tone::success;
+const QColor& kOrange = tone::warning;
+const QColor& kRed = tone::danger;
+const QColor& kGrey = tone::line;
 
 QLabel* groupTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("role", QStringLiteral("navGroupTitle"));
-    label->setStyleSheet(QStringLiteral("color:#757575;font-size:11px;font-weight:900;letter-spacing:1.5px;"));
+    static const QString face = AppTheme::css(u"color:@inkMuted;font-size:11px;font-weight:900;letter-spacing:1.5px;");
+    label->setStyleSheet(face);
     return label;
 }
 
@@ -43,8 +47,10 @@ public:
     MoneyCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("moneyCard"));
         setFocusPolicy(Qt::StrongFocus);
-        setStyleSheet(QStringLiteral("#moneyCard{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
-                                     "#moneyCard:focus{border:2px solid #1565C0;}"));
+        static const QString face =
+            AppTheme::css(u"#moneyCard{border:1px solid @line;border-radius:16px;background:@surface;}"
+                          u"#moneyCard:focus{border:2px solid @accent;}");
+        setStyleSheet(face);
     }
 
 protected:
@@ -278,9 +284,9 @@ void DashboardScreen::showData(const DashboardState& state) {
 QWidget* DashboardScreen::buildHeader(bool mobile) {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("dashboardHeader"));
-    header->setStyleSheet(QStringLiteral("#dashboardHeader{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
-                                         "stop:0 #0D47A1,stop:1 #1976D2);border-radius:20px;}"
-                                         "#dashboardHeader QLabel{color:white;}"));
+    header->setStyleSheet(AppTheme::css(u"#dashboardHeader{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
+                                        u"stop:0 @primary,stop:1 @accent);border-radius:20px;}"
+                                        u"#dashboardHeader QLabel{color:@surface;}"));
     auto* outer = mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(header)) : new QHBoxLayout(header);
     outer->setContentsMargins(24, 24, 24, 24);
     auto* lines = new QVBoxLayout;
@@ -343,19 +349,18 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     const Card cards[] = {
         {{QStringLiteral("AI PRODUCT ENROLL"),
           QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
-          QStringLiteral("CATALOG SCAN"), QColor(0xE3, 0xF2, 0xFD), QColor(0xBB, 0xDE, 0xFB), QColor(0x15, 0x65, 0xC0),
-          QColor(0x90, 0xCA, 0xF9)},
+          QStringLiteral("CATALOG SCAN"), tone::accentTint, tone::accentSoft, tone::accent, tone::accentSoft},
          QStringLiteral("/add-product"),
          ProductFormWithAiScan{}},
         {{QStringLiteral("AI PURCHASE IMPORT"),
           QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
-          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), QColor(0xF3, 0xE5, 0xF5), QColor(0xE1, 0xBE, 0xE7),
-          QColor(0x6A, 0x1B, 0x9A), QColor(0xCE, 0x93, 0xD8)},
+          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), tone::purpleTint, tone::purpleSoft, tone::purple,
+          tone::purpleSoft},
          QStringLiteral("/ai-purchase-scan")},
         {{QStringLiteral("AI SALES SCAN"),
           QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
-          QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), QColor(0xE8, 0xF5, 0xE9), QColor(0xC8, 0xE6, 0xC9),
-          QColor(0x2E, 0x7D, 0x32), QColor(0xA5, 0xD6, 0xA7)},
+          QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), tone::successTint, tone::successSoft, tone::success,
+          tone::successSoft},
          QStringLiteral("/create-invoice?scan=ai")},
     };
     // The bill scan spends the shop's AI uses and lists its suppliers.
@@ -382,16 +387,14 @@ QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
     const AiConsoleCard::Look looks[] = {
         {QStringLiteral("COLLABORATION HUB"),
          QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
-         QStringLiteral("TEAM CHAT"), QColor(0xE0, 0xF7, 0xFA), QColor(0xB2, 0xEB, 0xF2), QColor(0x00, 0x83, 0x8F),
-         QColor(0x80, 0xDE, 0xEA)},
+         QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint, tone::cyan, tone::cyanTint},
         {QStringLiteral("PRODUCT CATEGORY"),
          QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
-         QStringLiteral("CATEGORIES"), QColor(0xFF, 0xF3, 0xE0), QColor(0xFF, 0xE0, 0xB2), QColor(0xEF, 0x6C, 0x00),
-         QColor(0xFF, 0xCC, 0x80)},
+         QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},
         {QStringLiteral("SYSTEM SETTINGS"),
          QStringLiteral("Configure billing terminals, printers, access control & company profile."),
-         QStringLiteral("⚙"), QStringLiteral("SETTINGS"), QColor(0xEC, 0xEF, 0xF1), QColor(0xCF, 0xD8, 0xDC),
-         QColor(0x45, 0x5A, 0x64), QColor(0xB0, 0xBE, 0xC5)},
+         QStringLiteral("⚙"), QStringLiteral("SETTINGS"), tone::fill, tone::lineStrong, tone::inkSoft,
+         tone::lineStrong},
     };
     for (int i = 0; i < 3; ++i) {
         auto* card = new AiConsoleCard(looks[i], mobile);
@@ -496,7 +499,7 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
         {QStringLiteral("Out/Expired"), state.outOfStockCount + state.expiredCount, kRed}};
     for (const auto& [label, count, colour] : items) {
         auto* item = new QLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card);
-        item->setStyleSheet(QStringLiteral("color:%1;").arg(colour.name()));
+        item->setStyleSheet(QStringLiteral("color:%1;").arg(tone::cssName(colour)));
         rows->addWidget(item);
         m_healthRows << QStringLiteral("%1 %2").arg(label).arg(count);
     }
@@ -527,7 +530,7 @@ QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
         auto* row = new QHBoxLayout;
         auto* mark = new QFrame(card);
         mark->setFixedSize(4, 32);
-        mark->setStyleSheet(QStringLiteral("background:%1;").arg(bar.name()));
+        mark->setStyleSheet(QStringLiteral("background:%1;").arg(tone::cssName(bar)));
         row->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->addWidget(new QLabel(alert.batchNumber, card));

@@ -6,17 +6,19 @@
 #include <QVBoxLayout>
 
 #include "screens/guide/guide_parts.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kText{0x26, 0x32, 0x38};
+const QColor& kText = tone::ink;
 
 QFrame* tintedBox(const QString& name, const QColor& background, const QColor& border) {
     auto* box = new QFrame;
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                           .arg(name, background.name(), border.name()));
+                           .arg(name, tone::cssName(background), tone::cssName(border)));
     return box;
 }
 
@@ -37,8 +39,8 @@ QLabel* badge(const QString& text, const QColor& color) {
     QLabel* label = guideLabel(text, color, 8, true);
     label->setWordWrap(false);
     label->setAttribute(Qt::WA_StyledBackground, true);
-    label->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(guideTint(color, 0.85).name()));
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;")
+                             .arg(tone::cssName(guideTint(color, 0.85))));
     return label;
 }
 
@@ -50,8 +52,9 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
       m_onPermissions(std::move(onPermissions)) {
     setObjectName(QStringLiteral("guideModuleCard"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#guideModuleCard { background: white; border: 1px solid %1; border-radius: 12px; }")
-                      .arg(guideTint(m_color, 0.6).name()));
+    setStyleSheet(
+        AppTheme::css(u"#guideModuleCard { background: @surface; border: 1px solid %1; border-radius: 12px; }")
+            .arg(tone::cssName(guideTint(m_color, 0.6))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -61,7 +64,7 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
     m_head->setAccessibleName(module.title);
     m_head->setStyleSheet(QStringLiteral("#guideModuleHead { border-radius: 12px; }"
                                          "#guideModuleHead:focus { border: 2px solid %1; }")
-                              .arg(m_color.name()));
+                              .arg(tone::cssName(m_color)));
     auto* headRow = new QHBoxLayout(m_head);
     headRow->setContentsMargins(12, 10, 12, 10);
     QLabel* icon = guideLabel(guideIconGlyph(module.icon), m_color, 16);
@@ -69,13 +72,14 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(40, 40);
     icon->setAttribute(Qt::WA_StyledBackground, true);
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(guideTint(m_color, 0.88).name()));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(tone::cssName(guideTint(m_color, 0.88))));
     headRow->addWidget(icon);
     auto* titles = new QVBoxLayout;
     m_title = guideLabel(module.title, kText, 15, true);
     m_title->setObjectName(QStringLiteral("guideModuleTitle"));
     titles->addWidget(m_title);
-    titles->addWidget(guideLabel(module.summary, QColor(0x60, 0x7D, 0x8B), 9));
+    titles->addWidget(guideLabel(module.summary, tone::inkMuted, 9));
     headRow->addLayout(titles, 1);
     const QColor levelColor = QColor::fromRgba(guideLevelColor(module.level));
     headRow->addWidget(badge(guideLevelBadge(module.level), levelColor));
@@ -114,7 +118,7 @@ QList<QWidget*> GuideModuleCard::focusChain() const {
 void GuideModuleCard::buildBody() {
     auto* divider = new QFrame(m_body);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(guideTint(m_color, 0.7).name()));
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(tone::cssName(guideTint(m_color, 0.7))));
     m_bodyLayout->addWidget(divider);
     for (const GuideSubsection& topic : m_module.subsections) {
         QWidget* block = buildSubsection(topic);
@@ -124,14 +128,14 @@ void GuideModuleCard::buildBody() {
 }
 
 QWidget* GuideModuleCard::buildSubsection(const GuideSubsection& topic) {
-    QFrame* block = tintedBox(QStringLiteral("guideSubsection"), QColor(0xFA, 0xFC, 0xFF), QColor(0xE3, 0xF2, 0xFD));
+    QFrame* block = tintedBox(QStringLiteral("guideSubsection"), tone::accentFaint, tone::accentTint);
     block->setAccessibleName(topic.title);
     auto* column = new QVBoxLayout(block);
     auto* heading = new QHBoxLayout;
     auto* bar = new QFrame(block);
     bar->setFixedSize(4, 18);
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(m_color.name()));
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(tone::cssName(m_color)));
     heading->addWidget(bar, 0, Qt::AlignTop);
     QLabel* title = guideLabel(topic.title, m_color, 12, true);
     title->setObjectName(QStringLiteral("guideSubsectionTitle"));
@@ -164,10 +168,10 @@ QWidget* GuideModuleCard::buildStepList(const QStringList& steps) {
     list->setObjectName(QStringLiteral("guideStepList"));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(guideLabel(QStringLiteral("STEP-BY-STEP"), QColor(0x19, 0x76, 0xD2), 8, true));
+    column->addWidget(guideLabel(QStringLiteral("STEP-BY-STEP"), tone::accent, 8, true));
     for (int i = 0; i < steps.size(); ++i) {
         auto* row = new QHBoxLayout;
-        QLabel* number = badge(QString::number(i + 1), QColor(0x19, 0x76, 0xD2));
+        QLabel* number = badge(QString::number(i + 1), tone::accent);
         row->addWidget(number, 0, Qt::AlignTop);
         QLabel* text = guideLabel(steps[i], kText);
         text->setObjectName(QStringLiteral("guideStepText"));
@@ -182,16 +186,18 @@ QWidget* GuideModuleCard::buildShortcutList(const std::vector<GuideShortcut>& sh
     list->setObjectName(QStringLiteral("guideShortcutList"));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(guideLabel(QStringLiteral("KEYBOARD SHORTCUTS"), QColor(0x37, 0x47, 0x4F), 8, true));
+    column->addWidget(guideLabel(QStringLiteral("KEYBOARD SHORTCUTS"), tone::inkSoft, 8, true));
+    static const QString keysFace =
+        AppTheme::css(u"background: @ink; color: @surface; border-radius: 4px; padding: 2px 6px;");
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (const GuideShortcut& shortcut : shortcuts) {
         auto* row = new QHBoxLayout;
-        QLabel* keys = guideLabel(shortcut.keys, Qt::white);
+        QLabel* keys = guideLabel(shortcut.keys, tone::surface);
         keys->setObjectName(QStringLiteral("guideShortcutKeys"));
         keys->setWordWrap(false);
         keys->setFont(mono);
         keys->setAttribute(Qt::WA_StyledBackground, true);
-        keys->setStyleSheet(QStringLiteral("background: #263238; color: white; border-radius: 4px; padding: 2px 6px;"));
+        keys->setStyleSheet(keysFace);
         row->addWidget(keys, 0, Qt::AlignTop);
         row->addWidget(guideLabel(shortcut.action, kText), 1);
         column->addLayout(row);
@@ -200,7 +206,7 @@ QWidget* GuideModuleCard::buildShortcutList(const std::vector<GuideShortcut>& sh
 }
 
 QWidget* GuideModuleCard::buildContentBlock(const QString& detail) {
-    QFrame* box = tintedBox(QStringLiteral("guideDetailBlock"), Qt::white, QColor(0xE0, 0xE0, 0xE0));
+    QFrame* box = tintedBox(QStringLiteral("guideDetailBlock"), tone::surface, tone::line);
     auto* column = new QVBoxLayout(box);
     QLabel* text = guideLabel(detail, kText);
     text->setObjectName(QStringLiteral("guideDetailText"));
@@ -209,21 +215,21 @@ QWidget* GuideModuleCard::buildContentBlock(const QString& detail) {
 }
 
 QWidget* GuideModuleCard::buildTipBox(const QString& tip) {
-    return iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), QColor(0x38, 0x8E, 0x3C), tip,
-                   QColor(0xE8, 0xF5, 0xE9), QColor(0x1B, 0x5E, 0x20));
+    return iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), tone::success, tip, tone::successTint,
+                   tone::successDeep);
 }
 
 QWidget* GuideModuleCard::buildWarningBox(const QString& warning) {
-    return iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), QColor(0xFF, 0x8F, 0x00), warning,
-                   QColor(0xFF, 0xF8, 0xE1), QColor(0xE6, 0x51, 0x00));
+    return iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), tone::amber, warning, tone::warningTint,
+                   tone::warning);
 }
 
 QWidget* GuideModuleCard::buildConstraintBlock(const QStringList& constraints) {
-    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), QColor(0xFC, 0xE4, 0xEC), QColor(0xF4, 0x8F, 0xB1));
+    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pinkTint, tone::pinkTint);
     auto* column = new QVBoxLayout(box);
-    column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), QColor(0xAD, 0x14, 0x57), 8, true));
+    column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), tone::pink, 8, true));
     for (const QString& constraint : constraints) {
-        QLabel* line = guideLabel(QStringLiteral("- ") + constraint, QColor(0x88, 0x0E, 0x4F));
+        QLabel* line = guideLabel(QStringLiteral("- ") + constraint, tone::pink);
         line->setObjectName(QStringLiteral("guideConstraintText"));
         column->addWidget(line);
     }
@@ -234,11 +240,11 @@ QWidget* GuideModuleCard::buildPermissionButton() {
     auto* button = new GuideTapTarget;
     button->setObjectName(QStringLiteral("guidePermissionButton"));
     button->setAccessibleName(QStringLiteral("AUTO-GRANT APP PERMISSIONS"));
-    button->setStyleSheet(QStringLiteral("#guidePermissionButton { background: #00695C; border-radius: 8px; }"
-                                         "#guidePermissionButton:focus { border: 2px solid #FFD54F; }"));
+    button->setStyleSheet(AppTheme::css(u"#guidePermissionButton { background: @teal; border-radius: 8px; }"
+                                        u"#guidePermissionButton:focus { border: 2px solid @amber; }"));
     auto* row = new QHBoxLayout(button);
     row->addStretch();
-    QLabel* text = guideLabel(QStringLiteral("🛡  AUTO-GRANT APP PERMISSIONS"), Qt::white, 0, true);
+    QLabel* text = guideLabel(QStringLiteral("🛡  AUTO-GRANT APP PERMISSIONS"), tone::surface, 0, true);
     text->setWordWrap(false);
     row->addWidget(text);
     row->addStretch();

@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+
 GuideTapTarget::GuideTapTarget(QWidget* parent) : QFrame(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -133,8 +136,8 @@ QString guideIconGlyph(const QString& iconName) {
 
 namespace {
 
-const QColor kGreen{0x2E, 0x7D, 0x32};
-const QColor kGrey{0x9E, 0x9E, 0x9E};
+const QColor& kGranted = tone::success;
+const QColor& kWithheld = tone::inkFaint;
 
 struct MatrixRow {
     const char* feature;
@@ -154,21 +157,21 @@ constexpr MatrixRow kMatrix[] = {
 struct LifecycleTile {
     const char* label;
     const char* description;
-    QRgb color;
+    const QColor& color;
 };
 
 const LifecycleTile kLifecycle[] = {
-    {"DRAFT", "Saved, not\nconfirmed.", 0xFF546E7A},
-    {"CONFIRMED", "Locked.\nStock reserved.", 0xFF1976D2},
-    {"PICKING", "Items being\npicked.", 0xFFEF6C00},
-    {"PICKED", "All items\nverified.", 0xFFEF6C00},
-    {"READY FOR\nPICKUP", "Packed, awaiting\ncollection.", 0xFF00838F},
-    {"READY FOR\nDELIVERY", "Assigned to\nexecutive.", 0xFF3949AB},
-    {"OUT FOR\nDELIVERY", "En route\nto customer.", 0xFF3949AB},
-    {"DELIVERED", "Customer\nreceived order.", 0xFF388E3C},
-    {"COMPLETED", "Paid & closed.\nFinal state.", 0xFF388E3C},
-    {"CANCELLED", "Voided.\nStock released.", 0xFFD32F2F},
-    {"RETURNED", "Stock restored\non approval.", 0xFF7B1FA2},
+    {"DRAFT", "Saved, not\nconfirmed.", tone::inkMuted},
+    {"CONFIRMED", "Locked.\nStock reserved.", tone::accent},
+    {"PICKING", "Items being\npicked.", tone::warning},
+    {"PICKED", "All items\nverified.", tone::warning},
+    {"READY FOR\nPICKUP", "Packed, awaiting\ncollection.", tone::cyan},
+    {"READY FOR\nDELIVERY", "Assigned to\nexecutive.", tone::indigo},
+    {"OUT FOR\nDELIVERY", "En route\nto customer.", tone::indigo},
+    {"DELIVERED", "Customer\nreceived order.", tone::success},
+    {"COMPLETED", "Paid & closed.\nFinal state.", tone::success},
+    {"CANCELLED", "Voided.\nStock released.", tone::danger},
+    {"RETURNED", "Stock restored\non approval.", tone::purple},
 };
 
 // The feature column is one and a half times as wide as a role column.
@@ -189,11 +192,9 @@ QWidget* buildGuideRoleMatrix(QWidget* parent) {
     auto* header = new QFrame(matrix);
     header->setObjectName(QStringLiteral("guideRoleMatrixHeader"));
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->addWidget(guideLabel(QStringLiteral("Feature"), QColor(0x26, 0x32, 0x38), 0, true));
-    const std::pair<const char*, QColor> roles[] = {{"Admin", QColor(0x19, 0x76, 0xD2)},
-                                                    {"Manager", QColor(0x38, 0x8E, 0x3C)},
-                                                    {"Cashier", QColor(0x39, 0x49, 0xAB)},
-                                                    {"Delivery", QColor(0x7B, 0x1F, 0xA2)}};
+    headerRow->addWidget(guideLabel(QStringLiteral("Feature"), tone::ink, 0, true));
+    const std::pair<const char*, QColor> roles[] = {
+        {"Admin", tone::accent}, {"Manager", tone::success}, {"Cashier", tone::indigo}, {"Delivery", tone::purple}};
     for (const auto& [role, color] : roles) {
         QLabel* label = guideLabel(QString::fromLatin1(role), color, 0, true);
         label->setAlignment(Qt::AlignCenter);
@@ -202,18 +203,21 @@ QWidget* buildGuideRoleMatrix(QWidget* parent) {
     setMatrixStretch(headerRow);
     column->addWidget(header);
 
-    bool white = true;
+    // Striped rows, each stripe resolved once for the thirteen rows.
+    static const QString plainRow = AppTheme::css(u"#guideRoleMatrixRow { background: @surface; }");
+    static const QString tintedRow = AppTheme::css(u"#guideRoleMatrixRow { background: @accentFaint; }");
+    bool plain = true;
     for (const MatrixRow& entry : kMatrix) {
         auto* row = new QFrame(matrix);
         row->setObjectName(QStringLiteral("guideRoleMatrixRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("#guideRoleMatrixRow { background: %1; }")
-                               .arg(white ? QStringLiteral("#FFFFFF") : QStringLiteral("#F3F8FF")));
-        white = !white;
+        row->setStyleSheet(plain ? plainRow : tintedRow);
+        plain = !plain;
         auto* line = new QHBoxLayout(row);
-        line->addWidget(guideLabel(QString::fromLatin1(entry.feature), QColor(0x26, 0x32, 0x38)));
+        line->addWidget(guideLabel(QString::fromLatin1(entry.feature), tone::ink));
         for (const bool has : {entry.admin, entry.manager, entry.cashier, entry.delivery}) {
-            QLabel* mark = guideLabel(has ? QStringLiteral("✓") : QStringLiteral("✕"), has ? kGreen : kGrey, 0, has);
+            QLabel* mark =
+                guideLabel(has ? QStringLiteral("✓") : QStringLiteral("✕"), has ? kGranted : kWithheld, 0, has);
             mark->setAlignment(Qt::AlignCenter);
             mark->setProperty("granted", has);
             line->addWidget(mark);
@@ -232,23 +236,22 @@ QWidget* buildGuideInvoiceLifecycle(QWidget* parent) {
 
     auto* info = new QFrame(lifecycle);
     info->setAttribute(Qt::WA_StyledBackground, true);
-    info->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 6px;"));
+    info->setStyleSheet(AppTheme::css(u"background: @accentTint; border-radius: 6px;"));
     auto* infoRow = new QHBoxLayout(info);
-    infoRow->addWidget(guideLabel(QStringLiteral("ℹ"), QColor(0x19, 0x76, 0xD2)), 0);
-    infoRow->addWidget(
-        guideLabel(QStringLiteral("Standard retail: DRAFT → CONFIRMED → COMPLETED"), QColor(0x0D, 0x47, 0xA1)), 1);
+    infoRow->addWidget(guideLabel(QStringLiteral("ℹ"), tone::accent), 0);
+    infoRow->addWidget(guideLabel(QStringLiteral("Standard retail: DRAFT → CONFIRMED → COMPLETED"), tone::primary), 1);
     column->addWidget(info);
 
     auto* tiles = new QWidget(lifecycle);
     auto* flow = new GuideFlowLayout(tiles);
     for (const LifecycleTile& entry : kLifecycle) {
-        const QColor color = QColor::fromRgba(entry.color);
+        const QColor& color = entry.color;
         auto* tile = new QFrame(tiles);
         tile->setObjectName(QStringLiteral("guideLifecycleTile"));
         tile->setFixedWidth(100);
         tile->setAttribute(Qt::WA_StyledBackground, true);
         tile->setStyleSheet(QStringLiteral("#guideLifecycleTile { background: %1; border-radius: 6px; }")
-                                .arg(guideTint(color, 0.88).name()));
+                                .arg(tone::cssName(guideTint(color, 0.88))));
         auto* text = new QVBoxLayout(tile);
         text->setContentsMargins(6, 6, 6, 6);
         QLabel* label = guideLabel(QString::fromUtf8(entry.label), color, 0, true);

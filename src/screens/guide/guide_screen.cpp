@@ -19,14 +19,12 @@
 #include "services/guide/guide_search.h"
 #include "services/shell/terminology_service.h"
 #include "utils/permission_requester.h"
+#include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
-
-const QColor kBlueGrey{0x54, 0x6E, 0x7A};
-const QColor kIndigo{0x39, 0x49, 0xAB};
-const QColor kTeal{0x00, 0x79, 0x6B};
 
 int topicCount(const std::vector<GuideModule>& modules) {
     int total = 0;
@@ -84,7 +82,7 @@ void GuideScreen::buildPage() {
     m_contentLayout->addWidget(buildHeader());
     m_contentLayout->addWidget(buildSearchBar());
     m_contentLayout->addWidget(buildQuickStartBanner());
-    m_count = guideLabel(QString(), QColor(0x60, 0x7D, 0x8B), 9, true);
+    m_count = guideLabel(QString(), tone::inkMuted, 9, true);
     m_count->setObjectName(QStringLiteral("guideCountLine"));
     m_contentLayout->addWidget(m_count);
     auto* cards = new QWidget(m_content);
@@ -102,18 +100,18 @@ QWidget* GuideScreen::buildHeader() {
     m_header = new QFrame;
     m_header->setObjectName(QStringLiteral("guideHeader"));
     m_header->setAttribute(Qt::WA_StyledBackground, true);
-    m_header->setStyleSheet(QStringLiteral("#guideHeader { border-radius: 16px; background: qlineargradient("
-                                           "x1:0, y1:0, x2:1, y2:1, stop:0 #0D47A1, stop:1 #1976D2); }"));
+    m_header->setStyleSheet(AppTheme::css(u"#guideHeader { border-radius: 16px; background: qlineargradient("
+                                          u"x1:0, y1:0, x2:1, y2:1, stop:0 @primary, stop:1 @accent); }"));
     auto* column = new QVBoxLayout(m_header);
     auto* titleRow = new QHBoxLayout;
-    m_bookIcon = guideLabel(QStringLiteral("📖"), Qt::white, 28);
+    m_bookIcon = guideLabel(QStringLiteral("📖"), tone::surface, 28);
     m_bookIcon->setWordWrap(false);
     titleRow->addWidget(m_bookIcon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
-    m_title = guideLabel(QStringLiteral("Quarno User Guide"), Qt::white, 28, true);
+    m_title = guideLabel(QStringLiteral("Quarno User Guide"), tone::surface, 28, true);
     m_title->setObjectName(QStringLiteral("guideTitle"));
     titles->addWidget(m_title);
-    QLabel* subtitle = guideLabel(m_terms.getString(TermKey::pharmacyManagement), QColor(0xBB, 0xDE, 0xFB), 11);
+    QLabel* subtitle = guideLabel(m_terms.getString(TermKey::pharmacyManagement), tone::accentSoft, 11);
     subtitle->setObjectName(QStringLiteral("guideSubtitle"));
     titles->addWidget(subtitle);
     titleRow->addLayout(titles, 1);
@@ -121,7 +119,7 @@ QWidget* GuideScreen::buildHeader() {
     column->addWidget(
         guideLabel(QStringLiteral("Everything you need to master Quarno — from first login to daily "
                                   "operations, stock control, billing, reports, and multi-terminal sync."),
-                   QColor(0xE3, 0xF2, 0xFD), 10));
+                   tone::accentTint, 10));
     auto* chips = new QWidget(m_header);
     auto* flow = new GuideFlowLayout(chips);
     // The header counts the whole guide, whatever the search shows.
@@ -130,14 +128,15 @@ QWidget* GuideScreen::buildHeader() {
                             QStringLiteral("Pro Tips"), QStringLiteral("Constraints"), QStringLiteral("Shortcuts")};
     const QStringList glyphs{QStringLiteral("▦"), QStringLiteral("☰"), QStringLiteral("💡"), QStringLiteral("🔒"),
                              QStringLiteral("⌨")};
+    static const QString chipFace =
+        AppTheme::css(u"#guideHeaderChip { background: @surface/0.16; border-radius: 10px; padding: 3px 8px; }");
     for (int i = 0; i < texts.size(); ++i) {
-        QLabel* chip = guideLabel(glyphs[i] + QStringLiteral(" ") + texts[i], Qt::white, 9, true);
+        QLabel* chip = guideLabel(glyphs[i] + QStringLiteral(" ") + texts[i], tone::surface, 9, true);
         chip->setObjectName(QStringLiteral("guideHeaderChip"));
         chip->setProperty("chipText", texts[i]);
         chip->setWordWrap(false);
         chip->setAttribute(Qt::WA_StyledBackground, true);
-        chip->setStyleSheet(QStringLiteral("#guideHeaderChip { background: rgba(255,255,255,40); border-radius: 10px;"
-                                           " padding: 3px 8px; }"));
+        chip->setStyleSheet(chipFace);
         flow->addWidget(chip);
         m_chips.push_back(chip);
     }
@@ -150,9 +149,8 @@ QWidget* GuideScreen::buildSearchBar() {
     m_search->setObjectName(QStringLiteral("guideSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search topics, features, shortcuts, constraints..."));
     m_search->setMinimumHeight(40);
-    m_search->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x60, 0x7D, 0x8B)), QLineEdit::LeadingPosition);
-    m_clear =
-        m_search->addAction(glyphIcon(QStringLiteral("✕"), QColor(0x60, 0x7D, 0x8B)), QLineEdit::TrailingPosition);
+    m_search->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
+    m_clear = m_search->addAction(glyphIcon(QStringLiteral("✕"), tone::inkMuted), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("guideSearchClear"));
     m_clear->setToolTip(QStringLiteral("Clear"));
     m_clear->setVisible(false);
@@ -169,17 +167,17 @@ QWidget* GuideScreen::buildQuickStartBanner() {
     m_quickStart->setObjectName(QStringLiteral("guideQuickStart"));
     auto* column = new QVBoxLayout(m_quickStart);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(guideLabel(QStringLiteral("NEW TO Quarno? START HERE"), QColor(0x37, 0x47, 0x4F), 9, true));
+    column->addWidget(guideLabel(QStringLiteral("NEW TO Quarno? START HERE"), tone::inkSoft, 9, true));
     auto* row = new QHBoxLayout;
     const struct {
         const char* glyph;
         const char* label;
-        QColor color;
+        const QColor& color;
         const char* target;
     } cards[] = {
-        {"🏪", "Set Up\nYour Shop", kBlueGrey, "Settings & Administration"},
-        {"🧾", "Make Your\nFirst Sale", kIndigo, "Sales & Billing"},
-        {"📦", "Add Your\nInventory", kTeal, "Inventory Management"},
+        {"🏪", "Set Up\nYour Shop", tone::inkMuted, "Settings & Administration"},
+        {"🧾", "Make Your\nFirst Sale", tone::indigo, "Sales & Billing"},
+        {"📦", "Add Your\nInventory", tone::teal, "Inventory Management"},
     };
     for (const auto& card : cards) {
         GuideTapTarget* target = buildQuickStartCard(QString::fromUtf8(card.glyph), QString::fromUtf8(card.label),
@@ -191,16 +189,16 @@ QWidget* GuideScreen::buildQuickStartBanner() {
 
     m_troubleshooting = new GuideTapTarget(m_quickStart);
     m_troubleshooting->setObjectName(QStringLiteral("guideTroubleshooting"));
-    m_troubleshooting->setStyleSheet(
-        QStringLiteral("#guideTroubleshooting { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 10px; }"
-                       "#guideTroubleshooting:focus { border: 2px solid #E65100; }"));
+    m_troubleshooting->setStyleSheet(AppTheme::css(
+        u"#guideTroubleshooting { background: @warningTint; border: 1px solid @warningSoft; border-radius: 10px; }"
+        u"#guideTroubleshooting:focus { border: 2px solid @warning; }"));
     auto* banner = new QHBoxLayout(m_troubleshooting);
-    banner->addWidget(guideLabel(QStringLiteral("⚠"), QColor(0xE6, 0x51, 0x00), 14), 0);
+    banner->addWidget(guideLabel(QStringLiteral("⚠"), tone::warning, 14), 0);
     banner->addWidget(guideLabel(QStringLiteral("Having trouble with LAN sync or app permissions? Tap for the "
                                                 "troubleshooting guide."),
-                                 QColor(0xE6, 0x51, 0x00), 0, true),
+                                 tone::warning, 0, true),
                       1);
-    banner->addWidget(guideLabel(QStringLiteral("→"), QColor(0xE6, 0x51, 0x00), 14), 0);
+    banner->addWidget(guideLabel(QStringLiteral("→"), tone::warning, 14), 0);
     connect(m_troubleshooting, &GuideTapTarget::activated, this,
             [this] { jumpToModule(QStringLiteral("Data Backup & Multi-Terminal Sync")); });
     column->addWidget(m_troubleshooting);
@@ -216,7 +214,7 @@ GuideTapTarget* GuideScreen::buildQuickStartCard(const QString& glyph, const QSt
     card->setStyleSheet(
         QStringLiteral("#guideQuickStartCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
                        "#guideQuickStartCard:focus { border: 2px solid %3; }")
-            .arg(guideTint(color, 0.9).name(), guideTint(color, 0.6).name(), color.name()));
+            .arg(tone::cssName(guideTint(color, 0.9)), tone::cssName(guideTint(color, 0.6)), tone::cssName(color)));
     auto* column = new QVBoxLayout(card);
     QLabel* icon = guideLabel(glyph, color, 20);
     icon->setAlignment(Qt::AlignCenter);
@@ -231,16 +229,16 @@ GuideTapTarget* GuideScreen::buildQuickStartCard(const QString& glyph, const QSt
 QWidget* GuideScreen::buildSupportBanner() {
     m_support = new GuideTapTarget;
     m_support->setObjectName(QStringLiteral("guideSupportBanner"));
-    m_support->setStyleSheet(QStringLiteral("#guideSupportBanner { background: #1565C0; border-radius: 12px; }"
-                                            "#guideSupportBanner:focus { border: 2px solid #FFD54F; }"));
+    m_support->setStyleSheet(AppTheme::css(u"#guideSupportBanner { background: @accent; border-radius: 12px; }"
+                                           u"#guideSupportBanner:focus { border: 2px solid @amber; }"));
     auto* row = new QHBoxLayout(m_support);
-    row->addWidget(guideLabel(QStringLiteral("🎧"), Qt::white, 18), 0);
+    row->addWidget(guideLabel(QStringLiteral("🎧"), tone::surface, 18), 0);
     auto* text = new QVBoxLayout;
-    text->addWidget(guideLabel(QStringLiteral("Still need help?"), Qt::white, 13, true));
-    text->addWidget(guideLabel(QStringLiteral("Create a support ticket and our team will get back to you."),
-                               QColor(0xE3, 0xF2, 0xFD)));
+    text->addWidget(guideLabel(QStringLiteral("Still need help?"), tone::surface, 13, true));
+    text->addWidget(
+        guideLabel(QStringLiteral("Create a support ticket and our team will get back to you."), tone::accentTint));
     row->addLayout(text, 1);
-    row->addWidget(guideLabel(QStringLiteral("→"), Qt::white, 14), 0);
+    row->addWidget(guideLabel(QStringLiteral("→"), tone::surface, 14), 0);
     connect(m_support, &GuideTapTarget::activated, this, &GuideScreen::openSupportTickets);
     return m_support;
 }
@@ -348,8 +346,8 @@ void GuideScreen::requestPermissions() {
             return;
         }
         SnackBar* bar = SnackBar::show(self, kDeniedMessage, SnackBar::Kind::error);
-        bar->setStyleSheet(QStringLiteral("#snackBar { background: #EF6C00; border-radius: 10px; }"
-                                          "#snackBarText { color: white; font-size: 14px; }"));
+        bar->setStyleSheet(AppTheme::css(u"#snackBar { background: @warning; border-radius: 10px; }"
+                                         u"#snackBarText { color: @surface; font-size: 14px; }"));
     });
 }
 

@@ -239,8 +239,8 @@ void CreatePurchaseReturnScreen::showBatches() {
         auto* text = new QVBoxLayout;
         auto* name = new QLabel(product ? product->name : b.productId, card);
         name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        auto* details = new QLabel(QStringLiteral("Batch: ") + b.batchNumber + QStringLiteral(" • Cost: ₹") +
-                                       plainDecimal(b.costPrice) + QStringLiteral(" • GST: ") +
+        auto* details = new QLabel(QStringLiteral("Batch: ") + b.batchNumber + QStringLiteral(" • Cost: ") +
+                                       NumberForms::screenMoney(b.costPrice) + QStringLiteral(" • GST: ") +
                                        plainDecimal(returnRate(b, product)) + u'%',
                                    card);
         text->addWidget(name);

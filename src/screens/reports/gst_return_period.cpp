@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "services/statements/statement_format.h"
+#include "utils/number_forms.h"
 
 namespace GstReturnPeriod {
 
@@ -82,7 +83,7 @@ QString buttonLabel(const GstSelection& s) {
 
 QString plain(double value) { return StatementFormat::amount(value); }
 
-QString money(double value) { return QStringLiteral("₹") + plain(value); }
+QString money(double value) { return NumberForms::screenMoney(value); }
 
 QString magnitude(double value) { return money(std::fabs(value)); }
 

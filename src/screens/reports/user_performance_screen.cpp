@@ -28,6 +28,7 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/date_forms.h"
+#include "utils/number_forms.h"
 #include "utils/printing_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/date_range_dialog.h"
@@ -57,8 +58,6 @@ QLabel* badge(const QString& text, const QString& background, QWidget* parent) {
                          .arg(background));
     return l;
 }
-
-QString wholeRupees(double amount) { return QStringLiteral("₹") + QString::number(std::round(amount), 'f', 0); }
 
 // 0 below 850 px, 1 below 1100 px, 2 from there.
 int widthClass(const QWidget* widget) {
@@ -436,8 +435,8 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     auto* figures = new QGridLayout;
     const bool sideBySide = Responsive::isDesktop(this);
     const std::pair<QString, QString> values[] = {
-        {QStringLiteral("Sales Generated"), wholeRupees(r.totalRevenue)},
-        {QStringLiteral("Gross Profit"), wholeRupees(r.totalProfit)},
+        {QStringLiteral("Sales Generated"), NumberForms::screenMoney(r.totalRevenue)},
+        {QStringLiteral("Gross Profit"), NumberForms::screenMoney(r.totalProfit)},
         {QStringLiteral("Invoices Billed"), QString::number(r.invoicesCreated)},
         {QStringLiteral("New Customers"), QString::number(r.customersCreated)},
     };

@@ -18,6 +18,7 @@
 #include "services/session/auth_service.h"
 #include "services/staff/salary_advance_service.h"
 #include "utils/clock.h"
+#include "utils/number_forms.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
@@ -90,8 +91,8 @@ void GrantAdvanceDialog::refresh() {
     const double a = amount();
     const bool positive = a > 0;
     m_emiLine->setVisible(positive);
-    m_emiLine->setText(positive ? QStringLiteral("EMI per month: ₹") +
-                                      QString::number(a / m_emis->currentData().toInt(), 'f', 2)
+    m_emiLine->setText(positive ? QStringLiteral("EMI per month: ") +
+                                      NumberForms::screenMoney(a / m_emis->currentData().toInt())
                                 : QString());
     m_grant->setEnabled(positive);
 }

@@ -6,12 +6,13 @@
 #include <QPushButton>
 
 #include "config/app_router.h"
+#include "utils/number_forms.h"
 
 namespace staff_texts {
 
 QString money(double value, bool rupee) {
-    const QString text = QLocale(QStringLiteral("en_IN")).toString(value, 'f', 2);
-    return rupee ? QStringLiteral("₹") + text : text;
+    if (rupee) return NumberForms::screenMoney(value);
+    return QLocale(QStringLiteral("en_IN")).toString(value, 'f', 2);
 }
 
 QString date(const QDateTime& value) {

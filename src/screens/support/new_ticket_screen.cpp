@@ -14,9 +14,11 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 QLabel* messageLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    l->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 12px;"));
     l->hide();
     return l;
 }
@@ -69,7 +71,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     subjectFoot->addWidget(m_subjectMessage, 1);
     m_subjectCounter = new QLabel(this);
     m_subjectCounter->setObjectName(QStringLiteral("subjectCounter"));
-    m_subjectCounter->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+    m_subjectCounter->setStyleSheet(support_texts::quietText(11));
     subjectFoot->addWidget(m_subjectCounter, 0, Qt::AlignRight);
     outer->addLayout(subjectFoot);
     const auto count = [this] {
@@ -118,8 +120,8 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
 
     m_submit = new BusyButton(QStringLiteral("Submit Ticket"), this);
     m_submit->setObjectName(QStringLiteral("submit"));
-    m_submit->setStyleSheet(QStringLiteral("QPushButton#submit { background: #1565C0; color: white; border-radius: 8px; "
-                                           "padding: 10px; font-weight: 700; }"));
+    m_submit->setStyleSheet(support_texts::actionButtonStyle(
+        QStringLiteral("submit"), QStringLiteral("border-radius: 8px; padding: 10px; font-weight: 700;")));
     connect(m_submit, &QPushButton::clicked, this, &NewTicketScreen::submit);
     outer->addWidget(m_submit);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -150,6 +152,9 @@ void NewTicketScreen::choosePriority(TicketPriority priority) {
 }
 
 void NewTicketScreen::styleTiles() {
+    static const QString kIdleTile = AppTheme::css(
+        u"QPushButton#priorityTile { background: @surface; border: 1px solid @line; border-radius: 8px; }");
+    static const QString kIdleLabel = AppTheme::css(u"font-weight: 400; color: @inkSoft;");
     for (TicketPriority p : ticketPriorities()) {
         QPushButton* tile = priorityTile(p);
         const bool chosen = p == m_priority;
@@ -159,12 +164,11 @@ void NewTicketScreen::styleTiles() {
         tile->setChecked(chosen);
         tile->setStyleSheet(chosen ? QStringLiteral("QPushButton#priorityTile { background: %1; border: 2px solid %2; "
                                                     "border-radius: 8px; }")
-                                         .arg(tint.name(QColor::HexArgb), colour.name())
-                                   : QStringLiteral("QPushButton#priorityTile { background: white; border: 1px solid "
-                                                    "#E0E0E0; border-radius: 8px; }"));
+                                         .arg(tone::cssName(tint), tone::cssName(colour))
+                                   : kIdleTile);
         auto* label = tile->findChild<QLabel*>(QStringLiteral("tileLabel"));
-        label->setStyleSheet(chosen ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
-                                    : QStringLiteral("font-weight: 400; color: #424242;"));
+        label->setStyleSheet(chosen ? QStringLiteral("font-weight: 700; color: %1;").arg(tone::cssName(colour))
+                                    : kIdleLabel);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+
 namespace support_texts {
 
 QString statusLabel(TicketStatus status) {
@@ -17,12 +20,12 @@ QString statusLabel(TicketStatus status) {
 
 QColor statusColour(TicketStatus status) {
     switch (status) {
-    case TicketStatus::open: return QColor(0x1E, 0x88, 0xE5);
-    case TicketStatus::inProgress: return QColor(0xFB, 0x8C, 0x00);
-    case TicketStatus::resolved: return QColor(0x43, 0xA0, 0x47);
-    case TicketStatus::closed: return QColor(0x75, 0x75, 0x75);
+    case TicketStatus::open: return tone::accent;
+    case TicketStatus::inProgress: return tone::warning;
+    case TicketStatus::resolved: return tone::success;
+    case TicketStatus::closed: return tone::inkMuted;
     }
-    return QColor(0x1E, 0x88, 0xE5);
+    return tone::accent;
 }
 
 QString priorityLabel(TicketPriority priority) {
@@ -37,12 +40,12 @@ QString priorityLabel(TicketPriority priority) {
 
 QColor priorityColour(TicketPriority priority) {
     switch (priority) {
-    case TicketPriority::low: return QColor(0x9E, 0x9E, 0x9E);
-    case TicketPriority::medium: return QColor(0x1E, 0x88, 0xE5);
-    case TicketPriority::high: return QColor(0xFB, 0x8C, 0x00);
-    case TicketPriority::critical: return QColor(0xE5, 0x39, 0x35);
+    case TicketPriority::low: return tone::inkFaint;
+    case TicketPriority::medium: return tone::accent;
+    case TicketPriority::high: return tone::warning;
+    case TicketPriority::critical: return tone::danger;
     }
-    return QColor(0x1E, 0x88, 0xE5);
+    return tone::accent;
 }
 
 QString age(const QDateTime& updatedAt, const QDateTime& now) {
@@ -75,7 +78,7 @@ QLabel* statusChip(TicketStatus status, QWidget* parent, bool large) {
     tint.setAlpha(36);
     chip->setStyleSheet(QStringLiteral("QLabel#statusChip { background: %1; color: %2; border-radius: %3px; "
                                        "padding: %4px %5px; font-size: %6px; font-weight: 700; }")
-                            .arg(tint.name(QColor::HexArgb), colour.darker(150).name())
+                            .arg(tone::cssName(tint), tone::cssName(colour.darker(150)))
                             .arg(large ? 10 : 8)
                             .arg(large ? 3 : 2)
                             .arg(large ? 10 : 8)
@@ -89,9 +92,19 @@ QWidget* priorityDot(TicketPriority priority, QWidget* parent, int diameter) {
     dot->setAttribute(Qt::WA_StyledBackground);
     dot->setFixedSize(diameter, diameter);
     dot->setStyleSheet(QStringLiteral("QWidget#priorityDot { background: %1; border-radius: %2px; }")
-                           .arg(priorityColour(priority).name())
+                           .arg(tone::cssName(priorityColour(priority)))
                            .arg(diameter / 2));
     return dot;
+}
+
+QString actionButtonStyle(const QString& objectName, const QString& shape) {
+    static const QString fill = AppTheme::css(u"background: @accent; color: @surface;");
+    return QStringLiteral("QPushButton#%1 { %2 %3 }").arg(objectName, fill, shape);
+}
+
+QString quietText(int pixels) {
+    static const QString ink = AppTheme::css(u"color: @inkFaint;");
+    return ink + QStringLiteral(" font-size: %1px;").arg(pixels);
 }
 
 } // namespace support_texts

@@ -30,4 +30,10 @@ QLabel* statusChip(TicketStatus status, QWidget* parent, bool large = false);
 // A small circle in the priority colour (object name "priorityDot").
 QWidget* priorityDot(TicketPriority priority, QWidget* parent, int diameter = 8);
 
+// The support pages' filled action button (send, submit, new ticket): the style of the push button
+// named `objectName`, with `shape` (its radius, padding, type) after the shared fill.
+QString actionButtonStyle(const QString& objectName, const QString& shape);
+// Quiet secondary text (counters, ages, times) at `pixels`.
+QString quietText(int pixels);
+
 } // namespace support_texts

@@ -21,16 +21,18 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
 enum Page { loadingPage = 0, threadPage = 1, failedPage = 2 };
 
-const QColor kAccent(0x15, 0x65, 0xC0);
+const QColor& kAccent = tone::accent;
 
 QLabel* namedLabel(const QString& text, QWidget* parent, const char* name, const QString& style = {}) {
     auto* l = new QLabel(text, parent);
@@ -46,10 +48,10 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     bubble->setObjectName(QStringLiteral("messageBubble"));
     bubble->setProperty("fromShop", shop);
     // The corner under the sender's side is the least rounded.
-    bubble->setStyleSheet(QStringLiteral("QFrame#messageBubble { background: %1; border-radius: 14px; %2: 4px; }")
-                              .arg(shop ? QStringLiteral("#D6E4FF") : QStringLiteral("#DDEFEA"),
-                                   shop ? QStringLiteral("border-bottom-right-radius")
-                                        : QStringLiteral("border-bottom-left-radius")));
+    bubble->setStyleSheet(
+        QStringLiteral("QFrame#messageBubble { background: %1; border-radius: 14px; %2: 4px; }")
+            .arg(tone::cssName(shop ? tone::accentTint : tone::tealTint),
+                 shop ? QStringLiteral("border-bottom-right-radius") : QStringLiteral("border-bottom-left-radius")));
     auto* column = new QVBoxLayout(bubble);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(3);
@@ -59,17 +61,17 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
-    column->addWidget(namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime",
-                                 QStringLiteral("color: #78909C; font-size: 10px;")),
-                      0, shop ? Qt::AlignRight : Qt::AlignLeft);
+    column->addWidget(
+        namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", support_texts::quietText(10)), 0,
+        shop ? Qt::AlignRight : Qt::AlignLeft);
     return bubble;
 }
 
 QFrame* noteBanner(const QString& note, QWidget* parent) {
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("adminNoteBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#adminNoteBanner { background: #FFF8E1; border: 1px solid #FFC107; "
-                                         "border-radius: 8px; }"));
+    banner->setStyleSheet(AppTheme::css(u"QFrame#adminNoteBanner { background: @warningTint; border: 1px solid @amber; "
+                                        u"border-radius: 8px; }"));
     auto* row = new QHBoxLayout(banner);
     row->addWidget(namedLabel(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
     QLabel* text = namedLabel(note, banner, "adminNote");
@@ -156,8 +158,9 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     m_send = new QPushButton(QStringLiteral("➤"), m_replyBar);
     m_send->setObjectName(QStringLiteral("send"));
     m_send->setToolTip(QStringLiteral("Send (Ctrl+Enter)"));
-    m_send->setStyleSheet(QStringLiteral("QPushButton#send { background: #1565C0; color: white; border-radius: 18px; "
-                                         "min-width: 36px; min-height: 36px; font-size: 16px; }"));
+    m_send->setStyleSheet(support_texts::actionButtonStyle(
+        QStringLiteral("send"),
+        QStringLiteral("border-radius: 18px; min-width: 36px; min-height: 36px; font-size: 16px;")));
     connect(m_send, &QPushButton::clicked, this, &SupportTicketDetailScreen::sendReply);
     bar->addWidget(m_send, 0, Qt::AlignBottom);
     m_spinner = new BusySpinner(kAccent, 20, m_replyBar);

@@ -20,13 +20,15 @@
 #include "screens/support/support_ticket_detail_screen.h"
 #include "services/support/support_service.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(0x15, 0x65, 0xC0);
+const QColor& kAccent = tone::accent;
 
 QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
@@ -40,8 +42,10 @@ public:
         setObjectName(QStringLiteral("ticketTile"));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#ticketTile { background: white; border: none; padding: 4px; }"
-                                     "QFrame#ticketTile:focus { background: #E3F2FD; }"));
+        static const QString face =
+            AppTheme::css(u"QFrame#ticketTile { background: @surface; border: none; padding: 4px; }"
+                          u"QFrame#ticketTile:focus { background: @accentTint; }");
+        setStyleSheet(face);
     }
 
 protected:
@@ -115,8 +119,8 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
 
     m_newTicket = new QPushButton(QStringLiteral("+ New Ticket"), this);
     m_newTicket->setObjectName(QStringLiteral("newTicket"));
-    m_newTicket->setStyleSheet(QStringLiteral("QPushButton#newTicket { background: #1565C0; color: white; "
-                                              "border-radius: 18px; padding: 8px 18px; font-weight: 700; }"));
+    m_newTicket->setStyleSheet(support_texts::actionButtonStyle(
+        QStringLiteral("newTicket"), QStringLiteral("border-radius: 18px; padding: 8px 18px; font-weight: 700;")));
     m_newTicket->setToolTip(QStringLiteral("New Ticket (Ctrl+N)"));
     connect(m_newTicket, &QPushButton::clicked, this, &SupportTicketsScreen::openNewTicket);
     auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
@@ -171,7 +175,8 @@ void SupportTicketsScreen::rebuild() {
         if (i > 0) {
             auto* divider = new QFrame(host);
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+            static const QString rule = AppTheme::css(u"color: @line;");
+            divider->setStyleSheet(rule);
             m_rows->insertWidget(m_rows->count() - 1, divider);
             m_rowWidgets.push_back(divider);
         }
@@ -198,16 +203,19 @@ QWidget* SupportTicketsScreen::buildRow(int index, QWidget* host) {
     auto* second = new QHBoxLayout;
     second->addWidget(support_texts::priorityDot(t.priority, tile), 0, Qt::AlignVCenter);
     auto* priority = named(new QLabel(support_texts::priorityLabel(t.priority), tile), "priority");
-    priority->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    static const QString priorityInk = AppTheme::css(u"color: @inkMuted; font-size: 12px;");
+    priority->setStyleSheet(priorityInk);
     second->addWidget(priority);
     second->addStretch(1);
     auto* age = named(new QLabel(support_texts::age(t.updatedAt, m_context.clock().now()), tile), "age");
-    age->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
+    static const QString ageInk = support_texts::quietText(12);
+    age->setStyleSheet(ageInk);
     second->addWidget(age);
     column->addLayout(second);
     row->addLayout(column, 1);
     auto* chevron = new QLabel(QStringLiteral("›"), tile);
-    chevron->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 20px;"));
+    static const QString chevronInk = support_texts::quietText(20);
+    chevron->setStyleSheet(chevronInk);
     row->addWidget(chevron);
     return tile;
 }

@@ -11,6 +11,7 @@
 #include "screens/chat/chat_sheets.h"
 #include "screens/chat/chat_screen_fixture.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace chat_screens {
 namespace {
@@ -71,9 +72,9 @@ TEST(ChatForms, InitialsAndColoursComeFromTheNameAsWritten) {
     EXPECT_EQ(chat_forms::nameColour(QStringLiteral("ab")), chat_forms::nameColour(QStringLiteral("ba")));
     EXPECT_EQ(chat_forms::avatarColour(QStringLiteral("ab")), chat_forms::avatarColour(QStringLiteral("ba")));
     // 'a' + 'b' = 195, 195 % 6 = 3; a sum of 6 takes the first entry, which the two palettes differ in.
-    EXPECT_EQ(chat_forms::nameColour(QStringLiteral("ab")), QColor(0xC6, 0x28, 0x28));
-    EXPECT_EQ(chat_forms::nameColour(QString(QChar(6))), QColor(0x15, 0x65, 0xC0));
-    EXPECT_EQ(chat_forms::avatarColour(QString(QChar(6))), QColor(0x1E, 0x3C, 0x72));
+    EXPECT_EQ(chat_forms::nameColour(QStringLiteral("ab")), tone::danger);
+    EXPECT_EQ(chat_forms::nameColour(QString(QChar(6))), tone::accent);
+    EXPECT_EQ(chat_forms::avatarColour(QString(QChar(6))), tone::bannerStart);
 }
 
 TEST(ChatForms, SeparatorsTypingLineAndAmounts) {
@@ -90,18 +91,51 @@ TEST(ChatForms, SeparatorsTypingLineAndAmounts) {
     EXPECT_EQ(chat_forms::typingLine({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
               QStringLiteral("A, B +1 is typing..."));
     EXPECT_EQ(chat_forms::typingLine({}), QString());
+}
 
+// A shared record's figures read as every other screen's: two decimals, Indian grouping, a true
+// minus sign; whatever another counter sent, the card still draws.
+TEST(ChatForms, RecordCardsShowTheirMoneyInTheScreensForm) {
     struct Case {
-        QJsonValue value;
-        QString text;
+        ChatMessageType type;
+        QJsonObject record;
+        QString line;     // the card's line under its title
+        QString subtitle; // the deck's row
     };
-    for (const Case& c : {Case{QJsonValue(QJsonValue::Undefined), QStringLiteral("0")},
-                          Case{QJsonValue(1234.5), QStringLiteral("1,234.50")},
-                          Case{QJsonValue(1234567.5), QStringLiteral("1,234,567.50")},
-                          Case{QJsonValue(QStringLiteral("99.9")), QStringLiteral("99.90")},
-                          Case{QJsonValue(QStringLiteral("n/a")), QStringLiteral("0.00")},
-                          Case{QJsonValue(-200), QStringLiteral("-200.00")}})
-        EXPECT_EQ(chat_forms::amount(c.value), c.text) << c.text.toStdString();
+    const auto product = [](QJsonValue mrp, QJsonValue price) {
+        QJsonObject o{{QStringLiteral("productName"), QStringLiteral("Dolo")}, {QStringLiteral("currentStock"), 3}};
+        if (!mrp.isUndefined()) o.insert(QStringLiteral("mrp"), mrp);
+        if (!price.isUndefined()) o.insert(QStringLiteral("sellingPrice"), price);
+        return o;
+    };
+    const QJsonValue none(QJsonValue::Undefined);
+    for (const Case& c : {
+             Case{ChatMessageType::product, product(9794.5, 9500), QStringLiteral("MRP ₹9,794.50   Stock: 3"),
+                  QStringLiteral("Selling Price: ₹9,500.00")},
+             Case{ChatMessageType::product, product(0, none), QStringLiteral("MRP ₹0.00   Stock: 3"),
+                  QStringLiteral("Selling Price: ₹0.00")},
+             Case{ChatMessageType::product, product(-27.32, -0.004), QStringLiteral("MRP −₹27.32   Stock: 3"),
+                  QStringLiteral("Selling Price: ₹0.00")},
+             Case{ChatMessageType::product, product(QStringLiteral(" 1234567.5 "), QStringLiteral("n/a")),
+                  QStringLiteral("MRP ₹12,34,567.50   Stock: 3"), QStringLiteral("Selling Price: ₹0.00")},
+             Case{ChatMessageType::product, product(1e300, QJsonValue::Null), QStringLiteral("MRP —   Stock: 3"),
+                  QStringLiteral("Selling Price: ₹0.00")},
+             Case{ChatMessageType::customer,
+                  {{QStringLiteral("customerName"), QStringLiteral("Ravi")},
+                   {QStringLiteral("outstandingBalance"), -200}},
+                  QStringLiteral("Balance: −₹200.00"),
+                  QString()},
+         }) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QStringList lines = chat_forms::cardLines(c.type, c.record);
+        EXPECT_EQ(lines.value(c.type == ChatMessageType::product ? 1 : 2), c.line);
+        EXPECT_EQ(chat_forms::recordRow(c.type, c.record).subtitle,
+                  c.type == ChatMessageType::product ? c.subtitle : QString());
+    }
+    const QJsonObject invoice{{QStringLiteral("invoiceNo"), QStringLiteral("B-7")},
+                              {QStringLiteral("grandTotal"), 123456.5}};
+    EXPECT_EQ(chat_forms::cardLines(ChatMessageType::invoice, invoice).value(2), QStringLiteral("₹1,23,456.50"));
+    EXPECT_EQ(chat_forms::cardLines(ChatMessageType::invoice, {}).value(2), QStringLiteral("₹0.00"));
 }
 
 TEST(ChatForms, TheMentionWordIsTheOneBeforeTheCursor) {
@@ -196,7 +230,7 @@ TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
         for (const auto& l : screen->bubbleLayout(m.messageId)->cardLines) out << l.text;
         return out;
     };
-    EXPECT_EQ(lines(bare), (QStringList{QStringLiteral("Dolo"), QStringLiteral("MRP ₹0   Stock: 0")}));
+    EXPECT_EQ(lines(bare), (QStringList{QStringLiteral("Dolo"), QStringLiteral("MRP ₹0.00   Stock: 0")}));
     EXPECT_EQ(lines(priced).value(1), QStringLiteral("MRP ₹1,234.50   Stock: 0"));
 
     screen->openAttachment(notObject);
@@ -491,7 +525,7 @@ TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared
     sheet->tabButton(2)->click();
     ASSERT_EQ(sheet->recordRows().size(), 2);
     EXPECT_EQ(sheet->recordRows()[0]->property("title").toString(), QStringLiteral("Ravi")); // newest first
-    EXPECT_EQ(sheet->recordRows()[1]->property("subtitle").toString(), QStringLiteral("Selling Price: ₹0"));
+    EXPECT_EQ(sheet->recordRows()[1]->property("subtitle").toString(), QStringLiteral("Selling Price: ₹0.00"));
     screen->openDialog()->close();
 
     chat.ip = QStringLiteral("192.168.1.20");

@@ -16,8 +16,10 @@
 #include "screens/support/support_routes.h"
 #include "screens/support/support_tickets_screen.h"
 #include "support/app_context_fixture.h"
+#include "services/guide/guide_content.h"
 #include "utils/permission_requester.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -265,6 +267,23 @@ TEST_F(GuidePage, APermissionAnswerShowsNothingWhenThePageIsGoneOrTheRequestFail
     tap(button);
     screen.reset();
     permissions->answer({PermissionStatus::granted, PermissionStatus::granted}); // must not crash
+}
+
+// The guide draws each module, and each level badge, in its content's colour: every one of them is
+// a tone of the theme, so the guide changes with the theme and never drifts from it.
+TEST(GuideColours, EveryModuleAndLevelIsATone) {
+    const QList<QColor> tones{
+#define QUARNO_TONE_ITEM(name, argb) tone::name,
+        QUARNO_TONES(QUARNO_TONE_ITEM)
+#undef QUARNO_TONE_ITEM
+    };
+    const std::vector<GuideModule> modules = guideModules();
+    ASSERT_EQ(modules.size(), 16u);
+    for (const GuideModule& m : modules)
+        EXPECT_TRUE(tones.contains(QColor::fromRgba(m.color)))
+            << qPrintable(m.title) << " " << qPrintable(QColor::fromRgba(m.color).name());
+    for (const GuideLevel level : {GuideLevel::beginner, GuideLevel::intermediate, GuideLevel::advanced})
+        EXPECT_TRUE(tones.contains(QColor::fromRgba(guideLevelColor(level)))) << qPrintable(guideLevelText(level));
 }
 
 TEST(DesktopPermissionRequester, GrantsEveryPermissionAsked) {

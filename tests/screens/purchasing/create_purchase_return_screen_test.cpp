@@ -116,7 +116,7 @@ TEST_F(CreatePurchaseReturnScreenTest, TwoUnitsAtTwelvePercentAreStoredSplitAndL
         choose(screen, s);
         ASSERT_EQ(screen->batches().size(), 1u);
         EXPECT_EQ(screen->batchLine(0),
-                  QStringLiteral("Batch: BN-B") + id + QStringLiteral(" • Cost: ₹50.0 • GST: 12.0%"));
+                  QStringLiteral("Batch: BN-B") + id + QStringLiteral(" • Cost: ₹50.00 • GST: 12.0%"));
         EXPECT_FALSE(screen->confirmButton()->isEnabled());
         press(screen->plusButton(0), 2);
         EXPECT_EQ(screen->summaryTexts(),
@@ -150,7 +150,7 @@ TEST_F(CreatePurchaseReturnScreenTest, AReturnIsTaxedAtTheRateItsBatchWasReceive
     batch(QStringLiteral("B1"), QStringLiteral("S1"), 5, 50, QStringLiteral("P1"), 12.0);
     CreatePurchaseReturnScreen* screen = entry();
     choose(screen, s);
-    EXPECT_EQ(screen->batchLine(0), QStringLiteral("Batch: BN-B1 • Cost: ₹50.0 • GST: 12.0%"));
+    EXPECT_EQ(screen->batchLine(0), QStringLiteral("Batch: BN-B1 • Cost: ₹50.00 • GST: 12.0%"));
     press(screen->plusButton(0), 2);
     EXPECT_EQ(screen->summaryTexts(),
               (QStringList{QStringLiteral("₹100.00"), QStringLiteral("₹12.00"), QStringLiteral("₹112.00")}));
@@ -172,7 +172,7 @@ TEST_F(CreatePurchaseReturnScreenTest, QuantitiesStayBetweenNothingAndTheBatchsS
     press(screen->plusButton(0), 5);
     EXPECT_EQ(screen->quantity(QStringLiteral("B1")), 3);
     EXPECT_FALSE(screen->plusButton(0)->isEnabled());
-    EXPECT_EQ(screen->batchLine(0), QStringLiteral("Batch: BN-B1 • Cost: ₹20.0 • GST: 0.0%"));
+    EXPECT_EQ(screen->batchLine(0), QStringLiteral("Batch: BN-B1 • Cost: ₹20.00 • GST: 0.0%"));
     const auto lines = screen->linesFor(false);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].productName, QStringLiteral("GONE"));

@@ -89,7 +89,7 @@ TEST(GstReturnPeriod, TheOpeningQuarterIsTheFinancialQuarterOfToday) {
 
 TEST(GstReturnPeriod, AmountsAndTypedValues) {
     EXPECT_EQ(money(123456.789), QStringLiteral("₹1,23,456.79"));
-    EXPECT_EQ(money(-1500), QStringLiteral("₹-1,500.00"));
+    EXPECT_EQ(money(-1500), QStringLiteral("−₹1,500.00"));
     EXPECT_EQ(magnitude(-1500), QStringLiteral("₹1,500.00"));
     EXPECT_EQ(magnitude(0), QStringLiteral("₹0.00"));
     struct Case {

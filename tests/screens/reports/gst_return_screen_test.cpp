@@ -195,7 +195,7 @@ TEST_F(GstReturnScreenTest, TheBannerFollowsTheSignOfTheNetPayable) {
     report.itcCgst = 2500;
     screen->selectMonth(QDate(2026, 2, 1));
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(labelWith(tab(0), QStringLiteral("₹-1,500.00"))) << "the stat card keeps the sign";
+    EXPECT_TRUE(labelWith(tab(0), QStringLiteral("−₹1,500.00"))) << "the stat card keeps the sign";
 }
 
 // ---- GSTR-3B ----

@@ -42,7 +42,7 @@ TEST_F(SalaryAdvanceScreenTest, TheDialogOffersGrantOnlyForAnAmountAboveZero) {
         bool grant;
     };
     for (const Case& c : {Case{"", "", false}, Case{".", "", false}, Case{"0", "", false},
-                          Case{"10000", "EMI per month: ₹3333.33", true}, Case{" 6000 ", "EMI per month: ₹2000.00", true}}) {
+                          Case{"10000", "EMI per month: ₹3,333.33", true}, Case{" 6000 ", "EMI per month: ₹2,000.00", true}}) {
         SCOPED_TRACE(c.amount);
         dialog.amountField()->setText(QString::fromLatin1(c.amount));
         EXPECT_EQ(dialog.emiLine(), QString::fromUtf8(c.line));
