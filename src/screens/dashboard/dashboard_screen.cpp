@@ -387,7 +387,7 @@ QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
     const AiConsoleCard::Look looks[] = {
         {QStringLiteral("COLLABORATION HUB"),
          QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
-         QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint, tone::cyan, tone::cyanTint},
+         QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint.darker(108), tone::cyan, tone::cyanTint.darker(118)},
         {QStringLiteral("PRODUCT CATEGORY"),
          QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
          QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},

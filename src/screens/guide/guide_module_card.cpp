@@ -225,7 +225,7 @@ QWidget* GuideModuleCard::buildWarningBox(const QString& warning) {
 }
 
 QWidget* GuideModuleCard::buildConstraintBlock(const QStringList& constraints) {
-    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pinkTint, tone::pinkTint);
+    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pinkTint, guideTint(tone::pink, 0.6));
     auto* column = new QVBoxLayout(box);
     column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), tone::pink, 8, true));
     for (const QString& constraint : constraints) {
