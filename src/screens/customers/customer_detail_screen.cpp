@@ -12,14 +12,17 @@
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "providers/customer_services.h"
+#include "screens/customers/customers_look.h"
 #include "services/billing/invoice_service.h"
 #include "services/customers/customer_service.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ enum Page { kLoading, kShown, kNotice };
 enum History { kHistoryBusy, kHistoryCards, kHistoryText };
 
 const QString kNotAvailable = QStringLiteral("N/A");
-const QColor kError(QStringLiteral("#dc2626"));
-const QColor kTertiary(QStringLiteral("#0f766e"));
+const QColor kError = tone::danger;
+const QColor kTertiary = tone::teal;
 
 QString orNA(const std::optional<QString>& value) {
     return value && !value->trimmed().isEmpty() ? *value : kNotAvailable;
@@ -48,11 +51,11 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QString tagColour(const QString& tag) {
-    if (tag == QStringLiteral("PAID")) return QStringLiteral("#16a34a");
-    if (tag == QStringLiteral("PARTIAL")) return QStringLiteral("#ea580c");
-    if (tag == QStringLiteral("UNPAID")) return QStringLiteral("#dc2626");
-    return QStringLiteral("#6b7280");
+QColor tagColour(const QString& tag) {
+    if (tag == QStringLiteral("PAID")) return tone::success;
+    if (tag == QStringLiteral("PARTIAL")) return tone::warning;
+    if (tag == QStringLiteral("UNPAID")) return tone::danger;
+    return tone::inkMuted;
 }
 
 } // namespace
@@ -66,8 +69,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     outer->addWidget(m_pages);
 
     auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     m_pages->addWidget(busy);
 
     auto* scroll = new QScrollArea(m_pages);
@@ -82,8 +84,8 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     auto* band = new QFrame(body);
     band->setObjectName(QStringLiteral("band"));
     band->setMinimumHeight(200);
-    band->setStyleSheet(QStringLiteral("#band { background: #1e3a8a; border-radius: 0 0 16px 16px; } "
-                                       "#band QLabel { color: white; }"));
+    band->setStyleSheet(AppTheme::css(u"#band { background: @primary; border-radius: 0 0 16px 16px; } "
+                                      u"#band QLabel { color: @surface; }"));
     auto* bandLayout = new QVBoxLayout(band);
     auto* bandTop = new QHBoxLayout;
     bandTop->addStretch(1);
@@ -97,8 +99,8 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     m_avatar = new QLabel(band);
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(QStringLiteral("border-radius: 32px; background: #3b82f6; font-size: 26px; "
-                                           "font-weight: 700;"));
+    m_avatar->setStyleSheet(AppTheme::css(u"border-radius: 32px; background: @action; font-size: 26px; "
+                                          u"font-weight: 700;"));
     m_name = new QLabel(band);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
@@ -119,8 +121,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     column->addWidget(historyTitle);
     m_history = new QStackedWidget(body);
     auto* historyBusy = new QWidget(m_history);
-    (new QVBoxLayout(historyBusy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 28, historyBusy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(historyBusy))->addWidget(new BusySpinner(tone::action, 28, historyBusy), 0, Qt::AlignCenter);
     auto* cards = new QWidget(m_history);
     m_cardsLayout = new QVBoxLayout(cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +138,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
 
     m_notice = new QLabel(m_pages);
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setStyleSheet(QStringLiteral("font-size: 16px; color: #6b7280;"));
+    m_notice->setStyleSheet(customers_look::notice());
     m_pages->addWidget(m_notice);
 
     m_mobile = Responsive::isMobile(this);
@@ -247,15 +248,14 @@ void CustomerDetailScreen::showCustomer() {
 QWidget* CustomerDetailScreen::infoCard(const QString& title, const std::vector<std::pair<QString, QString>>& rows) {
     auto* card = new QFrame(m_profile);
     card->setObjectName(QStringLiteral("infoCard"));
-    card->setStyleSheet(
-        QStringLiteral("#infoCard { border: 1px solid #e5e7eb; border-radius: 12px; background: white; }"));
+    card->setStyleSheet(customers_look::card(card->objectName(), 12));
     auto* layout = new QVBoxLayout(card);
     auto* heading = new QLabel(title.toUpper(), card);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 1px; color: #374151;"));
+    heading->setStyleSheet(customers_look::cardHeading());
     layout->addWidget(heading);
     for (const auto& [label, value] : rows) {
         auto* caption = new QLabel(label, card);
-        caption->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        caption->setStyleSheet(customers_look::caption());
         auto* text = new QLabel(value, card);
         text->setObjectName(QStringLiteral("row:") + label);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -304,8 +304,9 @@ QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
     card->setObjectName(QStringLiteral("invoiceCard"));
     card->setFlat(true);
     card->setMinimumHeight(64);
-    card->setStyleSheet(QStringLiteral("#invoiceCard { border: 1px solid #e5e7eb; border-radius: 10px; "
-                                       "background: white; text-align: left; }"));
+    static const QString kCardSheet = AppTheme::css(u"#invoiceCard { border: 1px solid @line; border-radius: 10px; "
+                                                    u"background: @surface; text-align: left; }");
+    card->setStyleSheet(kCardSheet);
     auto* layout = new QHBoxLayout(card);
     layout->addWidget(new QLabel(QStringLiteral("🧾"), card));
     auto* text = new QVBoxLayout;
@@ -320,9 +321,7 @@ QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
     const QString tagText = tagOf(invoice);
     auto* tag = new QLabel(tagText, card);
     tag->setObjectName(QStringLiteral("tag"));
-    tag->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px; "
-                                      "font-size: 10px;")
-                           .arg(tagColour(tagText)));
+    tag->setStyleSheet(customers_look::badge(tagColour(tagText)));
     right->addWidget(amount, 0, Qt::AlignRight);
     right->addWidget(tag, 0, Qt::AlignRight);
     layout->addLayout(right);

@@ -8,19 +8,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "screens/customers/customers_look.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kCustomerColour(QStringLiteral("#1565C0"));
-const QColor kSupplierColour(QStringLiteral("#B71C1C"));
-const QString kFocusBorder = QStringLiteral("#0D47A1");
+using customers_look::label;
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
+const QColor kCustomerColour = tone::accent;
+const QColor kSupplierColour = tone::dangerDeep;
 
 } // namespace
 
@@ -42,20 +40,22 @@ std::optional<DuesPartyCard::CreditBar> DuesPartyCard::creditBar(double balance,
 }
 
 DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : QFrame(parent) {
+    static const QString kAvatarSheet =
+        AppTheme::css(u"border-radius: 20px; color: @surface; font-weight: 700; background: %1;");
+    static const QString kMarkerSheet = AppTheme::css(u"color: @primary; font-size: 10px;");
+    static const QString kActionSheet =
+        AppTheme::css(u"color: @surface; background: %1; border-radius: 8px; padding: 2px 8px;");
     const QColor colour = party.customer ? kCustomerColour : kSupplierColour;
     setObjectName(QStringLiteral("duesCard"));
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    auto* avatar =
-        label(initials(party.name),
-              QStringLiteral("border-radius: 20px; color: white; font-weight: 700; background: %1;").arg(colour.name()),
-              this);
+    auto* avatar = label(initials(party.name), kAvatarSheet.arg(colour.name()), this);
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     // The focus mark sits on the avatar's corner.
-    m_marker = label(QStringLiteral("▶"), QStringLiteral("color: #0D47A1; font-size: 10px;"), avatar);
+    m_marker = label(QStringLiteral("▶"), kMarkerSheet, avatar);
     m_marker->setObjectName(QStringLiteral("focusMarker"));
     m_marker->move(28, 26);
     m_marker->hide();
@@ -70,7 +70,7 @@ DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : 
         text->addWidget(label((hasPhone ? QStringLiteral("☎ ") + *party.phone : QString()) +
                                   (hasPhone && hasCity ? QStringLiteral("  ·  ") : QString()) +
                                   (hasCity ? *party.city : QString()),
-                              QStringLiteral("color: #6b7280; font-size: 11px;"), this));
+                              customers_look::caption(), this));
     if (party.gstNumber && !party.gstNumber->isEmpty())
         text->addWidget(label(QStringLiteral("🧾 ") + *party.gstNumber,
                               QStringLiteral("font-family: monospace; font-size: 11px;"), this));
@@ -85,11 +85,9 @@ DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : 
     right->addWidget(label(party.customer ? QStringLiteral("RECEIVABLE") : QStringLiteral("PAYABLE"),
                            QStringLiteral("font-size: 9px; color: %1;").arg(colour.name()), this),
                      0, Qt::AlignRight);
-    right->addWidget(
-        label(party.customer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"),
-              QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px;").arg(colour.name()),
-              this),
-        0, Qt::AlignRight);
+    right->addWidget(label(party.customer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"),
+                           kActionSheet.arg(colour.name()), this),
+                     0, Qt::AlignRight);
     row->addLayout(right);
 }
 
@@ -113,10 +111,10 @@ void DuesPartyCard::addCreditBar(QVBoxLayout* column, const CreditBar& bar, cons
 
 void DuesPartyCard::setFocused(bool focused) {
     setProperty("focused", focused);
-    setStyleSheet(focused ? QStringLiteral("#duesCard { background: white; border: 2px solid %1; "
-                                           "border-radius: 12px; }")
-                                .arg(kFocusBorder)
-                          : QStringLiteral("#duesCard { background: white; border: 1px solid #eeeeee; "
-                                           "border-radius: 12px; }"));
+    static const QString kFocusedSheet =
+        AppTheme::css(u"#duesCard { background: @surface; border: 2px solid @primary; border-radius: 12px; }");
+    static const QString kRestingSheet =
+        AppTheme::css(u"#duesCard { background: @surface; border: 1px solid @line; border-radius: 12px; }");
+    setStyleSheet(focused ? kFocusedSheet : kRestingSheet);
     m_marker->setVisible(focused);
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "screens/customers/customers_look.h"
 #include "screens/customers/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
@@ -27,6 +28,7 @@
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
@@ -40,11 +42,7 @@ struct Load {
     QString error;
 };
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
+using customers_look::label;
 
 } // namespace
 
@@ -97,10 +95,11 @@ void DuesScreen::build() {
     m_pages = new QStackedWidget(this);
     auto* skeleton = new QWidget(m_pages);
     auto* skeletonColumn = new QVBoxLayout(skeleton);
+    const QString boneSheet = AppTheme::css(u"background: @line; border-radius: 12px;");
     for (int i = 0; i < 7; ++i) {
         auto* bone = new QFrame(skeleton);
         bone->setFixedHeight(80);
-        bone->setStyleSheet(QStringLiteral("background: #eeeeee; border-radius: 12px;"));
+        bone->setStyleSheet(boneSheet);
         skeletonColumn->addWidget(bone);
     }
     skeletonColumn->addStretch(1);
@@ -140,17 +139,17 @@ QWidget* DuesScreen::buildHeader() {
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(
         label(QStringLiteral("DUES TERMINAL"), QStringLiteral("font-size: 18px; font-weight: 800;"), header));
-    titleRow->addWidget(label(QStringLiteral("OUTSTANDING"),
-                              QStringLiteral("font-size: 9px; color: white; background: #B71C1C; border-radius: 4px; "
-                                             "padding: 1px 5px;"),
-                              header));
+    titleRow->addWidget(
+        label(QStringLiteral("OUTSTANDING"),
+              AppTheme::css(u"font-size: 9px; color: @surface; background: @dangerDeep; border-radius: 4px; "
+                            u"padding: 1px 5px;"),
+              header));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"),
-                            QStringLiteral("color: #6b7280; font-size: 11px;"), header));
+    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"), customers_look::caption(), header));
     row->addLayout(titles, 1);
-    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), QStringLiteral("color: #6b7280;"), header));
-    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), QStringLiteral("color: #6b7280;"), header));
+    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), customers_look::muted(), header));
+    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), customers_look::muted(), header));
     auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Refresh  F5"));
@@ -187,12 +186,12 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(label(QStringLiteral("✔"), QStringLiteral("font-size: 40px; color: #2E7D32;"), empty), 0,
+    emptyColumn->addWidget(label(QStringLiteral("✔"), AppTheme::css(u"font-size: 40px; color: @success;"), empty), 0,
                            Qt::AlignHCenter);
     emptyColumn->addWidget(
         label(QStringLiteral("All Settled Up"), QStringLiteral("font-size: 17px; font-weight: 700;"), empty), 0,
         Qt::AlignHCenter);
-    t.empty = label(QString(), QStringLiteral("color: #6b7280;"), empty);
+    t.empty = label(QString(), customers_look::muted(), empty);
     t.empty->setObjectName(QStringLiteral("emptyLine"));
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);

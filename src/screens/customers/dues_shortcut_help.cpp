@@ -7,15 +7,10 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "screens/customers/customers_look.h"
+#include "widgets/app_theme.h"
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
-
-} // namespace
+using customers_look::label;
 
 DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("duesShortcuts"));
@@ -38,9 +33,9 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
          {{"Ctrl + F", "Focus search bar"},
           {"F5  or  Ctrl+R", "Refresh all data"},
           {"Esc", "Close screen / Go back"}}}};
+    const QString sectionSheet = AppTheme::css(u"font-size: 10px; font-weight: 700; color: @inkMuted;");
     for (const auto& [title, rows] : sections) {
-        column->addWidget(
-            label(QString::fromUtf8(title), QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"), this));
+        column->addWidget(label(QString::fromUtf8(title), sectionSheet, this));
         for (const auto& [keys, text] : rows) {
             auto* row = new QHBoxLayout;
             row->addWidget(label(QString::fromUtf8(keys), QStringLiteral("font-family: monospace;"), this));
@@ -50,7 +45,7 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
     }
     auto* tip = label(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
                                      "active — navigate filtered results directly."),
-                      QStringLiteral("color: #6b7280; font-size: 11px;"), this);
+                      customers_look::caption(), this);
     tip->setWordWrap(true);
     column->addWidget(tip);
 }

@@ -7,18 +7,17 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "screens/customers/customers_look.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kPayable(QStringLiteral("#B71C1C"));
-const QColor kReceivable(QStringLiteral("#2E7D32"));
+using customers_look::label;
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
+const QColor kPayable = tone::dangerDeep;
+const QColor kReceivable = tone::success;
 
 } // namespace
 
@@ -29,21 +28,22 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     struct Tile {
         const char* top;
         const char* bottom;
-        const char* colour;
+        QColor colour;
         int total;
     };
     // The totals are held as customer receivables, customer payables, supplier receivables, supplier
     // payables; the tiles show the suppliers' payables first.
-    const Tile order[] = {{"CUSTOMERS", "RECEIVABLE", "#1565C0", 0},
-                          {"CUSTOMERS", "PAYABLE", "#6A1B9A", 1},
-                          {"SUPPLIERS", "PAYABLE", "#B71C1C", 3},
-                          {"SUPPLIERS", "RECEIVABLE", "#2E7D32", 2}};
+    const Tile order[] = {{"CUSTOMERS", "RECEIVABLE", tone::accent, 0},
+                          {"CUSTOMERS", "PAYABLE", tone::purple, 1},
+                          {"SUPPLIERS", "PAYABLE", kPayable, 3},
+                          {"SUPPLIERS", "RECEIVABLE", kReceivable, 2}};
+    const QString tileSheet = AppTheme::css(u"#duesTile { border: 1px solid @line; border-radius: 10px; }");
     for (int i = 0; i < 4; ++i) {
         auto* tile = new QFrame(this);
         tile->setObjectName(QStringLiteral("duesTile"));
-        tile->setStyleSheet(QStringLiteral("#duesTile { border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        tile->setStyleSheet(tileSheet);
         auto* t = new QVBoxLayout(tile);
-        const QString colour = QString::fromLatin1(order[i].colour);
+        const QString colour = order[i].colour.name();
         t->addWidget(label(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
                            QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(colour), tile));
         auto* value =
@@ -58,13 +58,13 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     m_netBar->setObjectName(QStringLiteral("netBar"));
     auto* net = new QHBoxLayout(m_netBar);
     auto* netText = new QVBoxLayout;
-    m_netTitle = label(QString(), QStringLiteral("font-weight: 800; color: white;"), m_netBar);
+    m_netTitle = label(QString(), AppTheme::css(u"font-weight: 800; color: @surface;"), m_netBar);
     m_netTitle->setObjectName(QStringLiteral("netTitle"));
-    m_netLine = label(QString(), QStringLiteral("font-size: 11px; color: white;"), m_netBar);
+    m_netLine = label(QString(), AppTheme::css(u"font-size: 11px; color: @surface;"), m_netBar);
     netText->addWidget(m_netTitle);
     netText->addWidget(m_netLine);
     net->addLayout(netText, 1);
-    m_netAmount = label(QString(), QStringLiteral("font-size: 18px; font-weight: 800; color: white;"), m_netBar);
+    m_netAmount = label(QString(), AppTheme::css(u"font-size: 18px; font-weight: 800; color: @surface;"), m_netBar);
     m_netAmount->setObjectName(QStringLiteral("netAmount"));
     net->addWidget(m_netAmount);
     column->addWidget(m_netBar);

@@ -13,14 +13,17 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+#include "screens/customers/customers_look.h"
 #include "services/customers/customer_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/pincode_service.h"
 #include "utils/contact_checks.h"
 #include "utils/error_handler.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 #include "utils/paired_texts.h"
 
 namespace {
@@ -128,7 +131,7 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
     m_title = new QLabel(isEditing() ? m_kind.editTitle : m_kind.newTitle, this);
     m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     m_hint = new QLabel(m_kind.hint, this);
-    m_hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    m_hint->setStyleSheet(customers_look::caption());
     bar->addWidget(m_title);
     bar->addStretch(1);
     bar->addWidget(m_hint);
@@ -137,13 +140,12 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildForm());
     auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     m_pages->addWidget(busy);
     m_notice = new QLabel(m_pages);
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setStyleSheet(QStringLiteral("font-size: 16px; color: #6b7280;"));
+    m_notice->setStyleSheet(customers_look::notice());
     m_pages->addWidget(m_notice);
     outer->addWidget(m_pages, 1);
 
@@ -186,7 +188,7 @@ QWidget* PartyFormScreen::buildForm() {
     if (m_kind.banded) {
         auto* band = new QFrame(body);
         band->setObjectName(QStringLiteral("band"));
-        band->setStyleSheet(QStringLiteral("#band { background: #eff6ff; border-radius: 12px; }"));
+        band->setStyleSheet(AppTheme::css(u"#band { background: @accentFaint; border-radius: 12px; }"));
         headingLayout = new QVBoxLayout(band);
         column->addWidget(band);
         heading = band;
@@ -205,7 +207,7 @@ QWidget* PartyFormScreen::buildForm() {
         if (const int most = m_kind.maxLengths[size_t(f)]) m_fields[size_t(f)]->setMaxLength(most);
         m_labels[size_t(f)] = new QLabel(body);
         m_errors[size_t(f)] = new QLabel(body);
-        m_errors[size_t(f)]->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
+        m_errors[size_t(f)]->setStyleSheet(customers_look::fieldError());
         m_errors[size_t(f)]->hide();
     }
     for (F f : {F::Phone, F::Amount, F::Pincode}) m_fields[at(f)]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -263,12 +265,11 @@ QWidget* PartyFormScreen::buildForm() {
 QWidget* PartyFormScreen::card(const QString& title, QLayout* content) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("card"));
-    frame->setStyleSheet(
-        QStringLiteral("#card { border: 1px solid #e5e7eb; border-radius: 10px; background: white; }"));
+    frame->setStyleSheet(customers_look::card(frame->objectName(), 10));
     auto* layout = new QVBoxLayout(frame);
     auto* heading = new QLabel(title.toUpper(), frame);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 1px; color: #374151;"));
+    heading->setStyleSheet(customers_look::cardHeading());
     layout->addWidget(heading);
     layout->addLayout(content);
     return frame;

@@ -16,10 +16,12 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/customers/customers_look.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "utils/paired_texts.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_tap.h"
 #include "widgets/confirmation_dialog.h"
@@ -28,13 +30,14 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
 enum Content { kBusy, kCards, kEmpty, kFailed };
 
-const QColor kError(QStringLiteral("#dc2626"));
-const QColor kInk(QStringLiteral("#111827"));
+const QColor kError = tone::danger;
+const QColor kInk = tone::inkStrong;
 
 // Summed in paise, so a long list adds up to what its cards show.
 double balanceOf(const std::vector<PartyListRow>& rows) {
@@ -80,11 +83,7 @@ const PairedText<PartyListKind> kWords[] = {
     {&PartyListKind::pdfFooter, "Total Customers: %1  |  Total Outstanding: Rs. %2",
      "Total Suppliers: %1  |  Total Payable: Rs. %2"},
     {&PartyListKind::loadFailureLog, "Error fetching customers: ", "Error fetching suppliers: "},
-    {&PartyListKind::accent, "#2563eb", "#059669"},
-    {&PartyListKind::settled, "#0f766e", "#059669"},
     {&PartyListKind::cardName, "customerCard", "supplierCard"},
-    {&PartyListKind::settledBorder, "#bfdbfe", "#e5e7eb"},
-    {&PartyListKind::badgeBackground, "#dbeafe", "#e0e7ff"},
     {&PartyListKind::editText, "✎", "Edit"},
     {&PartyListKind::deleteText, "🗑", "Delete"},
     {&PartyListKind::addPath, "/customers/add", "/suppliers/add"},
@@ -98,6 +97,10 @@ PartyListKind PartyListKind::of(PartySide side) {
     const bool customers = side == PartySide::customers;
     PartyListKind kind;
     applyPairedTexts(kind, kWords, customers);
+    kind.accent = customers ? tone::action : tone::success;
+    kind.settled = customers ? tone::teal : tone::success;
+    kind.settledBorder = customers ? tone::accentSoft : tone::line;
+    kind.badgeBackground = customers ? tone::accentTint : tone::indigoTint;
     kind.pageSize = customers ? 20 : 50;
     // The customers' workbook carries their credit limits, and their list says why a load failed.
     kind.exportsCreditLimit = customers;
@@ -163,7 +166,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
 
     m_content = new QStackedWidget(body);
     auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(m_kind.accent, 36, busy), 0, Qt::AlignCenter);
     auto* cards = new QWidget(m_content);
     m_grid = new QGridLayout(cards);
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +188,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     m_content->addWidget(empty);
     m_content->addWidget(m_failedText);
     column->addWidget(m_content);
-    m_moreSpinner = new BusySpinner(QColor(m_kind.accent), 24, body);
+    m_moreSpinner = new BusySpinner(m_kind.accent, 24, body);
     m_moreSpinner->hide();
     column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
     column->addSpacing(100);
@@ -331,8 +334,8 @@ void PartyListScreen::showList() {
     const int active =
         int(std::count_if(m_rows.begin(), m_rows.end(), [](const PartyListRow& r) { return r.isActive; }));
     const double owed = balanceOf(m_rows);
-    m_total->setContent(m_kind.totalIcon, QColor(m_kind.accent), QString::number(m_rows.size()), kInk);
-    m_active->setContent(QStringLiteral("✓"), QColor(m_kind.settled), QString::number(active), kInk);
+    m_total->setContent(m_kind.totalIcon, m_kind.accent, QString::number(m_rows.size()), kInk);
+    m_active->setContent(QStringLiteral("✓"), m_kind.settled, QString::number(active), kInk);
     m_balance->setContent(QStringLiteral("₹"), kError, NumberForms::screenMoney(owed), owed > 0 ? kError : kInk);
     m_excel->setEnabled(!m_rows.empty());
     m_pdf->setEnabled(!m_rows.empty());
@@ -375,8 +378,9 @@ QWidget* PartyListScreen::makeCard(int index) {
     const bool owes = r.outstandingBalance > 0;
     auto* card = new QFrame(m_grid->parentWidget());
     card->setObjectName(m_kind.cardName);
-    card->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; background: white; }")
-                            .arg(m_kind.cardName, owes ? QStringLiteral("#fca5a5") : m_kind.settledBorder));
+    static const QString kCardSheet =
+        AppTheme::css(u"#%1 { border: 1px solid %2; border-radius: 10px; background: @surface; }");
+    card->setStyleSheet(kCardSheet.arg(m_kind.cardName, (owes ? tone::dangerSoft : m_kind.settledBorder).name()));
     auto* layout = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     auto* badge = new QLabel(r.name.isEmpty() ? QStringLiteral("?") : r.name.left(1).toUpper(), card);
@@ -384,7 +388,7 @@ QWidget* PartyListScreen::makeCard(int index) {
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(
-        QStringLiteral("border-radius: 18px; background: %1; font-weight: 700;").arg(m_kind.badgeBackground));
+        QStringLiteral("border-radius: 18px; background: %1; font-weight: 700;").arg(m_kind.badgeBackground.name()));
     auto* names = new QVBoxLayout;
     auto* name = new QLabel(card);
     name->setObjectName(QStringLiteral("name"));
@@ -397,7 +401,7 @@ QWidget* PartyListScreen::makeCard(int index) {
     names->addWidget(phone);
     auto* badgeStatus = new QLabel(r.isActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), card);
     badgeStatus->setObjectName(QStringLiteral("status"));
-    if (!r.isActive) badgeStatus->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    if (!r.isActive) badgeStatus->setStyleSheet(customers_look::muted());
     top->addWidget(badge);
     top->addLayout(names, 1);
     top->addWidget(badgeStatus);
@@ -410,8 +414,7 @@ QWidget* PartyListScreen::makeCard(int index) {
     amounts->addWidget(new QLabel(m_kind.cardBalance, card));
     auto* balance = new QLabel(NumberForms::screenMoney(r.outstandingBalance), card);
     balance->setObjectName(QStringLiteral("balance"));
-    balance->setStyleSheet(
-        QStringLiteral("font-weight: 700; color: %1;").arg(owes ? kError.name() : m_kind.settled));
+    balance->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg((owes ? kError : m_kind.settled).name()));
     amounts->addWidget(balance);
     bottom->addLayout(amounts, 1);
     if (m_canEdit) {

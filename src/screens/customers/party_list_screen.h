@@ -79,13 +79,13 @@ struct PartyListKind {
     // claiming the list is empty); otherwise it is only logged.
     bool saysWhyALoadFailed = false;
 
-    // Colour names: the spinners and the count's icon, then the active count's icon and a card's
-    // balance when nothing is owed.
-    QString accent;
-    QString settled;
+    // The spinners and the count's icon, then the active count's icon and a card's balance when
+    // nothing is owed.
+    QColor accent;
+    QColor settled;
     QString cardName;
-    QString settledBorder;
-    QString badgeBackground;
+    QColor settledBorder;
+    QColor badgeBackground;
     QString editText;
     QString deleteText;
 

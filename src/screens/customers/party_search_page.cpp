@@ -8,15 +8,18 @@
 #include "models/party.h"
 #include "services/customers/customer_service.h"
 #include "services/purchasing/supplier_service.h"
+#include "screens/customers/customers_look.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 namespace money {
 
 namespace {
-const QString kDue = QStringLiteral("#c62828");
-const QString kSettled = QStringLiteral("#2e7d32");
-const QString kCalm = QStringLiteral("#1565c0");
+const QColor kDue = tone::danger;
+const QColor kSettled = tone::success;
+const QColor kCalm = tone::accent;
 } // namespace
 
 PartySearchPage::PartySearchPage(Texts texts, Lookup lookup, QWidget* parent)
@@ -45,19 +48,20 @@ QWidget* PartySearchPage::buildRow(int index, bool highlighted) {
     auto* avatar = new QLabel(m_texts.symbol, frame);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("border-radius: 20px; color: white; background: %1;").arg(due ? kDue : kCalm));
+    static const QString kAvatarSheet = AppTheme::css(u"border-radius: 20px; color: @surface; background: %1;");
+    avatar->setStyleSheet(kAvatarSheet.arg((due ? kDue : kCalm).name()));
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(party.name.toUpper(), frame);
     name->setObjectName(QStringLiteral("partyName"));
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* id = new QLabel(QStringLiteral("ID: ") + party.id, frame);
-    id->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    id->setStyleSheet(customers_look::muted());
     text->addWidget(name);
     text->addWidget(id);
     row->addLayout(text, 1);
     auto* money = new QVBoxLayout;
-    const QString colour = due ? kDue : kSettled;
+    const QString colour = (due ? kDue : kSettled).name();
     auto* amount = new QLabel(NumberForms::screenMoney(party.balance), frame);
     amount->setObjectName(QStringLiteral("partyAmount"));
     amount->setProperty("colour", colour);

@@ -18,8 +18,11 @@
 #include <QVariantAnimation>
 
 #include "models/transaction_style.h"
+#include "screens/customers/customers_look.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -48,11 +51,7 @@ QString typeIcon(FinancialTransactionType type) {
     }
 }
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
+using customers_look::label;
 
 } // namespace
 
@@ -62,7 +61,7 @@ TransactionRecordingScreen::TypeConfig TransactionRecordingScreen::configFor(Fin
     c.icon = typeIcon(type);
     c.color = QColor::fromRgba(style.color);
     c.dark = QColor::fromRgba(style.darkColor);
-    c.tint = blend(c.color, Qt::white, 0.9);
+    c.tint = blend(c.color, tone::surface, 0.9);
     switch (type) {
     case FinancialTransactionType::paymentReceived:
         c.title = QStringLiteral("Record Receipt");
@@ -137,7 +136,7 @@ void TransactionRecordingScreen::build() {
     middle->addWidget(m_summary);
     m_divider = new QFrame(this);
     m_divider->setFrameShape(QFrame::VLine);
-    m_divider->setStyleSheet(QStringLiteral("color: #e5e7eb;"));
+    m_divider->setStyleSheet(AppTheme::css(u"color: @line;"));
     middle->addWidget(m_divider);
 
     auto* scroll = new QScrollArea(this);
@@ -180,7 +179,7 @@ void TransactionRecordingScreen::build() {
 QWidget* TransactionRecordingScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("#appBar { background: white; border-bottom: 1px solid #e5e7eb; }"));
+    bar->setStyleSheet(AppTheme::css(u"#appBar { background: @surface; border-bottom: 1px solid @line; }"));
     auto* row = new QHBoxLayout(bar);
     auto* back = new QPushButton(QStringLiteral("←"), bar);
     back->setObjectName(QStringLiteral("backButton"));
@@ -189,8 +188,8 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
     connect(back, &QPushButton::clicked, this, &TransactionRecordingScreen::discard);
     row->addWidget(back);
     auto* icon = label(m_cfg.icon,
-                       QStringLiteral("color: white; border-radius: 8px; padding: 4px 8px; background: "
-                                      "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                       AppTheme::css(u"color: @surface; border-radius: 8px; padding: 4px 8px; background: "
+                                     u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
                            .arg(m_cfg.dark.name(), m_cfg.color.name()),
                        bar);
     row->addWidget(icon);
@@ -198,13 +197,13 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
     auto* title = label(m_cfg.title, QStringLiteral("font-size: 17px; font-weight: 700;"), bar);
     title->setObjectName(QStringLiteral("screenTitle"));
     titles->addWidget(title);
-    titles->addWidget(label(m_cfg.subtitle, QStringLiteral("color: #6b7280; font-size: 11px;"), bar));
+    titles->addWidget(label(m_cfg.subtitle, customers_look::caption(), bar));
     row->addLayout(titles);
     row->addStretch(1);
     m_badge = label(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
                                    "← →: Cycle  ·  Ctrl+Enter: Post  ·  Esc: Back"),
-                    QStringLiteral("color: #374151; background: #f3f4f6; border-radius: 6px; padding: 4px 8px; "
-                                   "font-size: 11px;"),
+                    AppTheme::css(u"color: @inkSoft; background: @fill; border-radius: 6px; padding: 4px 8px; "
+                                  u"font-size: 11px;"),
                     bar);
     m_badge->setObjectName(QStringLiteral("shortcutBadge"));
     row->addWidget(m_badge);
@@ -214,8 +213,8 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
 QWidget* TransactionRecordingScreen::buildHero() {
     auto* hero = new QFrame(this);
     hero->setObjectName(QStringLiteral("heroBand"));
-    hero->setStyleSheet(QStringLiteral("#heroBand { border-radius: 12px; background: qlineargradient(x1:0, y1:0, "
-                                       "x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: white; }")
+    hero->setStyleSheet(AppTheme::css(u"#heroBand { border-radius: 12px; background: qlineargradient(x1:0, y1:0, "
+                                      u"x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: @surface; }")
                             .arg(m_cfg.dark.name(), m_cfg.color.name()));
     auto* row = new QHBoxLayout(hero);
     row->addWidget(label(m_cfg.icon, QStringLiteral("font-size: 28px;"), hero));
@@ -233,8 +232,8 @@ QWidget* TransactionRecordingScreen::buildSummary() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("summaryPanel"));
     panel->setFixedWidth(300);
-    panel->setStyleSheet(QStringLiteral("#summaryPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                        "stop:0 %1, stop:0.6 %2, stop:1 %3); } QLabel { color: white; }")
+    panel->setStyleSheet(AppTheme::css(u"#summaryPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                       u"stop:0 %1, stop:0.6 %2, stop:1 %3); } QLabel { color: @surface; }")
                              .arg(m_cfg.dark.name(), m_cfg.color.name(), blend(m_cfg.color, Qt::black, 0.15).name()));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 20, 20, 20);
@@ -278,12 +277,11 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                                                              {"← →", "Cycle payment mode"},
                                                              {"Ctrl + Enter", "Confirm & Post"},
                                                              {"Esc", "Discard & go back"}};
+    const QString keySheet = AppTheme::css(u"font-family: monospace; font-size: 10px; border: 1px solid "
+                                           u"@surface/0.5; border-radius: 4px; padding: 1px 4px;");
     for (const auto& [key, caption] : shortcuts) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(QString::fromUtf8(key),
-                             QStringLiteral("font-family: monospace; font-size: 10px; border: 1px solid "
-                                            "rgba(255,255,255,0.5); border-radius: 4px; padding: 1px 4px;"),
-                             panel));
+        row->addWidget(label(QString::fromUtf8(key), keySheet, panel));
         row->addWidget(label(QString::fromUtf8(caption), QStringLiteral("font-size: 11px;"), panel), 1);
         column->addLayout(row);
     }
@@ -295,8 +293,7 @@ QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& titl
                                                    QWidget* content, QLabel** mark) {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("stepCard"));
-    card->setStyleSheet(QStringLiteral("#stepCard { background: white; border: 1px solid #e5e7eb; "
-                                       "border-radius: 12px; }"));
+    card->setStyleSheet(customers_look::card(card->objectName(), 12));
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     *mark = label(QString::number(step), {}, card);
@@ -307,12 +304,12 @@ QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& titl
     header->addWidget(*mark);
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(title, QStringLiteral("font-weight: 700;"), card));
-    titles->addWidget(label(subtitle, QStringLiteral("color: #6b7280; font-size: 11px;"), card));
+    titles->addWidget(label(subtitle, customers_look::caption(), card));
     header->addLayout(titles, 1);
     column->addLayout(header);
     auto* rule = new QFrame(card);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #f3f4f6;"));
+    rule->setStyleSheet(AppTheme::css(u"color: @fill;"));
     column->addWidget(rule);
     content->setParent(card);
     column->addWidget(content);
@@ -337,15 +334,14 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
 
     auto* chosen = new QFrame(m_partyCard);
     chosen->setObjectName(QStringLiteral("chosenParty"));
-    chosen->setStyleSheet(QStringLiteral("#chosenParty { background: white; border: 1px solid #e5e7eb; "
-                                         "border-radius: 10px; }"));
+    chosen->setStyleSheet(customers_look::card(chosen->objectName(), 10));
     auto* row = new QHBoxLayout(chosen);
     m_avatar = label(QString(), {}, chosen);
     m_avatar->setObjectName(QStringLiteral("partyAvatar"));
     m_avatar->setFixedSize(40, 40);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(
-        QStringLiteral("border-radius: 20px; color: white; font-weight: 700; background: %1;").arg(m_cfg.color.name()));
+    m_avatar->setStyleSheet(AppTheme::css(u"border-radius: 20px; color: @surface; font-weight: 700; background: %1;")
+                                .arg(m_cfg.color.name()));
     row->addWidget(m_avatar);
     auto* text = new QVBoxLayout;
     m_partyName = label(QString(), QStringLiteral("font-weight: 700;"), chosen);
@@ -374,7 +370,7 @@ QWidget* TransactionRecordingScreen::buildSettlement() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(label(QStringLiteral("Settlement Amount"), QStringLiteral("color: #6b7280;"), box));
+    column->addWidget(label(QStringLiteral("Settlement Amount"), customers_look::muted(), box));
     auto* amountRow = new QHBoxLayout;
     amountRow->addWidget(label(QStringLiteral("₹"), QStringLiteral("font-size: 28px; font-weight: 700;"), box));
     m_amount = new QLineEdit(box);
@@ -383,7 +379,7 @@ QWidget* TransactionRecordingScreen::buildSettlement() {
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amountRow->addWidget(m_amount, 1);
     column->addLayout(amountRow);
-    m_amountError = label(QString(), QStringLiteral("color: #c62828; font-size: 11px;"), box);
+    m_amountError = label(QString(), customers_look::fieldError(), box);
     m_amountError->setObjectName(QStringLiteral("amountError"));
     m_amountError->hide();
     column->addWidget(m_amountError);
@@ -443,8 +439,8 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
     loadingRow->addWidget(label(QStringLiteral("Loading accounts…"), {}, loading), 1);
     auto* none = label(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."),
-                       QStringLiteral("background: #fff8e1; color: #8d6e00; border: 1px solid #ffca28; "
-                                      "border-radius: 8px; padding: 8px;"),
+                       AppTheme::css(u"background: @warningTint; color: @warningDeep; border: 1px solid @amber; "
+                                     u"border-radius: 8px; padding: 8px;"),
                        m_bankState);
     auto* chooser = new QWidget(m_bankState);
     auto* chooserColumn = new QVBoxLayout(chooser);
@@ -469,16 +465,16 @@ QWidget* TransactionRecordingScreen::buildReference() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    const QString field = QStringLiteral("background: #f9fafb; border: 1px solid #e5e7eb; border-radius: 8px; "
-                                         "padding: 6px; } *:focus { border: 1px solid %1;")
+    const QString field = AppTheme::css(u"background: @fillFaint; border: 1px solid @line; border-radius: 8px; "
+                                        u"padding: 6px; } *:focus { border: 1px solid %1;")
                               .arg(m_cfg.color.name());
-    column->addWidget(label(QStringLiteral("🏷  Reference Number"), QStringLiteral("color: #6b7280;"), box));
+    column->addWidget(label(QStringLiteral("🏷  Reference Number"), customers_look::muted(), box));
     m_reference = new QLineEdit(box);
     m_reference->setObjectName(QStringLiteral("referenceField"));
     m_reference->setPlaceholderText(QStringLiteral("UPI Ref, Cheque No, Invoice #, etc."));
     m_reference->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
     column->addWidget(m_reference);
-    column->addWidget(label(QStringLiteral("📝  Audit Notes"), QStringLiteral("color: #6b7280;"), box));
+    column->addWidget(label(QStringLiteral("📝  Audit Notes"), customers_look::muted(), box));
     m_notes = new QPlainTextEdit(box);
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setPlaceholderText(QStringLiteral("Brief description for reconciliation"));
@@ -494,7 +490,7 @@ QWidget* TransactionRecordingScreen::buildReference() {
 QWidget* TransactionRecordingScreen::buildFooter() {
     auto* footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("footerBar"));
-    footer->setStyleSheet(QStringLiteral("#footerBar { background: white; border-top: 1px solid #e5e7eb; }"));
+    footer->setStyleSheet(AppTheme::css(u"#footerBar { background: @surface; border-top: 1px solid @line; }"));
     m_footerGrid = new QGridLayout(footer);
     m_footerGrid->setHorizontalSpacing(12);
     m_discard = new QPushButton(QStringLiteral("✕  Discard"), footer);

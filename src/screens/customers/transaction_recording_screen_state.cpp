@@ -14,22 +14,21 @@
 
 #include "config/app_router.h"
 #include "models/party.h"
+#include "screens/customers/customers_look.h"
 #include "screens/customers/party_search_page.h"
 #include "screens/customers/transaction_recording_screen.h"
 #include "services/session/vendor_service.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
-const QString kRed = QStringLiteral("#c62828");
-const QString kGreen = QStringLiteral("#2e7d32");
-const QString kOrange = QStringLiteral("#ef6c00");
-const QString kBlue = QStringLiteral("#1565c0");
-
-QString rgba(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
+const QString kRed = tone::danger.name();
+const QString kGreen = tone::success.name();
+const QString kOrange = tone::warning.name();
+const QString kBlue = tone::accent.name();
 } // namespace
 
 QString TransactionRecordingScreen::fmt(double value) { return NumberForms::screenMoney(value); }
@@ -293,14 +292,13 @@ void TransactionRecordingScreen::stepBank(int delta) {
 
 void TransactionRecordingScreen::refresh() {
     if (!m_confirm) return;
+    static const QString kDoneMark = AppTheme::css(u"border-radius: 16px; color: @surface; background: %1;");
+    static const QString kOpenMark = AppTheme::css(u"border-radius: 16px; color: @inkMuted; background: @fill;");
     const bool done[3] = {m_party.has_value(), step2Done(), !m_reference->text().isEmpty()};
     for (int s = 0; s < 3; ++s) {
         m_stepMarks[s]->setText(done[s] ? QStringLiteral("✓") : QString::number(s + 1));
         m_stepMarks[s]->setProperty("done", done[s]);
-        m_stepMarks[s]->setStyleSheet(
-            done[s] ? QStringLiteral("border-radius: 16px; color: white; background: %1;").arg(m_cfg.color.name())
-                    : QStringLiteral("border-radius: 16px; color: #6b7280; "
-                                     "background: #f3f4f6;"));
+        m_stepMarks[s]->setStyleSheet(done[s] ? kDoneMark.arg(m_cfg.color.name()) : kOpenMark);
     }
     m_amount->setStyleSheet(
         done[1] ? QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; background: %2; color: %3; "
@@ -310,7 +308,7 @@ void TransactionRecordingScreen::refresh() {
                 : QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; border-radius: 8px; "
                                  "border: 1px solid %2; }")
                       .arg(m_desktop ? 36 : 32)
-                      .arg(m_amountError->isVisible() ? kRed : QStringLiteral("#d1d5db")));
+                      .arg(m_amountError->isVisible() ? kRed : tone::lineStrong.name()));
     refreshParty();
     refreshNotice();
     refreshBanks();
@@ -328,9 +326,7 @@ void TransactionRecordingScreen::refreshParty() {
     const QString colour = due ? kRed : kGreen;
     m_partyBadge->setText(due ? QStringLiteral("OUTSTANDING") : QStringLiteral("SETTLED"));
     m_partyBadge->setProperty("colour", colour);
-    m_partyBadge->setStyleSheet(
-        QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px; font-size: 10px;")
-            .arg(colour));
+    m_partyBadge->setStyleSheet(customers_look::badge(due ? tone::danger : tone::success));
     m_partyBalance->setText(fmt(std::abs(m_party->balance)));
     m_partyBalance->setProperty("colour", colour);
     m_partyBalance->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour));
@@ -340,7 +336,7 @@ void TransactionRecordingScreen::refreshNotice() {
     m_notice->setVisible(m_party.has_value());
     if (!m_party) return;
     const Notice notice = balanceNotice(m_extra.type, m_party->balance, m_amount->text());
-    QString colour = QStringLiteral("#6b7280");
+    QString colour = tone::inkMuted.name();
     QString icon = QStringLiteral("👛");
     switch (notice.kind) {
     case NoticeKind::settled: colour = kGreen, icon = QStringLiteral("✔"); break;
@@ -359,18 +355,20 @@ void TransactionRecordingScreen::refreshBanks() {
     const bool inside = m_paymentSection->hasFocus() || m_paymentSection->isAncestorOf(QApplication::focusWidget());
     m_paymentHint->setVisible(inside);
     m_paymentHeader->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;")
-                                       .arg(inside ? m_cfg.color.name() : QStringLiteral("#374151")));
-    for (QPushButton* chip : m_chips) {
-        const bool selected = chip->property("mode").toString() == m_mode;
-        chip->setProperty("selected", selected);
-        chip->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid %1; "
-                                      "border-radius: 8px; padding: 8px 12px; }")
-                           .arg(m_cfg.color.name())
-                     : QStringLiteral("QPushButton { background: #f5f5f5; color: #616161; border: 1px solid "
-                                      "#e0e0e0; border-radius: 8px; padding: 8px 12px; } QPushButton:focus { "
-                                      "background: %1; color: %2; border: 2px solid %2; }")
-                           .arg(rgba(m_cfg.color, 0.08), m_cfg.color.name()));
+                                       .arg(inside ? m_cfg.color.name() : tone::inkSoft.name()));
+    static const QString kChosenChip = AppTheme::css(u"QPushButton { background: %1; color: @surface; border: 2px "
+                                                     u"solid %1; border-radius: 8px; padding: 8px 12px; }");
+    static const QString kChip = AppTheme::css(u"QPushButton { background: @fill; color: @inkMuted; border: 1px solid "
+                                               u"@line; border-radius: 8px; padding: 8px 12px; } QPushButton:focus { "
+                                               u"background: %1; color: %2; border: 2px solid %2; }");
+    QColor wash = m_cfg.color;
+    wash.setAlphaF(0.08f);
+    const QString chosenChip = kChosenChip.arg(m_cfg.color.name());
+    const QString chip = kChip.arg(tone::cssName(wash), m_cfg.color.name());
+    for (QPushButton* c : m_chips) {
+        const bool selected = c->property("mode").toString() == m_mode;
+        c->setProperty("selected", selected);
+        c->setStyleSheet(selected ? chosenChip : chip);
     }
     m_bankBox->setVisible(showBankSelector());
     m_bankState->setCurrentIndex(m_loadingBanks ? 0 : m_banks.empty() ? 1 : 2);
@@ -391,8 +389,8 @@ void TransactionRecordingScreen::refreshSummary() {
         const bool due = m_party->balance > 0;
         m_summaryBalance->setText(fmt(std::abs(m_party->balance)) +
                                   (due ? QStringLiteral(" (due)") : QStringLiteral(" (settled)")));
-        m_summaryBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;")
-                                            .arg(due ? QStringLiteral("#ff8a80") : QStringLiteral("#b9f6ca")));
+        m_summaryBalance->setStyleSheet(
+            QStringLiteral("font-weight: 700; color: %1;").arg((due ? tone::dangerSoft : tone::successSoft).name()));
     }
 }
 
@@ -411,10 +409,10 @@ void TransactionRecordingScreen::refreshConfirm() {
     else
         text = QStringLiteral("Enter Amount to Continue");
     m_confirm->setText(text);
-    m_confirm->setStyleSheet(enabled ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; "
-                                                      "border-radius: 10px; }")
-                                           .arg(m_cfg.color.name())
-                                     : QStringLiteral("QPushButton { background: #eeeeee; color: #9e9e9e; "
-                                                      "font-weight: 700; border-radius: 10px; }"));
+    static const QString kLive =
+        AppTheme::css(u"QPushButton { background: %1; color: @surface; font-weight: 700; border-radius: 10px; }");
+    static const QString kIdle =
+        AppTheme::css(u"QPushButton { background: @line; color: @inkFaint; font-weight: 700; border-radius: 10px; }");
+    m_confirm->setStyleSheet(enabled ? kLive.arg(m_cfg.color.name()) : kIdle);
     m_confirm->graphicsEffect()->setEnabled(enabled);
 }

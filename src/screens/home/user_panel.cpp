@@ -15,7 +15,9 @@
 #include "screens/home/key_button.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     auto* handle = new QFrame(this);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background:#BDBDBD;border-radius:2px;"));
+    handle->setStyleSheet(AppTheme::css(u"background:@inkFaint;border-radius:2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
@@ -108,10 +110,10 @@ QString UserPanel::roleLabel(const QString& role) {
 
 QColor UserPanel::roleColor(const QString& role) {
     const QString r = role.toLower();
-    if (r == QLatin1String("admin")) return QColor(0x15, 0x65, 0xC0);
-    if (r == QLatin1String("manager")) return QColor(0x6A, 0x1B, 0x9A);
-    if (r == QLatin1String("cashier")) return QColor(0x00, 0x69, 0x5C);
-    return QColor(0x60, 0x7D, 0x8B);
+    if (r == QLatin1String("admin")) return tone::accent;
+    if (r == QLatin1String("manager")) return tone::purple;
+    if (r == QLatin1String("cashier")) return tone::teal;
+    return tone::inkMuted;
 }
 
 void UserPanel::sortUsers(std::vector<User>& users) {
@@ -180,6 +182,8 @@ void UserPanel::showUsers(std::vector<User> users) {
         m_body->addWidget(m_message);
         return;
     }
+    static const QString kMyAvatar = AppTheme::css(u"background:@accent;color:@surface;border-radius:16px;");
+    static const QString kAvatar = AppTheme::css(u"background:@line;border-radius:16px;");
     for (const User& user : users) {
         const bool me = user.userId == m_myId;
         const bool live = isLive(user.userId);
@@ -191,8 +195,7 @@ void UserPanel::showUsers(std::vector<User> users) {
         auto* avatar = new QLabel(initialOf(name), row);
         avatar->setFixedSize(32, 32);
         avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(me ? QStringLiteral("background:#1565C0;color:white;border-radius:16px;")
-                                 : QStringLiteral("background:#E0E0E0;border-radius:16px;"));
+        avatar->setStyleSheet(me ? kMyAvatar : kAvatar);
         layout->addWidget(avatar);
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(me ? name + QStringLiteral("  You") : name, row);

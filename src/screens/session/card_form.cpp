@@ -39,6 +39,9 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
     m_column->setContentsMargins(24, 16, 24, 24);
     m_column->setSpacing(16);
     for (const Field& f : fields) m_fields.emplace_back(f);
+    const QString cardSheet =
+        AppTheme::css(u"QFrame#%1 { background: @surface; border: 1px solid @line; border-radius: 12px; }")
+            .arg(cardName);
     for (const Built& b : m_fields) {
         const QString title = QString::fromLatin1(b.field.card);
         bool known = false;
@@ -46,9 +49,7 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
         if (known) continue;
         auto* frame = new QFrame;
         frame->setObjectName(cardName);
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E0E6EA; "
-                                            "border-radius: 12px; }")
-                                 .arg(cardName));
+        frame->setStyleSheet(cardSheet);
         auto* cardLayout = new QVBoxLayout(frame);
         cardLayout->addWidget(label(title.toUpper(), 11, true));
         auto* grid = new QGridLayout;

@@ -17,6 +17,7 @@
 #include "widgets/otp_code_step.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 using namespace sign_in_form;
 
@@ -119,7 +120,7 @@ void CodeScreen::enterCodeStep() {
     m_step->show();
     if (m_input) {
         m_input->setEnabled(false);
-        m_input->addAction(glyphIcon(QStringLiteral("🔒"), QColor(0x60, 0x7D, 0x8B)), QLineEdit::TrailingPosition);
+        m_input->addAction(glyphIcon(QStringLiteral("🔒"), tone::inkMuted), QLineEdit::TrailingPosition);
         m_inputError->hide();
     }
 }

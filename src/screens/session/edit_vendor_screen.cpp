@@ -21,6 +21,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void EditVendorScreen::showAccounts() {
         delete item;
     }
     if (m_accounts.empty()) {
-        QLabel* none = label(QStringLiteral("No bank accounts configured yet"), 10, false, QColor(0x78, 0x90, 0x9C));
+        QLabel* none = label(QStringLiteral("No bank accounts configured yet"), 10, false, tone::inkFaint);
         none->setObjectName(QStringLiteral("noBankAccounts"));
         m_accountList->addWidget(none);
         return;

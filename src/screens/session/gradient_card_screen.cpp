@@ -14,10 +14,11 @@
 #include "config/app_router.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
-const QColor kMuted{0x60, 0x7D, 0x8B};
-const QColor kErrorText{0xD3, 0x2F, 0x2F};
+const QColor kMuted = tone::inkMuted;
+const QColor kErrorText = tone::danger;
 
 void setPasswordHidden(QLineEdit* field, QAction* toggle, bool hidden) {
     field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
@@ -45,7 +46,7 @@ GradientCardScreen::GradientCardScreen(int wideFrom, int wideWidth, double narro
     centreLayout->setContentsMargins(0, 24, 0, 24);
     m_card = new QFrame(centre);
     m_card->setObjectName(QStringLiteral("signInCard"));
-    m_card->setStyleSheet(QStringLiteral("#signInCard { background: white; border-radius: 20px; }"));
+    m_card->setStyleSheet(AppTheme::css(u"#signInCard { background: @surface; border-radius: 20px; }"));
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(32, 28, 32, 28);
     m_cardLayout->setSpacing(8);
@@ -128,11 +129,11 @@ QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
     if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, kMuted), QLineEdit::LeadingPosition);
-    edit->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #CFD8DC; border-radius: 10px; padding: 10px; font-size: 14px; }"
-                       "QLineEdit:focus { border: 2px solid %1; }"
-                       "QLineEdit:disabled, QLineEdit[readOnly=\"true\"] { background: #ECEFF1; color: #546E7A; }")
-            .arg(AppTheme::primary.name()));
+    static const QString sheet = AppTheme::css(
+        u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; padding: 10px; font-size: 14px; }"
+        u"QLineEdit:focus { border: 2px solid @primary; }"
+        u"QLineEdit:disabled, QLineEdit[readOnly=\"true\"] { background: @fill; color: @inkMuted; }");
+    edit->setStyleSheet(sheet);
     return edit;
 }
 
@@ -156,10 +157,12 @@ QAction* addPasswordToggle(QLineEdit* field) {
 }
 
 QString mainButtonStyle() {
-    return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px;"
-               " font-weight: 600; min-height: 48px; } QPushButton:disabled { background: %2; }")
-        .arg(AppTheme::primary.name(), AppTheme::primary.lighter(150).name());
+    static const QString sheet =
+        AppTheme::css(
+            u"QPushButton { background: @primary; color: @surface; border: none; border-radius: 10px; "
+            u"font-size: 15px; font-weight: 600; min-height: 48px; } QPushButton:disabled { background: %1; }")
+            .arg(tone::primary.lighter(150).name());
+    return sheet;
 }
 
 bool showFieldError(QLabel* error, const QString& message) {

@@ -25,11 +25,12 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kMuted{0x60, 0x7D, 0x8B};
-const QColor kErrorText{0xD3, 0x2F, 0x2F};
+const QColor kMuted = tone::inkMuted;
+const QColor kErrorText = tone::danger;
 
 QString domainGlyph(DomainType domain) {
     switch (domain) {
@@ -123,7 +124,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
 
     m_card = new QFrame(centre);
     m_card->setObjectName(QStringLiteral("loginCard"));
-    m_card->setStyleSheet(QStringLiteral("#loginCard { background: white; border-radius: 20px; }"));
+    m_card->setStyleSheet(AppTheme::css(u"#loginCard { background: @surface; border-radius: 20px; }"));
     m_card->setMinimumHeight(600);
     m_panels = new QHBoxLayout(m_card);
     m_panels->setContentsMargins(0, 0, 0, 0);
@@ -172,9 +173,8 @@ QWidget* LoginScreen::buildDesktopLayout() {
     auto* panel = new QWidget(m_card);
     panel->setObjectName(QStringLiteral("brandPanel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("#brandPanel { background: %1; border-top-left-radius: 20px;"
-                                        " border-bottom-left-radius: 20px; } #brandPanel QLabel { color: white; }")
-                             .arg(AppTheme::primary.name()));
+    panel->setStyleSheet(AppTheme::css(u"#brandPanel { background: @primary; border-top-left-radius: 20px;"
+                                       u" border-bottom-left-radius: 20px; } #brandPanel QLabel { color: @surface; }"));
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(40, 40, 40, 40);
@@ -247,10 +247,9 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
                                 muted + QStringLiteral(" font-size: 13px;"), form));
     column->addSpacing(18);
 
-    const QString fieldStyle =
-        QStringLiteral("QLineEdit { border: 1px solid #CFD8DC; border-radius: 10px; padding: 10px; font-size: 14px; }"
-                       "QLineEdit:focus { border: 2px solid %1; }")
-            .arg(AppTheme::primary.name());
+    const QString fieldStyle = AppTheme::css(
+        u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; padding: 10px; font-size: 14px; }"
+        u"QLineEdit:focus { border: 2px solid @primary; }");
     column->addWidget(
         textLabel(QStringLiteral("Username, Email or ID"), muted + QStringLiteral(" font-size: 12px;"), form));
     m_identifier = new QLineEdit(form);
@@ -284,9 +283,9 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"), form);
     m_loginButton->setMinimumHeight(48);
     m_loginButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px;"
-                       " font-weight: 600; } QPushButton:disabled { background: %2; }")
-            .arg(AppTheme::primary.name(), AppTheme::primary.lighter(150).name()));
+        AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: none; border-radius: 10px; "
+                      u"font-size: 15px; font-weight: 600; } QPushButton:disabled { background: %1; }")
+            .arg(tone::primary.lighter(150).name()));
     connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
     column->addWidget(m_loginButton);
     column->addSpacing(10);
@@ -455,7 +454,7 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
     auto* scrim = new QWidget(window());
     scrim->setObjectName(QStringLiteral("unlockScrim"));
     scrim->setAttribute(Qt::WA_StyledBackground, true);
-    scrim->setStyleSheet(QStringLiteral("#unlockScrim { background: rgba(0, 0, 0, 128); }"));
+    scrim->setStyleSheet(AppTheme::css(u"#unlockScrim { background: @scrim/0.5; }"));
     scrim->setGeometry(window()->rect());
     scrim->show();
     scrim->raise();

@@ -10,19 +10,21 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kDarkBlue{0x0D, 0x47, 0xA1};
-const QColor kTeal{0x00, 0x79, 0x6B};
-const QColor kPurple{0x6A, 0x1B, 0x9A};
-const QColor kGreen{0x2E, 0x7D, 0x32};
-const QColor kBlueGrey{0x78, 0x90, 0x9C};
-const QColor kOrange{0xEF, 0x6C, 0x00};
-const QColor kRed{0xD3, 0x2F, 0x2F};
-const QColor kDarkRed{0xB7, 0x1C, 0x1C};
+const QColor kDarkBlue = tone::primary;
+const QColor kTeal = tone::teal;
+const QColor kPurple = tone::purple;
+const QColor kGreen = tone::success;
+const QColor kBlueGrey = tone::inkFaint;
+const QColor kOrange = tone::warning;
+const QColor kRed = tone::danger;
+const QColor kDarkRed = tone::dangerDeep;
 
 QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(value);
@@ -54,12 +56,12 @@ std::pair<QColor, double> borderOf(PermissionsScreen::Status s) {
     using S = PermissionsScreen::Status;
     switch (s) {
     case S::systemGranted:
-    case S::granted: return {QColor(0x90, 0xCA, 0xF9), 1};
+    case S::granted: return {tone::accentSoft, 1};
     case S::limited: return {kOrange, 1.5};
     case S::restricted:
     case S::permanentlyDenied: return {kDarkRed, 1.5};
     case S::denied: return {kRed, 1.5};
-    default: return {QColor(0xCF, 0xD8, 0xDC), 1};
+    default: return {tone::lineStrong, 1};
     }
 }
 
@@ -189,7 +191,7 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
 
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("permissionsBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#permissionsBanner { background: #E3F2FD; border-radius: 10px; }"));
+    banner->setStyleSheet(AppTheme::css(u"QFrame#permissionsBanner { background: @accentTint; border-radius: 10px; }"));
     auto* bannerLayout = new QVBoxLayout(banner);
     bannerLayout->addWidget(text(QStringLiteral("ℹ Permissions are managed by the Operating System"), 11, true));
     bannerLayout->addWidget(text(QStringLiteral(
@@ -279,19 +281,16 @@ void PermissionsScreen::showStatus(std::size_t index) {
     const bool loading = e.status == Status::loading;
     p.spinner->setVisible(loading);
     p.chip->setVisible(!loading);
+    static const QString kCardSheet =
+        AppTheme::css(u"QFrame#permissionCard { background: @surface; border: %1px solid %2; border-radius: 12px; }");
     const QColor color = chipColor(e.status);
+    QColor wash = color;
+    wash.setAlpha(30);
     p.chip->setText(chipText(e.status));
-    p.chip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 30); border-radius: 8px; "
-                                         "padding: 2px 8px;")
-                              .arg(color.name())
-                              .arg(color.red())
-                              .arg(color.green())
-                              .arg(color.blue()));
+    p.chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;")
+                              .arg(color.name(), tone::cssName(wash)));
     const auto [border, width] = borderOf(e.status);
-    p.frame->setStyleSheet(QStringLiteral("QFrame#permissionCard { background: white; border: %1px solid %2; "
-                                          "border-radius: 12px; }")
-                               .arg(width)
-                               .arg(border.name()));
+    p.frame->setStyleSheet(kCardSheet.arg(width).arg(border.name()));
     p.details->setVisible(p.expanded);
     p.arrow->setText(p.expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
     p.note->setVisible(e.status == Status::notApplicable);

@@ -10,6 +10,7 @@
 #include "providers/session_services.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ ProfileScreen::ProfileScreen(AppContext& context, PincodeLookup lookup, QWidget*
     m_name = CardForm::label(QString(), 20, true);
     m_name->setObjectName(QStringLiteral("profileName"));
     headerLayout->addWidget(m_name, 0, Qt::AlignHCenter);
-    m_role = CardForm::label(QString(), 10, false, QColor(0x60, 0x7D, 0x8B));
+    m_role = CardForm::label(QString(), 10, false, tone::inkMuted);
     m_role->setObjectName(QStringLiteral("profileRole"));
     headerLayout->addWidget(m_role, 0, Qt::AlignHCenter);
     outer->addWidget(header);

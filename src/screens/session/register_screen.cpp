@@ -95,7 +95,7 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
     auto* loginRow = new QHBoxLayout;
     loginRow->addStretch();
     loginRow->addWidget(form::text(QStringLiteral("Already have an account? "),
-                                   QStringLiteral("color: #607D8B; font-size: 13px;"), m_submitArea));
+                                   AppTheme::css(u"color: @inkMuted; font-size: 13px;"), m_submitArea));
     m_login = form::linkButton(QStringLiteral("Login here"), m_submitArea);
     m_login->setObjectName(QStringLiteral("loginHere"));
     connect(m_login, &QPushButton::clicked, this, [this] {
@@ -354,7 +354,8 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
     box->setStyleSheet(
         QStringLiteral("#userIdBox { background: %1; border-radius: 10px; }").arg(AppTheme::accentTint.name()));
     auto* boxColumn = new QVBoxLayout(box);
-    auto* caption = form::text(QStringLiteral("YOUR USER ID"), QStringLiteral("font-size: 11px; color: #607D8B;"), box);
+    auto* caption =
+        form::text(QStringLiteral("YOUR USER ID"), AppTheme::css(u"font-size: 11px; color: @inkMuted;"), box);
     caption->setAlignment(Qt::AlignCenter);
     boxColumn->addWidget(caption);
     auto* id = form::text(userId, QStringLiteral("font-size: 26px; font-weight: 800; letter-spacing: 3px;"), box);

@@ -13,22 +13,24 @@
 #include <QVariantAnimation>
 
 #include "utils/system_time.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/otp_boxes.h"
 #include "widgets/run_async.h"
 #include "widgets/stat_tile.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kWarning{0xE6, 0x4A, 0x19}; // deep orange
-const QColor kBlue{0x15, 0x65, 0xC0};
-const QColor kDarkBlue{0x0D, 0x47, 0xA1};
-const QColor kGreen{0x2E, 0x7D, 0x32};
-const QColor kRed{0xD3, 0x2F, 0x2F};
-const QColor kNeutral{0x54, 0x6E, 0x7A};
-const QColor kMuted{0x78, 0x90, 0x9C};
+const QColor kWarning = tone::warning;
+const QColor kBlue = tone::accent;
+const QColor kDarkBlue = tone::primary;
+const QColor kGreen = tone::success;
+const QColor kRed = tone::danger;
+const QColor kNeutral = tone::inkMuted;
+const QColor kMuted = tone::inkFaint;
 
 QLabel* makeLabel(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -58,19 +60,19 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
     column->setSpacing(6);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(52, 52);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 26px; color: white;"
-                                       " font-size: 24px;"));
+    icon->setStyleSheet(AppTheme::css(u"background: @surface/0.2; border-radius: 26px; color: @surface;"
+                                      u" font-size: 24px;"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     if (!chip.isEmpty()) {
         auto* chipLabel = makeLabel(chip,
-                                    QStringLiteral("background: rgba(255,255,255,60); color: white; border-radius: 8px;"
-                                                   " padding: 2px 8px; font-size: 10px; font-weight: 700;"),
+                                    AppTheme::css(u"background: @surface/0.24; color: @surface; border-radius: 8px;"
+                                                  u" padding: 2px 8px; font-size: 10px; font-weight: 700;"),
                                     header);
         column->addWidget(chipLabel, 0, Qt::AlignHCenter);
     }
-    column->addWidget(makeLabel(title, QStringLiteral("color: white; font-size: 19px; font-weight: 700;"), header), 0,
-                      Qt::AlignHCenter);
-    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); font-size: 13px;"));
+    column->addWidget(makeLabel(title, AppTheme::css(u"color: @surface; font-size: 19px; font-weight: 700;"), header),
+                      0, Qt::AlignHCenter);
+    line->setStyleSheet(AppTheme::css(u"color: @surface/0.9; font-size: 13px;"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
@@ -80,9 +82,9 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
 void styleMainButton(BusyButton* button, const QColor& colour) {
     button->setMinimumHeight(44);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                       " font-weight: 600; font-size: 14px; }"
-                       "QPushButton:disabled { background: %2; }")
+        AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 10px;"
+                      u" font-weight: 600; font-size: 14px; }"
+                      u"QPushButton:disabled { background: %2; }")
             .arg(colour.name(), colour.lighter(130).name()));
 }
 
@@ -181,7 +183,7 @@ void SessionUnlockDialog::showEvent(QShowEvent* event) {
 QFrame* SessionUnlockDialog::card(const QString& stageName) {
     auto* frame = new QFrame(this);
     frame->setObjectName(stageName);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; }").arg(stageName));
+    frame->setStyleSheet(AppTheme::css(u"#%1 { background: @surface; border-radius: 16px; }").arg(stageName));
     return frame;
 }
 
@@ -211,15 +213,15 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
 
     auto* note = new QFrame(frame);
     note->setObjectName(QStringLiteral("unlockNote"));
-    note->setStyleSheet(QStringLiteral("#unlockNote { background: #E3F2FD; border-radius: 8px; }"));
+    note->setStyleSheet(AppTheme::css(u"#unlockNote { background: @accentTint; border-radius: 8px; }"));
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(10, 8, 10, 8);
-    noteRow->addWidget(makeLabel(QStringLiteral("✉"), QStringLiteral("color: #1565C0; font-size: 16px;"), note), 0,
+    noteRow->addWidget(makeLabel(QStringLiteral("✉"), AppTheme::css(u"color: @accent; font-size: 16px;"), note), 0,
                        Qt::AlignTop);
     auto* noteText =
         makeLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
                                  "the next screen to sign in here."),
-                  QStringLiteral("color: #0D47A1; font-size: 12px;"), note);
+                  AppTheme::css(u"color: @primary; font-size: 12px;"), note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
     body->addWidget(note);
@@ -230,7 +232,7 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
 
     m_send = new BusyButton(QStringLiteral("Send Unlock Code"), frame);
     m_send->setBusyText(QStringLiteral("Sending Code..."));
-    m_send->setIdleIcon(glyphIcon(QStringLiteral("➤"), Qt::white));
+    m_send->setIdleIcon(glyphIcon(QStringLiteral("➤"), tone::surface));
     styleMainButton(m_send, kWarning);
     connect(m_send, &QPushButton::clicked, this, &SessionUnlockDialog::requestUnlock);
     body->addWidget(m_send);
@@ -249,15 +251,16 @@ QFrame* SessionUnlockDialog::buildDeviceTile(QWidget* parent) {
     const std::optional<QString>& model = m_conflict.conflictDeviceModel;
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("deviceTile"));
-    tile->setStyleSheet(QStringLiteral("#deviceTile { background: #FFF3E0; border-radius: 10px; }"));
+    tile->setStyleSheet(AppTheme::css(u"#deviceTile { background: @warningTint; border-radius: 10px; }"));
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(12, 10, 12, 10);
     tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), QStringLiteral("font-size: 22px;"), tile));
     auto* tileText = new QVBoxLayout;
     tileText->setSpacing(2);
     m_deviceName = makeLabel(QString(), QStringLiteral("font-weight: 700; font-size: 13px;"), tile);
-    m_deviceModel = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), tile);
-    m_deviceOs = makeLabel(QString(), QStringLiteral("color: #546E7A; font-size: 11px;"), tile);
+    const QString detailSheet = AppTheme::css(u"color: @inkMuted; font-size: 11px;");
+    m_deviceModel = makeLabel(QString(), detailSheet, tile);
+    m_deviceOs = makeLabel(QString(), detailSheet, tile);
     tileText->addWidget(m_deviceName);
     tileText->addWidget(m_deviceModel);
     tileText->addWidget(m_deviceOs);
@@ -331,8 +334,8 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
                                QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), frame);
     resendRow->addWidget(m_resendPrompt);
     m_resend = textButton(QStringLiteral("Resend"), frame);
-    m_resend->setStyleSheet(QStringLiteral("QPushButton { color: #1565C0; font-weight: 700; border: none; padding: 0; }"
-                                           "QPushButton:disabled { color: #B0BEC5; }"));
+    m_resend->setStyleSheet(AppTheme::css(u"QPushButton { color: @accent; font-weight: 700; border: none; padding: 0; }"
+                                          u"QPushButton:disabled { color: @lineStrong; }"));
     connect(m_resend, &QPushButton::clicked, this, [this] {
         if (!m_busy) requestUnlock();
     });
@@ -342,7 +345,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
 
     m_verify = new BusyButton(QStringLiteral("Verify & Sign In"), frame);
     m_verify->setBusyText(QStringLiteral("Verifying..."));
-    m_verify->setIdleIcon(glyphIcon(QStringLiteral("⇥"), Qt::white));
+    m_verify->setIdleIcon(glyphIcon(QStringLiteral("⇥"), tone::surface));
     styleMainButton(m_verify, kBlue);
     connect(m_verify, &QPushButton::clicked, this, &SessionUnlockDialog::confirmUnlock);
     body->addWidget(m_verify);

@@ -4,14 +4,15 @@
 #include <QLabel>
 
 #include "widgets/busy_spinner.h"
+#include "widgets/theme_tones.h"
 
 QColor StatusPill::colourOf(CheckStatus status) {
     switch (status) {
-    case CheckStatus::ok: return {0x2E, 0x7D, 0x32};
-    case CheckStatus::error: return {0xD3, 0x2F, 0x2F};
+    case CheckStatus::ok: return tone::success;
+    case CheckStatus::error: return tone::danger;
     case CheckStatus::checking: break;
     }
-    return {0x60, 0x7D, 0x8B};
+    return tone::inkMuted;
 }
 
 StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent)

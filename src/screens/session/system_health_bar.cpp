@@ -12,6 +12,7 @@
 
 #include "widgets/run_async.h"
 #include "widgets/next_frame_watch.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -171,12 +172,10 @@ void SystemHealthBar::refresh() {
         overall = CheckStatus::checking;
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
         overall = CheckStatus::ok;
-    const QColor tint = StatusPill::colourOf(overall);
+    QColor tint = StatusPill::colourOf(overall);
+    tint.setAlpha(20);
     const QString sheet =
-        QStringLiteral("#systemHealthBar { background: rgba(%1, %2, %3, 20); border-radius: 8px; }")
-            .arg(tint.red())
-            .arg(tint.green())
-            .arg(tint.blue());
+        QStringLiteral("#systemHealthBar { background: %1; border-radius: 8px; }").arg(tone::cssName(tint));
     if (styleSheet() != sheet) setStyleSheet(sheet);
     if (!checking) Q_EMIT checksSettled();
 }

@@ -25,7 +25,7 @@ struct SettingsCard {
     const char* title;
     const char* subtitle;
     const char* glyph;
-    QRgb accent;
+    QColor accent;
     CardGate gate;
     const char* permission; // for CardGate::permission
     CardAction action;

@@ -25,10 +25,11 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kGrey{0x9E, 0x9E, 0x9E};
+const QColor kGrey = tone::inkFaint;
 
 QLabel* text(const QString& value, int pointSize, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(value);
@@ -110,7 +111,7 @@ SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent
     column->setSpacing(2);
     m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
-    QLabel* subtitle = text(QString::fromUtf8(card.subtitle), 10, false, QColor(0x60, 0x7D, 0x8B));
+    QLabel* subtitle = text(QString::fromUtf8(card.subtitle), 10, false, tone::inkMuted);
     subtitle->setTextFormat(Qt::PlainText);
     column->addWidget(subtitle);
     // Four cards share at most 1200 pixels, so a title or a subtitle often needs a second line:
@@ -131,20 +132,17 @@ void SettingsCardWidget::setUsable(bool usable) {
 }
 
 void SettingsCardWidget::paintState() {
-    const QColor accent = isEnabled() ? QColor::fromRgb(m_card.accent) : kGrey;
+    static const QString kCardSheet = AppTheme::css(u"QFrame#settingsCard { background: @surface; border: 1px solid "
+                                                    u"@line; border-radius: 12px; } QFrame#settingsCard:focus { "
+                                                    u"border: 2px solid @primary; }");
+    const QColor accent = isEnabled() ? m_card.accent : kGrey;
     QColor tint = accent;
     tint.setAlpha(32);
-    m_icon->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 10px; color: %5;")
-                              .arg(tint.red())
-                              .arg(tint.green())
-                              .arg(tint.blue())
-                              .arg(tint.alpha())
-                              .arg(accent.name()));
+    m_icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px; color: %2;").arg(tone::cssName(tint), accent.name()));
     m_title->setStyleSheet(isEnabled() ? QString() : QStringLiteral("color: %1;").arg(kGrey.name()));
     m_chevron->setVisible(isEnabled());
-    setStyleSheet(QStringLiteral("QFrame#settingsCard { background: white; border: 1px solid #E0E6EA; "
-                                 "border-radius: 12px; } QFrame#settingsCard:focus { border: 2px solid %1; }")
-                      .arg(AppTheme::primary.name()));
+    setStyleSheet(kCardSheet);
 }
 
 void SettingsCardWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -188,7 +186,7 @@ SettingsScreen::SettingsScreen(AppContext& context, AppRouter* router, QWidget* 
     body->setSpacing(0);
     const auto& groups = settingsGroups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        QLabel* title = text(QString::fromUtf8(groups[g]), 12, true, QColor(0x54, 0x6E, 0x7A));
+        QLabel* title = text(QString::fromUtf8(groups[g]), 12, true, tone::inkMuted);
         QFont font = title->font();
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
         title->setFont(font);
@@ -226,17 +224,17 @@ QWidget* SettingsScreen::buildHeader() {
     header->setStyleSheet(QStringLiteral("QFrame#settingsHeader { background: %1; }").arg(AppTheme::primary.name()));
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(48, 48, 48, 48);
-    QLabel* icon = text(QStringLiteral("⚙"), 32, false, Qt::white);
+    QLabel* icon = text(QStringLiteral("⚙"), 32, false, tone::surface);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->addWidget(text(QStringLiteral("System Configuration"), 32, true, Qt::white));
-    column->addWidget(
-        text(QStringLiteral("Global parameters and terminal-level settings control center."), 15, false, Qt::white));
+    column->addWidget(text(QStringLiteral("System Configuration"), 32, true, tone::surface));
+    column->addWidget(text(QStringLiteral("Global parameters and terminal-level settings control center."), 15, false,
+                           tone::surface));
     auto* row = new QHBoxLayout;
-    m_operator = text(QString(), 10, true, Qt::white);
+    m_operator = text(QString(), 10, true, tone::surface);
     m_operator->setObjectName(QStringLiteral("operatorBadge"));
     m_operator->setTextFormat(Qt::PlainText);
-    m_version = text(QStringLiteral("v..."), 10, false, Qt::white);
+    m_version = text(QStringLiteral("v..."), 10, false, tone::surface);
     m_version->setObjectName(QStringLiteral("versionLabel"));
     row->addWidget(m_operator);
     row->addSpacing(12);

@@ -12,16 +12,18 @@
 #include <QToolButton>
 
 #include "providers/app_context.h"
+#include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kGrey{0x75, 0x75, 0x75};
-const QColor kGreen{0x2E, 0x7D, 0x32};
-const QColor kRed{0xD3, 0x2F, 0x2F};
-const QColor kAmber{0xFF, 0x8F, 0x00};
+const QColor kGrey = tone::inkMuted;
+const QColor kGreen = tone::success;
+const QColor kRed = tone::danger;
+const QColor kAmber = tone::amber;
 
 QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(value);
@@ -38,8 +40,9 @@ QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const Q
 QFrame* card() {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("updateCard"));
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#updateCard { background: white; border: 1px solid #E6E9EC; border-radius: 14px; }"));
+    static const QString sheet =
+        AppTheme::css(u"QFrame#updateCard { background: @surface; border: 1px solid @line; border-radius: 14px; }");
+    frame->setStyleSheet(sheet);
     return frame;
 }
 
@@ -81,7 +84,7 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     // Header.
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("updateHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#updateHeader { background: #0D47A1; }"));
+    header->setStyleSheet(AppTheme::css(u"QFrame#updateHeader { background: @primary; }"));
     auto* headerRow = new QHBoxLayout(header);
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("backButton"));
@@ -94,10 +97,10 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     headerRow->addWidget(m_back, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     m_badge = text(forced ? QStringLiteral("MANDATORY UPDATE") : QStringLiteral("SOFTWARE UPDATE CENTER"), 9, true,
-                   forced ? kRed : QColor(0xBB, 0xDE, 0xFB));
+                   forced ? kRed : tone::accentSoft);
     m_badge->setObjectName(QStringLiteral("updateBadge"));
     titles->addWidget(m_badge);
-    titles->addWidget(text(QStringLiteral("Quarno Shop Terminal"), 20, true, Qt::white));
+    titles->addWidget(text(QStringLiteral("Quarno Shop Terminal"), 20, true, tone::surface));
     headerRow->addLayout(titles, 1);
     header->setMinimumHeight(120);
     outer->addWidget(header);

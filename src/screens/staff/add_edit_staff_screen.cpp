@@ -179,11 +179,10 @@ QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& r
     auto* rowsLayout = new QVBoxLayout(column);
     auto* section = new QFrame(column);
     section->setObjectName(QStringLiteral("section"));
-    section->setStyleSheet(QStringLiteral("QFrame#section { background: white; border: 1px solid #E0E0E0; "
-                                          "border-radius: 10px; }"));
+    section->setStyleSheet(staff_texts::cardSheet(u"section"));
     auto* sectionRows = new QVBoxLayout(section);
     auto* heading = label(title, section);
-    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: #1A237E;"));
+    heading->setStyleSheet(staff_texts::headingSheet());
     sectionRows->addWidget(heading);
     for (QWidget* row : rows) {
         row->setParent(section);
@@ -219,7 +218,7 @@ QWidget* AddEditStaffScreen::textRow(const QString& key, const QString& labelTex
     m_fields[key] = edit;
     if (required) {
         auto* error = label(QString(), row, "fieldError");
-        error->setStyleSheet(QStringLiteral("color: #C62828; font-size: 11px;"));
+        error->setStyleSheet(staff_texts::fieldErrorSheet());
         error->hide();
         column->addWidget(error);
         m_errors[key] = error;

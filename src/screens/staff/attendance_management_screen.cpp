@@ -17,22 +17,25 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/staff_services.h"
+#include "screens/staff/staff_texts.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kAmber(0xFF, 0x8F, 0x00);
-const QColor kBlueGrey(0x54, 0x6E, 0x7A);
-const QColor kAccent(0x02, 0x77, 0xBD);
+const QColor kGreen = tone::success;
+const QColor kOrange = tone::warning;
+const QColor kRed = tone::danger;
+const QColor kAmber = tone::amber;
+const QColor kBlueGrey = tone::inkMuted;
+const QColor kAccent = tone::accent;
 
 // The four stat cards: label, the status they count ("UNMARKED": no record), colour.
 struct Stat {
@@ -153,7 +156,7 @@ void AttendanceManagementScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* people = new QLabel(QStringLiteral("👥"), empty);
-    people->setStyleSheet(QStringLiteral("font-size: 56px; color: #90A4AE;"));
+    people->setStyleSheet(staff_texts::emptyGlyphSheet());
     emptyColumn->addWidget(people, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(named(new QLabel(QStringLiteral("No staff members found"), empty), "emptyText"), 0,
                            Qt::AlignHCenter);
@@ -316,16 +319,19 @@ void AttendanceManagementScreen::refresh() {
 }
 
 QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry, QWidget* host) {
+    static const QString kAvatarSheet =
+        AppTheme::css(u"background: @accentTint; color: @accent; border-radius: 20px; font-weight: 700;");
+    static const QString kTagSheet = AppTheme::css(
+        u"background: @warningTint; color: @warning; border-radius: 4px; padding: 1px 6px; font-size: 11px;");
     const auto record = recordOf(entry);
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("attendanceCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#attendanceCard { background: white; border: 1px solid #E0E0E0; "
-                                       "border-radius: 10px; }"));
+    card->setStyleSheet(staff_texts::cardSheet(u"attendanceCard"));
     auto* row = new QHBoxLayout(card);
     auto* avatar = named(new QLabel(entry.initials(), card), "initials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(40, 40);
-    avatar->setStyleSheet(QStringLiteral("background: #E1F5FE; color: #0277BD; border-radius: 20px; font-weight: 700;"));
+    avatar->setStyleSheet(kAvatarSheet);
     row->addWidget(avatar);
 
     auto* column = new QVBoxLayout;
@@ -335,8 +341,7 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
     nameRow->addWidget(name);
     if (!entry.isAppUser) {
         auto* tag = named(new QLabel(QStringLiteral("Non-App"), card), "tag");
-        tag->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #E65100; border-radius: 4px; padding: 1px 6px; "
-                                          "font-size: 11px;"));
+        tag->setStyleSheet(kTagSheet);
         nameRow->addWidget(tag);
     }
     nameRow->addStretch(1);
@@ -344,7 +349,7 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
     const QString checkIn = record && record->checkInTime ? QStringLiteral("🕘 In: ") + timeText(*record->checkInTime)
                                                           : QStringLiteral("🕘 Not checked in");
     auto* in = named(new QLabel(checkIn, card), "checkIn");
-    in->setStyleSheet(QStringLiteral("color: #607D8B;"));
+    in->setStyleSheet(staff_texts::mutedSheet());
     column->addWidget(in);
     row->addLayout(column, 1);
 

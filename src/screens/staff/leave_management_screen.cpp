@@ -21,20 +21,22 @@
 #include "services/session/auth_service.h"
 #include "services/staff/leave_service.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 using staff_texts::label;
 
 namespace {
 
-const QColor kBlue(0x15, 0x65, 0xC0);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kDarkRed(0x8E, 0x00, 0x00);
-const QColor kPurple(0x6A, 0x1B, 0x9A);
-const QColor kBlueGrey(0x54, 0x6E, 0x7A);
+const QColor kBlue = tone::accent;
+const QColor kGreen = tone::success;
+const QColor kOrange = tone::warning;
+const QColor kRed = tone::danger;
+const QColor kDarkRed = tone::dangerDeep;
+const QColor kPurple = tone::purple;
+const QColor kBlueGrey = tone::inkMuted;
 
 QColor codeColour(const QString& code) {
     if (code == QStringLiteral("EL")) return kBlue;
@@ -228,7 +230,7 @@ QWidget* LeaveManagementScreen::buildBalance() {
     auto* column = new QVBoxLayout(content);
     if (!m_balance) {
         auto* none = label(QStringLiteral("No leave balance initialized"), content, "noBalance");
-        none->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        none->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
         column->addStretch(1);
         column->addWidget(none, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -278,7 +280,7 @@ QWidget* LeaveManagementScreen::buildBalance() {
         row->addWidget(card);
     }
     auto* lop = new QFrame(content);
-    lop->setStyleSheet(QStringLiteral("border: 1px solid #C62828; border-radius: 10px;"));
+    lop->setStyleSheet(AppTheme::css(u"border: 1px solid @danger; border-radius: 10px;"));
     auto* lopRow = new QHBoxLayout(lop);
     lopRow->addWidget(label(QStringLiteral("⚠ LOP Taken: ") + QString::number(b.lopTaken, 'f', 1) + QStringLiteral(" days"),
                             lop, "lop"));
@@ -302,12 +304,13 @@ QWidget* LeaveManagementScreen::buildHistory() {
         return content;
     }
     const bool canDecide = m_context.auth().hasPermission(QStringLiteral("attendance_manage"));
+    const QString rejectSheet = AppTheme::css(u"color: @danger;");
+    const QString approveSheet = AppTheme::css(u"background: @success; color: @surface;");
     for (int i = 0; i < int(m_leaves.size()); ++i) {
         const StaffLeave& l = m_leaves[std::size_t(i)];
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("leaveCard"));
-        card->setStyleSheet(QStringLiteral("QFrame#leaveCard { background: white; border: 1px solid #E0E0E0; "
-                                           "border-radius: 10px; }"));
+        card->setStyleSheet(staff_texts::cardSheet(u"leaveCard"));
         auto* c = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         top->addWidget(staff_texts::badge(l.leaveType, codeColour(l.leaveType), card, "type"));
@@ -324,10 +327,10 @@ QWidget* LeaveManagementScreen::buildHistory() {
             auto* rejectButton = new QPushButton(QStringLiteral("Reject"), card);
             rejectButton->setObjectName(QStringLiteral("reject"));
             rejectButton->setFlat(true);
-            rejectButton->setStyleSheet(QStringLiteral("color: #C62828;"));
+            rejectButton->setStyleSheet(rejectSheet);
             auto* approveButton = new QPushButton(QStringLiteral("Approve"), card);
             approveButton->setObjectName(QStringLiteral("approve"));
-            approveButton->setStyleSheet(QStringLiteral("background: #2E7D32; color: white;"));
+            approveButton->setStyleSheet(approveSheet);
             connect(rejectButton, &QPushButton::clicked, this, [this, i] { reject(i); });
             connect(approveButton, &QPushButton::clicked, this, [this, i] { approve(i); });
             actions->addWidget(rejectButton);

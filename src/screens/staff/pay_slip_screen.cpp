@@ -19,8 +19,10 @@
 #include "utils/file_services.h"
 #include "utils/number_forms.h"
 #include "utils/round.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 using staff_texts::label;
 
@@ -35,8 +37,7 @@ std::vector<PaySlipScreen::Line> shown(const std::vector<PaySlipStatement::Line>
 QFrame* card(QWidget* parent, const char* name) {
     auto* f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
-                         .arg(QString::fromLatin1(name)));
+    f->setStyleSheet(staff_texts::cardSheet(f->objectName()));
     return f;
 }
 
@@ -67,10 +68,10 @@ PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->addWidget(buildHeader());
     auto* pair = new QHBoxLayout;
-    pair->addWidget(buildCard(QStringLiteral("earnings"), QStringLiteral("Earnings"), QStringLiteral("#2E7D32"),
+    pair->addWidget(buildCard(QStringLiteral("earnings"), QStringLiteral("Earnings"), tone::success,
                               shown(statement.earnings), statement.gross),
                     1);
-    pair->addWidget(buildCard(QStringLiteral("deductions"), QStringLiteral("Deductions"), QStringLiteral("#C62828"),
+    pair->addWidget(buildCard(QStringLiteral("deductions"), QStringLiteral("Deductions"), tone::danger,
                               shown(statement.deductions), statement.totalDeductions),
                     1);
     column->addLayout(pair);
@@ -96,9 +97,9 @@ QWidget* PaySlipScreen::buildHeader() {
     if (m_slip.department) who->addWidget(label(*m_slip.department, header, "headerLine"));
     top->addLayout(who, 1);
     const bool paid = m_slip.paymentStatus == QLatin1String("paid");
-    top->addWidget(staff_texts::badge(m_slip.paymentStatus.toUpper(),
-                                      paid ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00), header, "status"),
-                   0, Qt::AlignTop);
+    top->addWidget(
+        staff_texts::badge(m_slip.paymentStatus.toUpper(), paid ? tone::success : tone::warning, header, "status"), 0,
+        Qt::AlignTop);
     column->addLayout(top);
     auto* rule = new QFrame(header);
     rule->setFrameShape(QFrame::HLine);
@@ -110,6 +111,7 @@ QWidget* PaySlipScreen::buildHeader() {
         {QStringLiteral("Present Days"), QString::number(m_slip.presentDays, 'f', 1)},
         {QStringLiteral("LOP Days"), QString::number(m_slip.lopDays, 'f', 1)},
     };
+    const QString captionSheet = AppTheme::css(u"font-size: 11px; color: @inkMuted;");
     for (const auto& [caption, value] : values) {
         auto* cell = new QVBoxLayout;
         QLabel* v = label(value, header);
@@ -117,7 +119,7 @@ QWidget* PaySlipScreen::buildHeader() {
         v->setStyleSheet(QStringLiteral("font-weight: 800;"));
         cell->addWidget(v, 0, Qt::AlignHCenter);
         QLabel* c = label(caption, header);
-        c->setStyleSheet(QStringLiteral("font-size: 11px; color: #616161;"));
+        c->setStyleSheet(captionSheet);
         cell->addWidget(c, 0, Qt::AlignHCenter);
         figures->addLayout(cell, 1);
     }
@@ -125,7 +127,7 @@ QWidget* PaySlipScreen::buildHeader() {
     return header;
 }
 
-QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, const QString& colour,
+QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, const QColor& colour,
                                   const std::vector<Line>& rows, Money total) {
     QFrame* box = card(this, "amountCard");
     box->setProperty("card", key);
@@ -134,7 +136,7 @@ QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, cons
     column->setSpacing(0);
     QLabel* band = label(title, box);
     band->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: 800; padding: 8px;")
-                            .arg(QColor(colour).lighter(185).name(), colour));
+                            .arg(colour.lighter(185).name(), colour.name()));
     column->addWidget(band);
     for (const Line& line : rows) {
         auto* row = new QHBoxLayout;
@@ -145,14 +147,14 @@ QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, cons
     }
     column->addStretch(1);
     auto* footer = new QFrame(box);
-    footer->setStyleSheet(QStringLiteral("background: %1;").arg(QColor(colour).lighter(185).name()));
+    footer->setStyleSheet(QStringLiteral("background: %1;").arg(colour.lighter(185).name()));
     auto* foot = new QHBoxLayout(footer);
     QLabel* caption = label(QStringLiteral("Total"), footer);
     caption->setStyleSheet(QStringLiteral("font-weight: 800;"));
     foot->addWidget(caption, 1);
     QLabel* sum = label(amount(total), footer);
     sum->setObjectName(QStringLiteral("total:") + key);
-    sum->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colour));
+    sum->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()));
     foot->addWidget(sum);
     column->addWidget(footer);
     return box;
@@ -169,7 +171,7 @@ QWidget* PaySlipScreen::buildNet(Money net) {
     words->addWidget(label(QStringLiteral("(Gross - Deductions)"), box));
     row->addLayout(words, 1);
     QLabel* shownNet = label(NumberForms::screenMoney(net), box, "total:net");
-    shownNet->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: #1A237E;"));
+    shownNet->setStyleSheet(AppTheme::css(u"font-size: 22px; font-weight: 800; color: @indigo;"));
     row->addWidget(shownNet);
     return box;
 }
@@ -193,7 +195,7 @@ QWidget* PaySlipScreen::buildEmployer(const std::vector<Line>& rows, Money total
     // The contributions' total, then the month's cost as the gross plus that total.
     const auto closingRow = [&](const QString& caption, const QString& value, const char* name, bool shaded) {
         auto* frame = new QFrame(box);
-        if (shaded) frame->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 6px;"));
+        if (shaded) frame->setStyleSheet(AppTheme::css(u"background: @line; border-radius: 6px;"));
         auto* row = new QHBoxLayout(frame);
         QLabel* c = label(caption, frame);
         c->setStyleSheet(QStringLiteral("font-weight: 800;"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <utility>
@@ -49,7 +50,7 @@ Q_SIGNALS:
 
 private:
     QWidget* buildHeader();
-    QWidget* buildCard(const QString& key, const QString& title, const QString& colour, const std::vector<Line>& rows,
+    QWidget* buildCard(const QString& key, const QString& title, const QColor& colour, const std::vector<Line>& rows,
                        Money total);
     QWidget* buildNet(Money net);
     QWidget* buildEmployer(const std::vector<Line>& rows, Money total, Money gross, Money ctc);

@@ -21,6 +21,7 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -119,7 +120,8 @@ void PayrollRunScreen::pickMonth() {
     calendar->setMinimumDate(QDate(2020, 1, 1));
     calendar->setMaximumDate(m_context.clock().now().date());
     calendar->setSelectedDate(m_month);
-    calendar->setStyleSheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: #283593; }"));
+    calendar->setStyleSheet(
+        AppTheme::css(u"QCalendarWidget QWidget#qt_calendar_navigationbar { background: @indigo; }"));
     column->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -18,9 +18,11 @@
 #include "screens/staff/staff_texts.h"
 #include "services/session/auth_service.h"
 #include "services/staff/payroll_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/card_tap.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 #include "widgets/export_helper.h"
 
 using staff_texts::label;
@@ -28,17 +30,18 @@ using staff_texts::label;
 namespace {
 
 constexpr int kTablePage = 4;
-const QColor kIndigo(0x28, 0x35, 0x93);
-const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kIndigo = tone::indigo;
+const QColor kGreen = tone::success;
 
 QString days(double value) { return QString::number(value, 'f', 1); }
 
 QPushButton* stepButton(const QString& text, const QString& glyph, const QColor& colour, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setIcon(glyphIcon(glyph, Qt::white));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px 16px; "
-                                    "font-weight: 700; } QPushButton:disabled { background: #BDBDBD; }")
-                         .arg(colour.name()));
+    static const QString sheet = AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 8px; "
+                                               u"padding: 8px 16px; font-weight: 700; } QPushButton:disabled { "
+                                               u"background: @inkFaint; }");
+    b->setIcon(glyphIcon(glyph, tone::surface));
+    b->setStyleSheet(sheet.arg(colour.name()));
     return b;
 }
 
@@ -51,8 +54,8 @@ QColor statusColour(const QString& status, const QColor& otherwise) {
 void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("payrollTitleBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#payrollTitleBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                      "stop:0 #1A237E, stop:1 #3949AB); } QFrame#payrollTitleBar QLabel { color: white; }"));
+    bar->setStyleSheet(AppTheme::css(u"QFrame#payrollTitleBar { background: @indigo; } "
+                                     u"QFrame#payrollTitleBar QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(bar);
     m_back = staff_texts::backButton(this);
     m_back->hide();
@@ -64,13 +67,14 @@ void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     words->addWidget(m_subtitle);
     row->addLayout(words, 1);
     m_excel = new QPushButton(QStringLiteral("Export Excel"), bar);
-    m_excel->setIcon(glyphIcon(QStringLiteral("▦"), Qt::white));
+    m_excel->setIcon(glyphIcon(QStringLiteral("▦"), tone::surface));
     m_pdf = new QPushButton(QStringLiteral("Export PDF"), bar);
-    m_pdf->setIcon(glyphIcon(QStringLiteral("⎙"), Qt::white));
+    m_pdf->setIcon(glyphIcon(QStringLiteral("⎙"), tone::surface));
+    const QString outline = AppTheme::css(u"QPushButton { color: @surface; background: transparent; border: 1px solid "
+                                          u"@surface; border-radius: 6px; padding: 4px 10px; } QPushButton:disabled { "
+                                          u"color: @indigoTint; border-color: @indigoTint; }");
     for (QPushButton* b : {m_excel, m_pdf}) {
-        b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                                        "white; border-radius: 6px; padding: 4px 10px; } QPushButton:disabled { "
-                                        "color: #9FA8DA; border-color: #9FA8DA; }"));
+        b->setStyleSheet(outline);
         b->setEnabled(false);
         row->addWidget(b);
     }
@@ -86,7 +90,7 @@ void PayrollRunScreen::buildMonthBar(QVBoxLayout* outer) {
     m_monthButton = new QPushButton(this);
     m_monthButton->setObjectName(QStringLiteral("monthButton"));
     m_monthButton->setFlat(true);
-    m_monthButton->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #283593;"));
+    m_monthButton->setStyleSheet(AppTheme::css(u"font-size: 15px; font-weight: 700; color: @indigo;"));
     m_next = new QPushButton(QStringLiteral("›"), this);
     m_next->setToolTip(QStringLiteral("Next month"));
     auto* reload = new QPushButton(QStringLiteral("⟳"), this);
@@ -107,8 +111,7 @@ void PayrollRunScreen::buildMonthBar(QVBoxLayout* outer) {
 void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
     m_summary = new QFrame(this);
     m_summary->setObjectName(QStringLiteral("payrollSummary"));
-    m_summary->setStyleSheet(QStringLiteral("QFrame#payrollSummary { background: white; border: 1px solid #E0E0E0; "
-                                            "border-radius: 10px; }"));
+    m_summary->setStyleSheet(staff_texts::cardSheet(u"payrollSummary"));
     auto* column = new QVBoxLayout(m_summary);
     auto* head = new QHBoxLayout;
     QLabel* title = label(QStringLiteral("Payroll Summary"), m_summary);
@@ -122,8 +125,9 @@ void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
         auto* cell = new QVBoxLayout;
         QLabel* value = label(QString(), m_summary);
         value->setObjectName(QStringLiteral("summary:") + QString::fromLatin1(caption));
-        value->setStyleSheet(qstrcmp(caption, "Net Pay") == 0 ? QStringLiteral("font-weight: 800; color: #00C853;")
-                                                              : QStringLiteral("font-weight: 800;"));
+        value->setStyleSheet(qstrcmp(caption, "Net Pay") == 0
+                                 ? AppTheme::css(u"font-weight: 800; color: @successBright;")
+                                 : QStringLiteral("font-weight: 800;"));
         cell->addWidget(value);
         cell->addWidget(label(QString::fromLatin1(caption), m_summary));
         cells->addLayout(cell, 1);
@@ -143,7 +147,7 @@ void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     auto* row = new QHBoxLayout(m_actionRow);
     row->setContentsMargins(0, 0, 0, 0);
     m_calculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), kIndigo, m_actionRow);
-    m_finalize = stepButton(QStringLiteral("Finalize"), QStringLiteral("🔒"), QColor(0x15, 0x65, 0xC0), m_actionRow);
+    m_finalize = stepButton(QStringLiteral("Finalize"), QStringLiteral("🔒"), tone::accent, m_actionRow);
     m_disburse = stepButton(QStringLiteral("Mark Disbursed"), QStringLiteral("➤"), kGreen, m_actionRow);
     for (QPushButton* b : {m_calculate, m_finalize, m_disburse}) {
         b->hide();
@@ -215,10 +219,10 @@ void PayrollRunScreen::refreshSummary() {
         const char* glyph;
         QColor colour;
     };
-    static const Chip chips[] = {{"draft", "Draft", "✎", QColor(0xE6, 0x4A, 0x19)},
-                                 {"finalized", "Finalized", "🔒", QColor(0x15, 0x65, 0xC0)},
+    static const Chip chips[] = {{"draft", "Draft", "✎", tone::warning},
+                                 {"finalized", "Finalized", "🔒", tone::accent},
                                  {"disbursed", "Disbursed", "✓", kGreen}};
-    Chip chip{"", "Not Calculated", "⌛", QColor(0x54, 0x6E, 0x7A)};
+    Chip chip{"", "Not Calculated", "⌛", tone::inkMuted};
     for (const Chip& c : chips)
         if (m_run->status == QLatin1String(c.status)) chip = c;
     m_statusChip->setText(QString::fromUtf8(chip.glyph) + u' ' + QString::fromLatin1(chip.text));
@@ -238,7 +242,7 @@ void PayrollRunScreen::refreshActions() {
     m_disburse->setVisible(pays && status == QLatin1String("finalized"));
     const bool stepping = m_calculating || m_busy;
     m_calculate->setText(m_calculating ? QStringLiteral("Calculating…") : QStringLiteral("Calculate Payroll"));
-    m_calculate->setIcon(glyphIcon(m_calculating ? QStringLiteral("⌛") : QStringLiteral("∑"), Qt::white));
+    m_calculate->setIcon(glyphIcon(m_calculating ? QStringLiteral("⌛") : QStringLiteral("∑"), tone::surface));
     m_calculate->setEnabled(!stepping);
     m_finalize->setEnabled(!stepping);
     m_disburse->setEnabled(!stepping);
@@ -283,9 +287,8 @@ void PayrollRunScreen::fillTable() {
             m_table->setItem(r, c, item);
         }
         // The badge alone: an item's text under it would be drawn as well, beside the badge's own.
-        m_table->setCellWidget(r, 8,
-                               staff_texts::badge(s.paymentStatus.toUpper(),
-                                                  statusColour(s.paymentStatus, QColor(0xFF, 0xA0, 0x00)), m_table));
+        m_table->setCellWidget(
+            r, 8, staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, tone::amber), m_table));
     }
 }
 
@@ -298,8 +301,7 @@ void PayrollRunScreen::fillCards() {
         auto* card = new QFrame(host);
         card->setObjectName(QStringLiteral("slipCard"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(QStringLiteral("QFrame#slipCard { background: white; border: 1px solid #E0E0E0; "
-                                           "border-radius: 10px; }"));
+        card->setStyleSheet(staff_texts::cardSheet(u"slipCard"));
         auto* column = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         top->addWidget(label(QString::number(i + 1), card, "position"));
@@ -309,7 +311,7 @@ void PayrollRunScreen::fillCards() {
         who->addWidget(name);
         who->addWidget(label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "meta"));
         top->addLayout(who, 1);
-        const QColor other = s.paymentStatus == QLatin1String("on_hold") ? QColor(0xEF, 0x6C, 0x00) : QColor(0x54, 0x6E, 0x7A);
+        const QColor other = s.paymentStatus == QLatin1String("on_hold") ? tone::warning : tone::inkMuted;
         top->addWidget(staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, other), card, "status"));
         top->addWidget(label(QStringLiteral("›"), card));
         column->addLayout(top);
@@ -367,7 +369,7 @@ void PayrollRunScreen::warnZeroAttendance() {
     auto* column = new QVBoxLayout(dialog);
     auto* head = new QHBoxLayout;
     QLabel* sign = label(QStringLiteral("⚠"), dialog);
-    sign->setStyleSheet(QStringLiteral("color: #EF6C00; font-size: 22px;"));
+    sign->setStyleSheet(AppTheme::css(u"color: @warning; font-size: 22px;"));
     head->addWidget(sign);
     QLabel* title = label(QStringLiteral("Zero attendance — ₹0 pay"), dialog, "zeroTitle");
     title->setStyleSheet(QStringLiteral("font-weight: 800;"));

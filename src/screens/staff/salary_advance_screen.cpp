@@ -23,6 +23,7 @@
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 using staff_texts::label;
 
@@ -124,7 +125,7 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
     QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
     outer->addLayout(bar);
 
-    const CardListPages pages = CardListPages::make(this, QColor(0x1A, 0x23, 0x7E), true);
+    const CardListPages pages = CardListPages::make(this, tone::indigo, true);
     m_body = pages.stack;
     m_cards = pages.cards;
     QWidget* empty = pages.emptyColumn->parentWidget();
@@ -141,8 +142,7 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
     if (m_context.auth().hasPermission(SalaryAdvanceService::kManage)) {
         m_grant = new QPushButton(QStringLiteral("＋ Grant Advance"), this);
         m_grant->setObjectName(QStringLiteral("grantAdvance"));
-        m_grant->setStyleSheet(QStringLiteral("background: #1A237E; color: white; border-radius: 18px; "
-                                              "padding: 8px 18px; font-weight: 700;"));
+        m_grant->setStyleSheet(staff_texts::addButtonSheet());
         connect(m_grant, &QPushButton::clicked, this, &SalaryAdvanceScreen::grantAdvance);
         outer->addWidget(m_grant, 0, Qt::AlignRight);
     }
@@ -191,16 +191,15 @@ void SalaryAdvanceScreen::rebuild() {
     for (const SalaryAdvance& a : m_advances) {
         auto* card = new QFrame(host);
         card->setObjectName(QStringLiteral("advanceCard"));
-        card->setStyleSheet(QStringLiteral("QFrame#advanceCard { background: white; border: 1px solid #E0E0E0; "
-                                           "border-radius: 10px; }"));
+        card->setStyleSheet(staff_texts::cardSheet(u"advanceCard"));
         auto* c = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* amount = label(staff_texts::money(a.advanceAmount), card, "amount");
         amount->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
         top->addWidget(amount, 1);
-        const QColor colour = a.status == QStringLiteral("active")   ? QColor(0xEF, 0x6C, 0x00)
-                              : a.status == QStringLiteral("closed") ? QColor(0x2E, 0x7D, 0x32)
-                                                                     : QColor(0xC6, 0x28, 0x28);
+        const QColor colour = a.status == QStringLiteral("active")   ? tone::warning
+                              : a.status == QStringLiteral("closed") ? tone::success
+                                                                     : tone::danger;
         top->addWidget(staff_texts::badge(a.status.toUpper(), colour, card, "status"));
         c->addLayout(top);
         if (a.purpose) c->addWidget(label(*a.purpose, card, "purpose"));

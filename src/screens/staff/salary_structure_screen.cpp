@@ -21,6 +21,7 @@
 #include "services/books/books_session.h"
 #include "services/staff/payroll_service.h"
 #include "utils/unique_time.h"
+#include "widgets/app_theme.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -53,11 +54,10 @@ QString fieldText(double value, int decimals, bool blankAtZero) {
 QFrame* card(const QString& title, QWidget* parent, QVBoxLayout** rows) {
     auto* c = new QFrame(parent);
     c->setObjectName(QStringLiteral("structureCard"));
-    c->setStyleSheet(QStringLiteral("QFrame#structureCard { background: white; border: 1px solid #E0E0E0; "
-                                    "border-radius: 10px; }"));
+    c->setStyleSheet(staff_texts::cardSheet(u"structureCard"));
     *rows = new QVBoxLayout(c);
     auto* heading = label(title, c);
-    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: #1A237E;"));
+    heading->setStyleSheet(staff_texts::headingSheet());
     (*rows)->addWidget(heading);
     return c;
 }
@@ -154,7 +154,7 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     column->addWidget(c);
 
     m_preview = new QFrame(form);
-    m_preview->setStyleSheet(QStringLiteral("background: #E8EAF6; border-radius: 8px;"));
+    m_preview->setStyleSheet(AppTheme::css(u"background: @indigoTint; border-radius: 8px;"));
     auto* previewRow = new QHBoxLayout(m_preview);
     previewRow->addWidget(label(QStringLiteral("🧮 Calculated Monthly Gross:"), m_preview));
     previewRow->addStretch(1);
@@ -245,7 +245,7 @@ QWidget* SalaryStructureScreen::fieldRow(const QString& key, const QString& labe
     column->addLayout(line);
     if (required) {
         auto* error = label(QString(), row, "fieldError");
-        error->setStyleSheet(QStringLiteral("color: #C62828; font-size: 11px;"));
+        error->setStyleSheet(staff_texts::fieldErrorSheet());
         error->setProperty("message", labelText + QStringLiteral(" required"));
         error->hide();
         column->addWidget(error);

@@ -22,8 +22,10 @@
 #include "services/session/auth_service.h"
 #include "services/staff/payroll_service.h"
 #include "services/staff/staff_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using staff_texts::label;
 using staff_texts::money;
@@ -39,11 +41,10 @@ QFrame* infoCard(const QString& title, const std::vector<Row>& rows, QWidget* pa
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("infoCard"));
     card->setProperty("title", title);
-    card->setStyleSheet(QStringLiteral("QFrame#infoCard { background: white; border: 1px solid #E0E0E0; "
-                                       "border-radius: 10px; }"));
+    card->setStyleSheet(staff_texts::cardSheet(u"infoCard"));
     auto* column = new QVBoxLayout(card);
     auto* heading = label(title, card);
-    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: #1A237E;"));
+    heading->setStyleSheet(staff_texts::headingSheet());
     column->addWidget(heading);
     auto* line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
@@ -53,7 +54,7 @@ QFrame* infoCard(const QString& title, const std::vector<Row>& rows, QWidget* pa
     for (const Row& row : rows) {
         if (!row.value) continue;
         auto* key = label(row.label, card);
-        key->setStyleSheet(QStringLiteral("color: #757575;"));
+        key->setStyleSheet(staff_texts::mutedSheet());
         auto* value = label(*row.value, card);
         value->setObjectName(QStringLiteral("row:") + row.label);
         grid->addWidget(key, r, 0);
@@ -178,8 +179,8 @@ QWidget* StaffDetailScreen::buildProfile() {
     auto* avatar = label(staff_texts::initials(s.name, QString()), hero, "initials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(64, 64);
-    avatar->setStyleSheet(QStringLiteral("background: #1A237E; color: white; border-radius: 32px; font-size: 22px; "
-                                         "font-weight: 800;"));
+    avatar->setStyleSheet(AppTheme::css(u"background: @indigo; color: @surface; border-radius: 32px; font-size: 22px; "
+                                        u"font-weight: 800;"));
     heroColumn->addWidget(avatar, 0, Qt::AlignHCenter);
     auto* name = label(s.name, hero, "heroName");
     name->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
@@ -187,8 +188,8 @@ QWidget* StaffDetailScreen::buildProfile() {
     heroColumn->addWidget(label(s.designation, hero, "heroDesignation"), 0, Qt::AlignHCenter);
     if (s.department) heroColumn->addWidget(label(*s.department, hero, "heroDepartment"), 0, Qt::AlignHCenter);
     if (!s.isActive)
-        heroColumn->addWidget(staff_texts::badge(QStringLiteral("Inactive"), QColor(0xC6, 0x28, 0x28), hero, "inactive"),
-                              0, Qt::AlignHCenter);
+        heroColumn->addWidget(staff_texts::badge(QStringLiteral("Inactive"), tone::danger, hero, "inactive"), 0,
+                              Qt::AlignHCenter);
     column->addWidget(hero);
 
     column->addWidget(infoCard(QStringLiteral("Employment"),
@@ -287,8 +288,7 @@ QWidget* StaffDetailScreen::buildSlips() {
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("slipCard"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(QStringLiteral("QFrame#slipCard { background: white; border: 1px solid #E0E0E0; "
-                                           "border-radius: 10px; }"));
+        card->setStyleSheet(staff_texts::cardSheet(u"slipCard"));
         auto* row = new QHBoxLayout(card);
         auto* left = new QVBoxLayout;
         auto* month = label(slip.payMonth, card, "month");
@@ -301,9 +301,9 @@ QWidget* StaffDetailScreen::buildSlips() {
         auto* right = new QVBoxLayout;
         right->addWidget(label(money(slip.netPay), card, "net"), 0, Qt::AlignRight);
         const bool paid = slip.paymentStatus == QStringLiteral("paid");
-        right->addWidget(staff_texts::badge(slip.paymentStatus.toUpper(),
-                                            paid ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00), card, "status"),
-                         0, Qt::AlignRight);
+        right->addWidget(
+            staff_texts::badge(slip.paymentStatus.toUpper(), paid ? tone::success : tone::warning, card, "status"), 0,
+            Qt::AlignRight);
         row->addLayout(right);
         row->addWidget(label(QStringLiteral("›"), card));
         card->installEventFilter(new CardTap(card, [this, i] { openSlip(i); }));

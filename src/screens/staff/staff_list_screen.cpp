@@ -22,20 +22,22 @@
 #include "services/session/auth_service.h"
 #include "services/staff/staff_service.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using staff_texts::label;
 
 namespace {
 
-const QColor kNavy(0x1A, 0x23, 0x7E);
-const QColor kBlue(0x15, 0x65, 0xC0);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kNavy = tone::indigo;
+const QColor kBlue = tone::accent;
+const QColor kGreen = tone::success;
+const QColor kRed = tone::danger;
+const QColor kGrey = tone::inkMuted;
 
 struct SalaryLabel {
     const char* key;
@@ -43,9 +45,9 @@ struct SalaryLabel {
     QColor colour;
 };
 const SalaryLabel kSalaryLabels[] = {
-    {"monthly_fixed", "Fixed", QColor(0x15, 0x65, 0xC0)},  {"consolidated", "Consolidated", QColor(0x2E, 0x7D, 0x32)},
-    {"daily_wage", "Daily", QColor(0xEF, 0x6C, 0x00)},     {"hourly", "Hourly", QColor(0x6A, 0x1B, 0x9A)},
-    {"piece_rate", "Piece Rate", QColor(0x00, 0x79, 0x6B)},
+    {"monthly_fixed", "Fixed", tone::accent}, {"consolidated", "Consolidated", tone::success},
+    {"daily_wage", "Daily", tone::warning},   {"hourly", "Hourly", tone::purple},
+    {"piece_rate", "Piece Rate", tone::teal},
 };
 
 QColor salaryColour(const QString& key) {
@@ -59,16 +61,19 @@ const char* const kTypeChips[][2] = {{"All", "All Types"},       {"permanent", "
 const char* const kStatusChips[][2] = {{"all", "All"}, {"active", "Active"}, {"inactive", "Inactive"}};
 
 // The six avatar gradients: blue, green, purple, deep orange, cyan, pink.
-const char* const kGradients[6][2] = {{"#1E88E5", "#0D47A1"}, {"#43A047", "#1B5E20"}, {"#8E24AA", "#4A148C"},
-                                      {"#F4511E", "#BF360C"}, {"#00ACC1", "#006064"}, {"#D81B60", "#880E4F"}};
+const QColor kGradients[6][2] = {{tone::accent, tone::primary}, {tone::success, tone::successDeep},
+                                 {tone::purple, tone::purple},  {tone::warning, tone::warning},
+                                 {tone::cyan, tone::cyan},      {tone::pink, tone::pink}};
 
 QPushButton* chip(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; "
-                                    "background: white; color: #424242; }"
-                                    "QPushButton:checked { background: #1A237E; color: white; border-color: #1A237E; }"));
+    static const QString sheet =
+        AppTheme::css(u"QPushButton { border: 1px solid @inkFaint; border-radius: 14px; padding: 4px 12px; "
+                      u"background: @surface; color: @inkSoft; }"
+                      u"QPushButton:checked { background: @indigo; color: @surface; border-color: @indigo; }");
+    b->setStyleSheet(sheet);
     return b;
 }
 
@@ -107,7 +112,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     pages.cards->insertWidget(0, m_grid);
     QWidget* empty = pages.emptyColumn->parentWidget();
     auto* icon = label(QStringLiteral("👥"), empty);
-    icon->setStyleSheet(QStringLiteral("font-size: 56px; color: #90A4AE;"));
+    icon->setStyleSheet(staff_texts::emptyGlyphSheet());
     pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("No staff found"), empty, "emptyText"), 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("Adjust filters or add a new staff member"), empty), 0,
@@ -121,8 +126,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
         m_addFloating = new QPushButton(QStringLiteral("Add Staff"), this);
         m_addFloating->setObjectName(QStringLiteral("addStaffFab"));
-        m_addFloating->setStyleSheet(QStringLiteral("background: #1A237E; color: white; border-radius: 18px; "
-                                                    "padding: 8px 18px; font-weight: 700;"));
+        m_addFloating->setStyleSheet(staff_texts::addButtonSheet());
         connect(m_addFloating, &QPushButton::clicked, this, &StaffListScreen::openAdd);
         outer->addWidget(m_addFloating, 0, Qt::AlignRight);
     }
@@ -139,10 +143,10 @@ void StaffListScreen::buildHeader(QVBoxLayout* outer) {
     bar->addWidget(m_back);
     auto* titles = new QVBoxLayout;
     auto* title = label(QStringLiteral("Staff Directory"), this, "title");
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #1A237E;"));
+    title->setStyleSheet(AppTheme::css(u"font-size: 18px; font-weight: 800; color: @indigo;"));
     titles->addWidget(title);
     m_subtitle = label(QString(), this, "subtitle");
-    m_subtitle->setStyleSheet(QStringLiteral("color: #616161;"));
+    m_subtitle->setStyleSheet(staff_texts::mutedSheet());
     titles->addWidget(m_subtitle);
     bar->addLayout(titles, 1);
     m_excel = new QPushButton(QStringLiteral("⊞"), this);
@@ -175,7 +179,8 @@ void StaffListScreen::buildCounts(QVBoxLayout* outer) {
     row->addWidget(countCard(QStringLiteral("Inactive"), kRed, &m_inactive, m_countsBar));
     row->addStretch(1);
     m_pill = label(QString(), m_countsBar, "shownPill");
-    m_pill->setStyleSheet(QStringLiteral("background: #E8EAF6; color: #1A237E; border-radius: 10px; padding: 2px 10px;"));
+    m_pill->setStyleSheet(
+        AppTheme::css(u"background: @indigoTint; color: @indigo; border-radius: 10px; padding: 2px 10px;"));
     m_pill->hide();
     row->addWidget(m_pill);
     auto* effect = new QGraphicsOpacityEffect(m_countsBar);
@@ -377,16 +382,16 @@ QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("staffCard"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QFrame#staffCard { background: white; border: 1px solid #E0E0E0; "
-                                       "border-radius: 10px; }"));
+    card->setStyleSheet(staff_texts::cardSheet(u"staffCard"));
     auto* row = new QHBoxLayout(card);
     const int g = s.name.isEmpty() ? 0 : int(s.name.at(0).unicode()) % 6;
     auto* avatar = label(staff_texts::initials(s.name), card, "initials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(44, 44);
-    avatar->setStyleSheet(QStringLiteral("color: white; font-weight: 800; border-radius: 22px; background: "
-                                         "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
-                              .arg(QLatin1String(kGradients[g][0]), QLatin1String(kGradients[g][1])));
+    static const QString kAvatarSheet = AppTheme::css(u"color: @surface; font-weight: 800; border-radius: 22px; "
+                                                      u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                                      u"stop:0 %1, stop:1 %2);");
+    avatar->setStyleSheet(kAvatarSheet.arg(kGradients[g][0].name(), kGradients[g][1].name()));
     row->addWidget(avatar);
     auto* column = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
@@ -398,7 +403,7 @@ QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
     if (!s.isActive) nameRow->addWidget(staff_texts::badge(QStringLiteral("INACTIVE"), kRed, card, "inactive"));
     column->addLayout(nameRow);
     auto* code = label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "code");
-    code->setStyleSheet(QStringLiteral("color: #616161;"));
+    code->setStyleSheet(staff_texts::mutedSheet());
     column->addWidget(code);
     if (s.department) column->addWidget(label(*s.department, card, "department"));
     row->addLayout(column, 1);

@@ -7,6 +7,7 @@
 
 #include "config/app_router.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 
 namespace staff_texts {
 
@@ -92,6 +93,38 @@ QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const 
                                     "font-size: 11px; font-weight: 700;")
                          .arg(colour.name()));
     return l;
+}
+
+QString cardSheet(QStringView objectName) {
+    static const QString sheet =
+        AppTheme::css(u"QFrame#%1 { background: @surface; border: 1px solid @line; border-radius: 10px; }");
+    return sheet.arg(objectName);
+}
+
+const QString& headingSheet() {
+    static const QString sheet = AppTheme::css(u"font-weight: 800; color: @indigo;");
+    return sheet;
+}
+
+const QString& fieldErrorSheet() {
+    static const QString sheet = AppTheme::css(u"color: @danger; font-size: 11px;");
+    return sheet;
+}
+
+const QString& mutedSheet() {
+    static const QString sheet = AppTheme::css(u"color: @inkMuted;");
+    return sheet;
+}
+
+const QString& emptyGlyphSheet() {
+    static const QString sheet = AppTheme::css(u"font-size: 56px; color: @inkFaint;");
+    return sheet;
+}
+
+const QString& addButtonSheet() {
+    static const QString sheet = AppTheme::css(
+        u"background: @indigo; color: @surface; border-radius: 18px; padding: 8px 18px; font-weight: 700;");
+    return sheet;
 }
 
 } // namespace staff_texts

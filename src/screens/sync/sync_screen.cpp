@@ -15,13 +15,14 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kOrange{0xEF, 0x6C, 0x00};
-const QColor kGreen{0x2E, 0x7D, 0x32};
-const QColor kBlue{0x15, 0x65, 0xC0};
-const QColor kTeal{0x00, 0x79, 0x6B};
+const QColor kOrange = tone::warning;
+const QColor kGreen = tone::success;
+const QColor kBlue = tone::accent;
+const QColor kTeal = tone::teal;
 
 QLabel* label(const QString& text, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(text);
@@ -41,18 +42,14 @@ QLabel* glyph(const QString& mark, const QColor& color, int size) {
 }
 
 // A rounded card; `tint` colours its border and background lightly.
-QFrame* card(const QColor& tint = QColor(0xCF, 0xD8, 0xDC)) {
+QFrame* card(const QColor& tint = tone::lineStrong) {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("syncCard"));
     QColor background = tint;
     background.setAlpha(24);
-    frame->setStyleSheet(QStringLiteral("QFrame#syncCard { border: 1px solid %1; border-radius: 12px; "
-                                        "background: rgba(%2, %3, %4, %5); }")
-                             .arg(tint.name())
-                             .arg(background.red())
-                             .arg(background.green())
-                             .arg(background.blue())
-                             .arg(background.alpha()));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#syncCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
+            .arg(tint.name(), tone::cssName(background)));
     return frame;
 }
 

@@ -13,32 +13,30 @@
 #include "screens/users/flow_layout.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
+#include "screens/users/users_look.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-QLabel* plain(const QString& value, const QString& style = QString()) {
-    auto* l = new QLabel(value);
-    l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
+using users_look::plain;
 
 // A white rounded card under a group title.
 QFrame* groupCard(const QString& glyph, const QString& title, QVBoxLayout** content) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("formCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#formCard { background: white; border: 1px solid #E0E6EA; "
-                                       "border-radius: 12px; }"));
+    card->setStyleSheet(users_look::cardSheet(card->objectName(), 12));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 14, 18, 18);
     layout->setSpacing(10);
     auto* head = new QHBoxLayout;
-    head->addWidget(plain(glyph, QStringLiteral("background: #E3F2FD; border-radius: 6px; padding: 4px;")));
-    head->addWidget(plain(title.toUpper(), QStringLiteral("font-weight: bold; font-size: 12px; color: #263238;")));
+    static const QString kGlyphSheet = AppTheme::css(u"background: @accentTint; border-radius: 6px; padding: 4px;");
+    static const QString kTitleSheet = AppTheme::css(u"font-weight: bold; font-size: 12px; color: @ink;");
+    head->addWidget(plain(glyph, kGlyphSheet));
+    head->addWidget(plain(title.toUpper(), kTitleSheet));
     head->addStretch();
     layout->addLayout(head);
     *content = layout;
@@ -98,8 +96,8 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     content->addWidget(fieldRow(cells));
 
     column->addWidget(groupCard(QStringLiteral("🏷"), QStringLiteral("ORGANIZATIONAL ROLE"), &content));
-    content->addWidget(plain(QStringLiteral("Determines the user's base capabilities and menu access."),
-                             QStringLiteral("color: #607D8B;")));
+    content->addWidget(
+        plain(QStringLiteral("Determines the user's base capabilities and menu access."), users_look::mutedSheet()));
     content->addWidget(buildRoleSelector());
 
     column->addWidget(groupCard(QStringLiteral("🛡"), QStringLiteral("GRANULAR ACCESS PERMISSIONS"), &content));
@@ -108,11 +106,11 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     if (editsAdministrator()) {
         auto* notice = new QFrame;
         notice->setObjectName(QStringLiteral("noticeBox"));
-        notice->setStyleSheet(QStringLiteral("QFrame#noticeBox { background: #FFF3E0; border: 1px solid #FFCC80; "
-                                             "border-radius: 8px; }"));
+        notice->setStyleSheet(AppTheme::css(u"QFrame#noticeBox { background: @warningTint; border: 1px solid "
+                                            u"@warningSoft; border-radius: 8px; }"));
         auto* noticeRow = new QHBoxLayout(notice);
-        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), QStringLiteral("color: #E65100; font-size: 16px;")));
-        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, QStringLiteral("color: #E65100;"));
+        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), AppTheme::css(u"color: @warning; font-size: 16px;")));
+        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, AppTheme::css(u"color: @warning;"));
         m_adminNotice->setObjectName(QStringLiteral("administratorNotice"));
         m_adminNotice->setWordWrap(true);
         noticeRow->addWidget(m_adminNotice, 1);
@@ -120,7 +118,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     } else {
         content->addWidget(plain(QStringLiteral("Toggle individual permissions. Disabling VIEW removes all "
                                                 "sub-permissions."),
-                                 QStringLiteral("color: #607D8B;")));
+                                 users_look::mutedSheet()));
         m_defaultsRow = new QWidget;
         m_defaultsRow->setObjectName(QStringLiteral("roleDefaults"));
         auto* defaults = new QHBoxLayout(m_defaultsRow);
@@ -129,8 +127,8 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_applyDefaults->setObjectName(QStringLiteral("applyDefaults"));
         m_applyDefaults->setIcon(glyphIcon(QStringLiteral("🪄"), AppTheme::primary));
         m_applyDefaults->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; border: 1px solid %1; color: %1; "
-                           "border-radius: 8px; padding: 8px; text-align: left; }")
+            AppTheme::css(u"QPushButton { background: @surface; border: 1px solid %1; color: %1; "
+                          u"border-radius: 8px; padding: 8px; text-align: left; }")
                 .arg(AppTheme::primary.name()));
         connect(m_applyDefaults, &QPushButton::clicked, this, [this] {
             m_permissions = User::roleDefaultPermissions(m_role);
@@ -140,9 +138,9 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_clearAll = new QPushButton(QStringLiteral("Clear All"));
         m_clearAll->setObjectName(QStringLiteral("clearAll"));
         m_clearAll->setIcon(glyphIcon(QStringLiteral("⌫"), AppTheme::error));
-        m_clearAll->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
-                                                 "padding: 8px; } QPushButton:disabled { color: #B0BEC5; "
-                                                 "border-color: #CFD8DC; }")
+        m_clearAll->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
+                                                u"padding: 8px; } QPushButton:disabled { color: @lineStrong; "
+                                                u"border-color: @lineStrong; }")
                                       .arg(AppTheme::error.name()));
         connect(m_clearAll, &QPushButton::clicked, this, [this] {
             m_permissions.clear();
@@ -180,6 +178,12 @@ QWidget* UserFormScreen::buildRoleSelector() {
 }
 
 void UserFormScreen::refreshRoles() {
+    static const QString kChosen = QStringLiteral("QPushButton { background: %1; border: 2px solid %2; color: %2; "
+                                                  "border-radius: 10px; padding: 8px; text-align: left; "
+                                                  "font-weight: bold; }");
+    static const QString kOther = AppTheme::css(u"QPushButton { background: @surface; border: 1px solid @lineStrong; "
+                                                u"color: @inkSoft; border-radius: 10px; padding: 8px; "
+                                                u"text-align: left; }");
     const QStringList offered = user_roles::offered(m_adminExists, m_managerExists, m_user ? m_user->role : QString());
     const bool desktop = Responsive::isDesktop(this);
     m_roleFlow->setFillWidth(!desktop);
@@ -200,15 +204,7 @@ void UserFormScreen::refreshRoles() {
         card->setText(option.glyph + QStringLiteral("  ") + option.label +
                       (selected ? QStringLiteral("   ✓") : QString()) + QStringLiteral("\n") +
                       QString(option.desc).replace(u'&', QStringLiteral("&&"))); // shown as written
-        const QString tint =
-            QColor(option.color.red(), option.color.green(), option.color.blue(), 28).name(QColor::HexArgb);
-        card->setStyleSheet(
-            selected
-                ? QStringLiteral("QPushButton { background: %1; border: 2px solid %2; color: %2; border-radius: 10px; "
-                                 "padding: 8px; text-align: left; font-weight: bold; }")
-                      .arg(tint, option.color.name())
-                : QStringLiteral("QPushButton { background: white; border: 1px solid #CFD8DC; color: #455A64; "
-                                 "border-radius: 10px; padding: 8px; text-align: left; }"));
+        card->setStyleSheet(selected ? kChosen.arg(users_look::tinted(option.color, 28), option.color.name()) : kOther);
     }
 }
 
@@ -227,12 +223,13 @@ QWidget* UserFormScreen::buildPermissionGrid() {
 QWidget* UserFormScreen::buildModuleCard(ModuleCard& module) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("moduleCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#moduleCard { background: #FAFBFC; border: 1px solid #E0E6EA; "
-                                       "border-radius: 10px; }"));
+    static const QString kCardSheet =
+        AppTheme::css(u"QFrame#moduleCard { background: @fillFaint; border: 1px solid @line; border-radius: 10px; }");
+    card->setStyleSheet(kCardSheet);
     auto* layout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(plain(QStringLiteral("🛡")));
-    head->addWidget(plain(module.name.toUpper(), QStringLiteral("font-weight: bold; color: #263238;")));
+    head->addWidget(plain(module.name.toUpper(), users_look::strongSheet()));
     head->addStretch();
     module.counter = plain(QString());
     module.counter->setObjectName(QStringLiteral("moduleCounter"));
@@ -264,6 +261,12 @@ void UserFormScreen::tapChip(const QString& key) {
 
 void UserFormScreen::refreshPermissions() {
     if (!m_grid) return;
+    static const QString kGranted =
+        AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: 1px solid @primary; "
+                      u"border-radius: 14px; padding: 6px 12px; font-weight: bold; }");
+    static const QString kWithheld =
+        AppTheme::css(u"QPushButton { background: @surface; color: @inkFaint; border: 1px solid @lineStrong; "
+                      u"border-radius: 14px; padding: 6px 12px; }");
     const QStringList defaults = User::roleDefaultPermissions(m_role);
     m_defaultsRow->setVisible(!defaults.isEmpty());
     m_applyDefaults->setText(QStringLiteral("Apply ") + user_roles::displayName(m_role) +
@@ -285,15 +288,10 @@ void UserFormScreen::refreshPermissions() {
             const QString mark = granted                 ? QStringLiteral("✔")
                                  : key == module.viewKey ? QStringLiteral("👁")
                                                          : QStringLiteral("⊕");
-            chip->setIcon(glyphIcon(mark, granted ? QColor(Qt::white) : user_roles::kOtherRoleColor, 14));
+            chip->setIcon(glyphIcon(mark, granted ? tone::surface : user_roles::kOtherRoleColor, 14));
             chip->setText(permissions::label(key));
             chip->setProperty("granted", granted);
-            chip->setStyleSheet(
-                granted ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                         "border-radius: 14px; padding: 6px 12px; font-weight: bold; }")
-                              .arg(AppTheme::primary.name())
-                        : QStringLiteral("QPushButton { background: white; color: #78909C; border: 1px solid #CFD8DC; "
-                                         "border-radius: 14px; padding: 6px 12px; }"));
+            chip->setStyleSheet(granted ? kGranted : kWithheld);
             const bool faded = viewOff && key != module.viewKey;
             chip->setProperty("faded", faded);
             setOpacity(chip, faded ? 0.35 : 1.0);

@@ -13,31 +13,29 @@
 
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
+#include "screens/users/users_look.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-QLabel* plain(const QString& value, const QString& style = QString()) {
-    auto* l = new QLabel(value);
-    l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
-
-QString tinted(const QColor& c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb); }
+using users_look::plain;
+using users_look::tinted;
 
 // A key and what it does, as a chip of the header.
 QWidget* keyChip(const QString& keys, const QString& caption) {
     auto* chip = new QFrame;
     chip->setObjectName(QStringLiteral("keyChip"));
-    chip->setStyleSheet(QStringLiteral("QFrame#keyChip { background: #F1F4F8; border-radius: 6px; }"));
+    static const QString kChipSheet = AppTheme::css(u"QFrame#keyChip { background: @fill; border-radius: 6px; }");
+    static const QString kKeysSheet = AppTheme::css(u"font-family: monospace; font-weight: bold; color: @ink;");
+    chip->setStyleSheet(kChipSheet);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 4, 8, 4);
-    row->addWidget(plain(keys, QStringLiteral("font-family: monospace; font-weight: bold; color: #263238;")));
-    row->addWidget(plain(caption, QStringLiteral("color: #78909C; font-size: 11px;")));
+    row->addWidget(plain(keys, kKeysSheet));
+    row->addWidget(plain(caption, users_look::captionSheet()));
     return chip;
 }
 
@@ -46,9 +44,10 @@ QWidget* keyHintRow(const QString& keys, const QString& caption) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(plain(keys, QStringLiteral("font-family: monospace; font-weight: bold; background: white; "
-                                              "border-radius: 4px; padding: 2px 6px;")));
-    row->addWidget(plain(caption, QStringLiteral("color: #546E7A;")), 1);
+    static const QString kKeysSheet = AppTheme::css(u"font-family: monospace; font-weight: bold; background: @surface; "
+                                                    u"border-radius: 4px; padding: 2px 6px;");
+    row->addWidget(plain(keys, kKeysSheet));
+    row->addWidget(plain(caption, users_look::mutedSheet()), 1);
     return w;
 }
 
@@ -57,7 +56,8 @@ QWidget* keyHintRow(const QString& keys, const QString& caption) {
 QWidget* UserFormScreen::buildHeader() {
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("formHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#formHeader { background: white; border-bottom: 1px solid #E0E6EA; }"));
+    header->setStyleSheet(
+        AppTheme::css(u"QFrame#formHeader { background: @surface; border-bottom: 1px solid @line; }"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
     auto* back = new QPushButton(QStringLiteral("←"));
@@ -70,8 +70,8 @@ QWidget* UserFormScreen::buildHeader() {
     const bool editing = isEditing();
     const QColor accent = editing ? AppTheme::tertiary : AppTheme::primary;
     auto* tile = plain(editing ? QStringLiteral("👤⚙") : QStringLiteral("👤+"),
-                       QStringLiteral("color: white; border-radius: 8px; padding: 8px; background: qlineargradient("
-                                      "x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                       AppTheme::css(u"color: @surface; border-radius: 8px; padding: 8px; background: qlineargradient("
+                                     u"x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
                            .arg(accent.name(), accent.lighter(140).name()));
     row->addWidget(tile);
     auto* titles = new QVBoxLayout;
@@ -93,7 +93,7 @@ QWidget* UserFormScreen::buildHeader() {
     titles->addLayout(titleRow);
     titles->addWidget(plain(editing ? QStringLiteral("Update user profile and permission assignments")
                                     : QStringLiteral("Configure credentials, role & access permissions"),
-                            QStringLiteral("color: #78909C; font-size: 11px;")));
+                            users_look::captionSheet()));
     row->addLayout(titles, 1);
     m_keyChips = new QWidget;
     m_keyChips->setObjectName(QStringLiteral("headerKeyChips"));
@@ -108,17 +108,17 @@ QWidget* UserFormScreen::buildHeader() {
 QWidget* UserFormScreen::buildSectionStrip() {
     auto* strip = new QFrame;
     strip->setObjectName(QStringLiteral("sectionStrip"));
-    strip->setStyleSheet(QStringLiteral(
-        "QFrame#sectionStrip { background: #0D47A1; } QPushButton { color: rgba(255,255,255,150); background: "
-        "transparent; border: none; border-bottom: 3px solid transparent; padding: 12px 20px; font-weight: bold; } "
-        "QPushButton:checked { color: white; border-bottom-color: white; }"));
+    strip->setStyleSheet(AppTheme::css(
+        u"QFrame#sectionStrip { background: @primary; } QPushButton { color: @surface/0.59; background: "
+        u"transparent; border: none; border-bottom: 3px solid transparent; padding: 12px 20px; font-weight: bold; } "
+        u"QPushButton:checked { color: @surface; border-bottom-color: @surface; }"));
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 0, 12, 0);
     const std::pair<QString, QString> tabs[] = {{QStringLiteral("🛡"), QStringLiteral("ACCESS CONTROL")},
                                                 {QStringLiteral("📍"), QStringLiteral("PERSONAL PROFILE")}};
     for (int i = 0; i < 2; ++i) {
         m_tabs[i] = new QPushButton(tabs[i].second);
-        m_tabs[i]->setIcon(glyphIcon(tabs[i].first, Qt::white, 16));
+        m_tabs[i]->setIcon(glyphIcon(tabs[i].first, tone::surface, 16));
         m_tabs[i]->setObjectName(i == 0 ? QStringLiteral("tabAccessControl") : QStringLiteral("tabPersonalProfile"));
         m_tabs[i]->setAccessibleName(tabs[i].second);
         m_tabs[i]->setCheckable(true);
@@ -136,15 +136,14 @@ QWidget* UserFormScreen::buildSidebar() {
     scroll->setFixedWidth(kSidebarWidth);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#formSidebar { background: white; border-right: 1px solid "
-                                         "#E0E6EA; }"));
+    scroll->setStyleSheet(AppTheme::css(u"QScrollArea#formSidebar { background: @surface; border-right: 1px solid "
+                                        u"@line; }"));
     auto* content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background: white;"));
+    content->setStyleSheet(AppTheme::css(u"background: @surface;"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    column->addWidget(plain(QStringLiteral("LIVE PREVIEW"), QStringLiteral("color: #90A4AE; font-size: 10px; "
-                                                                           "font-weight: bold;")));
+    column->addWidget(plain(QStringLiteral("LIVE PREVIEW"), users_look::sectionSheet()));
     m_avatar = plain(QString());
     m_avatar->setObjectName(QStringLiteral("avatarInitials"));
     m_avatar->setFixedSize(76, 76);
@@ -157,8 +156,8 @@ QWidget* UserFormScreen::buildSidebar() {
     m_previewName->setMaximumHeight(m_previewName->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(m_previewName);
     column->addWidget(plain(QStringLiteral("Login ID auto-generated"),
-                            QStringLiteral("color: #78909C; background: #F1F4F8; border-radius: 6px; padding: 2px "
-                                           "8px; font-size: 10px;")),
+                            AppTheme::css(u"color: @inkFaint; background: @fill; border-radius: 6px; padding: 2px "
+                                          u"8px; font-size: 10px;")),
                       0, Qt::AlignHCenter);
     m_rolePill = plain(QString());
     m_rolePill->setObjectName(QStringLiteral("rolePill"));
@@ -170,8 +169,9 @@ QWidget* UserFormScreen::buildSidebar() {
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
-    column->addWidget(plain(QStringLiteral("COMPLETION STATUS"), QStringLiteral("color: #90A4AE; font-size: 10px; "
-                                                                                "font-weight: bold;")));
+    column->addWidget(plain(QStringLiteral("COMPLETION STATUS"), users_look::sectionSheet()));
+    const QString requiredSheet = AppTheme::css(u"color: @warning; font-size: 10px; font-weight: bold;");
+    const QString optionalSheet = AppTheme::css(u"color: @lineStrong; font-size: 10px;");
     m_checks = {{QStringLiteral("Full Name"), true},          {QStringLiteral("Password"), true},
                 {QStringLiteral("Role assigned"), true},      {QStringLiteral("Permissions set"), true},
                 {QStringLiteral("Contact details"), false},   {QStringLiteral("Address"), false},
@@ -190,8 +190,7 @@ QWidget* UserFormScreen::buildSidebar() {
         check.text = plain(check.label);
         row->addWidget(check.text, 1);
         check.tag = plain(check.required ? QStringLiteral("REQUIRED") : QStringLiteral("optional"),
-                          check.required ? QStringLiteral("color: #E65100; font-size: 10px; font-weight: bold;")
-                                         : QStringLiteral("color: #B0BEC5; font-size: 10px;"));
+                          check.required ? requiredSheet : optionalSheet);
         row->addWidget(check.tag);
         column->addWidget(check.row);
     }
@@ -201,9 +200,9 @@ QWidget* UserFormScreen::buildSidebar() {
     column->addWidget(divider2);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("keyboardBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#keyboardBox { background: #E3F2FD; border-radius: 8px; }"));
+    box->setStyleSheet(AppTheme::css(u"QFrame#keyboardBox { background: @accentTint; border-radius: 8px; }"));
     auto* boxColumn = new QVBoxLayout(box);
-    boxColumn->addWidget(plain(QStringLiteral("⌨  KEYBOARD"), QStringLiteral("font-weight: bold; color: #0D47A1;")));
+    boxColumn->addWidget(plain(QStringLiteral("⌨  KEYBOARD"), AppTheme::css(u"font-weight: bold; color: @primary;")));
     boxColumn->addWidget(keyHintRow(QStringLiteral("Ctrl+1 / 2"), QStringLiteral("Switch section")));
     boxColumn->addWidget(keyHintRow(QStringLiteral("Ctrl+S"), QStringLiteral("Authorize & Save")));
     boxColumn->addWidget(keyHintRow(QStringLiteral("Esc"), QStringLiteral("Close screen")));
@@ -217,24 +216,24 @@ QWidget* UserFormScreen::buildSidebar() {
 QWidget* UserFormScreen::buildActionBar() {
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#actionBar { background: white; border-top: 1px solid #E0E6EA; }"));
+    bar->setStyleSheet(AppTheme::css(u"QFrame#actionBar { background: @surface; border-top: 1px solid @line; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 12, 20, 12);
     m_discard = new QPushButton(QStringLiteral("DISCARD"));
     m_discard->setObjectName(QStringLiteral("discard"));
-    m_discard->setIcon(glyphIcon(QStringLiteral("✕"), QColor(0x54, 0x6E, 0x7A)));
-    m_discard->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #B0BEC5; border-radius: 8px; "
-                                            "padding: 10px 18px; color: #455A64; font-weight: bold; }"));
+    m_discard->setIcon(glyphIcon(QStringLiteral("✕"), tone::inkMuted));
+    m_discard->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid @lineStrong; border-radius: 8px; "
+                                           u"padding: 10px 18px; color: @inkSoft; font-weight: bold; }"));
     connect(m_discard, &QPushButton::clicked, this, &UserFormScreen::discard);
     row->addWidget(m_discard);
     row->addStretch();
     m_saveButton = new BusyButton(QStringLiteral("AUTHORIZE & SAVE"));
     m_saveButton->setObjectName(QStringLiteral("authorizeAndSave"));
     m_saveButton->setBusyText(QStringLiteral("SAVING…"));
-    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("✔"), Qt::white));
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                               "padding: 10px 22px; font-weight: bold; } QPushButton:disabled { "
-                                               "background: #90A4AE; }")
+    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("✔"), tone::surface));
+    m_saveButton->setStyleSheet(AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 8px; "
+                                              u"padding: 10px 22px; font-weight: bold; } QPushButton:disabled { "
+                                              u"background: @inkFaint; }")
                                     .arg(AppTheme::primary.name()));
     connect(m_saveButton, &QPushButton::clicked, this, &UserFormScreen::save);
     row->addWidget(m_saveButton);
@@ -283,24 +282,31 @@ void UserFormScreen::refresh() {
 }
 
 void UserFormScreen::refreshSidebar() {
+    static const QString kAvatarSheet =
+        AppTheme::css(u"color: @surface; font-size: 24px; font-weight: bold; border-radius: 38px; "
+                      u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);");
+    static const QString kNoNameSheet = AppTheme::css(u"color: @lineStrong; font-size: 15px;");
+    static const QString kNameSheet = AppTheme::css(u"color: @ink; font-size: 15px; font-weight: bold;");
+    static const QString kSummarySheet = AppTheme::css(u"color: @primary; background: @accentTint; border-radius: 6px; "
+                                                       u"padding: 2px 8px; font-size: 11px;");
+    static const QString kDoneMarkSheet = AppTheme::css(u"color: @surface; background: @success; border-radius: 9px;");
+    static const QString kRequiredMarkSheet =
+        AppTheme::css(u"background: @warningTint; border: 2px solid @warning; border-radius: 9px;");
+    static const QString kOptionalMarkSheet = AppTheme::css(u"border: 2px solid @fill; border-radius: 9px;");
+    static const QString kOpenTextSheet = AppTheme::css(u"color: @inkFaint;");
     const QColor color = user_roles::colorOf(m_role);
     const QString name = text(QStringLiteral("Full Legal Name"));
     m_avatar->setText(user_roles::initials(name));
-    m_avatar->setStyleSheet(QStringLiteral("color: white; font-size: 24px; font-weight: bold; border-radius: 38px; "
-                                           "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
-                                .arg(color.name(), color.lighter(140).name()));
+    m_avatar->setStyleSheet(kAvatarSheet.arg(color.name(), color.lighter(140).name()));
     const QString trimmed = name.trimmed();
     m_previewName->setText(trimmed.isEmpty() ? QStringLiteral("Full Name") : trimmed);
-    m_previewName->setStyleSheet(trimmed.isEmpty()
-                                     ? QStringLiteral("color: #CFD8DC; font-size: 15px;")
-                                     : QStringLiteral("color: #263238; font-size: 15px; font-weight: bold;"));
+    m_previewName->setStyleSheet(trimmed.isEmpty() ? kNoNameSheet : kNameSheet);
     m_rolePill->setText(user_roles::glyphOf(m_role) + QStringLiteral("  ") + user_roles::displayName(m_role));
     m_rolePill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 12px; "
                                              "font-weight: bold;")
                                   .arg(color.name(), tinted(color, 30)));
     m_summary->setText(user_roles::permissionSummary(m_role, int(m_permissions.size())));
-    m_summary->setStyleSheet(QStringLiteral("color: #0D47A1; background: #E3F2FD; border-radius: 6px; padding: 2px "
-                                            "8px; font-size: 11px;"));
+    m_summary->setStyleSheet(kSummarySheet);
 
     // Tested as typed, like the save: a name of blanks counts as filled in.
     for (CheckRow& check : m_checks) {
@@ -324,15 +330,12 @@ void UserFormScreen::refreshSidebar() {
         check.tag->setVisible(!done);
         if (done) {
             check.mark->setText(QStringLiteral("✓"));
-            check.mark->setStyleSheet(QStringLiteral("color: white; background: #2E7D32; border-radius: 9px;"));
-            check.text->setStyleSheet(QStringLiteral("color: #263238; font-weight: bold;"));
+            check.mark->setStyleSheet(kDoneMarkSheet);
+            check.text->setStyleSheet(users_look::strongSheet());
         } else {
             check.mark->setText(QString());
-            check.mark->setStyleSheet(check.required
-                                          ? QStringLiteral("background: #FFF3E0; border: 2px solid #FB8C00; "
-                                                           "border-radius: 9px;")
-                                          : QStringLiteral("border: 2px solid #ECEFF1; border-radius: 9px;"));
-            check.text->setStyleSheet(QStringLiteral("color: #90A4AE;"));
+            check.mark->setStyleSheet(check.required ? kRequiredMarkSheet : kOptionalMarkSheet);
+            check.text->setStyleSheet(kOpenTextSheet);
         }
     }
 }

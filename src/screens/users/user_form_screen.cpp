@@ -103,27 +103,29 @@ bool UserFormScreen::editsAdministrator() const { return m_user && m_user->role 
 
 QLineEdit* UserFormScreen::makeField(const QString& label, std::optional<QString> User::*member, const QString& glyph,
                                      bool isPassword, bool required, QWidget** cell) {
+    static const QString kCaptionSheet = AppTheme::css(u"color: @inkMuted; font-size: 11px; font-weight: bold;");
+    static const QString kGlyphSheet = AppTheme::css(u"color: @inkFaint;");
+    static const QString kFieldSheet = AppTheme::css(u"QLineEdit { background: @fillFaint; border: 1px solid "
+                                                     u"@lineStrong; border-radius: 8px; padding: 8px; } "
+                                                     u"QLineEdit:focus { border-color: @primary; }");
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label);
     caption->setTextFormat(Qt::PlainText);
-    caption->setStyleSheet(QStringLiteral("color: #546E7A; font-size: 11px; font-weight: bold;"));
+    caption->setStyleSheet(kCaptionSheet);
     column->addWidget(caption);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     auto* icon = new QLabel(glyph);
-    icon->setStyleSheet(QStringLiteral("color: #78909C;"));
+    icon->setStyleSheet(kGlyphSheet);
     line->addWidget(icon);
     auto* edit = new QLineEdit;
     edit->setObjectName(label);
     edit->setAccessibleName(label);
     edit->setPlaceholderText(label);
-    edit->setStyleSheet(
-        QStringLiteral("QLineEdit { background: #F5F7FA; border: 1px solid #CFD8DC; border-radius: 8px; "
-                       "padding: 8px; } QLineEdit:focus { border-color: %1; }")
-            .arg(AppTheme::primary.name()));
+    edit->setStyleSheet(kFieldSheet);
     line->addWidget(edit, 1);
     if (isPassword) {
         edit->setEchoMode(QLineEdit::Password);

@@ -9,13 +9,13 @@ namespace user_roles {
 const std::vector<RoleOption>& options() {
     static const std::vector<RoleOption> roles{
         {QStringLiteral("admin"), QStringLiteral("Administrator"), QStringLiteral("Full system access · 1 per shop"),
-         QStringLiteral("🛡"), QColor(0x7B, 0x1F, 0xA2)},
+         QStringLiteral("🛡"), tone::purple},
         {QStringLiteral("manager"), QStringLiteral("Shop Manager"),
-         QStringLiteral("Inventory & staff management · 1 per shop"), QStringLiteral("👔"), QColor(0x0D, 0x47, 0xA1)},
+         QStringLiteral("Inventory & staff management · 1 per shop"), QStringLiteral("👔"), tone::primary},
         {QStringLiteral("cashier"), QStringLiteral("POS Cashier"), QStringLiteral("Billing & customer returns"),
-         QStringLiteral("🧾"), QColor(0x2E, 0x7D, 0x32)},
+         QStringLiteral("🧾"), tone::success},
         {QStringLiteral("delivery_person"), QStringLiteral("Delivery"), QStringLiteral("Order fulfillment only"),
-         QStringLiteral("🛵"), QColor(0xE6, 0x51, 0x00)},
+         QStringLiteral("🛵"), tone::warning},
     };
     return roles;
 }

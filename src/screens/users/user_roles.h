@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "widgets/theme_tones.h"
+
 // One role a login user can hold, as the users screen and the user form show it.
 struct RoleOption {
     QString id; // the role as stored in User::role
@@ -19,7 +21,7 @@ struct RoleOption {
 // id, in blue-grey.
 namespace user_roles {
 
-inline const QColor kOtherRoleColor{0x60, 0x7D, 0x8B};
+inline const QColor kOtherRoleColor = tone::inkMuted;
 
 // Administrator, Shop Manager, POS Cashier, Delivery, in this order.
 const std::vector<RoleOption>& options();

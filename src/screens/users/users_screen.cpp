@@ -22,6 +22,7 @@
 #include "providers/shell_services.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
+#include "screens/users/users_look.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/app_theme.h"
@@ -31,6 +32,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -54,9 +56,8 @@ QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const Q
 QLabel* tag(const QString& value, const QColor& color, const QString& name) {
     QLabel* l = text(value, 8, true);
     l->setObjectName(name);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;")
-            .arg(color.name(), QColor(color.red(), color.green(), color.blue(), 30).name(QColor::HexArgb)));
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;")
+                         .arg(color.name(), users_look::tinted(color, 30)));
     return l;
 }
 
@@ -143,7 +144,7 @@ QWidget* UsersScreen::buildHeader() {
 QWidget* UsersScreen::buildSyncCard() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("syncInfoCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#syncInfoCard { background: #E3F2FD; border-radius: 12px; }"));
+    card->setStyleSheet(AppTheme::css(u"QFrame#syncInfoCard { background: @accentTint; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(card);
     row->addWidget(text(QStringLiteral("🖧"), 22));
     auto* texts = new QVBoxLayout;
@@ -227,9 +228,9 @@ QWidget* UsersScreen::buildMain() {
 
     m_add = new QPushButton(QStringLiteral("Add Terminal User"), this);
     m_add->setObjectName(QStringLiteral("addUser"));
-    m_add->setIcon(glyphIcon(QStringLiteral("👤"), Qt::white));
-    m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; "
-                                        "padding: 10px 20px; font-weight: bold; }")
+    m_add->setIcon(glyphIcon(QStringLiteral("👤"), tone::surface));
+    m_add->setStyleSheet(AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 20px; "
+                                       u"padding: 10px 20px; font-weight: bold; }")
                              .arg(AppTheme::primary.name()));
     connect(m_add, &QPushButton::clicked, this, [this] { openUserForm(); });
     return page;
@@ -275,14 +276,14 @@ void UsersScreen::showUsers() {
 }
 
 QWidget* UsersScreen::buildCard(const User& user) {
+    static const QString kDividerSheet = AppTheme::css(u"color: @line;");
     const QColor color = user_roles::colorOf(user.role);
     const bool admin = user.role == QLatin1String("admin");
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("userCard"));
     card->setProperty("userId", user.userId);
     card->setFixedHeight(kCardHeight);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#userCard { background: white; border: 1px solid #E0E6EA; border-radius: 14px; }"));
+    card->setStyleSheet(users_look::cardSheet(card->objectName(), 14));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 16, 18, 8);
 
@@ -331,7 +332,7 @@ QWidget* UsersScreen::buildCard(const User& user) {
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E6EA;"));
+    divider->setStyleSheet(kDividerSheet);
     layout->addWidget(divider);
     auto* actions = new QHBoxLayout;
     actions->addStretch();

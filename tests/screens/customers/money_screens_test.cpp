@@ -14,6 +14,7 @@
 #include "screens/customers/customer_screen_fixture.h"
 #include "utils/error_handler.h"
 #include "widgets/keyboard_list_view.h"
+#include "widgets/theme_tones.h"
 
 namespace customer_screens {
 namespace {
@@ -320,9 +321,11 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
                 out << l->text() + QLatin1Char(' ') + l->property("colour").toString();
         return out;
     };
-    EXPECT_EQ(texts(0), (QStringList{"−₹150.00 #2e7d32", "SETTLED #2e7d32"}));
-    EXPECT_EQ(texts(1), (QStringList{"₹0.01 #c62828", "OUTSTANDING #c62828"}));
-    EXPECT_EQ(texts(2), (QStringList{"₹0.00 #2e7d32", "SETTLED #2e7d32"}));
+    const QString settled = QLatin1Char(' ') + tone::success.name();
+    const QString due = QLatin1Char(' ') + tone::danger.name();
+    EXPECT_EQ(texts(0), (QStringList{"−₹150.00" + settled, "SETTLED" + settled}));
+    EXPECT_EQ(texts(1), (QStringList{"₹0.01" + due, "OUTSTANDING" + due}));
+    EXPECT_EQ(texts(2), (QStringList{"₹0.00" + settled, "SETTLED" + settled}));
 
     // What the list lets through reaches the query field.
     KeysReaching reaching;
@@ -406,10 +409,10 @@ TEST_F(DuesTest, TheNetPositionAndTheCreditBars) {
         double customerReceivable, customerPayable, supplierReceivable, supplierPayable;
         const char* title;
         const char* amount;
-        const char* colour;
+        QColor colour;
     };
-    const std::vector<Totals> cases{{1000, 200, 50, 900, "⚠  NET PAYABLE POSITION", "⬇ ₹50.00", "#b71c1c"},
-                                    {500, 0, 0, 500, "🏦  NET RECEIVABLE POSITION", "⬆ ₹0.00", "#2e7d32"}};
+    const std::vector<Totals> cases{{1000, 200, 50, 900, "⚠  NET PAYABLE POSITION", "⬇ ₹50.00", tone::dangerDeep},
+                                    {500, 0, 0, 500, "🏦  NET RECEIVABLE POSITION", "⬆ ₹0.00", tone::success}};
     signIn();
     storeCustomer(QStringLiteral("C1"), QStringLiteral("Owes"), 0);
     storeCustomer(QStringLiteral("C2"), QStringLiteral("Owed"), 0);
@@ -431,7 +434,7 @@ TEST_F(DuesTest, TheNetPositionAndTheCreditBars) {
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         EXPECT_EQ(screen->netTitle(), QString::fromUtf8(t.title));
         EXPECT_EQ(screen->netAmount(), QString::fromUtf8(t.amount));
-        EXPECT_EQ(screen->netColour().name(), QString::fromLatin1(t.colour));
+        EXPECT_EQ(screen->netColour(), t.colour);
     }
 
     struct Credit {

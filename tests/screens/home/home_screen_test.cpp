@@ -33,6 +33,7 @@
 #include "support/sign_in_fixture.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -395,13 +396,12 @@ TEST(UserPanel, RoleLabelsIgnoreCaseAndKeepUnknownRoles) {
         QString label;
         QColor color;
     };
-    const QColor blueGrey(0x60, 0x7D, 0x8B);
-    for (const Case& c : {Case{QStringLiteral("admin"), QStringLiteral("Admin"), QColor(0x15, 0x65, 0xC0)},
-                          Case{QStringLiteral("Admin"), QStringLiteral("Admin"), QColor(0x15, 0x65, 0xC0)},
-                          Case{QStringLiteral("MANAGER"), QStringLiteral("Manager"), QColor(0x6A, 0x1B, 0x9A)},
-                          Case{QStringLiteral("cashier"), QStringLiteral("Cashier"), QColor(0x00, 0x69, 0x5C)},
-                          Case{QStringLiteral("delivery_person"), QStringLiteral("Delivery"), blueGrey},
-                          Case{QStringLiteral("Auditor"), QStringLiteral("Auditor"), blueGrey}}) {
+    for (const Case& c : {Case{QStringLiteral("admin"), QStringLiteral("Admin"), tone::accent},
+                          Case{QStringLiteral("Admin"), QStringLiteral("Admin"), tone::accent},
+                          Case{QStringLiteral("MANAGER"), QStringLiteral("Manager"), tone::purple},
+                          Case{QStringLiteral("cashier"), QStringLiteral("Cashier"), tone::teal},
+                          Case{QStringLiteral("delivery_person"), QStringLiteral("Delivery"), tone::inkMuted},
+                          Case{QStringLiteral("Auditor"), QStringLiteral("Auditor"), tone::inkMuted}}) {
         EXPECT_EQ(UserPanel::roleLabel(c.role), c.label) << c.role.toStdString();
         EXPECT_EQ(UserPanel::roleColor(c.role), c.color) << c.role.toStdString();
     }

@@ -12,6 +12,7 @@
 #include "widgets/otp_box.h"
 #include "widgets/otp_boxes.h"
 #include "widgets/stat_tile.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -150,11 +151,11 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
     synced.conflictDeviceModel = QStringLiteral("ThinkCentre M70");
     const std::vector<Case> cases = {
         {"administrator never synced", conflict(), "Your account is active on FRONT-COUNTER", true, false,
-         "Never synced", QColor(0xD3, 0x2F, 0x2F), "2h ago"},
+         "Never synced", tone::danger, "2h ago"},
         {"cashier on an unknown device", bare, "Your account is active on another device", false, false, "No record",
-         QColor(0xD3, 0x2F, 0x2F), "Not recorded"},
+         tone::danger, "Not recorded"},
         {"manager synced three days ago", synced, "Your account is active on FRONT-COUNTER", true, true, "3d ago",
-         QColor(0x2E, 0x7D, 0x32), "2h ago"},
+         tone::success, "2h ago"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
