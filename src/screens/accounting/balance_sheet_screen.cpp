@@ -9,10 +9,11 @@
 #include "utils/clock.h"
 #include "widgets/accounting_as_of_bar.h"
 #include "widgets/accounting_period_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kBalanceSheet));
+const QColor& kAccent = tone::primary;
 
 QString gradient(bool balanced) { return balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(); }
 

@@ -32,7 +32,7 @@ using namespace CoaFigures;
 
 namespace {
 
-const QColor kAccent(AccountingPeriodBar::kChartOfAccounts);
+const QColor& kAccent = tone::indigo;
 
 QString rupee(double amount) { return QStringLiteral("₹") + compact(amount); }
 

@@ -6,10 +6,11 @@
 
 #include "screens/accounting/books_look.h"
 #include "widgets/accounting_period_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kIncomeStatement));
+const QColor& kAccent = tone::success;
 
 } // namespace
 

@@ -29,6 +29,7 @@
 #include "widgets/date_range_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using namespace LedgerFigures;
 using JournalWidgets::label;
@@ -36,7 +37,7 @@ using StatementFormat::amount;
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kLedgerAccount));
+const QColor& kAccent = tone::purple;
 const QColor& kPositive = LedgerAccountScreen::kPositive;
 const QColor& kNegative = LedgerAccountScreen::kNegative;
 const QColor& kDebit = tone::success;

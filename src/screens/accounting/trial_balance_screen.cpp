@@ -13,7 +13,7 @@
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kTrialBalance));
+const QColor& kAccent = tone::teal;
 
 } // namespace
 
