@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/chart_of_accounts_figures.h"
 #include "services/books/accounting_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
 
@@ -20,7 +22,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     setModal(true);
     const bool edit = m_account.has_value();
     setWindowTitle(edit ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"));
-    setStyleSheet(QStringLiteral("#accountDialog { background: white; border-radius: 12px; }"));
+    setStyleSheet(AppTheme::css(u"#accountDialog { background: @surface; border-radius: 12px; }"));
     auto* root = new QVBoxLayout(this);
     auto* title = new QLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -57,7 +59,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     m_error->setObjectName(QStringLiteral("dialogError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #C62828;"));
+    m_error->setStyleSheet(BooksLook::failed());
     m_error->hide();
     root->addWidget(m_error);
 
@@ -69,7 +71,8 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     actions->addWidget(m_cancel);
     m_save = new BusyButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Add Account"), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setStyleSheet(QStringLiteral("background: #283593; color: white; border-radius: 6px; padding: 6px 14px;"));
+    m_save->setStyleSheet(
+        AppTheme::css(u"background: @indigo; color: @surface; border-radius: 6px; padding: 6px 14px;"));
     actions->addWidget(m_save);
     root->addLayout(actions);
 

@@ -10,7 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using JournalWidgets::label;
 
@@ -30,14 +33,14 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
     outer->addStretch(1);
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("accountPickerCard"));
-    m_card->setStyleSheet(QStringLiteral("#accountPickerCard { background: white; border-top-left-radius: 18px;"
-                                         " border-top-right-radius: 18px; }"));
+    m_card->setStyleSheet(AppTheme::css(u"#accountPickerCard { background: @surface; border-top-left-radius: 18px;"
+                                        u" border-top-right-radius: 18px; }"));
     m_card->setFixedHeight(int(area.height() * 0.78));
     outer->addWidget(m_card);
     auto* column = new QVBoxLayout(m_card);
     auto* handle = new QFrame(m_card);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+    handle->setStyleSheet(AppTheme::css(u"background: @inkFaint; border-radius: 2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("sheetTitle"), m_card,
@@ -71,12 +74,12 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
 }
 
 QColor AccountPickerSheet::typeColour(const QString& type) {
-    if (type == QLatin1String("Asset")) return QColor(0x1565C0);
-    if (type == QLatin1String("Liability")) return QColor(0xAD1457);
-    if (type == QLatin1String("Equity")) return QColor(0x6A1B9A);
-    if (type == QLatin1String("Income")) return QColor(0x2E7D32);
-    if (type == QLatin1String("Expense")) return QColor(0xE65100);
-    return QColor(0x546E7A);
+    if (type == QLatin1String("Asset")) return tone::accent;
+    if (type == QLatin1String("Liability")) return tone::pink;
+    if (type == QLatin1String("Equity")) return tone::purple;
+    if (type == QLatin1String("Income")) return tone::success;
+    if (type == QLatin1String("Expense")) return tone::warning;
+    return tone::inkMuted;
 }
 
 const QStringList& AccountPickerSheet::typeOrder() {
@@ -123,7 +126,7 @@ void AccountPickerSheet::renderList() {
     const std::vector<Account> list = filtered();
     if (list.empty()) {
         auto* none = label(QStringLiteral("No accounts found"), QStringLiteral("noAccounts"), w,
-                           QStringLiteral("color: #757575; padding: 24px;"));
+                           AppTheme::css(u"color: @inkMuted; padding: 24px;"));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
     }
@@ -144,8 +147,8 @@ void AccountPickerSheet::renderList() {
         headRow->addWidget(mark);
         headRow->addWidget(label(type, QStringLiteral("groupName"), header,
                                  QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
-        headRow->addWidget(label(QString::number(members.size()), QStringLiteral("groupCount"), header,
-                                 QStringLiteral("color: #757575;")));
+        headRow->addWidget(
+            label(QString::number(members.size()), QStringLiteral("groupCount"), header, BooksLook::muted()));
         headRow->addStretch(1);
         column->addWidget(header);
         for (const Account* a : members) column->addWidget(row(*a, colour, w));
@@ -172,8 +175,7 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
     text->addWidget(label(a.accountName, QStringLiteral("accountName"), frame,
                           current ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
                                   : QStringLiteral("font-weight: 600;")));
-    text->addWidget(
-        label(normalLine(a), QStringLiteral("normalLine"), frame, QStringLiteral("color: #757575; font-size: 11px;")));
+    text->addWidget(label(normalLine(a), QStringLiteral("normalLine"), frame, BooksLook::muted(11)));
     layout->addLayout(text, 1);
     if (current)
         layout->addWidget(label(QStringLiteral("✓"), QStringLiteral("currentCheck"), frame,
@@ -185,7 +187,7 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
 
 void AccountPickerSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+    painter.fillRect(rect(), tone::shadow);
 }
 
 void AccountPickerSheet::mousePressEvent(QMouseEvent* event) {

@@ -5,20 +5,17 @@
 #include <QFrame>
 
 #include "providers/app_context.h"
+#include "screens/accounting/books_look.h"
 #include "utils/clock.h"
 #include "widgets/accounting_as_of_bar.h"
 #include "widgets/accounting_period_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kBalanceSheet));
+const QColor& kAccent = tone::primary;
 
-QString gradient(bool balanced) {
-    return balanced ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0D3B8C, stop:0.5 #0D47A1,"
-                                     " stop:1 #1976D2)")
-                    : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818, stop:0.5 #C62828,"
-                                     " stop:1 #E53935)");
-}
+QString gradient(bool balanced) { return balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(); }
 
 } // namespace
 
@@ -123,7 +120,7 @@ void BalanceSheetScreen::styleAppBar() {
     // The colour judges the as-of sheet, whatever view is shown.
     const bool balanced = isLoading() || !loadError().isEmpty() || listed(m_sheet).balanced();
     m_bar.bar->setProperty("balanced", balanced);
-    setAppBarLook(gradient(balanced), QStringLiteral("#90a4ae"));
+    setAppBarLook(gradient(balanced), QStringLiteral("@inkFaint"));
 }
 
 void BalanceSheetScreen::renderBody() {

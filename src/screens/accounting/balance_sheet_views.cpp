@@ -10,11 +10,14 @@
 #include <tuple>
 
 #include "screens/accounting/balance_sheet_screen.h"
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_bars.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
@@ -23,17 +26,17 @@ using StatementFormat::amount;
 
 namespace {
 
-const QColor kAccent(0x0D47A1);
-const QColor kAssets(0x1565C0);
-const QColor kLiabilities(0xC62828);
-const QColor kEquity(0x2E7D32);
-const QColor kRetained(0x00695C);
-const QColor kLoss(0xE65100);
-const QColor kProfitAmount(0x388E3C);
-const QColor kLossAmount(0xD32F2F);
-const QColor kMarkBalanced(0x43A047);
-const QColor kMarkOff(0xF57C00);
-const QColor kDarkGrey(0x263238);
+const QColor& kAccent = tone::primary;
+const QColor& kAssets = tone::accent;
+const QColor& kLiabilities = tone::danger;
+const QColor& kEquity = tone::success;
+const QColor& kRetained = tone::teal;
+const QColor& kLoss = tone::warning;
+const QColor& kProfitAmount = tone::success;
+const QColor& kLossAmount = tone::danger;
+const QColor& kMarkBalanced = tone::success;
+const QColor& kMarkOff = tone::warning;
+const QColor& kDarkGrey = tone::ink;
 
 // Always the size: the callers add their own sign or colour.
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
@@ -48,12 +51,16 @@ QString colourStyle(const QColor& c, bool bold = false) {
 }
 
 QString pill(const QColor& c) {
-    return QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 2px 8px; font-weight: 700;")
-        .arg(c.name(QColor::HexArgb));
+    static const QString sheet =
+        AppTheme::css(u"background: %1; color: @surface; border-radius: 9px; padding: 2px 8px; font-weight: 700;");
+    return sheet.arg(c.name(QColor::HexArgb));
 }
 
-QString cardStyle(const QString& name) {
-    return QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }").arg(name);
+// A pill of `c` seen through at `alpha` (0–255), on the banner's gradient.
+QString pill(const QColor& c, int alpha) {
+    QColor seen = c;
+    seen.setAlpha(alpha);
+    return pill(seen);
 }
 
 QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
@@ -63,9 +70,7 @@ QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
     b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
     b->setTextVisible(false);
     b->setFixedHeight(4);
-    b->setStyleSheet(QStringLiteral("QProgressBar { background: #eceff1; border: none; border-radius: 2px; }"
-                                    " QProgressBar::chunk { background: %1; border-radius: 2px; }")
-                         .arg(colour.name()));
+    b->setStyleSheet(BooksLook::shareBar(colour));
     return b;
 }
 
@@ -194,12 +199,9 @@ QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
     const bool balanced = sums.balanced();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("equationCard"));
-    card->setStyleSheet(QStringLiteral("#equationCard { background: %1; border-radius: 12px; }"
-                                       " #equationCard QLabel { color: white; }")
-                            .arg(balanced ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0D3B8C,"
-                                                           " stop:0.5 #0D47A1, stop:1 #1976D2)")
-                                          : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818,"
-                                                           " stop:0.5 #C62828, stop:1 #E53935)")));
+    card->setStyleSheet(AppTheme::css(u"#equationCard { background: %1; border-radius: 12px; }"
+                                      u" #equationCard QLabel { color: @surface; }")
+                            .arg(balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep()));
     auto* row = new QHBoxLayout(card);
     const auto part = [card, row](const QString& icon, double value, const QString& caption, const QString& name) {
         auto* column = new QVBoxLayout;
@@ -244,10 +246,10 @@ QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
     for (const auto& [icon, caption, value, colour, name] : cards) {
         auto* card = new QFrame(strip);
         card->setObjectName(name);
-        card->setStyleSheet(cardStyle(name));
+        card->setStyleSheet(BooksLook::card(name));
         auto* column = new QVBoxLayout(card);
         column->addWidget(label(icon, QStringLiteral("statIcon"), card, colourStyle(colour)));
-        auto* text = label(caption, QStringLiteral("statLabel"), card, QStringLiteral("color: #616161;"));
+        auto* text = label(caption, QStringLiteral("statLabel"), card, BooksLook::muted());
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(text);
         column->addWidget(label(compact(value), QStringLiteral("statValue"), card, colourStyle(colour, true)));
@@ -265,7 +267,7 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     for (const Account& a : accounts) total += sideBalance(m_sheet, a);
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(cardStyle(name));
+    card->setStyleSheet(BooksLook::card(name));
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     header->addWidget(label(assets ? QStringLiteral("🏦") : QStringLiteral("💳"), QStringLiteral("sectionIcon"), card));
@@ -275,8 +277,8 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     header->addWidget(label(rupees(total), QStringLiteral("sectionTotal"), card, colourStyle(colour, true)));
     column->addLayout(header);
     if (accounts.empty()) {
-        column->addWidget(label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card,
-                                QStringLiteral("color: #9e9e9e;")));
+        column->addWidget(
+            label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card, BooksLook::faint()));
         return card;
     }
     const double largest = std::abs(m_sheet.balance(accounts.front()));
@@ -315,7 +317,7 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     const double pl = m_sheet.retainedPL();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("equityCard"));
-    card->setStyleSheet(cardStyle(QStringLiteral("equityCard")));
+    card->setStyleSheet(BooksLook::card(QStringLiteral("equityCard")));
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     header->addWidget(label(QStringLiteral("EQUITY"), QStringLiteral("sectionTitle"), card, colourStyle(kEquity, true)),
@@ -341,8 +343,8 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss (P&L)"),
                             QStringLiteral("retainedTitle"), retained, colourStyle(colour, true)));
-    titles->addWidget(label(QStringLiteral("Net Income · Expense accounts (cumulative)"), QStringLiteral("retainedCaption"),
-                            retained, QStringLiteral("color: #757575; font-size: 10px;")));
+    titles->addWidget(label(QStringLiteral("Net Income · Expense accounts (cumulative)"),
+                            QStringLiteral("retainedCaption"), retained, BooksLook::muted(10)));
     row->addLayout(titles, 1);
     row->addWidget(label(rupees(pl), QStringLiteral("retainedAmount"), retained, colourStyle(colour, true)));
     column->addWidget(retained);
@@ -381,12 +383,9 @@ QWidget* BalanceSheetScreen::periodicBody() {
     const double pl = latest.sheet.retainedPL();
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("periodicBanner"));
-    banner->setStyleSheet(QStringLiteral("#periodicBanner { background: %1; border-radius: 12px; }"
-                                         " #periodicBanner QLabel { color: white; }")
-                              .arg(balanced ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0D3B8C,"
-                                                             " stop:1 #1976D2)")
-                                            : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818,"
-                                                             " stop:1 #E53935)")));
+    banner->setStyleSheet(AppTheme::css(u"#periodicBanner { background: %1; border-radius: 12px; }"
+                                        u" #periodicBanner QLabel { color: @surface; }")
+                              .arg(balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep()));
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Latest Snapshot"), QStringLiteral("bannerCaption"), banner));
@@ -394,10 +393,10 @@ QWidget* BalanceSheetScreen::periodicBody() {
                           QStringLiteral("bannerDate"), banner, QStringLiteral("font-weight: 700;")));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(m_snapshots.size()) + QStringLiteral(" Periods"),
-                           QStringLiteral("bannerCount"), banner, pill(QColor(255, 255, 255, 50))));
+                           QStringLiteral("bannerCount"), banner, pill(tone::surface, 50)));
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
                            QStringLiteral("bannerVerdict"), banner,
-                           pill(balanced ? QColor(67, 160, 71, 120) : QColor(229, 57, 53, 120))));
+                           pill(balanced ? tone::success : tone::danger, 120)));
     pills->addStretch(1);
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
@@ -428,8 +427,8 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
     auto* row = new QHBoxLayout(heading);
     auto* names = new QVBoxLayout;
     names->addWidget(label(snap.label, QStringLiteral("snapshotLabel"), heading, colourStyle(labelColour, true)));
-    names->addWidget(label(FinancialYear::longDay(snap.date.date()), QStringLiteral("snapshotDate"), heading,
-                           QStringLiteral("color: #9e9e9e; font-size: 10px;")));
+    names->addWidget(
+        label(FinancialYear::longDay(snap.date.date()), QStringLiteral("snapshotDate"), heading, BooksLook::faint(10)));
     row->addLayout(names, 1);
     const auto cell = [heading, row](const QString& text, const QString& name, const QColor& colour) {
         auto* l = label(text, name, heading, colourStyle(colour, true));
@@ -485,7 +484,8 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
     tile->setObjectName(QStringLiteral("snapshotRow"));
     tile->setProperty("label", snap.label);
     tile->setProperty("accent", rowAccent.name());
-    const QColor outline = index % 2 == 0 ? QColor(0xE8EDF5) : QColor(rowAccent.red(), rowAccent.green(), rowAccent.blue(), 60);
+    const QColor outline =
+        index % 2 == 0 ? tone::line : QColor(rowAccent.red(), rowAccent.green(), rowAccent.blue(), 60);
     tile->setStyleSheet(QStringLiteral("ExpandTile#snapshotRow, QFrame#snapshotRow { border: 1px solid %1; border-radius: 8px; }")
                             .arg(outline.name(QColor::HexArgb)));
     return tile;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services/statements/statement_format.h"
+#include "widgets/theme_tones.h"
 
 namespace CoaFigures {
 
@@ -25,12 +26,12 @@ const QStringList& types() {
 }
 
 QColor typeColor(const QString& type) {
-    if (type == QLatin1String("Asset")) return QColor(0x0D47A1);
-    if (type == QLatin1String("Liability")) return QColor(0xC62828);
-    if (type == QLatin1String("Equity")) return QColor(0x6A1B9A);
-    if (type == QLatin1String("Income")) return QColor(0x1B5E20);
-    if (type == QLatin1String("Expense")) return QColor(0xE65100);
-    return QColor(0x455A64);
+    if (type == QLatin1String("Asset")) return tone::primary;
+    if (type == QLatin1String("Liability")) return tone::danger;
+    if (type == QLatin1String("Equity")) return tone::purple;
+    if (type == QLatin1String("Income")) return tone::successDeep;
+    if (type == QLatin1String("Expense")) return tone::warning;
+    return tone::inkSoft;
 }
 
 QString typeIcon(const QString& type) {

@@ -10,8 +10,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
 
@@ -70,6 +73,20 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
     if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
+
+const QString& subTypeStyle() {
+    static const QString sheet = AppTheme::css(u"color: @inkSoft; font-weight: 600;");
+    return sheet;
+}
+
+// The period's debits in green, its credits in red.
+const QString& sideStyle(bool debit) {
+    static const QString dr = AppTheme::css(u"color: @success;");
+    static const QString cr = AppTheme::css(u"color: @danger;");
+    return debit ? dr : cr;
+}
+
+QString balanceStyle(const QColor& colour) { return QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()); }
 
 // "Dr" or "Cr": the side the balance lies on.
 QString sideOf(const Account& a, double balance) {
@@ -133,7 +150,7 @@ QWidget* ChartOfAccountsScreen::emptyAccounts() {
 QWidget* ChartOfAccountsScreen::deskTableHeader() {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("deskTableHeader"));
-    w->setStyleSheet(QStringLiteral("#deskTableHeader { background: #e8eaf6; } QLabel { font-weight: 700; }"));
+    w->setStyleSheet(AppTheme::css(u"#deskTableHeader { background: @indigoTint; } QLabel { font-weight: 700; }"));
     auto* row = new QHBoxLayout(w);
     const std::pair<const char*, int> columns[] = {{"Code", 1}, {"Account Name", 4}, {"Normal", 1},
                                                    {"Period Dr", 2}, {"Period Cr", 2}, {"Balance", 2}};
@@ -184,8 +201,7 @@ QWidget* ChartOfAccountsScreen::subTypeLabel(const QString& type, const SubTypeG
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(8, 4, 0, 0);
     row->addWidget(plain(QStringLiteral("●"), w, QStringLiteral("color: %1; font-size: 8px;").arg(typeColor(type).name())));
-    row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w,
-                         QStringLiteral("color: #455A64; font-weight: 600;")));
+    row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w, subTypeStyle()));
     row->addStretch(1);
     return w;
 }
@@ -194,11 +210,12 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     const QColor colour = typeColor(a.accountType);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("accountCard"));
-    card->setStyleSheet(QStringLiteral("#accountCard { background: white; border: 1px solid #e5e7eb;"
-                                       " border-radius: 10px; }"));
+    static const QString cardSheet =
+        AppTheme::css(u"#accountCard { background: @surface; border: 1px solid @line; border-radius: 10px; }");
+    static const QString iconSheet = AppTheme::css(u"background: %1; color: @surface; border-radius: 16px;");
+    card->setStyleSheet(cardSheet);
     auto* row = new QHBoxLayout(card);
-    auto* icon = plain(typeIcon(a.accountType), card,
-                       QStringLiteral("background: %1; color: white; border-radius: 16px;").arg(colour.name()));
+    auto* icon = plain(typeIcon(a.accountType), card, iconSheet.arg(colour.name()));
     icon->setFixedSize(32, 32);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
@@ -213,7 +230,7 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     name->setObjectName(QStringLiteral("accountName"));
     middle->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
-        middle->addWidget(plain(*a.accountSubType, card, QStringLiteral("color: #6b7280; font-size: 11px;")));
+        middle->addWidget(plain(*a.accountSubType, card, BooksLook::muted(11)));
     const auto [dr, cr] = periodSides(a, m_period);
     if (dr > 0.01 || cr > 0.01) {
         auto* marks = new QHBoxLayout;
@@ -225,12 +242,11 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     row->addLayout(middle, 1);
     const double b = balance(a, m_asOf);
     auto* right = new QVBoxLayout;
-    auto* amount = plain(QStringLiteral("₹") + compact(b), card,
-                         QStringLiteral("font-weight: 700; color: %1;").arg(b >= 0 ? colour.name() : QStringLiteral("#C62828")));
+    auto* amount = plain(QStringLiteral("₹") + compact(b), card, balanceStyle(b >= 0 ? colour : tone::danger));
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
-    auto* side = plain(sideOf(a, b), card, QStringLiteral("color: #6b7280; font-size: 10px;"));
+    auto* side = plain(sideOf(a, b), card, BooksLook::muted(10));
     side->setObjectName(QStringLiteral("sideText"));
     side->setAlignment(Qt::AlignRight);
     right->addWidget(side);
@@ -244,9 +260,9 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     const QColor colour = typeColor(a.accountType);
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("deskRow"));
-    w->setStyleSheet(QStringLiteral("#deskRow { background: white; border-left: 4px solid %1;"
-                                    " border-bottom: 1px solid #eeeeee; }")
-                         .arg(colour.name()));
+    static const QString rowSheet = AppTheme::css(u"#deskRow { background: @surface; border-left: 4px solid %1;"
+                                                  u" border-bottom: 1px solid @line; }");
+    w->setStyleSheet(rowSheet.arg(colour.name()));
     auto* row = new QHBoxLayout(w);
     auto* codeCell = new QHBoxLayout;
     codeCell->addWidget(CoaBadges::code(a.accountCode, colour, w));
@@ -258,21 +274,21 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     name->setObjectName(QStringLiteral("accountName"));
     nameCell->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
-        nameCell->addWidget(plain(*a.accountSubType, w, QStringLiteral("color: #6b7280; font-size: 11px;")));
+        nameCell->addWidget(plain(*a.accountSubType, w, BooksLook::muted(11)));
     row->addLayout(nameCell, 4);
     row->addWidget(plain(a.normalBalance, w), 1);
     const auto [dr, cr] = periodSides(a, m_period);
-    auto* drText = plain(dr > 0.01 ? money(dr) : QString(), w, QStringLiteral("color: #2E7D32;"));
+    auto* drText = plain(dr > 0.01 ? money(dr) : QString(), w, sideStyle(true));
     drText->setObjectName(QStringLiteral("periodDr"));
     drText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(drText, 2);
-    auto* crText = plain(cr > 0.01 ? money(cr) : QString(), w, QStringLiteral("color: #C62828;"));
+    auto* crText = plain(cr > 0.01 ? money(cr) : QString(), w, sideStyle(false));
     crText->setObjectName(QStringLiteral("periodCr"));
     crText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(crText, 2);
     const double b = balance(a, m_asOf);
     auto* amount = plain((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w,
-                         QStringLiteral("font-weight: 700; color: %1;").arg(b >= 0 ? colour.name() : QStringLiteral("#C62828")));
+                         balanceStyle(b >= 0 ? colour : tone::danger));
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount, 2);

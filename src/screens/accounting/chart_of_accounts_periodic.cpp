@@ -8,11 +8,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
 
@@ -22,12 +25,12 @@ namespace {
 struct Column {
     const char* type;
     const char* title;
-    quint32 colour;
+    const QColor* colour;
 };
-constexpr Column kColumns[] = {{"Asset", "Assets", 0x1565C0},
-                               {"Liability", "Liabilities", 0xC62828},
-                               {"Income", "Income", 0x2E7D32},
-                               {"Expense", "Expenses", 0xE65100}};
+constexpr Column kColumns[] = {{"Asset", "Assets", &tone::accent},
+                               {"Liability", "Liabilities", &tone::danger},
+                               {"Income", "Income", &tone::success},
+                               {"Expense", "Expenses", &tone::warning}};
 
 QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
     auto* l = new QLabel(text, parent);
@@ -39,18 +42,17 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
 QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {
     const bool shown = amount > 0.01;
     auto* l = plain(shown ? QStringLiteral("₹") + compact(amount) : QStringLiteral("—"), parent,
-                    QStringLiteral("color: %1; font-weight: 600;")
-                        .arg(shown ? colour.name() : QStringLiteral("#BDBDBD")));
+                    QStringLiteral("color: %1; font-weight: 600;").arg((shown ? colour : tone::inkFaint).name()));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
 QColor labelColour(ChartOfAccountsScreen::ViewMode mode, const QString& label) {
-    if (mode != ChartOfAccountsScreen::ViewMode::quarterly) return QColor(0x283593);
-    if (label.startsWith(QLatin1String("Q1"))) return QColor(0x1565C0);
-    if (label.startsWith(QLatin1String("Q2"))) return QColor(0x2E7D32);
-    if (label.startsWith(QLatin1String("Q3"))) return QColor(0xE65100);
-    return QColor(0x6A1B9A);
+    if (mode != ChartOfAccountsScreen::ViewMode::quarterly) return tone::indigo;
+    if (label.startsWith(QLatin1String("Q1"))) return tone::accent;
+    if (label.startsWith(QLatin1String("Q2"))) return tone::success;
+    if (label.startsWith(QLatin1String("Q3"))) return tone::warning;
+    return tone::purple;
 }
 
 double activityOverAll(const std::vector<Period>& periods, const QString& type) {
@@ -122,19 +124,19 @@ QWidget* ChartOfAccountsScreen::periodicBody() {
 QWidget* ChartOfAccountsScreen::periodicBanner() {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("periodicBanner"));
-    w->setStyleSheet(QStringLiteral("#periodicBanner { background: #e8eaf6; border-radius: 10px; }"));
+    w->setStyleSheet(AppTheme::css(u"#periodicBanner { background: @indigoTint; border-radius: 10px; }"));
     auto* row = new QHBoxLayout(w);
     auto* left = new QVBoxLayout;
     const QString title = viewMode() == ViewMode::monthly     ? QStringLiteral("Monthly Activity")
                           : viewMode() == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
                           : viewMode() == ViewMode::fyear     ? QStringLiteral("Annual Activity")
                                                           : QStringLiteral("Activity");
-    auto* heading = plain(title, w, QStringLiteral("font-size: 16px; font-weight: 700; color: #283593;"));
+    auto* heading = plain(title, w, AppTheme::css(u"font-size: 16px; font-weight: 700; color: @indigo;"));
     heading->setObjectName(QStringLiteral("bannerTitle"));
     left->addWidget(heading);
-    left->addWidget(plain(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") +
-                              FinancialYear::longDay(m_to.date()),
-                          w, QStringLiteral("color: #455A64;")));
+    left->addWidget(
+        plain(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()), w,
+              AppTheme::css(u"color: @inkSoft;")));
     int active = 0;
     for (const Period& p : m_periods) active += int(p.activeAccounts().size());
     auto* counts = new QHBoxLayout;
@@ -181,7 +183,9 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("periodRow"));
     w->setProperty("label", p.label);
-    w->setStyleSheet(QStringLiteral("#periodRow { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    static const QString rowSheet =
+        AppTheme::css(u"#periodRow { background: @surface; border: 1px solid @line; border-radius: 8px; }");
+    w->setStyleSheet(rowSheet);
     auto* column = new QVBoxLayout(w);
     auto* head = new QWidget(w);
     head->setObjectName(QStringLiteral("periodHead"));
@@ -190,13 +194,13 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     auto* names = new QVBoxLayout;
     names->addWidget(plain(p.label, head,
                            QStringLiteral("font-weight: 700; color: %1;").arg(labelColour(viewMode(), p.label).name())));
-    auto* active = plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head,
-                         QStringLiteral("color: #6b7280; font-size: 11px;"));
+    auto* active =
+        plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, BooksLook::muted(11));
     active->setObjectName(QStringLiteral("activeCount"));
     names->addWidget(active);
     row->addLayout(names, 3);
     for (const Column& c : kColumns) {
-        QLabel* cell = amountCell(p.totalActivityByType(QString::fromLatin1(c.type)), QColor(c.colour), head);
+        QLabel* cell = amountCell(p.totalActivityByType(QString::fromLatin1(c.type)), *c.colour, head);
         cell->setObjectName(QStringLiteral("cell") + QString::fromLatin1(c.type));
         row->addWidget(cell, 2);
     }
@@ -254,9 +258,9 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
             if (dr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Dr ") + compact(dr), true, line));
             if (cr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Cr ") + compact(cr), false, line));
             const double net = netChange(a, period.totals);
-            auto* change = plain((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
-                                 QStringLiteral("font-weight: 700; color: %1;")
-                                     .arg(net >= 0 ? colour.name() : QStringLiteral("#C62828")));
+            auto* change =
+                plain((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
+                      QStringLiteral("font-weight: 700; color: %1;").arg((net >= 0 ? colour : tone::danger).name()));
             change->setObjectName(QStringLiteral("netChange"));
             lrow->addWidget(change);
             column->addWidget(line);
@@ -268,15 +272,15 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
 QWidget* ChartOfAccountsScreen::periodicGrandTotal() {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("periodicGrandTotal"));
-    w->setStyleSheet(QStringLiteral("#periodicGrandTotal { background: #283593; border-radius: 8px; }"));
+    w->setStyleSheet(AppTheme::css(u"#periodicGrandTotal { background: @indigo; border-radius: 8px; }"));
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(QStringLiteral("GRAND TOTAL"), w, QStringLiteral("color: white; font-weight: 700;")), 3);
+    row->addWidget(plain(QStringLiteral("GRAND TOTAL"), w, AppTheme::css(u"color: @surface; font-weight: 700;")), 3);
+    static const QString totalSheet =
+        AppTheme::css(u"color: %1; font-weight: 700; background: @surface; border-radius: 4px;"
+                      u" padding: 1px 4px;");
     for (const Column& c : kColumns) {
         const double sum = activityOverAll(m_periods, QString::fromLatin1(c.type));
-        auto* l = plain(QStringLiteral("₹") + compact(sum), w,
-                        QStringLiteral("color: %1; font-weight: 700; background: white; border-radius: 4px;"
-                                       " padding: 1px 4px;")
-                            .arg(QColor(c.colour).name()));
+        auto* l = plain(QStringLiteral("₹") + compact(sum), w, totalSheet.arg(c.colour->name()));
         l->setObjectName(QStringLiteral("total") + QString::fromLatin1(c.type));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);

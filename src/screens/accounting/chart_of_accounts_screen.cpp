@@ -22,15 +22,17 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
 
 namespace {
 
-const QColor kAccent(AccountingPeriodBar::kChartOfAccounts);
+const QColor& kAccent = tone::indigo;
 
 QString rupee(double amount) { return QStringLiteral("₹") + compact(amount); }
 
@@ -47,11 +49,12 @@ QString statusLabel(StatusFilter f) {
 QString statusName(StatusFilter f) { return statusLabel(f).toLower(); }
 
 QString chipStyle(const QColor& colour, bool selected) {
-    return selected ? QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 4px 12px;")
-                          .arg(colour.name())
-                    : QStringLiteral("background: white; color: %1; border: 1px solid %1; border-radius: 14px;"
-                                     " padding: 4px 12px;")
-                          .arg(colour.name());
+    static const QString on =
+        AppTheme::css(u"background: %1; color: @surface; border-radius: 14px; padding: 4px 12px;");
+    static const QString off =
+        AppTheme::css(u"background: @surface; color: %1; border: 1px solid %1; border-radius: 14px;"
+                      u" padding: 4px 12px;");
+    return (selected ? on : off).arg(colour.name());
 }
 
 void clearLayout(QLayout* layout) {
@@ -72,7 +75,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Chart of Accounts"), false, barTools());
     m_bar.subtitle->setObjectName(QStringLiteral("accountCounts"));
-    setAppBarLook(QStringLiteral("#283593"), QStringLiteral("#9fa8da"));
+    setAppBarLook(QStringLiteral("@indigo"), QStringLiteral("@indigoTint"));
     addYearToDateBar(kAccent);
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
     m_hero = addHolder("heroSection", 0);
@@ -237,9 +240,10 @@ void ChartOfAccountsScreen::renderHero() {
     auto* card = new QFrame(m_hero);
     card->setObjectName(QStringLiteral("equationCard"));
     card->setProperty("balanced", balanced);
-    card->setStyleSheet(QStringLiteral("#equationCard { background: %1; border-radius: 12px; }"
-                                       " #equationCard QLabel { color: white; }")
-                            .arg(balanced ? QStringLiteral("#283593") : QStringLiteral("#8B0000")));
+    card->setStyleSheet(balanced ? AppTheme::css(u"#equationCard { background: @indigo; border-radius: 12px; }"
+                                                 u" #equationCard QLabel { color: @surface; }")
+                                 : AppTheme::css(u"#equationCard { background: @dangerDeep; border-radius: 12px; }"
+                                                 u" #equationCard QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(card);
     const auto side = [card](const QString& caption, const QString& amount, const char* name) {
         auto* column = new QVBoxLayout;
@@ -261,7 +265,7 @@ void ChartOfAccountsScreen::renderHero() {
     badge->setObjectName(QStringLiteral("equationBadge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(32, 32);
-    badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); border-radius: 16px;"));
+    badge->setStyleSheet(AppTheme::css(u"background: @surface/0.25; border-radius: 16px;"));
     row->addWidget(badge);
     m_hero->layout()->addWidget(card);
 
@@ -281,8 +285,8 @@ void ChartOfAccountsScreen::renderHero() {
         chip->setProperty("type", type);
         chip->setStyleSheet(QStringLiteral("#typeChip { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                            " #typeChip QLabel { color: %3; }")
-                                .arg(selected ? colour.name() : QStringLiteral("white"), colour.name(),
-                                     selected ? QStringLiteral("white") : colour.name()));
+                                .arg((selected ? colour : tone::surface).name(), colour.name(),
+                                     (selected ? tone::surface : colour).name()));
         auto* column = new QVBoxLayout(chip);
         int count = 0;
         for (const Account& a : m_accounts)

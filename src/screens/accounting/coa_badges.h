@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QString>
 
+#include "widgets/app_theme.h"
+
 // The small marks of the chart of accounts' rows: an account code in its type's colour, a debit
 // (green) or credit (red) activity mark, and the grey "Inactive" pill.
 namespace CoaBadges {
@@ -23,8 +25,9 @@ inline QLabel* activity(const QString& text, bool debit, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(debit ? QStringLiteral("debitMark") : QStringLiteral("creditMark"));
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: 600;")
-                         .arg(debit ? QStringLiteral("#2E7D32") : QStringLiteral("#C62828")));
+    static const QString dr = AppTheme::css(u"color: @success; font-size: 10px; font-weight: 600;");
+    static const QString cr = AppTheme::css(u"color: @danger; font-size: 10px; font-weight: 600;");
+    l->setStyleSheet(debit ? dr : cr);
     return l;
 }
 
@@ -32,8 +35,9 @@ inline QLabel* pill(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("inactivePill"));
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(
-        QStringLiteral("background: #eeeeee; color: #616161; border-radius: 8px; padding: 1px 6px; font-size: 10px;"));
+    static const QString sheet =
+        AppTheme::css(u"background: @line; color: @inkMuted; border-radius: 8px; padding: 1px 6px; font-size: 10px;");
+    l->setStyleSheet(sheet);
     return l;
 }
 

@@ -4,11 +4,13 @@
 
 #include <QFrame>
 
+#include "screens/accounting/books_look.h"
 #include "widgets/accounting_period_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kIncomeStatement));
+const QColor& kAccent = tone::success;
 
 } // namespace
 
@@ -66,11 +68,7 @@ void IncomeStatementScreen::styleAppBar() {
     // The colour judges the whole period, whatever view is shown.
     const bool profit = isLoading() || !loadError().isEmpty() || m_statement.netProfit() >= 0;
     m_bar.bar->setProperty("profit", profit);
-    setAppBarLook(profit ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1B5E20, stop:0.5 #2E7D32,"
-                                          " stop:1 #388E3C)")
-                         : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818, stop:0.5 #C62828,"
-                                          " stop:1 #E53935)"),
-                  QStringLiteral("#a5d6a7"));
+    setAppBarLook(profit ? BooksLook::profitSweep() : BooksLook::lossSweep(), QStringLiteral("@successSoft"));
 }
 
 void IncomeStatementScreen::renderBody() {

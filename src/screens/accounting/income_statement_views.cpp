@@ -9,12 +9,15 @@
 #include <cmath>
 #include <tuple>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_bars.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
@@ -23,15 +26,25 @@ using StatementFormat::amount;
 
 namespace {
 
-const QColor kRevenue(0x2E7D32);
-const QColor kCost(0x00695C);
-const QColor kExpense(0xE65100);
-const QColor kProfitText(0x1B5E20);
-const QColor kLossText(0xC62828);
-const QColor kDarkGrey(0x263238);
-const QString kGreen = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1B5E20, stop:1 #388E3C)");
-const QString kRedHero = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #C62828, stop:1 #E53935)");
-const QString kRedNet = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7B1818, stop:1 #C62828)");
+const QColor& kRevenue = tone::success;
+const QColor& kCost = tone::teal;
+const QColor& kExpense = tone::warning;
+const QColor& kProfitText = tone::successDeep;
+const QColor& kLossText = tone::danger;
+const QColor& kDarkGrey = tone::ink;
+
+// The hero of a loss is a flat red: the darker sweep is kept for the net line below it.
+const QString& lossHero() {
+    static const QString fill = AppTheme::css(u"@danger");
+    return fill;
+}
+
+// The pill over a filled card: white seen through.
+const QString& glassPill(int radius) {
+    static const QString eight = AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 2px 8px;");
+    static const QString nine = AppTheme::css(u"background: @surface/0.2; border-radius: 9px; padding: 2px 8px;");
+    return radius == 8 ? eight : nine;
+}
 
 // Always the size: the callers add their own sign or colour.
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
@@ -39,23 +52,20 @@ QString pct(double x) { return QString::number(x, 'f', 1); }
 QString day(const QDateTime& d) { return FinancialYear::longDay(d.date()); }
 
 QColor subTypeColour(const QString& subType) {
-    if (subType == QLatin1String("COGS")) return QColor(0x00695C);
-    if (subType == QLatin1String("Staff Cost")) return QColor(0x6A1B9A);
-    if (subType == QLatin1String("Operating Expense")) return QColor(0xE65100);
-    return QColor(0x546E7A);
+    if (subType == QLatin1String("COGS")) return tone::teal;
+    if (subType == QLatin1String("Staff Cost")) return tone::purple;
+    if (subType == QLatin1String("Operating Expense")) return tone::warning;
+    return tone::inkMuted;
 }
 
 QString colourStyle(const QColor& c, bool bold = false) {
     return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
 }
 
-QString cardStyle(const QString& name) {
-    return QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }").arg(name);
-}
-
 QString filled(const QString& name, const QString& background) {
-    return QStringLiteral("#%1 { background: %2; border-radius: 12px; } #%1 QLabel { color: white; }")
-        .arg(name, background);
+    static const QString sheet =
+        AppTheme::css(u"#%1 { background: %2; border-radius: 12px; } #%1 QLabel { color: @surface; }");
+    return sheet.arg(name, background);
 }
 
 QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
@@ -65,9 +75,7 @@ QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
     b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
     b->setTextVisible(false);
     b->setFixedHeight(4);
-    b->setStyleSheet(QStringLiteral("QProgressBar { background: #eceff1; border: none; border-radius: 2px; }"
-                                    " QProgressBar::chunk { background: %1; border-radius: 2px; }")
-                         .arg(colour.name()));
+    b->setStyleSheet(BooksLook::shareBar(colour));
     return b;
 }
 
@@ -134,7 +142,7 @@ QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
     const double net = s.netProfit();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("heroCard"));
-    card->setStyleSheet(filled(QStringLiteral("heroCard"), net >= 0 ? kGreen : kRedHero));
+    card->setStyleSheet(filled(QStringLiteral("heroCard"), net >= 0 ? BooksLook::profitSweep() : lossHero()));
     auto* row = new QHBoxLayout(card);
     auto* left = new QVBoxLayout;
     left->addWidget(label(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("heroIcon"), card));
@@ -143,8 +151,8 @@ QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
     left->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("heroAmount"), card,
                           QStringLiteral("font-size: 22px; font-weight: 700;")));
     if (s.totalRevenue() > 0)
-        left->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% Net Margin"), QStringLiteral("heroMargin"), card,
-                              QStringLiteral("background: rgba(255,255,255,50); border-radius: 8px; padding: 2px 8px;")),
+        left->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% Net Margin"), QStringLiteral("heroMargin"),
+                              card, glassPill(8)),
                         0, Qt::AlignLeft);
     row->addLayout(left, 1);
     auto* stats = new QVBoxLayout;
@@ -204,10 +212,10 @@ QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
             auto* card = new QFrame(strip);
             card->setObjectName(name);
             card->setProperty("metricCard", true);
-            card->setStyleSheet(cardStyle(name));
+            card->setStyleSheet(BooksLook::card(name));
             auto* c = new QVBoxLayout(card);
-            auto* head = label(icon + QStringLiteral(" ") + caption, QStringLiteral("cardLabel"), card,
-                               QStringLiteral("color: #616161;"));
+            auto* head =
+                label(icon + QStringLiteral(" ") + caption, QStringLiteral("cardLabel"), card, BooksLook::muted());
             head->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             c->addWidget(head);
             c->addWidget(label(value, QStringLiteral("cardValue"), card, colourStyle(colour, true)));
@@ -223,7 +231,7 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
                                             bool grouped, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(cardStyle(name));
+    card->setStyleSheet(BooksLook::card(name));
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     header->addWidget(label(icon, QStringLiteral("sectionIcon"), card));
@@ -238,7 +246,7 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
     for (const AccountGroup& g : groups) any = any || !g.accounts.empty();
     if (!any) {
         column->addWidget(label(QStringLiteral("No activity in this period"), QStringLiteral("sectionEmpty"), card,
-                                QStringLiteral("color: #9e9e9e;")));
+                                BooksLook::faint()));
         return card;
     }
     const IncomeStatement& s = m_statement;
@@ -304,7 +312,8 @@ QWidget* IncomeStatementScreen::netProfitCard(QWidget* parent) {
     const double net = s.netProfit();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("netProfitCard"));
-    card->setStyleSheet(filled(QStringLiteral("netProfitCard"), net >= 0 ? kGreen : kRedNet));
+    card->setStyleSheet(
+        filled(QStringLiteral("netProfitCard"), net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep()));
     auto* column = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(label(net >= 0 ? QStringLiteral("✔") : QStringLiteral("✘"), QStringLiteral("netIcon"), card));
@@ -338,17 +347,15 @@ QWidget* IncomeStatementScreen::periodicBody() {
 
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("periodicBanner"));
-    banner->setStyleSheet(filled(QStringLiteral("periodicBanner"),
-                                 net >= 0 ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1B5E20,"
-                                                           " stop:1 #2E7D32)")
-                                          : kRedNet));
+    banner->setStyleSheet(
+        filled(QStringLiteral("periodicBanner"), net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep()));
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
                           QStringLiteral("font-weight: 700;")));
     left->addWidget(label(day(m_from) + QStringLiteral(" – ") + day(m_to), QStringLiteral("bannerPeriod"), banner));
     auto* pills = new QHBoxLayout;
-    const QString pill = QStringLiteral("background: rgba(255,255,255,50); border-radius: 9px; padding: 2px 8px;");
+    const QString& pill = glassPill(9);
     pills->addWidget(label(QString::number(m_periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
                            banner, pill));
     pills->addWidget(label(net >= 0 ? pct(revenue > 0 ? net / revenue * 100 : 0) + QStringLiteral("% Margin")
@@ -405,9 +412,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
     names->addWidget(label(period.range.label, QStringLiteral("subPeriodLabel"), heading,
                            colourStyle(labelColour, true) +
                                (viewMode() == ViewMode::fyear ? QStringLiteral(" font-size: 14px;") : QString())));
-    if (!isNarrow())
-        names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading,
-                               QStringLiteral("color: #9e9e9e; font-size: 10px;")));
+    if (!isNarrow()) names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading, BooksLook::faint(10)));
     if (viewMode() == ViewMode::monthly)
         names->addWidget(bar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), kRevenue, heading));
     row->addLayout(names, 1);
@@ -494,8 +499,8 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
     tile->setObjectName(QStringLiteral("subPeriodRow"));
     tile->setProperty("label", period.range.label);
     tile->setProperty("accent", labelColour.name());
-    const QColor outline = index % 2 == 0 ? QColor(0xE8F5E9)
-                                          : QColor(labelColour.red(), labelColour.green(), labelColour.blue(), 51);
+    const QColor outline =
+        index % 2 == 0 ? tone::successTint : QColor(labelColour.red(), labelColour.green(), labelColour.blue(), 51);
     tile->setStyleSheet(QStringLiteral("QFrame#subPeriodRow { border: 1px solid %1; border-radius: 8px; }")
                             .arg(outline.name(QColor::HexArgb)));
     return tile;

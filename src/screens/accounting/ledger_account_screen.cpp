@@ -17,6 +17,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_bars.h"
 #include "screens/accounting/statement_exporting.h"
@@ -28,6 +29,7 @@
 #include "widgets/date_range_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using namespace LedgerFigures;
 using JournalWidgets::label;
@@ -35,11 +37,11 @@ using StatementFormat::amount;
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kLedgerAccount));
-const QColor kPositive(QColor::fromRgba(LedgerAccountScreen::kPositive));
-const QColor kNegative(QColor::fromRgba(LedgerAccountScreen::kNegative));
-const QColor kDebit(0x2E7D32);
-const QColor kCredit(0xC62828);
+const QColor& kAccent = tone::purple;
+const QColor& kPositive = LedgerAccountScreen::kPositive;
+const QColor& kNegative = LedgerAccountScreen::kNegative;
+const QColor& kDebit = tone::success;
+const QColor& kCredit = tone::danger;
 
 QColor balanceColour(double value) { return value < 0 && balance(value).startsWith(u'-') ? kNegative : kPositive; }
 
@@ -239,10 +241,7 @@ void LedgerAccountScreen::pickRange() {
 QWidget* LedgerAccountScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
-                                      " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
-                                      " #appBar QToolButton:disabled { color: #b39ddb; }")
-                           .arg(kAccent.name()));
+    bar->setStyleSheet(BooksLook::appBar(kAccent.name(), QStringLiteral("@purpleSoft")));
     auto* row = new QHBoxLayout(bar);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("backButton"));
@@ -320,7 +319,7 @@ void LedgerAccountScreen::renderSelector() {
 }
 
 QWidget* LedgerAccountScreen::message(const QString& text, const QString& name) {
-    auto* w = label(text, name, nullptr, QStringLiteral("color: #757575; font-size: 14px;"));
+    auto* w = label(text, name, nullptr, BooksLook::muted(14));
     w->setAlignment(Qt::AlignCenter);
     w->setWordWrap(true);
     return w;
@@ -367,7 +366,7 @@ QWidget* LedgerAccountScreen::failedBody() {
     w->setObjectName(QStringLiteral("failedBody"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* text = label(m_loadError, QStringLiteral("failedText"), w, QStringLiteral("color: #C62828;"));
+    auto* text = label(m_loadError, QStringLiteral("failedText"), w, BooksLook::failed());
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -399,7 +398,7 @@ QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, cons
                             .arg(chip->objectName(), JournalWidgets::tint(colour, 20), colour.name()));
     auto* column = new QVBoxLayout(chip);
     column->setContentsMargins(10, 6, 10, 6);
-    column->addWidget(label(caption, QStringLiteral("chipCaption"), chip, QStringLiteral("color: #616161; font-size: 11px;")));
+    column->addWidget(label(caption, QStringLiteral("chipCaption"), chip, BooksLook::muted(11)));
     auto* v = label(QStringLiteral("₹") + amount(std::abs(value)), QStringLiteral("chipValue"), chip,
                     QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(colour.name()));
     v->setProperty("colour", colour);
@@ -442,14 +441,17 @@ QWidget* LedgerAccountScreen::buildTable() {
         }
         column->addWidget(row);
     };
-    const QColor header(0x424242);
+    const QColor& header = tone::inkSoft;
+    static const QString openingFill = tone::purpleTint.name();
+    static const QString stripeFill = tone::fillFaint.name();
+    static const QString plainFill = tone::surface.name();
     addRow(QStringLiteral("headerRow"),
            {QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"), QStringLiteral("Credit"),
             QStringLiteral("Balance")},
            {header, header, header, header, header}, JournalWidgets::tint(kAccent, 30), true);
     addRow(QStringLiteral("openingRow"),
            {rowDate(m_from), QStringLiteral("Balance b/d"), QString(), QString(), balance(m_opening)},
-           {header, header, kDebit, kCredit, balanceColour(m_opening)}, QStringLiteral("#EDE7F6"), true);
+           {header, header, kDebit, kCredit, balanceColour(m_opening)}, openingFill, true);
     const std::vector<double> after = running(*m_selected, m_opening, m_lines);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const Line& l = m_lines[i];
@@ -457,8 +459,7 @@ QWidget* LedgerAccountScreen::buildTable() {
                {rowDate(l.entry.entryDate), l.entry.narration,
                 l.line.debitAmount > 0 ? amount(l.line.debitAmount) : QString(),
                 l.line.creditAmount > 0 ? amount(l.line.creditAmount) : QString(), balance(after[i])},
-               {header, header, kDebit, kCredit, balanceColour(after[i])},
-               i % 2 ? QStringLiteral("#FAFAFA") : QStringLiteral("white"), false);
+               {header, header, kDebit, kCredit, balanceColour(after[i])}, i % 2 ? stripeFill : plainFill, false);
     }
     column->addStretch(1);
     return table;

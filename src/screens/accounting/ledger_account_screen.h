@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/accounting/ledger_account_figures.h"
+#include "widgets/theme_tones.h"
 
 class AccountingPeriodBar;
 class AppContext;
@@ -26,8 +27,9 @@ class QToolButton;
 class LedgerAccountScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr quint32 kPositive = 0xFF4527A0; // deep purple
-    static constexpr quint32 kNegative = 0xFFE64A19; // deep orange
+    // A balance on the account's own side, and one that crossed to the other side.
+    static inline const QColor& kPositive = tone::purple;
+    static inline const QColor& kNegative = tone::warning;
     static inline const QString kInactiveMark = QStringLiteral(" (inactive)");
 
     // Where the screen reads from: the accounting service unless a test holds a load back.

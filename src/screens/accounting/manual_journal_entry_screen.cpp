@@ -18,6 +18,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/account_picker_sheet.h"
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_bars.h"
 #include "services/books/accounting_service.h"
@@ -25,6 +26,7 @@
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -32,17 +34,27 @@ using JournalWidgets::label;
 
 namespace {
 
-const QColor kAccent(0x00695C);
-
 QString rupees(double amount) { return QStringLiteral("₹") + StatementFormat::amount(amount); }
 
-QString chipStyle(bool on) {
-    return on ? QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 4px 14px;"
-                               " font-weight: 700;")
-                    .arg(kAccent.name())
-              : QStringLiteral("background: white; color: %1; border: 1px solid %1; border-radius: 14px;"
-                               " padding: 4px 14px;")
-                    .arg(kAccent.name());
+const QString& chipStyle(bool on) {
+    static const QString onSheet =
+        AppTheme::css(u"background: @teal; color: @surface; border-radius: 14px; padding: 4px 14px; font-weight: 700;");
+    static const QString offSheet = AppTheme::css(
+        u"background: @surface; color: @teal; border: 1px solid @teal; border-radius: 14px; padding: 4px 14px;");
+    return on ? onSheet : offSheet;
+}
+
+// A line's outline: red while it holds both a debit and a credit.
+const QString& lineRowStyle(bool faulty) {
+    static const QString faultySheet = AppTheme::css(u"#lineRow { border: 1px solid @danger; border-radius: 8px; }");
+    static const QString plainSheet = AppTheme::css(u"#lineRow { border: 1px solid @line; border-radius: 8px; }");
+    return faulty ? faultySheet : plainSheet;
+}
+
+const QString& differenceStyle(bool balanced) {
+    static const QString even = AppTheme::css(u"font-weight: 700; color: @success;");
+    static const QString off = AppTheme::css(u"font-weight: 700; color: @warning;");
+    return balanced ? even : off;
 }
 
 } // namespace
@@ -316,9 +328,7 @@ void ManualJournalEntryScreen::save() {
 QWidget* ManualJournalEntryScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
-                                      " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }")
-                           .arg(kAccent.name()));
+    bar->setStyleSheet(BooksLook::appBar(QStringLiteral("@teal"), QStringLiteral("@tealTint")));
     auto* row = new QHBoxLayout(bar);
     auto* close = new QToolButton(bar);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -338,8 +348,8 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     row->addWidget(m_postBusy);
     m_postAction = new QPushButton(QStringLiteral("✓ POST"), bar);
     m_postAction->setObjectName(QStringLiteral("postAction"));
-    m_postAction->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                                               " font-weight: 700; } QPushButton:disabled { color: #80cbc4; }"));
+    m_postAction->setStyleSheet(AppTheme::css(u"QPushButton { color: @surface; background: transparent; border: none;"
+                                              u" font-weight: 700; } QPushButton:disabled { color: @tealTint; }"));
     connect(m_postAction, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     row->addWidget(m_postAction);
     return bar;
@@ -348,8 +358,8 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
 QWidget* ManualJournalEntryScreen::headerCard() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("headerCard"));
-    card->setStyleSheet(QStringLiteral("#headerCard { background: white; border: 1px solid #e0e0e0;"
-                                       " border-radius: 12px; }"));
+    card->setStyleSheet(
+        AppTheme::css(u"#headerCard { background: @surface; border: 1px solid @line; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     m_dateTile = new QPushButton(card);
@@ -367,8 +377,8 @@ QWidget* ManualJournalEntryScreen::headerCard() {
     connect(m_contraChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("contra")); });
     top->addWidget(m_contraChip);
     column->addLayout(top);
-    column->addWidget(label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card,
-                            QStringLiteral("font-size: 11px; color: #616161;")));
+    column->addWidget(
+        label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card, BooksLook::muted(11)));
     m_narration = new QPlainTextEdit(card);
     m_narration->setObjectName(QStringLiteral("narrationField"));
     m_narration->setPlaceholderText(QStringLiteral("Describe the purpose of this entry…"));
@@ -387,11 +397,11 @@ QWidget* ManualJournalEntryScreen::linesSection() {
     titleRow->addWidget(label(QStringLiteral("Journal Lines"), QStringLiteral("linesTitle"), section,
                               QStringLiteral("font-weight: 700;")),
                         1);
-    m_lineCount = label(QString(), QStringLiteral("lineCount"), section, QStringLiteral("color: #757575;"));
+    m_lineCount = label(QString(), QStringLiteral("lineCount"), section, BooksLook::muted());
     titleRow->addWidget(m_lineCount);
     column->addLayout(titleRow);
     auto* head = new QHBoxLayout;
-    const QString style = QStringLiteral("font-size: 11px; font-weight: 700; color: #616161;");
+    const QString style = AppTheme::css(u"font-size: 11px; font-weight: 700; color: @inkMuted;");
     head->addWidget(label(QStringLiteral("Account"), QStringLiteral("linesHead"), section, style), 3);
     auto* dr = label(QStringLiteral("Debit (₹)"), QStringLiteral("linesHead"), section, style);
     dr->setAlignment(Qt::AlignRight);
@@ -413,7 +423,7 @@ QWidget* ManualJournalEntryScreen::linesSection() {
 QWidget* ManualJournalEntryScreen::bottomBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("bottomBar"));
-    bar->setStyleSheet(QStringLiteral("#bottomBar { background: white; border-top: 1px solid #e0e0e0; }"));
+    bar->setStyleSheet(AppTheme::css(u"#bottomBar { background: @surface; border-top: 1px solid @line; }"));
     auto* column = new QVBoxLayout(bar);
     auto* tiles = new QHBoxLayout;
     const auto tile = [bar, tiles](const QString& caption, const QString& name, QLabel** captionOut) {
@@ -432,14 +442,13 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     m_tileCredit = tile(QStringLiteral("Total Credit"), QStringLiteral("tileCredit"), nullptr);
     m_tileBalance = tile(QStringLiteral("Difference"), QStringLiteral("tileBalance"), &m_tileBalanceCaption);
     column->addLayout(tiles);
-    m_hint = label(QString(), QStringLiteral("hint"), bar, QStringLiteral("color: #E65100; font-size: 11px;"));
+    m_hint = label(QString(), QStringLiteral("hint"), bar, AppTheme::css(u"color: @warning; font-size: 11px;"));
     column->addWidget(m_hint);
     m_postButton = new QPushButton(QStringLiteral("Post Journal Entry"), bar);
     m_postButton->setObjectName(QStringLiteral("postButton"));
-    m_postButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px;"
-                                               " padding: 10px; font-weight: 700; }"
-                                               " QPushButton:disabled { background: #b2dfdb; }")
-                                    .arg(kAccent.name()));
+    m_postButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @teal; color: @surface; border-radius: 8px;"
+                                              u" padding: 10px; font-weight: 700; }"
+                                              u" QPushButton:disabled { background: @tealTint; }"));
     connect(m_postButton, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     column->addWidget(m_postButton);
     return bar;
@@ -453,15 +462,14 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
     }
     if (!line.account) {
         layout->addWidget(label(QStringLiteral("Select account"), QStringLiteral("accountPlaceholder"),
-                                line.accountCell, QStringLiteral("color: #9e9e9e;")));
+                                line.accountCell, BooksLook::faint()));
         return;
     }
     const QColor colour = AccountPickerSheet::typeColour(line.account->accountType);
     layout->addWidget(label(line.account->accountName, QStringLiteral("accountName"), line.accountCell,
                             QStringLiteral("font-weight: 600; color: %1;").arg(colour.name())));
     layout->addWidget(label(line.account->accountCode + QStringLiteral(" · ") + line.account->accountType,
-                            QStringLiteral("accountMeta"), line.accountCell,
-                            QStringLiteral("color: #757575; font-size: 10px;")));
+                            QStringLiteral("accountMeta"), line.accountCell, BooksLook::muted(10)));
 }
 
 void ManualJournalEntryScreen::refresh() {
@@ -472,19 +480,18 @@ void ManualJournalEntryScreen::refresh() {
     m_lineCount->setText(QString::number(m_lines.size()) + QStringLiteral(" lines"));
     for (const Line& l : m_lines) {
         l.remove->setEnabled(m_lines.size() > 2);
-        l.row->setStyleSheet(l.bothFilled() ? QStringLiteral("#lineRow { border: 1px solid #C62828; border-radius: 8px; }")
-                                            : QStringLiteral("#lineRow { border: 1px solid #e0e0e0; border-radius: 8px; }"));
+        l.row->setStyleSheet(lineRowStyle(l.bothFilled()));
     }
     m_tileDebit->setText(rupees(totalDr()));
     m_tileCredit->setText(rupees(totalCr()));
     if (balanced()) {
         m_tileBalanceCaption->setText(QStringLiteral("Balanced"));
         m_tileBalance->setText(QStringLiteral("✓"));
-        m_tileBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: #2E7D32;"));
+        m_tileBalance->setStyleSheet(differenceStyle(true));
     } else {
         m_tileBalanceCaption->setText(QStringLiteral("Difference"));
         m_tileBalance->setText(rupees(diff()));
-        m_tileBalance->setStyleSheet(QStringLiteral("font-weight: 700; color: #EF6C00;"));
+        m_tileBalance->setStyleSheet(differenceStyle(false));
     }
     const QString h = hint();
     m_hint->setText(h.isEmpty() ? QString() : QStringLiteral("ⓘ ") + h);

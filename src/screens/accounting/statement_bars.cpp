@@ -9,6 +9,7 @@
 
 #include "config/app_router.h"
 #include "screens/accounting/journal_widgets.h"
+#include "widgets/app_theme.h"
 
 namespace StatementBars {
 
@@ -81,18 +82,18 @@ QLayout* bannerFigures(QWidget* banner, const QString& caption, const QString& v
     right->addWidget(label(caption, QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
     right->addWidget(label(value, valueName, banner, QStringLiteral("font-weight: 700; font-size: 16px;")), 0,
                      Qt::AlignRight);
-    right->addWidget(label(change, changeName, banner,
-                           QStringLiteral("color: %1;").arg(up ? QStringLiteral("#81C784") : QStringLiteral("#E57373"))),
-                     0, Qt::AlignRight);
+    static const QString rise = AppTheme::css(u"color: @successSoft;");
+    static const QString fall = AppTheme::css(u"color: @dangerSoft;");
+    right->addWidget(label(change, changeName, banner, up ? rise : fall), 0, Qt::AlignRight);
     return right;
 }
 
 QWidget* periodTableHeader(QWidget* parent, const QColor& accent, std::initializer_list<const char*> captions) {
     auto* header = new QFrame(parent);
     header->setObjectName(QStringLiteral("tableHeader"));
-    header->setStyleSheet(QStringLiteral("#tableHeader { background: %1; border-radius: 6px; }"
-                                         " #tableHeader QLabel { color: white; font-weight: 700; }")
-                              .arg(accent.name()));
+    static const QString sheet = AppTheme::css(u"#tableHeader { background: %1; border-radius: 6px; }"
+                                               u" #tableHeader QLabel { color: @surface; font-weight: 700; }");
+    header->setStyleSheet(sheet.arg(accent.name()));
     auto* headerRow = new QHBoxLayout(header);
     int i = 0;
     for (const char* text : captions) {

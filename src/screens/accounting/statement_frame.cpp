@@ -12,6 +12,7 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_exporting.h"
 #include "providers/books_services.h"
@@ -20,6 +21,7 @@
 #include "utils/clock.h"
 #include "services/statements/financial_year.h"
 #include "widgets/accounting_period_bar.h"
+#include "widgets/app_theme.h"
 
 using JournalWidgets::label;
 
@@ -241,7 +243,7 @@ QPushButton* StatementFrame::addActionButton(const QString& text, const char* na
     m_actionButton = new QPushButton(text, this);
     m_actionButton->setObjectName(QString::fromLatin1(name));
     m_actionButton->setStyleSheet(
-        QStringLiteral("background: %1; color: white; border-radius: 20px; padding: 10px 18px; font-weight: 700;")
+        AppTheme::css(u"background: %1; color: @surface; border-radius: 20px; padding: 10px 18px; font-weight: 700;")
             .arg(colour.name()));
     m_actionAllowed = std::move(allowed);
     connect(m_actionButton, &QPushButton::clicked, this, std::move(pressed));
@@ -287,19 +289,16 @@ void StatementFrame::renderAppBar() {
 }
 
 void StatementFrame::setAppBarLook(const QString& background, const QString& disabled) {
-    m_bar.bar->setStyleSheet(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: white; }"
-                                            " #appBar QToolButton { color: white; border: none; padding: 4px 8px; }"
-                                            " #appBar QToolButton:disabled { color: %2; }")
-                                 .arg(background, disabled));
+    m_bar.bar->setStyleSheet(BooksLook::appBar(background, disabled));
 }
 
 QString StatementFrame::tabStyle(const QColor& accent, bool selected) {
-    return selected ? QStringLiteral("background: %1; color: white; border: 1px solid %1; border-radius: 10px;"
-                                     " padding: 6px; font-weight: 700;")
-                          .arg(accent.name())
-                    : QStringLiteral("background: white; color: #616161; border: 1px solid %1;"
-                                     " border-radius: 10px; padding: 6px;")
-                          .arg(accent.name());
+    static const QString on =
+        AppTheme::css(u"background: %1; color: @surface; border: 1px solid %1; border-radius: 10px;"
+                      u" padding: 6px; font-weight: 700;");
+    static const QString off = AppTheme::css(u"background: @surface; color: @inkMuted; border: 1px solid %1;"
+                                             u" border-radius: 10px; padding: 6px;");
+    return (selected ? on : off).arg(accent.name());
 }
 
 void StatementFrame::clearHolder(QWidget* holder) {
@@ -353,8 +352,7 @@ QWidget* StatementFrame::messageView(const QString& message, bool failed, std::f
     column->addStretch(1);
     if (!failed && !icon.isEmpty())
         column->addWidget(label(icon, QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
-    auto* text =
-        label(message, QStringLiteral("failedText"), w, failed ? QStringLiteral("color: #C62828;") : QString());
+    auto* text = label(message, QStringLiteral("failedText"), w, failed ? BooksLook::failed() : QString());
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);

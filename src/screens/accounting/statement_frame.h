@@ -201,6 +201,7 @@ protected:
     // A periodic view that holds nothing, with "Retry" reading it again.
     QWidget* emptyPeriodsView(const QString& message, const QString& icon = {});
     void retryPeriods();
+    // `background` and `disabled` are colours, gradients or "@tone" names.
     void setAppBarLook(const QString& background, const QString& disabled);
     static void clearHolder(QWidget* holder);
     static QString tabStyle(const QColor& accent, bool selected);

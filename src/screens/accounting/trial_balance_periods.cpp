@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
+#include "widgets/app_theme.h"
 
 using namespace TrialBalanceStyle;
 using JournalWidgets::label;
@@ -47,7 +49,7 @@ QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
                           colourStyle(kAccent, true)));
-    left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, QStringLiteral("color: #616161;")));
+    left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, BooksLook::muted()));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(shown.size()) + QStringLiteral(" Accounts"), QStringLiteral("bannerCount"),
                            banner, pill(kAccent)));
@@ -61,7 +63,7 @@ QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
           std::tuple{QStringLiteral("Total Credit"), TrialBalance::totalCr(shown), kCreditDark,
                      QStringLiteral("bannerCr")}}) {
         auto* column = new QVBoxLayout;
-        column->addWidget(label(caption, QStringLiteral("bannerCaption"), banner, QStringLiteral("color: #616161;")));
+        column->addWidget(label(caption, QStringLiteral("bannerCaption"), banner, BooksLook::muted()));
         column->addWidget(label(QStringLiteral("₹") + compact(value), name, banner, colourStyle(colour, true)));
         row->addLayout(column);
     }
@@ -90,8 +92,8 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
         l->setAlignment(align | Qt::AlignVCenter);
         h->addWidget(l, flex);
     };
-    headCell(first, years ? 3 : 2, Qt::AlignLeft, Qt::white);
-    headCell(QStringLiteral("Active"), 1, Qt::AlignHCenter, Qt::white);
+    headCell(first, years ? 3 : 2, Qt::AlignLeft, tone::surface);
+    headCell(QStringLiteral("Active"), 1, Qt::AlignHCenter, tone::surface);
     headCell(QStringLiteral("Dr Movements"), 2, Qt::AlignRight, kDebitOnBar);
     headCell(QStringLiteral("Cr Movements"), 2, Qt::AlignRight, kCreditOnBar);
     h->addSpacing(24);
@@ -113,8 +115,9 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
     total->setStyleSheet(QStringLiteral("#periodTotal { background: %1; border-radius: 6px; }").arg(kAccent.name()));
     auto* t = new QHBoxLayout(total);
     t->setContentsMargins(10, 8, 10, 8);
-    t->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), total, colourStyle(Qt::white, true)),
-                 years ? 4 : 3);
+    t->addWidget(
+        label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), total, colourStyle(tone::surface, true)),
+        years ? 4 : 3);
     for (const auto& [value, colour, name] : {std::tuple{sumDr, kDebitOnBar, QStringLiteral("totalDr")},
                                               std::tuple{sumCr, kCreditOnBar, QStringLiteral("totalCr")}}) {
         auto* l = label(amount(value), name, total, colourStyle(colour, true));
@@ -153,8 +156,9 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         bar->setValue(int(std::lround(1000 * dr / (std::max(largestDr, 0.0) + 0.001))));
         bar->setTextVisible(false);
         bar->setFixedHeight(4);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E8F5E9; border: none; }"
-                                          " QProgressBar::chunk { background: #2E7D32; }"));
+        static const QString barSheet = AppTheme::css(u"QProgressBar { background: @successTint; border: none; }"
+                                                      u" QProgressBar::chunk { background: @success; }");
+        bar->setStyleSheet(barSheet);
         name->addWidget(bar);
     } else if (mode == ViewMode::quarterly) {
         rowColour = quarterColour(code);
@@ -180,7 +184,7 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         h->addWidget(l, 2);
     }
     auto* status = label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("statusIcon"), head,
-                         colourStyle(balanced ? QColor(0x43A047) : kOff, true));
+                         colourStyle(balanced ? kBalancedGreen : kOff, true));
     status->setFixedWidth(24);
     status->setAlignment(Qt::AlignCenter);
     h->addWidget(status);
@@ -196,7 +200,7 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
             column->setContentsMargins(12, 0, 12, 10);
             auto* line = new QHBoxLayout;
             line->addWidget(label(QStringLiteral("🗓  ") + range(held.range.from, held.range.to),
-                                  QStringLiteral("detailRange"), body, QStringLiteral("color: #616161;")),
+                                  QStringLiteral("detailRange"), body, BooksLook::muted()),
                             1);
             line->addWidget(label(balanced ? QStringLiteral("Balanced ✓")
                                            : QStringLiteral("Off ₹") + compact(std::fabs(dr - cr)),
@@ -206,7 +210,7 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
             if (!types.empty()) {
                 auto* box = new QFrame(body);
                 box->setObjectName(QStringLiteral("typeLines"));
-                box->setStyleSheet(QStringLiteral("#typeLines { background: #FAFAFA; border-radius: 8px; }"));
+                box->setStyleSheet(AppTheme::css(u"#typeLines { background: @fillFaint; border-radius: 8px; }"));
                 auto* b = new QVBoxLayout(box);
                 for (const char* type : {"Asset", "Liability", "Equity", "Income", "Expense"}) {
                     const QString t = QString::fromLatin1(type);
@@ -229,7 +233,8 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         parent);
     tile->setObjectName(QStringLiteral("subPeriodRow"));
     tile->setProperty("label", key);
-    tile->setStyleSheet(QStringLiteral("#subPeriodRow { background: white; border: 1px solid %1; border-radius: 10px; }")
-                            .arg(index % 2 ? tint(rowColour, 60) : QStringLiteral("#E8EDF5")));
+    static const QString tileSheet =
+        AppTheme::css(u"#subPeriodRow { background: @surface; border: 1px solid %1; border-radius: 10px; }");
+    tile->setStyleSheet(tileSheet.arg(index % 2 ? tint(rowColour, 60) : tone::line.name()));
     return tile;
 }

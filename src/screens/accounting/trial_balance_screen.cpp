@@ -9,10 +9,11 @@
 
 #include "widgets/accounting_period_bar.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kTrialBalance));
+const QColor& kAccent = tone::teal;
 
 } // namespace
 
@@ -23,7 +24,7 @@ TrialBalanceScreen::TrialBalanceScreen(AppContext& context, QWidget* parent, Sou
     if (!permitted()) return;
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Trial Balance"), false);
-    setAppBarLook(kAccent.name(), QStringLiteral("#80cbc4"));
+    setAppBarLook(kAccent.name(), QStringLiteral("@tealTint"));
     addYearToDateBar(kAccent);
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("🏛"));
     m_stripHolder = addHolder("stripHolder", 6);
@@ -87,7 +88,7 @@ QWidget* TrialBalanceScreen::buildSearchBar() {
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search account name or code…"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x757575)), QLineEdit::LeadingPosition);
+    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_searchField->setFixedHeight(38);
     connect(m_searchField, &QLineEdit::textChanged, this, &TrialBalanceScreen::setSearch);
     row->addWidget(m_searchField, 1);

@@ -3,26 +3,28 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/theme_tones.h"
+
 // The colours and marks of the trial balance's views.
 namespace TrialBalanceStyle {
 
-inline const QColor kAccent(0x004D40);
-inline const QColor kGrey(0xCFD8DC);
-inline const QColor kBalancedGreen(0x388E3C);
-inline const QColor kUnbalancedRed(0xD32F2F);
-inline const QColor kOff(0xF57C00);
-inline const QColor kDebitDark(0x1B7A34);
-inline const QColor kCreditDark(0xC62828);
-inline const QColor kDebitOnBar(0xA5D6A7);
-inline const QColor kCreditOnBar(0xEF9A9A);
+inline const QColor& kAccent = tone::teal;
+inline const QColor& kGrey = tone::lineStrong;
+inline const QColor& kBalancedGreen = tone::success;
+inline const QColor& kUnbalancedRed = tone::danger;
+inline const QColor& kOff = tone::warning;
+inline const QColor& kDebitDark = tone::success;
+inline const QColor& kCreditDark = tone::danger;
+inline const QColor& kDebitOnBar = tone::successSoft;
+inline const QColor& kCreditOnBar = tone::dangerSoft;
 
 inline QColor typeColour(const QString& type) {
-    if (type == QLatin1String("Asset")) return QColor(0x1B7A34);
-    if (type == QLatin1String("Liability")) return QColor(0xC62828);
-    if (type == QLatin1String("Equity")) return QColor(0x1565C0);
-    if (type == QLatin1String("Income")) return QColor(0x00695C);
-    if (type == QLatin1String("Expense")) return QColor(0xE65100);
-    return QColor(0x546E7A);
+    if (type == QLatin1String("Asset")) return kDebitDark;
+    if (type == QLatin1String("Liability")) return kCreditDark;
+    if (type == QLatin1String("Equity")) return tone::accent;
+    if (type == QLatin1String("Income")) return tone::teal;
+    if (type == QLatin1String("Expense")) return tone::warning;
+    return tone::inkMuted;
 }
 
 inline QString typeIcon(const QString& type) {
@@ -36,10 +38,10 @@ inline QString typeIcon(const QString& type) {
 
 // Q1 blue, Q2 green, Q3 orange, Q4 purple; anything else the accent.
 inline QColor quarterColour(const QString& code) {
-    if (code == QLatin1String("Q1")) return QColor(0x1565C0);
-    if (code == QLatin1String("Q2")) return QColor(0x2E7D32);
-    if (code == QLatin1String("Q3")) return QColor(0xE65100);
-    if (code == QLatin1String("Q4")) return QColor(0x6A1B9A);
+    if (code == QLatin1String("Q1")) return tone::accent;
+    if (code == QLatin1String("Q2")) return tone::success;
+    if (code == QLatin1String("Q3")) return tone::warning;
+    if (code == QLatin1String("Q4")) return tone::purple;
     return kAccent;
 }
 

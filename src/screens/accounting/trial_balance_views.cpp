@@ -6,11 +6,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 
 using namespace TrialBalanceStyle;
@@ -49,14 +51,14 @@ QWidget* card(const QString& icon, const QString& caption, const QString& value,
               const QString& name, QWidget* parent) {
     auto* c = new QFrame(parent);
     c->setObjectName(name);
-    c->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                         .arg(name, tint(colour, 80)));
+    static const QString sheet =
+        AppTheme::css(u"#%1 { background: @surface; border: 1px solid %2; border-radius: 10px; }");
+    c->setStyleSheet(sheet.arg(name, tint(colour, 80)));
     auto* row = new QHBoxLayout(c);
     row->setContentsMargins(10, 8, 10, 8);
     row->addWidget(label(icon, QStringLiteral("cardIcon"), c, colourStyle(colour)));
     auto* column = new QVBoxLayout;
-    column->addWidget(
-        label(caption, QStringLiteral("cardCaption"), c, QStringLiteral("color: #616161; font-size: 11px;")));
+    column->addWidget(label(caption, QStringLiteral("cardCaption"), c, BooksLook::muted(11)));
     column->addWidget(
         elided(value, QStringLiteral("cardValue"), c, colourStyle(colour, true) + QStringLiteral(" font-size: 15px;")));
     row->addLayout(column, 1);
@@ -84,7 +86,12 @@ QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget*
     return bar;
 }
 
-const QColor kWhite70(255, 255, 255, 178);
+// The table header's plain captions: white seen through at 70 %.
+const QColor kWhite70 = [] {
+    QColor c = tone::surface;
+    c.setAlpha(178);
+    return c;
+}();
 
 QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     const QColor c = typeColour(g.type);
@@ -110,8 +117,9 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("accountRow"));
     row->setProperty("code", r.code);
-    row->setStyleSheet(QStringLiteral("#accountRow { background: %1; }")
-                           .arg(index % 2 ? QStringLiteral("#F8FAFF") : QStringLiteral("white")));
+    static const QString striped = AppTheme::css(u"#accountRow { background: @page; }");
+    static const QString plain = AppTheme::css(u"#accountRow { background: @surface; }");
+    row->setStyleSheet(index % 2 ? striped : plain);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
     h->addWidget(label(r.code, QStringLiteral("codeCell"), row), 1);
@@ -134,22 +142,23 @@ QWidget* narrowRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("accountCard"));
     row->setProperty("code", r.code);
-    row->setStyleSheet(QStringLiteral("#accountCard { background: %1; }")
-                           .arg(index % 2 ? QStringLiteral("#FAFBFF") : QStringLiteral("white")));
+    static const QString striped = AppTheme::css(u"#accountCard { background: @fillFaint; }");
+    static const QString plain = AppTheme::css(u"#accountCard { background: @surface; }");
+    row->setStyleSheet(index % 2 ? striped : plain);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
     auto* left = new QVBoxLayout;
     left->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QStringLiteral("font-weight: 600;")));
     left->addWidget(label(r.code + QStringLiteral("  ·  Op: ₹") + compact(std::fabs(r.opening)),
-                          QStringLiteral("codeLine"), row, QStringLiteral("color: #757575; font-size: 11px;")));
+                          QStringLiteral("codeLine"), row, BooksLook::muted(11)));
     h->addLayout(left, 3);
     auto* mid = new QVBoxLayout;
-    mid->addWidget(figure(r.periodDr, QColor(0x43A047), QStringLiteral("drCell"), row, false, true));
-    mid->addWidget(figure(r.closingDr, QColor(0x2E7D32), QStringLiteral("closingDrCell"), row, true, true));
+    mid->addWidget(figure(r.periodDr, kBalancedGreen, QStringLiteral("drCell"), row, false, true));
+    mid->addWidget(figure(r.closingDr, kDebitDark, QStringLiteral("closingDrCell"), row, true, true));
     h->addLayout(mid, 2);
     auto* right = new QVBoxLayout;
-    right->addWidget(figure(r.periodCr, QColor(0xE53935), QStringLiteral("crCell"), row, false, true));
-    right->addWidget(figure(r.closingCr, QColor(0xC62828), QStringLiteral("closingCrCell"), row, true, true));
+    right->addWidget(figure(r.periodCr, kUnbalancedRed, QStringLiteral("crCell"), row, false, true));
+    right->addWidget(figure(r.closingCr, kCreditDark, QStringLiteral("closingCrCell"), row, true, true));
     h->addLayout(right, 2);
     return row;
 }
@@ -180,8 +189,8 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     const QColor c = balanced ? kBalancedGreen : kUnbalancedRed;
     auto* band = new QFrame(strip);
     band->setObjectName(QStringLiteral("balanceLine"));
-    band->setStyleSheet(QStringLiteral("#balanceLine { background: %1; border-radius: 8px; }")
-                            .arg(balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE")));
+    band->setStyleSheet(balanced ? AppTheme::css(u"#balanceLine { background: @successTint; border-radius: 8px; }")
+                                 : AppTheme::css(u"#balanceLine { background: @dangerTint; border-radius: 8px; }"));
     auto* line = new QHBoxLayout(band);
     line->setContentsMargins(10, 6, 10, 6);
     line->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), band,
@@ -194,11 +203,10 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     line->addWidget(text, 1);
     auto* chip = new QPushButton(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"), band);
     chip->setObjectName(QStringLiteral("showAllChip"));
-    chip->setStyleSheet(m_showAll ? QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 10px;")
-                                        .arg(kAccent.name())
-                                  : QStringLiteral("background: white; color: %1; border: 1px solid %1;"
-                                                   " border-radius: 10px; padding: 2px 10px;")
-                                        .arg(kAccent.name()));
+    chip->setStyleSheet(
+        m_showAll ? AppTheme::css(u"background: @teal; color: @surface; border-radius: 10px; padding: 2px 10px;")
+                  : AppTheme::css(u"background: @surface; color: @teal; border: 1px solid @teal;"
+                                  u" border-radius: 10px; padding: 2px 10px;"));
     connect(chip, &QPushButton::clicked, this, &TrialBalanceScreen::toggleShowAll);
     line->addWidget(chip);
     column->addWidget(band);
@@ -218,15 +226,15 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
                                  {QStringLiteral("Opening (₹)"), 2, true, kWhite70},
                                  {QStringLiteral("Dr Mvt (₹)"), 2, true, kDebitOnBar},
                                  {QStringLiteral("Cr Mvt (₹)"), 2, true, kCreditOnBar},
-                                 {QStringLiteral("Closing Dr (₹)"), 2, true, QColor(0x81C784)},
-                                 {QStringLiteral("Closing Cr (₹)"), 2, true, QColor(0xE57373)}},
+                                 {QStringLiteral("Closing Dr (₹)"), 2, true, tone::successSoft},
+                                 {QStringLiteral("Closing Cr (₹)"), 2, true, tone::dangerSoft}},
                                 list));
     for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
         column->addWidget(typeHeader(g, list));
         for (int i = 0; i < int(g.rows.size()); ++i) column->addWidget(wideRow(g.rows[size_t(i)], i, list));
     }
     column->addWidget(accentBar(QStringLiteral("grandTotal"),
-                                {{QStringLiteral("GRAND TOTAL"), 7, false, Qt::white},
+                                {{QStringLiteral("GRAND TOTAL"), 7, false, tone::surface},
                                  {amount(TrialBalance::totalDr(rows)), 2, true, kDebitOnBar},
                                  {amount(TrialBalance::totalCr(rows)), 2, true, kCreditOnBar}},
                                 list));
@@ -250,7 +258,7 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
         auto* names = new QVBoxLayout;
         names->addWidget(label(g.type, QStringLiteral("typeName"), head, colourStyle(c, true)));
         names->addWidget(label(QString::number(g.rows.size()) + QStringLiteral(" accounts"),
-                               QStringLiteral("typeCount"), head, QStringLiteral("color: #757575; font-size: 11px;")));
+                               QStringLiteral("typeCount"), head, BooksLook::muted(11)));
         h->addLayout(names, 1);
         auto* sums = new QVBoxLayout;
         sums->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)),
@@ -285,8 +293,9 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
             list);
         tile->setObjectName(QStringLiteral("typeCard"));
         tile->setProperty("type", g.type);
-        tile->setStyleSheet(QStringLiteral("#typeCard { background: white; border: 1px solid %1; border-radius: 10px; }")
-                                .arg(tint(c, 80)));
+        static const QString tileSheet =
+            AppTheme::css(u"#typeCard { background: @surface; border: 1px solid %1; border-radius: 10px; }");
+        tile->setStyleSheet(tileSheet.arg(tint(c, 80)));
         tile->setExpanded(true);
         column->addWidget(tile);
     }
@@ -294,7 +303,8 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
     total->setObjectName(QStringLiteral("grandTotal"));
     total->setStyleSheet(QStringLiteral("#grandTotal { background: %1; border-radius: 6px; }").arg(kAccent.name()));
     auto* t = new QHBoxLayout(total);
-    t->addWidget(label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, colourStyle(Qt::white, true)), 1);
+    t->addWidget(
+        label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, colourStyle(tone::surface, true)), 1);
     auto* sums = new QVBoxLayout;
     sums->addWidget(label(QStringLiteral("Dr: ₹") + amount(TrialBalance::totalDr(rows)), QStringLiteral("barCell"), total,
                           colourStyle(kDebitOnBar, true)));
@@ -319,7 +329,7 @@ QWidget* TrialBalanceScreen::emptyState() {
                         QStringLiteral("font-size: 16px; font-weight: 700;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(label(QStringLiteral("Record transactions to see account balances here"),
-                            QStringLiteral("emptyText"), w, QStringLiteral("color: #757575;")),
+                            QStringLiteral("emptyText"), w, BooksLook::muted()),
                       0, Qt::AlignHCenter);
     column->addStretch(1);
     return w;

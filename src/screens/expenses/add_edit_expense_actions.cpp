@@ -20,11 +20,13 @@
 #include "services/expenses/expenses_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -66,14 +68,12 @@ QString shortDate(const QDateTime& at) {
 }
 
 void styleTile(QToolButton* tile, const QString& glyph, const QColor& own, bool selected) {
-    tile->setIcon(glyphIcon(glyph, selected ? QColor(Qt::white) : own, 22));
-    tile->setStyleSheet(
-        selected ? QStringLiteral("QToolButton { background: %1; color: white; border: 1px solid %1; border-radius: "
-                                  "10px; font-weight: 600; padding: 6px; }")
-                       .arg(own.name())
-                 : QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
-                                  "10px; padding: 6px; }")
-                       .arg(rgba(own, 0.08), own.name(), rgba(own, 0.25)));
+    static const QString on = AppTheme::css(u"QToolButton { background: %1; color: @surface; border: 1px solid %1;"
+                                            u" border-radius: 10px; font-weight: 600; padding: 6px; }");
+    static const QString off = QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3;"
+                                              " border-radius: 10px; padding: 6px; }");
+    tile->setIcon(glyphIcon(glyph, selected ? tone::surface : own, 22));
+    tile->setStyleSheet(selected ? on.arg(own.name()) : off.arg(rgba(own, 0.08), own.name(), rgba(own, 0.25)));
 }
 
 } // namespace
@@ -112,13 +112,19 @@ void AddEditExpenseScreen::setPaymentMode(const QString& mode) {
 }
 
 void AddEditExpenseScreen::refresh() {
+    static const QString cardSheet =
+        AppTheme::css(u"#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }");
+    static const QString focusSheet =
+        AppTheme::css(u"QLineEdit, QPlainTextEdit { border: 1px solid @lineStrong; border-radius: 8px; padding: 6px; }"
+                      u" QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }");
+    static const QString saveSheet = AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 8px;"
+                                                   u" font-weight: 700; } QPushButton:disabled { background: %2; }");
     const QColor colour = expense_glyphs::categoryColour(m_category);
     refreshHeader(colour);
     refreshTiles(colour);
     refreshPreview(colour);
     for (const auto& [frame, heading] : m_cards) {
-        frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                                 .arg(frame->objectName(), rgba(colour, 0.3)));
+        frame->setStyleSheet(cardSheet.arg(frame->objectName(), rgba(colour, 0.3)));
         heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 13px;").arg(colour.name()));
     }
     const QString amountStyle = QStringLiteral("color: %1; font-size: 30px; font-weight: 700;").arg(colour.name());
@@ -126,15 +132,11 @@ void AddEditExpenseScreen::refresh() {
     m_amountPrefix->setStyleSheet(amountStyle);
     m_dateButton->setText(QStringLiteral("▦   ") + longDate(m_expenseDate) + QStringLiteral("   ▾"));
     m_dateButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; text-align: left;").arg(colour.name()));
-    const QString focus = QStringLiteral("QLineEdit, QPlainTextEdit { border: 1px solid #CFD8DC; border-radius: 8px; "
-                                         "padding: 6px; } QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }")
-                              .arg(colour.name());
+    const QString focus = focusSheet.arg(colour.name());
     for (QWidget* w : {static_cast<QWidget*>(m_customName), static_cast<QWidget*>(m_payee),
                        static_cast<QWidget*>(m_reference), static_cast<QWidget*>(m_description)})
         w->setStyleSheet(focus);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                         "font-weight: 700; } QPushButton:disabled { background: %2; }")
-                              .arg(colour.name(), rgba(colour, 0.6)));
+    m_save->setStyleSheet(saveSheet.arg(colour.name(), rgba(colour, 0.6)));
     m_customBox->setVisible(m_category == ExpenseCategories::kCustomCategory);
 }
 
@@ -143,8 +145,9 @@ void AddEditExpenseScreen::refreshHeader(const QColor& colour) {
         QStringLiteral("#expenseHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:0.5 %2, "
                        "stop:1 %3); }")
             .arg(darkened(colour, 0.3).name(), colour.name(), lightened(colour, 0.15).name()));
-    m_headerIcon->setPixmap(glyphIcon(expense_glyphs::categoryGlyph(m_category), Qt::white, 24).pixmap(24, 24));
-    m_headerIcon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 10px;"));
+    static const QString iconSheet = AppTheme::css(u"background: @surface/0.2; border-radius: 10px;");
+    m_headerIcon->setPixmap(glyphIcon(expense_glyphs::categoryGlyph(m_category), tone::surface, 24).pixmap(24, 24));
+    m_headerIcon->setStyleSheet(iconSheet);
     m_summary->setText(formattedAmount() + QStringLiteral("  ·  ") + m_category);
 }
 

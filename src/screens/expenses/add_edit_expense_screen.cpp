@@ -16,9 +16,11 @@
 #include "providers/expense_services.h"
 #include "screens/expenses/expense_glyphs.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -38,13 +40,15 @@ QScrollArea* scrollOver(QWidget* parent, QBoxLayout** column) {
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #546E7A; font-size: 12px;"));
+    static const QString sheet = AppTheme::css(u"color: @inkMuted; font-size: 12px;");
+    label->setStyleSheet(sheet);
     return label;
 }
 
 QLabel* errorLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    static const QString sheet = AppTheme::css(u"color: @danger; font-size: 11px;");
+    label->setStyleSheet(sheet);
     label->hide();
     return label;
 }
@@ -52,7 +56,8 @@ QLabel* errorLabel(QWidget* parent) {
 QFrame* rule(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
     auto* line = new QFrame(parent);
     line->setFrameShape(shape);
-    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    static const QString sheet = AppTheme::css(u"color: @line;");
+    line->setStyleSheet(sheet);
     return line;
 }
 
@@ -110,15 +115,15 @@ QWidget* AddEditExpenseScreen::buildHeader() {
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setText(QStringLiteral("←"));
     m_back->setAutoRaise(true);
-    m_back->setStyleSheet(QStringLiteral("color: white; font-size: 20px; border: none;"));
+    m_back->setStyleSheet(AppTheme::css(u"color: @surface; font-size: 20px; border: none;"));
     connect(m_back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     m_headerIcon = new QLabel(m_header);
     m_headerIcon->setFixedSize(44, 44);
     m_headerIcon->setAlignment(Qt::AlignCenter);
     m_title = new QLabel(isEdit() ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense"), m_header);
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 19px; font-weight: 700;"));
+    m_title->setStyleSheet(AppTheme::css(u"color: @surface; font-size: 19px; font-weight: 700;"));
     m_summary = new QLabel(m_header);
-    m_summary->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 13px;"));
+    m_summary->setStyleSheet(AppTheme::css(u"color: @surface/0.85; font-size: 13px;"));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(m_title);
@@ -134,8 +139,8 @@ QWidget* AddEditExpenseScreen::buildHeader() {
 // linked with one.
 QLabel* AddEditExpenseScreen::badge(bool full) {
     const bool linked = m_editing && m_editing->journalEntryId.has_value();
-    const QString fg = linked ? QStringLiteral("#1B5E20") : QStringLiteral("#E65100");
-    const QString bg = linked ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
+    const QString fg = (linked ? tone::successDeep : tone::warning).name();
+    const QString bg = (linked ? tone::successTint : tone::warningTint).name();
     const QString glyph = linked ? QStringLiteral("⛓") : QStringLiteral("⊘");
     if (!full) {
         m_badge = new QLabel(linked ? QStringLiteral("Linked to ledger") : QStringLiteral("Journal pending"), m_header);
@@ -299,7 +304,7 @@ QFrame* AddEditExpenseScreen::previewCardFrame() {
     m_previewTitle->setObjectName(QStringLiteral("previewTitle"));
     m_previewTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
     m_previewDate = new QLabel(frame);
-    m_previewDate->setStyleSheet(QStringLiteral("color: #78909C; font-size: 12px;"));
+    m_previewDate->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 12px;"));
     auto* names = new QVBoxLayout;
     names->addWidget(m_previewTitle);
     names->addWidget(m_previewDate);
@@ -327,15 +332,15 @@ QFrame* AddEditExpenseScreen::previewCardFrame() {
 QWidget* AddEditExpenseScreen::buildActionBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setStyleSheet(QStringLiteral("#actionBar { background: white; border-top: 1px solid #E0E0E0; }"));
+    bar->setStyleSheet(AppTheme::css(u"#actionBar { background: @surface; border-top: 1px solid @line; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
     if (isEdit()) {
         m_delete = new QPushButton(QStringLiteral("Delete"), bar);
         m_delete->setObjectName(QStringLiteral("delete"));
-        m_delete->setIcon(glyphIcon(QStringLiteral("🗑"), QColor(0xD3, 0x2F, 0x2F)));
-        m_delete->setStyleSheet(QStringLiteral("color: #D32F2F; padding: 10px 16px;"));
+        m_delete->setIcon(glyphIcon(QStringLiteral("🗑"), tone::danger));
+        m_delete->setStyleSheet(AppTheme::css(u"color: @danger; padding: 10px 16px;"));
         m_delete->setAutoDefault(false);
         connect(m_delete, &QPushButton::clicked, this, &AddEditExpenseScreen::confirmDelete);
         row->addWidget(m_delete);
@@ -348,7 +353,7 @@ QWidget* AddEditExpenseScreen::buildActionBar() {
     row->addWidget(m_cancel);
     m_save = new BusyButton(isEdit() ? QStringLiteral("Update Expense") : QStringLiteral("Save Expense"), bar);
     m_save->setObjectName(QStringLiteral("save"));
-    m_save->setIdleIcon(glyphIcon(isEdit() ? QStringLiteral("⟳") : QStringLiteral("✔"), Qt::white));
+    m_save->setIdleIcon(glyphIcon(isEdit() ? QStringLiteral("⟳") : QStringLiteral("✔"), tone::surface));
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, &AddEditExpenseScreen::save);
     row->addWidget(m_save, 1);

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "services/expenses/expense_list_figures.h"
+#include "widgets/theme_tones.h"
 
 ExpenseBarChart::ExpenseBarChart(std::vector<Bar> bars, double maxValue, QWidget* parent)
     : QWidget(parent), m_bars(std::move(bars)), m_max(maxValue) {
@@ -66,7 +67,7 @@ void ExpenseBarChart::paintEvent(QPaintEvent*) {
                        QFontMetrics(bold).elidedText(ExpenseMoney::whole(b.value), Qt::ElideRight, int(columnWidth)));
         }
         p.setFont(small);
-        p.setPen(QColor(0x757575));
+        p.setPen(tone::inkMuted);
         p.drawText(QRectF(left, baseline + 2, columnWidth, labelHeight), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                    b.label);
     }

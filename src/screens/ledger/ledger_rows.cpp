@@ -10,6 +10,7 @@
 
 #include "screens/ledger/ledger_style.h"
 #include "utils/date_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 
 namespace {
@@ -23,9 +24,17 @@ QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
     return l;
 }
 
+// Money the way a row shows it: bold in its side's colour.
+const QString& sideStyle(bool debit) {
+    static const QString dr = QStringLiteral("color: %1; font-weight: 700;").arg(LedgerStyle::sideColour(true).name());
+    static const QString cr = QStringLiteral("color: %1; font-weight: 700;").arg(LedgerStyle::sideColour(false).name());
+    return debit ? dr : cr;
+}
+
 QWidget* syncMark(bool synced, QWidget* parent) {
-    QLabel* mark = text(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), parent,
-                        synced ? QStringLiteral("color: #2E7D32;") : QStringLiteral("color: #E65100;"));
+    static const QString done = AppTheme::css(u"color: @success;");
+    static const QString pending = AppTheme::css(u"color: @warning;");
+    QLabel* mark = text(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), parent, synced ? done : pending);
     mark->setToolTip(synced ? QStringLiteral("Synced") : QStringLiteral("Pending sync"));
     return mark;
 }
@@ -44,7 +53,7 @@ QWidget* tableHead(QWidget* parent) {
                                                    {"CREDIT (+)", 18}};
     for (const auto& [caption, stretch] : columns) {
         const QString title = QString::fromUtf8(caption);
-        QLabel* c = text(title, head, QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+        QLabel* c = text(title, head, LedgerStyle::caption(10));
         if (title.startsWith(QLatin1String("DEBIT")) || title.startsWith(QLatin1String("CREDIT")))
             c->setAlignment(Qt::AlignRight);
         h->addWidget(c, stretch);
@@ -57,19 +66,16 @@ QWidget* tableRow(const FinancialTransaction& t, QWidget* parent, std::function<
     const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(t.type);
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("ledgerRow"));
-    row->setStyleSheet(QStringLiteral("#ledgerRow { background: white; border: 1px solid #e5e7eb;"
-                                      " border-left: 4px solid %1; border-radius: 6px; }")
-                           .arg(meta.color.name()));
+    row->setStyleSheet(LedgerStyle::card(row->objectName(), 6, meta.color));
     auto* h = new QHBoxLayout(row);
     h->addWidget(text(meta.icon, row, QStringLiteral("color: %1;").arg(meta.color.name())));
     auto* date = new QVBoxLayout;
     date->addWidget(text(DateForms::day(t.date), row, QStringLiteral("font-weight: 600;")));
-    date->addWidget(text(clockTime(t.date), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    date->addWidget(text(clockTime(t.date), row, LedgerStyle::mutedLine()));
     h->addLayout(date, 20);
     auto* party = new QVBoxLayout;
     party->addWidget(text(t.entityName, row, QStringLiteral("font-weight: 600;")));
-    party->addWidget(
-        text(LedgerStyle::entityLabel(t.entityType), row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    party->addWidget(text(LedgerStyle::entityLabel(t.entityType), row, LedgerStyle::mutedLine()));
     h->addLayout(party, 26);
     h->addWidget(
         text(meta.label, row, QStringLiteral("color: %1; font-weight: 700; font-size: 11px;").arg(meta.color.name())),
@@ -83,11 +89,11 @@ QWidget* tableRow(const FinancialTransaction& t, QWidget* parent, std::function<
                       row),
                  14);
     QLabel* debit = text(t.debitAmount > 0 ? LedgerStyle::money(t.debitAmount) : QStringLiteral("—"), row,
-                         t.debitAmount > 0 ? QStringLiteral("color: #C62828; font-weight: 700;") : QString());
+                         t.debitAmount > 0 ? sideStyle(true) : QString());
     debit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(debit, 18);
     QLabel* credit = text(t.creditAmount > 0 ? LedgerStyle::money(t.creditAmount) : QStringLiteral("—"), row,
-                          t.creditAmount > 0 ? QStringLiteral("color: #2E7D32; font-weight: 700;") : QString());
+                          t.creditAmount > 0 ? sideStyle(false) : QString());
     credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(credit, 18);
     h->addWidget(syncMark(t.isSynced, row));
@@ -99,9 +105,7 @@ QWidget* cardRow(const FinancialTransaction& t, QWidget* parent, std::function<v
     const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(t.type);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("ledgerCard"));
-    card->setStyleSheet(QStringLiteral("#ledgerCard { background: white; border: 1px solid #e5e7eb;"
-                                       " border-left: 4px solid %1; border-radius: 8px; }")
-                            .arg(meta.color.name()));
+    card->setStyleSheet(LedgerStyle::card(card->objectName(), 8, meta.color));
     auto* v = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     top->addWidget(text(meta.icon, card, QStringLiteral("color: %1;").arg(meta.color.name())));
@@ -119,8 +123,7 @@ QWidget* cardRow(const FinancialTransaction& t, QWidget* parent, std::function<v
     const bool debit = t.debitAmount > 0;
     auto* amount = new QVBoxLayout;
     amount->addWidget(text(LedgerStyle::money(debit ? t.debitAmount : t.creditAmount), card,
-                           QStringLiteral("font-weight: 800; color: %1;")
-                               .arg(debit ? QStringLiteral("#C62828") : QStringLiteral("#2E7D32"))),
+                           QStringLiteral("font-weight: 800; color: %1;").arg(LedgerStyle::sideColour(debit).name())),
                       0, Qt::AlignRight);
     amount->addWidget(text(debit ? QStringLiteral("DEBIT −") : QStringLiteral("CREDIT +"), card,
                            QStringLiteral("font-size: 10px; font-weight: 700;")),
@@ -133,11 +136,12 @@ QWidget* cardRow(const FinancialTransaction& t, QWidget* parent, std::function<v
     auto* foot = new QHBoxLayout;
     QString when = DateForms::day(t.date) + QStringLiteral(" · ") + clockTime(t.date);
     if (t.referenceNo && !t.referenceNo->isEmpty()) when += QStringLiteral("  ·  🏷 ") + *t.referenceNo;
-    foot->addWidget(text(when, card, QStringLiteral("color: #6b7280; font-size: 11px;")), 1);
+    foot->addWidget(text(when, card, LedgerStyle::mutedLine()), 1);
     foot->addWidget(syncMark(t.isSynced, card));
     v->addLayout(foot);
     if (!t.description.isEmpty()) {
-        QLabel* d = text(t.description, card, QStringLiteral("font-style: italic; color: #6b7280;"));
+        static const QString note = AppTheme::css(u"font-style: italic; color: @inkMuted;");
+        QLabel* d = text(t.description, card, note);
         d->setMaximumHeight(d->fontMetrics().height() + 2);
         v->addWidget(d);
     }

@@ -22,10 +22,12 @@
 #include "screens/ledger/ledger_style.h"
 #include "services/books/financial_service.h"
 #include "services/session/auth_service.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ LedgerScreen::LedgerScreen(AppContext& context, int refreshCounter, QWidget* par
     m_panelHost = new QFrame(this);
     m_panelHost->setObjectName(QStringLiteral("filterDrawer"));
     m_panelHost->setFixedWidth(350);
-    m_panelHost->setStyleSheet(QStringLiteral("#filterDrawer { background: white; border-left: 1px solid #e5e7eb; }"));
+    m_panelHost->setStyleSheet(AppTheme::css(u"#filterDrawer { background: @surface; border-left: 1px solid @line; }"));
     (new QVBoxLayout(m_panelHost))->setContentsMargins(0, 0, 0, 0);
     m_panelHost->layout()->addWidget(buildFilterPanel());
     m_panelHost->hide();
@@ -109,7 +111,7 @@ QWidget* LedgerScreen::buildHeader() {
     auto* layout = new QVBoxLayout(header);
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    m_badge = text(QString(), header, QStringLiteral("font-size: 11px; font-weight: 700; color: #1565C0;"));
+    m_badge = text(QString(), header, AppTheme::css(u"font-size: 11px; font-weight: 700; color: @accent;"));
     titles->addWidget(m_badge);
     m_title = text(QStringLiteral("Ledger & Accounts"), header, QStringLiteral("font-size: 20px; font-weight: 700;"));
     titles->addWidget(m_title);
@@ -174,7 +176,7 @@ QWidget* LedgerScreen::buildHeader() {
 QWidget* LedgerScreen::buildBody() {
     m_content = new QStackedWidget(this);
     auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(0x1565C0), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
     m_content->addWidget(busy);
 
     m_scroll = new QScrollArea(m_content);
@@ -187,7 +189,7 @@ QWidget* LedgerScreen::buildBody() {
     centre->addWidget(column, 1);
     auto* layout = new QVBoxLayout(column);
 
-    m_quickCaption = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;"));
+    m_quickCaption = text(QString(), column, LedgerStyle::caption());
     layout->addWidget(m_quickCaption);
     auto* quick = new QWidget(column);
     m_quickGrid = new QGridLayout(quick);
@@ -195,10 +197,10 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(quick);
 
     auto* toolsHead = new QHBoxLayout;
-    toolsHead->addWidget(text(QStringLiteral("ACCOUNTING TOOLS"), column,
-                              QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;")));
-    m_toolsBadge = text(QStringLiteral("%1 MODULES").arg(tools().size()), column,
-                        QStringLiteral("font-size: 10px; background: #eef2ff; padding: 1px 6px; border-radius: 4px;"));
+    toolsHead->addWidget(text(QStringLiteral("ACCOUNTING TOOLS"), column, LedgerStyle::caption()));
+    m_toolsBadge =
+        text(QStringLiteral("%1 MODULES").arg(tools().size()), column,
+             AppTheme::css(u"font-size: 10px; background: @indigoTint; padding: 1px 6px; border-radius: 4px;"));
     toolsHead->addWidget(m_toolsBadge);
     toolsHead->addStretch(1);
     layout->addLayout(toolsHead);
@@ -208,7 +210,7 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(toolsHost);
 
     auto* logHead = new QHBoxLayout;
-    m_logCaption = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;"));
+    m_logCaption = text(QString(), column, LedgerStyle::caption());
     m_records = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700;"));
     logHead->addWidget(m_logCaption, 1);
     logHead->addWidget(m_records);
@@ -230,7 +232,7 @@ QWidget* LedgerScreen::buildBody() {
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
     layout->addWidget(m_rowsHost);
-    m_moreSpinner = new BusySpinner(QColor(0x1565C0), 20, column);
+    m_moreSpinner = new BusySpinner(tone::accent, 20, column);
     m_moreSpinner->hide();
     layout->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
     layout->addSpacing(100);
@@ -247,10 +249,11 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summaryGrid = new QGridLayout(m_summary);
     const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
         auto* box = new QFrame(m_summary);
-        box->setStyleSheet(QStringLiteral("QFrame { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"
-                                          " QLabel { border: none; }"));
+        box->setStyleSheet(
+            AppTheme::css(u"QFrame { background: @surface; border: 1px solid @line; border-radius: 8px; }"
+                          u" QLabel { border: none; }"));
         auto* l = new QVBoxLayout(box);
-        QLabel* c = text(caption, box, QStringLiteral("font-size: 10px; color: #6b7280; font-weight: 700;"));
+        QLabel* c = text(caption, box, LedgerStyle::caption(10));
         if (captionLabel) *captionLabel = c;
         l->addWidget(c);
         value = text(QString(), box, QStringLiteral("font-size: 16px; font-weight: 700;"));
@@ -263,8 +266,10 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
     m_netTrend = text(QString(), m_summaryTiles[3]);
     m_summaryTiles[3]->layout()->addWidget(m_netTrend);
-    m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() + QStringLiteral(" color: #C62828;"));
-    m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() + QStringLiteral(" color: #2E7D32;"));
+    m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() +
+                                QStringLiteral(" color: %1;").arg(LedgerStyle::sideColour(true).name()));
+    m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() +
+                                 QStringLiteral(" color: %1;").arg(LedgerStyle::sideColour(false).name()));
     return m_summary;
 }
 
@@ -376,7 +381,7 @@ void LedgerScreen::renderHeader() {
     m_filterButton->setText(active > 0 ? QStringLiteral("☰ FILTERS  (%1)").arg(active) : QStringLiteral("☰ FILTERS"));
     m_filterButton->setToolTip(active > 0 ? QStringLiteral("%1 active filter(s)").arg(active)
                                           : QStringLiteral("Open filters"));
-    m_filterButton->setStyleSheet(active > 0 ? QStringLiteral("background: #1565C0; color: white;") : QString());
+    m_filterButton->setStyleSheet(active > 0 ? LedgerStyle::filledButton() : QString());
 }
 
 void LedgerScreen::renderList() {
@@ -424,9 +429,10 @@ void LedgerScreen::renderSummary() {
     const qint64 netPaise = std::llround(net * 100);
     m_netTrend->setText(netPaise > 0 ? QStringLiteral("↘") : netPaise < 0 ? QStringLiteral("↗") : QString());
     m_net->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                             .arg(netPaise > 0   ? QStringLiteral("#C62828")
-                                  : netPaise < 0 ? QStringLiteral("#2E7D32")
-                                                 : QStringLiteral("#475569")));
+                             .arg((netPaise > 0   ? tone::danger
+                                   : netPaise < 0 ? tone::success
+                                                  : tone::inkSoft)
+                                      .name()));
     m_netTrend->setStyleSheet(m_net->styleSheet());
     const bool narrow = widthClass() == Width::narrow;
     m_netCaption->setText(narrow ? QStringLiteral("NET") : QStringLiteral("NET BALANCE"));

@@ -26,8 +26,10 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -94,17 +96,17 @@ void LedgerScreen::renderQuickActions() {
         auto* tile = new QFrame(m_quickGrid->parentWidget());
         tile->setObjectName(QStringLiteral("quickAction"));
         tile->setProperty("title", a.title);
-        tile->setStyleSheet(
-            QStringLiteral("#quickAction { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        tile->setStyleSheet(LedgerStyle::card(tile->objectName(), 10));
         auto* l = new QVBoxLayout(tile);
         auto* head = new QHBoxLayout;
-        const QColor colour = a.type ? LedgerStyle::typeMeta(*a.type).color : QColor(0x455A64);
+        const QColor colour = a.type ? LedgerStyle::typeMeta(*a.type).color : tone::inkSoft;
         head->addWidget(new QLabel(a.type ? LedgerStyle::typeMeta(*a.type).icon : QStringLiteral("⚖"), tile));
         head->addStretch(1);
         if (!narrow) {
             auto* hint = new QLabel(a.hint, tile);
-            hint->setStyleSheet(
-                QStringLiteral("font-size: 10px; background: #f3f4f6; padding: 1px 4px; border-radius: 4px;"));
+            static const QString hintSheet =
+                AppTheme::css(u"font-size: 10px; background: @fill; padding: 1px 4px; border-radius: 4px;");
+            hint->setStyleSheet(hintSheet);
             hint->setObjectName(QStringLiteral("hint"));
             head->addWidget(hint);
         }
@@ -115,7 +117,7 @@ void LedgerScreen::renderQuickActions() {
         l->addWidget(title);
         auto* subtitle = new QLabel(a.subtitle, tile);
         subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        subtitle->setStyleSheet(LedgerStyle::mutedLine());
         l->addWidget(subtitle);
         const std::optional<FinancialTransactionType> type = a.type;
         tile->installEventFilter(new CardTap(tile, [this, type] {
@@ -142,8 +144,7 @@ void LedgerScreen::renderTools() {
     for (int i = 0; i < int(list.size()); ++i) {
         auto* card = new QFrame(m_toolsGrid->parentWidget());
         card->setObjectName(QStringLiteral("toolCard"));
-        card->setStyleSheet(QStringLiteral("#toolCard { background: white; border: 1px solid #e5e7eb;"
-                                           " border-left: 4px solid #455A64; border-radius: 8px; }"));
+        card->setStyleSheet(LedgerStyle::card(card->objectName(), 8, tone::inkSoft));
         auto* h = new QHBoxLayout(card);
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(list[size_t(i)].title, card);
@@ -152,7 +153,7 @@ void LedgerScreen::renderTools() {
         texts->addWidget(title);
         auto* subtitle = new QLabel(list[size_t(i)].subtitle, card);
         subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        subtitle->setStyleSheet(LedgerStyle::mutedLine());
         texts->addWidget(subtitle);
         h->addLayout(texts, 1);
         h->addWidget(new QLabel(QStringLiteral("›"), card));

@@ -26,6 +26,7 @@
 #include "screens/ledger/ledger_style.h"
 #include "widgets/app_theme.h"
 #include "utils/clock.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ QPushButton* toggle(const QString& label, const QString& glyph, const QColor& co
 
 QLabel* sectionTitle(const QString& title, QWidget* parent) {
     auto* l = new QLabel(title.toUpper(), parent);
-    l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280; margin-top: 8px;"));
+    static const QString sheet = LedgerStyle::caption() + QStringLiteral(" margin-top: 8px;");
+    l->setStyleSheet(sheet);
     return l;
 }
 
@@ -164,7 +166,7 @@ QWidget* LedgerScreen::buildFilterPanel() {
     auto* foot = new QHBoxLayout;
     auto* reset = new QPushButton(QStringLiteral("RESET"), m_panel);
     auto* apply = new QPushButton(QStringLiteral("APPLY FILTERS"), m_panel);
-    apply->setStyleSheet(QStringLiteral("background: #1565C0; color: white;"));
+    apply->setStyleSheet(LedgerStyle::filledButton());
     connect(reset, &QPushButton::clicked, this, &LedgerScreen::resetFilters);
     connect(apply, &QPushButton::clicked, this, &LedgerScreen::applyFilters);
     foot->addWidget(reset, 1);
@@ -217,14 +219,14 @@ void LedgerScreen::renderFilterPanel() {
     n = 0;
     for (EntityType type : kEntities) {
         QPushButton* b =
-            toggle(storedEnumName(type).toUpper(), QString(), QColor(0x455A64), m_filters.entityType == type, host);
+            toggle(storedEnumName(type).toUpper(), QString(), tone::inkSoft, m_filters.entityType == type, host);
         connect(b, &QPushButton::clicked, this, [this, type] { toggleEntityType(type); });
         entities->addWidget(b, 0, n++);
     }
     QGridLayout* modes = grid(QStringLiteral("Payment Mode"));
     n = 0;
     for (const QString& mode : paymentModes()) {
-        QPushButton* b = toggle(mode.toUpper(), modeGlyph(mode), QColor(0x1565C0), m_filters.paymentMode == mode, host);
+        QPushButton* b = toggle(mode.toUpper(), modeGlyph(mode), tone::accent, m_filters.paymentMode == mode, host);
         connect(b, &QPushButton::clicked, this, [this, mode] { togglePaymentMode(mode); });
         modes->addWidget(b, n / 2, n % 2);
         ++n;
@@ -424,7 +426,7 @@ void LedgerScreen::renderFilterBar() {
     }
     const QStringList chips = activeFilterChips();
     for (const QString& label : chips) {
-        QColor colour(0x1565C0);
+        QColor colour = tone::accent;
         QString glyph;
         if (m_filters.type && label == LedgerStyle::typeMeta(*m_filters.type).label)
             colour = LedgerStyle::typeMeta(*m_filters.type).color;

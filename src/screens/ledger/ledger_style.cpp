@@ -1,28 +1,30 @@
 #include "screens/ledger/ledger_style.h"
 
+#include <map>
+
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace LedgerStyle {
 
 TypeMeta typeMeta(FinancialTransactionType type) {
     switch (type) {
-    case FinancialTransactionType::sale: return {QStringLiteral("SALE"), QColor(0x2E7D32), QStringLiteral("🏷")};
-    case FinancialTransactionType::purchase: return {QStringLiteral("PURCHASE"), QColor(0xE65100), QStringLiteral("📦")};
-    case FinancialTransactionType::salesReturn:
-        return {QStringLiteral("SALE RETURN"), QColor(0x006064), QStringLiteral("↺")};
+    case FinancialTransactionType::sale: return {QStringLiteral("SALE"), tone::success, QStringLiteral("🏷")};
+    case FinancialTransactionType::purchase: return {QStringLiteral("PURCHASE"), tone::warning, QStringLiteral("📦")};
+    case FinancialTransactionType::salesReturn: return {QStringLiteral("SALE RETURN"), tone::cyan, QStringLiteral("↺")};
     case FinancialTransactionType::purchaseReturn:
-        return {QStringLiteral("PUR. RETURN"), QColor(0xBF360C), QStringLiteral("↩")};
+        return {QStringLiteral("PUR. RETURN"), tone::warning, QStringLiteral("↩")};
     case FinancialTransactionType::paymentReceived:
-        return {QStringLiteral("RECEIPT"), QColor(0x1565C0), QStringLiteral("⬇")};
-    case FinancialTransactionType::paymentMade:
-        return {QStringLiteral("PAYMENT"), QColor(0xC62828), QStringLiteral("⬆")};
+        return {QStringLiteral("RECEIPT"), tone::accent, QStringLiteral("⬇")};
+    case FinancialTransactionType::paymentMade: return {QStringLiteral("PAYMENT"), tone::danger, QStringLiteral("⬆")};
     case FinancialTransactionType::refundGiven:
-        return {QStringLiteral("REFUND OUT"), QColor(0x6A1B9A), QStringLiteral("⊖")};
+        return {QStringLiteral("REFUND OUT"), tone::purple, QStringLiteral("⊖")};
     case FinancialTransactionType::refundReceived:
-        return {QStringLiteral("REFUND IN"), QColor(0x00695C), QStringLiteral("⊕")};
+        return {QStringLiteral("REFUND IN"), tone::teal, QStringLiteral("⊕")};
     case FinancialTransactionType::adjustment: break;
     }
-    return {storedEnumName(type).toUpper(), QColor(0x455A64), QStringLiteral("⇄")};
+    return {storedEnumName(type).toUpper(), tone::inkSoft, QStringLiteral("⇄")};
 }
 
 QString payModeIconName(const QString& mode) {
@@ -54,5 +56,36 @@ QString entityLabel(EntityType type) {
 }
 
 QString money(double amount) { return NumberForms::screenMoney(amount); }
+
+const QString& mutedLine() {
+    static const QString sheet = AppTheme::css(u"color: @inkMuted; font-size: 11px;");
+    return sheet;
+}
+
+const QString& caption(int px) {
+    static std::map<int, QString> made;
+    auto it = made.find(px);
+    if (it == made.end())
+        it = made.emplace(px,
+                          AppTheme::css(QStringLiteral("font-size: %1px; font-weight: 700; color: @inkMuted;").arg(px)))
+                 .first;
+    return it->second;
+}
+
+const QColor& sideColour(bool debit) { return debit ? tone::danger : tone::success; }
+
+QString card(const QString& name, int radius, const QColor& edge) {
+    static const QString plain =
+        AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: %2px; }");
+    static const QString edged = AppTheme::css(
+        u"#%1 { background: @surface; border: 1px solid @line; border-left: 4px solid %3; border-radius: %2px; }");
+    return edge.isValid() ? edged.arg(name, QString::number(radius), edge.name())
+                          : plain.arg(name, QString::number(radius));
+}
+
+const QString& filledButton() {
+    static const QString sheet = AppTheme::css(u"background: @accent; color: @surface;");
+    return sheet;
+}
 
 } // namespace LedgerStyle

@@ -26,15 +26,16 @@
 #include "utils/app_exception.h"
 #include "utils/error_text.h"
 #include "utils/file_services.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
 constexpr int kFadeMs = 420;
-const QColor kCopyBlue(0x1565C0);
 
 QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
     auto* l = new QLabel(text, parent);
@@ -94,8 +95,8 @@ QWidget* TransactionDetailScreen::buildHero() {
     hero->setObjectName(QStringLiteral("hero"));
     hero->setStyleSheet(
         QStringLiteral("#hero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"
-                       " #hero QLabel { color: white; }")
-            .arg(dark.name(), meta.color.name()));
+                       " #hero QLabel { color: %3; }")
+            .arg(dark.name(), meta.color.name(), tone::surface.name()));
     auto* layout = new QVBoxLayout(hero);
     auto* top = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("←"), hero);
@@ -125,7 +126,7 @@ QWidget* TransactionDetailScreen::buildHero() {
     const bool debit = m_transaction.debitAmount > 0;
     m_badge = label(debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), hero,
                     QStringLiteral("background: %1; padding: 2px 6px; border-radius: 4px; font-weight: 700;")
-                        .arg(debit ? QStringLiteral("#C62828") : QStringLiteral("#2E7D32")));
+                        .arg(LedgerStyle::sideColour(debit).name()));
     auto* arrow = label(debit ? QStringLiteral("↑") : QStringLiteral("↓"), hero);
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addStretch(1);
@@ -156,13 +157,13 @@ QWidget* TransactionDetailScreen::buildActionBar() {
     const QString colour = LedgerStyle::typeMeta(m_transaction.type).color.name();
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setStyleSheet(QStringLiteral("#actionBar { background: white; border-top: 1px solid #e5e7eb; }"));
+    bar->setStyleSheet(AppTheme::css(u"#actionBar { background: @surface; border-top: 1px solid @line; }"));
     m_download = new BusyButton(QStringLiteral("Download PDF"), bar);
     m_share = new BusyButton(QStringLiteral("Share PDF"), bar);
     m_whatsApp = new BusyButton(QStringLiteral("WhatsApp"), bar);
-    m_download->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(colour));
+    m_download->setStyleSheet(AppTheme::css(u"background: %1; color: @surface;").arg(colour));
     m_share->setStyleSheet(QStringLiteral("border: 1px solid %1; color: %1;").arg(colour));
-    m_whatsApp->setStyleSheet(QStringLiteral("background: #25D366; color: white;"));
+    m_whatsApp->setStyleSheet(AppTheme::css(u"background: @successBright; color: @surface;"));
     connect(m_download, &QPushButton::clicked, this, &TransactionDetailScreen::downloadPdf);
     connect(m_share, &QPushButton::clicked, this, &TransactionDetailScreen::sharePdf);
     connect(m_whatsApp, &QPushButton::clicked, this, &TransactionDetailScreen::shareWhatsApp);

@@ -12,7 +12,9 @@
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/ledger/transaction_share.h"
 #include "services/documents/transaction_voucher.h"
+#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption,
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(label(icon, row));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(caption, row, QStringLiteral("color: #6b7280; font-size: 11px;")));
+    texts->addWidget(label(caption, row, LedgerStyle::mutedLine()));
     texts->addWidget(label(value, row, monospaced ? QStringLiteral("font-family: monospace;") : QString()));
     layout->addLayout(texts, 1);
     if (copy) {
@@ -58,11 +60,9 @@ QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption,
 QFrame* TransactionDetailScreen::card(const QString& caption, bool typeColoured) {
     auto* frame = new QFrame(m_body);
     frame->setObjectName(QStringLiteral("detailCard"));
-    frame->setStyleSheet(
-        QStringLiteral("#detailCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    frame->setStyleSheet(LedgerStyle::card(frame->objectName(), 10));
     auto* layout = new QVBoxLayout(frame);
-    const QString colour =
-        typeColoured ? LedgerStyle::typeMeta(m_transaction.type).color.name() : QStringLiteral("#546E7A");
+    const QString colour = (typeColoured ? LedgerStyle::typeMeta(m_transaction.type).color : tone::inkMuted).name();
     layout->addWidget(label(caption, frame, QStringLiteral("font-weight: 700; color: %1;").arg(colour)));
     return frame;
 }
@@ -74,10 +74,11 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     const bool debit = t.debitAmount > 0;
     m_flowBox = new QWidget(frame);
     auto* flow = new QHBoxLayout(m_flowBox);
-    const auto box = [&](const QString& colour, const QString& icon, const QString& name, const QString& note) {
+    static const QString boxSheet =
+        AppTheme::css(u"QFrame { background: %1; border-radius: 8px; } QLabel { color: @surface; }");
+    const auto box = [&](const QColor& colour, const QString& icon, const QString& name, const QString& note) {
         auto* b = new QFrame(m_flowBox);
-        b->setStyleSheet(
-            QStringLiteral("QFrame { background: %1; border-radius: 8px; } QLabel { color: white; }").arg(colour));
+        b->setStyleSheet(boxSheet.arg(colour.name()));
         auto* l = new QVBoxLayout(b);
         l->addWidget(label(icon, b), 0, Qt::AlignHCenter);
         l->addWidget(label(name, b, QStringLiteral("font-weight: 700;")), 0, Qt::AlignHCenter);
@@ -88,12 +89,13 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     const QString chip = LedgerStyle::money(TransactionShare::shownAmount(t));
     auto* middle = new QVBoxLayout;
     if (debit) {
-        flow->addWidget(box(QStringLiteral("#C62828"), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
+        flow->addWidget(box(LedgerStyle::sideColour(true), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
                             QStringLiteral("Outgoing")),
                         1);
         middle->addWidget(label(QStringLiteral("→"), m_flowBox), 0, Qt::AlignHCenter);
     } else {
-        flow->addWidget(box(QStringLiteral("#2E7D32"), party, t.entityName.toUpper(), QStringLiteral("Incoming")), 1);
+        flow->addWidget(box(LedgerStyle::sideColour(false), party, t.entityName.toUpper(), QStringLiteral("Incoming")),
+                        1);
         middle->addWidget(label(QStringLiteral("←"), m_flowBox), 0, Qt::AlignHCenter);
     }
     middle->addWidget(
@@ -102,26 +104,26 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
         0, Qt::AlignHCenter);
     flow->addLayout(middle);
     if (debit)
-        flow->addWidget(box(QStringLiteral("#1565C0"), party, t.entityName.toUpper(), QStringLiteral("Received")), 1);
+        flow->addWidget(box(tone::accent, party, t.entityName.toUpper(), QStringLiteral("Received")), 1);
     else
-        flow->addWidget(box(QStringLiteral("#1565C0"), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
-                            QStringLiteral("Received")),
-                        1);
+        flow->addWidget(
+            box(tone::accent, QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"), QStringLiteral("Received")), 1);
     layout->addWidget(m_flowBox);
 
     auto* columns = new QHBoxLayout;
-    const auto column = [&](const QString& caption, double amount, const QString& colour) {
+    const auto column = [&](const QString& caption, double amount, const QColor& colour) {
         auto* c = new QVBoxLayout;
-        c->addWidget(label(caption, frame, QStringLiteral("color: #6b7280; font-size: 11px;")));
-        QLabel* value = amount > 0 ? label(LedgerStyle::money(amount), frame,
-                                           QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colour))
-                                   : label(QStringLiteral("—"), frame, QStringLiteral("color: #9ca3af;"));
+        c->addWidget(label(caption, frame, LedgerStyle::mutedLine()));
+        QLabel* value = amount > 0
+                            ? label(LedgerStyle::money(amount), frame,
+                                    QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colour.name()))
+                            : label(QStringLiteral("—"), frame, AppTheme::css(u"color: @inkFaint;"));
         c->addWidget(value);
         columns->addLayout(c, 1);
         return value;
     };
-    m_debitColumn = column(QStringLiteral("DEBIT (−)"), t.debitAmount, QStringLiteral("#C62828"));
-    m_creditColumn = column(QStringLiteral("CREDIT (+)"), t.creditAmount, QStringLiteral("#2E7D32"));
+    m_debitColumn = column(QStringLiteral("DEBIT (−)"), t.debitAmount, LedgerStyle::sideColour(true));
+    m_creditColumn = column(QStringLiteral("CREDIT (+)"), t.creditAmount, LedgerStyle::sideColour(false));
     layout->addLayout(columns);
     return frame;
 }
@@ -136,9 +138,9 @@ QFrame* TransactionDetailScreen::buildPartyCard() {
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(t.entityName, frame, QStringLiteral("font-weight: 700;")));
     m_partyBadge = label(storedEnumName(t.entityType).toUpper(), frame,
-                         QStringLiteral("background: #eef2ff; padding: 1px 6px; border-radius: 4px;"));
+                         AppTheme::css(u"background: @indigoTint; padding: 1px 6px; border-radius: 4px;"));
     texts->addWidget(m_partyBadge, 0, Qt::AlignLeft);
-    texts->addWidget(label(QStringLiteral("ID: ") + t.entityId, frame, QStringLiteral("color: #6b7280;")));
+    texts->addWidget(label(QStringLiteral("ID: ") + t.entityId, frame, AppTheme::css(u"color: @inkMuted;")));
     head->addLayout(texts, 1);
     layout->addLayout(head);
     auto* progress = new QProgressBar(frame);
@@ -204,7 +206,7 @@ QFrame* TransactionDetailScreen::buildSettlementCard() {
     }
     if (shown.isEmpty()) {
         m_settlementInfo =
-            label(QStringLiteral("No settlement details recorded."), frame, QStringLiteral("color: #6b7280;"));
+            label(QStringLiteral("No settlement details recorded."), frame, AppTheme::css(u"color: @inkMuted;"));
         layout->addWidget(m_settlementInfo);
     }
     frame->setProperty("shownText", shown.join(u'|'));
@@ -235,7 +237,7 @@ QFrame* TransactionDetailScreen::buildAuditCard() {
 QFrame* TransactionDetailScreen::buildStatusCard() {
     QFrame* frame = card(QStringLiteral("STATUS"), false);
     const bool synced = m_transaction.isSynced;
-    const QString colour = synced ? QStringLiteral("#2E7D32") : QStringLiteral("#E65100");
+    const QString colour = (synced ? tone::success : tone::warning).name();
     auto* row = new QHBoxLayout;
     row->addWidget(
         label(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), frame, QStringLiteral("color: %1;").arg(colour)));

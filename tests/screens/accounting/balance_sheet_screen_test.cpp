@@ -13,6 +13,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
+#include "widgets/theme_tones.h"
 
 namespace journal_screens {
 namespace {
@@ -253,7 +254,7 @@ TEST_F(BalanceSheetTest, PeriodicViewsAreHeldAndCounted) {
     settle();
     const auto rows = screen->findChildren<QWidget*>(QStringLiteral("snapshotRow"));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[1]->property("accent").toString(), QColor(0x2E7D32).name()) << "Q2 green";
+    EXPECT_EQ(rows[1]->property("accent").toString(), tone::success.name()) << "Q2 green";
 }
 
 // The last chosen date wins over a load still running; a failed load says why and offers "Retry".

@@ -8,6 +8,7 @@
 
 #include "chart_of_accounts_fixture.h"
 #include "screens/accounting/ledger_account_screen.h"
+#include "widgets/theme_tones.h"
 
 namespace coa_screens {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
     EXPECT_EQ(card1001->objectName(), QStringLiteral("accountCard"));
     const QLabel* balance = card1001->findChild<QLabel*>(QStringLiteral("balanceText"));
     EXPECT_EQ(balance->text(), QStringLiteral("₹500.00"));
-    EXPECT_TRUE(balance->styleSheet().contains(QStringLiteral("#c62828"), Qt::CaseInsensitive));
+    EXPECT_TRUE(balance->styleSheet().contains(tone::danger.name(), Qt::CaseInsensitive));
     EXPECT_EQ(text(card1001, QStringLiteral("sideText")), QStringLiteral("Cr"));
 
     // "All" brings the inactive account back; a type chip narrows, a second tap widens again.
@@ -179,7 +180,7 @@ TEST_F(ChartOfAccountsTest, OnePaisaShortMakesTheEquationCardUnbalanced) {
     ASSERT_TRUE(screen);
     const QWidget* card = screen->findChild<QWidget*>(QStringLiteral("equationCard"));
     EXPECT_FALSE(card->property("balanced").toBool());
-    EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("#8B0000")));
+    EXPECT_TRUE(card->styleSheet().contains(tone::dangerDeep.name(), Qt::CaseInsensitive));
     EXPECT_EQ(text(card, QStringLiteral("equationBadge")), QStringLiteral("⚠"));
 }
 

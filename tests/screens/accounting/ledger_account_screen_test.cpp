@@ -16,6 +16,7 @@
 #include "support/pdf_tools.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
+#include "widgets/theme_tones.h"
 
 namespace journal_screens {
 namespace {
@@ -76,8 +77,8 @@ protected:
     }
 };
 
-const QColor kPurple = QColor::fromRgba(LedgerAccountScreen::kPositive);
-const QColor kOrange = QColor::fromRgba(LedgerAccountScreen::kNegative);
+const QColor& kPurple = tone::purple;
+const QColor& kOrange = tone::warning;
 
 // A credit-normal account runs on its own side: a credit raises it, a debit past it turns it negative.
 TEST_F(LedgerTest, ACreditNormalAccountRunsOnItsSideAndItsExportsAddUp) {

@@ -12,6 +12,7 @@
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/manual_journal_entry_screen.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace journal_screens {
 namespace {
@@ -371,7 +372,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     Account plain(at(2026, 1, 1));
     plain.normalBalance = QStringLiteral("Credit");
     EXPECT_EQ(AccountPickerSheet::normalLine(plain), QStringLiteral("Normal: Credit"));
-    EXPECT_EQ(AccountPickerSheet::typeColour(QStringLiteral("Memo")), QColor(0x546E7A));
+    EXPECT_EQ(AccountPickerSheet::typeColour(QStringLiteral("Memo")), tone::inkMuted);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "utils/app_exception.h"
 #include "widgets/elided_label.h"
+#include "widgets/theme_tones.h"
 
 namespace journal_screens {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(TrialBalanceTest, PeriodicViewsLoadWhenChosenAndNameTheirQuarters) {
     ASSERT_TRUE(name && months);
     EXPECT_EQ(name->text(), QStringLiteral("Q4  ·  FY 25–26"));
     EXPECT_EQ(months->text(), QStringLiteral("Jan–Mar"));
-    EXPECT_EQ(name->property("colour").value<QColor>(), QColor(0x6A1B9A));
+    EXPECT_EQ(name->property("colour").value<QColor>(), tone::purple);
     EXPECT_EQ(q4->findChild<QLabel*>(QStringLiteral("drCell"))->text(), QStringLiteral("300.00"));
     EXPECT_EQ(text(screen, QStringLiteral("totalDr")), QStringLiteral("1,200.00"));
 

@@ -24,6 +24,7 @@
 #include "support/xlsx_reader.h"
 #include "widgets/app_theme.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 using namespace ledger_screens;
 
@@ -57,14 +58,14 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         const char* net;
         const char* totalDebit;
         // Who owes: more debit is owed to the shop (green, rising), more credit by it (red, falling).
-        const char* colour;
+        const QColor& colour;
         const char* trend;
     };
     const Case cases[] = {
-        {"owed to the shop", 1500, 1000, "−₹500.00", "₹1,500.00", "#2E7D32", "↗"},
-        {"owed by the shop", 1000, 1500, "+₹500.00", "₹1,000.00", "#C62828", "↘"},
-        {"even", 250, 250, "+₹0.00", "₹250.00", "#475569", ""},
-        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00", "#2E7D32", "↗"},
+        {"owed to the shop", 1500, 1000, "−₹500.00", "₹1,500.00", tone::success, "↗"},
+        {"owed by the shop", 1000, 1500, "+₹500.00", "₹1,000.00", tone::danger, "↘"},
+        {"even", 250, 250, "+₹0.00", "₹250.00", tone::inkSoft, ""},
+        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00", tone::success, "↗"},
     };
     signIn(QStringLiteral("manager"), kViewer);
     for (const Case& c : cases) {
@@ -74,7 +75,7 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         LedgerScreen* screen = open();
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->netLabel()->text(), QString::fromUtf8(c.net)) << c.name;
-        EXPECT_TRUE(screen->netLabel()->styleSheet().contains(QString::fromUtf8(c.colour))) << c.name;
+        EXPECT_TRUE(screen->netLabel()->styleSheet().contains(c.colour.name(), Qt::CaseInsensitive)) << c.name;
         EXPECT_EQ(screen->netTrendLabel()->text(), QString::fromUtf8(c.trend)) << c.name;
         EXPECT_EQ(screen->totalDebitLabel()->text(), QString::fromUtf8(c.totalDebit)) << c.name;
         EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("2 RECORDS")) << c.name;
