@@ -1,4 +1,5 @@
 #include "screens/reports/gst_return_blocks.h"
+#include "widgets/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -42,7 +43,7 @@ QFrame* card(QVBoxLayout*& layout, const QColor& tint, QWidget* parent) {
                              .arg(tint.blue())
                              .arg(tint.name()));
     else
-        f->setStyleSheet(QStringLiteral("QFrame#gstCard{background:white;border:1px solid #E0E6ED;border-radius:10px}"));
+        f->setStyleSheet(AppTheme::css(u"QFrame#gstCard{background:@surface;border:1px solid @line;border-radius:10px}"));
     layout = new QVBoxLayout(f);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(6);

@@ -16,6 +16,7 @@
 #include "services/reports/gst_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
@@ -72,7 +73,7 @@ QWidget* detailCard(const QString& title, const QString& subtitle, const std::ve
         if (r.divider) {
             auto* line = new QFrame;
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color:#E0E6ED"));
+            line->setStyleSheet(AppTheme::css(u"color:@line"));
             v->addWidget(line);
             continue;
         }
