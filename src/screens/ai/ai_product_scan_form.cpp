@@ -23,6 +23,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -140,11 +141,7 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     leftLayout->addWidget(m_photoCard);
     leftLayout->addWidget(buildTaxonomyCard(left));
     leftLayout->addStretch(1);
-    auto* leftScroll = new QScrollArea(page);
-    leftScroll->setWidgetResizable(true);
-    leftScroll->setFrameShape(QFrame::NoFrame);
-    leftScroll->setWidget(left);
-    m_panes->addWidget(leftScroll, 4);
+    m_panes->addWidget(scrolling(left, page), 4);
 
     auto* right = new QWidget(page);
     auto* rightLayout = new QVBoxLayout(right);
@@ -170,8 +167,8 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     rightLayout->addWidget(m_tabs, 1);
     m_apply = new QPushButton(QStringLiteral("✔ Apply Details to Enrollment Form"), right);
     m_apply->setObjectName(QStringLiteral("applyDetails"));
-    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; border-radius: 8px; "
-                                          "padding: 12px; font-weight: 700; }"));
+    m_apply->setStyleSheet(AppTheme::css(u"QPushButton { background: @success; color: @surface; border-radius: 8px; "
+                                         u"padding: 12px; font-weight: 700; }"));
     connect(m_apply, &QPushButton::clicked, this, &AiProductScanScreen::applyResult);
     rightLayout->addWidget(m_apply);
     m_panes->addWidget(right, 6);
@@ -179,10 +176,9 @@ QWidget* AiProductScanScreen::buildReviewPage() {
 }
 
 QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(area);
+    static const QString labelStyle = AppTheme::css(u"color: @inkSoft; font-size: 12px;");
+    static const QString errorStyle = AppTheme::css(u"color: @danger; font-size: 11px;");
+    auto* content = new QWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(content);
     for (const std::vector<Field>& row : rows) {
@@ -190,7 +186,7 @@ QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& ro
         for (Field f : row) {
             auto* cell = new QVBoxLayout;
             auto* label = new QLabel(QString::fromUtf8(kIcons[f]) + QStringLiteral("  ") + labelOf(f), content);
-            label->setStyleSheet(QStringLiteral("color: #455a64; font-size: 12px;"));
+            label->setStyleSheet(labelStyle);
             cell->addWidget(label);
             if (f == Description) {
                 m_description = new QPlainTextEdit(content);
@@ -207,7 +203,7 @@ QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& ro
             if (std::find(std::begin(kRequired), std::end(kRequired), f) != std::end(kRequired)) {
                 auto* error = new QLabel(content);
                 error->setObjectName(QStringLiteral("fieldError"));
-                error->setStyleSheet(QStringLiteral("color: #d32f2f; font-size: 11px;"));
+                error->setStyleSheet(errorStyle);
                 error->hide();
                 m_errors[f] = error;
                 cell->addWidget(error);
@@ -217,8 +213,7 @@ QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& ro
         layout->addLayout(line);
     }
     layout->addStretch(1);
-    area->setWidget(content);
-    return area;
+    return scrolling(content, parent);
 }
 
 QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
@@ -246,22 +241,20 @@ QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
     auto* hint = new QLabel(
         QStringLiteral("Toggle on if drug requires medical prescription check before cashier sale."), box);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+    hint->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
     layout->addWidget(hint);
     refreshSchedule();
     return box;
 }
 
 QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("taxonomyCard"));
-    card->setStyleSheet(QStringLiteral("#taxonomyCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"));
+    QFrame* card = reviewCard(QStringLiteral("taxonomyCard"), tone::line, parent);
     auto* layout = new QVBoxLayout(card);
     auto* heading = new QLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card);
-    heading->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(AppTheme::primary.name()));
+    heading->setStyleSheet(AppTheme::css(u"font-weight: 800; color: @primary;"));
     layout->addWidget(heading);
     m_taxonomyStack = new QStackedWidget(card);
-    m_taxonomyStack->addWidget(new BusySpinner(AppTheme::primary, 24, m_taxonomyStack));
+    m_taxonomyStack->addWidget(new BusySpinner(tone::primary, 24, m_taxonomyStack));
     auto* choices = new QWidget(m_taxonomyStack);
     auto* choiceLayout = new QVBoxLayout(choices);
     choiceLayout->setContentsMargins(0, 0, 0, 0);
@@ -287,9 +280,7 @@ QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
 }
 
 QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("photoCard"));
-    card->setStyleSheet(QStringLiteral("#photoCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"));
+    QFrame* card = reviewCard(QStringLiteral("photoCard"), tone::line, parent);
     auto* layout = new QVBoxLayout(card);
 
     m_wideHeading = new QWidget(card);
@@ -368,25 +359,26 @@ void AiProductScanScreen::refreshSchedule() {
 
 void AiProductScanScreen::refreshPhoto() {
     if (!m_photoCard) return;
-    const bool narrow = m_layout == 0;
-    m_photoCard->setVisible(!m_photo.isEmpty());
+    const bool narrow = isNarrow();
+    const QString path = photo();
+    m_photoCard->setVisible(!path.isEmpty());
     m_wideHeading->setVisible(!narrow);
     m_narrowHeading->setVisible(narrow);
     m_chevron->setText(m_photoExpanded ? QStringLiteral("▲") : QStringLiteral("▼"));
-    const bool shown = !m_photo.isEmpty() && (!narrow || m_photoExpanded);
+    const bool shown = !path.isEmpty() && (!narrow || m_photoExpanded);
     m_photoLabel->parentWidget()->setVisible(shown);
     if (!shown) return;
     const int height = narrow ? 180 : 200;
-    const QPixmap photo(m_photo);
+    const QPixmap picture(path);
     const int width = std::max(200, m_photoCard->width() - 24);
     m_photoLabel->setFixedHeight(height);
-    m_photoLabel->setPixmap(photo.scaled(QSize(width, height), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+    m_photoLabel->setPixmap(picture.scaled(QSize(width, height), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                                 .copy(0, 0, width, height));
 }
 
 void AiProductScanScreen::showZoom() {
-    if (m_photo.isEmpty()) return;
-    auto* dialog = new ZoomDialog(QPixmap(m_photo), this);
+    if (photo().isEmpty()) return;
+    auto* dialog = new ZoomDialog(QPixmap(photo()), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -9,154 +9,65 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 
-#include "config/app_router.h"
-#include "screens/ai/scan_pick_panel.h"
-#include "screens/ai/scanning_laser_view.h"
 #include "screens/catalogue/product_form_rules.h"
 #include "services/ai/ai_product_scan_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/taxonomy/taxonomy_service.h"
-#include "widgets/responsive.h"
 #include "widgets/run_async.h"
-#include "widgets/snack_bar.h"
+
+namespace {
+
+ScanScreenLook productLabelLook() {
+    ScanScreenLook look;
+    look.objectName = QStringLiteral("AiProductScanScreen");
+    look.leading = QStringLiteral("←");
+    look.leadingTip = QStringLiteral("Back");
+    look.title = QStringLiteral("AI Product Enroll Scanning");
+    look.rescanText = QStringLiteral("⟳");
+    look.rescanName = QStringLiteral("scanAnotherPackage");
+    look.rescanTip = QStringLiteral("Scan Another Package");
+    look.pick = {QStringLiteral("Smart Product Enrollment"),
+                 QStringLiteral("Snap or upload a photo of any product package. Quarno AI extracts identity "
+                                "attributes, clinical chemical compounds, regulatory classes, reorder triggers, and "
+                                "matches them to your shop taxonomy."),
+                 {QStringLiteral("Scan medicine boxes, strips, syrups or retail labels"),
+                  QStringLiteral("Automatic chemical composition & strength matching"),
+                  QStringLiteral("Smart shop taxonomy categorization suggestions"),
+                  QStringLiteral("Identify regulatory schedule classes & ops limits")},
+                 QStringLiteral("🖼"),
+                 QStringLiteral("Select or Capture Package Photo")};
+    look.laser = ScanningLaserView::Look::productLabel;
+    look.laserShowsPhoto = true;
+    look.nothingRead = AiProductScanScreen::kNothingRead;
+    look.failureLog = QStringLiteral("Product Scan error: ");
+    return look;
+}
+
+} // namespace
 
 AiProductScanScreen::AiProductScanScreen(Services services, std::shared_ptr<ImagePicker> picker,
                                          std::chrono::milliseconds taxonomyWait, QWidget* parent)
-    : QWidget(parent), m_services(services), m_picker(std::move(picker)), m_taxonomyWait(taxonomyWait) {
-    setObjectName(QStringLiteral("AiProductScanScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(buildAppBar());
-    m_pages = new QStackedWidget(this);
-    outer->addWidget(m_pages, 1);
-
-    m_pick = new ScanPickPanel(
-        {QStringLiteral("Smart Product Enrollment"),
-         QStringLiteral("Snap or upload a photo of any product package. Quarno AI extracts identity attributes, "
-                        "clinical chemical compounds, regulatory classes, reorder triggers, and matches them to your "
-                        "shop taxonomy."),
-         {QStringLiteral("Scan medicine boxes, strips, syrups or retail labels"),
-          QStringLiteral("Automatic chemical composition & strength matching"),
-          QStringLiteral("Smart shop taxonomy categorization suggestions"),
-          QStringLiteral("Identify regulatory schedule classes & ops limits")},
-         QStringLiteral("🖼"),
-         QStringLiteral("Select or Capture Package Photo")},
-        this);
-    connect(m_pick, &ScanPickPanel::pickRequested, this, &AiProductScanScreen::pickAndScan);
-    m_pages->addWidget(scanPickPage(m_pick, this));
-
-    m_scanningPage = new QWidget(this);
-    m_scanningLayout = new QVBoxLayout(m_scanningPage);
-    m_scanningLayout->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_scanningPage);
-    m_pages->addWidget(buildReviewPage());
-
-    setPhase(ScanPhase::pick);
-    applyWidth();
+    : ScanScreenFrame(productLabelLook(), std::move(picker), parent), m_services(services),
+      m_taxonomyWait(taxonomyWait) {
+    start(buildReviewPage());
     refreshTaxonomyCard();
     loadTaxonomy();
 }
 
-AiProductScanScreen::~AiProductScanScreen() {
-    if (m_scanToken) m_scanToken->cancel();
-}
+AiProductScanScreen::~AiProductScanScreen() = default;
 
-QWidget* AiProductScanScreen::buildAppBar() {
-    QWidget* bar = nullptr;
-    QHBoxLayout* layout = scanAppBar(this, bar, QStringLiteral("←"), QStringLiteral("Back"),
-                                     QStringLiteral("AI Product Enroll Scanning"));
-    m_rescan = new QPushButton(QStringLiteral("⟳"), bar);
-    m_rescan->setObjectName(QStringLiteral("scanAnotherPackage"));
-    m_rescan->setToolTip(QStringLiteral("Scan Another Package"));
-    connect(m_rescan, &QPushButton::clicked, this, &AiProductScanScreen::rescan);
-    layout->addWidget(m_rescan);
-    return bar;
-}
-
-QString AiProductScanScreen::errorText() const { return m_pick->error(); }
-
-// ---- phases ---------------------------------------------------------------------------------------
-
-void AiProductScanScreen::setPhase(ScanPhase phase) {
-    m_phase = phase;
-    m_rescan->setVisible(phase == ScanPhase::review);
-    if (phase != ScanPhase::scanning) {
-        while (QLayoutItem* item = m_scanningLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-    }
-    switch (phase) {
-    case ScanPhase::pick:
-        m_pages->setCurrentIndex(0);
-        break;
-    case ScanPhase::scanning: {
-        auto* view = new ScanningLaserView(ScanningLaserView::Look::productLabel, m_photo);
-        m_scanningLayout->addWidget(ScanningLaserView::centred(view, m_scanningPage));
-        m_pages->setCurrentIndex(1);
-        break;
-    }
-    case ScanPhase::review:
-        refreshPhoto();
-        m_pages->setCurrentIndex(2);
-        break;
-    }
-}
-
-void AiProductScanScreen::rescan() {
-    m_photo.clear();
-    m_photoExpanded = false;
-    m_pick->setError(QString());
-    setPhase(ScanPhase::pick);
-}
-
-void AiProductScanScreen::pickAndScan(ImagePicker::Source source) {
-    if (m_phase != ScanPhase::pick || m_picking) return;
-    if (!m_folder.isValid()) {
-        SnackBar::showError(this, QStringLiteral("The photo cannot be kept for the scan: no temporary folder."));
-        return;
-    }
-    m_picking = true;
-    m_picker->pickImage(source, m_folder.path(), this, [this](const ImagePicker::Picked& picked) {
-        m_picking = false;
-        if (picked.cancelled()) return;
-        if (!picked.picked()) {
-            SnackBar::showError(this, picked.failure);
-            return;
-        }
-        scan(picked.path);
-    });
-}
-
-void AiProductScanScreen::scan(const QString& path) {
-    m_photo = path;
-    m_pick->setError(QString());
-    setPhase(ScanPhase::scanning);
-    auto token = std::make_shared<HttpCancelToken>();
-    m_scanToken = token;
+void AiProductScanScreen::read(const QString& path, std::shared_ptr<HttpCancelToken> token) {
     AiProductScanService* scanner = &m_services.scan;
-    runAsync(
-        this, [scanner, path, token] { return scanner->scanProductImage(path, token); },
-        [this, token](AsyncResult<std::optional<AiProductScanResult>> result) {
-            if (m_scanToken != token) return;
-            m_scanToken.reset();
-            if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("Product Scan error: ") + result.message();
-                m_pick->setError(kScanFailed);
-                setPhase(ScanPhase::pick);
-                return;
-            }
-            if (!*result.value) {
-                m_pick->setError(kNothingRead);
-                setPhase(ScanPhase::pick);
-                return;
-            }
-            fillFrom(**result.value);
-            preselect(**result.value);
+    readWith<AiProductScanResult>(
+        path, std::move(token),
+        [scanner](const QString& photo, const std::shared_ptr<HttpCancelToken>& cancel) {
+            return scanner->scanProductImage(photo, cancel);
+        },
+        [this](const AiProductScanResult& reading) {
+            fillFrom(reading);
+            preselect(reading);
             setPhase(ScanPhase::review);
         });
 }
@@ -265,17 +176,8 @@ void AiProductScanScreen::preselect(const AiProductScanResult& reading) {
 
 // ---- widths -----------------------------------------------------------------------------------------
 
-void AiProductScanScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    applyWidth();
-}
-
-void AiProductScanScreen::applyWidth() {
-    const bool narrow = Responsive::layoutFor(window()->width(), false) == Responsive::Layout::mobile;
-    const int layout = narrow ? 0 : 1;
-    if (layout == m_layout) return;
-    m_layout = layout;
-    m_pick->setWide(!narrow);
+void AiProductScanScreen::layoutChanged(Responsive::Layout layout) {
+    const bool narrow = layout == Responsive::Layout::mobile;
     m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_panes->setStretch(0, narrow ? 0 : 4);
     m_panes->setStretch(1, narrow ? 1 : 6);

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
-#include <QWidget>
 #include <array>
 #include <chrono>
 #include <map>
@@ -12,11 +10,9 @@
 
 #include "models/ai_scan.h"
 #include "models/taxonomy_models.h"
-#include "screens/ai/scan_phase.h"
-#include "utils/image_picker.h"
+#include "screens/ai/scan_screen_frame.h"
 
 class AiProductScanService;
-class HttpCancelToken;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -26,8 +22,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QVBoxLayout;
-class ScanPickPanel;
 class TaxonomyService;
 
 // A photographed product package made into a product enrolment: the label scanner reads it, the
@@ -35,12 +29,11 @@ class TaxonomyService;
 // "Apply Details to Enrollment Form" closes with the reviewed AiProductScanResult for the product
 // form. Nothing is stored here. Leaving by the back arrow or Escape hands nothing back, and a scan
 // still running is cancelled.
-class AiProductScanScreen : public QWidget {
+class AiProductScanScreen : public ScanScreenFrame {
     Q_OBJECT
 public:
     static inline const QString kNothingRead = QStringLiteral(
         "Could not detect product details from this photo. Please try again with a clearer image.");
-    static inline const QString kScanFailed = QStringLiteral("Scan failed. Please check your connection and try again.");
     static inline const QString kGeneral = QStringLiteral("General");
     static constexpr std::chrono::milliseconds kTaxonomyWait{15000};
 
@@ -64,9 +57,7 @@ public:
                         std::chrono::milliseconds taxonomyWait = kTaxonomyWait, QWidget* parent = nullptr);
     ~AiProductScanScreen() override;
 
-    ScanPhase phase() const { return m_phase; }
-    QString errorText() const;
-    QString photo() const { return m_photo; }
+    QString photo() const { return ScanScreenFrame::photo(); }
     bool isLoadingTaxonomy() const { return m_loadingTaxonomy; }
 
     QString text(Field field) const;
@@ -80,26 +71,25 @@ public:
     QString productTypeName() const { return m_productTypeName; }
     std::optional<qint64> subCategoryId() const { return m_subCategoryId; }
 
-    ScanPickPanel* pickPanel() const { return m_pick; }
     QComboBox* shopCategoryBox() const { return m_shopCategory; }
     QComboBox* productTypeBox() const { return m_productType; }
     QComboBox* scheduleBox() const { return m_schedule; }
     QCheckBox* prescriptionSwitch() const { return m_prescription; }
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* applyButton() const { return m_apply; }
-    QPushButton* rescanButton() const { return m_rescan; }
 
-    void pickAndScan(ImagePicker::Source source);
     // Checks the three required fields and closes with the result; nothing when one is blank.
     void applyResult();
     // The result the fields and choices make now (no checks).
     AiProductScanResult buildResult() const;
-    void rescan();
     void onSubCategoryChanged(std::optional<qint64> id);
     void onProductTypeChanged(std::optional<qint64> id);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void read(const QString& path, std::shared_ptr<HttpCancelToken> token) override;
+    void prepareReview() override { refreshPhoto(); }
+    void layoutChanged(Responsive::Layout layout) override;
+    void clearReview() override { m_photoExpanded = false; }
 
 private:
     struct TaxonomyLoad {
@@ -108,15 +98,12 @@ private:
         std::vector<ProductType> firstTypes;
     };
 
-    QWidget* buildAppBar();
     QWidget* buildReviewPage();
     QWidget* buildTaxonomyCard(QWidget* parent);
     QWidget* buildPhotoCard(QWidget* parent);
     QWidget* buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent);
     QWidget* buildOpsExtras(QWidget* parent);
-    void setPhase(ScanPhase phase);
     void loadTaxonomy();
-    void scan(const QString& path);
     void fillFrom(const AiProductScanResult& reading);
     void preselect(const AiProductScanResult& reading);
     void selectSubCategory(const SubCategory& sub);
@@ -126,19 +113,11 @@ private:
     void refreshSchedule();
     void refreshPhoto();
     void showZoom();
-    void applyWidth();
 
     Services m_services;
-    std::shared_ptr<ImagePicker> m_picker;
     std::chrono::milliseconds m_taxonomyWait;
-    QTemporaryDir m_folder;
-    ScanPhase m_phase = ScanPhase::pick;
-    QString m_photo;
     bool m_photoExpanded = false;
-    bool m_picking = false;
-    std::shared_ptr<HttpCancelToken> m_scanToken;
     int m_typesRequest = 0;
-    int m_layout = -1;
 
     QString m_genericName;
     QString m_categoryName = kGeneral;
@@ -154,11 +133,6 @@ private:
     bool m_loadingTaxonomy = true;
     bool m_refreshing = false;
 
-    QPushButton* m_rescan = nullptr;
-    QStackedWidget* m_pages = nullptr;
-    ScanPickPanel* m_pick = nullptr;
-    QWidget* m_scanningPage = nullptr;
-    QVBoxLayout* m_scanningLayout = nullptr;
     QBoxLayout* m_panes = nullptr;
     std::array<QLineEdit*, kFieldCount> m_fields{};
     QPlainTextEdit* m_description = nullptr;

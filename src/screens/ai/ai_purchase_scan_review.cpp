@@ -14,23 +14,18 @@
 
 #include "screens/ai/ai_purchase_scan_screen.h"
 #include "screens/ai/purchase_scan_line_card.h"
+#include "screens/ai/scan_screen_frame.h"
 #include "utils/number_forms.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kMatched(0x2E, 0x7D, 0x32);
-const QColor kNew(0xF5, 0x7F, 0x17);
+const QColor& kMatched = tone::success;
+const QColor& kNew = tone::warning;
 constexpr int kPaneWidth = 380;
 constexpr int kTabletListHeight = 460;
-
-QScrollArea* scrolling(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
-}
 
 // Puts a widget the screen keeps aside before the container it stands in goes.
 void keep(QWidget* widget, QWidget* owner) {
@@ -48,7 +43,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* heading = new QLabel(QStringLiteral("SUPPLIER DETAILS"), pane);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
+    heading->setStyleSheet(AppTheme::css(u"font-weight: bold; color: @inkSoft;"));
     head->addWidget(heading, 1);
     m_badge = new QLabel(pane);
     m_badge->setObjectName(QStringLiteral("supplierBadge"));
@@ -64,7 +59,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(2);
         auto* caption = new QLabel(QString::fromUtf8(labels[f]), box);
-        caption->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 11px;"));
+        caption->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px;"));
         m_fields[f] = new QLineEdit(box);
         m_fields[f]->setPlaceholderText(QString::fromUtf8(labels[f]));
         inner->addWidget(caption);
@@ -81,15 +76,15 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->addLayout(pairs);
     auto* rule = new QFrame(pane);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #CFD8DC;"));
+    rule->setStyleSheet(AppTheme::css(u"color: @lineStrong;"));
     column->addWidget(rule);
     auto* caption = new QLabel(QStringLiteral("INVOICE METADATA"), pane);
-    caption->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
+    caption->setStyleSheet(AppTheme::css(u"font-weight: bold; color: @inkSoft;"));
     column->addWidget(caption);
     column->addWidget(boxes[Invoice]);
     m_linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
-    m_linkSupplier->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #0D47A1; "
-                                                 "color: #0D47A1; padding: 6px 12px; border-radius: 6px; }"));
+    m_linkSupplier->setStyleSheet(AppTheme::css(u"QPushButton { background: @surface; border: 1px solid @primary; "
+                                                u"color: @primary; padding: 6px 12px; border-radius: 6px; }"));
     connect(m_linkSupplier, &QPushButton::clicked, this, &AiPurchaseScanScreen::linkExistingSupplier);
     column->addWidget(m_linkSupplier);
     column->addStretch(1);
@@ -131,14 +126,14 @@ void AiPurchaseScanScreen::rebuildReview() {
         items->setContentsMargins(8, 8, 8, 8);
         items->setSpacing(8);
         m_groups[matched ? 1 : 0].list = items;
-        return scrolling(content, parent);
+        return ScanScreenFrame::scrolling(content, parent);
     };
     const auto panel = [&](bool matched, QWidget* parent) {
         auto* frame = new QFrame(parent);
         const QColor colour = matched ? kMatched : kNew;
         frame->setObjectName(matched ? QStringLiteral("matchedPanel") : QStringLiteral("newPanel"));
         frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }")
-                                 .arg(frame->objectName(), colour.name()));
+                                 .arg(frame->objectName(), tone::cssName(colour)));
         auto* inner = new QVBoxLayout(frame);
         inner->setContentsMargins(0, 8, 0, 0);
         auto* heading = new QHBoxLayout;
@@ -150,7 +145,7 @@ void AiPurchaseScanScreen::rebuildReview() {
         auto* title =
             new QLabel(matched ? QStringLiteral("MATCHED STOCK ITEMS") : QStringLiteral("NEW/UNMATCHED ITEMS"), frame);
         title->setObjectName(matched ? QStringLiteral("matchedPanelTitle") : QStringLiteral("newPanelTitle"));
-        title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour.name()));
+        title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(tone::cssName(colour)));
         heading->addWidget(title, 1);
         inner->addLayout(heading);
         inner->addWidget(list(matched, frame), 1);
@@ -159,7 +154,7 @@ void AiPurchaseScanScreen::rebuildReview() {
 
     if (m_layout == Responsive::Layout::mobile) {
         m_tabs = new QTabWidget(m_review);
-        m_tabs->addTab(scrolling(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
+        m_tabs->addTab(ScanScreenFrame::scrolling(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
         m_tabs->addTab(list(true, m_tabs), QStringLiteral("Matched"));
         m_tabs->addTab(list(false, m_tabs), QStringLiteral("Unmatched"));
         column->addWidget(m_tabs, 1);
@@ -174,11 +169,11 @@ void AiPurchaseScanScreen::rebuildReview() {
             row->addWidget(p, 1);
         }
         stack->addLayout(row);
-        column->addWidget(scrolling(content, m_review), 1);
+        column->addWidget(ScanScreenFrame::scrolling(content, m_review), 1);
     } else {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(12, 12, 12, 12);
-        QScrollArea* pane = scrolling(m_supplierPane, m_review);
+        QScrollArea* pane = ScanScreenFrame::scrolling(m_supplierPane, m_review);
         pane->setFixedWidth(kPaneWidth);
         row->addWidget(pane);
         row->addWidget(panel(true, m_review), 1);
@@ -201,16 +196,16 @@ void AiPurchaseScanScreen::rebuildReview() {
     summary->addWidget(m_selection);
     summary->addWidget(m_total);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), actions);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #37474F; border: 1px solid #90A4AE; "
-                                         "padding: 8px 16px; border-radius: 6px; }"));
+    cancel->setStyleSheet(AppTheme::css(u"QPushButton { background: @surface; color: @inkSoft; border: 1px solid @inkFaint; "
+                                        u"padding: 8px 16px; border-radius: 6px; }"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     m_confirm = new QPushButton(QStringLiteral("CONFIRM PROCUREMENT ENTRY"), actions);
     m_confirm->setObjectName(QStringLiteral("confirmProcurement"));
-    m_confirm->setIcon(glyphIcon(QStringLiteral("✔"), Qt::white));
-    m_confirm->setStyleSheet(QStringLiteral("background: #0D47A1; color: white; font-weight: bold; padding: 8px 16px; "
-                                            "border-radius: 6px;"));
+    m_confirm->setIcon(glyphIcon(QStringLiteral("✔"), tone::surface));
+    m_confirm->setStyleSheet(AppTheme::css(u"background: @primary; color: @surface; font-weight: bold; padding: 8px 16px; "
+                                           u"border-radius: 6px;"));
     connect(m_confirm, &QPushButton::clicked, this, &AiPurchaseScanScreen::saveProcurement);
     if (m_layout == Responsive::Layout::mobile) {
         grid->addLayout(summary, 0, 0);
@@ -248,7 +243,7 @@ void AiPurchaseScanScreen::placeLines() {
                                     parent);
             none->setObjectName(QStringLiteral("emptyGroup"));
             none->setAlignment(Qt::AlignCenter);
-            none->setStyleSheet(QStringLiteral("color: #78909C; padding: 24px;"));
+            none->setStyleSheet(AppTheme::css(u"color: @inkFaint; padding: 24px;"));
             group.list->addWidget(none);
         } else {
             auto* header = new QWidget(parent);
@@ -279,9 +274,9 @@ void AiPurchaseScanScreen::placeLines() {
 void AiPurchaseScanScreen::refreshSummary() {
     const bool linked = m_linkedSupplier.has_value();
     m_badge->setText(supplierBadge());
-    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 2px 8px; "
-                                          "font-size: 10px; font-weight: bold;")
-                               .arg(linked ? kMatched.name() : kNew.name()));
+    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
+                                                        "padding: 2px 8px; font-size: 10px; font-weight: bold;")
+                                             .arg(tone::cssName(linked ? kMatched : kNew))));
     if (!m_selection) return;
     m_selection->setText(selectionText());
     m_total->setText(totalText());

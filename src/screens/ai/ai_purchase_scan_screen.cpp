@@ -34,6 +34,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 struct AiPurchaseScanScreen::Scanned {
     std::optional<AiPurchaseScanResponse> reply;
@@ -127,14 +129,14 @@ QWidget* AiPurchaseScanScreen::buildSavingPage() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* spinner = new BusySpinner(QColor(0x0D, 0x47, 0xA1), 40, page);
+    auto* spinner = new BusySpinner(tone::primary, 40, page);
     column->addWidget(spinner, 0, Qt::AlignCenter);
     auto* title = text(QStringLiteral("Finalizing Procurement Stock Entry..."),
                        QStringLiteral("font-size: 16px; font-weight: bold;"), page);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* line = text(QStringLiteral("Creating records and logging supplier transaction."),
-                      QStringLiteral("color: #607D8B;"), page);
+                      AppTheme::css(u"color: @inkMuted;"), page);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
     column->addStretch(1);

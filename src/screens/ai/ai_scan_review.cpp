@@ -10,51 +10,42 @@
 
 #include "screens/ai/ai_scan_screen.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QString kGreen = QStringLiteral("#2e7d32");
-const QString kAmber = QStringLiteral("#b26a00");
+const QColor& kGreen = tone::success;
+const QColor& kAmber = tone::warningDeep;
 
-QLabel* tag(const QString& text, const QString& colour, QWidget* parent) {
+QLabel* tag(const QString& text, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px; "
                                         "font-size: 11px; font-weight: 700;")
-                             .arg(colour));
+                             .arg(tone::cssName(colour)));
     return label;
 }
 
-QFrame* card(const QString& name, int position, const QString& border, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
+QFrame* card(const QString& name, int position, const QColor& border, QWidget* parent) {
+    QFrame* frame = ScanScreenFrame::reviewCard(name, border, parent);
     frame->setProperty("position", position);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(name, border));
     return frame;
-}
-
-QScrollArea* scrolling(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
 }
 
 } // namespace
 
-QWidget* AiScanScreen::groupHeader(const QString& symbol, const QString& text, const QString& colour, QWidget* parent) {
+QWidget* AiScanScreen::groupHeader(const QString& symbol, const QString& text, const QColor& colour, QWidget* parent) {
     auto* header = new QLabel(symbol + QStringLiteral("  ") + text, parent);
     header->setObjectName(QStringLiteral("groupHeader"));
-    header->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 14px; padding: 6px 0;").arg(colour));
+    header->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 14px; padding: 6px 0;").arg(tone::cssName(colour)));
     return header;
 }
 
 QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     const AiMatchedItem& line = m_lines[std::size_t(position)];
     const Product& product = *line.product;
-    QFrame* frame = card(QStringLiteral("sellableCard"), position, QStringLiteral("#c8e6c9"), parent);
+    QFrame* frame = card(QStringLiteral("sellableCard"), position, tone::successSoft, parent);
     auto* layout = new QVBoxLayout(frame);
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
@@ -64,7 +55,7 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     names->addWidget(name);
     if (product.genericName && !product.genericName->isEmpty()) {
         auto* generic = new QLabel(*product.genericName, frame);
-        generic->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+        generic->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
         names->addWidget(generic);
     }
     top->addLayout(names, 1);
@@ -76,7 +67,7 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     info->addWidget(tag(QStringLiteral("Stock: %1 %2").arg(product.totalStock).arg(product.unit), plenty ? kGreen : kAmber,
                         frame));
     info->addWidget(tag(QStringLiteral("MRP: %1 / %2").arg(NumberForms::screenMoney(line.batch->mrp), product.unit),
-                        QStringLiteral("#455a64"), frame));
+                        tone::inkSoft, frame));
     info->addStretch(1);
     layout->addLayout(info);
     if (!line.quantityCheck.isEmpty()) {
@@ -104,7 +95,7 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
 
 QWidget* AiScanScreen::unavailableCard(int position, QWidget* parent) {
     const AiMatchedItem& line = m_lines[std::size_t(position)];
-    QFrame* frame = card(QStringLiteral("unavailableCard"), position, QStringLiteral("#ffe0b2"), parent);
+    QFrame* frame = card(QStringLiteral("unavailableCard"), position, tone::warningSoft, parent);
     auto* layout = new QVBoxLayout(frame);
     auto* top = new QHBoxLayout;
     auto* name = new QLabel(line.scannedItem.name, frame);
@@ -116,7 +107,7 @@ QWidget* AiScanScreen::unavailableCard(int position, QWidget* parent) {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(tag(QStringLiteral("Scanned Qty: ") + scannedQuantityText(line.scannedItem.quantity) +
                               QStringLiteral(" ") + line.scannedItem.unit,
-                          QStringLiteral("#455a64"), frame));
+                          tone::inkSoft, frame));
     bottom->addStretch(1);
     auto* link = new QPushButton(QStringLiteral("Link Catalog Product"), frame);
     link->setObjectName(QStringLiteral("linkProduct"));
@@ -160,7 +151,7 @@ void AiScanScreen::rebuildReview() {
             list->addWidget(new QLabel(QStringLiteral("All items were matched in catalog!"), content));
         for (int i : unavailable) list->addWidget(unavailableCard(i, content));
         list->addStretch(1);
-        m_reviewLayout->addWidget(scrolling(content, m_reviewBody));
+        m_reviewLayout->addWidget(ScanScreenFrame::scrolling(content, m_reviewBody));
         return;
     }
 
@@ -170,7 +161,7 @@ void AiScanScreen::rebuildReview() {
     auto* row = new QHBoxLayout(panels);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    const auto panel = [&](const QString& symbol, const QString& title, const QString& colour,
+    const auto panel = [&](const QString& symbol, const QString& title, const QColor& colour,
                            const std::vector<int>& positions, bool sellableGroup) {
         auto* box = new QWidget(panels);
         auto* boxLayout = new QVBoxLayout(box);
@@ -182,7 +173,7 @@ void AiScanScreen::rebuildReview() {
         cardList->setSpacing(10);
         for (int i : positions) cardList->addWidget(sellableGroup ? sellableCard(i, cards) : unavailableCard(i, cards));
         cardList->addStretch(1);
-        QScrollArea* area = scrolling(cards, box);
+        QScrollArea* area = ScanScreenFrame::scrolling(cards, box);
         if (!wide) area->setFixedHeight(360);
         boxLayout->addWidget(area, 1);
         row->addWidget(box, 1);
@@ -192,5 +183,5 @@ void AiScanScreen::rebuildReview() {
     if (wide)
         m_reviewLayout->addWidget(panels);
     else
-        m_reviewLayout->addWidget(scrolling(panels, m_reviewBody));
+        m_reviewLayout->addWidget(ScanScreenFrame::scrolling(panels, m_reviewBody));
 }

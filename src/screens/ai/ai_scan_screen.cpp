@@ -1,26 +1,20 @@
 #include "screens/ai/ai_scan_screen.h"
 
 #include <QBoxLayout>
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "config/app_router.h"
 #include "screens/ai/product_scan_search_delegate.h"
-#include "screens/ai/scan_pick_panel.h"
-#include "screens/ai/scanning_laser_view.h"
 #include "services/ai/ai_scan_service.h"
 #include "services/ai/product_matcher_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "widgets/app_theme.h"
-#include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/whole_number_input_formatter.h"
@@ -29,60 +23,39 @@ namespace {
 
 constexpr int kLinkMessageMs = 4000;
 
+ScanScreenLook saleListLook() {
+    ScanScreenLook look;
+    look.objectName = QStringLiteral("AiScanScreen");
+    look.leading = QStringLiteral("✕");
+    look.leadingTip = QStringLiteral("Close");
+    look.title = QStringLiteral("Scan Prescription / List");
+    look.rescanText = QStringLiteral("⟳ Rescan");
+    look.rescanName = QStringLiteral("rescan");
+    look.pick = {QStringLiteral("Smart Invoice Entry"),
+                 QStringLiteral("Scan any prescription, handwritten order list, or printed docket. Quarno AI "
+                                "automatically identifies products, quantities, and dosage forms, matching them to "
+                                "your real-time stock catalog."),
+                 {QStringLiteral("Instant extraction of items & quantities"),
+                  QStringLiteral("Smart search & stock catalog mapping"),
+                  QStringLiteral("Direct draft sales invoice generation")},
+                 QStringLiteral("⎙"),
+                 QStringLiteral("Select or Capture List Image")};
+    look.laser = ScanningLaserView::Look::saleList;
+    look.hasTablet = true;
+    look.nothingRead = AiScanScreen::kNothingRead;
+    look.failureLog = QStringLiteral("AiScanScreen: scan failed: ");
+    return look;
+}
+
 } // namespace
 
 AiScanScreen::AiScanScreen(Services services, std::shared_ptr<ImagePicker> picker, QWidget* parent)
-    : QWidget(parent), m_services(services), m_picker(std::move(picker)) {
-    setObjectName(QStringLiteral("AiScanScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(buildAppBar());
-
-    m_pages = new QStackedWidget(this);
-    outer->addWidget(m_pages, 1);
-
-    m_pick = new ScanPickPanel(
-        {QStringLiteral("Smart Invoice Entry"),
-         QStringLiteral("Scan any prescription, handwritten order list, or printed docket. Quarno AI automatically "
-                        "identifies products, quantities, and dosage forms, matching them to your real-time stock "
-                        "catalog."),
-         {QStringLiteral("Instant extraction of items & quantities"),
-          QStringLiteral("Smart search & stock catalog mapping"),
-          QStringLiteral("Direct draft sales invoice generation")},
-         QStringLiteral("⎙"),
-         QStringLiteral("Select or Capture List Image")},
-        this);
-    connect(m_pick, &ScanPickPanel::pickRequested, this, &AiScanScreen::pickAndScan);
-    m_pages->addWidget(scanPickPage(m_pick, this));
-
-    m_scanningPage = new QWidget(this);
-    m_scanningLayout = new QVBoxLayout(m_scanningPage);
-    m_scanningLayout->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_scanningPage);
-
+    : ScanScreenFrame(saleListLook(), std::move(picker), parent), m_services(services) {
     m_reviewPage = buildReviewPage();
-    m_pages->addWidget(m_reviewPage);
-
-    setPhase(ScanPhase::pick);
-    applyWidth();
+    start(m_reviewPage);
 }
 
-AiScanScreen::~AiScanScreen() {
-    // A reading still on its way is of no use to anyone now.
-    if (m_scanToken) m_scanToken->cancel();
-}
-
-QWidget* AiScanScreen::buildAppBar() {
-    QWidget* bar = nullptr;
-    QHBoxLayout* layout = scanAppBar(this, bar, QStringLiteral("✕"), QStringLiteral("Close"),
-                                     QStringLiteral("Scan Prescription / List"));
-    m_rescan = new QPushButton(QStringLiteral("⟳ Rescan"), bar);
-    m_rescan->setObjectName(QStringLiteral("rescan"));
-    connect(m_rescan, &QPushButton::clicked, this, &AiScanScreen::rescan);
-    layout->addWidget(m_rescan);
-    return bar;
-}
+AiScanScreen::~AiScanScreen() = default;
 
 QWidget* AiScanScreen::buildReviewPage() {
     auto* page = new QWidget(this);
@@ -95,7 +68,7 @@ QWidget* AiScanScreen::buildReviewPage() {
 
     auto* bar = new QWidget(page);
     bar->setObjectName(QStringLiteral("scanBottomBar"));
-    bar->setStyleSheet(QStringLiteral("#scanBottomBar { background: white; border-top: 1px solid #e5e7eb; }"));
+    bar->setStyleSheet(AppTheme::css(u"#scanBottomBar { background: @surface; border-top: 1px solid @line; }"));
     m_bottomBar = new QBoxLayout(QBoxLayout::LeftToRight, bar);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), bar);
     m_cancelButton->setObjectName(QStringLiteral("cancelScan"));
@@ -104,10 +77,9 @@ QWidget* AiScanScreen::buildReviewPage() {
     });
     m_confirm = new QPushButton(QStringLiteral("🧾 Create Draft Invoice"), bar);
     m_confirm->setObjectName(QStringLiteral("createDraft"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                            "padding: 10px 18px; font-weight: 700; } "
-                                            "QPushButton:disabled { background: #cfd8dc; }")
-                                 .arg(AppTheme::primary.name()));
+    m_confirm->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; border-radius: 8px; "
+                                           u"padding: 10px 18px; font-weight: 700; } "
+                                           u"QPushButton:disabled { background: @lineStrong; }"));
     connect(m_confirm, &QPushButton::clicked, this, &AiScanScreen::confirmDraft);
     m_bottomBar->addStretch(1);
     m_bottomBar->addWidget(m_cancelButton);
@@ -115,8 +87,6 @@ QWidget* AiScanScreen::buildReviewPage() {
     layout->addWidget(bar);
     return page;
 }
-
-QString AiScanScreen::errorText() const { return m_pick->error(); }
 
 QLineEdit* AiScanScreen::quantityField(int position) const {
     const auto it = m_quantities.find(position);
@@ -149,100 +119,32 @@ QString AiScanScreen::scannedQuantityText(double quantity) {
 
 // ---- phases ---------------------------------------------------------------------------------------
 
-void AiScanScreen::setPhase(ScanPhase phase) {
-    m_phase = phase;
-    m_rescan->setVisible(phase == ScanPhase::review);
-    if (phase != ScanPhase::scanning) {
-        // The waiting view goes with its driver and tips.
-        while (QLayoutItem* item = m_scanningLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-    }
-    switch (phase) {
-    case ScanPhase::pick:
-        m_pages->setCurrentIndex(0);
-        break;
-    case ScanPhase::scanning: {
-        auto* view = new ScanningLaserView(ScanningLaserView::Look::saleList);
-        m_scanningLayout->addWidget(ScanningLaserView::centred(view, m_scanningPage));
-        m_pages->setCurrentIndex(1);
-        break;
-    }
-    case ScanPhase::review:
-        m_pages->setCurrentIndex(2);
-        break;
-    }
-}
-
-void AiScanScreen::showPick(const QString& error) {
-    m_pick->setError(error);
-    setPhase(ScanPhase::pick);
-}
-
 void AiScanScreen::setConfirming(bool confirming) {
     m_confirming = confirming;
     m_confirm->setEnabled(!confirming);
-    m_rescan->setEnabled(!confirming);
+    rescanButton()->setEnabled(!confirming);
     m_cancelButton->setEnabled(!confirming);
 }
 
-void AiScanScreen::rescan() {
-    if (m_confirming) return;
+void AiScanScreen::clearReview() {
     ++m_generation;
     m_lines.clear();
     for (auto& [position, field] : m_quantities) delete field;
     m_quantities.clear();
     rebuildReview();
-    showPick(QString());
 }
 
-void AiScanScreen::pickAndScan(ImagePicker::Source source) {
-    if (m_phase != ScanPhase::pick || m_picking) return;
-    if (!m_folder.isValid()) {
-        SnackBar::showError(this, QStringLiteral("The photo cannot be kept for the scan: no temporary folder."));
-        return;
-    }
-    m_picking = true;
-    m_picker->pickImage(source, m_folder.path(), this, [this](const ImagePicker::Picked& picked) {
-        m_picking = false;
-        if (picked.cancelled()) return;
-        if (!picked.picked()) {
-            SnackBar::showError(this, picked.failure);
-            return;
-        }
-        scan(picked.path);
-    });
-}
-
-void AiScanScreen::scan(const QString& path) {
-    m_pick->setError(QString());
-    setPhase(ScanPhase::scanning);
-    auto token = std::make_shared<HttpCancelToken>();
-    m_scanToken = token;
+void AiScanScreen::read(const QString& path, std::shared_ptr<HttpCancelToken> token) {
     AiScanService* scanner = &m_services.scan;
-    runAsync(
-        this,
-        [scanner, path, token] {
-            ScanOutcome outcome;
-            const std::vector<AiScannedItem> items = scanner->scanImage(path, token);
-            if (items.empty()) return outcome;
-            outcome.read = true;
-            outcome.lines = scanner->matchProducts(items);
-            return outcome;
+    readWith<std::vector<AiMatchedItem>>(
+        path, std::move(token),
+        [scanner](const QString& photo, const std::shared_ptr<HttpCancelToken>& cancel) {
+            std::optional<std::vector<AiMatchedItem>> lines;
+            const std::vector<AiScannedItem> items = scanner->scanImage(photo, cancel);
+            if (!items.empty()) lines = scanner->matchProducts(items);
+            return lines;
         },
-        [this, token](AsyncResult<ScanOutcome> result) {
-            if (m_scanToken != token) return;
-            m_scanToken.reset();
-            if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("AiScanScreen: scan failed: ") + result.message();
-                showPick(kScanFailed);
-            } else if (!result.value->read) {
-                showPick(kNothingRead);
-            } else {
-                showReview(std::move(result.value->lines));
-            }
-        });
+        [this](std::vector<AiMatchedItem> lines) { showReview(std::move(lines)); });
 }
 
 void AiScanScreen::showReview(std::vector<AiMatchedItem> lines) {
@@ -291,7 +193,7 @@ void AiScanScreen::link(int position, const Product& product) {
                 SnackBar::show(this, kNoBatch, SnackBar::Kind::error, kLinkMessageMs);
                 return;
             }
-            if (m_phase != ScanPhase::review || position >= int(m_lines.size())) return;
+            if (phase() != ScanPhase::review || position >= int(m_lines.size())) return;
             AiMatchedItem& line = m_lines[std::size_t(position)];
             line.product = product;
             line.batch = **batch.value;
@@ -318,7 +220,7 @@ void AiScanScreen::newQuantityField(int position, int quantity) {
 }
 
 void AiScanScreen::confirmDraft() {
-    if (m_phase != ScanPhase::review || m_confirming) return;
+    if (phase() != ScanPhase::review || m_confirming) return;
     std::vector<AiMatchedItem> confirmed;
     std::vector<ProductSuggestionService::Request> wanted;
     for (int i = 0; i < int(m_lines.size()); ++i) {
@@ -352,17 +254,8 @@ void AiScanScreen::confirmDraft() {
 
 // ---- widths -----------------------------------------------------------------------------------------
 
-void AiScanScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    applyWidth();
-}
-
-void AiScanScreen::applyWidth() {
-    const int layout = int(Responsive::layoutFor(window()->width(), true));
-    if (layout == m_layout) return;
-    m_layout = layout;
-    const bool narrow = layout == int(Responsive::Layout::mobile);
-    m_pick->setWide(!narrow);
+void AiScanScreen::layoutChanged(Responsive::Layout layout) {
+    const bool narrow = layout == Responsive::Layout::mobile;
     // Narrow: "Cancel" over "Create Draft Invoice", both across the width.
     m_bottomBar->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (QLayoutItem* stretch = m_bottomBar->itemAt(0); stretch && stretch->spacerItem())

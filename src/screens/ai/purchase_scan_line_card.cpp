@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "widgets/whole_number_input_formatter.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kMatched(0x2E, 0x7D, 0x32);
-const QColor kNew(0xF5, 0x7F, 0x17);
+const QColor& kMatched = tone::success;
+const QColor& kNew = tone::warning;
 
 QLineEdit* field(const QString& placeholder, const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -29,7 +31,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 11px;"));
+    caption->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px;"));
     column->addWidget(caption);
     column->addWidget(field);
     return box;
@@ -54,7 +56,7 @@ PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QW
     m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     m_subtitle = new QLabel(this);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 11px;"));
+    m_subtitle->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px;"));
     names->addWidget(m_title);
     names->addWidget(m_subtitle);
     head->addLayout(names, 1);
@@ -143,7 +145,7 @@ void PurchaseScanLineCard::setExpiry(const std::optional<QDateTime>& expiry) {
         m_expiryButton->setStyleSheet(QString());
     } else {
         m_expiryButton->setText(kNoExpiry);
-        m_expiryButton->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        m_expiryButton->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
     }
 }
 
@@ -160,12 +162,12 @@ void PurchaseScanLineCard::restyle() {
     const QColor colour = m_matched ? kMatched : kNew;
     QColor tint = colour;
     tint.setAlpha(22);
-    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 2px 6px; "
-                                          "font-size: 10px; font-weight: bold;")
-                               .arg(colour.name()));
+    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
+                                                        "padding: 2px 6px; font-size: 10px; font-weight: bold;")
+                                             .arg(tone::cssName(colour))));
     setStyleSheet(QStringLiteral("#purchaseScanLine { background: %1; border: %2px solid %3; border-radius: 8px; }")
-                      .arg(m_selected ? tint.name(QColor::HexArgb) : QStringLiteral("white"))
+                      .arg(tone::cssName(m_selected ? tint : tone::surface))
                       .arg(m_selected ? 2 : 1)
-                      .arg(m_selected ? colour.name() : QStringLiteral("#CFD8DC")));
-    m_remap->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
+                      .arg(tone::cssName(m_selected ? colour : tone::lineStrong)));
+    m_remap->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(tone::cssName(colour)));
 }

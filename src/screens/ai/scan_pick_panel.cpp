@@ -11,6 +11,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -44,14 +45,13 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     introLayout->setContentsMargins(0, 0, 0, 0);
     auto* badge = new QFrame(intro);
     badge->setObjectName(QStringLiteral("aiBadge"));
-    badge->setStyleSheet(QStringLiteral("#aiBadge { background: #e3f2fd; border-radius: 8px; }"));
+    badge->setStyleSheet(AppTheme::css(u"#aiBadge { background: @accentTint; border-radius: 8px; }"));
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(8, 3, 8, 3);
     badgeRow->setSpacing(4);
-    badgeRow->addWidget(iconLabel(QStringLiteral("✦"), AppTheme::primary, 12, badge));
+    badgeRow->addWidget(iconLabel(QStringLiteral("✦"), tone::primary, 12, badge));
     auto* badgeText = new QLabel(QStringLiteral("AI POWERED"), badge);
-    badgeText->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(AppTheme::primary.name()));
+    badgeText->setStyleSheet(AppTheme::css(u"color: @primary; font-size: 11px; font-weight: 700;"));
     badgeRow->addWidget(badgeText);
     introLayout->addWidget(badge, 0, Qt::AlignLeft);
     auto* title = new QLabel(texts.title, intro);
@@ -60,14 +60,15 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     introLayout->addWidget(title);
     auto* text = new QLabel(texts.text, intro);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: #4b5563; font-size: 14px;"));
+    text->setStyleSheet(AppTheme::css(u"color: @inkSoft; font-size: 14px;"));
     introLayout->addWidget(text);
+    const QString featureStyle = AppTheme::css(u"color: @inkStrong;");
     for (const QString& feature : texts.features) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(iconLabel(QStringLiteral("✓"), AppTheme::primary, 14, intro));
+        row->addWidget(iconLabel(QStringLiteral("✓"), tone::primary, 14, intro));
         auto* line = new QLabel(feature, intro);
-        line->setStyleSheet(QStringLiteral("color: #1f2937;"));
+        line->setStyleSheet(featureStyle);
         row->addWidget(line, 1);
         introLayout->addLayout(row);
     }
@@ -81,7 +82,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     drop->setObjectName(QStringLiteral("dropZone"));
     drop->setCursor(Qt::PointingHandCursor);
     drop->setMinimumHeight(200);
-    drop->setStyleSheet(QStringLiteral("#dropZone { background: #f8faff; border: 2px dashed #90caf9; border-radius: 16px; }"));
+    drop->setStyleSheet(AppTheme::css(u"#dropZone { background: @page; border: 2px dashed @accentSoft; border-radius: 16px; }"));
     auto* dropLayout = new QVBoxLayout(drop);
     dropLayout->addStretch(1);
     auto* symbol = new QLabel(texts.dropSymbol, drop);
@@ -94,7 +95,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     dropLayout->addWidget(dropTitle);
     auto* hint = new QLabel(QStringLiteral("Tap here to browse gallery files"), drop);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    hint->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
     dropLayout->addWidget(hint);
     dropLayout->addStretch(1);
     m_drop = drop;
@@ -103,16 +104,14 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     auto* buttons = new QHBoxLayout;
     m_camera = new QPushButton(QStringLiteral("Capture Camera"), side);
     m_camera->setObjectName(QStringLiteral("captureCamera"));
-    m_camera->setIcon(glyphIcon(QStringLiteral("📷"), Qt::white, 18));
-    m_camera->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                           "padding: 10px; font-weight: 700; }")
-                                .arg(AppTheme::primary.name()));
+    m_camera->setIcon(glyphIcon(QStringLiteral("📷"), tone::surface, 18));
+    m_camera->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; border-radius: 8px; "
+                                          u"padding: 10px; font-weight: 700; }"));
     m_browse = new QPushButton(QStringLiteral("Browse Files"), side);
     m_browse->setObjectName(QStringLiteral("browseFiles"));
-    m_browse->setIcon(glyphIcon(QStringLiteral("🖼"), AppTheme::primary, 18));
-    m_browse->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
-                                           "padding: 10px; font-weight: 700; background: white; }")
-                                .arg(AppTheme::primary.name()));
+    m_browse->setIcon(glyphIcon(QStringLiteral("🖼"), tone::primary, 18));
+    m_browse->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid @primary; color: @primary; border-radius: 8px; "
+                                          u"padding: 10px; font-weight: 700; background: @surface; }"));
     buttons->addWidget(m_camera, 1);
     buttons->addWidget(m_browse, 1);
     sideLayout->addLayout(buttons);
@@ -150,7 +149,7 @@ QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, 
                         const QString& title) {
     bar = new QWidget(screen);
     bar->setObjectName(QStringLiteral("scanAppBar"));
-    bar->setStyleSheet(QStringLiteral("#scanAppBar { background: white; border-bottom: 1px solid #e5e7eb; }"));
+    bar->setStyleSheet(AppTheme::css(u"#scanAppBar { background: @surface; border-bottom: 1px solid @line; }"));
     auto* layout = new QHBoxLayout(bar);
     auto* back = new QPushButton(leading, bar);
     back->setFlat(true);

@@ -13,10 +13,11 @@
 
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kBar{0xE5, 0xE7, 0xEB};
+const QColor& kBar = tone::line;
 
 } // namespace
 
@@ -38,7 +39,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         QPainterPath clip;
         clip.addRoundedRect(box, 24, 24);
-        p.fillPath(clip, Qt::white);
+        p.fillPath(clip, tone::surface);
         p.save();
         p.setClipPath(clip);
         if (label)
@@ -47,7 +48,7 @@ protected:
             paintDocument(p);
         paintLaser(p, label);
         p.restore();
-        p.setPen(QPen(label ? QColor(0xBB, 0xDE, 0xFB) : QColor(0xE0, 0xE0, 0xE0), 2));
+        p.setPen(QPen(label ? tone::accentSoft : tone::line, 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(clip);
     }
@@ -55,7 +56,7 @@ protected:
 private:
     void paintPhoto(QPainter& p) {
         if (m_view->m_photo.isNull()) {
-            p.setPen(QColor(0xCF, 0xD8, 0xDC));
+            p.setPen(tone::lineStrong);
             QFont f = p.font();
             f.setPixelSize(96);
             p.setFont(f);
@@ -94,14 +95,14 @@ private:
         }
         const qreal bottom = height() - inset;
         bar(p, inset, bottom - 20, 60, 16);
-        QColor tint = AppTheme::primary;
+        QColor tint = tone::primary;
         tint.setAlphaF(0.15);
         bar(p, right - 70, bottom - 20, 70, 20, tint);
     }
 
     void paintLaser(QPainter& p, bool label) {
         const qreal top = m_view->laserTop();
-        const QColor blue = AppTheme::primary;
+        const QColor blue = tone::primary;
         QColor glow = blue;
         if (label) {
             const QRectF line(12, top, width() - 24, kLaserHeight);
@@ -155,7 +156,7 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     layout->setSpacing(16);
     m_frame = new LaserFrame(this);
     layout->addWidget(m_frame, 0, Qt::AlignHCenter);
-    if (look != Look::productLabel) layout->addWidget(new BusySpinner(AppTheme::primary, 28, this), 0, Qt::AlignHCenter);
+    if (look != Look::productLabel) layout->addWidget(new BusySpinner(tone::primary, 28, this), 0, Qt::AlignHCenter);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("scanTitle"));
     m_title->setAlignment(Qt::AlignCenter);
@@ -165,7 +166,7 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_subtitle->setStyleSheet(
-        QStringLiteral("color: #6b7280; font-size: %1px;").arg(look == Look::productLabel ? 14 : 13));
+        AppTheme::css(u"color: @inkMuted; font-size: %1px;").arg(look == Look::productLabel ? 14 : 13));
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 

@@ -27,18 +27,20 @@
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kBlue(0x15, 0x65, 0xC0);
-const QColor kDark(0x26, 0x32, 0x38);
-const QColor kTeal(0x00, 0x89, 0x7B);
-const QColor kCardBlue(0x1E, 0x88, 0xE5);
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kBlueGrey(0x60, 0x7D, 0x8B);
-const QColor kLightGrey(0xBD, 0xBD, 0xBD);
-const QColor kTint(0xF5, 0xF8, 0xFC);
-const QColor kTotalTint(0xE3, 0xF2, 0xFD);
+const QColor& kBlue = tone::accent;
+const QColor& kDark = tone::ink;
+const QColor& kTeal = tone::teal;
+const QColor& kCardBlue = tone::accent;
+const QColor& kRed = tone::danger;
+const QColor& kBlueGrey = tone::inkMuted;
+const QColor& kLightGrey = tone::inkFaint;
+const QColor& kTint = tone::fillFaint;
+const QColor& kTotalTint = tone::accentTint;
 
 using report_widgets::label;
 
@@ -48,7 +50,7 @@ QIcon avatar(const QString& name) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0xBB, 0xDE, 0xFB));
+    painter.setBrush(tone::accentSoft);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(0, 0, 28, 28);
     painter.setPen(kBlue);
@@ -145,7 +147,7 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
 QWidget* DailySalesReportScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#appBar{background:white;border-bottom:1px solid #E0E6ED}"));
+    bar->setStyleSheet(report_widgets::appBarStyle());
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 8, 12, 8);
     auto* back = new QPushButton(QStringLiteral("←"), bar);
@@ -183,10 +185,10 @@ QWidget* DailySalesReportScreen::buildDateBar() {
     m_dateField = new QPushButton(bar);
     m_dateField->setObjectName(QStringLiteral("dateField"));
     connect(m_dateField, &QPushButton::clicked, this, &DailySalesReportScreen::pickDate);
-    m_todayBadge = label(QStringLiteral("TODAY"), Qt::white, 11, true, bar);
+    m_todayBadge = label(QStringLiteral("TODAY"), tone::surface, 11, true, bar);
     m_todayBadge->setObjectName(QStringLiteral("todayBadge"));
     m_todayBadge->setStyleSheet(
-        QStringLiteral("color:white;background:#1565C0;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:bold"));
+        AppTheme::css(u"color:@surface;background:@accent;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:bold"));
     m_next = new QPushButton(QStringLiteral("▶"), bar);
     m_next->setObjectName(QStringLiteral("nextDay"));
     m_next->setToolTip(QStringLiteral("Next day"));
@@ -207,7 +209,7 @@ QWidget* DailySalesReportScreen::buildSummary() {
     h->setContentsMargins(12, 4, 12, 8);
     const auto tile = [this, h](const QString& caption, const QString& name) {
         auto* frame = new QFrame(m_summary);
-        frame->setStyleSheet(QStringLiteral("QFrame{background:#E3F2FD;border-radius:8px}"));
+        frame->setStyleSheet(AppTheme::css(u"QFrame{background:@accentTint;border-radius:8px}"));
         auto* v = new QVBoxLayout(frame);
         v->addWidget(label(caption, kBlueGrey, 12, false, frame));
         QLabel* value = label(QString(), kBlue, 18, true, frame);
@@ -324,7 +326,7 @@ void DailySalesReportScreen::fillTable() {
     };
     const auto line = [&](int row, const QString& name, const QIcon& icon, double cash, double upi, double card,
                           double credit, double other, double total, int count, bool totals) {
-        const QColor background = totals ? kTotalTint : (row % 2 == 0 ? kTint : QColor(Qt::white));
+        const QColor background = totals ? kTotalTint : (row % 2 == 0 ? kTint : tone::surface);
         auto* staff = new QTableWidgetItem(icon, name);
         staff->setBackground(background);
         if (totals) {

@@ -1,4 +1,5 @@
 #include "screens/reports/gst_period_pickers.h"
+#include "widgets/app_theme.h"
 
 #include <QGridLayout>
 #include <algorithm>
@@ -12,10 +13,11 @@ namespace {
 constexpr int kFirstYear = 2020;
 
 QString tileStyle(bool selected) {
-    return selected ? QStringLiteral("QPushButton{background:#1565C0;color:white;border-radius:8px;padding:8px;"
-                                     "font-weight:bold}")
-                    : QStringLiteral("QPushButton{background:#F5F7FA;color:#263238;border:1px solid #CFD8DC;"
-                                     "border-radius:8px;padding:8px}QPushButton:disabled{color:#B0BEC5}");
+    static const QString on = AppTheme::css(u"QPushButton{background:@accent;color:@surface;border-radius:8px;padding:8px;"
+                                            u"font-weight:bold}");
+    static const QString off = AppTheme::css(u"QPushButton{background:@fillFaint;color:@ink;border:1px solid @lineStrong;"
+                                             u"border-radius:8px;padding:8px}QPushButton:disabled{color:@lineStrong}");
+    return selected ? on : off;
 }
 
 QHBoxLayout* yearRow(QWidget* parent, QPushButton*& prev, QLabel*& label, QPushButton*& next) {
@@ -58,7 +60,7 @@ GstMonthPickerDialog::GstMonthPickerDialog(const QDate& selected, const QDate& t
     setWindowTitle(QStringLiteral("SELECT MONTH"));
     auto* layout = new QVBoxLayout(this);
     auto* help = new QLabel(QStringLiteral("SELECT MONTH"), this);
-    help->setStyleSheet(QStringLiteral("font-size:11px;font-weight:bold;color:#607D8B"));
+    help->setStyleSheet(AppTheme::css(u"font-size:11px;font-weight:bold;color:@inkMuted"));
     layout->addWidget(help);
     layout->addLayout(yearRow(this, m_prev, m_yearLabel, m_next));
     connect(m_prev, &QPushButton::clicked, this, [this] {

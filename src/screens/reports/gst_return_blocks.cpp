@@ -1,9 +1,17 @@
 #include "screens/reports/gst_return_blocks.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 
 namespace GstBlocks {
+
+QString wash(const QColor& colour, int alpha) {
+    QColor washed = colour;
+    washed.setAlpha(alpha);
+    return tone::cssName(washed);
+}
 
 QLabel* text(const QString& s, const QColor& colour, int px, bool bold, QWidget* parent) {
     auto* l = new QLabel(s, parent);
@@ -19,14 +27,9 @@ QLabel* text(const QString& s, const QColor& colour, int px, bool bold, QWidget*
 QLabel* tag(const QString& s, const QColor& colour, QWidget* parent) {
     auto* l = new QLabel(s, parent);
     l->setProperty("tone", colour.name());
-    QColor back = colour;
-    back.setAlpha(30);
-    l->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,30);border-radius:4px;padding:1px 5px;"
+    l->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:4px;padding:1px 5px;"
                                     "font-size:10px;font-weight:bold")
-                         .arg(colour.name())
-                         .arg(colour.red())
-                         .arg(colour.green())
-                         .arg(colour.blue()));
+                         .arg(tone::cssName(colour), wash(colour, 30)));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -35,14 +38,10 @@ QFrame* card(QVBoxLayout*& layout, const QColor& tint, QWidget* parent) {
     auto* f = new QFrame(parent);
     f->setObjectName(QStringLiteral("gstCard"));
     if (tint.isValid())
-        f->setStyleSheet(QStringLiteral("QFrame#gstCard{background:rgba(%1,%2,%3,22);border:1px solid %4;"
-                                        "border-radius:10px}")
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(tint.name()));
+        f->setStyleSheet(QStringLiteral("QFrame#gstCard{background:%1;border:1px solid %2;border-radius:10px}")
+                             .arg(wash(tint, 22), tone::cssName(tint)));
     else
-        f->setStyleSheet(QStringLiteral("QFrame#gstCard{background:white;border:1px solid #E0E6ED;border-radius:10px}"));
+        f->setStyleSheet(AppTheme::css(u"QFrame#gstCard{background:@surface;border:1px solid @line;border-radius:10px}"));
     layout = new QVBoxLayout(f);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(6);

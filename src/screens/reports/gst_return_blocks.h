@@ -27,5 +27,7 @@ QFrame* section(const QString& code, const QString& title, QVBoxLayout*& body);
 QWidget* portalTip(const QString& title, const QStringList& lines);
 // A scrolling page holding `content`.
 QWidget* scrollPage(QWidget* content);
+// How a style sheet writes `colour` washed out to `alpha` (0 to 255), the tabs' background of a tint.
+QString wash(const QColor& colour, int alpha);
 
 } // namespace GstBlocks

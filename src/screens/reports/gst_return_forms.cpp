@@ -13,6 +13,7 @@
 #include "screens/reports/gst_return_screen.h"
 #include "services/reports/gst_rules.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/app_theme.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -65,7 +66,7 @@ QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
         if (missing) {
             auto* back = new QFrame;
             back->setObjectName(QStringLiteral("missingHsnRow"));
-            back->setStyleSheet(QStringLiteral("background:#FFF8E1;border:1px solid #FFCA28;border-radius:6px"));
+            back->setStyleSheet(AppTheme::css(u"background:@warningTint;border:1px solid @amber;border-radius:6px"));
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
         QStringList cells = {h.hsnCode, GstRules::rateText(h.gstRate),
@@ -90,8 +91,8 @@ void annualRow(QVBoxLayout* body, const QString& code, const QString& descriptio
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("annualRow"));
     row->setProperty("code", code);
-    if (highlighted) row->setStyleSheet(QStringLiteral("QFrame#annualRow{background:#E3F2FD;border:1px solid #90CAF9;"
-                                                       "border-radius:6px}"));
+    if (highlighted) row->setStyleSheet(AppTheme::css(u"QFrame#annualRow{background:@accentTint;border:1px solid @accentSoft;"
+                                                       u"border-radius:6px}"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 4, 8, 4);
     auto* c = text(code, total ? kBlue : kBlueGrey, 12, true);

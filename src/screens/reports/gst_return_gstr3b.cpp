@@ -11,6 +11,7 @@
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
 #include "services/reports/gst_rules.h"
+#include "widgets/app_theme.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -44,7 +45,7 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
             auto* back = new QFrame;
             back->setObjectName(QStringLiteral("highlightedRow"));
             back->setProperty("code", row.code);
-            back->setStyleSheet(QStringLiteral("background:#E3F2FD;border:1px solid #90CAF9;border-radius:6px"));
+            back->setStyleSheet(AppTheme::css(u"background:@accentTint;border:1px solid @accentSoft;border-radius:6px"));
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
         grid->addWidget(text(row.code, kBlue, 11, true), r, 0);

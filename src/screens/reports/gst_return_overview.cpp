@@ -16,6 +16,8 @@
 #include "services/reports/gst_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
@@ -72,7 +74,7 @@ QWidget* detailCard(const QString& title, const QString& subtitle, const std::ve
         if (r.divider) {
             auto* line = new QFrame;
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color:#E0E6ED"));
+            line->setStyleSheet(AppTheme::css(u"color:@line"));
             v->addWidget(line);
             continue;
         }
@@ -103,12 +105,8 @@ void GstReturnScreen::renderChecklist() {
     const bool changed = m_checklist->property("ready").isValid() && m_checklist->property("ready").toBool() != ready;
     m_checklist->setProperty("ready", ready);
     m_checklist->setProperty("tone", colour.name());
-    m_checklist->setStyleSheet(QStringLiteral("QFrame#filingChecklist{background:rgba(%1,%2,%3,25);"
-                                              "border-bottom:1px solid %4}")
-                                   .arg(colour.red())
-                                   .arg(colour.green())
-                                   .arg(colour.blue())
-                                   .arg(colour.name()));
+    m_checklist->setStyleSheet(QStringLiteral("QFrame#filingChecklist{background:%1;border-bottom:1px solid %2}")
+                                   .arg(GstBlocks::wash(colour, 25), tone::cssName(colour)));
     QLayout* layout = m_checklist->layout();
     clearLayout(layout);
     auto* row = static_cast<QHBoxLayout*>(layout);
@@ -239,12 +237,9 @@ void GstReturnScreen::renderExportBar() {
         b->setProperty("exportName", name);
         b->setEnabled(!busy);
         const QColor tint = busy ? kGrey : colour;
-        b->setStyleSheet(QStringLiteral("QPushButton{background:rgba(%1,%2,%3,25);border:1px solid %4;"
+        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
                                         "border-radius:8px;padding:6px 12px;text-align:left}")
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(tint.name()));
+                             .arg(GstBlocks::wash(tint, 25), tone::cssName(tint)));
         auto* h = new QHBoxLayout(b);
         h->setContentsMargins(10, 4, 10, 4);
         if (busy)

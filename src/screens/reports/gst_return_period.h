@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "widgets/theme_tones.h"
+
 // The period the GST return screen shows and what follows from it alone: the filing due dates, the
 // countdown lines of the due-date badge and the amounts as the screen writes them.
 enum class GstPeriodType { monthly, quarterly, annual };
@@ -46,14 +48,16 @@ QString plain(double value);
 // sign allowed; anything else (or nothing finite) reads as 0.
 double typedAmount(const QString& text);
 
-inline const QColor kRed{0xD3, 0x2F, 0x2F};
-inline const QColor kGreen{0x2E, 0x7D, 0x32};
-inline const QColor kAmber{0xF5, 0x7F, 0x17};
-inline const QColor kBlue{0x15, 0x65, 0xC0};
-inline const QColor kOrange{0xE6, 0x51, 0x00};
-inline const QColor kPurple{0x6A, 0x1B, 0x9A};
-inline const QColor kGrey{0x90, 0xA4, 0xAE};
-inline const QColor kBlueGrey{0x54, 0x6E, 0x7A};
-inline const QColor kDark{0x26, 0x32, 0x38};
+// The return screens' tones: overdue and owed, filed and credited, due soon and missing, headings,
+// drafts, the annual return, what is idle, captions, and figures.
+inline const QColor& kRed = tone::danger;
+inline const QColor& kGreen = tone::success;
+inline const QColor& kAmber = tone::warningDeep;
+inline const QColor& kBlue = tone::accent;
+inline const QColor& kOrange = tone::warning;
+inline const QColor& kPurple = tone::purple;
+inline const QColor& kGrey = tone::inkFaint;
+inline const QColor& kBlueGrey = tone::inkMuted;
+inline const QColor& kDark = tone::ink;
 
 } // namespace GstReturnPeriod

@@ -24,6 +24,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
@@ -32,10 +33,11 @@ namespace {
 const QString kDefaultPortalHost = QStringLiteral("www.gst.gov.in");
 
 QString chipStyle(bool selected) {
-    return selected ? QStringLiteral("QPushButton{background:#1565C0;color:white;border-radius:14px;padding:5px 14px;"
-                                     "font-weight:bold}")
-                    : QStringLiteral("QPushButton{background:white;color:#1565C0;border:1px solid #90CAF9;"
-                                     "border-radius:14px;padding:5px 14px}");
+    static const QString on = AppTheme::css(u"QPushButton{background:@accent;color:@surface;border-radius:14px;padding:5px 14px;"
+                                            u"font-weight:bold}");
+    static const QString off = AppTheme::css(u"QPushButton{background:@surface;color:@accent;border:1px solid @accentSoft;"
+                                             u"border-radius:14px;padding:5px 14px}");
+    return selected ? on : off;
 }
 } // namespace
 
@@ -141,7 +143,7 @@ void GstReturnScreen::build() {
 
     m_exportBar = new QFrame(this);
     m_exportBar->setObjectName(QStringLiteral("exportBar"));
-    m_exportBar->setStyleSheet(QStringLiteral("QFrame#exportBar{background:white;border-top:1px solid #E0E6ED}"));
+    m_exportBar->setStyleSheet(AppTheme::css(u"QFrame#exportBar{background:@surface;border-top:1px solid @line}"));
     new QHBoxLayout(m_exportBar);
     m_root->addWidget(m_exportBar);
 }
@@ -149,7 +151,7 @@ void GstReturnScreen::build() {
 QWidget* GstReturnScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("gstHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#gstHeader{background:white;border-bottom:1px solid #E0E6ED}"));
+    header->setStyleSheet(AppTheme::css(u"QFrame#gstHeader{background:@surface;border-bottom:1px solid @line}"));
     auto* v = new QVBoxLayout(header);
     v->setContentsMargins(12, 8, 12, 8);
 

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QString>
 
+#include "widgets/app_theme.h"
+
 // What the sales report screens draw alike.
 namespace report_widgets {
 
@@ -15,6 +17,12 @@ inline QLabel* label(const QString& text, const QColor& colour, int px, bool bol
                          .arg(px)
                          .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
     return l;
+}
+
+// The report screens' top bar: white, a line under it; the frame is named "appBar".
+inline const QString& appBarStyle() {
+    static const QString style = AppTheme::css(u"QFrame#appBar{background:@surface;border-bottom:1px solid @line}");
+    return style;
 }
 
 } // namespace report_widgets

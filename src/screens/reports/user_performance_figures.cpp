@@ -1,5 +1,7 @@
 #include "screens/reports/user_performance_figures.h"
 
+#include "widgets/theme_tones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,24 +21,24 @@ double maxY(const std::vector<UserPerformanceReport>& reports) {
 
 Insight insightFor(const UserPerformanceReport& r) {
     if (r.invoicesCreated == 0)
-        return {InsightKind::noSales, QStringLiteral("ℹ"), QStringLiteral("#757575"),
+        return {InsightKind::noSales, QStringLiteral("ℹ"), tone::inkMuted,
                 QStringLiteral("No active sales data for this period. Ensure the user is assigned to a terminal or "
                                "operational role.")};
     // Revenue 0 gives an infinite margin, or none at all (0 / 0), which every comparison below fails.
     const double margin = r.totalProfit / r.totalRevenue * 100;
     if (margin < 10)
-        return {InsightKind::lowMargin, QStringLiteral("⚠"), QStringLiteral("#EF6C00"),
+        return {InsightKind::lowMargin, QStringLiteral("⚠"), tone::warning,
                 QStringLiteral("Low profit margin (") + QString::number(margin, 'f', 1) +
                     QStringLiteral("%). Encourage upselling higher-margin products and minimizing discounts.")};
     if (r.customersCreated <= 1 && r.invoicesCreated > 20)
-        return {InsightKind::lowAcquisition, QStringLiteral("👥"), QStringLiteral("#00897B"),
+        return {InsightKind::lowAcquisition, QStringLiteral("👥"), tone::teal,
                 QStringLiteral("High transaction volume but low customer acquisition. Focus on registering walk-ins "
                                "to the loyalty program.")};
     if (r.totalRevenue > 50000 && margin >= 15)
-        return {InsightKind::outstanding, QStringLiteral("★"), QStringLiteral("#2E7D32"),
+        return {InsightKind::outstanding, QStringLiteral("★"), tone::success,
                 QStringLiteral("Outstanding performance! High revenue with healthy margins. Consider for a leadership "
                                "role or peer-training program.")};
-    return {InsightKind::steady, QStringLiteral("📈"), QStringLiteral("#1565C0"),
+    return {InsightKind::steady, QStringLiteral("📈"), tone::accent,
             QStringLiteral("Steady performance. To improve score, focus on increasing average order value and "
                            "cross-selling complementary products.")};
 }

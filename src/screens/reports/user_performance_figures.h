@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <vector>
 
@@ -19,7 +20,7 @@ enum class InsightKind { noSales, lowMargin, lowAcquisition, outstanding, steady
 struct Insight {
     InsightKind kind;
     QString icon;
-    QString colour; // "#rrggbb"
+    QColor colour;
     QString text;
 };
 // The first rule that holds of the report's figures.

@@ -37,25 +37,27 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using UserPerformanceFigures::displayName;
 using UserPerformanceFigures::formatNumber;
 
 namespace {
 
-const QColor kBlue(0x1E, 0x88, 0xE5);
-const QColor kGreen(0x43, 0xA0, 0x47);
-const QColor kDark(0x26, 0x32, 0x38);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kPurple(0x6A, 0x1B, 0x9A);
+const QColor& kBlue = tone::accent;
+const QColor& kGreen = tone::success;
+const QColor& kDark = tone::ink;
+const QColor& kGrey = tone::inkMuted;
+const QColor& kPurple = tone::purple;
 
 using report_widgets::label;
 
-QLabel* badge(const QString& text, const QString& background, QWidget* parent) {
+QLabel* badge(const QString& text, const QColor& background, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:8px;padding:2px 8px;font-size:11px;"
-                                    "font-weight:bold")
-                         .arg(background));
+    l->setStyleSheet(AppTheme::css(QStringLiteral("color:@surface;background:%1;border-radius:8px;padding:2px 8px;"
+                                                  "font-size:11px;font-weight:bold")
+                                       .arg(tone::cssName(background))));
     return l;
 }
 
@@ -133,7 +135,7 @@ bool UserPerformanceScreen::narrow() const { return Responsive::isMobile(this); 
 QWidget* UserPerformanceScreen::buildAppBar() {
     auto* bar = new QFrame(m_page);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#appBar{background:white;border-bottom:1px solid #E0E6ED}"));
+    bar->setStyleSheet(report_widgets::appBarStyle());
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 8, 12, 8);
     auto* back = new QPushButton(QStringLiteral("←"), bar);
@@ -288,7 +290,7 @@ void UserPerformanceScreen::renderContent() {
     QWidget* parent = m_content->parentWidget();
     m_content->addWidget(metricsCard(parent));
     if (!m_failure.isEmpty()) {
-        QLabel* failure = label(m_failure, QColor(0xC6, 0x28, 0x28), 14, true, parent);
+        QLabel* failure = label(m_failure, tone::danger, 14, true, parent);
         failure->setObjectName(QStringLiteral("failureText"));
         failure->setWordWrap(true);
         m_content->addWidget(failure);
@@ -307,7 +309,7 @@ void UserPerformanceScreen::renderContent() {
 QWidget* UserPerformanceScreen::metricsCard(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("topMetrics"));
-    frame->setStyleSheet(QStringLiteral("QFrame#topMetrics{background:#4A148C;border-radius:12px}"));
+    frame->setStyleSheet(AppTheme::css(u"QFrame#topMetrics{background:@purple;border-radius:12px}"));
     const bool n = narrow();
     const QLocale english(QLocale::English);
     const QString pattern = n ? QStringLiteral("dd MMM yy") : QStringLiteral("MMM dd, yyyy");
@@ -320,8 +322,8 @@ QWidget* UserPerformanceScreen::metricsCard(QWidget* parent) {
         auto* box = new QWidget(frame);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(label(caption, QColor(0xE1, 0xBE, 0xE7), 11, true, box));
-        QLabel* l = label(value, Qt::white, 20, true, box);
+        v->addWidget(label(caption, tone::purpleSoft, 11, true, box));
+        QLabel* l = label(value, tone::surface, 20, true, box);
         l->setObjectName(name);
         v->addWidget(l);
         return box;
@@ -397,9 +399,9 @@ QWidget* UserPerformanceScreen::chips(QWidget* parent) {
         chip->setObjectName(QStringLiteral("chip_") + r.user.userId);
         chip->setCheckable(true);
         chip->setChecked(m_selectedUserIds.contains(r.user.userId));
-        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #CE93D8;border-radius:14px;padding:5px 14px;"
-                                           "background:white;color:#6A1B9A}"
-                                           "QPushButton:checked{background:#6A1B9A;color:white}"));
+        chip->setStyleSheet(AppTheme::css(u"QPushButton{border:1px solid @purpleSoft;border-radius:14px;padding:5px 14px;"
+                                           u"background:@surface;color:@purple}"
+                                           u"QPushButton:checked{background:@purple;color:@surface}"));
         const QString id = r.user.userId;
         connect(chip, &QPushButton::clicked, this, [this, id] { toggleUser(id); });
         row->addWidget(chip);
@@ -413,21 +415,21 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card_") + r.user.userId);
     frame->setProperty("userCard", true);
-    frame->setStyleSheet(QStringLiteral("QFrame[userCard=\"true\"]{background:white;border:1px solid #E0E6ED;"
-                                        "border-radius:12px}"));
+    frame->setStyleSheet(AppTheme::css(u"QFrame[userCard=\"true\"]{background:@surface;border:1px solid @line;"
+                                        u"border-radius:12px}"));
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout;
     const QString name = displayName(r);
-    QLabel* avatar = label(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), Qt::white, 16, true, frame);
+    QLabel* avatar = label(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), tone::surface, 16, true, frame);
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("color:white;background:#6A1B9A;border-radius:18px;font-weight:bold"));
+    avatar->setStyleSheet(AppTheme::css(u"color:@surface;background:@purple;border-radius:18px;font-weight:bold"));
     header->addWidget(avatar);
     header->addWidget(label(r.user.fullName, kDark, 15, true, frame), 1);
-    header->addWidget(badge(r.user.role.toUpper(), QStringLiteral("#546E7A"), frame));
+    header->addWidget(badge(r.user.role.toUpper(), tone::inkMuted, frame));
     QLabel* score = badge(QStringLiteral("INCENTIVE ") + QString::number(r.incentiveScore(), 'f', 1),
-                          QStringLiteral("#F57C00"), frame);
+                          tone::warning, frame);
     score->setObjectName(QStringLiteral("incentive"));
     header->addWidget(score);
     v->addLayout(header);
@@ -454,11 +456,11 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     auto* strip = new QFrame(frame);
     strip->setObjectName(QStringLiteral("insight"));
     strip->setStyleSheet(QStringLiteral("QFrame#insight{background:%1;border-radius:8px}")
-                             .arg(QColor(insight.colour).lighter(185).name()));
+                             .arg(tone::cssName(insight.colour.lighter(185))));
     auto* sh = new QHBoxLayout(strip);
-    sh->addWidget(label(insight.icon, QColor(insight.colour), 18, false, strip));
+    sh->addWidget(label(insight.icon, insight.colour, 18, false, strip));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(QStringLiteral("SMART INSIGHT"), QColor(insight.colour), 11, true, strip));
+    texts->addWidget(label(QStringLiteral("SMART INSIGHT"), insight.colour, 11, true, strip));
     QLabel* text = label(insight.text, kDark, 12, false, strip);
     text->setObjectName(QStringLiteral("insightText"));
     text->setWordWrap(true);

@@ -21,24 +21,25 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
 enum Page { kLoading, kFailed, kForm };
 
-const QString kBlue = QStringLiteral("#1565C0");
+const QColor& kBlue = tone::accent;
 
 QLabel* fieldLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 11px; font-weight: 600;"));
+    label->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px; font-weight: 600;"));
     return label;
 }
 
 QWidget* blueCard(const QString& title, const QString& text, QWidget* extra = nullptr) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("blueCard"));
-    card->setStyleSheet(QStringLiteral("#blueCard { background: %1; border-radius: 14px; } QLabel { color: white; }")
-                            .arg(kBlue));
+    card->setStyleSheet(AppTheme::css(u"#blueCard { background: @accent; border-radius: 14px; } QLabel { color: @surface; }"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     auto* icon = new QLabel(QStringLiteral("🗂"));
@@ -106,14 +107,14 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
 
     auto* loading = new QWidget;
     auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new BusySpinner(QColor(kBlue), 32), 0, Qt::AlignCenter);
+    loadingColumn->addWidget(new BusySpinner(kBlue, 32), 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
     auto* failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
     auto* failedIcon = new QLabel(QStringLiteral("⚠"));
-    failedIcon->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 40px;"));
+    failedIcon->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 40px;"));
     failedColumn->addWidget(failedIcon, 0, Qt::AlignHCenter);
     m_loadErrorLabel = new QLabel;
     m_loadErrorLabel->setTextFormat(Qt::PlainText);
@@ -129,11 +130,11 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     // Scoped to the page: a bare background rule would paint every label and row inside the cards.
     form->setObjectName(QStringLiteral("customTypeForm"));
     form->setAttribute(Qt::WA_StyledBackground);
-    form->setStyleSheet(QStringLiteral("#customTypeForm { background: #f5f5f5; }"));
+    form->setStyleSheet(AppTheme::css(u"#customTypeForm { background: @fill; }"));
     auto* formOuter = new QVBoxLayout(form);
     formOuter->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QWidget;
-    bar->setStyleSheet(QStringLiteral("background: white;"));
+    bar->setStyleSheet(AppTheme::css(u"background: @surface;"));
     auto* barRow = new QHBoxLayout(bar);
     auto* back = new QPushButton(QStringLiteral("←"));
     back->setFlat(true);
@@ -173,12 +174,12 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
 
     m_formCard = new QFrame;
     m_formCard->setObjectName(QStringLiteral("formCard"));
-    m_formCard->setStyleSheet(QStringLiteral("#formCard { background: white; border-radius: 14px; }"));
+    m_formCard->setStyleSheet(AppTheme::css(u"#formCard { background: @surface; border-radius: 14px; }"));
     auto* card = new QVBoxLayout(m_formCard);
     m_errorBox = new QFrame;
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: #FFEBEE; border: 1px solid #D32F2F; "
-                                             "border-radius: 8px; } QLabel { color: #B71C1C; }"));
+    m_errorBox->setStyleSheet(AppTheme::css(u"#errorBox { background: @dangerTint; border: 1px solid @danger; "
+                                             u"border-radius: 8px; } QLabel { color: @dangerDeep; }"));
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->addWidget(new QLabel(QStringLiteral("⚠")));
     m_errorLabel = new QLabel;
@@ -277,22 +278,23 @@ void AddCustomProductTypeScreen::redraw() {
     if (m_loadError) m_loadErrorLabel->setText(QStringLiteral("Failed to load taxonomies:\n") + *m_loadError);
     if (m_chosenSub) {
         m_choiceTitle->setText(QStringLiteral("✓ ") + m_chosenSub->name);
-        m_choiceTitle->setStyleSheet(QStringLiteral("color: #1B5E20; font-weight: 700;"));
+        m_choiceTitle->setStyleSheet(AppTheme::css(u"color: @successDeep; font-weight: 700;"));
         m_choiceLine->setText(QStringLiteral("Category: ") + (m_chosenCat ? m_chosenCat->name : QStringLiteral("General")));
         m_choiceLine->show();
-        m_choice->setStyleSheet(QStringLiteral("#choiceBox { background: #E8F5E9; border: 1px solid #2E7D32; "
-                                               "border-radius: 8px; text-align: left; }"));
+        m_choice->setStyleSheet(AppTheme::css(u"#choiceBox { background: @successTint; border: 1px solid @success; "
+                                               u"border-radius: 8px; text-align: left; }"));
     } else {
         m_choiceTitle->setText(QStringLiteral("🔍 Tap to select a parent subcategory...  ›"));
-        m_choiceTitle->setStyleSheet(QStringLiteral("color: #757575;"));
+        m_choiceTitle->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
         m_choiceLine->hide();
-        m_choice->setStyleSheet(QStringLiteral("#choiceBox { background: #eeeeee; border-radius: 8px; }"));
+        m_choice->setStyleSheet(AppTheme::css(u"#choiceBox { background: @line; border-radius: 8px; }"));
     }
     m_clearChoice->setVisible(m_chosenSub && !m_fixedChoice);
     m_choice->setEnabled(!m_fixedChoice || !m_chosenSub);
     m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save Product Type"));
-    m_save->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: 600; border-radius: 10px;")
-                              .arg(m_saving ? QStringLiteral("#9e9e9e") : kBlue));
+    m_save->setStyleSheet(AppTheme::css(QStringLiteral("background: %1; color: @surface; font-weight: 600; "
+                                                       "border-radius: 10px;")
+                                            .arg(tone::cssName(m_saving ? tone::inkFaint : kBlue))));
 }
 
 void AddCustomProductTypeScreen::init() {

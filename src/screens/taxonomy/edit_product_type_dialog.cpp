@@ -13,6 +13,7 @@
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
 
 EditProductTypeDialog::EditProductTypeDialog(AppContext& context, VendorProductTypeRow row,
                                              std::optional<qint64> globalSubcategoryId, QWidget* parent)
@@ -31,7 +32,7 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, VendorProductT
     m_error = new QLabel;
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    m_error->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 12px;"));
     m_error->hide();
     column->addWidget(m_error);
     column->addWidget(new QLabel(QStringLiteral("Description")));

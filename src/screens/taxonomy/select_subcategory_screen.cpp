@@ -25,6 +25,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -66,17 +68,17 @@ QWidget* buildInfoPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("infoPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#infoPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                        " stop:0 #0D1B4C, stop:1 #1565C0); border-radius: 16px; }"
-                                        " #infoPanel QLabel { color: white; background: transparent; }"));
+    panel->setStyleSheet(AppTheme::css(u"#infoPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                        u" stop:0 @primary, stop:1 @accent); border-radius: 16px; }"
+                                        u" #infoPanel QLabel { color: @surface; background: transparent; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
     auto* icon = new QLabel(QStringLiteral("🌳"));
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("#infoPanel QLabel#treeIcon { background: rgba(255, 255, 255, 45);"
-                                       " border-radius: 28px; font-size: 26px; }"));
+    icon->setStyleSheet(AppTheme::css(u"#infoPanel QLabel#treeIcon { background: @surface/0.18;"
+                                      u" border-radius: 28px; font-size: 26px; }"));
     icon->setObjectName(QStringLiteral("treeIcon"));
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Select Taxonomy Category"));
@@ -91,7 +93,7 @@ QWidget* buildInfoPanel() {
     column->addWidget(text);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 80);"));
+    divider->setStyleSheet(AppTheme::css(u"color: @surface/0.31;"));
     column->addWidget(divider);
     column->addWidget(tipRow(QStringLiteral("🔍"),
                              QStringLiteral("Use search at the right to filter through standard categories instantly.")));
@@ -113,7 +115,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QWidget;
-    bar->setStyleSheet(QStringLiteral("background: white;"));
+    bar->setStyleSheet(AppTheme::css(u"background: @surface;"));
     auto* barRow = new QHBoxLayout(bar);
     auto* back = new QPushButton(QStringLiteral("←"));
     back->setFlat(true);
@@ -129,7 +131,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("pickerBody"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#pickerBody { background: #f5f5f5; }"));
+    body->setStyleSheet(AppTheme::css(u"#pickerBody { background: @fill; }"));
     auto* bodyRow = new QHBoxLayout(body);
     bodyRow->setContentsMargins(0, 0, 0, 0);
     m_frame = new QWidget;
@@ -155,13 +157,13 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     headerColumn->setContentsMargins(16, 12, 16, 12);
     m_hint = new QLabel(QStringLiteral("Select a parent subcategory for your custom product type."));
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(QStringLiteral("color: #616161;"));
+    m_hint->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
     headerColumn->addWidget(m_hint);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Search subcategories or categories..."));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x1565C0)), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("background: #eeeeee; border: none; border-radius: 10px; padding: 8px;"));
+    m_search->addAction(glyphIcon(QStringLiteral("🔍"), tone::accent), QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(AppTheme::css(u"background: @line; border: none; border-radius: 10px; padding: 8px;"));
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(m_search, 1);
     m_searchSpinner = new BusySpinner(taxonomy_palette::kLevel1, 16);
@@ -178,7 +180,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
     auto* failedIcon = new QLabel(QStringLiteral("⚠"));
-    failedIcon->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 36px;"));
+    failedIcon->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 36px;"));
     failedColumn->addWidget(failedIcon, 0, Qt::AlignHCenter);
     m_errorLabel = new QLabel;
     m_errorLabel->setTextFormat(Qt::PlainText);
@@ -229,17 +231,17 @@ void SelectSubcategoryScreen::arrange() {
     if (compact) {
         // The compact header stands alone over the list: rounded below, lifted by a soft shadow.
         m_card->setStyleSheet(QStringLiteral("#pickerCard { background: transparent; }"));
-        m_header->setStyleSheet(QStringLiteral("#searchHeader { background: white; border-bottom-left-radius: 14px;"
-                                               " border-bottom-right-radius: 14px; }"));
+        m_header->setStyleSheet(AppTheme::css(u"#searchHeader { background: @surface; border-bottom-left-radius: 14px;"
+                                               u" border-bottom-right-radius: 14px; }"));
         auto* shadow = new QGraphicsDropShadowEffect(m_header);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 40));
+        shadow->setColor(tone::shadow);
         m_header->setGraphicsEffect(shadow);
     } else {
-        m_card->setStyleSheet(QStringLiteral("#pickerCard { background: white; border-radius: 14px; }"));
-        m_header->setStyleSheet(QStringLiteral("#searchHeader { background: white; border-top-left-radius: 14px;"
-                                               " border-top-right-radius: 14px; }"));
+        m_card->setStyleSheet(AppTheme::css(u"#pickerCard { background: @surface; border-radius: 14px; }"));
+        m_header->setStyleSheet(AppTheme::css(u"#searchHeader { background: @surface; border-top-left-radius: 14px;"
+                                               u" border-top-right-radius: 14px; }"));
         m_header->setGraphicsEffect(nullptr);
     }
 }
@@ -387,7 +389,7 @@ void SelectSubcategoryScreen::redraw() {
     if (m_results.empty()) {
         auto* none = new QLabel(QStringLiteral("No matching subcategories found\nTry typing a different name or search term."));
         none->setAlignment(Qt::AlignCenter);
-        none->setStyleSheet(QStringLiteral("color: #757575;"));
+        none->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
         list->addWidget(none);
     }
     for (int i = 0; i < int(m_results.size()); ++i) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "screens/taxonomy/taxonomy_palette.h"
+#include "widgets/app_theme.h"
 
 TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(icon)), m_name(new QLabel(name)), m_badge(new QLabel),
@@ -18,9 +19,9 @@ TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* pa
     m_detail->setTextFormat(Qt::PlainText);
     m_badge->setText(QString());
     m_badge->hide();
-    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px;"
-                                          "font-size: 10px; font-weight: 600;")
-                               .arg(taxonomy_palette::kLevel3.name()));
+    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
+                                                        "padding: 1px 6px; font-size: 10px; font-weight: 600;")
+                                             .arg(tone::cssName(taxonomy_palette::kLevel3))));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
@@ -43,19 +44,23 @@ void TaxonomyTile::setMarked(bool marked, const QString& detail, const QColor& i
     const QColor tint = marked ? taxonomy_palette::kSelected : idleColour;
     m_icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; font-size: 18px;")
                               .arg(tint.name(), taxonomy_palette::faint(tint).name(QColor::HexArgb)));
-    m_name->setStyleSheet(marked ? QStringLiteral("color: #111; font-weight: 600;") : QStringLiteral("color: #616161;"));
+    static const QString markedName = AppTheme::css(u"color: @inkStrong; font-weight: 600;");
+    static const QString idleName = AppTheme::css(u"color: @inkMuted;");
+    static const QString markedDetail = AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 8px;"
+                                                                     "padding: 1px 8px; font-size: 11px;")
+                                                          .arg(tone::cssName(taxonomy_palette::kSelected)));
+    static const QString idleDetail = AppTheme::css(u"color: @inkFaint; font-size: 11px;");
+    static const QString markedTile =
+        QStringLiteral("#taxonomyTile { background: %1; border-left: 4px solid %2; border-radius: 8px; }")
+            .arg(tone::cssName(taxonomy_palette::faint(taxonomy_palette::kSelected)),
+                 tone::cssName(taxonomy_palette::kSelected));
+    static const QString idleTile = AppTheme::css(u"#taxonomyTile { background: @surface; border-radius: 8px; }");
+    m_name->setStyleSheet(marked ? markedName : idleName);
     m_detail->setText(marked ? QStringLiteral("✓ ") + detail : detail);
     m_detail->setVisible(!detail.isEmpty());
-    m_detail->setStyleSheet(marked ? QStringLiteral("color: white; background: %1; border-radius: 8px;"
-                                                    "padding: 1px 8px; font-size: 11px;")
-                                         .arg(taxonomy_palette::kSelected.name())
-                                   : QStringLiteral("color: #9e9e9e; font-size: 11px;"));
+    m_detail->setStyleSheet(marked ? markedDetail : idleDetail);
     m_detail->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    setStyleSheet(marked ? QStringLiteral("#taxonomyTile { background: %1; border-left: 4px solid %2;"
-                                          "border-radius: 8px; }")
-                               .arg(taxonomy_palette::faint(taxonomy_palette::kSelected).name(QColor::HexArgb),
-                                    taxonomy_palette::kSelected.name())
-                         : QStringLiteral("#taxonomyTile { background: white; border-radius: 8px; }"));
+    setStyleSheet(marked ? markedTile : idleTile);
 }
 
 void TaxonomyTile::setBadge(const QString& text) {

@@ -2,6 +2,7 @@
 // shop's tree that ticking and unticking make.
 #include <QDebug>
 #include <algorithm>
+#include <functional>
 
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -47,50 +48,70 @@ bool containsText(const QString& name, const std::optional<QString>& description
     return name.toLower().contains(q) || (description && description->toLower().contains(q));
 }
 
+// The shop's live row of one kind that links to the cloud node `remoteId` through `link`.
+template <class Row>
+std::optional<Row> firstLinked(const std::vector<Row>& rows, std::optional<QString> Row::*link, qint64 remoteId) {
+    for (const Row& row : rows)
+        if (linksTo(row, row.*link, remoteId)) return row;
+    return std::nullopt;
+}
+
+// The cloud nodes the shop's live rows of one kind link to, each link read by `read` (none: skipped).
+template <class Row, class Read>
+auto linkedKeys(const std::vector<Row>& rows, std::optional<QString> Row::*link, Read read) {
+    QSet<typename decltype(read(std::optional<QString>()))::value_type> keys;
+    for (const Row& row : rows)
+        if (!row.isDeleted)
+            if (const auto key = read(row.*link)) keys.insert(*key);
+    return keys;
+}
+
+std::optional<QString> asStored(const std::optional<QString>& link) { return link; }
+
+// The nodes whose name or description holds `q` (already lower case).
+template <class Node>
+QSet<qint64> matchingIds(const std::vector<Node>& nodes, const QString& q) {
+    QSet<qint64> ids;
+    for (const Node& node : nodes)
+        if (containsText(node.name, node.description, q)) ids.insert(node.remoteId);
+    return ids;
+}
+
+// What the shop has first, then by name; equal ones keep their order.
+template <class Node>
+void sortSelectedFirst(std::vector<Node>& nodes, const QSet<qint64>& selected) {
+    std::stable_sort(nodes.begin(), nodes.end(), [&selected](const Node& a, const Node& b) {
+        const bool sa = selected.contains(a.remoteId), sb = selected.contains(b.remoteId);
+        if (sa != sb) return sa;
+        return a.name < b.name;
+    });
+}
+
 } // namespace
 
 std::optional<VendorCategoryRow> VendorTaxonomyManagerScreen::shopCategoryLinkedTo(qint64 remoteId) const {
-    for (const VendorCategoryRow& row : m_shop.categories)
-        if (linksTo(row, row.globalCategoryId, remoteId)) return row;
-    return std::nullopt;
+    return firstLinked(m_shop.categories, &VendorCategoryRow::globalCategoryId, remoteId);
 }
 
 std::optional<VendorSubcategoryRow> VendorTaxonomyManagerScreen::shopSubcategoryLinkedTo(qint64 remoteId) const {
-    for (const VendorSubcategoryRow& row : m_shop.subcategories)
-        if (linksTo(row, row.globalSubcategoryId, remoteId)) return row;
-    return std::nullopt;
+    return firstLinked(m_shop.subcategories, &VendorSubcategoryRow::globalSubcategoryId, remoteId);
 }
 
 std::optional<VendorProductTypeRow> VendorTaxonomyManagerScreen::shopTypeLinkedTo(qint64 remoteId) const {
-    for (const VendorProductTypeRow& row : m_shop.productTypes)
-        if (linksTo(row, row.globalProductTypeId, remoteId)) return row;
-    return std::nullopt;
+    return firstLinked(m_shop.productTypes, &VendorProductTypeRow::globalProductTypeId, remoteId);
 }
 
 void VendorTaxonomyManagerScreen::applySnapshot(Snapshot snapshot) {
     m_shop = std::move(snapshot);
-    QSet<qint64> categories, subcategories;
-    QSet<QString> types;
-    for (const VendorCategoryRow& row : m_shop.categories)
-        if (!row.isDeleted)
-            if (const auto id = linkedId(row.globalCategoryId)) categories.insert(*id);
-    for (const VendorSubcategoryRow& row : m_shop.subcategories)
-        if (!row.isDeleted)
-            if (const auto id = linkedId(row.globalSubcategoryId)) subcategories.insert(*id);
-    for (const VendorProductTypeRow& row : m_shop.productTypes)
-        if (!row.isDeleted && row.globalProductTypeId) types.insert(*row.globalProductTypeId);
-    m_selectedCategoryIds = std::move(categories);
-    m_selectedSubcategoryIds = std::move(subcategories);
-    m_selectedProductTypeIds = std::move(types);
+    m_selectedCategoryIds = linkedKeys(m_shop.categories, &VendorCategoryRow::globalCategoryId, linkedId);
+    m_selectedSubcategoryIds = linkedKeys(m_shop.subcategories, &VendorSubcategoryRow::globalSubcategoryId, linkedId);
+    // A product type's link is kept as stored: the cloud's ids of types are compared as text.
+    m_selectedProductTypeIds = linkedKeys(m_shop.productTypes, &VendorProductTypeRow::globalProductTypeId, asStored);
 }
 
 std::vector<Category> VendorTaxonomyManagerScreen::sortedCategories() const {
     std::vector<Category> out = m_globalCategories;
-    std::stable_sort(out.begin(), out.end(), [this](const Category& a, const Category& b) {
-        const bool sa = m_selectedCategoryIds.contains(a.remoteId), sb = m_selectedCategoryIds.contains(b.remoteId);
-        if (sa != sb) return sa;
-        return a.name < b.name;
-    });
+    sortSelectedFirst(out, m_selectedCategoryIds);
     return out;
 }
 
@@ -100,13 +121,9 @@ std::vector<SubCategory> VendorTaxonomyManagerScreen::sortedSubcategories() cons
     if (q.isEmpty()) {
         out = m_subcategories;
     } else {
-        QSet<qint64> a, b, c;
-        for (const Category& x : m_globalCategories)
-            if (containsText(x.name, x.description, q)) a.insert(x.remoteId);
-        for (const SubCategory& x : m_allSubcategories)
-            if (containsText(x.name, x.description, q)) b.insert(x.remoteId);
-        for (const ProductType& x : m_allProductTypes)
-            if (containsText(x.name, x.description, q)) c.insert(x.remoteId);
+        const QSet<qint64> a = matchingIds(m_globalCategories, q);
+        const QSet<qint64> b = matchingIds(m_allSubcategories, q);
+        const QSet<qint64> c = matchingIds(m_allProductTypes, q);
         for (const SubCategory& s : m_subcategories) {
             bool passes = b.contains(s.remoteId) || a.contains(s.categoryId);
             for (const ProductType& t : m_allProductTypes)
@@ -114,11 +131,7 @@ std::vector<SubCategory> VendorTaxonomyManagerScreen::sortedSubcategories() cons
             if (passes) out.push_back(s);
         }
     }
-    std::stable_sort(out.begin(), out.end(), [this](const SubCategory& x, const SubCategory& y) {
-        const bool sx = m_selectedSubcategoryIds.contains(x.remoteId), sy = m_selectedSubcategoryIds.contains(y.remoteId);
-        if (sx != sy) return sx;
-        return x.name < y.name;
-    });
+    sortSelectedFirst(out, m_selectedSubcategoryIds);
     return out;
 }
 
@@ -130,6 +143,18 @@ VendorTaxonomyManagerScreen::PtEntry VendorTaxonomyManagerScreen::globalProductT
     e.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
     if (e.isSelected) e.vendorRow = shopTypeLinkedTo(t.remoteId);
     e.hasProducts = e.vendorRow && m_shop.used.contains(e.vendorRow->id);
+    return e;
+}
+
+VendorTaxonomyManagerScreen::PtEntry VendorTaxonomyManagerScreen::customProductTypeEntry(
+    const VendorProductTypeRow& row) const {
+    PtEntry e;
+    e.name = row.name;
+    e.description = row.description;
+    e.isSelected = true;
+    e.isCustom = true;
+    e.hasProducts = m_shop.used.contains(row.id);
+    e.vendorRow = row;
     return e;
 }
 
@@ -145,14 +170,7 @@ std::vector<VendorTaxonomyManagerScreen::PtEntry> VendorTaxonomyManagerScreen::s
             for (const VendorProductTypeRow& row : m_shop.productTypes) {
                 if (row.subcategoryId != shopSub->id || !row.isCustom || row.isDeleted) continue;
                 if (!row.name.toLower().contains(q)) continue;
-                PtEntry e;
-                e.name = row.name;
-                e.description = row.description;
-                e.isSelected = true;
-                e.isCustom = true;
-                e.hasProducts = m_shop.used.contains(row.id);
-                e.vendorRow = row;
-                out.push_back(std::move(e));
+                out.push_back(customProductTypeEntry(row));
             }
         }
     }
@@ -292,60 +310,57 @@ void VendorTaxonomyManagerScreen::init() {
         });
 }
 
-void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
+template <class Node, class Fetch, class Opened>
+void VendorTaxonomyManagerScreen::openLevel(Fetch fetch, Opened opened, const QString& failure) {
     const int generation = ++m_openGeneration;
     m_levelLoading = true;
     m_searchQuery.clear();
     dropSearch();
     redraw();
+    runAsync(this, std::move(fetch), [this, generation, opened, failure](AsyncResult<std::vector<Node>> result) {
+        if (generation != m_openGeneration) return;
+        m_levelLoading = false;
+        if (result.ok())
+            opened(std::move(*result.value));
+        else
+            showErr(failure + result.message());
+        redraw();
+        settle();
+    });
+}
+
+void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
     TaxonomyService* taxonomy = m_taxSvc;
     const qint64 id = category.remoteId;
-    runAsync(this, [taxonomy, id] { return taxonomy->loadAndSaveSubcategoriesForCategory(id); },
-             [this, generation, category](AsyncResult<std::vector<SubCategory>> result) {
-                 if (generation != m_openGeneration) return;
-                 m_levelLoading = false;
-                 if (result.ok()) {
-                     m_selectedCategory = category;
-                     m_subcategories = std::move(*result.value);
-                     mergeInto(m_allSubcategories, m_subcategories);
-                     m_level = 2;
-                 } else {
-                     showErr(QStringLiteral("Failed to load subcategories: ") + result.message());
-                 }
-                 redraw();
-                 settle();
-             });
+    openLevel<SubCategory>(
+        [taxonomy, id] { return taxonomy->loadAndSaveSubcategoriesForCategory(id); },
+        [this, category](std::vector<SubCategory> subcategories) {
+            m_selectedCategory = category;
+            m_subcategories = std::move(subcategories);
+            mergeInto(m_allSubcategories, m_subcategories);
+            m_level = 2;
+        },
+        QStringLiteral("Failed to load subcategories: "));
 }
 
 void VendorTaxonomyManagerScreen::openSubcategory(const SubCategory& sub) {
-    const int generation = ++m_openGeneration;
-    m_levelLoading = true;
-    m_searchQuery.clear();
-    dropSearch();
-    redraw();
     TaxonomyService* taxonomy = m_taxSvc;
     const qint64 id = sub.remoteId;
-    runAsync(this, [taxonomy, id] { return taxonomy->loadAndSaveProductTypesForSubcategory(id); },
-             [this, generation, sub](AsyncResult<std::vector<ProductType>> result) {
-                 if (generation != m_openGeneration) return;
-                 m_levelLoading = false;
-                 if (result.ok()) {
-                     m_selectedCategory.reset();
-                     for (const Category& c : m_globalCategories)
-                         if (c.remoteId == sub.categoryId) {
-                             m_selectedCategory = c;
-                             break;
-                         }
-                     m_selectedSubcategory = sub;
-                     m_productTypes = std::move(*result.value);
-                     mergeInto(m_allProductTypes, m_productTypes);
-                     m_level = 3;
-                 } else {
-                     showErr(QStringLiteral("Failed to load product types: ") + result.message());
-                 }
-                 redraw();
-                 settle();
-             });
+    openLevel<ProductType>(
+        [taxonomy, id] { return taxonomy->loadAndSaveProductTypesForSubcategory(id); },
+        [this, sub](std::vector<ProductType> types) {
+            m_selectedCategory.reset();
+            for (const Category& c : m_globalCategories)
+                if (c.remoteId == sub.categoryId) {
+                    m_selectedCategory = c;
+                    break;
+                }
+            m_selectedSubcategory = sub;
+            m_productTypes = std::move(types);
+            mergeInto(m_allProductTypes, m_productTypes);
+            m_level = 3;
+        },
+        QStringLiteral("Failed to load product types: "));
 }
 
 void VendorTaxonomyManagerScreen::goBack() {
@@ -374,41 +389,56 @@ void VendorTaxonomyManagerScreen::toggleGlobalProductType(const ProductType& typ
         selectGlobal(type);
 }
 
-void VendorTaxonomyManagerScreen::selectGlobal(const ProductType& type) {
+void VendorTaxonomyManagerScreen::changeShop(std::function<void(VendorTaxonomyService&)> write, ShopChange change) {
     m_busy = true;
     redraw();
     const int generation = ++m_snapshotGeneration;
     ShopSnapshotReader reader{&m_ctx};
-    auto work = [reader, type, subs = m_allSubcategories, categories = m_globalCategories]() -> Snapshot {
+    runAsync(
+        this,
+        [reader, write = std::move(write)] {
+            write(*reader.ctx->inventory().vendorTaxonomy());
+            return reader.read<Snapshot>();
+        },
+        [this, change = std::move(change), generation](AsyncResult<Snapshot> result) {
+            m_busy = false;
+            if (result.ok()) {
+                if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+                showOk(change.done);
+            } else {
+                qDebug().noquote() << QStringLiteral("[TaxonomyScreen] ") + change.step + QStringLiteral(" ERROR: ") +
+                                          result.message();
+                showErr(change.failure + result.message());
+            }
+            redraw();
+            settle();
+        });
+}
+
+void VendorTaxonomyManagerScreen::selectGlobal(const ProductType& type) {
+    auto write = [type, subs = m_allSubcategories, categories = m_globalCategories](VendorTaxonomyService& shop) {
         const auto sub = std::find_if(subs.begin(), subs.end(),
                                       [&](const SubCategory& s) { return s.remoteId == type.subCategoryId; });
         if (sub == subs.end()) throw AppException(QStringLiteral("Parent subcategory not found"));
         const auto category = std::find_if(categories.begin(), categories.end(),
                                            [&](const Category& c) { return c.remoteId == sub->categoryId; });
         if (category == categories.end()) throw AppException(QStringLiteral("Parent category not found"));
-        reader.ctx->inventory().vendorTaxonomy()->addCloudProductType(
-            {.categoryId = QString::number(category->remoteId),
-             .categoryName = category->name,
-             .subcategoryId = QString::number(sub->remoteId),
-             .subcategoryName = sub->name,
-             .subcategoryDescription = sub->description,
-             .productTypeId = QString::number(type.remoteId),
-             .productTypeName = type.name,
-             .productTypeDescription = type.description});
-        return reader.read<Snapshot>();
+        shop.addCloudProductType({.categoryId = QString::number(category->remoteId),
+                                  .categoryName = category->name,
+                                  .subcategoryId = QString::number(sub->remoteId),
+                                  .subcategoryName = sub->name,
+                                  .subcategoryDescription = sub->description,
+                                  .productTypeId = QString::number(type.remoteId),
+                                  .productTypeName = type.name,
+                                  .productTypeDescription = type.description});
     };
-    runAsync(this, std::move(work), [this, type, generation](AsyncResult<Snapshot> result) {
-        m_busy = false;
-        if (result.ok()) {
-            if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
-            showOk(type.name + QStringLiteral(" added to your taxonomy"));
-        } else {
-            qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _selectGlobalPt ERROR: ") + result.message();
-            showErr(QStringLiteral("Failed to add: ") + result.message());
-        }
-        redraw();
-        settle();
-    });
+    changeShop(std::move(write), {type.name + QStringLiteral(" added to your taxonomy"), QStringLiteral("Failed to add: "),
+                                  QStringLiteral("_selectGlobalPt")});
+}
+
+void VendorTaxonomyManagerScreen::removeType(qint64 id, const QString& name, const QString& step) {
+    changeShop([id](VendorTaxonomyService& shop) { shop.deleteProductType(id); },
+               {name + QStringLiteral(" removed"), QString(), step});
 }
 
 void VendorTaxonomyManagerScreen::deselectGlobal(const ProductType& type) {
@@ -418,29 +448,7 @@ void VendorTaxonomyManagerScreen::deselectGlobal(const ProductType& type) {
         showErr(QStringLiteral("Cannot remove — products in stock use this type. Remove those products first."));
         return;
     }
-    m_busy = true;
-    redraw();
-    const int generation = ++m_snapshotGeneration;
-    ShopSnapshotReader reader{&m_ctx};
-    const qint64 id = row->id;
-    runAsync(
-        this,
-        [reader, id] {
-            reader.ctx->inventory().vendorTaxonomy()->deleteProductType(id);
-            return reader.read<Snapshot>();
-        },
-        [this, type, generation](AsyncResult<Snapshot> result) {
-            m_busy = false;
-            if (result.ok()) {
-                if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
-                showOk(type.name + QStringLiteral(" removed"));
-            } else {
-                qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _deselectGlobalPt ERROR: ") + result.message();
-                showErr(result.message());
-            }
-            redraw();
-            settle();
-        });
+    removeType(row->id, type.name, QStringLiteral("_deselectGlobalPt"));
 }
 
 void VendorTaxonomyManagerScreen::onSyncChanged() {
@@ -492,29 +500,7 @@ void VendorTaxonomyManagerScreen::deleteCustom(const VendorProductTypeRow& row) 
     m_removeDialog = dialog;
     connect(dialog, &QDialog::finished, this, [this, row](int answer) {
         if (answer != QDialog::Accepted || m_busy) return;
-        m_busy = true;
-        redraw();
-        const int generation = ++m_snapshotGeneration;
-        ShopSnapshotReader reader{&m_ctx};
-        const qint64 id = row.id;
-        runAsync(
-            this,
-            [reader, id] {
-                reader.ctx->inventory().vendorTaxonomy()->deleteProductType(id);
-                return reader.read<Snapshot>();
-            },
-            [this, row, generation](AsyncResult<Snapshot> result) {
-                m_busy = false;
-                if (result.ok()) {
-                    if (generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
-                    showOk(row.name + QStringLiteral(" removed"));
-                } else {
-                    qDebug().noquote() << QStringLiteral("[TaxonomyScreen] _deleteCustomPt ERROR: ") + result.message();
-                    showErr(result.message());
-                }
-                redraw();
-                settle();
-            });
+        removeType(row.id, row.name, QStringLiteral("_deleteCustomPt"));
     });
     dialog->open();
 }

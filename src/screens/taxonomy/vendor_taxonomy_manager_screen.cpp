@@ -30,6 +30,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ QString levelIcon(int level) { return level == 1 ? kCategoryIcon : level == 2 ? 
 
 QLabel* chevron() {
     auto* label = new QLabel(QStringLiteral("›"));
-    label->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 18px;"));
+    label->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 18px;"));
     return label;
 }
 
@@ -60,7 +61,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     outer->setSpacing(0);
 
     auto* bar = new QWidget;
-    bar->setStyleSheet(QStringLiteral("background: white;"));
+    bar->setStyleSheet(AppTheme::css(u"background: @surface;"));
     auto* barRow = new QHBoxLayout(bar);
     m_back = new QPushButton(QStringLiteral("←"));
     m_back->setFlat(true);
@@ -70,7 +71,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     m_title->setTextFormat(Qt::PlainText);
     m_counts = new QLabel;
-    m_counts->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+    m_counts->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(m_title);
@@ -90,12 +91,12 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     outer->addWidget(bar);
 
     m_crumbs = new QWidget;
-    m_crumbs->setStyleSheet(QStringLiteral("background: white;"));
+    m_crumbs->setStyleSheet(AppTheme::css(u"background: @surface;"));
     m_crumbLayout = new QHBoxLayout(m_crumbs);
     outer->addWidget(m_crumbs);
 
     auto* searchStrip = new QWidget;
-    searchStrip->setStyleSheet(QStringLiteral("background: white;"));
+    searchStrip->setStyleSheet(AppTheme::css(u"background: @surface;"));
     m_searchLayout = new QHBoxLayout(searchStrip);
     m_searchField = new QLineEdit;
     m_searchField->setPlaceholderText(QStringLiteral("Search categories, subcategories, or product types…"));
@@ -136,11 +137,12 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setStyleSheet(QStringLiteral("color: #757575;"));
+    m_errorText->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
     failedColumn->addWidget(m_errorText);
-    m_retry = new QPushButton(glyphIcon(QStringLiteral("⟳"), Qt::white), QStringLiteral("Retry"));
-    m_retry->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 8px 18px; border-radius: 6px;")
-                               .arg(kEdit.name()));
+    m_retry = new QPushButton(glyphIcon(QStringLiteral("⟳"), tone::surface), QStringLiteral("Retry"));
+    m_retry->setStyleSheet(AppTheme::css(QStringLiteral("background: %1; color: @surface; padding: 8px 18px; "
+                                                        "border-radius: 6px;")
+                                             .arg(tone::cssName(kEdit))));
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch();
     m_pages->addWidget(failed);
@@ -276,7 +278,7 @@ void VendorTaxonomyManagerScreen::redraw() {
     }
     const QStringList crumbs = crumbTexts();
     m_crumbs->setVisible(!crumbs.isEmpty() && !m_loading && !m_error);
-    const QColor crumbColours[] = {QColor(0x75, 0x75, 0x75), kLevel1, kLevel2};
+    const QColor crumbColours[] = {tone::inkMuted, kLevel1, kLevel2};
     for (int i = 0; i < crumbs.size(); ++i) {
         if (i > 0) m_crumbLayout->addWidget(chevron());
         auto* pill = new QPushButton(crumbs.at(i));
@@ -314,13 +316,13 @@ QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QSt
     auto* text = new QLabel(title);
     text->setObjectName(QStringLiteral("emptyTitle"));
     m_emptyText = title;
-    text->setStyleSheet(QStringLiteral("color: #757575;"));
+    text->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     m_emptyHint =
         m_searchQuery.isEmpty() ? QStringLiteral("Nothing here yet") : QStringLiteral("Try a different search term");
     auto* hint = new QLabel(m_emptyHint);
     hint->setObjectName(QStringLiteral("emptyHint"));
-    hint->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 12px;"));
+    hint->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 12px;"));
     column->addWidget(hint, 0, Qt::AlignHCenter);
     return box;
 }

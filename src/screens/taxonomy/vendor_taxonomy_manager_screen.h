@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
     std::vector<PtEntry> sortedProductTypes() const;
     // The entry of a global product type: whether the shop took it, its shop row and whether it is used.
     PtEntry globalProductTypeEntry(const ProductType& type) const;
+    // The entry of one of the shop's own types.
+    PtEntry customProductTypeEntry(const VendorProductTypeRow& row) const;
     // A selected category's pill: "Selected" before any category with sub-categories was opened.
     QString categoryPill(const Category& category) const;
     QString subcategoryPill(const SubCategory& sub) const;
@@ -137,9 +140,24 @@ private:
     void init();
     // A sync has moved: the shop's rows may have been uploaded or changed by another terminal.
     void onSyncChanged();
+    // One change of the shop's tree as the screen reports it: what it says once done, what comes
+    // before the failure's message, and the step a failure is logged under.
+    struct ShopChange {
+        QString done;
+        QString failure;
+        QString step;
+    };
+
     void applySnapshot(Snapshot snapshot);
+    // Opens a level of the tree: `fetch` runs on the pool, `opened` takes the nodes it read; a
+    // failure shows after `failure`.
+    template <class Node, class Fetch, class Opened>
+    void openLevel(Fetch fetch, Opened opened, const QString& failure);
+    // Writes one change of the shop's tree on the pool, then reads the tree again.
+    void changeShop(std::function<void(VendorTaxonomyService&)> write, ShopChange change);
     void selectGlobal(const ProductType& type);
     void deselectGlobal(const ProductType& type);
+    void removeType(qint64 id, const QString& name, const QString& step);
     void openAddCustom(bool withChoice);
     void setLevel(int level);
     void showOk(const QString& text);

@@ -208,15 +208,8 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
                     if (c.id == s.categoryId) categoryName = c.name;
                 break;
             }
-        PtEntry entry;
-        entry.name = row.name;
-        entry.description = row.description;
-        entry.isSelected = true;
-        entry.isCustom = true;
-        entry.hasProducts = m_shop.used.contains(row.id);
-        entry.vendorRow = row;
-        TaxonomyTile* tile = productTypeTile(entry, QStringLiteral("Custom Product Type in ") + categoryName +
-                                                        QStringLiteral(" > ") + subName);
+        TaxonomyTile* tile = productTypeTile(customProductTypeEntry(row), QStringLiteral("Custom Product Type in ") +
+                                                                              categoryName + QStringLiteral(" > ") + subName);
         add(tile, QStringLiteral("customProductType"));
     }
 }

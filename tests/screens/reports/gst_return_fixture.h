@@ -52,7 +52,7 @@ inline bool shows(const QWidget* root, const QString& part) {
         if (t.contains(part)) return true;
     return false;
 }
-inline QString tone(const QWidget* w) { return w ? w->property("tone").toString() : QString(); }
+inline QString toneOf(const QWidget* w) { return w ? w->property("tone").toString() : QString(); }
 
 // A signed-in administrator of a Karnataka shop with a GSTIN, its keyed database open, the device
 // clock on 10 February 2026 at 10:00, recording file services, and a window for the screen.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/reports/gst_return_period.h"
+#include "widgets/theme_tones.h"
 
 using namespace GstReturnPeriod;
 
@@ -53,13 +54,13 @@ TEST(GstReturnPeriod, TheCountdownTruncatesWholeDays) {
         QString label;
         QColor colour;
     } cases[] = {
-        {QDateTime(QDate(2026, 2, 10), QTime(10, 0)), QStringLiteral("Due TODAY"), kAmber},
-        {QDateTime(QDate(2026, 2, 11), QTime(23, 59)), QStringLiteral("Due TODAY"), kAmber},
-        {QDateTime(QDate(2026, 2, 12), QTime(10, 0)), QStringLiteral("1d overdue"), kRed},
-        {QDateTime(QDate(2026, 2, 20), QTime(0, 0)), QStringLiteral("9d overdue"), kRed},
-        {QDateTime(QDate(2026, 2, 8), QTime(0, 0)), QStringLiteral("3 days left"), kAmber},
-        {QDateTime(QDate(2026, 2, 7), QTime(0, 0)), QStringLiteral("4 days left"), kGreen},
-        {QDateTime(QDate(2026, 2, 6), QTime(23, 0)), QStringLiteral("4 days left"), kGreen},
+        {QDateTime(QDate(2026, 2, 10), QTime(10, 0)), QStringLiteral("Due TODAY"), tone::warningDeep},
+        {QDateTime(QDate(2026, 2, 11), QTime(23, 59)), QStringLiteral("Due TODAY"), tone::warningDeep},
+        {QDateTime(QDate(2026, 2, 12), QTime(10, 0)), QStringLiteral("1d overdue"), tone::danger},
+        {QDateTime(QDate(2026, 2, 20), QTime(0, 0)), QStringLiteral("9d overdue"), tone::danger},
+        {QDateTime(QDate(2026, 2, 8), QTime(0, 0)), QStringLiteral("3 days left"), tone::warningDeep},
+        {QDateTime(QDate(2026, 2, 7), QTime(0, 0)), QStringLiteral("4 days left"), tone::success},
+        {QDateTime(QDate(2026, 2, 6), QTime(23, 0)), QStringLiteral("4 days left"), tone::success},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dueDaysLabel(due, c.now), c.label) << c.now.toString(Qt::ISODate).toStdString();

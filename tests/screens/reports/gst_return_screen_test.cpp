@@ -6,6 +6,7 @@
 #include "providers/demo_shop_seeder.h"
 #include "screens/reports/gst_period_pickers.h"
 #include "services/books/journal_bridge_service.h"
+#include "widgets/theme_tones.h"
 
 using namespace gst_screen;
 using namespace GstReturnPeriod;
@@ -55,7 +56,7 @@ TEST_F(GstReturnScreenTest, TheHeaderCountsDownToTheSelectionsDueDates) {
     // February 2026: due 11 and 20 March, seen from 10 February 10:00.
     EXPECT_EQ(gstr1->text(), QStringLiteral("GSTR-1: 28 days left"));
     EXPECT_EQ(gstr3b->text(), QStringLiteral("GSTR-3B: 37 days left"));
-    EXPECT_EQ(tone(gstr1), kGreen.name());
+    EXPECT_EQ(toneOf(gstr1), tone::success.name());
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("periodBadge"))->text(), QStringLiteral("February 2026"));
 
     screen->selectQuarter(3, 2025); // kept for the quarterly view
@@ -65,7 +66,7 @@ TEST_F(GstReturnScreenTest, TheHeaderCountsDownToTheSelectionsDueDates) {
     // Q3 of 2025 is due 13 and 22 January 2026: past.
     EXPECT_EQ(gstr1->text(), QStringLiteral("GSTR-1: 28d overdue"));
     EXPECT_EQ(gstr3b->text(), QStringLiteral("GSTR-3B: 19d overdue"));
-    EXPECT_EQ(tone(gstr3b), kRed.name());
+    EXPECT_EQ(toneOf(gstr3b), tone::danger.name());
 
     window->resize(600, 800); // the narrow layout has neither badge
     QApplication::processEvents();
@@ -153,7 +154,7 @@ TEST_F(GstReturnScreenTest, TheChecklistNamesEveryFailedCheck) {
         ASSERT_TRUE(strip->isVisible()) << c.name;
         for (const QString& line : c.lines) EXPECT_TRUE(labelWith(strip, line)) << c.name << " " << line.toStdString();
         EXPECT_EQ(strip->findChild<QLabel*>(QStringLiteral("checklistCount"))->text(), c.count) << c.name;
-        EXPECT_EQ(tone(strip), (c.lines.size() == 1 && c.count == QLatin1String("4/4 checks") ? kGreen : kAmber).name())
+        EXPECT_EQ(toneOf(strip), (c.lines.size() == 1 && c.count == QLatin1String("4/4 checks") ? tone::success : tone::warningDeep).name())
             << c.name;
     }
 }
@@ -164,14 +165,14 @@ TEST_F(GstReturnScreenTest, TheBannerFollowsTheSignOfTheNetPayable) {
         QString subtitle, caption, figure, colour;
     } cases[] = {
         {1000, 2500, QStringLiteral("Credit to carry forward"), QStringLiteral("TAX CREDIT POSITION"),
-         QStringLiteral("₹1,500.00"), kGreen.name()},
+         QStringLiteral("₹1,500.00"), tone::success.name()},
         {800, 800, QStringLiteral("Amount due to government"), QStringLiteral("TOTAL GST LIABILITY"),
-         QStringLiteral("₹0.00"), kRed.name()},
+         QStringLiteral("₹0.00"), tone::danger.name()},
         // Floating-point crumbs below a paisa are no credit.
         {0.1 + 0.2, 0.3, QStringLiteral("Amount due to government"), QStringLiteral("TOTAL GST LIABILITY"),
-         QStringLiteral("₹0.00"), kRed.name()},
+         QStringLiteral("₹0.00"), tone::danger.name()},
         {0.3, 0.1 + 0.2, QStringLiteral("Amount due to government"), QStringLiteral("TOTAL GST LIABILITY"),
-         QStringLiteral("₹0.00"), kRed.name()},
+         QStringLiteral("₹0.00"), tone::danger.name()},
     };
     for (const Case& c : cases) {
         report.outputCgst = c.output;
@@ -186,7 +187,7 @@ TEST_F(GstReturnScreenTest, TheBannerFollowsTheSignOfTheNetPayable) {
         EXPECT_TRUE(labelWith(overview, c.subtitle)) << c.subtitle.toStdString();
         const auto* banner = overview->findChild<QWidget*>(QStringLiteral("netPayableBanner"));
         ASSERT_TRUE(banner);
-        EXPECT_EQ(tone(banner), c.colour);
+        EXPECT_EQ(toneOf(banner), c.colour);
         EXPECT_TRUE(labelWith(banner, c.caption));
         EXPECT_TRUE(labelWith(banner, c.figure)) << "the size without a sign";
     }
@@ -225,11 +226,11 @@ TEST_F(GstReturnScreenTest, TheGstr3BTabWarnsAndMarksCredits) {
     QWidget* cgst = netCell(QStringLiteral("CGST"));
     ASSERT_TRUE(cgst);
     EXPECT_TRUE(labelWith(cgst, QStringLiteral("₹150.00")));
-    EXPECT_EQ(tone(labelWith(cgst, QStringLiteral("CR"))), kGreen.name());
+    EXPECT_EQ(toneOf(labelWith(cgst, QStringLiteral("CR"))), tone::success.name());
     QWidget* sgst = netCell(QStringLiteral("SGST/UTGST"));
     EXPECT_TRUE(labelWith(sgst, QStringLiteral("PAY")));
     QWidget* igst = netCell(QStringLiteral("IGST"));
-    EXPECT_EQ(tone(labelWith(igst, QStringLiteral("₹0.00"))), kBlueGrey.name());
+    EXPECT_EQ(toneOf(labelWith(igst, QStringLiteral("₹0.00"))), tone::inkMuted.name());
     EXPECT_EQ(igst->findChildren<QLabel*>().size(), 1) << "an even head has no tag";
 
     report.interStateTaxable = 1000;
@@ -279,8 +280,8 @@ TEST_F(GstReturnScreenTest, TheHsnTableRunsByNetTaxableWithMissingCodesInAmber) 
                                   QStringLiteral("7113"), QStringLiteral("7102")}));
     for (const char* rate : {"18%", "3%", "0.25%"}) EXPECT_TRUE(labelWith(table, QString::fromLatin1(rate))) << rate;
     EXPECT_TRUE(labelWith(table, QStringLiteral("2,000.00"))) << "no rupee sign in the table";
-    EXPECT_EQ(tone(labelWith(table, QStringLiteral("N/A"))), kAmber.name());
-    EXPECT_EQ(tone(labelWith(table, QStringLiteral("3306"))), kDark.name());
+    EXPECT_EQ(toneOf(labelWith(table, QStringLiteral("N/A"))), tone::warningDeep.name());
+    EXPECT_EQ(toneOf(labelWith(table, QStringLiteral("3306"))), tone::ink.name());
     EXPECT_TRUE(table->findChild<QWidget*>(QStringLiteral("missingHsnRow")));
     QStringList counts;
     for (const QLabel* l : tab(2)->findChildren<QLabel*>(QStringLiteral("classCount"))) counts << l->text();
@@ -479,7 +480,7 @@ TEST_F(GstReturnScreenTest, PurchaseReturnsReadAsReversalsInTable4) {
     QWidget* gstr3b = tab(1);
     EXPECT_TRUE(labelWith(gstr3b, QStringLiteral("−₹90.00"))) << "a reversal carries its minus before the rupee";
     EXPECT_TRUE(labelWith(gstr3b, QStringLiteral("₹110.00"))) << "4(C) nets the reversal";
-    EXPECT_EQ(tone(labelWith(gstr3b, QStringLiteral("−₹90.00"))), kOrange.name());
+    EXPECT_EQ(toneOf(labelWith(gstr3b, QStringLiteral("−₹90.00"))), tone::warning.name());
 }
 
 TEST_F(GstReturnScreenTest, TheDemoShopsBillsShowAsThisMonthsFiguresAndExport) {

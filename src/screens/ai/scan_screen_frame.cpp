@@ -1,0 +1,164 @@
+#include "screens/ai/scan_screen_frame.h"
+
+#include <QBoxLayout>
+#include <QDebug>
+#include <QFrame>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include "services/cloud/cloud_http_client.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "widgets/snack_bar.h"
+
+ScanScreenFrame::ScanScreenFrame(ScanScreenLook look, std::shared_ptr<ImagePicker> picker, QWidget* parent)
+    : QWidget(parent), m_look(std::move(look)), m_picker(std::move(picker)) {
+    setObjectName(m_look.objectName);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    QWidget* bar = nullptr;
+    QHBoxLayout* barLayout = scanAppBar(this, bar, m_look.leading, m_look.leadingTip, m_look.title);
+    m_rescan = new QPushButton(m_look.rescanText, bar);
+    m_rescan->setObjectName(m_look.rescanName);
+    if (!m_look.rescanTip.isEmpty()) m_rescan->setToolTip(m_look.rescanTip);
+    connect(m_rescan, &QPushButton::clicked, this, &ScanScreenFrame::rescan);
+    barLayout->addWidget(m_rescan);
+    outer->addWidget(bar);
+
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages, 1);
+    m_pick = new ScanPickPanel(m_look.pick, this);
+    connect(m_pick, &ScanPickPanel::pickRequested, this, &ScanScreenFrame::pickAndScan);
+    m_pages->addWidget(scanPickPage(m_pick, this));
+    m_scanningPage = new QWidget(this);
+    m_scanningLayout = new QVBoxLayout(m_scanningPage);
+    m_scanningLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_scanningPage);
+}
+
+ScanScreenFrame::~ScanScreenFrame() {
+    // A reading still on its way is of no use to anyone now.
+    if (m_scanToken) m_scanToken->cancel();
+}
+
+void ScanScreenFrame::start(QWidget* reviewPage) {
+    m_pages->addWidget(reviewPage);
+    m_started = true;
+    setPhase(ScanPhase::pick);
+    applyWidth();
+}
+
+QString ScanScreenFrame::errorText() const { return m_pick->error(); }
+
+QFrame* ScanScreenFrame::reviewCard(const QString& name, const QColor& border, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(AppTheme::css(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }")
+                                           .arg(name, tone::cssName(border))));
+    return frame;
+}
+
+QScrollArea* ScanScreenFrame::scrolling(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+// ---- phases ---------------------------------------------------------------------------------------
+
+void ScanScreenFrame::setPhase(ScanPhase phase) {
+    m_phase = phase;
+    m_rescan->setVisible(phase == ScanPhase::review);
+    if (phase != ScanPhase::scanning) {
+        // The waiting view goes with its driver and tips.
+        while (QLayoutItem* item = m_scanningLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+    switch (phase) {
+    case ScanPhase::pick:
+        m_pages->setCurrentIndex(0);
+        break;
+    case ScanPhase::scanning: {
+        auto* view = new ScanningLaserView(m_look.laser, m_look.laserShowsPhoto ? m_photo : QString());
+        m_scanningLayout->addWidget(ScanningLaserView::centred(view, m_scanningPage));
+        m_pages->setCurrentIndex(1);
+        break;
+    }
+    case ScanPhase::review:
+        prepareReview();
+        m_pages->setCurrentIndex(2);
+        break;
+    }
+}
+
+void ScanScreenFrame::showPick(const QString& error) {
+    m_pick->setError(error);
+    setPhase(ScanPhase::pick);
+}
+
+void ScanScreenFrame::rescan() {
+    if (!mayRescan()) return;
+    clearReview();
+    m_photo.clear();
+    showPick(QString());
+}
+
+void ScanScreenFrame::pickAndScan(ImagePicker::Source source) {
+    if (m_phase != ScanPhase::pick || m_picking) return;
+    if (!m_folder.isValid()) {
+        SnackBar::showError(this, QStringLiteral("The photo cannot be kept for the scan: no temporary folder."));
+        return;
+    }
+    m_picking = true;
+    m_picker->pickImage(source, m_folder.path(), this, [this](const ImagePicker::Picked& picked) {
+        m_picking = false;
+        if (picked.cancelled()) return;
+        if (!picked.picked()) {
+            SnackBar::showError(this, picked.failure);
+            return;
+        }
+        scan(picked.path);
+    });
+}
+
+void ScanScreenFrame::scan(const QString& path) {
+    m_photo = path;
+    m_pick->setError(QString());
+    setPhase(ScanPhase::scanning);
+    auto token = std::make_shared<HttpCancelToken>();
+    m_scanToken = token;
+    read(path, std::move(token));
+}
+
+bool ScanScreenFrame::takeReading(const std::shared_ptr<HttpCancelToken>& token) {
+    if (m_scanToken != token) return false;
+    m_scanToken.reset();
+    return true;
+}
+
+void ScanScreenFrame::readingFailed(const QString& message) {
+    qDebug().noquote() << m_look.failureLog + message;
+    showPick(kScanFailed);
+}
+
+// ---- widths -----------------------------------------------------------------------------------------
+
+void ScanScreenFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_started) applyWidth();
+}
+
+void ScanScreenFrame::applyWidth() {
+    const Responsive::Layout layout = Responsive::layoutFor(window()->width(), m_look.hasTablet);
+    if (m_layout == layout) return;
+    m_layout = layout;
+    m_pick->setWide(layout != Responsive::Layout::mobile);
+    layoutChanged(layout);
+}

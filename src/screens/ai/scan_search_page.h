@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "models/party.h"
+#include "models/product.h"
+#include "screens/billing/billing_search_page.h"
+
+// The page a scan screen corrects one of its records on: the first kLimit records by name while
+// the query is empty, else those the query finds (the query as the database's pattern, so "%" and
+// "_" are its wildcards), one row each with the record's symbol in a round badge and its name over
+// a line of detail. Closes with the chosen record, or nothing; a failed search shows as an empty
+// one. A kind of record gives its texts, its search and its line as data.
+template <class Record>
+class ScanSearchPage : public billing::SearchPage {
+public:
+    static constexpr int kLimit = 50;
+
+    struct Kind {
+        QString hint;
+        QString objectName;
+        QString symbol;
+        // The message when nothing matches.
+        QString nothing;
+        // Runs on the pool: the first kLimit records for an empty query, else those it finds.
+        std::function<std::vector<Record>(const QString& query)> find;
+        std::function<QString(const Record&)> detail;
+    };
+
+    const std::vector<Record>& results() const { return m_results; }
+
+protected:
+    ScanSearchPage(Kind kind, QWidget* parent);
+
+    void rebuild(const QString& query, quint64 generation) override;
+    QWidget* buildRow(int index, bool highlighted) override;
+    void chooseRow(int index) override;
+
+private:
+    Kind m_kind;
+    std::vector<Record> m_results;
+};
+
+extern template class ScanSearchPage<Product>;
+extern template class ScanSearchPage<Supplier>;
