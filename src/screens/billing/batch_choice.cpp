@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/theme_tones.h"
+
 namespace billing {
 
 std::vector<ProductBatch> batchesToOffer(std::vector<ProductBatch> batches) {
@@ -17,11 +19,11 @@ std::vector<ProductBatch> batchesToOffer(std::vector<ProductBatch> batches) {
 }
 
 ExpiryStatus expiryStatus(const ProductBatch& batch, const QDateTime& deviceNow) {
-    if (!batch.expiryDate) return {QStringLiteral("Non-Perishable"), QColor(QStringLiteral("#6b7280"))};
+    if (!batch.expiryDate) return {QStringLiteral("Non-Perishable"), tone::inkMuted};
     const int days = batch.daysToExpiry(deviceNow);
-    if (days < 0) return {QStringLiteral("EXPIRED"), QColor(QStringLiteral("#dc2626"))};
-    if (days < 90) return {QStringLiteral("Expiring Soon"), QColor(QStringLiteral("#ea580c"))};
-    return {QStringLiteral("Safe"), QColor(QStringLiteral("#16a34a"))};
+    if (days < 0) return {QStringLiteral("EXPIRED"), tone::danger};
+    if (days < 90) return {QStringLiteral("Expiring Soon"), tone::warning};
+    return {QStringLiteral("Safe"), tone::success};
 }
 
 int refillDaysPerUnit(const Product& product) {

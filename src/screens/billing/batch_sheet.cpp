@@ -11,6 +11,9 @@
 #include "screens/billing/batch_choice.h"
 #include "widgets/keyboard_list_view.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace billing {
 
@@ -30,8 +33,8 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     outer->addStretch(1);
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("batchSheetCard"));
-    m_card->setStyleSheet(QStringLiteral("#batchSheetCard { background: white; border-top-left-radius: 16px; "
-                                         "border-top-right-radius: 16px; }"));
+    m_card->setStyleSheet(AppTheme::css(u"#batchSheetCard { background: @surface; border-top-left-radius: 16px; "
+                                        "border-top-right-radius: 16px; }"));
     m_card->setMaximumHeight(int(area.height() * 0.8));
     outer->addWidget(m_card);
 
@@ -40,7 +43,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     auto* label = new QLabel(QStringLiteral("Select Batch for"), m_card);
-    label->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    label->setStyleSheet(BillParts::mutedTextStyle());
     auto* name = new QLabel(product.name, m_card);
     name->setObjectName(QStringLiteral("productName"));
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
@@ -50,7 +53,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     if (m_desktop) {
         auto* hint = new QLabel(QStringLiteral("↑↓ Navigate  ·  ↵ Select"), m_card);
         hint->setObjectName(QStringLiteral("keyHint"));
-        hint->setStyleSheet(QStringLiteral("color: #6b7280;"));
+        hint->setStyleSheet(BillParts::mutedTextStyle());
         header->addWidget(hint, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     column->addLayout(header);
@@ -65,9 +68,9 @@ QWidget* BatchSheet::row(int index, bool highlighted) {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("batchRow"));
     frame->setProperty("highlighted", highlighted);
-    frame->setStyleSheet(highlighted ? QStringLiteral("#batchRow { border: 2px solid #2563eb; border-radius: 8px; "
-                                                      "background: #eff6ff; }")
-                                     : QStringLiteral("#batchRow { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    static const QString on = BillParts::listRowStyle(u"batchRow", true);
+    static const QString off = BillParts::listRowStyle(u"batchRow", false);
+    frame->setStyleSheet(highlighted ? on : off);
     auto* layout = new QHBoxLayout(frame);
     auto* left = new QVBoxLayout;
     auto* number = new QLabel(QStringLiteral("BATCH: ") + b.batchNumber, frame);
@@ -110,7 +113,7 @@ void BatchSheet::choose(int index) {
 
 void BatchSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+    painter.fillRect(rect(), tone::shadow);
 }
 
 void BatchSheet::mousePressEvent(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include "screens/billing/bill_parts.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 
 using BillParts::badge;
 
@@ -18,10 +19,11 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     : PressableFrame(std::move(onSelect), parent) {
     setObjectName(QStringLiteral("itemCard"));
     setProperty("selected", selected);
-    setStyleSheet(selected ? QStringLiteral("#itemCard { background: #eff6ff; border: 2px solid #2563eb; "
-                                            "border-left: 6px solid #2563eb; border-radius: 8px; }")
-                           : QStringLiteral("#itemCard { background: white; border: 1px solid #e5e7eb; "
-                                            "border-radius: 8px; }"));
+    static const QString selectedStyle =
+        AppTheme::css(u"#itemCard { background: @accentFaint; border: 2px solid "
+                      "@action; border-left: 6px solid @action; border-radius: 8px; }");
+    static const QString restingStyle = BillParts::cardStyle(u"itemCard", 8);
+    setStyleSheet(selected ? selectedStyle : restingStyle);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addLayout(buildDescription(line, index, selected), 1);
@@ -30,7 +32,8 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     remove->setObjectName(QStringLiteral("itemRemove"));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setFocusPolicy(Qt::NoFocus);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #dc2626; }"));
+    static const QString removeStyle = AppTheme::css(u"QPushButton { color: @danger; }");
+    remove->setStyleSheet(removeStyle);
     connect(remove, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
     top->addWidget(remove, 0, Qt::AlignTop);
     outer->addLayout(top);
@@ -62,7 +65,7 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
     auto* tagLine = new QLabel(tags.join(QStringLiteral("   ")), this);
     tagLine->setObjectName(QStringLiteral("itemTags"));
     tagLine->setTextFormat(Qt::PlainText);
-    tagLine->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    tagLine->setStyleSheet(BillParts::hintTextStyle());
     left->addWidget(tagLine);
     return left;
 }
@@ -78,7 +81,8 @@ QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
     if (line.discount > 0) {
         auto* saved = new QLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this);
         saved->setObjectName(QStringLiteral("itemSaved"));
-        saved->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 11px;"));
+        static const QString savedStyle = AppTheme::css(u"color: @success; font-size: 11px;");
+        saved->setStyleSheet(savedStyle);
         right->addWidget(saved, 0, Qt::AlignRight);
     }
     const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);

@@ -10,6 +10,7 @@
 
 #include "providers/invoice_creation_state.h"
 #include "screens/billing/bill_parts.h"
+#include "widgets/app_theme.h"
 
 using BillParts::badge;
 using BillParts::caption;
@@ -31,7 +32,7 @@ QString BillSummaryPanel::breakdownFigure(Money value) { return NumberForms::scr
 BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("summaryPanel"));
     setFixedWidth(420);
-    setStyleSheet(QStringLiteral("#summaryPanel { border-left: 1px solid #e5e7eb; background: #f9fafb; }"));
+    setStyleSheet(AppTheme::css(u"#summaryPanel { border-left: 1px solid @line; background: @fillFaint; }"));
     auto* layout = new QVBoxLayout(this);
 
     auto* head = new QHBoxLayout;
@@ -84,8 +85,8 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     m_finalize = buildActionButton(editing ? QStringLiteral("UPDATE & FINALIZE") : QStringLiteral("FINALIZE & PRINT"),
                                    QStringLiteral("Ctrl+↵"), 56);
     m_finalize->setObjectName(QStringLiteral("finalize"));
-    m_finalize->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 800; "
-                                             "border-radius: 8px; } QPushButton:disabled { background: #93c5fd; }"));
+    m_finalize->setStyleSheet(AppTheme::css(u"QPushButton { background: @action; color: @surface; font-weight: 800; "
+                                            "border-radius: 8px; } QPushButton:disabled { background: @accentSoft; }"));
     connect(m_finalize, &QPushButton::clicked, this, [this] { Q_EMIT saveRequested(false); });
     layout->addWidget(m_finalize);
 }
@@ -118,7 +119,7 @@ QWidget* BillSummaryPanel::buildBreakdown() {
         rowLayout->addWidget(new QLabel(label, rowWidget));
         rowLayout->addStretch(1);
         auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Gross Discount")) value->setStyleSheet(QStringLiteral("color: #16a34a;"));
+        if (label == QStringLiteral("Gross Discount")) value->setStyleSheet(BillParts::gainTextStyle());
         rowLayout->addWidget(value);
         column->addWidget(rowWidget);
         m_breakdown.push_back({label, rowWidget, value});
@@ -144,8 +145,7 @@ QWidget* BillSummaryPanel::buildBreakdown() {
 QWidget* BillSummaryPanel::buildShortcutCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("shortcutCard"));
-    card->setStyleSheet(
-        QStringLiteral("#shortcutCard { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    card->setStyleSheet(BillParts::cardStyle(u"shortcutCard", 8));
     auto* layout = new QVBoxLayout(card);
     layout->addWidget(caption(QStringLiteral("KEYBOARD SHORTCUTS"), card));
     struct Entry {

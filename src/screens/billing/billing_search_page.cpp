@@ -12,6 +12,9 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/responsive.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace billing {
 
@@ -44,22 +47,21 @@ SearchPage::SearchPage(const QString& hint, QWidget* parent, KeyboardListView::R
 
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 32, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
     m_list = new KeyboardListView([this](int i, bool on) { return buildRow(i, on); }, [this](int i) { chooseRow(i); },
                                   m_body, rules);
     auto* message = new QWidget(m_body);
     auto* messageLayout = new QVBoxLayout(message);
     messageLayout->addStretch(1);
     m_symbol = new QLabel(message);
-    m_symbol->setStyleSheet(QStringLiteral("font-size: 48px; color: #9ca3af;"));
+    m_symbol->setStyleSheet(AppTheme::css(u"font-size: 48px; color: @inkFaint;"));
     m_title = new QLabel(message);
     m_title->setObjectName(QStringLiteral("messageTitle"));
     m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignHCenter);
     m_line = new QLabel(message);
-    m_line->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    m_line->setStyleSheet(BillParts::mutedTextStyle());
     m_messageButton = new QPushButton(message);
     m_messageButton->setObjectName(QStringLiteral("messageButton"));
     m_messageButton->hide();
@@ -138,9 +140,9 @@ QFrame* SearchPage::rowFrame(bool highlighted) const {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("searchRow"));
     frame->setProperty("highlighted", highlighted);
-    frame->setStyleSheet(highlighted ? QStringLiteral("#searchRow { border: 2px solid #2563eb; border-radius: 8px; "
-                                                      "background: #eff6ff; }")
-                                     : QStringLiteral("#searchRow { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    static const QString on = BillParts::listRowStyle(u"searchRow", true);
+    static const QString off = BillParts::listRowStyle(u"searchRow", false);
+    frame->setStyleSheet(highlighted ? on : off);
     return frame;
 }
 

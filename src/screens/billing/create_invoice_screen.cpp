@@ -26,6 +26,8 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -84,8 +86,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     m_body->addWidget(content);
     auto* busy = new QWidget(m_body);
     busy->setObjectName(QStringLiteral("billBusy"));
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     m_body->addWidget(busy);
     outer->addWidget(m_body, 1);
     // A completed bill waits for the shop's counters to choose their hub (or for its election to
@@ -94,7 +95,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     m_hubWait->setObjectName(QStringLiteral("hubWait"));
     m_hubWait->setAlignment(Qt::AlignCenter);
     m_hubWait->setStyleSheet(
-        QStringLiteral("background: #fef3c7; color: #92400e; padding: 8px; font-weight: 600;"));
+        AppTheme::css(u"background: @warningTint; color: @warningDeep; padding: 8px; font-weight: 600;"));
     m_hubWait->hide();
     outer->addWidget(m_hubWait);
     m_hubWaitPoll = new QTimer(this);
@@ -106,8 +107,8 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     m_floatingAdd =
         new QPushButton(QStringLiteral("🛒 Add ") + context.terminology().getString(TermKey::products), this);
     m_floatingAdd->setObjectName(QStringLiteral("floatingAdd"));
-    m_floatingAdd->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 700; "
-                                                "padding: 12px 20px; border-radius: 22px; }"));
+    m_floatingAdd->setStyleSheet(AppTheme::css(u"QPushButton { background: @action; color: @surface; font-weight: 700; "
+                                               "padding: 12px 20px; border-radius: 22px; }"));
     connect(m_floatingAdd, &QPushButton::clicked, this, &CreateInvoiceScreen::addProduct);
 
     BillingFlowHost host;
@@ -158,7 +159,7 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
     m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     titles->addWidget(m_title);
     auto* hint = new QLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar);
-    hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    hint->setStyleSheet(BillParts::hintTextStyle());
     titles->addWidget(hint);
     layout->addLayout(titles);
     layout->addStretch(1);
@@ -175,8 +176,7 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
 QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     auto* card = new PressableFrame([this] { selectCustomer(); }, parent);
     card->setObjectName(QStringLiteral("customerHeader"));
-    card->setStyleSheet(
-        QStringLiteral("#customerHeader { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    card->setStyleSheet(BillParts::cardStyle(u"customerHeader"));
     auto* layout = new QHBoxLayout(card);
     m_avatar = new QLabel(card);
     m_avatar->setStyleSheet(QStringLiteral("font-size: 22px;"));
@@ -189,7 +189,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     m_customerName->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     nameRow->addWidget(m_customerName);
     m_verified = new QLabel(QStringLiteral("✔"), card);
-    m_verified->setStyleSheet(QStringLiteral("color: #2563eb;"));
+    m_verified->setStyleSheet(AppTheme::css(u"color: @action;"));
     nameRow->addWidget(m_verified);
     nameRow->addWidget(BillParts::badge(QStringLiteral("F2"), card));
     nameRow->addStretch(1);
@@ -197,7 +197,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     m_customerHint = new QLabel(card);
     m_customerHint->setObjectName(QStringLiteral("customerHint"));
     m_customerHint->setTextFormat(Qt::PlainText);
-    m_customerHint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    m_customerHint->setStyleSheet(BillParts::hintTextStyle());
     lines->addWidget(m_customerHint);
     layout->addLayout(lines, 1);
 
@@ -238,7 +238,7 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     m_selectedChip = new QLabel(m_desktopToolbar);
     m_selectedChip->setObjectName(QStringLiteral("selectedChip"));
     m_selectedChip->setStyleSheet(
-        QStringLiteral("background: #dbeafe; color: #1e40af; border-radius: 8px; padding: 1px 8px;"));
+        AppTheme::css(u"background: @accentTint; color: @accent; border-radius: 8px; padding: 1px 8px;"));
     desktop->addWidget(m_selectedChip);
     desktop->addStretch(1);
     auto* scan = new QPushButton(QStringLiteral("F6 Scan"), m_desktopToolbar);
@@ -304,7 +304,7 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
         rowLayout->addWidget(new QLabel(label, rowWidget));
         rowLayout->addStretch(1);
         auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Discount Saved")) value->setStyleSheet(QStringLiteral("color: #16a34a;"));
+        if (label == QStringLiteral("Discount Saved")) value->setStyleSheet(BillParts::gainTextStyle());
         rowLayout->addWidget(value);
         layout->addWidget(rowWidget);
         m_bottomRows.push_back({label, rowWidget, value});
@@ -328,7 +328,7 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
     line->addWidget(m_compactDraft);
     m_compactFinalize = new QPushButton(isEditMode() ? QStringLiteral("Update") : QStringLiteral("Finalize"), m_bottom);
     m_compactFinalize->setObjectName(QStringLiteral("compactFinalize"));
-    m_compactFinalize->setIcon(glyphIcon(QStringLiteral("🧾"), QColor(QStringLiteral("#1f2937")), 18));
+    m_compactFinalize->setIcon(glyphIcon(QStringLiteral("🧾"), tone::inkStrong, 18));
     m_compactFinalize->setFocusPolicy(Qt::NoFocus);
     connect(m_compactFinalize, &QPushButton::clicked, this, [this] { saveInvoice(false); });
     line->addWidget(m_compactFinalize);
@@ -353,7 +353,8 @@ void CreateInvoiceScreen::refresh() {
                                    : QStringLiteral("ID: ") + s.customerId +
                                          QStringLiteral("  ·  F4 edit  ·  F5 walk-in"));
     m_modeChooser->setCurrentIndex(int(paymentModes().indexOf(s.paymentMode)));
-    m_walkInButton->setStyleSheet(walkIn ? QString() : QStringLiteral("QPushButton { color: #9ca3af; }"));
+    static const QString faint = AppTheme::css(u"QPushButton { color: @inkFaint; }");
+    m_walkInButton->setStyleSheet(walkIn ? QString() : faint);
 
     m_desktopItemsTitle->setText(n == 0 ? QStringLiteral("Bill Items")
                                         : QStringLiteral("Bill Items  (") + QString::number(n) + u')');

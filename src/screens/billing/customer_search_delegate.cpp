@@ -11,6 +11,8 @@
 #include "providers/invoice_creation_state.h"
 #include "screens/billing/customer_lookup.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
 
 namespace billing {
 
@@ -61,7 +63,7 @@ QWidget* CustomerSearchDelegate::buildRow(int index, bool highlighted) {
     auto* badge = new QLabel(QStringLiteral("👤"), frame);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(36, 36);
-    badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: #e0e7ff;"));
+    badge->setStyleSheet(BillParts::avatarStyle());
     layout->addWidget(badge);
     auto* text = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
@@ -71,7 +73,9 @@ QWidget* CustomerSearchDelegate::buildRow(int index, bool highlighted) {
     if (c.customerId == InvoiceCreationState::kWalkInCustomerId) {
         auto* tag = new QLabel(QStringLiteral("DEFAULT"), frame);
         tag->setObjectName(QStringLiteral("defaultTag"));
-        tag->setStyleSheet(QStringLiteral("font-size: 10px; color: #4b5563; background: #e5e7eb; padding: 1px 4px;"));
+        static const QString tagStyle =
+            AppTheme::css(u"font-size: 10px; color: @inkSoft; background: @line; padding: 1px 4px;");
+        tag->setStyleSheet(tagStyle);
         titleRow->addWidget(tag);
     }
     titleRow->addStretch(1);

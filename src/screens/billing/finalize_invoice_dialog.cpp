@@ -15,19 +15,17 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "screens/billing/bill_parts.h"
 #include "services/session/vendor_service.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
 const QString kCredit = QStringLiteral("Credit");
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #6b7280;"));
-    return label;
-}
+using BillParts::caption;
 
 } // namespace
 
@@ -92,7 +90,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
         QStringLiteral("Confirming will finalize the invoice, deduct stock levels, and record the financial entry."),
         middle);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    note->setStyleSheet(BillParts::mutedTextStyle());
     column->addWidget(note);
     column->addStretch(1);
     scroll->setWidget(middle);
@@ -106,8 +104,8 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
     connect(m_discard, &QPushButton::clicked, this, &QDialog::reject);
     m_confirm = new QPushButton(QStringLiteral("CONFIRM && FINALIZE"), this); // "&&" shows one ampersand
     m_confirm->setDefault(true);
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #2563eb; color: white; font-weight: 700; "
-                                            "padding: 10px 18px; border-radius: 6px; }"));
+    m_confirm->setStyleSheet(AppTheme::css(u"QPushButton { background: @action; color: @surface; font-weight: 700; "
+                                           "padding: 10px 18px; border-radius: 6px; }"));
     connect(m_confirm, &QPushButton::clicked, this, &FinalizeInvoiceDialog::confirm);
     buttons->addWidget(m_discard);
     buttons->addStretch(1);
@@ -137,8 +135,8 @@ QWidget* FinalizeInvoiceDialog::buildPaidBlock() {
     connect(key, &QShortcut::activated, this, [this] { setPaid(!m_isPaid); });
     m_paidKey = new QLabel(kPaidKey.toString(QKeySequence::NativeText), m_paidBlock);
     m_paidKey->setObjectName(QStringLiteral("paidKey"));
-    m_paidKey->setStyleSheet(QStringLiteral("color: #475569; border: 1px solid #cbd5e1; border-radius: 4px; "
-                                            "padding: 1px 6px; font-size: 11px;"));
+    m_paidKey->setStyleSheet(AppTheme::css(u"color: @inkSoft; border: 1px solid @lineStrong; border-radius: 4px; "
+                                           "padding: 1px 6px; font-size: 11px;"));
     auto* top = new QHBoxLayout;
     top->addWidget(m_paidSwitch);
     top->addStretch(1);
@@ -184,7 +182,7 @@ QWidget* FinalizeInvoiceDialog::buildPaymentSection() {
     layout->addLayout(amountRow);
     m_amountError = new QLabel(kInvalidAmount, m_paymentSection);
     m_amountError->setObjectName(QStringLiteral("amountError"));
-    m_amountError->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
+    m_amountError->setStyleSheet(BillParts::errorTextStyle());
     m_amountError->hide();
     layout->addWidget(m_amountError);
 
@@ -198,7 +196,7 @@ QWidget* FinalizeInvoiceDialog::buildPaymentSection() {
     m_bankProgress->setMaximumHeight(4);
     bank->addWidget(m_bankProgress);
     m_bankWarning = new QLabel(QStringLiteral("No bank accounts configured in settings."), m_bankSection);
-    m_bankWarning->setStyleSheet(QStringLiteral("color: #b45309;"));
+    m_bankWarning->setStyleSheet(AppTheme::css(u"color: @warningDeep;"));
     bank->addWidget(m_bankWarning);
     m_banks = new QComboBox(m_bankSection);
     m_banks->setObjectName(QStringLiteral("depositAccount"));
@@ -265,10 +263,11 @@ void FinalizeInvoiceDialog::refresh() {
     if (m_paidSwitch->isChecked() != m_isPaid) m_paidSwitch->setChecked(m_isPaid);
     m_paidSubtitle->setText(m_isPaid ? QStringLiteral("Transaction will be recorded as Paid")
                                      : QStringLiteral("Marked as Credit / Outstanding"));
-    m_paidBlock->setStyleSheet(m_isPaid ? QStringLiteral("#paidBlock { background: #dcfce7; border: 1px solid #16a34a; "
-                                                         "border-radius: 8px; }")
-                                        : QStringLiteral("#paidBlock { background: #ffedd5; border: 1px solid #ea580c; "
-                                                         "border-radius: 8px; }"));
+    static const QString paid =
+        AppTheme::css(u"#paidBlock { background: @successTint; border: 1px solid @success; border-radius: 8px; }");
+    static const QString credit =
+        AppTheme::css(u"#paidBlock { background: @warningTint; border: 1px solid @warning; border-radius: 8px; }");
+    m_paidBlock->setStyleSheet(m_isPaid ? paid : credit);
     m_paymentSection->setVisible(m_isPaid);
     // A mode that is none of the four shows no segment chosen.
     for (size_t i = 0; i < m_instrumentButtons.size(); ++i)

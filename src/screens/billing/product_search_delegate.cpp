@@ -16,6 +16,8 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
 
 namespace billing {
 
@@ -75,7 +77,7 @@ QWidget* ProductSearchDelegate::buildRow(int index, bool highlighted) {
     badge->setObjectName(QStringLiteral("badge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(36, 36);
-    badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: #e0e7ff;"));
+    badge->setStyleSheet(BillParts::avatarStyle());
     layout->addWidget(badge);
     auto* text = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
@@ -85,7 +87,9 @@ QWidget* ProductSearchDelegate::buildRow(int index, bool highlighted) {
     if (isLowStock(p)) {
         auto* low = new QLabel(QStringLiteral("LOW STOCK"), frame);
         low->setObjectName(QStringLiteral("lowStock"));
-        low->setStyleSheet(QStringLiteral("font-size: 10px; color: white; background: #dc2626; padding: 1px 4px;"));
+        static const QString lowStyle =
+            AppTheme::css(u"font-size: 10px; color: @surface; background: @danger; padding: 1px 4px;");
+        low->setStyleSheet(lowStyle);
         titleRow->addWidget(low);
     }
     titleRow->addStretch(1);

@@ -10,6 +10,7 @@
 
 #include "screens/billing/batch_choice.h"
 #include "screens/billing/quantity_fields.h"
+#include "widgets/app_theme.h"
 
 namespace billing {
 
@@ -28,7 +29,7 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     column->addWidget(title);
 
     auto* stock = new QFrame(this);
-    stock->setStyleSheet(QStringLiteral("background: #f1f5f9; border-radius: 8px;"));
+    stock->setStyleSheet(AppTheme::css(u"background: @fill; border-radius: 8px;"));
     auto* stockColumn = new QVBoxLayout(stock);
     stockColumn->addWidget(quantity_fields::caption(QStringLiteral("AVAILABLE STOCK"), stock));
     auto* available = new QLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock);
@@ -43,7 +44,7 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     column->addWidget(quantity_fields::caption(QStringLiteral("REFILL REQUIRED IN"), this));
     m_refill = quantity_fields::unitField(QStringLiteral("refillField"), QStringLiteral("days"), column, this);
     auto* help = new QLabel(QStringLiteral("Auto-calculated based on quantity"), this);
-    help->setStyleSheet(QStringLiteral("font-size: 11px; color: #6b7280;"));
+    help->setStyleSheet(AppTheme::css(u"font-size: 11px; color: @inkMuted;"));
     column->addWidget(help);
 
     auto* buttons = new QHBoxLayout;

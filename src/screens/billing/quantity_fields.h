@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "widgets/whole_number_input_formatter.h"
+#include "widgets/app_theme.h"
 
 // The parts the two quantity dialogs are made of.
 namespace billing {
@@ -77,7 +78,7 @@ inline QLineEdit* unitField(const QString& objectName, const QString& unit, QVBo
 
 inline QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: #6b7280;"));
+    label->setStyleSheet(AppTheme::css(u"font-size: 11px; font-weight: 700; color: @inkMuted;"));
     return label;
 }
 

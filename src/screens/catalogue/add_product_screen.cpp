@@ -18,6 +18,9 @@
 #include "services/shell/terminology_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
 
@@ -27,7 +30,7 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;"));
+    label->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px; font-weight: 700; letter-spacing: 1px;"));
     return label;
 }
 
@@ -72,7 +75,7 @@ void AddProductScreen::buildView() {
     bodyLayout->addWidget(m_panel);
     m_divider = new QFrame(m_body);
     m_divider->setFixedWidth(1);
-    m_divider->setStyleSheet(QStringLiteral("background: #e5e7eb;"));
+    m_divider->setStyleSheet(AppTheme::css(u"background: @line;"));
     bodyLayout->addWidget(m_divider);
 
     m_scroll = new QScrollArea(m_body);
@@ -107,9 +110,9 @@ void AddProductScreen::buildView() {
     m_savingLayer = new QWidget(m_body);
     m_savingLayer->setObjectName(QStringLiteral("savingLayer"));
     m_savingLayer->setAttribute(Qt::WA_StyledBackground);
-    m_savingLayer->setStyleSheet(QStringLiteral("#savingLayer { background: rgba(0, 0, 0, 20); }"));
+    m_savingLayer->setStyleSheet(AppTheme::css(u"#savingLayer { background: @scrim/0.08; }"));
     auto* layerLayout = new QVBoxLayout(m_savingLayer);
-    layerLayout->addWidget(new BusySpinner(QColor(QStringLiteral("#1e3a8a")), 36, m_savingLayer), 0, Qt::AlignCenter);
+    layerLayout->addWidget(new BusySpinner(tone::primary, 36, m_savingLayer), 0, Qt::AlignCenter);
     m_savingLayer->hide();
 
     // Enter moves on to the next input, as Tab does.
@@ -145,7 +148,7 @@ QWidget* AddProductScreen::buildAppBar() {
     m_aiScan->setObjectName(QStringLiteral("aiScan"));
     connect(m_aiScan, &QPushButton::clicked, this, &AddProductScreen::scanProductWithAi);
     m_hint = new QLabel(QStringLiteral("Ctrl+S: Save  ·  Esc: Cancel"), bar);
-    m_hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    m_hint->setStyleSheet(BillParts::hintTextStyle());
     layout->addWidget(m_title);
     layout->addStretch(1);
     layout->addWidget(m_aiScan);
@@ -201,8 +204,8 @@ QWidget* AddProductScreen::buildSummaryPanel() {
     for (const auto& [key, meaning] : keys) {
         auto* line = new QHBoxLayout;
         auto* cap = new QLabel(utf8(key), panel);
-        cap->setStyleSheet(QStringLiteral("border: 1px solid #d1d5db; border-radius: 4px; padding: 1px 6px; "
-                                          "font-family: monospace; background: #f9fafb;"));
+        cap->setStyleSheet(AppTheme::css(u"border: 1px solid @lineStrong; border-radius: 4px; padding: 1px 6px; "
+                                         "font-family: monospace; background: @fillFaint;"));
         line->addWidget(cap);
         line->addWidget(new QLabel(utf8(meaning), panel), 1);
         layout->addLayout(line);
@@ -216,8 +219,8 @@ QWidget* AddProductScreen::buildHeader() {
     auto* band = new QWidget(this);
     band->setObjectName(QStringLiteral("decorativeHeader"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#decorativeHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                       "stop:0 #1e3a8a, stop:1 #3b82f6); } QLabel { color: white; }"));
+    band->setStyleSheet(AppTheme::css(u"#decorativeHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                      "stop:0 @primary, stop:1 @action); } QLabel { color: @surface; }"));
     auto* layout = new QVBoxLayout(band);
     layout->setContentsMargins(24, 20, 24, 20);
     auto* title = new QLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band);
@@ -348,7 +351,8 @@ void AddProductScreen::refreshSummary() {
     const QString name = m_fields[Name]->text().trimmed();
     QLabel* nameValue = m_summary[QStringLiteral("Product Name")];
     nameValue->setText(name.isEmpty() ? QStringLiteral("— not entered —") : name);
-    nameValue->setStyleSheet(name.isEmpty() ? QStringLiteral("color: #9ca3af;") : QStringLiteral("font-weight: 600;"));
+    const QString& unnamed = BillParts::faintTextStyle();
+    nameValue->setStyleSheet(name.isEmpty() ? unnamed : QStringLiteral("font-weight: 600;"));
     const auto orNotSet = [](const QString& text, const QString& none) { return text.isEmpty() ? none : text; };
     m_summary[QStringLiteral("Category")]->setText(orNotSet(m_selectedSubCategory, QStringLiteral("— not set —")));
     m_summary[QStringLiteral("Product Type")]->setText(orNotSet(m_selectedProductType, QStringLiteral("— not set —")));

@@ -15,6 +15,9 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/whole_number_input_formatter.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
 
@@ -51,7 +54,7 @@ void AddProductScreen::buildSections(QVBoxLayout* column) {
     m_hsnBox = new QCheckBox(QStringLiteral("This product has HSN Code && GST"), this); // "&&" shows one ampersand
     m_hsnBox->setObjectName(QStringLiteral("hsnApplicable"));
     auto* hsnSubtitle = new QLabel(QStringLiteral("Uncheck for tax-exempt or B2C-only items"), this);
-    hsnSubtitle->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    hsnSubtitle->setStyleSheet(BillParts::hintTextStyle());
     tax->addWidget(m_hsnBox);
     tax->addWidget(hsnSubtitle);
     m_gstCell = buildGstCell();
@@ -98,8 +101,8 @@ void AddProductScreen::buildSections(QVBoxLayout* column) {
         isEditing() ? QStringLiteral("UPDATE PRODUCT DATA") : QStringLiteral("ENROLL IN CATALOG"), m_column);
     m_saveButton->setObjectName(QStringLiteral("saveProduct"));
     m_saveButton->setFixedHeight(60);
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #1e3a8a; color: white; font-weight: 700; "
-                                               "border-radius: 8px; }"));
+    m_saveButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; font-weight: 700; "
+                                              "border-radius: 8px; }"));
     connect(m_saveButton, &QPushButton::clicked, this, &AddProductScreen::save);
     column->addWidget(m_saveButton, 0, Qt::AlignHCenter);
 }
@@ -113,7 +116,7 @@ QLayout* AddProductScreen::buildDescription() {
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
     m_descriptionCounter = new QLabel(this);
     m_descriptionCounter->setAlignment(Qt::AlignRight);
-    m_descriptionCounter->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    m_descriptionCounter->setStyleSheet(BillParts::hintTextStyle());
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         QString text = m_description->toPlainText();
         if (text.size() > 1000) {
@@ -137,7 +140,7 @@ QWidget* AddProductScreen::buildClassification() {
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_classificationSpinner = new BusySpinner(QColor(QStringLiteral("#1e3a8a")), 28, box);
+    m_classificationSpinner = new BusySpinner(tone::primary, 28, box);
     m_classificationSpinner->setObjectName(QStringLiteral("classificationSpinner"));
     layout->addWidget(m_classificationSpinner, 0, Qt::AlignCenter);
     m_classificationBody = new QWidget(box);
@@ -152,7 +155,7 @@ QWidget* AddProductScreen::buildClassification() {
     m_productTypeBox->setObjectName(QStringLiteral("productType"));
     body->addWidget(m_productTypeBox);
     m_industry = new QLabel(m_classificationBody);
-    m_industry->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    m_industry->setStyleSheet(BillParts::mutedTextStyle());
     body->addWidget(m_industry);
     layout->addWidget(m_classificationBody);
     // Only the user's own choices run the cascade; the form's own refills of the lists do not.
@@ -183,7 +186,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
     }
     m_fields[f] = input;
     m_errors[f] = new QLabel(cell);
-    m_errors[f]->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
+    m_errors[f]->setStyleSheet(BillParts::errorTextStyle());
     m_errors[f]->hide();
     layout->addWidget(m_labels[f]);
     if (f == Barcode) {
@@ -203,7 +206,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
     if (shape.maxLength > 0 && !shape.readOnly) {
         auto* counter = new QLabel(cell);
         counter->setAlignment(Qt::AlignRight);
-        counter->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px;"));
+        counter->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 10px;"));
         const int max = shape.maxLength;
         const auto count = [counter, max](const QString& text) {
             counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(max));
@@ -226,7 +229,7 @@ QWidget* AddProductScreen::buildGstCell() {
     for (const QString& rate : ProductFormRules::gstRateChoices()) m_gst->addItem(rate + u'%', rate);
     layout->addWidget(m_gst);
     m_gstError = new QLabel(cell);
-    m_gstError->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
+    m_gstError->setStyleSheet(BillParts::errorTextStyle());
     m_gstError->hide();
     layout->addWidget(m_gstError);
     connect(m_gst, &QComboBox::activated, this, [this](int index) {

@@ -5,6 +5,7 @@
 #include "models/product.h"
 #include "widgets/export_helper.h"
 #include "utils/number_forms.h"
+#include "widgets/theme_tones.h"
 
 namespace catalogue {
 
@@ -16,9 +17,9 @@ StockLevel stockLevel(const Product& product) {
 
 QColor stockColour(StockLevel level) {
     switch (level) {
-    case StockLevel::out: return QColor(0xD3, 0x2F, 0x2F);
-    case StockLevel::low: return QColor(0xEF, 0x6C, 0x00);
-    case StockLevel::healthy: return QColor(0x2E, 0x7D, 0x32);
+    case StockLevel::out: return tone::danger;
+    case StockLevel::low: return tone::warning;
+    case StockLevel::healthy: return tone::success;
     }
     return {};
 }

@@ -6,12 +6,15 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
+
 CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWidget* content, bool initiallyExpanded,
                                  QWidget* parent)
     : QFrame(parent), m_title(title), m_content(content), m_expanded(initiallyExpanded) {
     setObjectName(QStringLiteral("sectionCard"));
-    setStyleSheet(
-        QStringLiteral("#sectionCard { border: 1px solid #e5e7eb; border-radius: 10px; background: white; }"));
+    static const QString style = BillParts::cardStyle(u"sectionCard");
+    setStyleSheet(style);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 12);
 
@@ -22,7 +25,7 @@ CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWid
     row->setContentsMargins(0, 4, 0, 4);
     auto* glyph = new QLabel(icon, m_header);
     auto* heading = new QLabel(title.toUpper(), m_header);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 1px; color: #374151;"));
+    heading->setStyleSheet(BillParts::sectionHeadingStyle());
     m_arrow = new QLabel(m_header);
     row->addWidget(glyph);
     row->addWidget(heading, 1);
@@ -32,7 +35,7 @@ CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWid
 
     m_divider = new QFrame(this);
     m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setStyleSheet(QStringLiteral("color: #e5e7eb;"));
+    m_divider->setStyleSheet(BillParts::ruleStyle());
     layout->addWidget(m_divider);
     content->setParent(this);
     layout->addWidget(content);

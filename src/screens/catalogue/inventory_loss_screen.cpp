@@ -24,12 +24,11 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
-
-const QColor kCritical(0xC6, 0x28, 0x28);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kPrimary(QStringLiteral("#1565C0"));
 
 QString expiryText(const ProductBatch& b) {
     return b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("N/A");
@@ -40,6 +39,12 @@ QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A lost amount, on the expired batches and in the history alike.
+const QString& lossFigureStyle() {
+    static const QString style = AppTheme::css(u"font-weight: 800; color: @danger;");
+    return style;
 }
 
 QFrame* statCard(const QString& title, const QString& icon, const QColor& colour, QLabel** value, QWidget* parent) {
@@ -103,8 +108,9 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     stats->setFixedHeight(100);
     auto* strip = new QWidget(stats);
     auto* row = new QHBoxLayout(strip);
-    row->addWidget(statCard(QStringLiteral("Active Expiry Risk"), QStringLiteral("⚠"), kOrange, &m_stats[0], strip));
-    row->addWidget(statCard(QStringLiteral("Expired Batches"), QStringLiteral("⏲"), kPrimary, &m_stats[1], strip));
+    row->addWidget(
+        statCard(QStringLiteral("Active Expiry Risk"), QStringLiteral("⚠"), tone::warning, &m_stats[0], strip));
+    row->addWidget(statCard(QStringLiteral("Expired Batches"), QStringLiteral("⏲"), tone::accent, &m_stats[1], strip));
     row->addStretch(1);
     stats->setWidget(strip);
     outer->addWidget(stats);
@@ -116,7 +122,7 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
 
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kPrimary, 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
     m_tabViews = new QStackedWidget(m_body);
     m_tabViews->addWidget(buildTab(m_expired, QStringLiteral("No Expired Stock"),
                                    QStringLiteral("All your active inventory is within its shelf life."),
@@ -135,8 +141,8 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     m_recordLoss = new QPushButton(QStringLiteral("Record Stock Loss"), this);
-    m_recordLoss->setStyleSheet(QStringLiteral(
-        "background: #C62828; color: white; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
+    m_recordLoss->setStyleSheet(AppTheme::css(
+        u"background: @danger; color: @surface; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
     connect(m_recordLoss, &QPushButton::clicked, this, &InventoryLossScreen::startLossEntry);
     foot->addWidget(m_recordLoss);
     outer->addLayout(foot);
@@ -159,7 +165,7 @@ QWidget* InventoryLossScreen::buildTab(PagedList& l, const QString& emptyTitle, 
     l.rows = new QVBoxLayout(host);
     l.rows->setSpacing(8);
     l.trailing = new QWidget(host);
-    (new QVBoxLayout(l.trailing))->addWidget(new BusySpinner(kPrimary, 24, l.trailing), 0, Qt::AlignCenter);
+    (new QVBoxLayout(l.trailing))->addWidget(new BusySpinner(tone::accent, 24, l.trailing), 0, Qt::AlignCenter);
     l.rows->addWidget(l.trailing);
     l.rows->addStretch(1);
     l.scroll->setWidget(host);
@@ -168,8 +174,8 @@ QWidget* InventoryLossScreen::buildTab(PagedList& l, const QString& emptyTitle, 
     auto* column = new QVBoxLayout(empty);
     column->addStretch(1);
     auto* symbol = new QLabel(icon, empty);
-    symbol->setStyleSheet(QStringLiteral("font-size: 56px; color: #BDBDBD; background: #F5F5F5; border-radius: 48px; "
-                                         "padding: 16px;"));
+    symbol->setStyleSheet(AppTheme::css(u"font-size: 56px; color: @inkFaint; background: @fill; border-radius: 48px; "
+                                        "padding: 16px;"));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     l.emptyTitle = new QLabel(emptyTitle, empty);
     l.emptyTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 900;"));
@@ -365,8 +371,10 @@ void InventoryLossScreen::renderList(Tab tab) {
 QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) {
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("expiredCard"));
-    card->setStyleSheet(QStringLiteral("#expiredCard { border: 1px solid #EF9A9A; border-radius: 10px; background: "
-                                       "#FFF5F5; }"));
+    static const QString cardStyle =
+        AppTheme::css(u"#expiredCard { border: 1px solid @dangerSoft; border-radius: 10px; background: "
+                      "@dangerTint; }");
+    card->setStyleSheet(cardStyle);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
@@ -376,7 +384,9 @@ QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) 
     texts->addWidget(named(new QLabel(QStringLiteral("Expired on ") + expiryText(b), card), "expiry"));
     top->addLayout(texts, 1);
     auto* units = named(new QLabel(QStringLiteral("%1 Units").arg(b.quantityAvailable), card), "units");
-    units->setStyleSheet(QStringLiteral("background: #C62828; color: white; border-radius: 8px; padding: 2px 8px;"));
+    static const QString unitsStyle =
+        AppTheme::css(u"background: @danger; color: @surface; border-radius: 8px; padding: 2px 8px;");
+    units->setStyleSheet(unitsStyle);
     top->addWidget(units, 0, Qt::AlignTop);
     column->addLayout(top);
     auto* rule = new QFrame(card);
@@ -386,7 +396,7 @@ QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) 
     auto* lossColumn = new QVBoxLayout;
     lossColumn->addWidget(new QLabel(QStringLiteral("POTENTIAL LOSS"), card));
     auto* loss = named(new QLabel(money(potentialLoss(b)), card), "loss");
-    loss->setStyleSheet(QStringLiteral("font-weight: 800; color: #C62828;"));
+    loss->setStyleSheet(lossFigureStyle());
     lossColumn->addWidget(loss);
     bottom->addLayout(lossColumn, 1);
     auto* writeOffButton = new QPushButton(QStringLiteral("WRITE OFF"), card);
@@ -400,8 +410,8 @@ QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) 
 QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) {
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("historyCard"));
-    card->setStyleSheet(QStringLiteral("#historyCard { border: 1px solid #E0E0E0; border-radius: 10px; background: "
-                                       "white; }"));
+    static const QString cardStyle = BillParts::cardStyle(u"historyCard");
+    card->setStyleSheet(cardStyle);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
     auto* name = named(new QLabel(d.productName, card), "heading");
@@ -409,7 +419,9 @@ QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) 
     texts->addWidget(name);
     auto* line = new QHBoxLayout;
     auto* reason = named(new QLabel(d.reason.toUpper(), card), "reason");
-    reason->setStyleSheet(QStringLiteral("background: #FFEBEE; color: #C62828; border-radius: 6px; padding: 1px 6px;"));
+    static const QString reasonStyle =
+        AppTheme::css(u"background: @dangerTint; color: @danger; border-radius: 6px; padding: 1px 6px;");
+    reason->setStyleSheet(reasonStyle);
     line->addWidget(reason);
     line->addWidget(named(new QLabel(DateForms::day(d.recordedAt), card), "date"));
     line->addStretch(1);
@@ -417,7 +429,7 @@ QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) 
     row->addLayout(texts, 1);
     auto* figures = new QVBoxLayout;
     auto* loss = named(new QLabel(money(-d.lossAmount), card), "loss");
-    loss->setStyleSheet(QStringLiteral("font-weight: 800; color: #C62828;"));
+    loss->setStyleSheet(lossFigureStyle());
     figures->addWidget(loss, 0, Qt::AlignRight);
     figures->addWidget(named(new QLabel(QStringLiteral("%1 Units").arg(d.quantity), card), "units"), 0, Qt::AlignRight);
     row->addLayout(figures);

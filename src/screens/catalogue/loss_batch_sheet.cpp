@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 
 #include "widgets/keyboard_list_view.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
@@ -25,14 +28,14 @@ LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch>
     outer->addStretch(1);
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("lossBatchSheetCard"));
-    m_card->setStyleSheet(QStringLiteral("#lossBatchSheetCard { background: white; border-top-left-radius: 16px; "
-                                         "border-top-right-radius: 16px; }"));
+    m_card->setStyleSheet(AppTheme::css(u"#lossBatchSheetCard { background: @surface; border-top-left-radius: 16px; "
+                                        "border-top-right-radius: 16px; }"));
     m_card->setMaximumHeight(int(area.height() * 0.7));
     outer->addWidget(m_card);
     auto* column = new QVBoxLayout(m_card);
     auto* handle = new QFrame(m_card);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+    handle->setStyleSheet(AppTheme::css(u"background: @inkFaint; border-radius: 2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto* heading = new QLabel(QStringLiteral("Select Batch: ") + product.name, m_card);
     heading->setObjectName(QStringLiteral("heading"));
@@ -55,10 +58,9 @@ QWidget* LossBatchSheet::row(int index, bool highlighted) {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("lossBatchRow"));
     frame->setProperty("highlighted", highlighted);
-    frame->setStyleSheet(highlighted
-                             ? QStringLiteral("#lossBatchRow { border: 2px solid #2563eb; border-radius: 8px; "
-                                              "background: #eff6ff; }")
-                             : QStringLiteral("#lossBatchRow { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    static const QString on = BillParts::listRowStyle(u"lossBatchRow", true);
+    static const QString off = BillParts::listRowStyle(u"lossBatchRow", false);
+    frame->setStyleSheet(highlighted ? on : off);
     auto* layout = new QHBoxLayout(frame);
     auto* text = new QVBoxLayout;
     auto* number = new QLabel(QStringLiteral("Batch: ") + b.batchNumber, frame);
@@ -82,7 +84,7 @@ void LossBatchSheet::choose(int index) {
 
 void LossBatchSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+    painter.fillRect(rect(), tone::shadow);
 }
 
 void LossBatchSheet::mousePressEvent(QMouseEvent* event) {

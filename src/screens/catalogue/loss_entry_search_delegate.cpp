@@ -8,6 +8,7 @@
 #include "services/inventory/product_service.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
 
 LossEntrySearchDelegate::LossEntrySearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent)
     : SearchPage(QStringLiteral("Search product to record loss..."), parent), m_products(products),
@@ -51,8 +52,8 @@ QWidget* LossEntrySearchDelegate::buildRow(int index, bool highlighted) {
     auto* name = new QLabel(p.name, frame);
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(highlighted ? QStringLiteral("font-weight: 900; color: #1d4ed8;")
-                                    : QStringLiteral("font-weight: 700;"));
+    static const QString highlightedName = AppTheme::css(u"font-weight: 900; color: @accent;");
+    name->setStyleSheet(highlighted ? highlightedName : QStringLiteral("font-weight: 700;"));
     text->addWidget(name);
     auto* sub = new QLabel(subtitle(p), frame);
     sub->setObjectName(QStringLiteral("subtitle"));

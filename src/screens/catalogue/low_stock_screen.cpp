@@ -24,23 +24,20 @@
 #include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QColor kDeepOrange(0xE6, 0x4A, 0x19);
-const QColor kAmber(0xFF, 0xA0, 0x00);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kAccent(QStringLiteral("#1565C0"));
 constexpr int kMaxShortage = 999999;
 
 QColor classColour(LowStockScreen::StockClass c) {
     switch (c) {
-    case LowStockScreen::StockClass::outOfStock: return kRed;
-    case LowStockScreen::StockClass::critical: return kDeepOrange;
-    case LowStockScreen::StockClass::low: return kAmber;
+    case LowStockScreen::StockClass::outOfStock: return tone::danger;
+    case LowStockScreen::StockClass::critical: return tone::warning;
+    case LowStockScreen::StockClass::low: return tone::amber;
     }
-    return kAmber;
+    return tone::amber;
 }
 
 QString badgeText(LowStockScreen::StockClass c) {
@@ -138,8 +135,8 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     m_smartReorder = new QPushButton(QStringLiteral("Smart Reorder"), this);
-    m_smartReorder->setStyleSheet(QStringLiteral(
-        "background: #00695C; color: white; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
+    m_smartReorder->setStyleSheet(AppTheme::css(
+        u"background: @teal; color: @surface; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
     connect(m_smartReorder, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->push(QStringLiteral("/smart-reorder"));
     });
@@ -151,13 +148,13 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
 }
 
 void LowStockScreen::buildBody() {
-    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
     m_cards = pages.cards;
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* check = new QLabel(QStringLiteral("✓"), empty);
-    check->setStyleSheet(QStringLiteral("font-size: 56px; color: #2E7D32;"));
+    check->setStyleSheet(AppTheme::css(u"font-size: 56px; color: @success;"));
     emptyColumn->addWidget(check, 0, Qt::AlignHCenter);
     m_emptyTitle = new QLabel(empty);
     m_emptyTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
@@ -360,7 +357,7 @@ void LowStockScreen::refresh() {
                               QStringLiteral("Out of Stock (%1)").arg(count(StockClass::outOfStock)),
                               QStringLiteral("Critical (%1)").arg(count(StockClass::critical)),
                               QStringLiteral("Low (%1)").arg(count(StockClass::low))};
-    const QColor chipColours[] = {kAccent, kRed, kDeepOrange, kAmber};
+    const QColor chipColours[] = {tone::accent, tone::danger, tone::warning, tone::amber};
     for (int i = 0; i < 4; ++i) {
         m_chips[i]->setText(labels[i]);
         m_chips[i]->setChecked(int(m_filter) == i);
@@ -402,8 +399,8 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
     const QColor colour = classColour(c);
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("lowStockCard"));
-    card->setStyleSheet(QStringLiteral("#lowStockCard { border: 1px solid #E0E0E0; border-radius: 10px; background: "
-                                       "white; }"));
+    static const QString cardStyle = BillParts::cardStyle(u"lowStockCard");
+    card->setStyleSheet(cardStyle);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
@@ -415,9 +412,9 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
     top->addLayout(names, 1);
     auto* badge = named(new QLabel(badgeText(c), card), "badge");
     badge->setProperty("colour", colour);
-    badge->setStyleSheet(
-        QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px; font-weight: 800;")
-            .arg(colour.name()));
+    static const QString badgeStyle =
+        AppTheme::css(u"color: @surface; background: %1; border-radius: 8px; padding: 2px 8px; font-weight: 800;");
+    badge->setStyleSheet(badgeStyle.arg(colour.name()));
     top->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(top);
 
@@ -440,12 +437,12 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
         box->addWidget(v);
         figures->addLayout(box, 1);
     };
-    const QColor ink(QStringLiteral("#212121"));
+    const QColor& ink = tone::inkStrong;
     figure("Current", "current", QString::number(p.totalStock) + u' ' + p.unit, colour);
     figure("Trigger", "trigger", QString::number(p.reorderPolicy.triggerQuantity) + u' ' + p.unit, ink);
     figure("Shortage", "shortage",
            shortage == 0 ? QStringLiteral("—") : QStringLiteral("+%1 %2").arg(shortage).arg(p.unit),
-           shortage == 0 ? kGreen : kRed);
+           shortage == 0 ? tone::success : tone::danger);
     figure("MRP", "mrp", catalogue::rupees(p.mrp), ink);
     column->addLayout(figures);
 
@@ -453,10 +450,12 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
     const QString supplier = supplierName(p);
     auto* who =
         named(new QLabel(supplier.isEmpty() ? QStringLiteral("No supplier assigned") : supplier, card), "supplier");
-    if (supplier.isEmpty()) who->setStyleSheet(QStringLiteral("font-style: italic; color: #757575;"));
+    static const QString whoStyle = AppTheme::css(u"font-style: italic; color: @inkMuted;");
+    if (supplier.isEmpty()) who->setStyleSheet(whoStyle);
     foot->addWidget(who, 1);
     auto* sku = named(new QLabel(p.sku, card), "sku");
-    sku->setStyleSheet(QStringLiteral("font-family: monospace; background: #F5F5F5; padding: 2px 6px;"));
+    static const QString skuStyle = AppTheme::css(u"font-family: monospace; background: @fill; padding: 2px 6px;");
+    sku->setStyleSheet(skuStyle);
     foot->addWidget(sku);
     column->addLayout(foot);
     return card;

@@ -12,13 +12,15 @@
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
 QLabel* chip(const QString& text, QWidget* parent, const QString& name = QStringLiteral("chip")) {
     auto* label = new QLabel(text.toUpper(), parent);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("background: #ECEFF1; border-radius: 6px; padding: 2px 6px; font-size: 11px;"));
+    label->setStyleSheet(AppTheme::css(u"background: @fill; border-radius: 6px; padding: 2px 6px; font-size: 11px;"));
     return label;
 }
 
@@ -33,8 +35,8 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("productCard"));
     card->setProperty("stockColour", colour);
-    card->setStyleSheet(QStringLiteral("#productCard { border: 1px solid #E0E0E0; border-radius: 10px; background: "
-                                       "white; }"));
+    static const QString cardStyle = BillParts::cardStyle(u"productCard");
+    card->setStyleSheet(cardStyle);
     auto* bar = new QFrame(card);
     bar->setObjectName(QStringLiteral("stockBar"));
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
@@ -58,7 +60,7 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     if (nonEmpty(p.genericName)) {
         auto* generic = new ElidedLabel(*p.genericName, card);
         generic->setObjectName(QStringLiteral("generic"));
-        generic->setStyleSheet(QStringLiteral("color: #616161;"));
+        generic->setStyleSheet(BillParts::mutedTextStyle());
         names->addWidget(generic);
     }
     top->addLayout(names, 1);
@@ -75,8 +77,9 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     if (p.category == kRxCategory && p.isPrescriptionRequired) {
         QLabel* rx = chip(QStringLiteral("Rx ONLY"), card, QStringLiteral("rxBadge"));
         rx->setText(QStringLiteral("Rx ONLY"));
-        rx->setStyleSheet(QStringLiteral("background: #FFEBEE; color: #C62828; border-radius: 6px; padding: 2px 6px;"
-                                         "font-size: 11px; font-weight: 700;"));
+        rx->setStyleSheet(
+            AppTheme::css(u"background: @dangerTint; color: @danger; border-radius: 6px; padding: 2px 6px;"
+                          "font-size: 11px; font-weight: 700;"));
         chips->addWidget(rx);
     }
     chips->addStretch(1);

@@ -26,17 +26,14 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
 using catalogue::decimal;
 using catalogue::rupees;
-
-const QColor kAccent(QStringLiteral("#1565C0"));
-const QColor kWarning(0xEF, 0x6C, 0x00);
-const QColor kCritical(0xD3, 0x2F, 0x2F);
-const QColor kHighlight(0x2E, 0x7D, 0x32);
-const QColor kNeutral(0x61, 0x61, 0x61);
 
 struct Loaded {
     std::vector<ProductBatch> batches;
@@ -52,21 +49,22 @@ QString orNa(const std::optional<QString>& text) { return text ? *text : QString
 
 bool filled(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
-QColor toneColour(ProductDetailScreen::Tone tone) {
-    switch (tone) {
-    case ProductDetailScreen::Tone::warning: return kWarning;
-    case ProductDetailScreen::Tone::highlighted: return kHighlight;
-    case ProductDetailScreen::Tone::neutral: return kNeutral;
+QColor toneColour(ProductDetailScreen::Tone kind) {
+    switch (kind) {
+    case ProductDetailScreen::Tone::warning: return tone::warning;
+    case ProductDetailScreen::Tone::highlighted: return tone::success;
+    case ProductDetailScreen::Tone::neutral: return tone::inkMuted;
     case ProductDetailScreen::Tone::normal: break;
     }
-    return kAccent;
+    return tone::accent;
 }
 
 QLabel* chip(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("chip"));
-    label->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); color: white; border-radius: 8px;"
-                                        "padding: 2px 8px;"));
+    static const QString style =
+        AppTheme::css(u"background: @surface/0.2; color: @surface; border-radius: 8px;padding: 2px 8px;");
+    label->setStyleSheet(style);
     return label;
 }
 
@@ -76,8 +74,8 @@ public:
     Section(const QString& title, QWidget* parent, bool twoColumns)
         : m_frame(new QFrame(parent)), m_columns(twoColumns ? 2 : 1) {
         m_frame->setObjectName(QStringLiteral("section:") + title);
-        m_frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #E0E0E0; border-radius: 10px;"
-                                              "background: white; } QLabel { border: none; }"));
+        m_frame->setStyleSheet(AppTheme::css(u"QFrame { border: 1px solid @line; border-radius: 10px;"
+                                             "background: @surface; } QLabel { border: none; }"));
         auto* column = new QVBoxLayout(m_frame);
         auto* heading = new QLabel(title, m_frame);
         heading->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
@@ -93,7 +91,7 @@ public:
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 4, 0, 4);
         auto* caption = new QLabel(label, cell);
-        caption->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+        caption->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 11px;"));
         auto* text = new QLabel(value, cell);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
@@ -127,7 +125,7 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
     auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
     m_pages->addWidget(busy);
     auto* shown = new QWidget(m_pages);
     m_shown = new QVBoxLayout(shown);
@@ -225,7 +223,7 @@ QWidget* ProductDetailScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("detailHeader"));
     header->setMinimumHeight(140);
-    header->setStyleSheet(QStringLiteral("#detailHeader { background: #0D47A1; } QLabel { color: white; }"));
+    header->setStyleSheet(AppTheme::css(u"#detailHeader { background: @primary; } QLabel { color: @surface; }"));
     auto* column = new QVBoxLayout(header);
     auto* toolbar = new QHBoxLayout;
     // In place first, so that the actions moved into it are reparented before they are shown.
@@ -253,8 +251,8 @@ QWidget* ProductDetailScreen::buildHeader() {
     if (p.isPrescriptionRequired) {
         auto* rx = new QLabel(QStringLiteral("Rx"), header);
         rx->setObjectName(QStringLiteral("rxBadge"));
-        rx->setStyleSheet(QStringLiteral("background: #C62828; border-radius: 4px; padding: 1px 5px;"
-                                         "font-weight: 800;"));
+        rx->setStyleSheet(AppTheme::css(u"background: @danger; border-radius: 4px; padding: 1px 5px;"
+                                        "font-weight: 800;"));
         nameRow->addWidget(rx);
     }
     auto* name = new QLabel(header);
@@ -300,9 +298,9 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
     card->setObjectName(QStringLiteral("figure:") + title);
     card->setProperty("tone", int(tone));
     const QColor colour = toneColour(tone);
-    card->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 10px; background: white; }"
-                                       "QLabel { border: none; }")
-                            .arg(colour.name()));
+    static const QString cardStyle = AppTheme::css(
+        u"QFrame { border: 1px solid %1; border-radius: 10px; background: @surface; }QLabel { border: none; }");
+    card->setStyleSheet(cardStyle.arg(colour.name()));
     auto* column = new QVBoxLayout(card);
     column->addWidget(new QLabel(title, card));
     auto* text = new QLabel(value, card);
@@ -310,7 +308,7 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
     text->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(colour.name()));
     column->addWidget(text);
     auto* under = new QLabel(small, card);
-    under->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    under->setStyleSheet(BillParts::faintTextStyle());
     column->addWidget(under);
     return card;
 }
@@ -471,14 +469,14 @@ QWidget* ProductDetailScreen::buildBatches() {
     const QDateTime now = m_context.systemTime().now();
     for (const ProductBatch& b : m_batches) {
         const ExpiryState state = expiryState(b, now);
-        const QColor colour = state == ExpiryState::expired      ? kCritical
-                              : state == ExpiryState::nearExpiry ? kWarning
-                                                                 : kHighlight;
+        const QColor colour = state == ExpiryState::expired      ? tone::danger
+                              : state == ExpiryState::nearExpiry ? tone::warning
+                                                                 : tone::success;
         auto* card = new QFrame(page);
         card->setObjectName(QStringLiteral("batchCard"));
         card->setProperty("expiryState", int(state));
-        card->setStyleSheet(QStringLiteral("#batchCard { border: 1px solid #E0E0E0; border-radius: 10px;"
-                                           "background: white; }"));
+        static const QString cardStyle = BillParts::cardStyle(u"batchCard");
+        card->setStyleSheet(cardStyle);
         auto* row = new QHBoxLayout(card);
         auto* mark = new QLabel(QStringLiteral("●"), card);
         mark->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colour.name()));
@@ -490,9 +488,9 @@ QWidget* ProductDetailScreen::buildBatches() {
             auto* badge = new QLabel(
                 state == ExpiryState::expired ? QStringLiteral("EXPIRED") : QStringLiteral("NEAR EXPIRY"), card);
             badge->setObjectName(QStringLiteral("expiryBadge"));
-            badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px;"
-                                                "font-size: 10px; font-weight: 800;")
-                                     .arg(colour.name()));
+            static const QString badgeStyle = AppTheme::css(u"color: @surface; background: %1; border-radius: 4px; "
+                                                            u"padding: 1px 6px;font-size: 10px; font-weight: 800;");
+            badge->setStyleSheet(badgeStyle.arg(colour.name()));
             title->addWidget(badge);
         }
         title->addStretch(1);

@@ -16,12 +16,12 @@
 #include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
-const QColor kAccent(QStringLiteral("#1565C0"));
-const QColor kWarning(0xEF, 0x6C, 0x00);
-const QColor kCritical(0xD3, 0x2F, 0x2F);
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
 bool saved(const std::any& result) {
@@ -59,12 +59,12 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     m_pending = new QLabel(this);
     m_pending->setObjectName(QStringLiteral("pending"));
     m_pending->setStyleSheet(
-        QStringLiteral("background: #FFF3E0; color: #E65100; border-radius: 10px; padding: 4px 10px;"));
+        AppTheme::css(u"background: @warningTint; color: @warning; border-radius: 10px; padding: 4px 10px;"));
     m_pending->hide();
     header->addWidget(m_pending, 0, Qt::AlignTop);
     outer->addLayout(header);
 
-    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
     m_cards = pages.cards;
     QVBoxLayout* emptyColumn = pages.emptyColumn;
@@ -101,7 +101,7 @@ QString ProductSuggestionsScreen::formatLastSeen(const QDateTime& lastSeenAt, co
 }
 
 QColor ProductSuggestionsScreen::countColour(qint64 requestCount) {
-    return requestCount >= kCriticalCount ? kCritical : kWarning;
+    return requestCount >= kCriticalCount ? tone::danger : tone::warning;
 }
 
 QString ProductSuggestionsScreen::bodyState() const {
@@ -158,8 +158,8 @@ void ProductSuggestionsScreen::showList() {
         const ProductSuggestion& s = m_suggestions[size_t(i)];
         auto* card = new QFrame(host);
         card->setObjectName(QStringLiteral("suggestionCard"));
-        card->setStyleSheet(QStringLiteral("#suggestionCard { border: 1px solid #E0E0E0; border-radius: 10px;"
-                                           "background: white; }"));
+        static const QString cardStyle = BillParts::cardStyle(u"suggestionCard");
+        card->setStyleSheet(cardStyle);
         auto* column = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
@@ -176,9 +176,9 @@ void ProductSuggestionsScreen::showList() {
         auto* count = new QLabel(QStringLiteral("%1×").arg(s.requestCount), card);
         count->setObjectName(QStringLiteral("count"));
         count->setProperty("colour", colour);
-        count->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px; padding: 2px 8px;"
-                                            "font-weight: 800;")
-                                 .arg(colour.name()));
+        static const QString countStyle =
+            AppTheme::css(u"color: @surface; background: %1; border-radius: 10px; padding: 2px 8px;font-weight: 800;");
+        count->setStyleSheet(countStyle.arg(colour.name()));
         top->addWidget(count, 0, Qt::AlignTop);
         column->addLayout(top);
         auto* buttons = new QHBoxLayout;

@@ -25,10 +25,11 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kAccent(QStringLiteral("#1565C0"));
 constexpr int kCardGap = 20;
 
 struct Figures {
@@ -91,7 +92,7 @@ void ProductsScreen::buildContent() {
 
     m_body = new QStackedWidget(content);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
     m_scroll = new QScrollArea(m_body);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -116,7 +117,7 @@ void ProductsScreen::buildContent() {
     m_body->addWidget(m_scroll);
     m_body->addWidget(empty);
     column->addWidget(m_body, 1);
-    m_moreSpinner = new BusySpinner(kAccent, 20, content);
+    m_moreSpinner = new BusySpinner(tone::accent, 20, content);
     m_moreSpinner->hide();
     column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
     m_pages->addWidget(content);
@@ -132,8 +133,8 @@ QWidget* ProductsScreen::buildHeader() {
     m_titles = titles;
     auto* tags = new QHBoxLayout;
     auto* hub = new QLabel(QStringLiteral("INVENTORY HUB"), header);
-    hub->setStyleSheet(QStringLiteral("background: #E3F2FD; color: #1565C0; border-radius: 4px; padding: 2px 6px;"
-                                      "font-size: 10px; font-weight: 700;"));
+    hub->setStyleSheet(AppTheme::css(u"background: @accentTint; color: @accent; border-radius: 4px; padding: 2px 6px;"
+                                     "font-size: 10px; font-weight: 700;"));
     tags->addWidget(hub);
     tags->addWidget(new QLabel(QStringLiteral("ACTIVE REPOSITORY"), header));
     tags->addStretch(1);
@@ -153,10 +154,10 @@ QWidget* ProductsScreen::buildHeader() {
     figures->setContentsMargins(0, 0, 0, 0);
     const auto figureBox = [this](const QString& label, const QString& name, const QColor& colour) {
         auto* frame = new QFrame(m_figures);
-        frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #E0E0E0; border-radius: 8px; }"));
+        frame->setStyleSheet(AppTheme::css(u"QFrame { border: 1px solid @line; border-radius: 8px; }"));
         auto* col = new QVBoxLayout(frame);
         auto* caption = new QLabel(label, frame);
-        caption->setStyleSheet(QStringLiteral("border: none; font-size: 10px; color: #616161;"));
+        caption->setStyleSheet(AppTheme::css(u"border: none; font-size: 10px; color: @inkMuted;"));
         auto* value = new QLabel(QStringLiteral("0"), frame);
         value->setObjectName(name);
         value->setStyleSheet(
@@ -166,7 +167,7 @@ QWidget* ProductsScreen::buildHeader() {
         m_figures->layout()->addWidget(frame);
         return value;
     };
-    m_activeBox = figureBox(QStringLiteral("ACTIVE SKUs"), QStringLiteral("activeSkus"), QColor(0x26, 0x32, 0x38));
+    m_activeBox = figureBox(QStringLiteral("ACTIVE SKUs"), QStringLiteral("activeSkus"), tone::ink);
     m_stockOutBox = figureBox(QStringLiteral("STOCK OUTS"), QStringLiteral("stockOuts"),
                               catalogue::stockColour(catalogue::StockLevel::out));
     right->addWidget(m_figures);
@@ -182,8 +183,8 @@ QWidget* ProductsScreen::buildHeader() {
     right->addWidget(m_pdf);
     m_chip = new QPushButton(header);
     m_chip->setObjectName(QStringLiteral("suggestionsChip"));
-    m_chip->setStyleSheet(QStringLiteral("background: #FFF8E1; border: 1px solid #FFB300; border-radius: 12px;"
-                                         "padding: 4px 10px;"));
+    m_chip->setStyleSheet(AppTheme::css(u"background: @warningTint; border: 1px solid @amber; border-radius: 12px;"
+                                        "padding: 4px 10px;"));
     connect(m_chip, &QPushButton::clicked, this, &ProductsScreen::openSuggestions);
     right->addWidget(m_chip);
     auto* refresh = new QPushButton(QStringLiteral("⟳"), header);

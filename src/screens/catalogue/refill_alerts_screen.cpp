@@ -25,14 +25,11 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kBlue(0x15, 0x65, 0xC0);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kGrey(0x75, 0x75, 0x75);
 constexpr int kShortMs = 2000;
 
 QString fmt(const QDateTime& when, const char* pattern) {
@@ -102,7 +99,9 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     for (int i = 0; i < 7; ++i) {
         auto* chip = new QPushButton(QString::fromLatin1(labels[i]), this);
         chip->setCheckable(true);
-        const QColor colour = i == int(Filter::pending) ? kOrange : i == int(Filter::notified) ? kGreen : kBlue;
+        const QColor colour = i == int(Filter::pending)    ? tone::warning
+                              : i == int(Filter::notified) ? tone::success
+                                                           : tone::accent;
         chip->setStyleSheet(AppTheme::filterChipStyle(colour));
         connect(chip, &QPushButton::clicked, this, [this, i] { setFilter(Filter(i)); });
         chips->addWidget(chip);
@@ -130,7 +129,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
 }
 
 void RefillAlertsScreen::buildBody() {
-    const CardListPages pages = CardListPages::make(this, kBlue, false);
+    const CardListPages pages = CardListPages::make(this, tone::accent, false);
     m_body = pages.stack;
     m_cards = pages.cards;
     QVBoxLayout* emptyColumn = pages.emptyColumn;
@@ -227,10 +226,10 @@ bool RefillAlertsScreen::hasPhone(const RefillAlertItem& item) {
 }
 
 std::pair<QString, QColor> RefillAlertsScreen::urgencyBadge(int d) {
-    if (d < 0) return {QStringLiteral("OVERDUE"), kRed};
-    if (d == 0) return {QStringLiteral("TODAY"), kRed};
-    if (d <= 3) return {QStringLiteral("SOON"), kOrange};
-    return {QStringLiteral("IN %1 DAYS").arg(d), kBlue};
+    if (d < 0) return {QStringLiteral("OVERDUE"), tone::danger};
+    if (d == 0) return {QStringLiteral("TODAY"), tone::danger};
+    if (d <= 3) return {QStringLiteral("SOON"), tone::warning};
+    return {QStringLiteral("IN %1 DAYS").arg(d), tone::accent};
 }
 
 QString RefillAlertsScreen::finishLabel(const RefillAlertItem& item) {
@@ -495,9 +494,10 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
     const bool mobile = Responsive::isMobile(this);
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("refillCard"));
-    card->setStyleSheet(
-        QStringLiteral("#refillCard { border: %1; border-radius: 10px; background: white; }")
-            .arg(item.isSelected ? QStringLiteral("2px solid #1565C0") : QStringLiteral("1px solid #E0E0E0")));
+    static const QString selectedStyle =
+        AppTheme::css(u"#refillCard { border: 2px solid @accent; border-radius: 10px; background: @surface; }");
+    static const QString restingStyle = BillParts::cardStyle(u"refillCard");
+    card->setStyleSheet(item.isSelected ? selectedStyle : restingStyle);
     auto* row = new QBoxLayout(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, card);
     auto* box = new QCheckBox(card);
     box->setObjectName(QStringLiteral("select"));
@@ -513,8 +513,9 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
     const auto [badgeText, badgeColour] = urgencyBadge(item.daysRemaining);
     auto* badge = named(new QLabel(badgeText, card), "badge");
     badge->setProperty("colour", badgeColour);
-    badge->setStyleSheet(
-        QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 1px 6px;").arg(badgeColour.name()));
+    static const QString badgeStyle =
+        AppTheme::css(u"color: @surface; background: %1; border-radius: 6px; padding: 1px 6px;");
+    badge->setStyleSheet(badgeStyle.arg(badgeColour.name()));
     top->addWidget(badge);
     top->addStretch(1);
     texts->addLayout(top);
@@ -523,7 +524,7 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
     line->addWidget(
         named(new QLabel(item.customerPhone ? *item.customerPhone : QStringLiteral("No Phone"), card), "phone"));
     auto* finish = named(new QLabel((mobile ? QStringLiteral("📅 ") : QString()) + finishLabel(item), card), "finish");
-    const QColor finishColour = isUrgent(item) ? kRed : kGrey;
+    const QColor finishColour = isUrgent(item) ? tone::danger : tone::inkMuted;
     finish->setProperty("colour", finishColour);
     finish->setStyleSheet(QStringLiteral("color: %1;").arg(finishColour.name()));
     line->addWidget(finish);

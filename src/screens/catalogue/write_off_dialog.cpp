@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/whole_number_input_formatter.h"
+#include "widgets/app_theme.h"
 
 const QStringList& WriteOffDialog::reasons() {
     static const QStringList list{QStringLiteral("expired"), QStringLiteral("damaged"), QStringLiteral("recalled"),
@@ -50,7 +51,8 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     m_confirm = new QPushButton(QStringLiteral("CONFIRM WRITE-OFF"), this);
-    m_confirm->setStyleSheet(QStringLiteral("background: #C62828; color: white; font-weight: 700; padding: 6px 12px;"));
+    m_confirm->setStyleSheet(
+        AppTheme::css(u"background: @danger; color: @surface; font-weight: 700; padding: 6px 12px;"));
     m_confirm->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);

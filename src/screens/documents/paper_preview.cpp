@@ -8,10 +8,14 @@
 #include <cmath>
 
 #include "screens/documents/print_engine_controls.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor kRuleColor(0xCD, 0xD8, 0xEE);
+QColor faded(QColor colour, int alpha) {
+    colour.setAlpha(alpha);
+    return colour;
+}
 
 bool isRoll(const PrintSettings& s) { return s.printerType == PrinterType::Thermal; }
 bool isNarrowRoll(const PrintSettings& s) { return s.thermalPaperWidth == ThermalPaperWidth::Mm58; }
@@ -48,38 +52,38 @@ void rect(QPainter& p, const QRectF& area, double top, double height, double lef
 }
 
 void rule(QPainter& p, const QRectF& area, double top) {
-    p.setPen(QPen(kRuleColor, 0.5));
+    p.setPen(QPen(tone::lineStrong, 0.5));
     const double y = area.y() + area.height() * top;
     p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
 }
 
 void dashed(QPainter& p, const QRectF& area, double top) {
-    p.setPen(QPen(kRuleColor, 0.5));
+    p.setPen(QPen(tone::lineStrong, 0.5));
     const double y = area.y() + area.height() * top;
     for (double x = area.left(); x < area.right(); x += 7)
         p.drawLine(QPointF(x, y), QPointF(std::min(x + 4, area.right()), y));
 }
 
 void documentContent(QPainter& p, const QRectF& a) {
-    rect(p, a, 0, 0.13, 0, 1, QColor(0xE3, 0xF0, 0xFF));
+    rect(p, a, 0, 0.13, 0, 1, tone::accentTint);
     rule(p, a, 0.15);
-    rect(p, a, 0.17, 0.025, 0, 0.45, QColor(0xF0, 0xF0, 0xF8));
-    rect(p, a, 0.21, 0.025, 0, 0.45, QColor(0xF0, 0xF0, 0xF8));
+    rect(p, a, 0.17, 0.025, 0, 0.45, tone::fill);
+    rect(p, a, 0.21, 0.025, 0, 0.45, tone::fill);
     rule(p, a, 0.26);
-    rect(p, a, 0.27, 0.05, 0, 1, QColor(0xD0, 0xE4, 0xFF));
-    for (int i = 0; i < 6; i += 2) rect(p, a, 0.33 + 0.07 * i, 0.06, 0, 1, QColor(0x0D, 0x47, 0xA1, 10));
+    rect(p, a, 0.27, 0.05, 0, 1, tone::accentSoft);
+    for (int i = 0; i < 6; i += 2) rect(p, a, 0.33 + 0.07 * i, 0.06, 0, 1, faded(tone::primary, 10));
     rule(p, a, 0.76);
-    rect(p, a, 0.77, 0.14, 0.55, 0.45, QColor(0xF5, 0xF8, 0xFF));
+    rect(p, a, 0.77, 0.14, 0.55, 0.45, tone::accentFaint);
     rule(p, a, 0.92);
-    rect(p, a, 0.93, 0.06, 0, 1, QColor(0xF0, 0xF4, 0xF8));
+    rect(p, a, 0.93, 0.06, 0, 1, tone::fill);
 }
 
 void receiptContent(QPainter& p, const QRectF& a) {
-    rect(p, a, 0, 0.10, 0, 1, QColor(0xEB, 0xF0, 0xFF));
+    rect(p, a, 0, 0.10, 0, 1, tone::accentTint);
     dashed(p, a, 0.12);
-    for (int i = 0; i < 6; i += 2) rect(p, a, 0.14 + 0.10 * i, 0.07, 0, 1, QColor(0x0D, 0x47, 0xA1, 14));
+    for (int i = 0; i < 6; i += 2) rect(p, a, 0.14 + 0.10 * i, 0.07, 0, 1, faded(tone::primary, 14));
     dashed(p, a, 0.78);
-    rect(p, a, 0.80, 0.12, 0, 1, QColor(0xF0, 0xF4, 0xFF));
+    rect(p, a, 0.80, 0.12, 0, 1, tone::accentFaint);
     dashed(p, a, 0.94);
 }
 
@@ -157,13 +161,11 @@ std::vector<PaperPreview::Badge> PaperPreview::badges(const PrintSettings& s) {
                                      QStringLiteral("Laser")};
     static const QString kColours[] = {QStringLiteral("Full Color"), QStringLiteral("Grayscale"),
                                        QStringLiteral("Black & White")};
-    std::vector<Badge> list{{kTypes[int(s.printerType)], QColor(0x15, 0x65, 0xC0)},
-                            {paperLabel(s), QColor(0x00, 0x69, 0x5C)}};
-    if (!isRoll(s)) list.push_back({orientationName(s), QColor(0x6A, 0x1B, 0x9A)});
+    std::vector<Badge> list{{kTypes[int(s.printerType)], tone::accent}, {paperLabel(s), tone::teal}};
+    if (!isRoll(s)) list.push_back({orientationName(s), tone::purple});
     if (s.printerType == PrinterType::Inkjet || s.printerType == PrinterType::Laser)
-        list.push_back({kColours[int(s.colorMode)], QColor(0x37, 0x47, 0x4F)});
-    if (isRoll(s))
-        list.push_back({QStringLiteral("%1 chars/line").arg(isNarrowRoll(s) ? 32 : 48), QColor(0xE6, 0x51, 0x00)});
+        list.push_back({kColours[int(s.colorMode)], tone::inkSoft});
+    if (isRoll(s)) list.push_back({QStringLiteral("%1 chars/line").arg(isNarrowRoll(s) ? 32 : 48), tone::warning});
     return list;
 }
 
@@ -173,13 +175,13 @@ void PaperPreview::draw(QPainter& p, const PrintSettings& s, QSizeF canvas) {
     // A soft shadow: a few widening, fading outlines stand in for the blur.
     p.setPen(Qt::NoPen);
     for (int i = 6; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 4));
+        p.setBrush(faded(tone::shadow, 4));
         p.drawRoundedRect(page.translated(3, 3).adjusted(-i, -i, i, i), 3 + i, 3 + i);
     }
     QPainterPath outline;
     outline.addRoundedRect(page, 3, 3);
-    p.fillPath(outline, Qt::white);
-    p.setPen(QPen(kRuleColor, 1));
+    p.fillPath(outline, tone::surface);
+    p.setPen(QPen(tone::lineStrong, 1));
     p.drawPath(outline);
     const double f = isRoll(s) ? 0.04 : 0.07;
     const QRectF content(page.x() + page.width() * f, page.y() + page.height() * f, page.width() * (1 - 2 * f),

@@ -9,14 +9,12 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+
 namespace print_engine {
 
 namespace {
-
-const QColor kGreyBorder(0xDD, 0xE3, 0xEA);
-const QColor kGreyIcon(0x90, 0xA4, 0xAE);
-const QColor kDarkBlue(0x0D, 0x47, 0xA1);
-const QColor kGreen(0x2E, 0x7D, 0x32);
 
 // A one-line text that never asks for more width than it gets: what does not fit ends in "…", while
 // text() keeps the whole.
@@ -87,8 +85,9 @@ OptionTile::OptionTile(const QString& glyph, const QString& title, const QString
     titleRow->setSpacing(8);
     m_title = passive(new ElidedLabel(title));
     m_badge = passive(new QLabel);
-    m_badge->setStyleSheet(QStringLiteral("color: white; background: #2E7D32; border-radius: 6px; padding: 1px 6px; "
-                                          "font-size: 9pt; font-weight: bold;"));
+    m_badge->setStyleSheet(
+        AppTheme::css(u"color: @surface; background: @success; border-radius: 6px; padding: 1px 6px; "
+                      "font-size: 9pt; font-weight: bold;"));
     m_badge->hide();
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_badge);
@@ -121,22 +120,23 @@ void OptionTile::setBadge(const QString& badge) {
 }
 
 void OptionTile::restyle() {
-    const QColor tone = m_selected ? m_accent : kGreyIcon;
+    static const QString subtitleStyle = AppTheme::css(u"color: @inkFaint; font-size: 9pt;");
+    static const QString markerOn =
+        AppTheme::css(u"background: %1; color: @surface; border-radius: 11px; font-weight: bold;");
+    static const QString markerOff = AppTheme::css(u"border: 2px solid @lineStrong; border-radius: 11px;");
+    const QColor ink = m_selected ? m_accent : tone::inkFaint;
     setStyleSheet(QStringLiteral("QPushButton#optionTile { background: %1; border: %2px solid %3; border-radius: 12px; "
                                  "text-align: left; } QPushButton#optionTile:focus { border-color: %4; }")
-                      .arg(m_selected ? rgba(m_accent, 20) : QStringLiteral("white"))
+                      .arg(m_selected ? rgba(m_accent, 20) : tone::cssName(tone::surface))
                       .arg(m_selected ? 2 : 1)
-                      .arg(m_selected ? m_accent.name() : kGreyBorder.name(), m_accent.name()));
+                      .arg(tone::cssName(m_selected ? m_accent : tone::line), m_accent.name()));
     m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 19px; font-size: 16pt;")
-                              .arg(rgba(tone, 30), tone.name()));
+                              .arg(rgba(ink, 30), ink.name()));
     m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;")
-                               .arg(m_selected ? m_accent.name() : QStringLiteral("#263238")));
-    m_subtitle->setStyleSheet(QStringLiteral("color: #78909C; font-size: 9pt;"));
+                               .arg(tone::cssName(m_selected ? m_accent : tone::ink)));
+    m_subtitle->setStyleSheet(subtitleStyle);
     m_marker->setText(m_selected ? QStringLiteral("✓") : QString());
-    m_marker->setStyleSheet(m_selected ? QStringLiteral("background: %1; color: white; border-radius: 11px; "
-                                                        "font-weight: bold;")
-                                             .arg(m_accent.name())
-                                       : QStringLiteral("border: 2px solid #B0BEC5; border-radius: 11px;"));
+    m_marker->setStyleSheet(m_selected ? markerOn.arg(m_accent.name()) : markerOff);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -178,22 +178,22 @@ QString PrinterTypeCard::title() const { return m_title->text(); }
 bool PrinterTypeCard::checkShown() const { return m_selected; }
 
 void PrinterTypeCard::restyle() {
-    const QColor tone = m_selected ? m_accent : kGreyIcon;
+    static const QString checkOn =
+        AppTheme::css(u"background: %1; color: @surface; border-radius: 12px; font-weight: bold;");
+    const QColor ink = m_selected ? m_accent : tone::inkFaint;
     setStyleSheet(QStringLiteral("QPushButton#printerTypeCard { background: %1; border: %2px solid %3; "
                                  "border-radius: 14px; } QPushButton#printerTypeCard:focus { border-color: %4; }")
-                      .arg(m_selected ? rgba(m_accent, 22) : QStringLiteral("white"))
+                      .arg(m_selected ? rgba(m_accent, 22) : tone::cssName(tone::surface))
                       .arg(m_selected ? 2 : 1)
-                      .arg(m_selected ? m_accent.name() : kGreyBorder.name(), m_accent.name()));
+                      .arg(tone::cssName(m_selected ? m_accent : tone::line), m_accent.name()));
     m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18pt;")
-                              .arg(rgba(tone, 30), tone.name()));
+                              .arg(rgba(ink, 30), ink.name()));
     // The badge keeps its place when faded out, so the card does not move.
-    m_check->setStyleSheet(m_selected ? QStringLiteral("background: %1; color: white; border-radius: 12px; "
-                                                       "font-weight: bold;")
-                                            .arg(m_accent.name())
+    m_check->setStyleSheet(m_selected ? checkOn.arg(m_accent.name())
                                       : QStringLiteral("background: transparent; color: transparent;"));
     m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;")
-                               .arg(m_selected ? m_accent.name() : QStringLiteral("#263238")));
-    m_description->setStyleSheet(QStringLiteral("color: #78909C; font-size: 8pt;"));
+                               .arg(tone::cssName(m_selected ? m_accent : tone::ink)));
+    m_description->setStyleSheet(rowNoteStyle());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -224,17 +224,20 @@ void ChoiceChip::setSelected(bool selected) {
 QString ChoiceChip::label() const { return m_label->text(); }
 
 void ChoiceChip::restyle() {
-    setStyleSheet(QStringLiteral("QPushButton#choiceChip { background: %1; border: %2px solid %3; border-radius: 10px; "
-                                 "min-width: 80px; } QPushButton#choiceChip:focus { border: 2px solid #42A5F5; }")
-                      .arg(m_selected ? kDarkBlue.name() : QStringLiteral("#FAFBFD"))
-                      .arg(m_selected ? 2 : 1)
-                      .arg(m_selected ? kDarkBlue.name() : kGreyBorder.name()));
-    const QString ink = m_selected ? QStringLiteral("white") : QStringLiteral("#263238");
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-weight: 900; font-size: %2pt;")
-                               .arg(ink)
-                               .arg(m_label->property("points").toInt()));
-    m_subLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 8pt;")
-                                  .arg(m_selected ? QStringLiteral("#E3F2FD") : QStringLiteral("#78909C")));
+    static const QString on =
+        AppTheme::css(u"QPushButton#choiceChip { background: @primary; border: 2px solid @primary; "
+                      "border-radius: 10px; min-width: 80px; } QPushButton#choiceChip:focus { "
+                      "border: 2px solid @action; }");
+    static const QString off =
+        AppTheme::css(u"QPushButton#choiceChip { background: @fillFaint; border: 1px solid @line; "
+                      "border-radius: 10px; min-width: 80px; } QPushButton#choiceChip:focus { "
+                      "border: 2px solid @action; }");
+    static const QString labelOn = AppTheme::css(u"color: @surface; font-weight: 900; font-size: %1pt;");
+    static const QString labelOff = AppTheme::css(u"color: @ink; font-weight: 900; font-size: %1pt;");
+    static const QString subLabelOn = AppTheme::css(u"color: @accentTint; font-size: 8pt;");
+    setStyleSheet(m_selected ? on : off);
+    m_label->setStyleSheet((m_selected ? labelOn : labelOff).arg(m_label->property("points").toInt()));
+    m_subLabel->setStyleSheet(m_selected ? subLabelOn : rowNoteStyle());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -251,13 +254,13 @@ void Switch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
-    painter.setPen(hasFocus() ? QPen(QColor(0x42, 0xA5, 0xF5), 2) : Qt::NoPen);
-    painter.setBrush(isChecked() ? kGreen : QColor(0xB0, 0xBE, 0xC5));
+    painter.setPen(hasFocus() ? QPen(tone::action, 2) : Qt::NoPen);
+    painter.setBrush(isChecked() ? tone::success : tone::lineStrong);
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const double d = height() - 6;
     const double x = isChecked() ? width() - d - 3 : 3;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(tone::surface);
     painter.drawEllipse(QRectF(x, 3, d, d));
 }
 
@@ -269,14 +272,14 @@ ToggleRow::ToggleRow(const QString& glyph, const QString& title, const QString& 
     auto* icon = new QLabel(glyph);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 8px; font-size: 14pt;"));
+    icon->setStyleSheet(rowIconStyle());
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     m_title = new ElidedLabel(title);
-    m_title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt; color: #263238;"));
+    m_title->setStyleSheet(rowTitleStyle());
     auto* sub = new ElidedLabel(subText);
-    sub->setStyleSheet(QStringLiteral("color: #78909C; font-size: 8pt;"));
+    sub->setStyleSheet(rowNoteStyle());
     texts->addWidget(m_title);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -383,8 +386,10 @@ void CardGrid::place() {
 QWidget* sectionCard(QWidget* content) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("sectionCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#sectionCard { background: white; border: 1px solid #E3EAF3; "
-                                       "border-radius: 16px; }"));
+    static const QString cardStyle =
+        AppTheme::css(u"QFrame#sectionCard { background: @surface; border: 1px solid @line; "
+                      "border-radius: 16px; }");
+    card->setStyleSheet(cardStyle);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->addWidget(content);
@@ -394,15 +399,34 @@ QWidget* sectionCard(QWidget* content) {
 QLabel* sectionLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("sectionLabel"));
-    label->setStyleSheet(QStringLiteral("color: #546E7A; font-weight: bold; font-size: 9pt; letter-spacing: 1px; "
-                                        "padding-top: 18px; padding-bottom: 8px;"));
+    static const QString labelStyle =
+        AppTheme::css(u"color: @inkMuted; font-weight: bold; font-size: 9pt; letter-spacing: 1px; "
+                      "padding-top: 18px; padding-bottom: 8px;");
+    label->setStyleSheet(labelStyle);
     return label;
 }
 
 QLabel* subLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #37474F; font-weight: bold; font-size: 10pt; padding: 4px 0;"));
+    static const QString labelStyle =
+        AppTheme::css(u"color: @inkSoft; font-weight: bold; font-size: 10pt; padding: 4px 0;");
+    label->setStyleSheet(labelStyle);
     return label;
+}
+
+const QString& rowIconStyle() {
+    static const QString style = AppTheme::css(u"background: @accentTint; border-radius: 8px; font-size: 14pt;");
+    return style;
+}
+
+const QString& rowTitleStyle() {
+    static const QString style = AppTheme::css(u"font-weight: bold; font-size: 11pt; color: @ink;");
+    return style;
+}
+
+const QString& rowNoteStyle() {
+    static const QString style = AppTheme::css(u"color: @inkFaint; font-size: 8pt;");
+    return style;
 }
 
 } // namespace print_engine

@@ -177,4 +177,9 @@ QLabel* sectionLabel(const QString& text);
 // The small heading inside a card ("Print Quality").
 QLabel* subLabel(const QString& text);
 
+// The parts of a settings row: its square glyph, its title and the small grey line under it.
+const QString& rowIconStyle();
+const QString& rowTitleStyle();
+const QString& rowNoteStyle();
+
 } // namespace print_engine

@@ -26,6 +26,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 using namespace print_engine;
 
@@ -380,9 +381,9 @@ void PrintEngineScreen::discard() {
 QFrame* PrintEngineScreen::buildHeader() {
     m_header = new QFrame;
     m_header->setObjectName(QStringLiteral("printEngineHeader"));
-    m_header->setStyleSheet(
-        QStringLiteral("QFrame#printEngineHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0A2A6B, "
-                       "stop:1 #1565C0); } QLabel { color: white; background: transparent; }"));
+    m_header->setStyleSheet(AppTheme::css(
+        u"QFrame#printEngineHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @primary, "
+        "stop:1 @accent); } QLabel { color: @surface; background: transparent; }"));
     m_header->setFixedHeight(kHeaderTall);
     auto* column = new QVBoxLayout(m_header);
     column->setContentsMargins(16, 10, 24, 16);
@@ -394,26 +395,26 @@ QFrame* PrintEngineScreen::buildHeader() {
     back->setAccessibleName(QStringLiteral("Back"));
     back->setFixedSize(36, 36);
     back->setAutoDefault(true);
-    back->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,30); border: none; "
-                                       "border-radius: 18px; font-size: 16pt; } QPushButton:focus { border: 2px "
-                                       "solid white; }"));
+    back->setStyleSheet(AppTheme::css(u"QPushButton { color: @surface; background: @surface/0.12; border: none; "
+                                      "border-radius: 18px; font-size: 16pt; } QPushButton:focus { border: 2px "
+                                      "solid @surface; }"));
     connect(back, &QPushButton::clicked, this, &PrintEngineScreen::discard);
     bar->addWidget(back);
     bar->addStretch();
     auto* mark = new QLabel(QStringLiteral("🖨"));
-    mark->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40); font-size: 40pt;"));
+    mark->setStyleSheet(AppTheme::css(u"color: @surface/0.16; font-size: 40pt;"));
     bar->addWidget(mark);
     column->addLayout(bar);
     column->addStretch();
     m_headerTag = new QLabel(QStringLiteral("SYSTEM UTILITIES"));
-    m_headerTag->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgba(255,255,255,120); border-radius: 4px; "
-                                              "padding: 1px 6px; font-size: 8pt; font-weight: bold; }"));
+    m_headerTag->setStyleSheet(AppTheme::css(u"QLabel { border: 1px solid @surface/0.47; border-radius: 4px; "
+                                             "padding: 1px 6px; font-size: 8pt; font-weight: bold; }"));
     column->addWidget(m_headerTag, 0, Qt::AlignLeft);
     auto* title = new QLabel(QStringLiteral("Print Engine"));
     title->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold;"));
     column->addWidget(title);
     m_headerLine = new QLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"));
-    m_headerLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200); font-size: 9pt;"));
+    m_headerLine->setStyleSheet(AppTheme::css(u"color: @surface/0.78; font-size: 9pt;"));
     column->addWidget(m_headerLine);
     return m_header;
 }
@@ -434,21 +435,21 @@ QWidget* PrintEngineScreen::buildActionButtons() {
     m_buttons->setSpacing(12);
     m_saveButton = new BusyButton(QStringLiteral("Save Settings"));
     m_saveButton->setBusyText(QStringLiteral("Saving…"));
-    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("🖫"), Qt::white));
+    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("🖫"), tone::surface));
     m_saveButton->setAutoDefault(true);
     m_saveButton->setMinimumHeight(52);
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #0D47A1; color: white; border: none; "
-                                               "border-radius: 10px; font-weight: bold; padding: 0 24px; } "
-                                               "QPushButton:focus { border: 2px solid #90CAF9; }"));
+    m_saveButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: none; "
+                                              "border-radius: 10px; font-weight: bold; padding: 0 24px; } "
+                                              "QPushButton:focus { border: 2px solid @accentSoft; }"));
     connect(m_saveButton, &QPushButton::clicked, this, &PrintEngineScreen::save);
     m_testButton = new BusyButton(QStringLiteral("Test Print"));
     m_testButton->setBusyText(QStringLiteral("Printing…"));
     m_testButton->setIdleIcon(glyphIcon(QStringLiteral("🖨"), AppTheme::primary));
     m_testButton->setAutoDefault(true);
     m_testButton->setMinimumHeight(52);
-    m_testButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #0D47A1; border: 2px solid "
-                                               "#0D47A1; border-radius: 10px; font-weight: bold; padding: 0 24px; } "
-                                               "QPushButton:focus { border-color: #42A5F5; }"));
+    m_testButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @surface; color: @primary; border: 2px solid "
+                                              "@primary; border-radius: 10px; font-weight: bold; padding: 0 24px; } "
+                                              "QPushButton:focus { border-color: @action; }"));
     connect(m_testButton, &QPushButton::clicked, this, &PrintEngineScreen::testPrint);
     m_buttons->addWidget(m_saveButton, 1);
     m_buttons->addWidget(m_testButton, 0);

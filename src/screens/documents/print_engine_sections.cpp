@@ -16,17 +16,14 @@
 #include "screens/users/flow_layout.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 using namespace print_engine;
 
 namespace {
 
 constexpr int kUrlShown = 50;
-
-const QColor kOrange(0xE6, 0x51, 0x00);
-const QColor kPurple(0x6A, 0x1B, 0x9A);
-const QColor kTeal(0x00, 0x69, 0x5C);
-const QColor kDarkBlue(0x0D, 0x47, 0xA1);
 
 QWidget* column(std::initializer_list<QWidget*> parts, int spacing) {
     auto* host = new QWidget;
@@ -40,7 +37,7 @@ QWidget* column(std::initializer_list<QWidget*> parts, int spacing) {
 QFrame* divider() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E3EAF3;"));
+    line->setStyleSheet(BillParts::ruleStyle());
     return line;
 }
 
@@ -102,10 +99,11 @@ QWidget* PrintEngineScreen::buildPrinterTypeGrid() {
         QColor accent;
     };
     const Card cards[] = {
-        {PrinterType::Thermal, "🖹", "Thermal Receipt", "58mm & 80mm roll\nPOS & countertop billing", kOrange},
-        {PrinterType::DotMatrix, "🖷", "Dot Matrix", "80 & 132 column\nContinuous feed impact", kPurple},
-        {PrinterType::Inkjet, "🖨", "Inkjet Printer", "A4 · A5 · Letter · Legal\nFull colour documents", kTeal},
-        {PrinterType::Laser, "🖶", "Laser Printer", "A4 · A5 · Letter · Legal\nHigh-volume sharp output", kDarkBlue},
+        {PrinterType::Thermal, "🖹", "Thermal Receipt", "58mm & 80mm roll\nPOS & countertop billing", tone::warning},
+        {PrinterType::DotMatrix, "🖷", "Dot Matrix", "80 & 132 column\nContinuous feed impact", tone::purple},
+        {PrinterType::Inkjet, "🖨", "Inkjet Printer", "A4 · A5 · Letter · Legal\nFull colour documents", tone::teal},
+        {PrinterType::Laser, "🖶", "Laser Printer", "A4 · A5 · Letter · Legal\nHigh-volume sharp output",
+         tone::primary},
     };
     m_grid = new CardGrid;
     for (const Card& c : cards) {
@@ -128,7 +126,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     layout->setSpacing(10);
     auto* heading = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Target Device"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt; color: #263238;"));
+    title->setStyleSheet(AppTheme::css(u"font-weight: bold; font-size: 12pt; color: @ink;"));
     heading->addWidget(title);
     heading->addStretch();
     m_refresh = new QPushButton(QStringLiteral("⟳"));
@@ -136,9 +134,9 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     m_refresh->setAccessibleName(QStringLiteral("Refresh printer list"));
     m_refresh->setAutoDefault(true);
     m_refresh->setFixedSize(32, 32);
-    m_refresh->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 16px; font-size: 14pt; "
-                                            "color: #0D47A1; background: #E3F2FD; } QPushButton:focus { border: "
-                                            "2px solid #0D47A1; }"));
+    m_refresh->setStyleSheet(AppTheme::css(u"QPushButton { border: none; border-radius: 16px; font-size: 14pt; "
+                                           "color: @primary; background: @accentTint; } QPushButton:focus { border: "
+                                           "2px solid @primary; }"));
     connect(m_refresh, &QPushButton::clicked, this, &PrintEngineScreen::loadPrinters);
     heading->addWidget(m_refresh);
     m_listingSpinner = new BusySpinner(AppTheme::primary, 18);
@@ -149,7 +147,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     // gone can be replaced by the dialog again.
     m_dialogTile = addOptionTile(
         QStringLiteral("⧉"), QStringLiteral("System print dialog"),
-        QStringLiteral("Show the OS chooser each time you print"), kDarkBlue,
+        QStringLiteral("Show the OS chooser each time you print"), tone::primary,
         [](const PrintSettings& s) { return !s.selectedPrinterUrl.has_value(); },
         [](const PrintSettings& s) {
             // Given as none, both printer fields are cleared: every job goes to the dialog again.
@@ -162,7 +160,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     m_printerMessage = new QLabel;
     m_printerMessage->setWordWrap(true);
     m_printerMessage->setAlignment(Qt::AlignCenter);
-    m_printerMessage->setStyleSheet(QStringLiteral("color: #78909C; padding: 8px;"));
+    m_printerMessage->setStyleSheet(AppTheme::css(u"color: @inkFaint; padding: 8px;"));
     layout->addWidget(m_printerMessage);
     auto* list = new QWidget;
     m_printerList = new QVBoxLayout(list);
@@ -198,7 +196,7 @@ void PrintEngineScreen::refreshPrinters() {
         for (const PrinterDescription& printer : listed) {
             auto* tile = new OptionTile(QStringLiteral("🖨"),
                                         printer.name.isEmpty() ? QStringLiteral("Unnamed Printer") : printer.name,
-                                        printerSubtitle(printer), kDarkBlue);
+                                        printerSubtitle(printer), tone::primary);
             tile->setProperty("url", printer.url);
             tile->setProperty("name", printer.name);
             tile->setProperty("isDefault", printer.isDefault);
@@ -227,12 +225,13 @@ QWidget* PrintEngineScreen::buildThermalWidth() {
     };
     const auto [is58, set58] = width(ThermalPaperWidth::Mm58);
     const auto [is80, set80] = width(ThermalPaperWidth::Mm80);
-    return column(
-        {addOptionTile(QStringLiteral("🖹"), QStringLiteral("58 mm Roll"),
-                       QStringLiteral("32 characters per line · Compact mini receipt printer"), kOrange, is58, set58),
-         addOptionTile(QStringLiteral("🖹"), QStringLiteral("80 mm Roll"),
-                       QStringLiteral("48 characters per line · Standard POS receipt printer"), kOrange, is80, set80)},
-        10);
+    return column({addOptionTile(QStringLiteral("🖹"), QStringLiteral("58 mm Roll"),
+                                 QStringLiteral("32 characters per line · Compact mini receipt printer"), tone::warning,
+                                 is58, set58),
+                   addOptionTile(QStringLiteral("🖹"), QStringLiteral("80 mm Roll"),
+                                 QStringLiteral("48 characters per line · Standard POS receipt printer"), tone::warning,
+                                 is80, set80)},
+                  10);
 }
 
 QWidget* PrintEngineScreen::buildDotMatrix() {
@@ -243,10 +242,10 @@ QWidget* PrintEngineScreen::buildDotMatrix() {
     const auto [is80, set80] = columns(DotMatrixColumns::Col80);
     const auto [is132, set132] = columns(DotMatrixColumns::Col132);
     return column({addOptionTile(QStringLiteral("🗎"), QStringLiteral("80 Column"),
-                                 QStringLiteral("Standard width (210 mm) · A4-width continuous stationery"), kPurple,
-                                 is80, set80),
+                                 QStringLiteral("Standard width (210 mm) · A4-width continuous stationery"),
+                                 tone::purple, is80, set80),
                    addOptionTile(QStringLiteral("🗏"), QStringLiteral("132 Column"),
-                                 QStringLiteral("Wide carriage (360 mm) · Large-format wide stationery"), kPurple,
+                                 QStringLiteral("Wide carriage (360 mm) · Large-format wide stationery"), tone::purple,
                                  is132, set132)},
                   10);
 }
@@ -271,8 +270,8 @@ QWidget* PrintEngineScreen::buildOrientation() {
           std::tuple{PageOrientation::Landscape, "▭", "Landscape", "Horizontal page layout"}}) {
         const PageOrientation o = orientation;
         row->addWidget(addOptionTile(
-                           QString::fromUtf8(glyph), QString::fromUtf8(title), QString::fromUtf8(subtitle), kDarkBlue,
-                           [o](const PrintSettings& s) { return s.orientation == o; },
+                           QString::fromUtf8(glyph), QString::fromUtf8(title), QString::fromUtf8(subtitle),
+                           tone::primary, [o](const PrintSettings& s) { return s.orientation == o; },
                            [o](const PrintSettings& s) { return s.copyWith({.orientation = o}); }),
                        1);
     }
@@ -285,20 +284,23 @@ QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* caption = new QLabel(label + QStringLiteral(" margin"));
-    caption->setStyleSheet(QStringLiteral("color: #546E7A; font-size: 9pt;"));
+    static const QString captionStyle = AppTheme::css(u"color: @inkMuted; font-size: 9pt;");
+    caption->setStyleSheet(captionStyle);
     layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit;
     edit->setAccessibleName(label + QStringLiteral(" margin"));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: #F5F7FA; border: 1px solid #CFD8DC; border-radius: "
-                                       "8px; padding: 8px; } QLineEdit:focus { border: 2px solid #0D47A1; }"));
+    static const QString editStyle =
+        AppTheme::css(u"QLineEdit { background: @fillFaint; border: 1px solid @lineStrong; border-radius: "
+                      "8px; padding: 8px; } QLineEdit:focus { border: 2px solid @primary; }");
+    edit->setStyleSheet(editStyle);
     caption->setBuddy(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, side](const QString& text) { onMarginEdited(side, text); });
     m_marginFields[size_t(side)] = edit;
     row->addWidget(edit, 1);
     auto* unit = new QLabel(QStringLiteral("mm"));
-    unit->setStyleSheet(QStringLiteral("color: #78909C;"));
+    unit->setStyleSheet(BillParts::faintTextStyle());
     row->addWidget(unit);
     layout->addLayout(row);
     return host;
@@ -318,7 +320,7 @@ QWidget* PrintEngineScreen::buildMargins() {
     grid->addWidget(marginField(bottom, QStringLiteral("Bottom")), 1, 1);
     layout->addLayout(grid);
     auto* note = new QLabel(QStringLiteral("Range: 0 – 50 mm"));
-    note->setStyleSheet(QStringLiteral("color: #90A4AE; font-size: 8pt;"));
+    note->setStyleSheet(print_engine::rowNoteStyle());
     layout->addWidget(note);
     return sectionCard(body);
 }
@@ -375,22 +377,23 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     auto* icon = new QLabel(QStringLiteral("⧉"));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 8px; font-size: 14pt;"));
+    icon->setStyleSheet(print_engine::rowIconStyle());
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Number of Copies"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt; color: #263238;"));
+    title->setStyleSheet(print_engine::rowTitleStyle());
     auto* sub = new QLabel(QStringLiteral("Prints this many copies per receipt"));
-    sub->setStyleSheet(QStringLiteral("color: #78909C; font-size: 8pt;"));
+    sub->setStyleSheet(print_engine::rowNoteStyle());
     texts->addWidget(title);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("copiesBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#copiesBox { border: 1px solid #CFD8DC; border-radius: 10px; } "
-                                      "QPushButton { border: none; font-size: 14pt; font-weight: bold; color: #0D47A1; "
-                                      "min-width: 32px; min-height: 32px; } QPushButton:disabled { color: #CFD8DC; } "
-                                      "QPushButton:focus { background: #E3F2FD; border-radius: 6px; }"));
+    box->setStyleSheet(
+        AppTheme::css(u"QFrame#copiesBox { border: 1px solid @lineStrong; border-radius: 10px; } "
+                      "QPushButton { border: none; font-size: 14pt; font-weight: bold; color: @primary; "
+                      "min-width: 32px; min-height: 32px; } QPushButton:disabled { color: @lineStrong; } "
+                      "QPushButton:focus { background: @accentTint; border-radius: 6px; }"));
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(4, 2, 4, 2);
     m_copiesMinus = new QPushButton(QStringLiteral("−"));
@@ -399,7 +402,7 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     m_copiesValue = new QLabel;
     m_copiesValue->setAlignment(Qt::AlignCenter);
     m_copiesValue->setMinimumWidth(28);
-    m_copiesValue->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 900; color: #0D47A1;"));
+    m_copiesValue->setStyleSheet(AppTheme::css(u"font-size: 16pt; font-weight: 900; color: @primary;"));
     // A new number fades in.
     auto* fade = new QGraphicsOpacityEffect(m_copiesValue);
     fade->setOpacity(1.0);
@@ -436,7 +439,7 @@ QWidget* PrintEngineScreen::buildPreviewCard() {
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("👁")));
     m_previewLabel = new QLabel;
-    m_previewLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
+    m_previewLabel->setStyleSheet(AppTheme::css(u"font-weight: bold; color: @inkSoft;"));
     line->addWidget(m_previewLabel, 1);
     layout->addLayout(line);
     layout->addSpacing(16);

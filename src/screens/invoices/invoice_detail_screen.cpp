@@ -28,6 +28,9 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -59,8 +62,7 @@ InvoiceDetailScreen::InvoiceDetailScreen(AppContext& context, Invoice invoice, P
 
     m_pages = new QStackedWidget(this);
     auto* spinner = new QWidget(m_pages);
-    (new QVBoxLayout(spinner))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, spinner), 0, Qt::AlignCenter);
+    (new QVBoxLayout(spinner))->addWidget(new BusySpinner(tone::action, 36, spinner), 0, Qt::AlignCenter);
     m_pages->addWidget(spinner);
     auto* scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
@@ -224,8 +226,8 @@ void InvoiceDetailScreen::showContent() {
 QWidget* InvoiceDetailScreen::buildBanner(QWidget* parent) {
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("draftBanner"));
-    banner->setStyleSheet(
-        QStringLiteral("#draftBanner { background: #fff7ed; border: 1px solid #fdba74; border-radius: 8px; }"));
+    banner->setStyleSheet(AppTheme::css(
+        u"#draftBanner { background: @warningTint; border: 1px solid @warningSoft; border-radius: 8px; }"));
     QBoxLayout* layout = m_mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(banner))
                                   : static_cast<QBoxLayout*>(new QHBoxLayout(banner));
     m_banner = new QLabel(m_mobile ? QStringLiteral("DRAFT — Stock & Financials NOT affected yet.")
@@ -254,7 +256,7 @@ QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
     auto* left = new QVBoxLayout;
     const auto caption = [header](const QString& text) {
         auto* label = new QLabel(text, header);
-        label->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+        label->setStyleSheet(BillParts::smallCaptionStyle());
         return label;
     };
     left->addWidget(caption(QStringLiteral("BILL TO")));
@@ -291,7 +293,9 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             const InvoiceLineItem& l = m_lines[size_t(i)];
             auto* card = new QFrame(box);
             card->setObjectName(QStringLiteral("lineCard"));
-            card->setStyleSheet(QStringLiteral("#lineCard { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+            static const QString cardStyle =
+                AppTheme::css(u"#lineCard { border: 1px solid @line; border-radius: 8px; }");
+            card->setStyleSheet(cardStyle);
             auto* layout = new QHBoxLayout(card);
             auto* text = new QVBoxLayout;
             auto* title = new QLabel(l.productName, card);
@@ -312,7 +316,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
                                QStringLiteral("Rate"), QStringLiteral("Total")};
     for (int c = 0; c < headings.size(); ++c) {
         auto* heading = new QLabel(headings[c], box);
-        heading->setStyleSheet(QStringLiteral("font-weight: 700; color: #374151;"));
+        static const QString headingStyle = AppTheme::css(u"font-weight: 700; color: @inkSoft;");
+        heading->setStyleSheet(headingStyle);
         grid->addWidget(heading, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     const int widths[] = {3, 1, 1, 1, 1};
@@ -326,7 +331,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
         product->addWidget(new QLabel(l.productName, row));
         for (const QString& note : notes(l)) {
             auto* small = new QLabel(note, row);
-            small->setStyleSheet(QStringLiteral("font-size: 10px; color: #16a34a;"));
+            static const QString smallStyle = AppTheme::css(u"font-size: 10px; color: @success;");
+            small->setStyleSheet(smallStyle);
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
@@ -380,7 +386,7 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
         ++row;
     };
     put(QStringLiteral("Subtotal (MRP)"), rupees(mrp));
-    put(QStringLiteral("Gross Discount"), rupees(-discount), QStringLiteral("color: #16a34a;"));
+    put(QStringLiteral("Gross Discount"), rupees(-discount), BillParts::gainTextStyle());
     put(QStringLiteral("Taxable Amount"), rupees(Money::of(m_invoice.subtotal)));
     put(QStringLiteral("GST"), rupees(tax));
     auto* rule = new QFrame(box);

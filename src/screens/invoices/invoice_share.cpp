@@ -32,6 +32,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/system_url_opener.h"
 #include "utils/date_forms.h"
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -293,7 +295,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
                             QStringLiteral("3. Paste the number in WhatsApp to find the customer"),
                             QStringLiteral("4. Tap Send")};
     auto* stepText = new QLabel(steps.join(u'\n'), dialog);
-    stepText->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    stepText->setStyleSheet(BillParts::mutedTextStyle());
     layout->addWidget(stepText);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);

@@ -23,6 +23,7 @@
 #include "screens/invoices/invoices_screen.h"
 #include "utils/clock.h"
 #include "widgets/responsive.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -38,16 +39,19 @@ const QString kDefaultSort = QStringLiteral("invoiceDate");
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text.toUpper(), parent);
-    label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: #374151; margin-top: 10px;"));
+    static const QString labelStyle =
+        AppTheme::css(u"font-size: 11px; font-weight: 700; color: @inkSoft; margin-top: 10px;");
+    label->setStyleSheet(labelStyle);
     return label;
 }
 
 QPushButton* choiceChip(const QString& text, QWidget* parent) {
     auto* chip = new QPushButton(text, parent);
     chip->setCheckable(true);
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid #d1d5db; border-radius: 12px; padding: 3px 8px; "
-                       "font-size: 10px; } QPushButton:checked { background: #2563eb; color: white; }"));
+    static const QString chipStyle =
+        AppTheme::css(u"QPushButton { border: 1px solid @lineStrong; border-radius: 12px; padding: 3px 8px; "
+                      "font-size: 10px; } QPushButton:checked { background: @action; color: @surface; }");
+    chip->setStyleSheet(chipStyle);
     return chip;
 }
 
@@ -58,8 +62,8 @@ QString shortDay(const QDate& d) { return QLocale(QLocale::English).toString(d, 
 QFrame* InvoicesScreen::buildFilterPanel() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("filterPanel"));
-    panel->setStyleSheet(QStringLiteral("#filterPanel { background: white; border-left: 1px solid #e5e7eb; "
-                                        "border-top: 1px solid #e5e7eb; }"));
+    panel->setStyleSheet(AppTheme::css(u"#filterPanel { background: @surface; border-left: 1px solid @line; "
+                                       "border-top: 1px solid @line; }"));
     auto* outer = new QVBoxLayout(panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -299,7 +303,8 @@ QStringList InvoicesScreen::activeFilterChips() const {
 void InvoicesScreen::refreshFilterViews() {
     const int active = activeFilterCount();
     m_filterButton->setText(active > 0 ? QStringLiteral("FILTERS  (%1)").arg(active) : QStringLiteral("FILTERS"));
-    m_filterButton->setStyleSheet(active > 0 ? QStringLiteral("background: #2563eb; color: white;") : QString());
+    static const QString activeStyle = AppTheme::css(u"background: @action; color: @surface;");
+    m_filterButton->setStyleSheet(active > 0 ? activeStyle : QString());
     m_filterButton->setProperty("badge", active);
     m_filterBar->setVisible(active > 0);
     while (QLayoutItem* item = m_chips->takeAt(0)) {
@@ -309,8 +314,9 @@ void InvoicesScreen::refreshFilterViews() {
     for (const QString& text : activeFilterChips()) {
         auto* chip = new QLabel(text, m_chips->parentWidget());
         chip->setObjectName(QStringLiteral("filterChip"));
-        chip->setStyleSheet(
-            QStringLiteral("border: 1px solid #bfdbfe; border-radius: 10px; padding: 2px 8px; font-size: 10px;"));
+        static const QString chipStyle =
+            AppTheme::css(u"border: 1px solid @accentSoft; border-radius: 10px; padding: 2px 8px; font-size: 10px;");
+        chip->setStyleSheet(chipStyle);
         m_chips->addWidget(chip);
     }
     m_chips->addStretch(1);

@@ -32,12 +32,14 @@
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
 enum Body { kBodyBusy, kBodyCards, kBodyEmpty, kBodyFailed };
 
-const QColor kPrimary(QStringLiteral("#2563eb"));
 const QString kDefaultSort = QStringLiteral("invoiceDate");
 const QString kAllModes = QStringLiteral("All");
 
@@ -47,10 +49,10 @@ QString dateTime(const QDateTime& at, const QString& format) {
     return QLocale(QLocale::English).toString(at.toLocalTime(), format);
 }
 
-QString statusColour(InvoiceStatus status) {
-    if (status == InvoiceStatus::completed) return QStringLiteral("#16a34a");
-    if (status == InvoiceStatus::cancelled) return QStringLiteral("#dc2626");
-    return QStringLiteral("#ea580c");
+QColor statusColour(InvoiceStatus status) {
+    if (status == InvoiceStatus::completed) return tone::success;
+    if (status == InvoiceStatus::cancelled) return tone::danger;
+    return tone::warning;
 }
 
 QString paymentIcon(const QString& mode) {
@@ -94,7 +96,7 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 4, 0, 4);
     auto* caption = new QLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar);
-    caption->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+    caption->setStyleSheet(BillParts::smallCaptionStyle());
     bar->addWidget(caption);
     auto* chipScroll = new QScrollArea(m_filterBar);
     chipScroll->setFrameShape(QFrame::NoFrame);
@@ -119,7 +121,7 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     column->setContentsMargins(0, 8, 0, 16);
     m_body = new QStackedWidget(bodyHost);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kPrimary, 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     auto* cards = new QWidget(m_body);
     m_grid = new QGridLayout(cards);
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +131,7 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     emptyLayout->addStretch(1);
     emptyLayout->addWidget(new QLabel(QStringLiteral("🧾"), empty), 0, Qt::AlignHCenter);
     m_emptyText = new QLabel(kEmpty, empty);
-    m_emptyText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #6b7280;"));
+    m_emptyText->setStyleSheet(AppTheme::css(u"font-size: 16px; font-weight: 600; color: @inkMuted;"));
     emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     m_emptyClear = new QPushButton(QStringLiteral("Clear Filters"), empty);
     connect(m_emptyClear, &QPushButton::clicked, this, &InvoicesScreen::resetFilters);
@@ -145,7 +147,7 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     m_body->addWidget(empty);
     m_body->addWidget(failed);
     column->addWidget(m_body);
-    m_moreSpinner = new BusySpinner(kPrimary, 24, bodyHost);
+    m_moreSpinner = new BusySpinner(tone::action, 24, bodyHost);
     m_moreSpinner->hide();
     column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -186,9 +188,9 @@ QWidget* InvoicesScreen::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
     auto* badge = new QLabel(QStringLiteral("SALES TERMINAL"), header);
-    badge->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; color: #2563eb;"));
+    badge->setStyleSheet(AppTheme::css(u"font-size: 10px; font-weight: 700; color: @action;"));
     auto* caption = new QLabel(QStringLiteral("TRANSACTION LEDGER"), header);
-    caption->setStyleSheet(QStringLiteral("font-size: 10px; color: #6b7280;"));
+    caption->setStyleSheet(AppTheme::css(u"font-size: 10px; color: @inkMuted;"));
     auto* title = new QLabel(QStringLiteral("Sales History"), header);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     titles->addWidget(badge);
@@ -210,10 +212,10 @@ QWidget* InvoicesScreen::buildHeader() {
     m_totalBox = new QFrame(header);
     m_totalBox->setObjectName(QStringLiteral("totalBox"));
     m_totalBox->setStyleSheet(
-        QStringLiteral("#totalBox { border: 1px solid #bfdbfe; border-radius: 8px; background: #eff6ff; }"));
+        AppTheme::css(u"#totalBox { border: 1px solid @accentSoft; border-radius: 8px; background: @accentFaint; }"));
     auto* box = new QVBoxLayout(m_totalBox);
     auto* boxCaption = new QLabel(QStringLiteral("TOTAL REVENUE"), m_totalBox);
-    boxCaption->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; color: #6b7280;"));
+    boxCaption->setStyleSheet(BillParts::smallCaptionStyle());
     m_totalLabel = new QLabel(m_totalBox);
     m_totalLabel->setObjectName(QStringLiteral("totalRevenue"));
     m_totalLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
@@ -456,8 +458,8 @@ QWidget* InvoicesScreen::makeCard(int index) {
     const Invoice& invoice = m_invoices[size_t(index)];
     auto* card = new QFrame(m_grid->parentWidget());
     card->setObjectName(QStringLiteral("invoiceCard"));
-    card->setStyleSheet(
-        QStringLiteral("#invoiceCard { border: 1px solid #e5e7eb; border-radius: 12px; background: white; }"));
+    static const QString cardStyle = BillParts::cardStyle(u"invoiceCard", 12);
+    card->setStyleSheet(cardStyle);
     card->setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
@@ -468,9 +470,9 @@ QWidget* InvoicesScreen::makeCard(int index) {
     number->setToolTip(invoice.invoiceNo);
     auto* chip = new QLabel(statusText(invoice.status), card);
     chip->setObjectName(QStringLiteral("status"));
-    chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 1px 6px; "
-                                       "font-size: 10px; font-weight: 700;")
-                            .arg(statusColour(invoice.status)));
+    static const QString chipStyle = AppTheme::css(
+        u"color: @surface; background: %1; border-radius: 4px; padding: 1px 6px; font-size: 10px; font-weight: 700;");
+    chip->setStyleSheet(chipStyle.arg(statusColour(invoice.status).name()));
     top->addWidget(number, 1);
     top->addWidget(chip);
     layout->addLayout(top);

@@ -17,6 +17,7 @@
 #include "utils/system_time.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -233,7 +234,9 @@ void CreatePurchaseReturnScreen::showBatches() {
         const Product* product = p == m_products.end() ? nullptr : &p->second;
         auto* card = new QFrame(m_cardsHost);
         card->setObjectName(QStringLiteral("batchReturnCard"));
-        card->setStyleSheet(QStringLiteral("#batchReturnCard { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+        static const QString cardStyle =
+            AppTheme::css(u"#batchReturnCard { border: 1px solid @line; border-radius: 8px; }");
+        card->setStyleSheet(cardStyle);
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;

@@ -17,6 +17,9 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace receipt {
 
@@ -46,8 +49,7 @@ ProductSearchDelegate::ProductSearchDelegate(ProductService& products, Terminolo
 
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 32, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
     m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); },
                                   [this](int i) { choose(m_results[size_t(i)]); }, m_body);
     auto* message = new QWidget(m_body);
@@ -134,10 +136,9 @@ QWidget* ProductSearchDelegate::row(int index, bool highlighted) {
     const Product& p = m_results[size_t(index)];
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("productRow"));
-    frame->setStyleSheet(highlighted
-                             ? QStringLiteral("#productRow { border: 2px solid #2563eb; border-radius: 8px; "
-                                              "background: #eff6ff; }")
-                             : QStringLiteral("#productRow { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    static const QString on = BillParts::listRowStyle(u"productRow", true);
+    static const QString off = BillParts::listRowStyle(u"productRow", false);
+    frame->setStyleSheet(highlighted ? on : off);
     auto* layout = new QHBoxLayout(frame);
     QString icon = QStringLiteral("📦");
     if (m_terms.currentDomain() == DomainType::healthcare) {
@@ -153,7 +154,9 @@ QWidget* ProductSearchDelegate::row(int index, bool highlighted) {
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* stock = new QLabel(QStringLiteral("STOCK: %1 %2").arg(p.totalStock).arg(p.unit), frame);
     const bool healthy = p.reorderPolicy.triggerQuantity < p.totalStock;
-    stock->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(healthy ? "#059669" : "#dc2626"));
+    static const QString inStock = AppTheme::css(u"font-size: 10px; color: @success;");
+    static const QString lowStock = AppTheme::css(u"font-size: 10px; color: @danger;");
+    stock->setStyleSheet(healthy ? inStock : lowStock);
     titleRow->addWidget(name);
     titleRow->addWidget(stock);
     titleRow->addStretch(1);

@@ -31,6 +31,9 @@
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -44,21 +47,21 @@ struct Details {
 
 QColor statusColour(const QString& status) {
     const QString s = status.toLower();
-    if (s == QStringLiteral("active")) return QColor(QStringLiteral("#059669"));
-    if (s == QStringLiteral("expired")) return QColor(QStringLiteral("#dc2626"));
-    if (s == QStringLiteral("recalled")) return QColor(QStringLiteral("#ea580c"));
-    return QColor(QStringLiteral("#6b7280"));
+    if (s == QStringLiteral("active")) return tone::success;
+    if (s == QStringLiteral("expired")) return tone::danger;
+    if (s == QStringLiteral("recalled")) return tone::warning;
+    return tone::inkMuted;
 }
 
 QFrame* card(QWidget* parent, const QString& title) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("detailCard"));
-    frame->setStyleSheet(
-        QStringLiteral("#detailCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    static const QString frameStyle = BillParts::cardStyle(u"detailCard");
+    frame->setStyleSheet(frameStyle);
     auto* layout = new QVBoxLayout(frame);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(title, frame);
-        heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 1px; color: #374151;"));
+        heading->setStyleSheet(BillParts::sectionHeadingStyle());
         layout->addWidget(heading);
     }
     return frame;
@@ -95,7 +98,7 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
     m_printButton->setToolTip(QStringLiteral("Print Details"));
     m_cancelButton = new QPushButton(QStringLiteral("Cancel Purchase"), this);
     m_cancelButton->setToolTip(QStringLiteral("Cancel Purchase"));
-    m_cancelButton->setStyleSheet(QStringLiteral("color: #dc2626;"));
+    m_cancelButton->setStyleSheet(AppTheme::css(u"color: @danger;"));
     for (QPushButton* b : {m_excelButton, m_pdfButton, m_printButton, m_cancelButton}) {
         b->hide();
         bar->addWidget(b);
@@ -108,8 +111,7 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
 
     m_pages = new QStackedWidget(this);
     auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     auto* scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -227,8 +229,7 @@ void PurchaseBatchDetailScreen::build() {
     detailRow(money, QStringLiteral("Unit MRP"), rupees(b.mrp));
     detailRow(money, QStringLiteral("Total Procurement Cost"), rupees(cost), true);
     detailRow(money, QStringLiteral("Total MRP Value"), rupees(mrpValue));
-    detailRow(money, QStringLiteral("Potential Profit"), rupees(mrpValue - cost), false,
-              QColor(QStringLiteral("#059669")));
+    detailRow(money, QStringLiteral("Potential Profit"), rupees(mrpValue - cost), false, tone::success);
     detailRow(money, QStringLiteral("Profit Margin"), marginText(b), true);
     money->findChildren<QLabel*>().last()->setObjectName(QStringLiteral("margin"));
 

@@ -24,6 +24,9 @@
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/whole_number_input_formatter.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -74,8 +77,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     scroll->setWidget(body);
     m_pages->addWidget(scroll);
     auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     m_pages->addWidget(busy);
     outer->addWidget(m_pages, 1);
     bindShortcuts();
@@ -101,7 +103,7 @@ QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
         bar->addWidget(ai);
     }
     m_hint = new QLabel(this);
-    m_hint->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    m_hint->setStyleSheet(BillParts::hintTextStyle());
     bar->addWidget(m_hint);
     return bar;
 }
@@ -111,7 +113,7 @@ QFrame* PurchaseEntryScreen::buildBanner(QWidget* body) {
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("banner"));
     banner->setStyleSheet(
-        QStringLiteral("#banner { background: #1e3a8a; border-radius: 10px; } QLabel { color: white; }"));
+        AppTheme::css(u"#banner { background: @primary; border-radius: 10px; } QLabel { color: @surface; }"));
     auto* bannerLayout = new QHBoxLayout(banner);
     auto* bannerText = new QVBoxLayout;
     m_bannerTitle = new QLabel(banner);
@@ -218,7 +220,7 @@ void PurchaseEntryScreen::buildFields() {
         if (shapes[f].whole) m_fields[f]->setValidator(new WholeNumberInputFormatter(m_fields[f]));
         if (shapes[f].decimal) m_fields[f]->setValidator(new DecimalInputFormatter(m_fields[f]));
         m_errors[f] = new QLabel(m_cells[f]);
-        m_errors[f]->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 11px;"));
+        m_errors[f]->setStyleSheet(BillParts::errorTextStyle());
         m_errors[f]->hide();
         layout->addWidget(m_labels[f]);
         layout->addWidget(m_fields[f]);
@@ -310,11 +312,12 @@ void PurchaseEntryScreen::arrange() {
         auto* frame = new QFrame(m_cardsHost);
         frame->setObjectName(QStringLiteral("sectionCard"));
         frame->setProperty("title", title);
-        frame->setStyleSheet(
-            QStringLiteral("#sectionCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+        static const QString frameStyle = BillParts::cardStyle(u"sectionCard");
+        frame->setStyleSheet(frameStyle);
         auto* layout = new QVBoxLayout(frame);
         auto* heading = new QLabel(title.toUpper(), frame);
-        heading->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 2px; color: #374151;"));
+        static const QString headingStyle = AppTheme::css(u"font-weight: 700; letter-spacing: 2px; color: @inkSoft;");
+        heading->setStyleSheet(headingStyle);
         layout->addWidget(heading);
         for (const Row& row : rows) {
             auto* line = new QHBoxLayout;

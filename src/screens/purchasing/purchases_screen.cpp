@@ -35,6 +35,9 @@
 #include "widgets/run_async.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -118,8 +121,7 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     auto* middle = new QHBoxLayout;
     m_content = new QStackedWidget(this);
     auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     auto* scroll = new QScrollArea(m_content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -404,8 +406,8 @@ void PurchasesScreen::showRows() {
         const ProductBatch& b = m_batches[size_t(i)];
         auto* row = new QFrame(host);
         row->setObjectName(QStringLiteral("purchaseRow"));
-        row->setStyleSheet(
-            QStringLiteral("#purchaseRow { border: 1px solid #e5e7eb; border-radius: 8px; background: white; }"));
+        static const QString rowStyle = BillParts::cardStyle(u"purchaseRow", 8);
+        row->setStyleSheet(rowStyle);
         auto* layout = new QHBoxLayout(row);
         auto* text = new QVBoxLayout;
         auto* name = new QLabel(rowTitle(i), row);

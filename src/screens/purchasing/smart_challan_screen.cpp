@@ -26,6 +26,8 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -64,8 +66,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
 
     m_pages = new QStackedWidget(this);
     auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     auto* empty = new QWidget(m_pages);
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
@@ -313,8 +314,10 @@ QWidget* SmartChallanScreen::productCard(const Product& p, QWidget* parent) {
     const bool delisted = m_delisted.contains(p.productId);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("reorderCard"));
-    card->setStyleSheet(delisted ? QStringLiteral("#reorderCard { border: 1px solid #d1d5db; color: #9ca3af; }")
-                                 : QStringLiteral("#reorderCard { border: 1px solid #93c5fd; }"));
+    static const QString delistedStyle =
+        AppTheme::css(u"#reorderCard { border: 1px solid @lineStrong; color: @inkFaint; }");
+    static const QString listedStyle = AppTheme::css(u"#reorderCard { border: 1px solid @accentSoft; }");
+    card->setStyleSheet(delisted ? delistedStyle : listedStyle);
     auto* layout = new QHBoxLayout(card);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(p.name, card);

@@ -13,6 +13,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 constexpr int kBusyPage = 0;
@@ -38,8 +40,7 @@ SupplierReturnSearchDelegate::SupplierReturnSearchDelegate(PurchaseReturnService
 
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 32, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
     m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); },
                                   [this](int i) { choose(m_results[size_t(i)]); }, m_body);
     auto* empty = new QLabel(QStringLiteral("No matching suppliers found"), m_body);
@@ -87,8 +88,8 @@ QWidget* SupplierReturnSearchDelegate::row(int index, bool highlighted) {
     const Supplier& s = m_results[size_t(index)];
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("supplierRow"));
-    frame->setStyleSheet(highlighted ? QStringLiteral("#supplierRow { background: #e2e8f0; border-radius: 8px; }")
-                                     : QStringLiteral("#supplierRow { border-radius: 8px; }"));
+    static const QString on = AppTheme::css(u"#supplierRow { background: @line; border-radius: 8px; }");
+    frame->setStyleSheet(highlighted ? on : QStringLiteral("#supplierRow { border-radius: 8px; }"));
     auto* layout = new QHBoxLayout(frame);
     layout->addWidget(new QLabel(QStringLiteral("🏢"), frame));
     auto* text = new QVBoxLayout;

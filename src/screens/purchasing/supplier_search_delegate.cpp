@@ -14,6 +14,8 @@
 #include "widgets/keyboard_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace receipt {
 
@@ -39,8 +41,7 @@ SupplierSearchDelegate::SupplierSearchDelegate(SupplierService& suppliers, QWidg
 
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))
-        ->addWidget(new BusySpinner(QColor(QStringLiteral("#2563eb")), 32, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
     m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); },
                                   [this](int i) { choose(m_results[size_t(i)]); }, m_body);
     auto* empty = new QWidget(m_body);
@@ -113,10 +114,9 @@ QWidget* SupplierSearchDelegate::row(int index, bool highlighted) {
     const Supplier& s = m_results[size_t(index)];
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("supplierRow"));
-    frame->setStyleSheet(highlighted
-                             ? QStringLiteral("#supplierRow { border: 2px solid #2563eb; border-radius: 8px; "
-                                              "background: #eff6ff; }")
-                             : QStringLiteral("#supplierRow { border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    static const QString on = BillParts::listRowStyle(u"supplierRow", true);
+    static const QString off = BillParts::listRowStyle(u"supplierRow", false);
+    frame->setStyleSheet(highlighted ? on : off);
     auto* layout = new QHBoxLayout(frame);
     layout->addWidget(new QLabel(QStringLiteral("🏢"), frame));
     auto* text = new QVBoxLayout;

@@ -21,6 +21,7 @@
 #include "utils/system_time.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
 
 namespace {
 
@@ -244,10 +245,12 @@ void CreateReturnScreen::buildCards() {
         auto* card = new QFrame(m_cardsHost);
         card->setObjectName(QStringLiteral("returnItemCard"));
         card->setProperty("locked", locked);
-        card->setStyleSheet(locked ? QStringLiteral("#returnItemCard { background: #f3f4f6; border: 1px solid #d1d5db; "
-                                                    "border-radius: 8px; } QLabel { color: #9ca3af; }")
-                                   : QStringLiteral("#returnItemCard { background: white; border: 2px solid #fdba74; "
-                                                    "border-radius: 8px; }"));
+        static const QString lockedStyle =
+            AppTheme::css(u"#returnItemCard { background: @fill; border: 1px solid "
+                          "@lineStrong; border-radius: 8px; } QLabel { color: @inkFaint; }");
+        static const QString openStyle = AppTheme::css(u"#returnItemCard { background: @surface; border: 2px solid "
+                                                       "@warningSoft; border-radius: 8px; }");
+        card->setStyleSheet(locked ? lockedStyle : openStyle);
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;
@@ -257,15 +260,18 @@ void CreateReturnScreen::buildCards() {
         text->addWidget(new QLabel(detailText(index), card));
         auto* badge = new QLabel(badgeText(index), card);
         const bool closed = line.returnPeriodDays == 0 || line.returnPeriodDays < daysSinceSale();
-        badge->setStyleSheet(closed ? QStringLiteral("background: #e5e7eb; color: #374151; padding: 2px 6px;")
-                                    : QStringLiteral("background: #dcfce7; color: #166534; padding: 2px 6px;"));
+        static const QString closedStyle = AppTheme::css(u"background: @line; color: @inkSoft; padding: 2px 6px;");
+        static const QString openBadgeStyle =
+            AppTheme::css(u"background: @successTint; color: @successDeep; padding: 2px 6px;");
+        badge->setStyleSheet(closed ? closedStyle : openBadgeStyle);
         text->addWidget(badge, 0, Qt::AlignLeft);
         top->addLayout(text, 1);
         auto* counts = new QVBoxLayout;
         counts->addWidget(new QLabel(soldText(index), card), 0, Qt::AlignRight);
         if (!returnedText(index).isEmpty()) {
             auto* returned = new QLabel(returnedText(index), card);
-            returned->setStyleSheet(QStringLiteral("color: #e65100;"));
+            static const QString returnedStyle = AppTheme::css(u"color: @warning;");
+            returned->setStyleSheet(returnedStyle);
             counts->addWidget(returned, 0, Qt::AlignRight);
         }
         top->addLayout(counts);

@@ -10,6 +10,7 @@
 #include "utils/money.h"
 #include "widgets/run_async.h"
 #include "utils/number_forms.h"
+#include "widgets/app_theme.h"
 
 InvoiceSearchDelegate::InvoiceSearchDelegate(SalesReturnService& returns, QWidget* parent)
     : SearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
@@ -44,14 +45,15 @@ void InvoiceSearchDelegate::rebuild(const QString& query, quint64 generation) {
 QWidget* InvoiceSearchDelegate::buildRow(int index, bool highlighted) {
     const Invoice& invoice = m_results[size_t(index)];
     QFrame* frame = rowFrame(highlighted);
-    if (highlighted)
-        frame->setStyleSheet(
-            QStringLiteral("#searchRow { border: 2px solid #fb923c; border-radius: 8px; background: #fff7ed; }"));
+    static const QString highlightedStyle =
+        AppTheme::css(u"#searchRow { border: 2px solid @warningSoft; border-radius: 8px; background: @warningTint; }");
+    if (highlighted) frame->setStyleSheet(highlightedStyle);
     auto* layout = new QHBoxLayout(frame);
     auto* badge = new QLabel(QStringLiteral("🧾"), frame);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(36, 36);
-    badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: #ffedd5;"));
+    static const QString badgeStyle = AppTheme::css(u"border-radius: 18px; background: @warningTint;");
+    badge->setStyleSheet(badgeStyle);
     layout->addWidget(badge);
     auto* text = new QVBoxLayout;
     auto* number = new QLabel(invoice.invoiceNo, frame);

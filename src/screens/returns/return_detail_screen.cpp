@@ -20,6 +20,8 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -28,8 +30,8 @@ QString rupees(double value) { return NumberForms::screenMoney(value); }
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("returnDetailCard"));
-    frame->setStyleSheet(
-        QStringLiteral("#returnDetailCard { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
+    static const QString frameStyle = BillParts::cardStyle(u"returnDetailCard");
+    frame->setStyleSheet(frameStyle);
     new QVBoxLayout(frame);
     return frame;
 }
@@ -40,7 +42,7 @@ QWidget* infoColumn(QWidget* parent, const QString& caption, const QString& valu
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     auto* c = new QLabel(caption, box);
-    c->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    c->setStyleSheet(BillParts::hintTextStyle());
     auto* v = new QLabel(value, box);
     v->setStyleSheet(QStringLiteral("font-weight: 700;"));
     layout->addWidget(c);
@@ -51,22 +53,23 @@ QWidget* infoColumn(QWidget* parent, const QString& caption, const QString& valu
 // The two details side by side: sales returns, then purchase returns.
 const PairedText<ReturnDetailKind> kWords[] = {
     {&ReturnDetailKind::objectName, "SalesReturnDetailScreen", "PurchaseReturnDetailScreen"},
-    {&ReturnDetailKind::accent, "#ea580c", "#2563eb"},
+    {&ReturnDetailKind::accent, "@warning", "@action"},
     {&ReturnDetailKind::editText, "✎", "Edit"},
-    {&ReturnDetailKind::editStyle, "color: #1565c0;", ""},
+    {&ReturnDetailKind::editStyle, "color: @accent;", ""},
     {&ReturnDetailKind::deleteText, "🗑", "Cancel Return"},
-    {&ReturnDetailKind::deleteStyle, "color: #c62828;", ""},
+    {&ReturnDetailKind::deleteStyle, "color: @danger;", ""},
     {&ReturnDetailKind::changeRight, "settings_sales_returns", ""},
     {&ReturnDetailKind::partyCaption, "CUSTOMER", "SUPPLIER"},
-    {&ReturnDetailKind::statusStyle, "background: #dcfce7; color: #166534; padding: 2px 8px; font-weight: 700;", ""},
+    {&ReturnDetailKind::statusStyle,
+     "background: @successTint; color: @successDeep; padding: 2px 8px; font-weight: 700;", ""},
     {&ReturnDetailKind::referenceCaption, "Original Invoice", "Ref Invoice"},
     {&ReturnDetailKind::itemsTitle, "RETURNED ITEMS", "RETURNED ITEMS (OUT)"},
-    {&ReturnDetailKind::itemsTitleStyle, "font-weight: 700; font-size: 11px; color: #6b7280;", ""},
+    {&ReturnDetailKind::itemsTitleStyle, "font-weight: 700; font-size: 11px; color: @inkMuted;", ""},
     {&ReturnDetailKind::rateCaption, " • Rate: ", " • Cost: "},
     {&ReturnDetailKind::quantityStyle, "font-weight: 700;", ""},
-    {&ReturnDetailKind::amountStyle, "color: #6b7280;", ""},
+    {&ReturnDetailKind::amountStyle, "color: @inkMuted;", ""},
     {&ReturnDetailKind::totalLabel, "TOTAL REFUND", "TOTAL DEBIT"},
-    {&ReturnDetailKind::totalStyle, "font-size: 20px; font-weight: 700; color: #e65100;", ""},
+    {&ReturnDetailKind::totalStyle, "font-size: 20px; font-weight: 700; color: @warning;", ""},
     {&ReturnDetailKind::printText, "🖨 PRINT RETURN RECEIPT", "PRINT PURCHASE RETURN"},
     {&ReturnDetailKind::deleteTitle, "Cancel Sales Return", "Cancel Purchase Return"},
     {&ReturnDetailKind::deleteMessage,
@@ -82,6 +85,10 @@ ReturnDetailKind ReturnDetailKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnDetailKind kind;
     applyPairedTexts(kind, kWords, sales);
+    // The table names tones; the screen takes its accent and styles written as colours.
+    for (QString* text : {&kind.accent, &kind.editStyle, &kind.deleteStyle, &kind.statusStyle, &kind.itemsTitleStyle,
+                          &kind.amountStyle, &kind.totalStyle})
+        *text = AppTheme::css(*text);
     kind.ruled = sales;
     kind.showsIgst = sales;
     kind.saysWhyLinesFailed = sales;

@@ -22,6 +22,9 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "utils/paired_texts.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ constexpr int kMessageMs = 4000;
 QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
     auto* row = new QHBoxLayout;
     auto* name = new QLabel(label, parent);
-    name->setStyleSheet(QStringLiteral("color: #64748b;"));
+    name->setStyleSheet(BillParts::mutedTextStyle());
     auto* value = new QLabel(parent);
     row->addWidget(name);
     row->addStretch(1);
@@ -44,17 +47,17 @@ const PairedText<ReturnEntryKind> kWords[] = {
     {&ReturnEntryKind::objectName, "CreateReturnScreen", "CreatePurchaseReturnScreen"},
     {&ReturnEntryKind::title, "Return In Terminal", "Return Out Terminal"},
     {&ReturnEntryKind::changeText, "⟳ Change Invoice", "⟳ Change Supplier"},
-    {&ReturnEntryKind::accent, "#ea580c", "#2563eb"},
+    {&ReturnEntryKind::accent, "@warning", "@action"},
     {&ReturnEntryKind::lookupIcon, "🧾", "🚚"},
     {&ReturnEntryKind::lookupIconStyle, "font-size: 48px;", "font-size: 40px;"},
     {&ReturnEntryKind::lookupHeading, "Sales Return Entry", "Purchase Return Entry"},
     {&ReturnEntryKind::lookupText, "Search by Invoice Number or Customer details to begin the return process.",
      "Select a supplier to view their active stock batches and process a return."},
-    {&ReturnEntryKind::lookupTextStyle, "color: #6b7280;", ""},
+    {&ReturnEntryKind::lookupTextStyle, "color: @inkMuted;", ""},
     {&ReturnEntryKind::searchText, "🔍 SEARCH ORIGINAL INVOICE", "SEARCH SUPPLIER"},
     {&ReturnEntryKind::searchPath, "/sales-returns/create/invoices", "/purchase-returns/create/suppliers"},
     {&ReturnEntryKind::partyIcon, "👤", "🏢"},
-    {&ReturnEntryKind::partyIconStyle, "border-radius: 20px; background: #ffedd5;", ""},
+    {&ReturnEntryKind::partyIconStyle, "border-radius: 20px; background: @warningTint;", ""},
     {&ReturnEntryKind::partyNameStyle, "font-size: 18px; font-weight: 700;", "font-weight: 700; font-size: 16px;"},
     {&ReturnEntryKind::emptyText, "", "No active stock found for this supplier"},
     {&ReturnEntryKind::figureCaption, "Original Amount", ""},
@@ -64,14 +67,14 @@ const PairedText<ReturnEntryKind> kWords[] = {
     {&ReturnEntryKind::valueLabel, "Subtotal", "Purchase Value"},
     {&ReturnEntryKind::taxLabel, "GST Total", "GST Adjustment"},
     {&ReturnEntryKind::totalLabel, "REFUND AMOUNT", "TOTAL DEBIT"},
-    {&ReturnEntryKind::totalStyle, "font-size: 22px; font-weight: 700; color: #e65100;",
+    {&ReturnEntryKind::totalStyle, "font-size: 22px; font-weight: 700; color: @warning;",
      "font-size: 22px; font-weight: 700;"},
     {&ReturnEntryKind::referenceLabel, "", "Ref. Purchase Invoice No (Optional)"},
     {&ReturnEntryKind::reasonHint, "e.g. Expired, Damaged, Wrong ", "e.g. Near Expiry, Damaged, Wrong Supply"},
     {&ReturnEntryKind::confirmText, "✔ CONFIRM RETURN && REFUND", "CONFIRM RETURN OUT"},
     {&ReturnEntryKind::confirmStyle,
-     "QPushButton { background: #ea580c; color: white; padding: 10px; font-weight: 700; } "
-     "QPushButton:disabled { background: #d1d5db; }",
+     "QPushButton { background: @warning; color: @surface; padding: 10px; font-weight: 700; } "
+     "QPushButton:disabled { background: @lineStrong; }",
      ""},
     {&ReturnEntryKind::noShopState,
      "Error: Vendor state not set. Cannot determine tax treatment. Contact administrator.",
@@ -87,6 +90,10 @@ ReturnEntryKind ReturnEntryKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnEntryKind kind;
     applyPairedTexts(kind, kWords, sales);
+    // The table names tones; the screen takes its accent and styles written as colours.
+    for (QString* text :
+         {&kind.accent, &kind.lookupTextStyle, &kind.partyIconStyle, &kind.totalStyle, &kind.confirmStyle})
+        *text = AppTheme::css(*text);
     kind.savedKind = sales ? SnackBar::Kind::success : SnackBar::Kind::info;
     kind.decorated = sales;
     kind.frameless = sales;
@@ -161,7 +168,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     if (!m_kind.figureCaption.isEmpty()) {
         auto* figureBox = new QVBoxLayout;
         auto* caption = new QLabel(m_kind.figureCaption, items);
-        caption->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+        caption->setStyleSheet(BillParts::hintTextStyle());
         m_figure = new QLabel(items);
         m_figure->setStyleSheet(QStringLiteral("font-weight: 700;"));
         figureBox->addWidget(caption, 0, Qt::AlignRight);
@@ -272,14 +279,16 @@ void ReturnEntryScreen::placeSummary() {
     }
     if (!m_kind.decorated) return;
     if (desktop) {
-        m_summary->setStyleSheet(QStringLiteral("#returnSummary { border-left: 1px solid #e5e7eb; }"));
+        m_summary->setStyleSheet(AppTheme::css(u"#returnSummary { border-left: 1px solid @line; }"));
         m_summary->setGraphicsEffect(nullptr);
     } else {
-        m_summary->setStyleSheet(QStringLiteral("#returnSummary { background: white; }"));
+        m_summary->setStyleSheet(AppTheme::css(u"#returnSummary { background: @surface; }"));
         auto* shadow = new QGraphicsDropShadowEffect(m_summary);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, -2);
-        shadow->setColor(QColor(0, 0, 0, 40));
+        QColor shade = tone::shadow;
+        shade.setAlpha(40);
+        shadow->setColor(shade);
         m_summary->setGraphicsEffect(shadow);
     }
 }

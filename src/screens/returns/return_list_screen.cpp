@@ -23,6 +23,8 @@
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/app_theme.h"
+#include "screens/billing/bill_parts.h"
 
 namespace {
 
@@ -35,21 +37,22 @@ const PairedText<ReturnListKind> kWords[] = {
     {&ReturnListKind::excelText, "▦", "Excel"},
     {&ReturnListKind::refreshText, "⟳", "Refresh"},
     {&ReturnListKind::refreshObjectName, "refreshButton", ""},
-    {&ReturnListKind::accent, "#ea580c", "#2563eb"},
+    {&ReturnListKind::accent, "@warning", "@action"},
     {&ReturnListKind::emptyIcon, "↩", ""},
     {&ReturnListKind::emptyTitle, "No sales returns recorded", "No purchase returns recorded"},
     {&ReturnListKind::emptyText, "Customer returns will appear here once processed.",
      "Supplier returns will appear here once processed."},
-    {&ReturnListKind::emptyTextStyle, "color: #6b7280;", ""},
+    {&ReturnListKind::emptyTextStyle, "color: @inkMuted;", ""},
     {&ReturnListKind::processText, "↩ Process New Return", "Process Return Out"},
     {&ReturnListKind::processStyle,
-     "QPushButton { background: #ea580c; color: white; padding: 10px 16px; border-radius: 18px; font-weight: 700; }",
+     "QPushButton { background: @warning; color: @surface; padding: 10px 16px; border-radius: 18px; font-weight: 700; "
+     "}",
      ""},
     {&ReturnListKind::partyCaption, "Customer: ", "Supplier: "},
     {&ReturnListKind::partyColumn, "Customer", "Supplier"},
     {&ReturnListKind::badge, "⌫", ""},
-    {&ReturnListKind::amountStyle, "font-weight: 900; color: #e65100;", ""},
-    {&ReturnListKind::referenceStyle, "color: #6b7280; font-size: 11px;", ""},
+    {&ReturnListKind::amountStyle, "font-weight: 900; color: @warning;", ""},
+    {&ReturnListKind::referenceStyle, "color: @inkMuted; font-size: 11px;", ""},
     {&ReturnListKind::exportTitle, "Sales Returns", "Purchase Returns"},
     {&ReturnListKind::detailPath, "/sales-returns/detail", "/purchase-returns/detail"},
     {&ReturnListKind::createPath, "/sales-returns/create", "/purchase-returns/create"},
@@ -62,6 +65,10 @@ ReturnListKind ReturnListKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnListKind kind;
     applyPairedTexts(kind, kWords, sales);
+    // The table names tones; the screen takes its accent and styles written as colours.
+    for (QString* text :
+         {&kind.accent, &kind.emptyTextStyle, &kind.processStyle, &kind.amountStyle, &kind.referenceStyle})
+        *text = AppTheme::css(*text);
     // A return out names its supplier before the bill, which it may not have.
     kind.partyFirst = !sales;
     kind.arrow = sales;
@@ -107,7 +114,8 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     emptyLayout->addStretch(1);
     if (!m_kind.emptyIcon.isEmpty()) {
         auto* symbol = new QLabel(m_kind.emptyIcon, empty);
-        symbol->setStyleSheet(QStringLiteral("font-size: 56px; color: #9ca3af;"));
+        static const QString symbolStyle = AppTheme::css(u"font-size: 56px; color: @inkFaint;");
+        symbol->setStyleSheet(symbolStyle);
         emptyLayout->addWidget(symbol, 0, Qt::AlignHCenter);
     }
     emptyLayout->addWidget(new QLabel(m_kind.emptyTitle, empty), 0, Qt::AlignHCenter);
@@ -215,14 +223,16 @@ QWidget* ReturnListScreen::makeCard(int index, QWidget* host) {
     const ReturnListRow& r = m_rows[size_t(index)];
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("returnCard"));
-    card->setStyleSheet(
-        QStringLiteral("#returnCard { border: 1px solid #e5e7eb; border-radius: 8px; background: white; }"));
+    static const QString cardStyle = BillParts::cardStyle(u"returnCard", 8);
+    card->setStyleSheet(cardStyle);
     auto* row = new QHBoxLayout(card);
     if (!m_kind.badge.isEmpty()) {
         auto* badge = new QLabel(m_kind.badge, card);
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(40, 40);
-        badge->setStyleSheet(QStringLiteral("border-radius: 20px; background: #ffedd5; color: #e65100;"));
+        static const QString badgeStyle =
+            AppTheme::css(u"border-radius: 20px; background: @warningTint; color: @warning;");
+        badge->setStyleSheet(badgeStyle);
         row->addWidget(badge);
     }
     auto* layout = new QVBoxLayout;
