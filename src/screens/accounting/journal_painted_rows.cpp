@@ -139,7 +139,19 @@ int widthOf(const QStyleOptionViewItem& option) {
 } // namespace
 
 QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    return m_build(index, widthOf(option), option.font).size;
+    const int width = widthOf(option);
+    if (width != m_width || option.font != m_font) {
+        m_heights.clear();
+        m_width = width;
+        m_font = option.font;
+    }
+    auto kept = m_heights.constFind(index.row());
+    if (kept == m_heights.constEnd()) kept = m_heights.insert(index.row(), m_build(index, width, option.font).size.height());
+    return {width, *kept};
+}
+
+void Delegate::forget(int first, int last) {
+    for (int row = first; row <= last; ++row) m_heights.remove(row);
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -194,6 +206,19 @@ ListView::ListView(const QString& name, QWidget* parent) : QListView(parent) {
 void ListView::setBuilder(Builder build) {
     m_delegate = new Delegate(std::move(build), this);
     setItemDelegate(m_delegate);
+}
+
+void ListView::setModel(QAbstractItemModel* model) {
+    QListView::setModel(model);
+    if (!model || !m_delegate) return;
+    Delegate* delegate = m_delegate;
+    // Rows that change, come or go are measured again; the rest keep their height.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [delegate](const QModelIndex& from, const QModelIndex& to) { delegate->forget(from.row(), to.row()); });
+    connect(model, &QAbstractItemModel::modelReset, this, [delegate] { delegate->forget(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [delegate] { delegate->forget(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [delegate] { delegate->forget(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [delegate] { delegate->forget(); });
 }
 
 int ListView::rowWidth() const { return viewport()->width() - 2 * spacing(); }

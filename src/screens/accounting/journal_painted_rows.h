@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QListView>
 #include <QRect>
@@ -76,9 +77,17 @@ public:
                    const QModelIndex& index) override;
 
     Row rowAt(const QModelIndex& index, int width, const QFont& font) const { return m_build(index, width, font); }
+    // Drops the heights kept for rows `first` to `last`, or for every row.
+    void forget(int first, int last);
+    void forget() { m_heights.clear(); }
 
 private:
     Builder m_build;
+    // A row's height is worked out once per width and kept until its row changes: a list lays out
+    // every row's height, but draws only the rows in sight.
+    mutable QHash<int, int> m_heights;
+    mutable int m_width = -1;
+    mutable QFont m_font;
 };
 
 // A list of painted rows, moved through with the arrow keys; a click on a row, or Return, Enter or
@@ -90,7 +99,9 @@ public:
 
     explicit ListView(const QString& name, QWidget* parent = nullptr);
 
+    // The builder first, then the model.
     void setBuilder(Builder build);
+    void setModel(QAbstractItemModel* model) override;
     void onChoose(Choose choose) { m_choose = std::move(choose); }
     // The drawing of `row` at the width the view gives it.
     Row rowAt(int row) const;
