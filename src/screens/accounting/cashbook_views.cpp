@@ -47,7 +47,8 @@ QString change(double x) {
 }
 
 QString cardStyle(const QString& name) {
-    static const QString sheet = AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: 10px; }");
+    static const QString sheet =
+        AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: 10px; }");
     return sheet.arg(name);
 }
 
@@ -99,8 +100,8 @@ QWidget* CashbookScreen::summaryStrip() {
         c->addWidget(label(QStringLiteral("₹") + compact(closing), QStringLiteral("balanceValue"), card,
                            colourStyle(colour, true) + QStringLiteral(" font-size: 16px;")));
         auto* under = new QHBoxLayout;
-        under->addWidget(label(QStringLiteral("Opened: ₹") + compact(opening), QStringLiteral("balanceOpened"), card,
-                               muted()));
+        under->addWidget(
+            label(QStringLiteral("Opened: ₹") + compact(opening), QStringLiteral("balanceOpened"), card, muted()));
         const double moved = closing - opening;
         under->addWidget(label(change(moved), QStringLiteral("changePill"), card,
                                QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px;")
@@ -124,8 +125,7 @@ QWidget* CashbookScreen::summaryStrip() {
         card->setObjectName(name);
         card->setStyleSheet(cardStyle(name));
         auto* c = new QVBoxLayout(card);
-        c->addWidget(label(icon + QStringLiteral(" ") + caption, QStringLiteral("flowLabel"), card,
-                           muted()));
+        c->addWidget(label(icon + QStringLiteral(" ") + caption, QStringLiteral("flowLabel"), card, muted()));
         c->addWidget(label(compact(value), QStringLiteral("flowValue"), card, colourStyle(colour, true)));
         flows->addWidget(card, 1);
     }
@@ -150,10 +150,10 @@ void CashbookScreen::renderChips() {
         const auto& [f, name, colour] = list[i];
         const bool on = f == m_filter;
         m_chips[i]->setText(name + QStringLiteral(" (") + QString::number(m_book.count(f)) + QStringLiteral(")"));
-        static const QString chosen =
-            AppTheme::css(u"background: %1; color: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px 10px;");
-        static const QString other = AppTheme::css(
-            u"background: @surface; color: @inkSoft; border: 1px solid @lineStrong; border-radius: 12px; padding: 4px 10px;");
+        static const QString chosen = AppTheme::css(
+            u"background: %1; color: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px 10px;");
+        static const QString other = AppTheme::css(u"background: @surface; color: @inkSoft; border: 1px solid "
+                                                   u"@lineStrong; border-radius: 12px; padding: 4px 10px;");
         m_chips[i]->setStyleSheet(on ? chosen.arg(colour.name()) : other);
     }
 }
@@ -222,7 +222,9 @@ QVariant CashbookModel::data(const QModelIndex& index, int role) const {
     case NarrationRole: return r ? r->entry.narration : QString();
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        if (r) return shortDay(r->entry.date) + QStringLiteral(", ") + r->entry.typeLabel() + QStringLiteral(", ") + r->entry.narration;
+        if (r)
+            return shortDay(r->entry.date) + QStringLiteral(", ") + r->entry.typeLabel() + QStringLiteral(", ") +
+                   r->entry.narration;
         return kindAt(index.row()) == OpeningRow ? QStringLiteral("Opening Balance") : QString();
     default: return {};
     }
@@ -287,17 +289,19 @@ PaintedRows::Row headerRow(int width, bool balances, const QFont& font) {
     row.add(text(QStringLiteral("headerCell"), QStringLiteral("Date"), c[0], plain, tone::surface));
     row.add(text(QStringLiteral("headerCell"), QStringLiteral("Type"), c[1], plain, tone::surface));
     row.add(text(QStringLiteral("headerCell"), QStringLiteral("Particulars"), c[2], bold, tone::surface));
-    const std::pair<const char*, QColor> heads[] = {{"Cash In", tone::successSoft}, {"Bank In", tone::accentSoft},
+    const std::pair<const char*, QColor> heads[] = {{"Cash In", tone::successSoft},  {"Bank In", tone::accentSoft},
                                                     {"Cash Out", tone::warningSoft}, {"Bank Out", tone::dangerSoft},
                                                     {"Cash Bal", tone::tealTint},    {"Bank Bal", tone::cyanTint}};
     for (int i = 0; i < (balances ? 6 : 4); ++i)
-        row.add(text(QStringLiteral("headerCell"), QString::fromUtf8(heads[i].first), c[3 + i], bold, heads[i].second, kRight));
+        row.add(text(QStringLiteral("headerCell"), QString::fromUtf8(heads[i].first), c[3 + i], bold, heads[i].second,
+                     kRight));
     return row;
 }
 
 PaintedRows::Row openingRow(const CashbookModel& m, int width, const QFont& font) {
     PaintedRows::Row row;
-    const int h = std::max(QFontMetrics(font).height(), QFontMetrics(sized(font, 10, QFont::Bold)).height() + 2) + 2 * kRowPad;
+    const int h =
+        std::max(QFontMetrics(font).height(), QFontMetrics(sized(font, 10, QFont::Bold)).height() + 2) + 2 * kRowPad;
     row.size = QSize(width, h + 1);
     row.add(box(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25)));
     const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
@@ -331,7 +335,8 @@ PaintedRows::Row entryRow(const CashbookModel& m, int index, int width, const QF
     const int h = line + (counters ? QFontMetrics(small).height() : 0) + 2 * kRowPad;
     PaintedRows::Row row;
     row.size = QSize(width, h + 1);
-    Piece back = box(QRect(kMargin, 0, width - 2 * kMargin, h), m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
+    Piece back = box(QRect(kMargin, 0, width - 2 * kMargin, h),
+                     m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
     back.edge = accent;
     back.edgeWidth = 3;
     row.add(back);
@@ -346,15 +351,17 @@ PaintedRows::Row entryRow(const CashbookModel& m, int index, int width, const QF
                  QRect(particulars.left(), kRowPad, particulars.width(), line), font, tone::inkStrong));
     if (counters)
         row.add(text(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
-                     QRect(particulars.left(), kRowPad + line, particulars.width(), QFontMetrics(small).height()), small,
-                     tone::inkMuted));
+                     QRect(particulars.left(), kRowPad + line, particulars.width(), QFontMetrics(small).height()),
+                     small, tone::inkMuted));
     row.add(text(QStringLiteral("cashInCell"), present(e.cashDr), c[3], font, tone::success, kRight));
     row.add(text(QStringLiteral("bankInCell"), present(e.bankDr), c[4], font, tone::accent, kRight));
     row.add(text(QStringLiteral("cashOutCell"), present(e.cashCr), c[5], font, tone::warning, kRight));
     row.add(text(QStringLiteral("bankOutCell"), present(e.bankCr), c[6], font, tone::danger, kRight));
     if (m.balances()) {
-        row.add(text(QStringLiteral("cashBalCell"), amount(r.cash), c[7], font, r.cash < 0 ? tone::danger : tone::success, kRight));
-        row.add(text(QStringLiteral("bankBalCell"), amount(r.bank), c[8], font, r.bank < 0 ? tone::danger : tone::accent, kRight));
+        row.add(text(QStringLiteral("cashBalCell"), amount(r.cash), c[7], font,
+                     r.cash < 0 ? tone::danger : tone::success, kRight));
+        row.add(text(QStringLiteral("bankBalCell"), amount(r.bank), c[8], font,
+                     r.bank < 0 ? tone::danger : tone::accent, kRight));
     }
     return row;
 }
@@ -368,13 +375,14 @@ PaintedRows::Row totalsRow(const CashbookModel& m, int width, const QFont& font)
     QList<QRect> c = tableColumns(width, m.balances(), 1, h);
     const QRect label = QRect(c[2].left(), c[2].top(), c[2].right() - c[2].left() + 1, h);
     row.add(text(QStringLiteral("totalsLabel"),
-                 QStringLiteral("PERIOD TOTAL  ·  ") + QString::number(m.entryCount()) + QStringLiteral(" entries"), label,
-                 bold, tone::surface));
+                 QStringLiteral("PERIOD TOTAL  ·  ") + QString::number(m.entryCount()) + QStringLiteral(" entries"),
+                 label, bold, tone::surface));
     const CashbookModel::Sums& s = m.sums();
     const std::pair<double, const char*> sums[] = {
         {s.cashIn, "cashInTotal"}, {s.bankIn, "bankInTotal"}, {s.cashOut, "cashOutTotal"}, {s.bankOut, "bankOutTotal"}};
     for (int i = 0; i < 4; ++i)
-        row.add(text(QString::fromLatin1(sums[i].second), amount(sums[i].first), c[3 + i], bold, tone::surface, kRight));
+        row.add(
+            text(QString::fromLatin1(sums[i].second), amount(sums[i].first), c[3 + i], bold, tone::surface, kRight));
     if (m.balances()) {
         row.add(text(QStringLiteral("cashBalTotal"), amount(m.closingCash()), c[7], bold,
                      m.closingCash() < 0 ? tone::dangerTint : tone::surface, kRight));
@@ -402,7 +410,8 @@ PaintedRows::Row openingCard(const CashbookModel& m, int width, const QFont& fon
     row.add(back);
     const int left = kMargin + kCardPad;
     const int iconWidth = PaintedRows::measure(QStringLiteral("👛"), font).width();
-    row.add(text(QStringLiteral("openingIcon"), QStringLiteral("👛"), QRect(left, 0, iconWidth, h), font, tone::inkStrong));
+    row.add(
+        text(QStringLiteral("openingIcon"), QStringLiteral("👛"), QRect(left, 0, iconWidth, h), font, tone::inkStrong));
     const int right = width - kMargin - kCardPad;
     int pillsWidth = 0;
     const QString cashText = QStringLiteral("Cash ₹") + amount(std::abs(m.openingCash()));
@@ -410,13 +419,17 @@ PaintedRows::Row openingCard(const CashbookModel& m, int width, const QFont& fon
     if (cash) pillsWidth = std::max(pillsWidth, PaintedRows::measure(cashText, bold).width());
     if (bank) pillsWidth = std::max(pillsWidth, PaintedRows::measure(bankText, bold).width());
     row.add(text(QStringLiteral("openingTitle"), QStringLiteral("Opening Balance (b/f)"),
-                 QRect(left + iconWidth + kGap, 0, right - pillsWidth - kGap - (left + iconWidth + kGap), h), bold, tone::cyan));
+                 QRect(left + iconWidth + kGap, 0, right - pillsWidth - kGap - (left + iconWidth + kGap), h), bold,
+                 tone::cyan));
     int y = (h - (int(cash) + int(bank)) * line) / 2;
     if (cash) {
-        row.add(text(QStringLiteral("openingCash"), cashText, QRect(right - pillsWidth, y, pillsWidth, line), bold, tone::success));
+        row.add(text(QStringLiteral("openingCash"), cashText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
+                     tone::success));
         y += line;
     }
-    if (bank) row.add(text(QStringLiteral("openingBank"), bankText, QRect(right - pillsWidth, y, pillsWidth, line), bold, tone::accent));
+    if (bank)
+        row.add(text(QStringLiteral("openingBank"), bankText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
+                     tone::accent));
     return row;
 }
 
@@ -433,13 +446,19 @@ PaintedRows::Row entryCard(const CashbookModel& m, int index, int width, const Q
     const double in = e.cashDr + e.bankDr;
     const double out = e.cashCr + e.bankCr;
     if (in > 0) right.append({QStringLiteral("inAmount"), QStringLiteral("+₹") + compact(in), bold, tone::success});
-    if (out > 0) right.append({QStringLiteral("outAmount"), kMinus + QStringLiteral("₹") + compact(out), bold, tone::danger});
+    if (out > 0)
+        right.append({QStringLiteral("outAmount"), kMinus + QStringLiteral("₹") + compact(out), bold, tone::danger});
     if (m.balances()) {
-        if (r.cash != 0) right.append({QStringLiteral("runningCash"), QStringLiteral("C:₹") + compact(r.cash), font, tone::inkMuted});
-        if (r.bank != 0) right.append({QStringLiteral("runningBank"), QStringLiteral("B:₹") + compact(r.bank), font, tone::inkMuted});
+        if (r.cash != 0)
+            right.append(
+                {QStringLiteral("runningCash"), QStringLiteral("C:₹") + compact(r.cash), font, tone::inkMuted});
+        if (r.bank != 0)
+            right.append(
+                {QStringLiteral("runningBank"), QStringLiteral("B:₹") + compact(r.bank), font, tone::inkMuted});
     }
     int rightWidth = 0;
-    for (const auto& [name, value, f, ink] : right) rightWidth = std::max(rightWidth, PaintedRows::measure(value, f).width());
+    for (const auto& [name, value, f, ink] : right)
+        rightWidth = std::max(rightWidth, PaintedRows::measure(value, f).width());
 
     const int cardLeft = kMargin, cardRight = width - kMargin;
     const QString icon = typeIcon(e.refType);
@@ -454,9 +473,10 @@ PaintedRows::Row entryCard(const CashbookModel& m, int index, int width, const Q
     Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), e.typeLabel(), accent, font, QPoint(middleLeft, y));
     pieces << type;
     const QString day = shortDay(e.date);
-    pieces << text(QStringLiteral("dateCell"), day,
-                   QRect(type.rect.right() + 1 + kGap, y, PaintedRows::measure(day, font).width() + 2, type.rect.height()),
-                   font, tone::inkMuted);
+    pieces << text(
+        QStringLiteral("dateCell"), day,
+        QRect(type.rect.right() + 1 + kGap, y, PaintedRows::measure(day, font).width() + 2, type.rect.height()), font,
+        tone::inkMuted);
     y += std::max(type.rect.height(), line) + 2;
     const int narrationHeight = std::max(line, PaintedRows::wrappedHeight(e.narration, font, middleWidth));
     pieces << text(QStringLiteral("particulars"), e.narration, QRect(middleLeft, y, middleWidth, narrationHeight), font,
@@ -510,7 +530,8 @@ PaintedRows::Row drawRow(const QModelIndex& index, int width, const QFont& font,
     case CashbookModel::HeaderRow: return headerRow(width, m->balances(), font);
     case CashbookModel::OpeningRow: return table ? openingRow(*m, width, font) : openingCard(*m, width, font);
     case CashbookModel::TotalsRow: return totalsRow(*m, width, font);
-    case CashbookModel::EntryRow: return table ? entryRow(*m, index.row(), width, font) : entryCard(*m, index.row(), width, font);
+    case CashbookModel::EntryRow:
+        return table ? entryRow(*m, index.row(), width, font) : entryCard(*m, index.row(), width, font);
     }
     return {};
 }
@@ -523,9 +544,8 @@ QWidget* CashbookScreen::entryList(std::vector<Row> rows, bool table) {
     auto* view = new PaintedRows::ListView(table ? QStringLiteral("desktopTable") : QStringLiteral("cardList"));
     auto* model = new CashbookModel(view);
     model->setRows(m_book, std::move(rows), table, showsBalances());
-    view->setBuilder([table](const QModelIndex& index, int width, const QFont& font) {
-        return drawRow(index, width, font, table);
-    });
+    view->setBuilder(
+        [table](const QModelIndex& index, int width, const QFont& font) { return drawRow(index, width, font, table); });
     view->setModel(model);
     view->setContentsMargins(0, 4, 0, 12);
     return view;

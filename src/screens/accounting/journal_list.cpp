@@ -88,8 +88,8 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
     cards->addWidget(statCard(QStringLiteral("⬇"), rupeeCompact(dr), QStringLiteral("Total Debit"), tone::accent,
                               QStringLiteral("debitCard"), strip),
                      2);
-    cards->addWidget(statCard(QStringLiteral("⬆"), rupeeCompact(cr), QStringLiteral("Total Credit"),
-                              tone::purple, QStringLiteral("creditCard"), strip),
+    cards->addWidget(statCard(QStringLiteral("⬆"), rupeeCompact(cr), QStringLiteral("Total Credit"), tone::purple,
+                              QStringLiteral("creditCard"), strip),
                      2);
     column->addLayout(cards);
     if (!list.empty()) {
@@ -120,7 +120,6 @@ QWidget* JournalScreen::listBody(const std::vector<JournalEntry>& list, bool wid
                         QStringLiteral("Try a different search or filter"));
     return entryList(list, wide);
 }
-
 
 // ---- the rows of the list ----
 
@@ -168,9 +167,7 @@ const JournalListModel::Day* JournalListModel::dayAt(int row) const {
     return &m_days[size_t(m_rows[size_t(row)].item)];
 }
 
-bool JournalListModel::isExpanded(int row) const {
-    return entryAt(row) && m_open[size_t(m_rows[size_t(row)].item)];
-}
+bool JournalListModel::isExpanded(int row) const { return entryAt(row) && m_open[size_t(m_rows[size_t(row)].item)]; }
 
 void JournalListModel::toggle(int row) {
     if (!entryAt(row)) return;
@@ -278,8 +275,8 @@ int linesTable(PaintedRows::Row& row, const JournalEntry& e, int left, int right
 // ---- wide: the table ----
 
 QList<QRect> wideColumns(int width, int top, int height) {
-    return PaintedRows::columns({-2, -1, -4, -2, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap, top,
-                                height);
+    return PaintedRows::columns({-2, -1, -4, -2, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap,
+                                top, height);
 }
 
 PaintedRows::Row wideHeading(int width, const QFont& font) {
@@ -308,9 +305,10 @@ PaintedRows::Row wideEntry(const JournalListModel& m, int index, int width, cons
     const QList<QRect> c = wideColumns(width, 0, h);
     row.add(textPiece(QStringLiteral("cellDate"), FinancialYear::shortDay(e.entryDate.toLocalTime().date()), c[0], font,
                       tone::inkStrong));
-    Piece chip = PaintedRows::badge(QStringLiteral("typeBadge"), glyph(s.icon) + QStringLiteral(" ") + s.shortLabel, colour,
-                                    font, {});
-    chip.rect = QRect(c[1].left(), (h - chip.rect.height()) / 2, std::min(c[1].width(), chip.rect.width()), chip.rect.height());
+    Piece chip = PaintedRows::badge(QStringLiteral("typeBadge"), glyph(s.icon) + QStringLiteral(" ") + s.shortLabel,
+                                    colour, font, {});
+    chip.rect =
+        QRect(c[1].left(), (h - chip.rect.height()) / 2, std::min(c[1].width(), chip.rect.width()), chip.rect.height());
     row.add(chip);
     row.add(textPiece(QStringLiteral("cellNarration"), e.narration, c[2], font, tone::inkStrong));
     row.add(textPiece(QStringLiteral("cellReference"),
@@ -335,7 +333,8 @@ PaintedRows::Row wideTotal(const JournalListModel& m, int width, const QFont& fo
     const QFont bold = bolder(font);
     const int h = QFontMetrics(bold).height() + 2 * kPad;
     row.add(boxPiece(QRect(kMargin, 2, width - 2 * kMargin, h), tone::tealTint, 6));
-    const QList<QRect> c = PaintedRows::columns({-9, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap, 2, h);
+    const QList<QRect> c =
+        PaintedRows::columns({-9, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap, 2, h);
     row.add(textPiece(QStringLiteral("wideTotalLabel"), QStringLiteral("TOTAL"), c[0], bold, tone::inkStrong));
     row.add(textPiece(QStringLiteral("wideTotalDebit"), money(m.debit()), c[1], bold, kDebit, kRight));
     row.add(textPiece(QStringLiteral("wideTotalCredit"), money(m.credit()), c[2], bold, kCredit, kRight));
@@ -350,18 +349,20 @@ PaintedRows::Row dayHeading(const JournalListModel::Day& day, int width, const Q
     const QFont small = sized(font, 11);
     const QFont bold = bolder(font);
     const int top = 8;
-    Piece date = PaintedRows::badge(QStringLiteral("dayLabel"), FinancialYear::longDay(QDate::fromString(day.key, Qt::ISODate)),
-                                    tone::teal, font, QPoint(kMargin, top));
+    Piece date =
+        PaintedRows::badge(QStringLiteral("dayLabel"), FinancialYear::longDay(QDate::fromString(day.key, Qt::ISODate)),
+                           tone::teal, font, QPoint(kMargin, top));
     const int h = std::max(date.rect.height(), QFontMetrics(bold).height());
     date.rect.moveTop(top + (h - date.rect.height()) / 2);
     row.add(date);
     const QString count = QString::number(day.count) + QStringLiteral(" entries");
     row.add(textPiece(QStringLiteral("dayCount"), count,
-                      QRect(date.rect.right() + 1 + kGap, top, PaintedRows::measure(count, small).width() + 2, h), small,
-                      tone::inkMuted));
+                      QRect(date.rect.right() + 1 + kGap, top, PaintedRows::measure(count, small).width() + 2, h),
+                      small, tone::inkMuted));
     const QString debit = QStringLiteral("₹") + money(day.debit);
     const int w = PaintedRows::measure(debit, bold).width() + 2;
-    row.add(textPiece(QStringLiteral("dayDebit"), debit, QRect(width - kMargin - w, top, w, h), bold, tone::inkStrong, kRight));
+    row.add(textPiece(QStringLiteral("dayDebit"), debit, QRect(width - kMargin - w, top, w, h), bold, tone::inkStrong,
+                      kRight));
     row.size = QSize(width, top + h + 2 + 4);
     return row;
 }
@@ -391,14 +392,15 @@ PaintedRows::Row entryCard(const JournalListModel& m, int index, int width, cons
     row.add(icon);
     const QString amount = QStringLiteral("₹") + money(entryDebit(e));
     const int amountWidth = PaintedRows::measure(amount, bold).width() + 2;
-    row.add(textPiece(QStringLiteral("entryAmount"), amount, QRect(right - amountWidth, kPad, amountWidth, iconSize), bold,
-                      colour, kRight));
+    row.add(textPiece(QStringLiteral("entryAmount"), amount, QRect(right - amountWidth, kPad, amountWidth, iconSize),
+                      bold, colour, kRight));
     const int textLeft = left + iconSize + kGap;
     const int textRight = right - amountWidth - kGap;
     const int line = QFontMetrics(semi).height();
-    row.add(textPiece(QStringLiteral("narration"), e.narration, QRect(textLeft, kPad + 2, textRight - textLeft, line), semi,
-                      tone::inkStrong));
-    Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), s.shortLabel, colour, font, QPoint(textLeft, kPad + line + 6));
+    row.add(textPiece(QStringLiteral("narration"), e.narration, QRect(textLeft, kPad + 2, textRight - textLeft, line),
+                      semi, tone::inkStrong));
+    Piece type =
+        PaintedRows::badge(QStringLiteral("typeBadge"), s.shortLabel, colour, font, QPoint(textLeft, kPad + line + 6));
     row.add(type);
     int x = type.rect.right() + 1 + kGap;
     const auto meta = [&](const QString& name, const QString& text) {
@@ -406,7 +408,8 @@ PaintedRows::Row entryCard(const JournalListModel& m, int index, int width, cons
         row.add(textPiece(name, text, QRect(x, type.rect.top(), w, type.rect.height()), small, tone::inkMuted));
         x += w + kGap;
     };
-    if (e.referenceId && !e.referenceId->isEmpty()) meta(QStringLiteral("reference"), QStringLiteral("#") + shortRef(*e.referenceId));
+    if (e.referenceId && !e.referenceId->isEmpty())
+        meta(QStringLiteral("reference"), QStringLiteral("#") + shortRef(*e.referenceId));
     meta(QStringLiteral("lineCount"), QString::number(e.lines.size()) + u'L');
     int bottom = headHeight;
     if (m.isExpanded(index)) bottom += linesTable(row, e, kMargin + 1, width - kMargin - 1, headHeight, font) + 4;

@@ -146,7 +146,8 @@ QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& 
         m_font = option.font;
     }
     auto kept = m_heights.constFind(index.row());
-    if (kept == m_heights.constEnd()) kept = m_heights.insert(index.row(), m_build(index, width, option.font).size.height());
+    if (kept == m_heights.constEnd())
+        kept = m_heights.insert(index.row(), m_build(index, width, option.font).size.height());
     return {width, *kept};
 }
 
@@ -172,7 +173,8 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
 
 bool Delegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                          const QModelIndex& index) {
-    if (event->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     const Row row = m_build(index, option.rect.width(), option.font);
     const QPoint at = event->pos() - option.rect.topLeft();
     QString tip;

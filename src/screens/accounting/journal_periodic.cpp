@@ -108,13 +108,13 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
                           QStringLiteral("bannerPeriod"), banner, QStringLiteral("font-size: 11px;")));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
-                           banner,
-                           AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 1px 6px;")));
+                           banner, AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 1px 6px;")));
     const bool balanced = isBalanced(list);
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
                            QStringLiteral("bannerBalance"), banner,
-                           balanced ? AppTheme::css(u"background: @success/0.6; border-radius: 8px; padding: 1px 6px;")
-                                    : AppTheme::css(u"background: @danger/0.6; border-radius: 8px; padding: 1px 6px;")));
+                           balanced
+                               ? AppTheme::css(u"background: @success/0.6; border-radius: 8px; padding: 1px 6px;")
+                               : AppTheme::css(u"background: @danger/0.6; border-radius: 8px; padding: 1px 6px;")));
     pills->addStretch(1);
     left->addLayout(pills);
     row->addLayout(left, 1);
@@ -220,7 +220,8 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(quarterTitle(quarter.first), QStringLiteral("quarterTitle"), head,
                             QStringLiteral("font-weight: 700;")));
-    titles->addWidget(label(quarterMonths(q), QStringLiteral("quarterMonths"), head, AppTheme::css(u"color: @inkMuted;")));
+    titles->addWidget(
+        label(quarterMonths(q), QStringLiteral("quarterMonths"), head, AppTheme::css(u"color: @inkMuted;")));
     row->addLayout(titles, 1);
     auto* trailing = new QVBoxLayout;
     auto* count = label(QString::number(quarter.second.size()) + QStringLiteral(" entries"),
@@ -261,7 +262,8 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
         parent);
     card->setObjectName(QStringLiteral("quarterCard"));
     card->setProperty("key", quarter.first);
-    card->setStyleSheet(AppTheme::css(u"#quarterCard { background: @surface; border: 1px solid @line; border-radius: 10px; }"));
+    card->setStyleSheet(
+        AppTheme::css(u"#quarterCard { background: @surface; border: 1px solid @line; border-radius: 10px; }"));
     return card;
 }
 
@@ -271,13 +273,15 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("fyCard"));
     card->setProperty("key", year.first);
-    card->setStyleSheet(AppTheme::css(u"#fyCard { background: @surface; border: 1px solid @line; border-radius: 12px; }"));
+    card->setStyleSheet(
+        AppTheme::css(u"#fyCard { background: @surface; border: 1px solid @line; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(card);
 
     auto* band = new QFrame(card);
     band->setObjectName(QStringLiteral("fyBand"));
-    band->setStyleSheet(AppTheme::css(u"#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @teal,"
-                                      u" stop:1 @teal/0.8); border-radius: 10px; } #fyBand QLabel { color: @surface; }"));
+    band->setStyleSheet(
+        AppTheme::css(u"#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @teal,"
+                      u" stop:1 @teal/0.8); border-radius: 10px; } #fyBand QLabel { color: @surface; }"));
     auto* bandRow = new QHBoxLayout(band);
     bandRow->addWidget(label(QStringLiteral("🏛"), QStringLiteral("fyIcon"), band, QStringLiteral("font-size: 22px;")));
     auto* titles = new QVBoxLayout;
@@ -322,8 +326,8 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     tiles->addWidget(tile(QStringLiteral("⬆"), QStringLiteral("Total Credit"),
                           QStringLiteral("₹") + money(sumCr(entries)), kCredit, QStringLiteral("fyCredit")),
                      0, 1);
-    tiles->addWidget(tile(QStringLiteral("📈"), QStringLiteral("Revenue Entries"), QString::number(revenueCount(entries)),
-                          tone::accent, QStringLiteral("fyRevenue")),
+    tiles->addWidget(tile(QStringLiteral("📈"), QStringLiteral("Revenue Entries"),
+                          QString::number(revenueCount(entries)), tone::accent, QStringLiteral("fyRevenue")),
                      1, 0);
     tiles->addWidget(tile(QStringLiteral("📉"), QStringLiteral("Cost Entries"), QString::number(costCount(entries)),
                           tone::pink, QStringLiteral("fyCost")),
@@ -351,8 +355,8 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
                             QStringLiteral("qCredit")},
                            {3, 1, 2, 2}, {QString(), QString(), kDr, kCr}, table);
         r->setObjectName(QStringLiteral("qRow"));
-        r->setStyleSheet(QStringLiteral("#qRow { background: %1; }")
-                             .arg((n++ % 2 ? tone::tealTint : tone::fillFaint).name()));
+        r->setStyleSheet(
+            QStringLiteral("#qRow { background: %1; }").arg((n++ % 2 ? tone::tealTint : tone::fillFaint).name()));
         rows->addWidget(r);
     }
     column->addWidget(table);

@@ -59,8 +59,8 @@ QToolButton* headerButton(const QString& glyph, const QString& tooltip, QWidget*
     b->setAccessibleName(tooltip);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(AppTheme::css(u"QToolButton { color: @surface; background: @surface/0.14; border: none;"
-                                    " border-radius: 8px; padding: 6px 9px; font-size: 15px; }"
-                                    "QToolButton:hover { background: @surface/0.28; }"));
+                                   " border-radius: 8px; padding: 6px 9px; font-size: 15px; }"
+                                   "QToolButton:hover { background: @surface/0.28; }"));
     return b;
 }
 
@@ -69,7 +69,7 @@ QLabel* pill(const QString& glyph, QWidget* parent) {
     l->setProperty("glyph", glyph);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(AppTheme::css(u"color: @surface; background: @surface/0.16; border-radius: 10px;"
-                                    " padding: 3px 9px; font-size: 11px;"));
+                                   " padding: 3px 9px; font-size: 11px;"));
     return l;
 }
 
@@ -179,9 +179,10 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_fab = new QPushButton(QStringLiteral("+  Add Expense"), this);
     m_fab->setObjectName(QStringLiteral("addExpenseButton"));
     m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 22px;"
-                                        " padding: 12px 20px; font-weight: 700; }")
-                             .arg(kPurple.name()));
+    m_fab->setStyleSheet(
+        AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 22px;"
+                      " padding: 12px 20px; font-weight: 700; }")
+            .arg(kPurple.name()));
     connect(m_fab, &QPushButton::clicked, this, [this] { openExpense(std::nullopt); });
 
     m_desktop = window()->width() >= kDesktopWidth;
@@ -200,7 +201,7 @@ QWidget* ExpenseListScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("expenseListHeader"));
     header->setStyleSheet(AppTheme::css(u"#expenseListHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                         " stop:0 @indigo, stop:1 @purple); } QLabel { color: @surface; }"));
+                                        " stop:0 @indigo, stop:1 @purple); } QLabel { color: @surface; }"));
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(14, 10, 14, 12);
     auto* first = new QHBoxLayout;
@@ -310,7 +311,7 @@ void ExpenseListScreen::rebuildSubBar() {
             const QColor c = quarterColour(q);
             tile->setStyleSheet(q == m_figures.quarter()
                                     ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: none;"
-                                                     " border-radius: 8px; padding: 6px; font-weight: 700; }")
+                                                    " border-radius: 8px; padding: 6px; font-weight: 700; }")
                                           .arg(c.name())
                                     : QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
                                                      " border-radius: 8px; padding: 6px; }")
@@ -398,11 +399,12 @@ void ExpenseListScreen::rebuildChips() {
         chip->setProperty("count", count);
         chip->setText(glyph + QLatin1Char(' ') + name + (count > 0 ? QStringLiteral("  %1").arg(count) : QString()));
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(selected ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: 1px solid %1;"
-                                                      " border-radius: 14px; padding: 4px 10px; font-weight: 600; }")
-                                           .arg(colour.name())
-                                     : AppTheme::css(u"QToolButton { background: @surface; color: @inkMuted; border: 1px solid"
-                                                      " @lineStrong; border-radius: 14px; padding: 4px 10px; }"));
+        chip->setStyleSheet(
+            selected ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: 1px solid %1;"
+                                     " border-radius: 14px; padding: 4px 10px; font-weight: 600; }")
+                           .arg(colour.name())
+                     : AppTheme::css(u"QToolButton { background: @surface; color: @inkMuted; border: 1px solid"
+                                     " @lineStrong; border-radius: 14px; padding: 4px 10px; }"));
         connect(chip, &QToolButton::clicked, this, [this, name] { setCategory(name); });
         m_chipsLayout->addWidget(chip);
     };

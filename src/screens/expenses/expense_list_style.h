@@ -41,8 +41,9 @@ inline QColor lightened(const QColor& c, double by) {
 inline QString chipStyle(bool selected) {
     static const QString chosen = AppTheme::css(u"QToolButton { background: @surface; color: @purple; border: none;"
                                                 u" border-radius: 14px; padding: 5px 12px; font-weight: 700; }");
-    static const QString other = AppTheme::css(u"QToolButton { background: @surface/0.14; color: @surface; border: none;"
-                                               u" border-radius: 14px; padding: 5px 12px; }");
+    static const QString other =
+        AppTheme::css(u"QToolButton { background: @surface/0.14; color: @surface; border: none;"
+                      u" border-radius: 14px; padding: 5px 12px; }");
     return selected ? chosen : other;
 }
 

@@ -44,8 +44,8 @@ QWidget* centred(QWidget* parent, const QString& objectName, const QString& glyp
     auto* icon = new QLabel(glyph, w);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(84, 84);
-    icon->setStyleSheet(AppTheme::css(u"background: %1; border-radius: 42px; font-size: 34px; color: @purple;")
-                            .arg(circle.name()));
+    icon->setStyleSheet(
+        AppTheme::css(u"background: %1; border-radius: 42px; font-size: 34px; color: @purple;").arg(circle.name()));
     column->addWidget(icon, 0, Qt::AlignCenter);
     auto* h = text(heading, AppTheme::css(u"font-size: 17px; font-weight: 700; color: @inkStrong;"), w);
     h->setObjectName(QStringLiteral("heading"));
@@ -70,9 +70,10 @@ QWidget* ExpenseListScreen::emptyState(bool manage) {
     if (manage) {
         auto* add = new QPushButton(QStringLiteral("+  Add First Expense"), w);
         add->setObjectName(QStringLiteral("addFirstExpense"));
-        add->setStyleSheet(AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 8px;"
-                                          " padding: 8px 16px; font-weight: 600; }")
-                               .arg(kPurple.name()));
+        add->setStyleSheet(
+            AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 8px;"
+                          " padding: 8px 16px; font-weight: 600; }")
+                .arg(kPurple.name()));
         connect(add, &QPushButton::clicked, this, [this] { openExpense(std::nullopt); });
         static_cast<QVBoxLayout*>(w->layout())->addWidget(add, 0, Qt::AlignCenter);
     }
@@ -207,8 +208,8 @@ Piece iconSquare(const QString& category, const QRect& rect, const QFont& font) 
 Piece journalMark(const Expense& e, const QRect& rect, const QFont& font, const QString& linkedTip,
                   const QString& pendingTip) {
     const bool linked = e.journalEntryId.has_value();
-    Piece p = textPiece(QStringLiteral("expenseJournalMark"), linked ? QStringLiteral("🔗") : QStringLiteral("⛓"), rect, font,
-                        linked ? tone::success : tone::lineStrong, Qt::AlignCenter);
+    Piece p = textPiece(QStringLiteral("expenseJournalMark"), linked ? QStringLiteral("🔗") : QStringLiteral("⛓"), rect,
+                        font, linked ? tone::success : tone::lineStrong, Qt::AlignCenter);
     p.toolTip = linked ? linkedTip : pendingTip;
     return p;
 }
@@ -230,9 +231,11 @@ PaintedRows::Row dayHeading(const ExpenseListModel::Day& day, int width, const Q
     const int sumWidth = PaintedRows::measure(sum, total).width() + 2;
     const int left = kSide + 2, right = width - kSide - 2;
     row.add(textPiece(QStringLiteral("label"), day.label, QRect(left, top, labelWidth, h), label, tone::purple));
-    row.add(boxPiece(QRect(left + labelWidth + kGap, top + h / 2, std::max(0, right - sumWidth - kGap - (left + labelWidth + kGap)), 1),
+    row.add(boxPiece(QRect(left + labelWidth + kGap, top + h / 2,
+                           std::max(0, right - sumWidth - kGap - (left + labelWidth + kGap)), 1),
                      tone::line));
-    row.add(textPiece(QStringLiteral("total"), sum, QRect(right - sumWidth, top, sumWidth, h), total, tone::inkMuted, kRight));
+    row.add(textPiece(QStringLiteral("total"), sum, QRect(right - sumWidth, top, sumWidth, h), total, tone::inkMuted,
+                      kRight));
     row.size = QSize(width, top + h + 2 + kGap);
     return row;
 }
@@ -259,12 +262,15 @@ PaintedRows::Row expenseCard(const Expense& e, int width, const QFont& font) {
     const QString amount = ExpenseMoney::money(e.amount);
     const int amountWidth = PaintedRows::measure(amount, bold).width() + 2;
     const int line = QFontMetrics(bold).height();
-    row.add(textPiece(QStringLiteral("title"), title, QRect(left, y, right - amountWidth - kGap - left, line), bold, c));
-    row.add(textPiece(QStringLiteral("amount"), amount, QRect(right - amountWidth, y, amountWidth, line), bold, c, kRight));
+    row.add(
+        textPiece(QStringLiteral("title"), title, QRect(left, y, right - amountWidth - kGap - left, line), bold, c));
+    row.add(
+        textPiece(QStringLiteral("amount"), amount, QRect(right - amountWidth, y, amountWidth, line), bold, c, kRight));
     y += line + 2;
     if (e.description && !e.description->isEmpty()) {
         const int h = QFontMetrics(font).height();
-        row.add(textPiece(QStringLiteral("description"), *e.description, QRect(left, y, right - left, h), font, tone::inkMuted));
+        row.add(textPiece(QStringLiteral("description"), *e.description, QRect(left, y, right - left, h), font,
+                          tone::inkMuted));
         y += h + 2;
     }
     const int sh = QFontMetrics(small).height();
@@ -275,7 +281,8 @@ PaintedRows::Row expenseCard(const Expense& e, int width, const QFont& font) {
         row.add(textPiece(name, text, QRect(x, y, w, sh), small, tone::inkFaint));
         x += w + kGap;
     };
-    meta(QStringLiteral("date"), QStringLiteral("▥ ") + english().toString(e.expenseDate.date(), QStringLiteral("dd MMM")), 10000);
+    meta(QStringLiteral("date"),
+         QStringLiteral("▥ ") + english().toString(e.expenseDate.date(), QStringLiteral("dd MMM")), 10000);
     meta(QStringLiteral("mode"), modeText(e), 10000);
     if (e.vendorName && !e.vendorName->isEmpty())
         meta(QStringLiteral("vendor"), QStringLiteral("⌂ ") + *e.vendorName, std::max(0, right - markWidth - kGap - x));
@@ -335,8 +342,8 @@ PaintedRows::Row tableRow(const Expense& e, int number, int width, const QFont& 
     row.add(boxPiece(QRect(kSide, 0, width - 2 * kSide, h), number % 2 ? tone::purpleTint : tone::surface));
     const QList<QRect> col = tableColumns(width, 0, h);
     row.add(iconSquare(e.expenseCategory, QRect(col[0].left(), (h - 26) / 2, 26, 26), font));
-    row.add(textPiece(QStringLiteral("date"), english().toString(e.expenseDate.date(), QStringLiteral("dd MMM yyyy")), col[1],
-                      font, tone::inkMuted));
+    row.add(textPiece(QStringLiteral("date"), english().toString(e.expenseDate.date(), QStringLiteral("dd MMM yyyy")),
+                      col[1], font, tone::inkMuted));
     QString category = e.expenseCategory;
     if (custom) category += QLatin1Char('\n') + *e.customCategory;
     row.add(textPiece(QStringLiteral("category"), category, col[2], bold, c, kLeft | Qt::TextWordWrap));
@@ -348,11 +355,13 @@ PaintedRows::Row tableRow(const Expense& e, int number, int width, const QFont& 
         y += line;
     }
     if (vendor)
-        row.add(textPiece(QStringLiteral("vendor"), *e.vendorName, QRect(d.left(), y, d.width(), QFontMetrics(small).height()),
-                          small, tone::inkFaint));
+        row.add(textPiece(QStringLiteral("vendor"), *e.vendorName,
+                          QRect(d.left(), y, d.width(), QFontMetrics(small).height()), small, tone::inkFaint));
     row.add(textPiece(QStringLiteral("mode"), modeText(e), col[4], font, tone::inkMuted));
-    row.add(textPiece(QStringLiteral("amount"), ExpenseMoney::money(e.amount), col[5].adjusted(0, 0, -6, 0), bold, c, kRight));
-    row.add(journalMark(e, col[6], font, QStringLiteral("Journal entry linked"), QStringLiteral("Pending journal sync")));
+    row.add(textPiece(QStringLiteral("amount"), ExpenseMoney::money(e.amount), col[5].adjusted(0, 0, -6, 0), bold, c,
+                      kRight));
+    row.add(
+        journalMark(e, col[6], font, QStringLiteral("Journal entry linked"), QStringLiteral("Pending journal sync")));
     row.size = QSize(width, h);
     return row;
 }
@@ -366,7 +375,8 @@ PaintedRows::Row tableTotal(double total, int width, const QFont& font) {
     row.add(boxPiece(QRect(kSide, 0, width - 2 * kSide, 10), tone::surface));
     const QList<QRect> c = tableColumns(width, 0, h);
     row.add(textPiece(QStringLiteral("totalLabel"), QStringLiteral("TOTAL"), c[3].united(c[4]), bold, tone::purple));
-    row.add(textPiece(QStringLiteral("expenseTableTotal"), ExpenseMoney::money(total), c[5], bold, tone::purple, kRight));
+    row.add(
+        textPiece(QStringLiteral("expenseTableTotal"), ExpenseMoney::money(total), c[5], bold, tone::purple, kRight));
     row.size = QSize(width, h);
     return row;
 }
@@ -410,4 +420,3 @@ QWidget* ExpenseListScreen::buildList(bool manage) {
     }
     return view;
 }
-

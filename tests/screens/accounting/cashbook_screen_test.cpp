@@ -227,7 +227,8 @@ TEST_F(CashbookTest, PeriodsTakeTheirColoursAndMonthsTheirFills) {
     QStringList accents;
     for (const QWidget* r : screen->findChildren<QWidget*>(QStringLiteral("periodRow")))
         accents << r->property("label").toString().left(2) + QStringLiteral("=") + r->property("accent").toString();
-    EXPECT_EQ(accents, QStringList({"Q1=" + tone::accent.name(), "Q2=" + tone::success.name(), "Q3=" + tone::warning.name()}));
+    EXPECT_EQ(accents,
+              QStringList({"Q1=" + tone::accent.name(), "Q2=" + tone::success.name(), "Q3=" + tone::warning.name()}));
     EXPECT_EQ(text(screen, QStringLiteral("bannerEntries")), QStringLiteral("4 Transactions"));
 
     screen->setPeriod(at(2026, 1, 1, 0), at(2026, 3, 31, 0));

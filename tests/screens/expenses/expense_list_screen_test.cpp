@@ -149,7 +149,8 @@ protected:
     }
     void tap(const QString& name, int row) const {
         PaintedRows::ListView* view = list(name);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
     }
     QString label(const QString& name) const {
         auto* l = screen->findChild<QLabel*>(name);
