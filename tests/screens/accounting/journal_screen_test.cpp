@@ -367,6 +367,14 @@ TEST_F(JournalTest, NarrowScreensGroupByDayWideOnesShowTheTableAndTheOrderTurnsB
     QTest::keyClick(view, Qt::Key_Space); // and closes again from the keyboard
     EXPECT_FALSE(card.data(JournalListModel::ExpandedRole).toBool());
     EXPECT_EQ(view->visualRect(card).height(), closedHeight);
+    // The arrows walk the entries, passing over the next day's heading, and Return opens the one reached.
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().data(JournalListModel::EntryIdRole).toString(), QStringLiteral("mid"));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().data(JournalListModel::EntryIdRole).toString(), QStringLiteral("old"));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(view->currentIndex().data(JournalListModel::ExpandedRole).toBool());
+    EXPECT_FALSE(card.data(JournalListModel::ExpandedRole).toBool());
 
     screen->findChild<QToolButton*>(QStringLiteral("orderButton"))->click();
     EXPECT_EQ(dayKeys(screen), QStringList({"2026-12-01", "2026-12-03"}));

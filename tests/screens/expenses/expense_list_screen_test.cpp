@@ -275,7 +275,12 @@ TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOp
     EXPECT_EQ(mark.ink, tone::success);
     EXPECT_TRUE(onWorker([&] { return ctx().expenses().service().getExpenseById(id); })->journalEntryId.has_value());
 
-    tap("expenseGroups", expenseRows("expenseGroups").at(0));
+    // Taken from the keyboard as well as by a tap: the arrow reaches the card, Return opens it.
+    PaintedRows::ListView* cardsView = list("expenseGroups");
+    cardsView->setFocus();
+    QTest::keyClick(cardsView, Qt::Key_Down);
+    ASSERT_EQ(cardsView->currentIndex().row(), expenseRows("expenseGroups").at(0));
+    QTest::keyClick(cardsView, Qt::Key_Return);
     auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isEdit());
