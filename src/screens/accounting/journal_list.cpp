@@ -20,7 +20,6 @@
 
 using namespace JournalFigures;
 using JournalWidgets::badge;
-using JournalWidgets::ExpandTile;
 using JournalWidgets::kCredit;
 using JournalWidgets::kDebit;
 using JournalWidgets::label;
