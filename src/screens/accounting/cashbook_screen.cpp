@@ -17,6 +17,7 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -42,8 +43,9 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
     m_searchToggle->setToolTip(QStringLiteral("Search"));
     connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
     addAppBar(QStringLiteral("Cashbook"), true, m_searchToggle);
-    setAppBarLook(QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #004D40, stop:1 %1)").arg(kAccent.name()),
-                  QStringLiteral("#80cbc4"));
+    setAppBarLook(QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
+                      .arg(tone::teal.name(), kAccent.name()),
+                  tone::tealTint.name());
     // The month so far, the stretch over which a shop squares its cash and bank.
     addPeriodBar(FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1)), now, kAccent);
     addPeriodTabs(QStringLiteral("Cashbook"), QStringLiteral("📖"), QStringLiteral("📈"));
@@ -107,7 +109,7 @@ QWidget* CashbookScreen::buildFilterRow() {
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search narration, type, account…"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x757575)), QLineEdit::LeadingPosition);
+    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textChanged, this, &CashbookScreen::setSearch);
     column->addWidget(m_searchField);
     auto* chips = new QHBoxLayout;
@@ -160,13 +162,13 @@ void CashbookScreen::renderBody() {
                                                        "involve cash or bank.")));
         return;
     }
-    const std::vector<Row> shown = rows();
+    std::vector<Row> shown = rows();
     if (shown.empty()) {
         m_bodyArea->setWidget(
             emptyBody(QStringLiteral("⊘"), QStringLiteral("No entries match your filter"), QString()));
         return;
     }
-    m_bodyArea->setWidget(isWide() ? desktopTable(shown) : cardList(shown));
+    m_bodyArea->setWidget(entryList(std::move(shown), isWide()));
 }
 
 // ---- exports ----

@@ -65,8 +65,8 @@ private:
     QWidget* summaryStrip();
     void renderChips();
     QWidget* emptyBody(const QString& icon, const QString& title, const QString& hint);
-    QWidget* desktopTable(const std::vector<Row>& rows);
-    QWidget* cardList(const std::vector<Row>& rows);
+    // The entries as the table (wide) or the cards (narrow): one view over a model of the rows.
+    QWidget* entryList(std::vector<Row> rows, bool table);
     QWidget* periodicBody();
 
     Source m_source;

@@ -11,10 +11,14 @@
 #include <cmath>
 #include <tuple>
 
+#include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
+#include "screens/accounting/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
@@ -23,11 +27,11 @@ using StatementFormat::amount;
 
 namespace {
 
-const QColor kGreen(0x2E7D32);
-const QColor kBlue(0x1565C0);
-const QColor kRed(0xC62828);
-const QColor kOrange(0xE65100);
-const QColor kTeal(0x006064);
+const QColor& kGreen = tone::success;
+const QColor& kBlue = tone::accent;
+const QColor& kRed = tone::danger;
+const QColor& kOrange = tone::warning;
+const QColor& kTeal = tone::cyan;
 const QString kMinus = QStringLiteral("−"); // U+2212
 constexpr int kFillSteps = 1000;
 
@@ -43,21 +47,19 @@ QString change(double x) {
 }
 
 QString cardStyle(const QString& name) {
-    return QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }").arg(name);
+    static const QString sheet =
+        AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: 10px; }");
+    return sheet.arg(name);
+}
+
+QString muted(const char* more = "") {
+    return QStringLiteral("color: %1;%2").arg(tone::inkMuted.name(), QString::fromLatin1(more));
 }
 
 QString quarterOf(const QString& label) {
     for (const char* q : {"Q1", "Q2", "Q3"})
         if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
     return QStringLiteral("Q4");
-}
-
-QLabel* cell(const QString& text, const QString& name, QWidget* parent, const QColor& colour, int width,
-             bool bold = false) {
-    auto* l = label(text, name, parent, colourStyle(colour, bold));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (width > 0) l->setFixedWidth(width);
-    return l;
 }
 
 QString present(double v) { return v > 0 ? amount(v) : QString(); }
@@ -98,8 +100,8 @@ QWidget* CashbookScreen::summaryStrip() {
         c->addWidget(label(QStringLiteral("₹") + compact(closing), QStringLiteral("balanceValue"), card,
                            colourStyle(colour, true) + QStringLiteral(" font-size: 16px;")));
         auto* under = new QHBoxLayout;
-        under->addWidget(label(QStringLiteral("Opened: ₹") + compact(opening), QStringLiteral("balanceOpened"), card,
-                               QStringLiteral("color: #757575;")));
+        under->addWidget(
+            label(QStringLiteral("Opened: ₹") + compact(opening), QStringLiteral("balanceOpened"), card, muted()));
         const double moved = closing - opening;
         under->addWidget(label(change(moved), QStringLiteral("changePill"), card,
                                QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px;")
@@ -123,8 +125,7 @@ QWidget* CashbookScreen::summaryStrip() {
         card->setObjectName(name);
         card->setStyleSheet(cardStyle(name));
         auto* c = new QVBoxLayout(card);
-        c->addWidget(label(icon + QStringLiteral(" ") + caption, QStringLiteral("flowLabel"), card,
-                           QStringLiteral("color: #616161;")));
+        c->addWidget(label(icon + QStringLiteral(" ") + caption, QStringLiteral("flowLabel"), card, muted()));
         c->addWidget(label(compact(value), QStringLiteral("flowValue"), card, colourStyle(colour, true)));
         flows->addWidget(card, 1);
     }
@@ -149,11 +150,11 @@ void CashbookScreen::renderChips() {
         const auto& [f, name, colour] = list[i];
         const bool on = f == m_filter;
         m_chips[i]->setText(name + QStringLiteral(" (") + QString::number(m_book.count(f)) + QStringLiteral(")"));
-        m_chips[i]->setStyleSheet(
-            on ? QStringLiteral("background: %1; color: white; border: 1px solid %1; border-radius: 12px; padding: 4px 10px;")
-                     .arg(colour.name())
-               : QStringLiteral("background: white; color: #455A64; border: 1px solid #CFD8DC; border-radius: 12px;"
-                                " padding: 4px 10px;"));
+        static const QString chosen = AppTheme::css(
+            u"background: %1; color: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px 10px;");
+        static const QString other = AppTheme::css(u"background: @surface; color: @inkSoft; border: 1px solid "
+                                                   u"@lineStrong; border-radius: 12px; padding: 4px 10px;");
+        m_chips[i]->setStyleSheet(on ? chosen.arg(colour.name()) : other);
     }
 }
 
@@ -166,7 +167,7 @@ QWidget* CashbookScreen::emptyBody(const QString& icon, const QString& title, co
     column->addWidget(label(title, QStringLiteral("emptyTitle"), w, QStringLiteral("font-weight: 700;")), 0,
                       Qt::AlignHCenter);
     if (!hint.isEmpty()) {
-        auto* h = label(hint, QStringLiteral("emptyHint"), w, QStringLiteral("color: #757575;"));
+        auto* h = label(hint, QStringLiteral("emptyHint"), w, muted());
         h->setAlignment(Qt::AlignCenter);
         column->addWidget(h, 0, Qt::AlignHCenter);
     }
@@ -174,214 +175,380 @@ QWidget* CashbookScreen::emptyBody(const QString& icon, const QString& title, co
     return w;
 }
 
-// ---- the table (wide) and the cards (narrow) ----
+// ---- the rows of the list ----
 
-QWidget* CashbookScreen::desktopTable(const std::vector<Row>& rows) {
-    const bool balances = showsBalances();
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("desktopTable"));
-    auto* column = new QVBoxLayout(table);
-    column->setContentsMargins(12, 4, 12, 12);
-    column->setSpacing(1);
-    const auto line = [table](const QString& name, const QString& style) {
-        auto* w = new QFrame(table);
-        w->setObjectName(name);
-        if (!style.isEmpty()) w->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(name, style));
-        auto* r = new QHBoxLayout(w);
-        r->setContentsMargins(6, 4, 6, 4);
-        return std::pair{w, r};
-    };
-    auto [header, h] = line(QStringLiteral("tableHeader"), QStringLiteral("background: %1;").arg(kTeal.name()));
-    const auto head = [&h, header = header](const QString& text, int width, const QString& colour) {
-        auto* l = label(text, QStringLiteral("headerCell"), header, QStringLiteral("color: %1; font-weight: 700;").arg(colour));
-        if (width > 0) {
-            l->setFixedWidth(width);
-            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            h->addWidget(l);
-        } else {
-            h->addWidget(l, width == 0 ? 1 : 0);
-        }
-    };
-    h->addWidget(label(QStringLiteral("Date"), QStringLiteral("headerCell"), header, QStringLiteral("color: white;")));
-    h->itemAt(0)->widget()->setFixedWidth(80);
-    auto* typeHead = label(QStringLiteral("Type"), QStringLiteral("headerCell"), header, QStringLiteral("color: white;"));
-    typeHead->setFixedWidth(72);
-    h->addWidget(typeHead);
-    head(QStringLiteral("Particulars"), 0, QStringLiteral("white"));
-    head(QStringLiteral("Cash In"), 88, QStringLiteral("#A5D6A7"));
-    head(QStringLiteral("Bank In"), 88, QStringLiteral("#90CAF9"));
-    head(QStringLiteral("Cash Out"), 88, QStringLiteral("#FFCC80"));
-    head(QStringLiteral("Bank Out"), 88, QStringLiteral("#EF9A9A"));
-    if (balances) {
-        head(QStringLiteral("Cash Bal"), 90, QStringLiteral("#80CBC4"));
-        head(QStringLiteral("Bank Bal"), 90, QStringLiteral("#80DEEA"));
+void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Row> rows, bool table, bool balances) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_table = table;
+    m_balances = balances;
+    m_first = table ? 2 : 1;
+    m_from = book.from();
+    m_openingCash = book.openingCash();
+    m_openingBank = book.openingBank();
+    m_closingCash = book.closingCash();
+    m_closingBank = book.closingBank();
+    m_sums = {};
+    for (const CashbookScreen::Row& r : m_rows) {
+        m_sums.cashIn += r.entry.cashDr;
+        m_sums.bankIn += r.entry.bankDr;
+        m_sums.cashOut += r.entry.cashCr;
+        m_sums.bankOut += r.entry.bankCr;
     }
-    column->addWidget(header);
-
-    const Cashbook& b = m_book;
-    auto [opening, o] = line(QStringLiteral("openingRow"), QStringLiteral("background: %1;").arg(tint(kTeal, 25)));
-    auto* date = label(shortDay(m_from), QStringLiteral("dateCell"), opening);
-    date->setFixedWidth(80);
-    o->addWidget(date);
-    auto* bf = JournalWidgets::badge(QStringLiteral("B/F"), kTeal, QStringLiteral("typeBadge"), opening);
-    bf->setFixedWidth(72);
-    o->addWidget(bf);
-    o->addWidget(label(QStringLiteral("Opening Balance"), QStringLiteral("particulars"), opening,
-                       QStringLiteral("font-weight: 700;")),
-                 1);
-    o->addWidget(cell(present(b.openingCash()), QStringLiteral("cashInCell"), opening, kGreen, 88));
-    o->addWidget(cell(present(b.openingBank()), QStringLiteral("bankInCell"), opening, kBlue, 88));
-    o->addWidget(cell(present(-b.openingCash()), QStringLiteral("cashOutCell"), opening, kOrange, 88));
-    o->addWidget(cell(present(-b.openingBank()), QStringLiteral("bankOutCell"), opening, kOrange, 88));
-    if (balances) {
-        o->addWidget(cell(amount(b.openingCash()), QStringLiteral("cashBalCell"), opening,
-                          b.openingCash() < 0 ? kRed : kGreen, 90));
-        o->addWidget(cell(amount(b.openingBank()), QStringLiteral("bankBalCell"), opening,
-                          b.openingBank() < 0 ? kRed : kBlue, 90));
-    }
-    column->addWidget(opening);
-
-    double cashIn = 0, bankIn = 0, cashOut = 0, bankOut = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        const CashbookEntry& e = r.entry;
-        cashIn += e.cashDr;
-        bankIn += e.bankDr;
-        cashOut += e.cashCr;
-        bankOut += e.bankCr;
-        const QColor accent = QColor::fromRgba(e.accent());
-        auto [row, l] = line(QStringLiteral("entryRow"),
-                             QStringLiteral("border-left: 3px solid %1; background: %2;")
-                                 .arg(accent.name(), i % 2 ? tint(kTeal, 10) : QStringLiteral("white")));
-        row->setProperty("narration", e.narration);
-        auto* d = label(shortDay(e.date), QStringLiteral("dateCell"), row);
-        d->setFixedWidth(80);
-        l->addWidget(d);
-        auto* type = JournalWidgets::badge(e.typeLabel(), accent, QStringLiteral("typeBadge"), row);
-        type->setFixedWidth(72);
-        l->addWidget(type);
-        auto* particulars = new QVBoxLayout;
-        auto* narration = label(e.narration, QStringLiteral("particulars"), row);
-        narration->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        particulars->addWidget(narration);
-        if (!e.counterAccounts.isEmpty())
-            particulars->addWidget(label(e.counterAccounts.join(QStringLiteral(" · ")), QStringLiteral("counterAccounts"),
-                                         row, QStringLiteral("color: #757575; font-size: 10px;")));
-        l->addLayout(particulars, 1);
-        l->addWidget(cell(present(e.cashDr), QStringLiteral("cashInCell"), row, kGreen, 88));
-        l->addWidget(cell(present(e.bankDr), QStringLiteral("bankInCell"), row, kBlue, 88));
-        l->addWidget(cell(present(e.cashCr), QStringLiteral("cashOutCell"), row, kOrange, 88));
-        l->addWidget(cell(present(e.bankCr), QStringLiteral("bankOutCell"), row, kRed, 88));
-        if (balances) {
-            l->addWidget(cell(amount(r.cash), QStringLiteral("cashBalCell"), row, r.cash < 0 ? kRed : kGreen, 90));
-            l->addWidget(cell(amount(r.bank), QStringLiteral("bankBalCell"), row, r.bank < 0 ? kRed : kBlue, 90));
-        }
-        column->addWidget(row);
-    }
-
-    auto [totals, t] = line(QStringLiteral("totalsRow"), QStringLiteral("background: %1;").arg(kTeal.name()));
-    t->addSpacing(80 + 72 + 12);
-    t->addWidget(label(QStringLiteral("PERIOD TOTAL  ·  ") + QString::number(rows.size()) + QStringLiteral(" entries"),
-                       QStringLiteral("totalsLabel"), totals, QStringLiteral("color: white; font-weight: 700;")),
-                 1);
-    for (const auto& [v, name] : {std::pair{cashIn, QStringLiteral("cashInTotal")}, std::pair{bankIn, QStringLiteral("bankInTotal")},
-                                  std::pair{cashOut, QStringLiteral("cashOutTotal")},
-                                  std::pair{bankOut, QStringLiteral("bankOutTotal")}})
-        t->addWidget(cell(amount(v), name, totals, Qt::white, 88, true));
-    if (balances) {
-        t->addWidget(cell(amount(b.closingCash()), QStringLiteral("cashBalTotal"), totals,
-                          b.closingCash() < 0 ? QColor(0xFFCDD2) : QColor(Qt::white), 90, true));
-        t->addWidget(cell(amount(b.closingBank()), QStringLiteral("bankBalTotal"), totals,
-                          b.closingBank() < 0 ? QColor(0xFFCDD2) : QColor(Qt::white), 90, true));
-    }
-    column->addWidget(totals);
-    column->addStretch(1);
-    return table;
+    endResetModel();
 }
 
-QWidget* CashbookScreen::cardList(const std::vector<Row>& rows) {
-    const Cashbook& b = m_book;
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("cardList"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(12, 4, 12, 12);
-    auto* opening = new QFrame(list);
-    opening->setObjectName(QStringLiteral("openingCard"));
-    opening->setStyleSheet(QStringLiteral("#openingCard { background: %1; border-radius: 10px; }").arg(tint(kTeal, 25)));
-    auto* o = new QHBoxLayout(opening);
-    o->addWidget(label(QStringLiteral("👛"), QStringLiteral("openingIcon"), opening));
-    o->addWidget(label(QStringLiteral("Opening Balance (b/f)"), QStringLiteral("openingTitle"), opening,
-                       colourStyle(kTeal, true)),
-                 1);
-    auto* pills = new QVBoxLayout;
-    if (std::abs(b.openingCash()) > 0)
-        pills->addWidget(label(QStringLiteral("Cash ₹") + amount(std::abs(b.openingCash())), QStringLiteral("openingCash"),
-                               opening, colourStyle(kGreen, true)));
-    if (std::abs(b.openingBank()) > 0)
-        pills->addWidget(label(QStringLiteral("Bank ₹") + amount(std::abs(b.openingBank())), QStringLiteral("openingBank"),
-                               opening, colourStyle(kBlue, true)));
-    o->addLayout(pills);
-    column->addWidget(opening);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        const CashbookEntry& e = r.entry;
-        const QColor accent = QColor::fromRgba(e.accent());
-        auto* card = new QFrame(list);
-        card->setObjectName(QStringLiteral("entryCard"));
-        card->setProperty("narration", e.narration);
-        card->setStyleSheet(QStringLiteral("#entryCard { border: 1px solid %1; border-left: 4px solid %2;"
-                                           " border-radius: 8px; background: %3; }")
-                                .arg(tint(accent, 60), accent.name(), i % 2 ? tint(kTeal, 10) : QStringLiteral("white")));
-        auto* row = new QHBoxLayout(card);
-        row->addWidget(label(typeIcon(e.refType), QStringLiteral("typeIcon"), card, colourStyle(accent)));
-        auto* middle = new QVBoxLayout;
-        auto* top = new QHBoxLayout;
-        top->addWidget(JournalWidgets::badge(e.typeLabel(), accent, QStringLiteral("typeBadge"), card));
-        top->addWidget(label(shortDay(e.date), QStringLiteral("dateCell"), card, QStringLiteral("color: #757575;")));
-        top->addStretch(1);
-        middle->addLayout(top);
-        auto* narration = label(e.narration, QStringLiteral("particulars"), card);
-        narration->setWordWrap(true);
-        middle->addWidget(narration);
-        if (!e.counterAccounts.isEmpty())
-            middle->addWidget(label(e.counterAccounts.join(QStringLiteral(" · ")), QStringLiteral("counterAccounts"), card,
-                                    QStringLiteral("color: #757575; font-size: 10px;")));
-        auto* badges = new QHBoxLayout;
-        if (e.cashDr > 0 || e.cashCr > 0)
-            badges->addWidget(JournalWidgets::badge(QStringLiteral("Cash"), kGreen, QStringLiteral("instrBadge"), card));
-        if (e.bankDr > 0 || e.bankCr > 0)
-            badges->addWidget(JournalWidgets::badge(QStringLiteral("Bank"), kBlue, QStringLiteral("instrBadge"), card));
-        if (e.isContra)
-            badges->addWidget(JournalWidgets::badge(QStringLiteral("Contra"), kOrange, QStringLiteral("instrBadge"), card));
-        badges->addStretch(1);
-        middle->addLayout(badges);
-        row->addLayout(middle, 1);
-        auto* right = new QVBoxLayout;
-        const double in = e.cashDr + e.bankDr;
-        const double out = e.cashCr + e.bankCr;
-        if (in > 0)
-            right->addWidget(label(QStringLiteral("+₹") + compact(in), QStringLiteral("inAmount"), card,
-                                   colourStyle(kGreen, true)),
-                             0, Qt::AlignRight);
-        if (out > 0)
-            right->addWidget(label(kMinus + QStringLiteral("₹") + compact(out), QStringLiteral("outAmount"), card,
-                                   colourStyle(kRed, true)),
-                             0, Qt::AlignRight);
-        if (showsBalances()) {
-            if (r.cash != 0)
-                right->addWidget(label(QStringLiteral("C:₹") + compact(r.cash), QStringLiteral("runningCash"), card,
-                                       QStringLiteral("color: #757575;")),
-                                 0, Qt::AlignRight);
-            if (r.bank != 0)
-                right->addWidget(label(QStringLiteral("B:₹") + compact(r.bank), QStringLiteral("runningBank"), card,
-                                       QStringLiteral("color: #757575;")),
-                                 0, Qt::AlignRight);
-        }
-        row->addLayout(right);
-        column->addWidget(card);
+int CashbookModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size()) + (m_table ? 3 : 1);
+}
+
+CashbookModel::Kind CashbookModel::kindAt(int row) const {
+    if (m_table && row == 0) return HeaderRow;
+    if (row == m_first - 1) return OpeningRow;
+    if (m_table && row == rowCount() - 1) return TotalsRow;
+    return EntryRow;
+}
+
+const CashbookScreen::Row* CashbookModel::entryAt(int row) const {
+    if (row < 0 || row >= rowCount() || kindAt(row) != EntryRow) return nullptr;
+    return &m_rows[size_t(row - m_first)];
+}
+
+QVariant CashbookModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const CashbookScreen::Row* r = entryAt(index.row());
+    switch (role) {
+    case KindRole: return int(kindAt(index.row()));
+    case NarrationRole: return r ? r->entry.narration : QString();
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (r)
+            return shortDay(r->entry.date) + QStringLiteral(", ") + r->entry.typeLabel() + QStringLiteral(", ") +
+                   r->entry.narration;
+        return kindAt(index.row()) == OpeningRow ? QStringLiteral("Opening Balance") : QString();
+    default: return {};
     }
-    column->addStretch(1);
-    return list;
+}
+
+Qt::ItemFlags CashbookModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // The keyboard walks the entries and the balances brought forward, not the heading or totals.
+    const Kind k = kindAt(index.row());
+    return k == EntryRow || k == OpeningRow ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+namespace {
+
+using PaintedRows::Piece;
+using PaintedRows::sized;
+
+// The table's columns: date, type, particulars, money in and out of cash and bank, the balances.
+constexpr int kDateWidth = 80, kTypeWidth = 72, kMoneyWidth = 88, kBalanceWidth = 90;
+constexpr int kMargin = 12, kPad = 6, kGap = 6, kRowPad = 4;
+
+QList<QRect> tableColumns(int width, bool balances, int top, int height) {
+    QList<int> widths = {kDateWidth, kTypeWidth, 0, kMoneyWidth, kMoneyWidth, kMoneyWidth, kMoneyWidth};
+    if (balances) widths << kBalanceWidth << kBalanceWidth;
+    return PaintedRows::columns(widths, kMargin + kPad, width - kMargin - kPad, kGap, top, height);
+}
+
+Piece text(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
+           int align = Qt::AlignLeft | Qt::AlignVCenter) {
+    Piece p;
+    p.name = name;
+    p.text = value;
+    p.rect = rect;
+    p.font = font;
+    p.ink = ink;
+    p.align = align;
+    return p;
+}
+
+Piece box(const QRect& rect, const QColor& fill) {
+    Piece p;
+    p.rect = rect;
+    p.fill = fill;
+    return p;
+}
+
+QColor alpha(QColor c, int a) {
+    c.setAlpha(a);
+    return c;
+}
+
+const int kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+PaintedRows::Row headerRow(int width, bool balances, const QFont& font) {
+    PaintedRows::Row row;
+    const QFont plain = font;
+    const QFont bold = sized(font, QFontInfo(font).pixelSize(), QFont::Bold);
+    const int h = QFontMetrics(font).height() + 2 * kRowPad;
+    row.size = QSize(width, h + 1);
+    row.add(box(QRect(kMargin, 0, width - 2 * kMargin, h), tone::cyan));
+    const QList<QRect> c = tableColumns(width, balances, 0, h);
+    row.add(text(QStringLiteral("headerCell"), QStringLiteral("Date"), c[0], plain, tone::surface));
+    row.add(text(QStringLiteral("headerCell"), QStringLiteral("Type"), c[1], plain, tone::surface));
+    row.add(text(QStringLiteral("headerCell"), QStringLiteral("Particulars"), c[2], bold, tone::surface));
+    const std::pair<const char*, QColor> heads[] = {{"Cash In", tone::successSoft},  {"Bank In", tone::accentSoft},
+                                                    {"Cash Out", tone::warningSoft}, {"Bank Out", tone::dangerSoft},
+                                                    {"Cash Bal", tone::tealTint},    {"Bank Bal", tone::cyanTint}};
+    for (int i = 0; i < (balances ? 6 : 4); ++i)
+        row.add(text(QStringLiteral("headerCell"), QString::fromUtf8(heads[i].first), c[3 + i], bold, heads[i].second,
+                     kRight));
+    return row;
+}
+
+PaintedRows::Row openingRow(const CashbookModel& m, int width, const QFont& font) {
+    PaintedRows::Row row;
+    const int h =
+        std::max(QFontMetrics(font).height(), QFontMetrics(sized(font, 10, QFont::Bold)).height() + 2) + 2 * kRowPad;
+    row.size = QSize(width, h + 1);
+    row.add(box(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25)));
+    const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
+    row.add(text(QStringLiteral("dateCell"), shortDay(m.from()), c[0], font, tone::inkStrong));
+    Piece bf = PaintedRows::badge(QStringLiteral("typeBadge"), QStringLiteral("B/F"), tone::cyan, font, {});
+    bf.rect = QRect(c[1].left(), (h - bf.rect.height()) / 2, c[1].width(), bf.rect.height());
+    bf.align = Qt::AlignLeft | Qt::AlignVCenter;
+    row.add(bf);
+    row.add(text(QStringLiteral("particulars"), QStringLiteral("Opening Balance"), c[2],
+                 sized(font, QFontInfo(font).pixelSize(), QFont::Bold), tone::inkStrong));
+    row.add(text(QStringLiteral("cashInCell"), present(m.openingCash()), c[3], font, tone::success, kRight));
+    row.add(text(QStringLiteral("bankInCell"), present(m.openingBank()), c[4], font, tone::accent, kRight));
+    row.add(text(QStringLiteral("cashOutCell"), present(-m.openingCash()), c[5], font, tone::warning, kRight));
+    row.add(text(QStringLiteral("bankOutCell"), present(-m.openingBank()), c[6], font, tone::warning, kRight));
+    if (m.balances()) {
+        row.add(text(QStringLiteral("cashBalCell"), amount(m.openingCash()), c[7], font,
+                     m.openingCash() < 0 ? tone::danger : tone::success, kRight));
+        row.add(text(QStringLiteral("bankBalCell"), amount(m.openingBank()), c[8], font,
+                     m.openingBank() < 0 ? tone::danger : tone::accent, kRight));
+    }
+    return row;
+}
+
+PaintedRows::Row entryRow(const CashbookModel& m, int index, int width, const QFont& font) {
+    const CashbookScreen::Row& r = *m.entryAt(index);
+    const CashbookEntry& e = r.entry;
+    const QColor accent = QColor::fromRgba(e.accent());
+    const QFont small = sized(font, 10);
+    const int line = QFontMetrics(font).height();
+    const bool counters = !e.counterAccounts.isEmpty();
+    const int h = line + (counters ? QFontMetrics(small).height() : 0) + 2 * kRowPad;
+    PaintedRows::Row row;
+    row.size = QSize(width, h + 1);
+    Piece back = box(QRect(kMargin, 0, width - 2 * kMargin, h),
+                     m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
+    back.edge = accent;
+    back.edgeWidth = 3;
+    row.add(back);
+    const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
+    row.add(text(QStringLiteral("dateCell"), shortDay(e.date), c[0], font, tone::inkStrong));
+    Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), e.typeLabel(), accent, font, {});
+    type.rect = QRect(c[1].left(), (h - type.rect.height()) / 2, c[1].width(), type.rect.height());
+    type.align = Qt::AlignLeft | Qt::AlignVCenter;
+    row.add(type);
+    const QRect particulars = c[2];
+    row.add(text(QStringLiteral("particulars"), e.narration,
+                 QRect(particulars.left(), kRowPad, particulars.width(), line), font, tone::inkStrong));
+    if (counters)
+        row.add(text(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
+                     QRect(particulars.left(), kRowPad + line, particulars.width(), QFontMetrics(small).height()),
+                     small, tone::inkMuted));
+    row.add(text(QStringLiteral("cashInCell"), present(e.cashDr), c[3], font, tone::success, kRight));
+    row.add(text(QStringLiteral("bankInCell"), present(e.bankDr), c[4], font, tone::accent, kRight));
+    row.add(text(QStringLiteral("cashOutCell"), present(e.cashCr), c[5], font, tone::warning, kRight));
+    row.add(text(QStringLiteral("bankOutCell"), present(e.bankCr), c[6], font, tone::danger, kRight));
+    if (m.balances()) {
+        row.add(text(QStringLiteral("cashBalCell"), amount(r.cash), c[7], font,
+                     r.cash < 0 ? tone::danger : tone::success, kRight));
+        row.add(text(QStringLiteral("bankBalCell"), amount(r.bank), c[8], font,
+                     r.bank < 0 ? tone::danger : tone::accent, kRight));
+    }
+    return row;
+}
+
+PaintedRows::Row totalsRow(const CashbookModel& m, int width, const QFont& font) {
+    PaintedRows::Row row;
+    const QFont bold = sized(font, QFontInfo(font).pixelSize(), QFont::Bold);
+    const int h = QFontMetrics(bold).height() + 2 * kRowPad;
+    row.size = QSize(width, h + 12);
+    row.add(box(QRect(kMargin, 1, width - 2 * kMargin, h), tone::cyan));
+    QList<QRect> c = tableColumns(width, m.balances(), 1, h);
+    const QRect label = QRect(c[2].left(), c[2].top(), c[2].right() - c[2].left() + 1, h);
+    row.add(text(QStringLiteral("totalsLabel"),
+                 QStringLiteral("PERIOD TOTAL  ·  ") + QString::number(m.entryCount()) + QStringLiteral(" entries"),
+                 label, bold, tone::surface));
+    const CashbookModel::Sums& s = m.sums();
+    const std::pair<double, const char*> sums[] = {
+        {s.cashIn, "cashInTotal"}, {s.bankIn, "bankInTotal"}, {s.cashOut, "cashOutTotal"}, {s.bankOut, "bankOutTotal"}};
+    for (int i = 0; i < 4; ++i)
+        row.add(
+            text(QString::fromLatin1(sums[i].second), amount(sums[i].first), c[3 + i], bold, tone::surface, kRight));
+    if (m.balances()) {
+        row.add(text(QStringLiteral("cashBalTotal"), amount(m.closingCash()), c[7], bold,
+                     m.closingCash() < 0 ? tone::dangerTint : tone::surface, kRight));
+        row.add(text(QStringLiteral("bankBalTotal"), amount(m.closingBank()), c[8], bold,
+                     m.closingBank() < 0 ? tone::dangerTint : tone::surface, kRight));
+    }
+    return row;
+}
+
+// ---- the cards ----
+
+constexpr int kCardPad = 9, kCardGap = 6;
+
+PaintedRows::Row openingCard(const CashbookModel& m, int width, const QFont& font) {
+    PaintedRows::Row row;
+    const QFont bold = sized(font, QFontInfo(font).pixelSize(), QFont::Bold);
+    const int line = QFontMetrics(bold).height();
+    const bool cash = std::abs(m.openingCash()) > 0;
+    const bool bank = std::abs(m.openingBank()) > 0;
+    const int lines = std::max(1, int(cash) + int(bank));
+    const int h = lines * line + 2 * kCardPad + 4;
+    row.size = QSize(width, h + kCardGap);
+    Piece back = box(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25));
+    back.radius = 10;
+    row.add(back);
+    const int left = kMargin + kCardPad;
+    const int iconWidth = PaintedRows::measure(QStringLiteral("👛"), font).width();
+    row.add(
+        text(QStringLiteral("openingIcon"), QStringLiteral("👛"), QRect(left, 0, iconWidth, h), font, tone::inkStrong));
+    const int right = width - kMargin - kCardPad;
+    int pillsWidth = 0;
+    const QString cashText = QStringLiteral("Cash ₹") + amount(std::abs(m.openingCash()));
+    const QString bankText = QStringLiteral("Bank ₹") + amount(std::abs(m.openingBank()));
+    if (cash) pillsWidth = std::max(pillsWidth, PaintedRows::measure(cashText, bold).width());
+    if (bank) pillsWidth = std::max(pillsWidth, PaintedRows::measure(bankText, bold).width());
+    row.add(text(QStringLiteral("openingTitle"), QStringLiteral("Opening Balance (b/f)"),
+                 QRect(left + iconWidth + kGap, 0, right - pillsWidth - kGap - (left + iconWidth + kGap), h), bold,
+                 tone::cyan));
+    int y = (h - (int(cash) + int(bank)) * line) / 2;
+    if (cash) {
+        row.add(text(QStringLiteral("openingCash"), cashText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
+                     tone::success));
+        y += line;
+    }
+    if (bank)
+        row.add(text(QStringLiteral("openingBank"), bankText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
+                     tone::accent));
+    return row;
+}
+
+PaintedRows::Row entryCard(const CashbookModel& m, int index, int width, const QFont& font) {
+    const CashbookScreen::Row& r = *m.entryAt(index);
+    const CashbookEntry& e = r.entry;
+    const QColor accent = QColor::fromRgba(e.accent());
+    const QFont bold = sized(font, QFontInfo(font).pixelSize(), QFont::Bold);
+    const QFont small = sized(font, 10);
+    const int line = QFontMetrics(font).height();
+
+    // The amounts and running balances on the right, then the middle takes what is left.
+    QList<std::tuple<QString, QString, QFont, QColor>> right;
+    const double in = e.cashDr + e.bankDr;
+    const double out = e.cashCr + e.bankCr;
+    if (in > 0) right.append({QStringLiteral("inAmount"), QStringLiteral("+₹") + compact(in), bold, tone::success});
+    if (out > 0)
+        right.append({QStringLiteral("outAmount"), kMinus + QStringLiteral("₹") + compact(out), bold, tone::danger});
+    if (m.balances()) {
+        if (r.cash != 0)
+            right.append(
+                {QStringLiteral("runningCash"), QStringLiteral("C:₹") + compact(r.cash), font, tone::inkMuted});
+        if (r.bank != 0)
+            right.append(
+                {QStringLiteral("runningBank"), QStringLiteral("B:₹") + compact(r.bank), font, tone::inkMuted});
+    }
+    int rightWidth = 0;
+    for (const auto& [name, value, f, ink] : right)
+        rightWidth = std::max(rightWidth, PaintedRows::measure(value, f).width());
+
+    const int cardLeft = kMargin, cardRight = width - kMargin;
+    const QString icon = typeIcon(e.refType);
+    const int iconWidth = PaintedRows::measure(icon, font).width() + 4;
+    const int middleLeft = cardLeft + 4 + kCardPad + iconWidth + kGap;
+    const int rightEdge = cardRight - kCardPad;
+    const int middleWidth = std::max(40, rightEdge - (rightWidth > 0 ? rightWidth + kGap : 0) - middleLeft);
+
+    PaintedRows::Row row;
+    QList<Piece> pieces;
+    int y = kCardPad;
+    Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), e.typeLabel(), accent, font, QPoint(middleLeft, y));
+    pieces << type;
+    const QString day = shortDay(e.date);
+    pieces << text(
+        QStringLiteral("dateCell"), day,
+        QRect(type.rect.right() + 1 + kGap, y, PaintedRows::measure(day, font).width() + 2, type.rect.height()), font,
+        tone::inkMuted);
+    y += std::max(type.rect.height(), line) + 2;
+    const int narrationHeight = std::max(line, PaintedRows::wrappedHeight(e.narration, font, middleWidth));
+    pieces << text(QStringLiteral("particulars"), e.narration, QRect(middleLeft, y, middleWidth, narrationHeight), font,
+                   tone::inkStrong, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    y += narrationHeight + 2;
+    if (!e.counterAccounts.isEmpty()) {
+        const int sh = QFontMetrics(small).height();
+        pieces << text(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
+                       QRect(middleLeft, y, middleWidth, sh), small, tone::inkMuted);
+        y += sh + 2;
+    }
+    int x = middleLeft;
+    int badgeHeight = 0;
+    const auto instrument = [&](const QString& label, const QColor& colour) {
+        Piece b = PaintedRows::badge(QStringLiteral("instrBadge"), label, colour, font, QPoint(x, y));
+        x = b.rect.right() + 1 + kGap;
+        badgeHeight = b.rect.height();
+        pieces << b;
+    };
+    if (e.cashDr > 0 || e.cashCr > 0) instrument(QStringLiteral("Cash"), tone::success);
+    if (e.bankDr > 0 || e.bankCr > 0) instrument(QStringLiteral("Bank"), tone::accent);
+    if (e.isContra) instrument(QStringLiteral("Contra"), tone::warning);
+    y += badgeHeight;
+    int rightHeight = 0;
+    for (const auto& [name, value, f, ink] : right) rightHeight += QFontMetrics(f).height();
+    const int h = std::max(y, kCardPad + rightHeight) + kCardPad;
+
+    Piece back = box(QRect(cardLeft, 0, cardRight - cardLeft, h),
+                     m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
+    back.outline = alpha(accent, 60);
+    back.radius = 8;
+    back.edge = accent;
+    back.edgeWidth = 4;
+    row.add(back);
+    row.add(text(QStringLiteral("typeIcon"), icon, QRect(cardLeft + 4 + kCardPad, 0, iconWidth, h), font, accent));
+    for (Piece& p : pieces) row.add(std::move(p));
+    int ry = (h - rightHeight) / 2;
+    for (const auto& [name, value, f, ink] : right) {
+        const int fh = QFontMetrics(f).height();
+        row.add(text(name, value, QRect(rightEdge - rightWidth, ry, rightWidth, fh), f, ink, kRight));
+        ry += fh;
+    }
+    row.size = QSize(width, h + kCardGap);
+    return row;
+}
+
+PaintedRows::Row drawRow(const QModelIndex& index, int width, const QFont& font, bool table) {
+    const auto* m = qobject_cast<const CashbookModel*>(index.model());
+    if (!m) return {};
+    switch (m->kindAt(index.row())) {
+    case CashbookModel::HeaderRow: return headerRow(width, m->balances(), font);
+    case CashbookModel::OpeningRow: return table ? openingRow(*m, width, font) : openingCard(*m, width, font);
+    case CashbookModel::TotalsRow: return totalsRow(*m, width, font);
+    case CashbookModel::EntryRow:
+        return table ? entryRow(*m, index.row(), width, font) : entryCard(*m, index.row(), width, font);
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- the table (wide) and the cards (narrow) ----
+
+QWidget* CashbookScreen::entryList(std::vector<Row> rows, bool table) {
+    auto* view = new PaintedRows::ListView(table ? QStringLiteral("desktopTable") : QStringLiteral("cardList"));
+    auto* model = new CashbookModel(view);
+    model->setRows(m_book, std::move(rows), table, showsBalances());
+    view->setBuilder(
+        [table](const QModelIndex& index, int width, const QFont& font) { return drawRow(index, width, font, table); });
+    view->setModel(model);
+    view->setContentsMargins(0, 4, 0, 12);
+    return view;
 }
 
 // ---- the periodic views ----
@@ -410,10 +577,11 @@ QWidget* CashbookScreen::periodicBody() {
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("periodicBanner"));
     banner->setStyleSheet(
-        QStringLiteral("#periodicBanner { background: %1; border-radius: 12px; } #periodicBanner QLabel { color: white; }")
-            .arg(receipts - payments >= 0
-                     ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #004D40, stop:1 #006064)")
-                     : QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #37474F, stop:1 #546E7A)")));
+        receipts - payments >= 0
+            ? AppTheme::css(u"#periodicBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @teal,"
+                            u" stop:1 @cyan); border-radius: 12px; } #periodicBanner QLabel { color: @surface; }")
+            : AppTheme::css(u"#periodicBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @inkSoft,"
+                            u" stop:1 @inkMuted); border-radius: 12px; } #periodicBanner QLabel { color: @surface; }"));
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
@@ -421,7 +589,7 @@ QWidget* CashbookScreen::periodicBody() {
     left->addWidget(label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
                           QStringLiteral("bannerPeriod"), banner));
     auto* pills = new QHBoxLayout;
-    const QString pill = QStringLiteral("background: rgba(255,255,255,50); border-radius: 9px; padding: 2px 8px;");
+    const QString pill = AppTheme::css(u"background: @surface/0.2; border-radius: 9px; padding: 2px 8px;");
     pills->addWidget(label(QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
                            banner, pill));
     pills->addWidget(label(QString::number(b.entries().size()) + QStringLiteral(" Transactions"),
@@ -442,8 +610,8 @@ QWidget* CashbookScreen::periodicBody() {
 
     auto* header = new QFrame(body);
     header->setObjectName(QStringLiteral("periodicHeader"));
-    header->setStyleSheet(QStringLiteral("#periodicHeader { background: %1; border-radius: 6px; }"
-                                         " #periodicHeader QLabel { color: white; font-weight: 700; }")
+    header->setStyleSheet(AppTheme::css(u"#periodicHeader { background: %1; border-radius: 6px; }"
+                                        u" #periodicHeader QLabel { color: @surface; font-weight: 700; }")
                               .arg(kTeal.name()));
     auto* h = new QHBoxLayout(header);
     for (const char* text : {"Period", "Opening", "Receipts", "Payments", "Closing"})
@@ -465,7 +633,7 @@ QWidget* CashbookScreen::periodicBody() {
         auto* names = new QVBoxLayout;
         names->addWidget(label(p.label, QStringLiteral("periodLabel"), heading, colourStyle(colour, true)));
         names->addWidget(label(QString::number(p.count) + QStringLiteral(" entries"), QStringLiteral("periodCount"),
-                               heading, QStringLiteral("color: #9e9e9e; font-size: 10px;")));
+                               heading, QStringLiteral("color: %1; font-size: 10px;").arg(tone::inkFaint.name())));
         if (viewMode() == ViewMode::monthly) {
             auto* fill = new QProgressBar(heading);
             fill->setObjectName(QStringLiteral("fillBar"));
@@ -479,7 +647,7 @@ QWidget* CashbookScreen::periodicBody() {
         const double in = p.cashIn + p.bankIn;
         const double out = p.cashOut + p.bankOut;
         for (const auto& [text, c] :
-             {std::pair{QStringLiteral("₹") + compact(p.openingCash + p.openingBank), QColor(0x263238)},
+             {std::pair{QStringLiteral("₹") + compact(p.openingCash + p.openingBank), tone::ink},
               std::pair{QStringLiteral("+₹") + compact(in), kGreen},
               std::pair{kMinus + QStringLiteral("₹") + compact(out), kRed},
               std::pair{QStringLiteral("₹") + compact(p.closingTotal()), p.closingTotal() >= 0 ? kTeal : kRed}})
@@ -517,7 +685,7 @@ QWidget* CashbookScreen::periodicBody() {
         tile->setObjectName(QStringLiteral("periodRow"));
         tile->setProperty("label", p.label);
         tile->setProperty("accent", colour.name());
-        const QColor outline = i % 2 == 0 ? QColor(0xE0F2F1) : QColor(colour.red(), colour.green(), colour.blue(), 51);
+        const QColor outline = i % 2 == 0 ? tone::tealTint : QColor(colour.red(), colour.green(), colour.blue(), 51);
         tile->setStyleSheet(QStringLiteral("QFrame#periodRow { border: 1px solid %1; border-radius: 8px; }")
                                 .arg(outline.name(QColor::HexArgb)));
         column->addWidget(tile);
@@ -528,7 +696,7 @@ QWidget* CashbookScreen::periodicBody() {
     auto* t = new QHBoxLayout(total);
     t->addWidget(label(QStringLiteral("GRAND TOTAL"), QStringLiteral("grandLabel"), total, QStringLiteral("font-weight: 700;")),
                  1);
-    for (const auto& [text, c] : {std::pair{QStringLiteral("₹") + compact(opening), QColor(0x263238)},
+    for (const auto& [text, c] : {std::pair{QStringLiteral("₹") + compact(opening), tone::ink},
                                   std::pair{QStringLiteral("+₹") + compact(receipts), kGreen},
                                   std::pair{kMinus + QStringLiteral("₹") + compact(payments), kRed},
                                   std::pair{QStringLiteral("₹") + compact(closing), closing >= 0 ? kTeal : kRed}})

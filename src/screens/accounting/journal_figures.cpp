@@ -7,6 +7,7 @@
 
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_format.h"
+#include "widgets/theme_tones.h"
 
 namespace JournalFigures {
 
@@ -216,11 +217,11 @@ QString quarterRowLabel(const QString& quarter) {
 }
 
 QColor quarterColor(const QString& quarter) {
-    if (quarter == QLatin1String("Q1")) return QColor(0x1565C0);
-    if (quarter == QLatin1String("Q2")) return QColor(0x2E7D32);
-    if (quarter == QLatin1String("Q3")) return QColor(0xEF6C00);
-    if (quarter == QLatin1String("Q4")) return QColor(0x6A1B9A);
-    return QColor(0x757575);
+    if (quarter == QLatin1String("Q1")) return tone::accent;
+    if (quarter == QLatin1String("Q2")) return tone::success;
+    if (quarter == QLatin1String("Q3")) return tone::warning;
+    if (quarter == QLatin1String("Q4")) return tone::purple;
+    return tone::inkMuted;
 }
 
 QString fyCardLabel(int startYear) {

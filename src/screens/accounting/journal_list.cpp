@@ -1,5 +1,6 @@
 // The journal's entries view: the summary strip, the day groups of a narrow screen, the table of a
-// wide one, each entry opening to its lines, and the empty and no-results states.
+// wide one (both one list over a model of the rows), each entry opening to its lines, and the
+// empty and no-results states.
 
 #include <QFrame>
 #include <QGridLayout>
@@ -8,21 +9,29 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <array>
+
+#include "screens/accounting/journal_list_model.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/financial_year.h"
-#include "widgets/elided_label.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
 using JournalWidgets::badge;
-using JournalWidgets::ExpandTile;
 using JournalWidgets::kCredit;
 using JournalWidgets::kDebit;
 using JournalWidgets::label;
 
 namespace {
 
-const QColor kTeal(0x00695C);
+const QColor& kTeal = tone::teal;
+
+QColor alpha(QColor c, int a) {
+    c.setAlpha(a);
+    return c;
+}
 
 QString rupeeCompact(double amount) { return QStringLiteral("₹") + compact(amount); }
 
@@ -48,59 +57,18 @@ QWidget* stateBox(const QString& name, const QString& icon, const QString& title
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
     auto* mark = label(icon, QStringLiteral("stateIcon"), w,
-                       QStringLiteral("font-size: 32px; background: #e0f2f1; border-radius: 36px;"));
+                       AppTheme::css(u"font-size: 32px; background: @tealTint; border-radius: 36px;"));
     mark->setFixedSize(72, 72);
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark, 0, Qt::AlignHCenter);
     auto* t = label(title, QStringLiteral("stateTitle"), w, QStringLiteral("font-size: 16px; font-weight: 700;"));
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t);
-    auto* n = label(note, QStringLiteral("stateNote"), w, QStringLiteral("color: #757575;"));
+    auto* n = label(note, QStringLiteral("stateNote"), w, AppTheme::css(u"color: @inkMuted;"));
     n->setAlignment(Qt::AlignCenter);
     column->addWidget(n);
     column->addStretch(1);
     return w;
-}
-
-// Account, debit and credit of each line, then the entry's totals.
-QWidget* linesTable(const JournalEntry& e, QWidget* parent) {
-    auto* table = new QFrame(parent);
-    table->setObjectName(QStringLiteral("linesTable"));
-    auto* grid = new QGridLayout(table);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(2, 2);
-    const auto cell = [&](int row, int column, const QString& text, const QString& name, const QString& style) {
-        auto* l = label(text, name, table, QStringLiteral("padding: 4px 8px; ") + style);
-        if (column > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(l, row, column);
-    };
-    const QString head = QStringLiteral("font-size: 10px; font-weight: 700; background: #eceff1;");
-    cell(0, 0, QStringLiteral("Account"), QStringLiteral("linesHead"), head);
-    cell(0, 1, QStringLiteral("DEBIT"), QStringLiteral("linesHead"), head + QStringLiteral("color: #2E7D32;"));
-    cell(0, 2, QStringLiteral("CREDIT"), QStringLiteral("linesHead"), head + QStringLiteral("color: #C62828;"));
-    int row = 1;
-    for (const JournalEntryLine& l : e.lines) {
-        const QString bg = row % 2 ? QStringLiteral("background: #fafafa;") : QStringLiteral("background: #f1f8f7;");
-        cell(row, 0, l.accountName, QStringLiteral("lineAccount"), bg);
-        cell(row, 1, l.debitAmount > 0 ? money(l.debitAmount) : QString(), QStringLiteral("lineDebit"),
-             bg + QStringLiteral("color: #2E7D32;"));
-        cell(row, 2, l.creditAmount > 0 ? money(l.creditAmount) : QString(), QStringLiteral("lineCredit"),
-             bg + QStringLiteral("color: #C62828;"));
-        ++row;
-    }
-    const QString total = QStringLiteral("font-weight: 700; background: #e0f2f1;");
-    cell(row, 0, QStringLiteral("TOTAL"), QStringLiteral("linesTotalLabel"), total);
-    cell(row, 1, money(entryDebit(e)), QStringLiteral("linesTotalDebit"), total + QStringLiteral("color: #2E7D32;"));
-    cell(row, 2, money(entryCredit(e)), QStringLiteral("linesTotalCredit"), total + QStringLiteral("color: #C62828;"));
-    return table;
-}
-
-QWidget* typeChip(const QString& type, QWidget* parent) {
-    const TxStyle& s = styleOf(type);
-    return badge(glyph(s.icon) + QStringLiteral(" ") + s.shortLabel, colorOf(type), QStringLiteral("typeBadge"), parent);
 }
 
 } // namespace
@@ -116,11 +84,11 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
     cards->addWidget(statCard(QStringLiteral("☰"), QString::number(list.size()), QStringLiteral("Entries"), kTeal,
                               QStringLiteral("entriesCard"), strip),
                      1);
-    cards->addWidget(statCard(QStringLiteral("⬇"), rupeeCompact(dr), QStringLiteral("Total Debit"), QColor(0x1565C0),
+    cards->addWidget(statCard(QStringLiteral("⬇"), rupeeCompact(dr), QStringLiteral("Total Debit"), tone::accent,
                               QStringLiteral("debitCard"), strip),
                      2);
-    cards->addWidget(statCard(QStringLiteral("⬆"), rupeeCompact(cr), QStringLiteral("Total Credit"),
-                              QColor(0x6A1B9A), QStringLiteral("creditCard"), strip),
+    cards->addWidget(statCard(QStringLiteral("⬆"), rupeeCompact(cr), QStringLiteral("Total Credit"), tone::purple,
+                              QStringLiteral("creditCard"), strip),
                      2);
     column->addLayout(cards);
     if (!list.empty()) {
@@ -149,141 +117,331 @@ QWidget* JournalScreen::listBody(const std::vector<JournalEntry>& list, bool wid
     if (list.empty())
         return stateBox(QStringLiteral("noResults"), QStringLiteral("⊘"), QStringLiteral("No matching entries"),
                         QStringLiteral("Try a different search or filter"));
-    return wide ? wideTable(list) : mobileGrouped(list);
+    return entryList(list, wide);
 }
 
-QWidget* JournalScreen::mobileGrouped(const std::vector<JournalEntry>& list) {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("dayGroups"));
-    auto* column = new QVBoxLayout(w);
-    for (const Group& day : groupByDate(list, m_filter.newestFirst)) {
-        auto* header = new QWidget(w);
-        header->setObjectName(QStringLiteral("dayHeader"));
-        header->setProperty("dayKey", day.first);
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(0, 8, 0, 2);
-        const QDate date = QDate::fromString(day.first, Qt::ISODate);
-        row->addWidget(badge(FinancialYear::longDay(date), kTeal, QStringLiteral("dayLabel"), header));
-        row->addWidget(label(QString::number(day.second.size()) + QStringLiteral(" entries"),
-                             QStringLiteral("dayCount"), header, QStringLiteral("color: #757575; font-size: 11px;")));
-        row->addStretch(1);
-        row->addWidget(label(QStringLiteral("₹") + money(sumDr(day.second)), QStringLiteral("dayDebit"), header,
-                             QStringLiteral("font-weight: 700;")));
-        column->addWidget(header);
-        for (const JournalEntry& e : day.second) column->addWidget(entryCard(e, w));
+// ---- the rows of the list ----
+
+void JournalListModel::setEntries(std::vector<JournalEntry> list, bool wide, bool newestFirst) {
+    beginResetModel();
+    m_wide = wide;
+    m_rows.clear();
+    m_days.clear();
+    m_debit = sumDr(list);
+    m_credit = sumCr(list);
+    if (wide) {
+        m_entries = std::move(list);
+        m_rows.push_back({HeadingRow, -1});
+        for (int i = 0; i < int(m_entries.size()); ++i) m_rows.push_back({EntryRow, i});
+        m_rows.push_back({TotalRow, -1});
+    } else {
+        m_entries.clear();
+        m_entries.reserve(list.size());
+        for (Group& day : groupByDate(list, newestFirst)) {
+            m_days.push_back({day.first, int(day.second.size()), sumDr(day.second)});
+            m_rows.push_back({DayRow, int(m_days.size()) - 1});
+            for (JournalEntry& e : day.second) {
+                m_entries.push_back(std::move(e));
+                m_rows.push_back({EntryRow, int(m_entries.size()) - 1});
+            }
+        }
     }
-    column->addStretch(1);
-    return w;
+    m_open.assign(m_entries.size(), false);
+    endResetModel();
 }
 
-QWidget* JournalScreen::entryCard(const JournalEntry& e, QWidget* parent) {
-    const TxStyle& s = styleOf(e.referenceType);
-    const QColor colour = colorOf(e.referenceType);
-    auto* head = new QFrame;
-    head->setObjectName(QStringLiteral("entryHead"));
-    auto* row = new QHBoxLayout(head);
-    auto* icon = label(glyph(s.icon), QStringLiteral("entryIcon"), head,
-                       QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 18px;")
-                           .arg(JournalWidgets::tint(colour), colour.name()));
-    icon->setFixedSize(42, 42);
-    icon->setAlignment(Qt::AlignCenter);
-    row->addWidget(icon);
-    auto* text = new QVBoxLayout;
-    auto* narration = new ElidedLabel(e.narration, head);
-    narration->setObjectName(QStringLiteral("narration"));
-    narration->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    text->addWidget(narration);
-    auto* meta = new QHBoxLayout;
-    meta->addWidget(badge(s.shortLabel, colour, QStringLiteral("typeBadge"), head));
-    if (e.referenceId && !e.referenceId->isEmpty())
-        meta->addWidget(label(QStringLiteral("#") + shortRef(*e.referenceId), QStringLiteral("reference"), head,
-                              QStringLiteral("color: #757575; font-size: 11px;")));
-    meta->addWidget(label(QString::number(e.lines.size()) + u'L', QStringLiteral("lineCount"), head,
-                          QStringLiteral("color: #757575; font-size: 11px;")));
-    meta->addStretch(1);
-    text->addLayout(meta);
-    row->addLayout(text, 1);
-    row->addWidget(label(QStringLiteral("₹") + money(entryDebit(e)), QStringLiteral("entryAmount"), head,
-                         QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())));
-    auto* card = new ExpandTile(head, [e](QWidget* p) { return linesTable(e, p); }, parent);
-    card->setObjectName(QStringLiteral("entryCard"));
-    card->setProperty("entryId", e.entryId);
-    card->setStyleSheet(QStringLiteral("#entryCard { background: white; border: 1px solid #e0e0e0;"
-                                       " border-radius: 10px; }"));
-    return card;
+int JournalListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+JournalListModel::Kind JournalListModel::kindAt(int row) const {
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].kind : HeadingRow;
 }
 
-QWidget* JournalScreen::wideTable(const std::vector<JournalEntry>& list) {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("wideTable"));
-    auto* column = new QVBoxLayout(w);
-    column->setSpacing(2);
-    const int stretches[] = {2, 1, 4, 2, 2, 2};
-    auto* header = new QFrame(w);
-    header->setObjectName(QStringLiteral("wideHeader"));
-    header->setStyleSheet(QStringLiteral("#wideHeader { background: #e0f2f1; border-radius: 6px; }"));
-    auto* headRow = new QHBoxLayout(header);
+const JournalEntry* JournalListModel::entryAt(int row) const {
+    if (kindAt(row) != EntryRow || row < 0 || row >= int(m_rows.size())) return nullptr;
+    return &m_entries[size_t(m_rows[size_t(row)].item)];
+}
+
+const JournalListModel::Day* JournalListModel::dayAt(int row) const {
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].kind != DayRow) return nullptr;
+    return &m_days[size_t(m_rows[size_t(row)].item)];
+}
+
+bool JournalListModel::isExpanded(int row) const { return entryAt(row) && m_open[size_t(m_rows[size_t(row)].item)]; }
+
+void JournalListModel::toggle(int row) {
+    if (!entryAt(row)) return;
+    const size_t i = size_t(m_rows[size_t(row)].item);
+    m_open[i] = !m_open[i];
+    Q_EMIT dataChanged(index(row), index(row));
+}
+
+QVariant JournalListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const int row = index.row();
+    const JournalEntry* e = entryAt(row);
+    const Day* day = dayAt(row);
+    switch (role) {
+    case KindRole: return int(kindAt(row));
+    case EntryIdRole: return e ? e->entryId : QString();
+    case DayKeyRole: return day ? day->key : QString();
+    case ExpandedRole: return isExpanded(row);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (e)
+            return FinancialYear::shortDay(e->entryDate.toLocalTime().date()) + QStringLiteral(", ") +
+                   styleOf(e->referenceType).shortLabel + QStringLiteral(", ") + e->narration + QStringLiteral(", ₹") +
+                   money(entryDebit(*e));
+        if (day) return FinancialYear::longDay(QDate::fromString(day->key, Qt::ISODate));
+        return {};
+    default: return {};
+    }
+}
+
+Qt::ItemFlags JournalListModel::flags(const QModelIndex& index) const {
+    // Only the entries open; the keyboard passes over the headings and totals.
+    return entryAt(index.row()) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+namespace {
+
+using PaintedRows::Piece;
+using PaintedRows::sized;
+
+constexpr int kMargin = 9, kPad = 9, kGap = 6, kArrowWidth = 32;
+const int kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+Piece textPiece(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
+                int align = Qt::AlignLeft | Qt::AlignVCenter) {
+    Piece p;
+    p.name = name;
+    p.text = value;
+    p.rect = rect;
+    p.font = font;
+    p.ink = ink;
+    p.align = align;
+    return p;
+}
+
+Piece boxPiece(const QRect& rect, const QColor& fill, int radius = 0) {
+    Piece p;
+    p.rect = rect;
+    p.fill = fill;
+    p.radius = radius;
+    return p;
+}
+
+QFont bolder(const QFont& font, int weight = QFont::Bold) { return sized(font, QFontInfo(font).pixelSize(), weight); }
+
+// Account, debit and credit of each line, then the entry's totals, from `top` down; returns the
+// height taken.
+int linesTable(PaintedRows::Row& row, const JournalEntry& e, int left, int right, int top, const QFont& font) {
+    const QFont head = sized(font, 10, QFont::Bold);
+    const QFont bold = bolder(font);
+    const int h = QFontMetrics(font).height() + 8;
+    const auto line = [&](int y, const QColor& fill, const std::array<std::tuple<QString, QString, QColor>, 3>& cells,
+                          const QFont& f) {
+        row.add(boxPiece(QRect(left, y, right - left, h), fill));
+        const QList<QRect> c = PaintedRows::columns({-3, -2, -2}, left + 8, right - 8, 16, y, h);
+        for (int i = 0; i < 3; ++i) {
+            const auto& [name, text, ink] = cells[size_t(i)];
+            row.add(textPiece(name, text, c[i], f, ink, i > 0 ? kRight : Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    };
+    int y = top;
+    line(y, tone::fill,
+         {std::tuple{QStringLiteral("linesHead"), QStringLiteral("Account"), tone::inkStrong},
+          {QStringLiteral("linesHead"), QStringLiteral("DEBIT"), kDebit},
+          {QStringLiteral("linesHead"), QStringLiteral("CREDIT"), kCredit}},
+         head);
+    y += h;
+    int n = 1;
+    for (const JournalEntryLine& l : e.lines) {
+        line(y, n++ % 2 ? tone::fillFaint : tone::tealTint,
+             {std::tuple{QStringLiteral("lineAccount"), l.accountName, tone::inkStrong},
+              {QStringLiteral("lineDebit"), l.debitAmount > 0 ? money(l.debitAmount) : QString(), kDebit},
+              {QStringLiteral("lineCredit"), l.creditAmount > 0 ? money(l.creditAmount) : QString(), kCredit}},
+             font);
+        y += h;
+    }
+    line(y, tone::tealTint,
+         {std::tuple{QStringLiteral("linesTotalLabel"), QStringLiteral("TOTAL"), tone::inkStrong},
+          {QStringLiteral("linesTotalDebit"), money(entryDebit(e)), kDebit},
+          {QStringLiteral("linesTotalCredit"), money(entryCredit(e)), kCredit}},
+         bold);
+    return y + h - top;
+}
+
+// ---- wide: the table ----
+
+QList<QRect> wideColumns(int width, int top, int height) {
+    return PaintedRows::columns({-2, -1, -4, -2, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap,
+                                top, height);
+}
+
+PaintedRows::Row wideHeading(int width, const QFont& font) {
+    PaintedRows::Row row;
+    const QFont bold = bolder(font);
+    const int h = QFontMetrics(bold).height() + 2 * kPad;
+    row.add(boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h), tone::tealTint, 6));
+    const QList<QRect> c = wideColumns(width, 0, h);
     const QStringList heads = {QStringLiteral("Date"),      QStringLiteral("Type"),      QStringLiteral("Narration"),
                                QStringLiteral("Reference"), QStringLiteral("Debit (₹)"), QStringLiteral("Credit (₹)")};
-    for (int i = 0; i < heads.size(); ++i) {
-        auto* l = label(heads[i], QStringLiteral("wideHead"), header, QStringLiteral("font-weight: 700;"));
-        if (i >= 4) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        headRow->addWidget(l, stretches[i]);
-    }
-    headRow->addSpacing(32);
-    column->addWidget(header);
-    for (const JournalEntry& e : list) column->addWidget(wideRow(e, w));
-
-    auto* total = new QFrame(w);
-    total->setObjectName(QStringLiteral("wideTotal"));
-    total->setStyleSheet(QStringLiteral("#wideTotal { background: #e0f2f1; border-radius: 6px; }"));
-    auto* totalRow = new QHBoxLayout(total);
-    totalRow->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("wideTotalLabel"), total,
-                              QStringLiteral("font-weight: 700;")),
-                        9);
-    auto* dr = label(money(sumDr(list)), QStringLiteral("wideTotalDebit"), total,
-                     QStringLiteral("font-weight: 700; color: #2E7D32;"));
-    dr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    totalRow->addWidget(dr, 2);
-    auto* cr = label(money(sumCr(list)), QStringLiteral("wideTotalCredit"), total,
-                     QStringLiteral("font-weight: 700; color: #C62828;"));
-    cr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    totalRow->addWidget(cr, 2);
-    totalRow->addSpacing(32);
-    column->addWidget(total);
-    column->addStretch(1);
-    return w;
+    for (int i = 0; i < heads.size(); ++i)
+        row.add(textPiece(QStringLiteral("wideHead"), heads[i], c[i], bold, tone::inkStrong,
+                          i >= 4 ? kRight : Qt::AlignLeft | Qt::AlignVCenter));
+    row.size = QSize(width, h + 2);
+    return row;
 }
 
-QWidget* JournalScreen::wideRow(const JournalEntry& e, QWidget* parent) {
+PaintedRows::Row wideEntry(const JournalListModel& m, int index, int width, const QFont& font) {
+    const JournalEntry& e = *m.entryAt(index);
     const QColor colour = colorOf(e.referenceType);
-    auto* head = new QFrame;
-    head->setObjectName(QStringLiteral("wideRowHead"));
-    auto* row = new QHBoxLayout(head);
-    row->addWidget(label(FinancialYear::shortDay(e.entryDate.toLocalTime().date()), QStringLiteral("cellDate"), head),
-                   2);
-    auto* chip = typeChip(e.referenceType, head);
-    chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" color: %1;").arg(colour.name()));
-    row->addWidget(chip, 1);
-    auto* narration = new ElidedLabel(e.narration, head);
-    narration->setObjectName(QStringLiteral("cellNarration"));
-    row->addWidget(narration, 4);
-    row->addWidget(label(e.referenceId && !e.referenceId->isEmpty() ? shortRef(*e.referenceId) : QStringLiteral("—"),
-                         QStringLiteral("cellReference"), head),
-                   2);
-    auto* dr = label(money(entryDebit(e)), QStringLiteral("cellDebit"), head, QStringLiteral("color: #2E7D32;"));
-    dr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(dr, 2);
-    auto* cr = label(money(entryCredit(e)), QStringLiteral("cellCredit"), head, QStringLiteral("color: #C62828;"));
-    cr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(cr, 2);
-    auto* arrow = label(QStringLiteral("⌄"), QStringLiteral("expandArrow"), head);
-    arrow->setFixedWidth(32);
-    arrow->setAlignment(Qt::AlignCenter);
-    row->addWidget(arrow);
-    auto* tile = new ExpandTile(head, [e](QWidget* p) { return linesTable(e, p); }, parent);
-    tile->setObjectName(QStringLiteral("wideRow"));
-    tile->setProperty("entryId", e.entryId);
-    tile->setStyleSheet(QStringLiteral("#wideRow { background: white; border-bottom: 1px solid #eeeeee; }"));
-    return tile;
+    const TxStyle& s = styleOf(e.referenceType);
+    const int h = QFontMetrics(font).height() + 2 * kPad;
+    PaintedRows::Row row;
+    const int back = row.pieces.size();
+    row.add(boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h), tone::surface));
+    const QList<QRect> c = wideColumns(width, 0, h);
+    row.add(textPiece(QStringLiteral("cellDate"), FinancialYear::shortDay(e.entryDate.toLocalTime().date()), c[0], font,
+                      tone::inkStrong));
+    Piece chip = PaintedRows::badge(QStringLiteral("typeBadge"), glyph(s.icon) + QStringLiteral(" ") + s.shortLabel,
+                                    colour, font, {});
+    chip.rect =
+        QRect(c[1].left(), (h - chip.rect.height()) / 2, std::min(c[1].width(), chip.rect.width()), chip.rect.height());
+    row.add(chip);
+    row.add(textPiece(QStringLiteral("cellNarration"), e.narration, c[2], font, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("cellReference"),
+                      e.referenceId && !e.referenceId->isEmpty() ? shortRef(*e.referenceId) : QStringLiteral("—"), c[3],
+                      font, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("cellDebit"), money(entryDebit(e)), c[4], font, kDebit, kRight));
+    row.add(textPiece(QStringLiteral("cellCredit"), money(entryCredit(e)), c[5], font, kCredit, kRight));
+    const bool open = m.isExpanded(index);
+    row.add(textPiece(QStringLiteral("expandArrow"), open ? QStringLiteral("⌃") : QStringLiteral("⌄"), c[6], font,
+                      tone::inkMuted, Qt::AlignCenter));
+    int bottom = h;
+    if (open) bottom += linesTable(row, e, kMargin + kPad, width - kMargin - kPad, h, font) + kPad;
+    row.pieces[back].rect.setHeight(bottom);
+    // The rule under each row.
+    row.add(boxPiece(QRect(kMargin, bottom, width - 2 * kMargin, 1), tone::line));
+    row.size = QSize(width, bottom + 2);
+    return row;
+}
+
+PaintedRows::Row wideTotal(const JournalListModel& m, int width, const QFont& font) {
+    PaintedRows::Row row;
+    const QFont bold = bolder(font);
+    const int h = QFontMetrics(bold).height() + 2 * kPad;
+    row.add(boxPiece(QRect(kMargin, 2, width - 2 * kMargin, h), tone::tealTint, 6));
+    const QList<QRect> c =
+        PaintedRows::columns({-9, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap, 2, h);
+    row.add(textPiece(QStringLiteral("wideTotalLabel"), QStringLiteral("TOTAL"), c[0], bold, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("wideTotalDebit"), money(m.debit()), c[1], bold, kDebit, kRight));
+    row.add(textPiece(QStringLiteral("wideTotalCredit"), money(m.credit()), c[2], bold, kCredit, kRight));
+    row.size = QSize(width, h + 12);
+    return row;
+}
+
+// ---- narrow: the day groups ----
+
+PaintedRows::Row dayHeading(const JournalListModel::Day& day, int width, const QFont& font) {
+    PaintedRows::Row row;
+    const QFont small = sized(font, 11);
+    const QFont bold = bolder(font);
+    const int top = 8;
+    Piece date =
+        PaintedRows::badge(QStringLiteral("dayLabel"), FinancialYear::longDay(QDate::fromString(day.key, Qt::ISODate)),
+                           tone::teal, font, QPoint(kMargin, top));
+    const int h = std::max(date.rect.height(), QFontMetrics(bold).height());
+    date.rect.moveTop(top + (h - date.rect.height()) / 2);
+    row.add(date);
+    const QString count = QString::number(day.count) + QStringLiteral(" entries");
+    row.add(textPiece(QStringLiteral("dayCount"), count,
+                      QRect(date.rect.right() + 1 + kGap, top, PaintedRows::measure(count, small).width() + 2, h),
+                      small, tone::inkMuted));
+    const QString debit = QStringLiteral("₹") + money(day.debit);
+    const int w = PaintedRows::measure(debit, bold).width() + 2;
+    row.add(textPiece(QStringLiteral("dayDebit"), debit, QRect(width - kMargin - w, top, w, h), bold, tone::inkStrong,
+                      kRight));
+    row.size = QSize(width, top + h + 2 + 4);
+    return row;
+}
+
+PaintedRows::Row entryCard(const JournalListModel& m, int index, int width, const QFont& font) {
+    const JournalEntry& e = *m.entryAt(index);
+    const TxStyle& s = styleOf(e.referenceType);
+    const QColor colour = colorOf(e.referenceType);
+    const QFont small = sized(font, 11);
+    const QFont semi = bolder(font, QFont::DemiBold);
+    const QFont bold = bolder(font);
+    PaintedRows::Row row;
+    const int back = row.pieces.size();
+    Piece card = boxPiece(QRect(kMargin, 0, width - 2 * kMargin, 0), tone::surface, 10);
+    card.outline = tone::line;
+    row.add(card);
+    const int left = kMargin + kPad;
+    const int right = width - kMargin - kPad;
+    const int iconSize = 42;
+    const int headHeight = iconSize + 2 * kPad;
+    Piece icon = boxPiece(QRect(left, kPad, iconSize, iconSize), alpha(colour, 30), 8);
+    icon.name = QStringLiteral("entryIcon");
+    icon.text = glyph(s.icon);
+    icon.font = sized(font, 18);
+    icon.ink = colour;
+    icon.align = Qt::AlignCenter;
+    row.add(icon);
+    const QString amount = QStringLiteral("₹") + money(entryDebit(e));
+    const int amountWidth = PaintedRows::measure(amount, bold).width() + 2;
+    row.add(textPiece(QStringLiteral("entryAmount"), amount, QRect(right - amountWidth, kPad, amountWidth, iconSize),
+                      bold, colour, kRight));
+    const int textLeft = left + iconSize + kGap;
+    const int textRight = right - amountWidth - kGap;
+    const int line = QFontMetrics(semi).height();
+    row.add(textPiece(QStringLiteral("narration"), e.narration, QRect(textLeft, kPad + 2, textRight - textLeft, line),
+                      semi, tone::inkStrong));
+    Piece type =
+        PaintedRows::badge(QStringLiteral("typeBadge"), s.shortLabel, colour, font, QPoint(textLeft, kPad + line + 6));
+    row.add(type);
+    int x = type.rect.right() + 1 + kGap;
+    const auto meta = [&](const QString& name, const QString& text) {
+        const int w = PaintedRows::measure(text, small).width() + 2;
+        row.add(textPiece(name, text, QRect(x, type.rect.top(), w, type.rect.height()), small, tone::inkMuted));
+        x += w + kGap;
+    };
+    if (e.referenceId && !e.referenceId->isEmpty())
+        meta(QStringLiteral("reference"), QStringLiteral("#") + shortRef(*e.referenceId));
+    meta(QStringLiteral("lineCount"), QString::number(e.lines.size()) + u'L');
+    int bottom = headHeight;
+    if (m.isExpanded(index)) bottom += linesTable(row, e, kMargin + 1, width - kMargin - 1, headHeight, font) + 4;
+    row.pieces[back].rect.setHeight(bottom);
+    row.size = QSize(width, bottom + 6);
+    return row;
+}
+
+} // namespace
+
+PaintedRows::Row JournalListModel::draw(const QModelIndex& index, int width, const QFont& font) {
+    const auto* m = qobject_cast<const JournalListModel*>(index.model());
+    if (!m) return {};
+    const int row = index.row();
+    switch (m->kindAt(row)) {
+    case HeadingRow: return wideHeading(width, font);
+    case TotalRow: return wideTotal(*m, width, font);
+    case DayRow: return dayHeading(*m->dayAt(row), width, font);
+    case EntryRow: return m->wide() ? wideEntry(*m, row, width, font) : entryCard(*m, row, width, font);
+    }
+    return {};
+}
+
+QWidget* JournalScreen::entryList(const std::vector<JournalEntry>& list, bool wide) {
+    auto* view = new PaintedRows::ListView(wide ? QStringLiteral("wideTable") : QStringLiteral("dayGroups"));
+    auto* model = new JournalListModel(view);
+    model->setEntries(list, wide, m_filter.newestFirst);
+    view->setBuilder(&JournalListModel::draw);
+    view->setModel(model);
+    // An entry opens to its lines where it stands, and closes again.
+    view->onChoose([view, model](const QModelIndex& index) {
+        model->toggle(index.row());
+        view->doItemsLayout();
+    });
+    return view;
 }

@@ -12,6 +12,8 @@
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/financial_year.h"
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
 using JournalWidgets::badge;
@@ -22,7 +24,7 @@ using JournalWidgets::label;
 
 namespace {
 
-const QColor kTeal(0x00695C);
+const QColor& kTeal = tone::teal;
 
 QString rupeeCompact(double amount) { return QStringLiteral("₹") + compact(amount); }
 
@@ -63,8 +65,8 @@ QFrame* cellsRow(const QStringList& texts, const QStringList& names, const std::
     return row;
 }
 
-const QString kDr = QStringLiteral("color: #2E7D32;");
-const QString kCr = QStringLiteral("color: #C62828;");
+const QString kDr = QStringLiteral("color: %1;").arg(kDebit.name());
+const QString kCr = QStringLiteral("color: %1;").arg(kCredit.name());
 
 } // namespace
 
@@ -94,9 +96,9 @@ QWidget* JournalScreen::periodicBody(const std::vector<JournalEntry>& list) {
 QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("periodBanner"));
-    banner->setStyleSheet(QStringLiteral("#periodBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                         " stop:0 #004D40, stop:1 #00897B); border-radius: 12px; }"
-                                         " #periodBanner QLabel { color: white; }"));
+    banner->setStyleSheet(AppTheme::css(u"#periodBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                        u" stop:0 @teal, stop:1 @teal/0.8); border-radius: 12px; }"
+                                        u" #periodBanner QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
@@ -106,14 +108,13 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
                           QStringLiteral("bannerPeriod"), banner, QStringLiteral("font-size: 11px;")));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
-                           banner,
-                           QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 8px; padding: 1px 6px;")));
+                           banner, AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 1px 6px;")));
     const bool balanced = isBalanced(list);
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
                            QStringLiteral("bannerBalance"), banner,
-                           QStringLiteral("background: %1; border-radius: 8px; padding: 1px 6px;")
-                               .arg(balanced ? QStringLiteral("rgba(46,125,50,0.6)")
-                                             : QStringLiteral("rgba(198,40,40,0.6)"))));
+                           balanced
+                               ? AppTheme::css(u"background: @success/0.6; border-radius: 8px; padding: 1px 6px;")
+                               : AppTheme::css(u"background: @danger/0.6; border-radius: 8px; padding: 1px 6px;")));
     pills->addStretch(1);
     left->addLayout(pills);
     row->addLayout(left, 1);
@@ -188,7 +189,7 @@ QWidget* JournalScreen::totalRow(const std::vector<JournalEntry>& list, QWidget*
                           QStringLiteral("totalCredit")},
                          {3, 1, 2, 2}, {bold, bold, bold + kDr, bold + kCr}, parent);
     row->setObjectName(QStringLiteral("totalRow"));
-    row->setStyleSheet(QStringLiteral("#totalRow { background: #e0f2f1; border-radius: 6px; }"));
+    row->setStyleSheet(AppTheme::css(u"#totalRow { background: @tealTint; border-radius: 6px; }"));
     return row;
 }
 
@@ -219,7 +220,8 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(quarterTitle(quarter.first), QStringLiteral("quarterTitle"), head,
                             QStringLiteral("font-weight: 700;")));
-    titles->addWidget(label(quarterMonths(q), QStringLiteral("quarterMonths"), head, QStringLiteral("color: #757575;")));
+    titles->addWidget(
+        label(quarterMonths(q), QStringLiteral("quarterMonths"), head, AppTheme::css(u"color: @inkMuted;")));
     row->addLayout(titles, 1);
     auto* trailing = new QVBoxLayout;
     auto* count = label(QString::number(quarter.second.size()) + QStringLiteral(" entries"),
@@ -260,8 +262,8 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
         parent);
     card->setObjectName(QStringLiteral("quarterCard"));
     card->setProperty("key", quarter.first);
-    card->setStyleSheet(QStringLiteral("#quarterCard { background: white; border: 1px solid #e0e0e0;"
-                                       " border-radius: 10px; }"));
+    card->setStyleSheet(
+        AppTheme::css(u"#quarterCard { background: @surface; border: 1px solid @line; border-radius: 10px; }"));
     return card;
 }
 
@@ -271,13 +273,15 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("fyCard"));
     card->setProperty("key", year.first);
-    card->setStyleSheet(QStringLiteral("#fyCard { background: white; border: 1px solid #e0e0e0; border-radius: 12px; }"));
+    card->setStyleSheet(
+        AppTheme::css(u"#fyCard { background: @surface; border: 1px solid @line; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(card);
 
     auto* band = new QFrame(card);
     band->setObjectName(QStringLiteral("fyBand"));
-    band->setStyleSheet(QStringLiteral("#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #004D40,"
-                                       " stop:1 #00897B); border-radius: 10px; } #fyBand QLabel { color: white; }"));
+    band->setStyleSheet(
+        AppTheme::css(u"#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @teal,"
+                      u" stop:1 @teal/0.8); border-radius: 10px; } #fyBand QLabel { color: @surface; }"));
     auto* bandRow = new QHBoxLayout(band);
     bandRow->addWidget(label(QStringLiteral("🏛"), QStringLiteral("fyIcon"), band, QStringLiteral("font-size: 22px;")));
     auto* titles = new QVBoxLayout;
@@ -322,11 +326,11 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     tiles->addWidget(tile(QStringLiteral("⬆"), QStringLiteral("Total Credit"),
                           QStringLiteral("₹") + money(sumCr(entries)), kCredit, QStringLiteral("fyCredit")),
                      0, 1);
-    tiles->addWidget(tile(QStringLiteral("📈"), QStringLiteral("Revenue Entries"), QString::number(revenueCount(entries)),
-                          QColor(0x1565C0), QStringLiteral("fyRevenue")),
+    tiles->addWidget(tile(QStringLiteral("📈"), QStringLiteral("Revenue Entries"),
+                          QString::number(revenueCount(entries)), tone::accent, QStringLiteral("fyRevenue")),
                      1, 0);
     tiles->addWidget(tile(QStringLiteral("📉"), QStringLiteral("Cost Entries"), QString::number(costCount(entries)),
-                          QColor(0xAD1457), QStringLiteral("fyCost")),
+                          tone::pink, QStringLiteral("fyCost")),
                      1, 1);
     column->addLayout(tiles);
 
@@ -351,8 +355,8 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
                             QStringLiteral("qCredit")},
                            {3, 1, 2, 2}, {QString(), QString(), kDr, kCr}, table);
         r->setObjectName(QStringLiteral("qRow"));
-        r->setStyleSheet(QStringLiteral("#qRow { background: %1; }")
-                             .arg(n++ % 2 ? QStringLiteral("#f1f8f7") : QStringLiteral("#fafafa")));
+        r->setStyleSheet(
+            QStringLiteral("#qRow { background: %1; }").arg((n++ % 2 ? tone::tealTint : tone::fillFaint).name()));
         rows->addWidget(r);
     }
     column->addWidget(table);

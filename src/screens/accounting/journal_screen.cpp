@@ -27,6 +27,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
 using JournalWidgets::label;
@@ -50,7 +51,7 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
     }
     const QDateTime now = m_context.clock().now();
     addAppBar(QStringLiteral("Journal"), false);
-    setAppBarLook(kAccent.name(), QStringLiteral("#80cbc4"));
+    setAppBarLook(kAccent.name(), tone::tealTint.name());
     // The whole first day, as the header names it.
     addPeriodBar(FinancialYear::startOfDay(now.date().addDays(-30)), now, kAccent);
     addPeriodTabs(QStringLiteral("Entries"), QStringLiteral("☰"), QStringLiteral("🏛"));
@@ -129,7 +130,7 @@ QWidget* JournalScreen::searchFilterBar() {
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search narration, account…"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), QColor(0x757575)), QLineEdit::LeadingPosition);
+    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_searchField->setFixedHeight(38);
     connect(m_searchField, &QLineEdit::textChanged, this, &JournalScreen::setSearch);
     row->addWidget(m_searchField, 1);

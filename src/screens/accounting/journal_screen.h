@@ -65,10 +65,8 @@ private:
     QWidget* listBody(const std::vector<JournalEntry>& list, bool wide);
     QWidget* summaryStrip(const std::vector<JournalEntry>& list);
     QWidget* searchFilterBar();
-    QWidget* mobileGrouped(const std::vector<JournalEntry>& list);
-    QWidget* entryCard(const JournalEntry& e, QWidget* parent);
-    QWidget* wideTable(const std::vector<JournalEntry>& list);
-    QWidget* wideRow(const JournalEntry& e, QWidget* parent);
+    // The table (wide) or the day groups (narrow): one view over a model of the rows.
+    QWidget* entryList(const std::vector<JournalEntry>& list, bool wide);
     void restyleTypeDropdown();
 
     // ---- the summing views ----

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "widgets/card_tap.h"
+#include "widgets/theme_tones.h"
 
 // The small pieces the journal's views share: a row that opens to a body built on first opening,
 // a tinted label, and a plain label with a name tests can find.
@@ -92,7 +93,7 @@ inline QLabel* badge(const QString& text, const QColor& colour, const QString& n
                      .arg(tint(colour), colour.name()));
 }
 
-inline const QColor kDebit = QColor(0x2E7D32);
-inline const QColor kCredit = QColor(0xC62828);
+inline const QColor& kDebit = tone::success;
+inline const QColor& kCredit = tone::danger;
 
 } // namespace JournalWidgets

@@ -15,6 +15,7 @@
 #include "screens/expenses/expense_glyphs.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/expenses/expense_list_style.h"
+#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 
 using namespace expense_list_style;
@@ -37,14 +38,14 @@ std::optional<double> modeTotal(const ExpenseListFigures::Totals& totals, const 
 QLabel* sectionLabel(const QString& caption, QWidget* parent) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QStringLiteral("expenseSectionLabel"));
-    l->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 10px; font-weight: 700; letter-spacing: 1.5px;"));
+    l->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 10px; font-weight: 700; letter-spacing: 1.5px;"));
     return l;
 }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #eeeeee;"));
+    line->setStyleSheet(AppTheme::css(u"color: @line;"));
     return line;
 }
 
@@ -88,7 +89,7 @@ QWidget* shareLine(const QString& objectName, const QString& glyph, const QStrin
     pct->setObjectName(QStringLiteral("percent"));
     pct->setMinimumWidth(36);
     pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pct->setStyleSheet(QStringLiteral("color: #9e9e9e;"));
+    pct->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
     row->addWidget(pct);
     column->addLayout(row);
     column->addWidget(shareBar(ExpenseListFigures::share(amount, total), colour, w));
@@ -180,7 +181,7 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("expenseAnalysis"));
     panel->setProperty("open", m_summaryOpen);
-    panel->setStyleSheet(QStringLiteral("#expenseAnalysis { background: white; }"));
+    panel->setStyleSheet(AppTheme::css(u"#expenseAnalysis { background: @surface; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
@@ -255,7 +256,7 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
         if (int(cats.size()) > ExpenseListFigures::kPanelCategoryRows) {
             auto* more = new QLabel(QStringLiteral("+ %1 more").arg(int(cats.size()) - ExpenseListFigures::kPanelCategoryRows), panel);
             more->setObjectName(QStringLiteral("expenseMoreCategories"));
-            more->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 11px;"));
+            more->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 11px;"));
             column->addWidget(more);
         }
     }
@@ -315,7 +316,7 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto* caption = new QLabel(QString::fromUtf8(s.caption), stat);
-        caption->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 11px;"));
+        caption->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 11px;"));
         texts->addWidget(caption);
         auto* value = new QLabel(s.value, stat);
         value->setObjectName(QStringLiteral("value"));

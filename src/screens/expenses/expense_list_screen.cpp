@@ -29,11 +29,13 @@
 #include "services/expenses/expenses_service.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
+#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_tones.h"
 
 using namespace expense_list_style;
 
@@ -56,9 +58,9 @@ QToolButton* headerButton(const QString& glyph, const QString& tooltip, QWidget*
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,0.14); border: none;"
-                                    " border-radius: 8px; padding: 6px 9px; font-size: 15px; }"
-                                    "QToolButton:hover { background: rgba(255,255,255,0.28); }"));
+    b->setStyleSheet(AppTheme::css(u"QToolButton { color: @surface; background: @surface/0.14; border: none;"
+                                   " border-radius: 8px; padding: 6px 9px; font-size: 15px; }"
+                                   "QToolButton:hover { background: @surface/0.28; }"));
     return b;
 }
 
@@ -66,8 +68,8 @@ QLabel* pill(const QString& glyph, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setProperty("glyph", glyph);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,0.16); border-radius: 10px;"
-                                    " padding: 3px 9px; font-size: 11px;"));
+    l->setStyleSheet(AppTheme::css(u"color: @surface; background: @surface/0.16; border-radius: 10px;"
+                                   " padding: 3px 9px; font-size: 11px;"));
     return l;
 }
 
@@ -82,7 +84,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     : QWidget(parent), m_context(context), m_options(std::move(options)), m_figures(context.clock().now()) {
     setObjectName(QStringLiteral("expenseListScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#expenseListScreen { background: #f4f5f7; }"));
+    setStyleSheet(AppTheme::css(u"#expenseListScreen { background: @fill; }"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -99,7 +101,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_subBar = new QWidget(this);
     m_subBar->setObjectName(QStringLiteral("expenseSubBar"));
     m_subBar->setAttribute(Qt::WA_StyledBackground, true);
-    m_subBar->setStyleSheet(QStringLiteral("#expenseSubBar { background: #38006b; }"));
+    m_subBar->setStyleSheet(AppTheme::css(u"#expenseSubBar { background: @purple; }"));
     m_subBarLayout = new QVBoxLayout(m_subBar);
     m_subBarLayout->setContentsMargins(12, 4, 12, 8);
     root->addWidget(m_subBar);
@@ -121,7 +123,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setStyleSheet(QStringLiteral("color: #b71c1c;"));
+    m_errorText->setStyleSheet(AppTheme::css(u"color: @dangerDeep;"));
     errLayout->addWidget(m_errorText);
     auto* retry = new QPushButton(QStringLiteral("Retry"), m_errorView);
     retry->setObjectName(QStringLiteral("expenseRetry"));
@@ -142,14 +144,14 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_summaryColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* summaryInner = new QWidget(m_summaryColumn);
     summaryInner->setObjectName(QStringLiteral("expenseSummaryInner"));
-    summaryInner->setStyleSheet(QStringLiteral("#expenseSummaryInner { background: white; }"));
+    summaryInner->setStyleSheet(AppTheme::css(u"#expenseSummaryInner { background: @surface; }"));
     m_summaryLayout = new QVBoxLayout(summaryInner);
     m_summaryLayout->setContentsMargins(0, 0, 0, 0);
     m_summaryColumn->setWidget(summaryInner);
     bodyRow->addWidget(m_summaryColumn);
     m_rule = new QFrame(m_body);
     m_rule->setFrameShape(QFrame::VLine);
-    m_rule->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    m_rule->setStyleSheet(AppTheme::css(u"color: @line;"));
     bodyRow->addWidget(m_rule);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -177,9 +179,10 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_fab = new QPushButton(QStringLiteral("+  Add Expense"), this);
     m_fab->setObjectName(QStringLiteral("addExpenseButton"));
     m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 22px;"
-                                        " padding: 12px 20px; font-weight: 700; }")
-                             .arg(kPurple.name()));
+    m_fab->setStyleSheet(
+        AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 22px;"
+                      " padding: 12px 20px; font-weight: 700; }")
+            .arg(kPurple.name()));
     connect(m_fab, &QPushButton::clicked, this, [this] { openExpense(std::nullopt); });
 
     m_desktop = window()->width() >= kDesktopWidth;
@@ -197,8 +200,8 @@ bool ExpenseListScreen::canManage() const { return m_context.auth().hasPermissio
 QWidget* ExpenseListScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("expenseListHeader"));
-    header->setStyleSheet(QStringLiteral("#expenseListHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                         " stop:0 #12005e, stop:1 #8e24aa); } QLabel { color: white; }"));
+    header->setStyleSheet(AppTheme::css(u"#expenseListHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                        " stop:0 @indigo, stop:1 @purple); } QLabel { color: @surface; }"));
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(14, 10, 14, 12);
     auto* first = new QHBoxLayout;
@@ -217,7 +220,7 @@ QWidget* ExpenseListScreen::buildHeader() {
     m_periodLine = new QLabel(header);
     m_periodLine->setObjectName(QStringLiteral("expensePeriodTitle"));
     m_periodLine->setTextFormat(Qt::PlainText);
-    m_periodLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.8);"));
+    m_periodLine->setStyleSheet(AppTheme::css(u"color: @surface/0.8;"));
     titles->addWidget(m_periodLine);
     first->addLayout(titles, 1);
     QToolButton* excel = headerButton(QStringLiteral("▦"), QStringLiteral("Export Excel"), header);
@@ -234,7 +237,7 @@ QWidget* ExpenseListScreen::buildHeader() {
     auto* second = new QHBoxLayout;
     auto* totals = new QVBoxLayout;
     auto* caption = new QLabel(QStringLiteral("TOTAL SPENT"), header);
-    caption->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 10px; letter-spacing: 1px;"));
+    caption->setStyleSheet(AppTheme::css(u"color: @surface/0.7; font-size: 10px; letter-spacing: 1px;"));
     totals->addWidget(caption);
     m_total = new QLabel(header);
     m_total->setObjectName(QStringLiteral("expenseHeaderTotal"));
@@ -261,7 +264,7 @@ QWidget* ExpenseListScreen::buildPeriodBar() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #38006b; }"));
+    scroll->setStyleSheet(AppTheme::css(u"QScrollArea, QScrollArea > QWidget > QWidget { background: @purple; }"));
     auto* inner = new QWidget(scroll);
     auto* row = new QHBoxLayout(inner);
     row->setContentsMargins(12, 8, 12, 8);
@@ -294,7 +297,7 @@ void ExpenseListScreen::rebuildSubBar() {
     m_subBar->setVisible(period == ExpensePeriod::quarter || period == ExpensePeriod::fy);
     if (period == ExpensePeriod::quarter) {
         auto* caption = new QLabel(QStringLiteral("  ") + ExpensePeriods::fyLabel(m_figures.fyStart()), m_subBar);
-        caption->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.75); font-size: 11px;"));
+        caption->setStyleSheet(AppTheme::css(u"color: @surface/0.75; font-size: 11px;"));
         m_subBarLayout->addWidget(caption);
         auto* tiles = new QHBoxLayout;
         static const char* kTiles[] = {"Q1\nApr–Jun", "Q2\nJul–Sep", "Q3\nOct–Dec", "Q4\nJan–Mar"};
@@ -307,8 +310,8 @@ void ExpenseListScreen::rebuildSubBar() {
             tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             const QColor c = quarterColour(q);
             tile->setStyleSheet(q == m_figures.quarter()
-                                    ? QStringLiteral("QToolButton { background: %1; color: white; border: none;"
-                                                     " border-radius: 8px; padding: 6px; font-weight: 700; }")
+                                    ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: none;"
+                                                    " border-radius: 8px; padding: 6px; font-weight: 700; }")
                                           .arg(c.name())
                                     : QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
                                                      " border-radius: 8px; padding: 6px; }")
@@ -320,7 +323,7 @@ void ExpenseListScreen::rebuildSubBar() {
     } else if (period == ExpensePeriod::fy) {
         auto* row = new QHBoxLayout;
         auto* caption = new QLabel(QStringLiteral("SELECT YEAR  "), m_subBar);
-        caption->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.75); font-size: 11px;"));
+        caption->setStyleSheet(AppTheme::css(u"color: @surface/0.75; font-size: 11px;"));
         row->addWidget(caption);
         for (int offset : {0, -1, -2}) {
             auto* chip = new QToolButton(m_subBar);
@@ -341,7 +344,7 @@ void ExpenseListScreen::rebuildSubBar() {
 QWidget* ExpenseListScreen::buildSearchFilter() {
     m_searchBar = new QFrame(this);
     m_searchBar->setObjectName(QStringLiteral("expenseSearchBar"));
-    m_searchBar->setStyleSheet(QStringLiteral("#expenseSearchBar { background: white; }"));
+    m_searchBar->setStyleSheet(AppTheme::css(u"#expenseSearchBar { background: @surface; }"));
     auto* column = new QVBoxLayout(m_searchBar);
     column->setContentsMargins(12, 8, 12, 6);
     column->setSpacing(6);
@@ -349,7 +352,7 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
     m_search->setObjectName(QStringLiteral("expenseSearch"));
     m_search->setPlaceholderText(kSearchHint);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(glyphIcon(QStringLiteral("⌕"), QColor(0x757575)), QLineEdit::LeadingPosition);
+    m_search->addAction(glyphIcon(QStringLiteral("⌕"), tone::inkMuted), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_figures.setSearch(text);
         refresh();
@@ -360,7 +363,7 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidgetResizable(true);
     auto* chips = new QWidget(chipScroll);
-    chips->setStyleSheet(QStringLiteral("background: white;"));
+    chips->setStyleSheet(AppTheme::css(u"background: @surface;"));
     m_chipsLayout = new QHBoxLayout(chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     chipScroll->setWidget(chips);
@@ -372,7 +375,7 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
     m_searchSummaryText = new QLabel(m_searchSummary);
     m_searchSummaryText->setObjectName(QStringLiteral("expenseFilterSummary"));
     m_searchSummaryText->setTextFormat(Qt::PlainText);
-    m_searchSummaryText->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    m_searchSummaryText->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
     summary->addWidget(m_searchSummaryText, 1);
     auto* clear = new QPushButton(QStringLiteral("Clear"), m_searchSummary);
     clear->setObjectName(QStringLiteral("expenseFilterClear"));
@@ -396,11 +399,12 @@ void ExpenseListScreen::rebuildChips() {
         chip->setProperty("count", count);
         chip->setText(glyph + QLatin1Char(' ') + name + (count > 0 ? QStringLiteral("  %1").arg(count) : QString()));
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(selected ? QStringLiteral("QToolButton { background: %1; color: white; border: 1px solid %1;"
-                                                      " border-radius: 14px; padding: 4px 10px; font-weight: 600; }")
-                                           .arg(colour.name())
-                                     : QStringLiteral("QToolButton { background: white; color: #616161; border: 1px solid"
-                                                      " #cfcfcf; border-radius: 14px; padding: 4px 10px; }"));
+        chip->setStyleSheet(
+            selected ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: 1px solid %1;"
+                                     " border-radius: 14px; padding: 4px 10px; font-weight: 600; }")
+                           .arg(colour.name())
+                     : AppTheme::css(u"QToolButton { background: @surface; color: @inkMuted; border: 1px solid"
+                                     " @lineStrong; border-radius: 14px; padding: 4px 10px; }"));
         connect(chip, &QToolButton::clicked, this, [this, name] { setCategory(name); });
         m_chipsLayout->addWidget(chip);
     };
@@ -593,7 +597,7 @@ void ExpenseListScreen::refresh() {
     else if (m_figures.filtered().empty())
         content = noResults();
     else
-        content = m_desktop ? buildTable(manage) : buildMobileList(manage);
+        content = buildList(manage);
     m_contentLayout->addWidget(content);
 }
 

@@ -102,13 +102,10 @@ private:
     QDateTime now() const;
 
     // ---- bodies (expense_list_views.cpp) ----
-    QWidget* buildMobileList(bool manage);
-    QWidget* groupHeader(const ExpenseListFigures::DayGroup& group);
-    QWidget* card(const Expense& expense, bool manage);
+    // The day groups of cards (narrow) or the table (wide): one view over a model of the rows.
+    QWidget* buildList(bool manage);
     QWidget* emptyState(bool manage);
     QWidget* noResults();
-    QWidget* buildTable(bool manage);
-    QWidget* tableRow(const Expense& expense, int index, bool manage);
 
     // ---- analysis (expense_list_analysis.cpp) ----
     QWidget* buildSummaryPanel();

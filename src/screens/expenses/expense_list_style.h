@@ -5,23 +5,26 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+
 // The expense list's colours and the small helpers its parts share.
 namespace expense_list_style {
 
-inline const QColor kPurple(0x4A148C);
-inline const QColor kGrey(0x607D8B);
-inline const QColor kTotalColour(0x4A148C);
-inline const QColor kCountColour(0x1565C0);
-inline const QColor kAverageColour(0x2E7D32);
-inline const QColor kLargestColour(0xAD1457);
-inline const QColor kMonthBarColour(0x6A1B9A);
+inline const QColor& kPurple = tone::purple;
+inline const QColor& kGrey = tone::inkMuted;
+inline const QColor& kTotalColour = tone::purple;
+inline const QColor& kCountColour = tone::accent;
+inline const QColor& kAverageColour = tone::success;
+inline const QColor& kLargestColour = tone::pink;
+inline const QColor& kMonthBarColour = tone::purple;
 
 inline QColor quarterColour(int q) {
     switch (q) {
-    case 1: return QColor(0x6A1B9A);
-    case 2: return QColor(0x1565C0);
-    case 3: return QColor(0x2E7D32);
-    default: return QColor(0xAD1457);
+    case 1: return tone::purple;
+    case 2: return tone::accent;
+    case 3: return tone::success;
+    default: return tone::pink;
     }
 }
 
@@ -36,10 +39,12 @@ inline QColor lightened(const QColor& c, double by) {
 
 // A chip of the purple bands: white with a purple label when chosen, translucent otherwise.
 inline QString chipStyle(bool selected) {
-    return selected ? QStringLiteral("QToolButton { background: white; color: #4A148C; border: none; border-radius: 14px;"
-                                     " padding: 5px 12px; font-weight: 700; }")
-                    : QStringLiteral("QToolButton { background: rgba(255,255,255,0.14); color: white; border: none;"
-                                     " border-radius: 14px; padding: 5px 12px; }");
+    static const QString chosen = AppTheme::css(u"QToolButton { background: @surface; color: @purple; border: none;"
+                                                u" border-radius: 14px; padding: 5px 12px; font-weight: 700; }");
+    static const QString other =
+        AppTheme::css(u"QToolButton { background: @surface/0.14; color: @surface; border: none;"
+                      u" border-radius: 14px; padding: 5px 12px; }");
+    return selected ? chosen : other;
 }
 
 // Empties a layout that is rebuilt. The widgets go later, not at once: the one tapped may be among
@@ -57,3 +62,4 @@ inline void clearLayout(QLayout* layout) {
 }
 
 } // namespace expense_list_style
+#include "widgets/app_theme.h"

@@ -10,11 +10,13 @@
 #include <atomic>
 
 #include "journal_fixture.h"
+#include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
 #include "services/statements/statement_loader.h"
 #include "support/pdf_tools.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
+#include "widgets/theme_tones.h"
 
 namespace journal_screens {
 namespace {
@@ -60,15 +62,36 @@ protected:
         for (const QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("filterChip"))) out << b->text();
         return out;
     }
-    static QWidget* rowOf(const QWidget* screen, const char* name, const char* narration) {
-        settle();
-        for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
-            if (w->property("narration").toString() == QLatin1String(narration)) return w;
-        return nullptr;
+    // The drawing of the entry of that narration in the list of that name ("desktopTable" or
+    // "cardList"), none when the list does not show it.
+    static std::optional<PaintedRows::Row> rowOf(const QWidget* screen, const char* list, const char* narration) {
+        const PaintedRows::ListView* view = listOf(screen, QString::fromLatin1(list));
+        if (!view) return std::nullopt;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data(CashbookModel::NarrationRole).toString() == QLatin1String(narration))
+                return view->rowAt(r);
+        return std::nullopt;
     }
-    static QString cellOf(const QWidget* row, const char* name) {
-        const QLabel* l = row ? row->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-        return l ? l->text() : QStringLiteral("?");
+    static QString cellOf(const std::optional<PaintedRows::Row>& row, const char* name) {
+        const PaintedRows::Piece* p = row ? row->piece(QString::fromLatin1(name)) : nullptr;
+        return p ? p->text : QStringLiteral("?");
+    }
+    // The row of the balances brought forward.
+    static std::optional<PaintedRows::Row> openingOf(const QWidget* screen) {
+        const PaintedRows::ListView* view = listOf(screen);
+        if (!view) return std::nullopt;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data(CashbookModel::KindRole).toInt() == CashbookModel::OpeningRow)
+                return view->rowAt(r);
+        return std::nullopt;
+    }
+    // How many entries the list shows.
+    static int entryRows(const QWidget* screen) {
+        const PaintedRows::ListView* view = listOf(screen);
+        int n = 0;
+        for (int r = 0; view && r < view->model()->rowCount(); ++r)
+            n += view->model()->index(r, 0).data(CashbookModel::KindRole).toInt() == CashbookModel::EntryRow;
+        return n;
     }
 };
 
@@ -80,32 +103,33 @@ TEST_F(CashbookTest, TheTableShowsRunningBalancesOnlyOverEveryEntryKind) {
     ASSERT_TRUE(screen->isWide());
     EXPECT_EQ(chipTexts(screen), QStringList({"All (4)", "Receipts (1)", "Payments (2)", "Contra (1)"}));
     EXPECT_TRUE(exportsEnabled(screen));
-    QWidget* rent = rowOf(screen, "entryRow", "Shop rent");
+    const auto rent = rowOf(screen, "desktopTable", "Shop rent");
     ASSERT_TRUE(rent);
     EXPECT_EQ(cellOf(rent, "typeBadge"), QStringLiteral("EXPENSE"));
     EXPECT_EQ(cellOf(rent, "cashOutCell"), QStringLiteral("200.00"));
     EXPECT_EQ(cellOf(rent, "cashBalCell"), QStringLiteral("800.00"));
     EXPECT_EQ(cellOf(rent, "bankBalCell"), QStringLiteral("-400.00"));
-    EXPECT_EQ(text(screen, QStringLiteral("totalsLabel")), QStringLiteral("PERIOD TOTAL  ·  4 entries"));
-    EXPECT_EQ(text(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("totalsLabel")), QStringLiteral("PERIOD TOTAL  ·  4 entries"));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
 
     // Searching under "all": the balances run over the matches, the totals keep the period's closings.
     screen->toggleSearch();
     screen->setSearch(QStringLiteral("rent"));
     ASSERT_TRUE(searched(screen));
-    ASSERT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
-    EXPECT_EQ(cellOf(rowOf(screen, "entryRow", "Shop rent"), "cashBalCell"), QStringLiteral("-200.00"));
-    EXPECT_EQ(text(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
-    EXPECT_EQ(text(screen, QStringLiteral("bankBalTotal")), QStringLiteral("-100.00"));
-    EXPECT_EQ(text(screen, QStringLiteral("totalsLabel")), QStringLiteral("PERIOD TOTAL  ·  1 entries"));
+    ASSERT_EQ(entryRows(screen), 1);
+    EXPECT_EQ(cellOf(rowOf(screen, "desktopTable", "Shop rent"), "cashBalCell"), QStringLiteral("-200.00"));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("cashBalTotal")), QStringLiteral("500.00"));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("bankBalTotal")), QStringLiteral("-100.00"));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("totalsLabel")), QStringLiteral("PERIOD TOTAL  ·  1 entries"));
 
     screen->toggleSearch();
     screen->setFilter(CashbookFilter::Receipts);
     settle();
-    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("cashInCell")));
-    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("cashBalCell")));
-    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("cashBalTotal")));
-    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+    EXPECT_FALSE(painted(screen, QStringLiteral("cashInCell")).isEmpty());
+    EXPECT_TRUE(painted(screen, QStringLiteral("cashBalCell")).isEmpty());
+    EXPECT_TRUE(painted(screen, QStringLiteral("cashBalTotal")).isEmpty());
+    EXPECT_TRUE(painted(screen, QStringLiteral("headerCell")).filter(QStringLiteral("Bal")).isEmpty());
+    EXPECT_EQ(entryRows(screen), 1);
 }
 
 // Below 900 pixels the cards: a contra shows both its sides and all three badges; an opening
@@ -117,18 +141,20 @@ TEST_F(CashbookTest, CardsAndTheOpeningRowShowSizesAndBadges) {
     CashbookScreen* screen = open();
     ASSERT_TRUE(screen);
     EXPECT_DOUBLE_EQ(screen->book().openingCash(), -1200);
-    EXPECT_EQ(text(screen->findChild<QWidget*>(QStringLiteral("openingRow")), QStringLiteral("cashOutCell")),
-              QStringLiteral("1,200.00"));
+    EXPECT_EQ(cellOf(openingOf(screen), "cashOutCell"), QStringLiteral("1,200.00"));
+    EXPECT_EQ(cellOf(openingOf(screen), "cashBalCell"), QStringLiteral("-1,200.00"));
     window->resize(899, 800);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isWide(); }));
     settle();
-    ASSERT_TRUE(screen->findChild<QWidget*>(QStringLiteral("cardList")));
-    EXPECT_EQ(text(screen, QStringLiteral("openingCash")), QStringLiteral("Cash ₹1,200.00"));
-    QWidget* contra = rowOf(screen, "entryCard", "Cash to bank");
+    ASSERT_TRUE(listOf(screen, QStringLiteral("cardList")));
+    EXPECT_FALSE(listOf(screen, QStringLiteral("desktopTable")));
+    EXPECT_EQ(cellOf(openingOf(screen), "openingCash"), QStringLiteral("Cash ₹1,200.00"));
+    EXPECT_EQ(cellOf(openingOf(screen), "openingBank"), QStringLiteral("?")) << "no bank brought forward";
+    const auto contra = rowOf(screen, "cardList", "Cash to bank");
     ASSERT_TRUE(contra);
     EXPECT_EQ(cellOf(contra, "inAmount"), QStringLiteral("+₹300.00"));
     EXPECT_EQ(cellOf(contra, "outAmount"), QStringLiteral("−₹300.00"));
-    EXPECT_EQ(texts(contra, QStringLiteral("instrBadge")), QStringList({"Cash", "Bank", "Contra"}));
+    EXPECT_EQ(contra->texts(QStringLiteral("instrBadge")), QStringList({"Cash", "Bank", "Contra"}));
     EXPECT_EQ(cellOf(contra, "typeBadge"), QStringLiteral("CONTRA"));
 }
 
@@ -156,7 +182,7 @@ TEST_F(CashbookTest, EachCardMarksWhatRaisedItsEntry) {
     window->resize(899, 800);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isWide(); }));
     for (const Case& c : cases) {
-        QWidget* card = rowOf(screen, "entryCard", c.narration);
+        const auto card = rowOf(screen, "cardList", c.narration);
         ASSERT_TRUE(card) << c.narration;
         EXPECT_EQ(cellOf(card, "typeIcon"), c.icon) << c.type;
     }
@@ -190,9 +216,10 @@ TEST_F(CashbookTest, PeriodsTakeTheirColoursAndMonthsTheirFills) {
     }
     // One entry in each of May, August, November and December; only May's sale and December's
     // contra bring money in.
-    EXPECT_EQ(months, QStringList({"Apr 2026 #006064 0", "May 2026 #006064 1", "Jun 2026 #006064 0",
-                                   "Jul 2026 #006064 0", "Aug 2026 #006064 0", "Sep 2026 #006064 0",
-                                   "Oct 2026 #006064 0", "Nov 2026 #006064 0", "Dec 2026 #006064 0.3"}));
+    const QString c = tone::cyan.name();
+    EXPECT_EQ(months, QStringList({"Apr 2026 " + c + " 0", "May 2026 " + c + " 1", "Jun 2026 " + c + " 0",
+                                   "Jul 2026 " + c + " 0", "Aug 2026 " + c + " 0", "Sep 2026 " + c + " 0",
+                                   "Oct 2026 " + c + " 0", "Nov 2026 " + c + " 0", "Dec 2026 " + c + " 0.3"}));
 
     screen->selectMode(CashbookScreen::ViewMode::quarterly);
     settle();
@@ -200,7 +227,8 @@ TEST_F(CashbookTest, PeriodsTakeTheirColoursAndMonthsTheirFills) {
     QStringList accents;
     for (const QWidget* r : screen->findChildren<QWidget*>(QStringLiteral("periodRow")))
         accents << r->property("label").toString().left(2) + QStringLiteral("=") + r->property("accent").toString();
-    EXPECT_EQ(accents, QStringList({"Q1=#1565c0", "Q2=#2e7d32", "Q3=#e65100"}));
+    EXPECT_EQ(accents,
+              QStringList({"Q1=" + tone::accent.name(), "Q2=" + tone::success.name(), "Q3=" + tone::warning.name()}));
     EXPECT_EQ(text(screen, QStringLiteral("bannerEntries")), QStringLiteral("4 Transactions"));
 
     screen->setPeriod(at(2026, 1, 1, 0), at(2026, 3, 31, 0));
@@ -208,7 +236,7 @@ TEST_F(CashbookTest, PeriodsTakeTheirColoursAndMonthsTheirFills) {
     settle();
     const auto rows = screen->findChildren<QWidget*>(QStringLiteral("periodRow"));
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0]->property("accent").toString(), QStringLiteral("#6a1b9a")) << "Q4 purple";
+    EXPECT_EQ(rows[0]->property("accent").toString(), tone::purple.name()) << "Q4 purple";
 }
 
 // A period chosen while the first is still loading: the second period's entries are shown.
@@ -263,7 +291,7 @@ TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
     screen->setSearch(QStringLiteral("salary"));
     ASSERT_TRUE(searched(screen));
     EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No entries match your filter"));
-    EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).isEmpty());
+    EXPECT_EQ(entryRows(screen), 0);
     EXPECT_TRUE(exportsEnabled(screen)) << "the exports hold every entry whatever the search";
     EXPECT_EQ(chipTexts(screen), QStringList({"All (4)", "Receipts (1)", "Payments (2)", "Contra (1)"}));
 
@@ -273,7 +301,7 @@ TEST_F(CashbookTest, AFilterThatLeavesNothingSaysSo) {
     EXPECT_EQ(text(screen, QStringLiteral("emptyTitle")), QStringLiteral("No entries match your filter"));
     screen->setFilter(CashbookFilter::All);
     settle();
-    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+    EXPECT_EQ(entryRows(screen), 1);
 }
 
 // Keys typed in a burst draw the list once, when typing pauses: not at every key.
@@ -294,7 +322,7 @@ TEST_F(CashbookTest, TypingDrawsTheListOnceItPauses) {
     EXPECT_EQ(screen->rows().size(), 1u) << "the rows follow the text at once";
     ASSERT_TRUE(searched(screen));
     EXPECT_NE(body->widget(), before);
-    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("entryRow")).size(), 1);
+    EXPECT_EQ(entryRows(screen), 1);
 }
 
 // A failed load says why, with nothing to export, until "Retry" reads the period (this month so far,
@@ -331,7 +359,7 @@ TEST_F(CashbookTest, AFailedLoadOffersRetryAndF5ReadsAgain) {
     QTest::keyClick(screen, Qt::Key_F5);
     ASSERT_TRUE(waitIdle(screen, 3));
     EXPECT_EQ(screen->book().entries().size(), 2u);
-    EXPECT_TRUE(rowOf(screen, "entryRow", "Tea for staff"));
+    EXPECT_TRUE(rowOf(screen, "desktopTable", "Tea for staff"));
 }
 
 // Both exports are real files holding every entry of the period the screen opened on (this month so

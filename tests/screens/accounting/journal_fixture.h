@@ -13,6 +13,8 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/accounting_routes.h"
+#include "screens/accounting/journal_list_model.h"
+#include "screens/accounting/journal_painted_rows.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/statement_frame.h"
 #include "services/books/accounting_service.h"
@@ -170,11 +172,28 @@ protected:
         const QLabel* l = root->findChild<QLabel*>(name);
         return l ? l->text() : QString();
     }
-    // The entry ids of the shown rows (cards or table rows), in order.
-    static QStringList shownIds(const QWidget* screen, const QString& rowName) {
+    // The list of painted rows the body shows, by its name (any when none is given).
+    static PaintedRows::ListView* listOf(const QWidget* screen, const QString& name = {}) {
         settle();
+        return screen->findChild<PaintedRows::ListView*>(name);
+    }
+    // Every text the shown list paints under that name, row after row.
+    static QStringList painted(const QWidget* screen, const QString& name) {
+        const PaintedRows::ListView* list = listOf(screen);
+        return list ? list->texts(name) : QStringList();
+    }
+    static QString paintedText(const QWidget* screen, const QString& name) {
+        const QStringList all = painted(screen, name);
+        return all.isEmpty() ? QString() : all.front();
+    }
+    // The entry ids of the rows the list of that name ("wideTable" or "dayGroups") shows, in order.
+    static QStringList shownIds(const QWidget* screen, const QString& listName) {
         QStringList out;
-        for (const QWidget* w : screen->findChildren<QWidget*>(rowName)) out << w->property("entryId").toString();
+        const PaintedRows::ListView* list = listOf(screen, listName);
+        for (int r = 0; list && r < list->model()->rowCount(); ++r) {
+            const QString id = list->model()->index(r, 0).data(JournalListModel::EntryIdRole).toString();
+            if (!id.isEmpty()) out << id;
+        }
         return out;
     }
 

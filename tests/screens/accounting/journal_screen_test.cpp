@@ -10,10 +10,11 @@
 #include <atomic>
 
 #include "journal_fixture.h"
+#include "screens/accounting/journal_list_model.h"
 #include "screens/accounting/journal_widgets.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
-#include "widgets/elided_label.h"
+#include "widgets/theme_tones.h"
 
 namespace journal_screens {
 namespace {
@@ -23,6 +24,17 @@ using JournalWidgets::ExpandTile;
 QStringList ids(const std::vector<JournalEntry>& list) {
     QStringList out;
     for (const JournalEntry& e : list) out << e.entryId;
+    return out;
+}
+
+// The days the narrow list heads, in order.
+QStringList dayKeys(const QWidget* screen) {
+    QStringList out;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto* list = screen->findChild<PaintedRows::ListView*>(QStringLiteral("dayGroups"));
+    for (int r = 0; list && r < list->model()->rowCount(); ++r)
+        if (list->model()->index(r, 0).data(JournalListModel::KindRole).toInt() == JournalListModel::DayRow)
+            out << list->model()->index(r, 0).data(JournalListModel::DayKeyRole).toString();
     return out;
 }
 
@@ -98,6 +110,64 @@ TEST(JournalFigures, MonthBarsAreSharesOfTheLargestMonth) {
     const auto zero = JournalFigures::groupByMonth(
         {entry(QStringLiteral("z"), at(2026, 12, 2), QStringLiteral("manual"), QString(), {{"x", 0, 5}})});
     EXPECT_EQ(JournalFigures::barFractions(zero), (std::vector<double>{0.0}));
+}
+
+// The narrow list heads each day with its count and debit sum before that day's entries, in the
+// order asked; only entries open, and an opened one paints each line's amount on its own side.
+TEST(JournalListModel, DaysHeadTheirEntriesAndAnOpenedEntryPaintsEachSideInItsColumn) {
+    const std::vector<JournalEntry> list = {
+        entry(QStringLiteral("a"), at(2026, 12, 1, 9), QStringLiteral("manual"), QStringLiteral("Fix"),
+              {{"Cash in Hand", 10, 0}, {"Owner's Capital", 0, 10}}),
+        entry(QStringLiteral("c"), at(2026, 12, 1, 15), QStringLiteral("expense"), QStringLiteral("Tea"),
+              {{"Staff Welfare", 40, 0}, {"Cash in Hand", 0, 40}}),
+        entry(QStringLiteral("b"), at(2026, 12, 3, 9), QStringLiteral("invoice"), QStringLiteral("Bill"),
+              {{"Cash in Hand", 500, 0}, {"Sales Revenue", 0, 500}}),
+    };
+    JournalListModel m;
+    m.setEntries(list, false, false);
+    using K = JournalListModel::Kind;
+    std::vector<int> kinds;
+    for (int r = 0; r < m.rowCount(); ++r) kinds.push_back(m.kindAt(r));
+    EXPECT_EQ(kinds, (std::vector<int>{K::DayRow, K::EntryRow, K::EntryRow, K::DayRow, K::EntryRow}));
+    ASSERT_TRUE(m.dayAt(0) && m.dayAt(3));
+    EXPECT_EQ(m.dayAt(0)->key, QStringLiteral("2026-12-01"));
+    EXPECT_EQ(m.dayAt(0)->count, 2);
+    EXPECT_DOUBLE_EQ(m.dayAt(0)->debit, 50);
+    EXPECT_EQ(m.dayAt(3)->key, QStringLiteral("2026-12-03"));
+    EXPECT_EQ(m.index(2).data(JournalListModel::EntryIdRole).toString(), QStringLiteral("c"));
+    EXPECT_FALSE(m.flags(m.index(0)) & Qt::ItemIsEnabled) << "the keyboard passes over a day's heading";
+    EXPECT_TRUE(m.flags(m.index(1)) & Qt::ItemIsEnabled);
+
+    m.setEntries(list, false, true);
+    EXPECT_EQ(m.dayAt(0)->key, QStringLiteral("2026-12-03")) << "newest day first";
+    EXPECT_EQ(m.index(1).data(JournalListModel::EntryIdRole).toString(), QStringLiteral("b"));
+
+    const QFont font;
+    const auto drawn = [&](int row) { return JournalListModel::draw(m.index(row), 640, font); };
+    EXPECT_TRUE(drawn(1).texts(QStringLiteral("lineDebit")).isEmpty()) << "a closed entry shows no lines";
+    m.toggle(0); // a heading does not open
+    EXPECT_FALSE(m.isExpanded(0));
+    m.toggle(1);
+    ASSERT_TRUE(m.isExpanded(1));
+    const PaintedRows::Row bill = drawn(1);
+    EXPECT_EQ(bill.texts(QStringLiteral("lineAccount")), QStringList({"Cash in Hand", "Sales Revenue"}));
+    EXPECT_EQ(bill.texts(QStringLiteral("lineDebit")), QStringList({"500.00", ""}));
+    EXPECT_EQ(bill.texts(QStringLiteral("lineCredit")), QStringList({"", "500.00"}));
+    const PaintedRows::Piece* debit = bill.piece(QStringLiteral("lineDebit"));
+    const PaintedRows::Piece* credit = bill.piece(QStringLiteral("lineCredit"));
+    ASSERT_TRUE(debit && credit);
+    EXPECT_LT(debit->rect.right(), credit->rect.left()) << "debits stand left of credits";
+    EXPECT_EQ(debit->ink, tone::success);
+    EXPECT_EQ(credit->ink, tone::danger);
+    EXPECT_GT(bill.size.height(), drawn(2).size.height()) << "the open card is taller than a closed one";
+
+    m.setEntries(list, true, true);
+    kinds.clear();
+    for (int r = 0; r < m.rowCount(); ++r) kinds.push_back(m.kindAt(r));
+    EXPECT_EQ(kinds, (std::vector<int>{K::HeadingRow, K::EntryRow, K::EntryRow, K::EntryRow, K::TotalRow}));
+    EXPECT_FALSE(m.isExpanded(1)) << "a new list starts closed";
+    EXPECT_EQ(drawn(4).text(QStringLiteral("wideTotalDebit")), QStringLiteral("550.00"));
+    EXPECT_EQ(drawn(4).text(QStringLiteral("wideTotalCredit")), QStringLiteral("550.00"));
 }
 
 // ---- loading ----
@@ -215,10 +285,8 @@ TEST_F(JournalTest, SearchAndTypeFilterNarrowTheListAndUnknownTypesShowOnlyUnder
     dropdown->setCurrentIndex(0);
     EXPECT_EQ(screen->filteredEntries().size(), 5u);
 
-    // Both take the default style on their cards.
-    settle();
-    QStringList badges;
-    for (const QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("typeBadge"))) badges << l->text();
+    // Both take the default style on their rows.
+    const QStringList badges = painted(screen, QStringLiteral("typeBadge"));
     EXPECT_EQ(badges.count(QStringLiteral("⇄ Txn")), 1); // E5, no type
     EXPECT_EQ(badges.count(QStringLiteral("⚙ Adjust")), 1);
 }
@@ -274,53 +342,55 @@ TEST_F(JournalTest, NarrowScreensGroupByDayWideOnesShowTheTableAndTheOrderTurnsB
     ASSERT_TRUE(screen);
     ASSERT_TRUE(processEventsUntil([&] { return screen->width() == 899; }));
     EXPECT_FALSE(screen->isWide());
-    settle();
-    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("wideTable")));
-    QStringList days;
-    for (const QWidget* h : screen->findChildren<QWidget*>(QStringLiteral("dayHeader")))
-        days << h->property("dayKey").toString();
-    EXPECT_EQ(days, QStringList({"2026-12-03", "2026-12-01"}));
-    EXPECT_EQ(texts(screen, QStringLiteral("dayCount")), QStringList({"1 entries", "2 entries"}));
-    EXPECT_EQ(texts(screen, QStringLiteral("dayDebit")), QStringList({"₹0.00", "₹350.00"}));
-    EXPECT_EQ(shownIds(screen, QStringLiteral("entryCard")), QStringList({"new", "mid", "old"}));
+    EXPECT_FALSE(listOf(screen, QStringLiteral("wideTable")));
+    EXPECT_EQ(dayKeys(screen), QStringList({"2026-12-03", "2026-12-01"}));
+    EXPECT_EQ(painted(screen, QStringLiteral("dayCount")), QStringList({"1 entries", "2 entries"}));
+    EXPECT_EQ(painted(screen, QStringLiteral("dayDebit")), QStringList({"₹0.00", "₹350.00"}));
+    EXPECT_EQ(shownIds(screen, QStringLiteral("dayGroups")), QStringList({"new", "mid", "old"}));
     // Whole at 14 characters, cut to the last 12 above; no "#" without a reference.
-    EXPECT_EQ(texts(screen, QStringLiteral("reference")), QStringList({"#…901234567890", "#ABCDEFGHIJKLMN"}));
-    EXPECT_EQ(texts(screen, QStringLiteral("lineCount")), QStringList({"2L", "2L", "2L"}));
+    EXPECT_EQ(painted(screen, QStringLiteral("reference")), QStringList({"#…901234567890", "#ABCDEFGHIJKLMN"}));
+    EXPECT_EQ(painted(screen, QStringLiteral("lineCount")), QStringList({"2L", "2L", "2L"}));
 
     // An opened card shows its lines: no amount on a zero side, the totals always.
-    auto* card = dynamic_cast<ExpandTile*>(screen->findChildren<QWidget*>(QStringLiteral("entryCard"))[0]);
-    ASSERT_TRUE(card);
-    EXPECT_FALSE(card->isExpanded());
-    QTest::mouseClick(card->header(), Qt::LeftButton);
-    ASSERT_TRUE(card->isExpanded());
-    EXPECT_EQ(texts(card, QStringLiteral("lineDebit")), QStringList({"", ""}));
-    EXPECT_EQ(text(card, QStringLiteral("linesTotalDebit")), QStringLiteral("0.00"));
-    QTest::keyClick(card, Qt::Key_Space); // and closes again from the keyboard
-    EXPECT_FALSE(card->isExpanded());
+    PaintedRows::ListView* view = listOf(screen, QStringLiteral("dayGroups"));
+    ASSERT_TRUE(view);
+    const QModelIndex card = view->model()->index(1, 0); // the first day's heading stands above it
+    ASSERT_EQ(card.data(JournalListModel::EntryIdRole).toString(), QStringLiteral("new"));
+    EXPECT_FALSE(card.data(JournalListModel::ExpandedRole).toBool());
+    EXPECT_TRUE(view->rowAt(1).texts(QStringLiteral("lineDebit")).isEmpty());
+    const int closedHeight = view->visualRect(card).height();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(card).center());
+    ASSERT_TRUE(card.data(JournalListModel::ExpandedRole).toBool());
+    EXPECT_EQ(view->rowAt(1).texts(QStringLiteral("lineDebit")), QStringList({"", ""}));
+    EXPECT_EQ(view->rowAt(1).text(QStringLiteral("linesTotalDebit")), QStringLiteral("0.00"));
+    EXPECT_GT(view->visualRect(card).height(), closedHeight) << "the opened card takes the room of its lines";
+    QTest::keyClick(view, Qt::Key_Space); // and closes again from the keyboard
+    EXPECT_FALSE(card.data(JournalListModel::ExpandedRole).toBool());
+    EXPECT_EQ(view->visualRect(card).height(), closedHeight);
+    // The arrows walk the entries, passing over the next day's heading, and Return opens the one reached.
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().data(JournalListModel::EntryIdRole).toString(), QStringLiteral("mid"));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().data(JournalListModel::EntryIdRole).toString(), QStringLiteral("old"));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(view->currentIndex().data(JournalListModel::ExpandedRole).toBool());
+    EXPECT_FALSE(card.data(JournalListModel::ExpandedRole).toBool());
 
     screen->findChild<QToolButton*>(QStringLiteral("orderButton"))->click();
-    days.clear();
-    settle();
-    for (const QWidget* h : screen->findChildren<QWidget*>(QStringLiteral("dayHeader")))
-        days << h->property("dayKey").toString();
-    EXPECT_EQ(days, QStringList({"2026-12-01", "2026-12-03"}));
-    EXPECT_EQ(shownIds(screen, QStringLiteral("entryCard")), QStringList({"old", "mid", "new"}));
+    EXPECT_EQ(dayKeys(screen), QStringList({"2026-12-01", "2026-12-03"}));
+    EXPECT_EQ(shownIds(screen, QStringLiteral("dayGroups")), QStringList({"old", "mid", "new"}));
 
     window->resize(900, 800);
     ASSERT_TRUE(processEventsUntil([&] { return screen->width() == 900; }));
     EXPECT_TRUE(screen->isWide());
-    settle();
-    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dayGroups")));
-    EXPECT_EQ(shownIds(screen, QStringLiteral("wideRow")), QStringList({"old", "mid", "new"}));
-    EXPECT_EQ(texts(screen, QStringLiteral("cellReference")), QStringList({"ABCDEFGHIJKLMN", "—", "…901234567890"}));
-    EXPECT_EQ(texts(screen, QStringLiteral("cellDebit")), QStringList({"250.00", "100.00", "0.00"}));
-    EXPECT_EQ(text(screen, QStringLiteral("wideTotalDebit")), QStringLiteral("350.00"));
-    QStringList narrations;
-    for (const ElidedLabel* l : screen->findChildren<ElidedLabel*>(QStringLiteral("cellNarration")))
-        narrations << l->fullText();
-    EXPECT_EQ(narrations, QStringList({"First bill", "To bank", "Ravi paid"}));
+    EXPECT_FALSE(listOf(screen, QStringLiteral("dayGroups")));
+    EXPECT_EQ(shownIds(screen, QStringLiteral("wideTable")), QStringList({"old", "mid", "new"}));
+    EXPECT_EQ(painted(screen, QStringLiteral("cellReference")), QStringList({"ABCDEFGHIJKLMN", "—", "…901234567890"}));
+    EXPECT_EQ(painted(screen, QStringLiteral("cellDebit")), QStringList({"250.00", "100.00", "0.00"}));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("wideTotalDebit")), QStringLiteral("350.00"));
+    EXPECT_EQ(painted(screen, QStringLiteral("cellNarration")), QStringList({"First bill", "To bank", "Ravi paid"}));
     screen->toggleOrder();
-    EXPECT_EQ(shownIds(screen, QStringLiteral("wideRow")), QStringList({"new", "mid", "old"}));
+    EXPECT_EQ(shownIds(screen, QStringLiteral("wideTable")), QStringList({"new", "mid", "old"}));
 }
 
 TEST_F(JournalTest, AnEmptyPeriodShowsTheEmptyStateAndOffersNoExport) {

@@ -180,10 +180,7 @@ TEST_F(ManualEntryTest, APostedContraIsStoredWithoutReferenceAndTheJournalListsI
     EXPECT_EQ(e.lines[0].accountName, QStringLiteral("Bank Account"));
     EXPECT_EQ(e.lines[0].debitAmount, 500);
     EXPECT_EQ(e.lines[1].creditAmount, 500);
-    settle();
-    QStringList badges;
-    for (const QLabel* l : journal->findChildren<QLabel*>(QStringLiteral("typeBadge"))) badges << l->text();
-    EXPECT_EQ(badges, QStringList{"⇄ Contra"});
+    EXPECT_EQ(painted(journal, QStringLiteral("typeBadge")), QStringList{"⇄ Contra"});
     EXPECT_EQ(text(journal, QStringLiteral("balanceBadge")), QStringLiteral("✓ Balanced"));
 }
 
@@ -292,7 +289,7 @@ TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
     journal->setTypeFilter(QStringLiteral("contra"));
     ASSERT_EQ(journal->filteredEntries().size(), 1u);
     settle();
-    EXPECT_EQ(texts(journal, QStringLiteral("typeBadge")), QStringList{"⇄ Contra"});
+    EXPECT_EQ(painted(journal, QStringLiteral("typeBadge")), QStringList{"⇄ Contra"});
     EXPECT_EQ(text(journal, QStringLiteral("balanceBadge")), QStringLiteral("✓ Balanced"));
     journal->setTypeFilter(QStringLiteral("All"));
     EXPECT_EQ(text(journal, QStringLiteral("balanceBadge")), QStringLiteral("✓ Balanced"));

@@ -21,7 +21,9 @@
 #include "providers/expense_services.h"
 #include "screens/expenses/add_edit_expense_screen.h"
 #include "screens/expenses/expense_bar_chart.h"
+#include "screens/accounting/journal_painted_rows.h"
 #include "screens/expenses/expense_list_exports.h"
+#include "screens/expenses/expense_list_model.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "services/expenses/expenses_service.h"
 #include "services/session/auth_service.h"
@@ -33,6 +35,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/elided_label.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -120,6 +123,35 @@ protected:
             if (b->property("category").toString() == name) return b;
         return nullptr;
     }
+    // The shown list of that name: "expenseGroups" (narrow) or "expenseTable" (wide).
+    PaintedRows::ListView* list(const QString& name) const {
+        const auto lists = shown<PaintedRows::ListView>(name);
+        return lists.empty() ? nullptr : lists.front();
+    }
+    // The rows of that list that are expenses, in order.
+    std::vector<int> expenseRows(const QString& name) const {
+        std::vector<int> out;
+        const PaintedRows::ListView* view = list(name);
+        for (int r = 0; view && r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data(ExpenseListModel::KindRole).toInt() == ExpenseListModel::ExpenseRow)
+                out.push_back(r);
+        return out;
+    }
+    QString idAt(const QString& name, int row) const {
+        return list(name)->model()->index(row, 0).data(ExpenseListModel::ExpenseIdRole).toString();
+    }
+    // The piece of that name the row paints; fails the test when it paints none.
+    PaintedRows::Piece pieceAt(const QString& name, int row, const QString& piece) const {
+        const PaintedRows::Row drawn = list(name)->rowAt(row);
+        const PaintedRows::Piece* p = drawn.piece(piece);
+        EXPECT_TRUE(p) << piece.toStdString();
+        return p ? *p : PaintedRows::Piece{};
+    }
+    void tap(const QString& name, int row) const {
+        PaintedRows::ListView* view = list(name);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
+    }
     QString label(const QString& name) const {
         auto* l = screen->findChild<QLabel*>(name);
         return l ? l->text() : QString();
@@ -143,25 +175,28 @@ TEST_F(ExpenseListScreenTest, BelowTenTwentyCardsAndThePanelFromItTheTableAndThe
     add(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), "Rent", 1234.5, "December rent");
     open(1019);
     EXPECT_FALSE(screen->isDesktop());
-    EXPECT_EQ(shown("expenseCard").size(), 1u);
+    EXPECT_EQ(expenseRows("expenseGroups").size(), 1u);
     EXPECT_EQ(shown("expenseAnalysis").size(), 1u);
-    EXPECT_TRUE(shown("expenseRow").empty());
+    EXPECT_FALSE(list("expenseTable"));
     EXPECT_EQ(label("expenseCountPill"), QStringLiteral("≣ 1 entries"));
     EXPECT_EQ(label("expenseAveragePill"), QStringLiteral("∿ Avg ₹1,235"));
     EXPECT_EQ(label("expenseMaxPill"), QStringLiteral("↗ Max ₹1,235"));
     EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹1,234.50"));
-    const auto groups = shown("expenseGroupHeader");
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0]->findChild<QLabel*>("label")->text(), QStringLiteral("Today"));
+    EXPECT_EQ(list("expenseGroups")->texts("label"), QStringList({"Today"}));
+    EXPECT_EQ(list("expenseGroups")->texts("total"), QStringList({"₹1,235"}));
+    const int card = expenseRows("expenseGroups").at(0);
+    EXPECT_EQ(pieceAt("expenseGroups", card, "title").text, QStringLiteral("Rent"));
+    EXPECT_EQ(pieceAt("expenseGroups", card, "amount").text, QStringLiteral("₹1,234.50"));
+    EXPECT_EQ(pieceAt("expenseGroups", card, "description").text, QStringLiteral("December rent"));
 
     window->resize(1020, 800);
     pump();
     EXPECT_TRUE(screen->isDesktop());
-    EXPECT_TRUE(shown("expenseCard").empty());
-    EXPECT_EQ(shown("expenseRow").size(), 1u);
+    EXPECT_FALSE(list("expenseGroups"));
+    EXPECT_EQ(expenseRows("expenseTable").size(), 1u);
     EXPECT_EQ(shown("expenseSummaryColumn").size(), 1u);
     EXPECT_TRUE(shown("expenseAnalysis").empty());
-    EXPECT_EQ(shown<QLabel>("expenseTableTotal").at(0)->text(), QStringLiteral("₹1,234.50"));
+    EXPECT_EQ(list("expenseTable")->texts("expenseTableTotal"), QStringList({"₹1,234.50"}));
 }
 
 TEST_F(ExpenseListScreenTest, AFilterOutlivesAPeriodWithoutItsCategoryUntilCleared) {
@@ -172,7 +207,7 @@ TEST_F(ExpenseListScreenTest, AFilterOutlivesAPeriodWithoutItsCategoryUntilClear
     EXPECT_EQ(categoryChip("Rent")->property("count").toInt(), 1);
     categoryChip("Rent")->click();
     pump();
-    EXPECT_EQ(shown("expenseCard").size(), 1u);
+    EXPECT_EQ(expenseRows("expenseGroups").size(), 1u);
     EXPECT_EQ(shown<QLabel>("expenseFilterSummary").at(0)->text(), QStringLiteral("⧩ 1 of 2  ·  ₹15,000.00"));
 
     periodChip("Today")->click();
@@ -187,7 +222,7 @@ TEST_F(ExpenseListScreenTest, AFilterOutlivesAPeriodWithoutItsCategoryUntilClear
     shown<QPushButton>("clearFilters").at(0)->click();
     pump();
     EXPECT_EQ(screen->figures().category(), QStringLiteral("All"));
-    EXPECT_EQ(shown("expenseCard").size(), 1u);
+    EXPECT_EQ(expenseRows("expenseGroups").size(), 1u);
     EXPECT_TRUE(shown("expenseNoResults").empty());
 }
 
@@ -197,10 +232,11 @@ TEST_F(ExpenseListScreenTest, WithoutTheRightNothingOpensAndNothingOffersToAdd) 
     ASSERT_FALSE(ctx().auth().hasPermission(ExpensesService::kManage));
     open(900);
     EXPECT_TRUE(shown("addExpenseButton").empty());
-    const auto cards = shown("expenseCard");
+    const auto cards = expenseRows("expenseGroups");
     ASSERT_EQ(cards.size(), 1u);
     const int depth = router->depth();
-    QTest::mouseClick(cards[0], Qt::LeftButton);
+    tap("expenseGroups", cards[0]);
+    QTest::keyClick(list("expenseGroups"), Qt::Key_Return);
     EXPECT_EQ(router->depth(), depth);
 
     // A period without expenses shows the empty state, without its button.
@@ -223,22 +259,28 @@ TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOp
     form->save();
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen && !screen->isLoading(); }));
     pump();
-    const auto groups = shown("expenseGroupHeader");
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0]->findChild<QLabel*>("label")->text(), QStringLiteral("Today"));
-    const auto cards = shown("expenseCard");
+    EXPECT_EQ(list("expenseGroups")->texts("label"), QStringList({"Today"}));
+    const auto cards = expenseRows("expenseGroups");
     ASSERT_EQ(cards.size(), 1u);
-    const QString id = cards[0]->property("expenseId").toString();
+    const QString id = idAt("expenseGroups", cards[0]);
 
     // Once its journal entry is stored, the list reads again by itself and shows the green link.
     ASSERT_TRUE(processEventsUntil([&] {
-        const auto marks = shown("expenseJournalMark");
-        return marks.size() == 1 && marks[0]->property("linked").toBool();
+        const auto rows = expenseRows("expenseGroups");
+        return rows.size() == 1 &&
+               list("expenseGroups")->model()->index(rows[0], 0).data(ExpenseListModel::LinkedRole).toBool();
     })) << "the posted expense never showed its link";
-    EXPECT_EQ(shown("expenseJournalMark").at(0)->toolTip(), QStringLiteral("Linked to ledger"));
+    const PaintedRows::Piece mark = pieceAt("expenseGroups", expenseRows("expenseGroups").at(0), "expenseJournalMark");
+    EXPECT_EQ(mark.toolTip, QStringLiteral("Linked to ledger"));
+    EXPECT_EQ(mark.ink, tone::success);
     EXPECT_TRUE(onWorker([&] { return ctx().expenses().service().getExpenseById(id); })->journalEntryId.has_value());
 
-    QTest::mouseClick(shown("expenseCard").at(0), Qt::LeftButton);
+    // Taken from the keyboard as well as by a tap: the arrow reaches the card, Return opens it.
+    PaintedRows::ListView* cardsView = list("expenseGroups");
+    cardsView->setFocus();
+    QTest::keyClick(cardsView, Qt::Key_Down);
+    ASSERT_EQ(cardsView->currentIndex().row(), expenseRows("expenseGroups").at(0));
+    QTest::keyClick(cardsView, Qt::Key_Return);
     auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isEdit());
@@ -326,8 +368,8 @@ TEST_F(ExpenseListScreenTest, NineCategoriesGiveEightPanelRowsAndTheWholeColumn)
     QTest::mouseClick(lines[0], Qt::LeftButton);
     pump();
     EXPECT_EQ(screen->figures().category(), QStringLiteral("Custom"));
-    EXPECT_EQ(shown("expenseRow").size(), 1u);
-    EXPECT_EQ(shown<QLabel>("expenseTableTotal").at(0)->text(), QStringLiteral("₹900.00"));
+    EXPECT_EQ(expenseRows("expenseTable").size(), 1u);
+    EXPECT_EQ(list("expenseTable")->texts("expenseTableTotal"), QStringList({"₹900.00"}));
     EXPECT_EQ(shown("expenseCategoryLine").size(), 9u);
     QTest::mouseClick(shown("expenseCategoryLine")[0], Qt::LeftButton);
     EXPECT_EQ(screen->figures().category(), QStringLiteral("All")) << "a second tap clears the filter";
@@ -350,20 +392,22 @@ TEST_F(ExpenseListScreenTest, TableRowsMarkTheirPostingAndOpenOnlyForAManager) {
     };
     signInViewer();
     open(1280, std::move(options));
-    const auto rows = shown("expenseRow");
+    const auto rows = expenseRows("expenseTable");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->property("expenseId").toString(), QStringLiteral("E-POSTED")) << "newest first";
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("category")->text(), QStringLiteral("Custom\nFestival"));
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("expenseJournalMark")->toolTip(), QStringLiteral("Journal entry linked"));
-    EXPECT_EQ(rows[1]->findChild<QLabel*>("expenseJournalMark")->toolTip(), QStringLiteral("Pending journal sync"));
+    EXPECT_EQ(idAt("expenseTable", rows[0]), QStringLiteral("E-POSTED")) << "newest first";
+    EXPECT_EQ(pieceAt("expenseTable", rows[0], "category").text, QStringLiteral("Custom\nFestival"));
+    EXPECT_EQ(pieceAt("expenseTable", rows[0], "expenseJournalMark").toolTip, QStringLiteral("Journal entry linked"));
+    EXPECT_EQ(pieceAt("expenseTable", rows[1], "expenseJournalMark").toolTip, QStringLiteral("Pending journal sync"));
+    EXPECT_EQ(pieceAt("expenseTable", rows[1], "expenseJournalMark").ink, tone::lineStrong);
+    EXPECT_EQ(pieceAt("expenseTable", rows[0], "date").text, QStringLiteral("12 Dec 2026"));
     const int depth = router->depth();
-    QTest::mouseClick(rows[0], Qt::LeftButton);
+    tap("expenseTable", rows[0]);
     EXPECT_EQ(router->depth(), depth) << "a cashier's rows do not open";
 
     ctx().auth().setCurrentUser(testUser(kVendor, QStringLiteral("admin")));
     screen->reload();
     settle();
-    QTest::mouseClick(shown("expenseRow").at(1), Qt::LeftButton);
+    tap("expenseTable", expenseRows("expenseTable").at(1));
     auto* edit = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->category(), QStringLiteral("Rent"));
@@ -449,6 +493,59 @@ TEST(ExpenseListExportTables, ThePdfIsTheShortFormAndTheWorkbookTheFullOne) {
     EXPECT_EQ(std::get<QString>(book.rows[0][1]), QStringLiteral("Custom (Pooja)"));
     EXPECT_DOUBLE_EQ(std::get<double>(book.rows[0][5]), 123456.5);
     EXPECT_EQ(book.summaryLine, QStringLiteral("Total: ₹1,23,466.50  |  Count: 2"));
+}
+
+// The narrow list heads each day ("Today", "Yesterday", then its date) with that day's total before
+// its cards, newest day first; only the expenses take the keyboard. The wide one sets the listed
+// expenses, striped, between its heading and the total of what the filter leaves.
+TEST(ExpenseListModel, DaysHeadTheirCardsAndTheTableTotalsWhatIsListed) {
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+    const auto make = [](const QString& id, const QDate& day, const QString& category, double amount) {
+        Expense e(QDateTime(day, QTime(9, 0)));
+        e.expenseId = id;
+        e.expenseCategory = category;
+        e.amount = amount;
+        e.paymentMode = QStringLiteral("cash");
+        return e;
+    };
+    ExpenseListFigures f(now);
+    f.setLoaded({make("old", QDate(2026, 12, 2), "Rent", 50), make("rent", QDate(2026, 12, 14), "Rent", 100),
+                 make("tea", QDate(2026, 12, 14), "Misc", 20.5), make("phone", QDate(2026, 12, 13), "Telephone", 499)});
+    ExpenseListModel m;
+    m.setExpenses(f, now.date(), false);
+    using K = ExpenseListModel::Kind;
+    std::vector<int> kinds;
+    for (int r = 0; r < m.rowCount(); ++r) kinds.push_back(m.kindAt(r));
+    EXPECT_EQ(kinds, (std::vector<int>{K::DayRow, K::ExpenseRow, K::ExpenseRow, K::DayRow, K::ExpenseRow, K::DayRow,
+                                       K::ExpenseRow, K::EndRow}));
+    QStringList days;
+    for (int r : {0, 3, 5}) days << m.dayAt(r)->label + QStringLiteral(" ") + ExpenseMoney::whole(m.dayAt(r)->total);
+    EXPECT_EQ(days, QStringList({"Today ₹121", "Yesterday ₹499", "Wed, 02 Dec ₹50"}));
+    EXPECT_EQ(m.index(6).data(ExpenseListModel::ExpenseIdRole).toString(), QStringLiteral("old"));
+    EXPECT_FALSE(m.flags(m.index(0)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(m.flags(m.index(7)) & Qt::ItemIsEnabled);
+    EXPECT_TRUE(m.flags(m.index(1)) & Qt::ItemIsEnabled);
+    const QFont font;
+    EXPECT_EQ(ExpenseListModel::draw(m.index(0), 600, font).text(QStringLiteral("total")), QStringLiteral("₹121"));
+    const PaintedRows::Row card = ExpenseListModel::draw(m.index(4), 600, font);
+    EXPECT_EQ(card.text(QStringLiteral("title")), QStringLiteral("Telephone"));
+    EXPECT_EQ(card.text(QStringLiteral("amount")), QStringLiteral("₹499.00"));
+    EXPECT_FALSE(card.piece(QStringLiteral("description"))) << "no line for a description never written";
+
+    f.setCategory(QStringLiteral("Rent"));
+    m.setExpenses(f, now.date(), true);
+    kinds.clear();
+    for (int r = 0; r < m.rowCount(); ++r) kinds.push_back(m.kindAt(r));
+    EXPECT_EQ(kinds, (std::vector<int>{K::HeadingRow, K::ExpenseRow, K::ExpenseRow, K::TotalRow, K::EndRow}));
+    EXPECT_EQ(ExpenseListModel::draw(m.index(3), 900, font).text(QStringLiteral("expenseTableTotal")),
+              QStringLiteral("₹150.00"));
+    const PaintedRows::Row first = ExpenseListModel::draw(m.index(1), 900, font);
+    const PaintedRows::Row second = ExpenseListModel::draw(m.index(2), 900, font);
+    EXPECT_EQ(first.text(QStringLiteral("date")), QStringLiteral("14 Dec 2026"));
+    EXPECT_EQ(second.text(QStringLiteral("date")), QStringLiteral("02 Dec 2026"));
+    ASSERT_FALSE(first.pieces.isEmpty() || second.pieces.isEmpty());
+    EXPECT_EQ(first.pieces.front().fill, tone::surface);
+    EXPECT_EQ(second.pieces.front().fill, tone::purpleTint) << "the rows are striped";
 }
 
 TEST(ExpenseBarChartHeights, AllZeroQuartersStandAtTheMinimum) {
