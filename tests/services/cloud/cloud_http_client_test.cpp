@@ -3,6 +3,12 @@
 #include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -478,36 +484,51 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
 }
 
 // Answers every connection with canned bytes once the request's head has come, then closes the
-// connection or keeps it open. It serves in the caller's thread, whose client call runs the loop.
+// connection or keeps it open; over TLS when given a configuration. It serves in the caller's
+// thread, whose client call runs the loop.
 class RawServer {
 public:
-    RawServer() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                auto* seen = new QByteArray;
-                QObject::connect(socket, &QObject::destroyed, [seen] { delete seen; });
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, seen] {
+    explicit RawServer(std::optional<QSslConfiguration> tls = std::nullopt) : m_tls(tls.has_value()) {
+        if (tls) {
+            auto secure = std::make_unique<QSslServer>();
+            secure->setSslConfiguration(*tls);
+            m_server = std::move(secure);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+        const auto serve = [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                auto seen = std::make_shared<QByteArray>();
+                auto answered = std::make_shared<bool>(false);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, seen, answered] {
                     *seen += socket->readAll();
-                    if (!seen->contains("\r\n\r\n") || seen->startsWith("done")) return;
+                    if (*answered || !seen->contains("\r\n\r\n")) return;
+                    *answered = true;
                     m_requests.append(*seen);
                     socket->write(m_answer);
-                    *seen = "done";
                     if (m_close) socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
-        });
+        };
+        QObject::connect(m_server.get(), &QTcpServer::newConnection, serve);
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, serve);
     }
     void answer(QByteArray bytes, bool close) {
         m_answer = std::move(bytes);
         m_close = close;
     }
-    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort())); }
+    QUrl base() const {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/api")
+                        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server->serverPort()));
+    }
     const QList<QByteArray>& requests() const { return m_requests; }
 
 private:
-    QTcpServer m_server;
+    bool m_tls;
+    std::unique_ptr<QTcpServer> m_server;
     QByteArray m_answer;
     bool m_close = true;
     QList<QByteArray> m_requests;
@@ -610,6 +631,112 @@ TEST(CloudHttpClientFraming, TheRequestSaysItsHostLengthAndHeadersAndNoCompressi
     head.method = "HEAD";
     EXPECT_EQ(client.send(head).statusCode, 200);
     EXPECT_TRUE(raw.requests().last().startsWith("HEAD /api/installer HTTP/1.1\r\n"));
+}
+
+// Where a client follows redirects (the download site), a 303, or a 301 or 302 to a POST, asks the
+// new place with a GET and no body; 307 and 308 repeat the request as it was; a bearer token stays
+// with the host it was meant for.
+TEST(CloudHttpClientFraming, AFollowedRedirectAsksTheNewPlaceAsItsStatusSays) {
+    RawServer first;
+    RawServer second;
+    second.answer("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhere", false);
+    HttpClientOptions options;
+    options.baseUrl = first.base();
+    options.followRedirects = true;
+    const CloudHttpClient client(options);
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("n"), 1);
+    struct Case {
+        int status;
+        QByteArray method;
+        QByteArray expectedMethod;
+        bool bodyKept;
+    };
+    const std::vector<Case> cases = {
+        {302, "GET", "GET", false},  {301, "POST", "GET", false}, {303, "POST", "GET", false},
+        {303, "PUT", "GET", false},  {307, "POST", "POST", true},  {308, "PUT", "PUT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to " + c.method.toStdString());
+        first.answer("HTTP/1.1 " + QByteArray::number(c.status) + " Moved\r\nLocation: " +
+                         second.base().toEncoded() + "/moved?x=1\r\nContent-Length: 0\r\n\r\n",
+                     false);
+        HttpRequest request = HttpRequest::get(QStringLiteral("policy"));
+        request.method = c.method;
+        if (c.method != "GET") request.body = body;
+        request.setBearer(QStringLiteral("secret-token"));
+        EXPECT_EQ(client.send(request).rawBody, "here");
+        const QByteArray asked = second.requests().last();
+        EXPECT_TRUE(asked.startsWith(c.expectedMethod + " /api/moved?x=1 HTTP/1.1\r\n")) << asked.toStdString();
+        EXPECT_EQ(asked.endsWith("\r\n\r\n" + body.toJson()), c.bodyKept);
+        EXPECT_EQ(asked.contains("Content-Type:"), c.bodyKept);
+        EXPECT_FALSE(asked.contains("secret-token"));
+        EXPECT_TRUE(first.requests().last().contains("Authorization: Bearer secret-token"));
+    }
+    // Without its Location a redirect is the answer.
+    first.answer("HTTP/1.1 302 Moved\r\nContent-Length: 0\r\n\r\n", false);
+    const auto failure = failureOfCall([&] { client.send(HttpRequest::get(QStringLiteral("policy"))); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 302);
+}
+
+// A self-signed certificate for 127.0.0.1, made for these tests only.
+const QByteArray kTestCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBjzCCATagAwIBAgIUViyPvW/FQgcR58f43j1c3lBasGcwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNzE4MTc1OVoYDzIxMjYxMTIz
+MTgxNzU5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAARQjBv/aWpwsVSvrEW4Td+EDtftsaZxqg/GSpiEGPf91EG5mCsOH4Rf
+Vm6K3H/8fEYCJKKWnJlzaisfOPFn9yHBo2QwYjAdBgNVHQ4EFgQURADS12gjkSDb
+pBfXZmjbm+WHLqAwHwYDVR0jBBgwFoAURADS12gjkSDbpBfXZmjbm+WHLqAwDwYD
+VR0RBAgwBocEfwAAATAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0cAMEQC
+ICmJEfv26ZXKjpl4xng31xrTn+btjNdB5UDahnydwTyXAiAP4JXwe3H2GeHFxejP
+F+0/+DrcHfYvXj+OR2m7Hx4N7g==
+-----END CERTIFICATE-----
+)";
+const QByteArray kTestKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgo6VUuLwJhvEJOYTj
+v4YMpAWqvJddFiPlwVNUFkzmaS2hRANCAARQjBv/aWpwsVSvrEW4Td+EDtftsaZx
+qg/GSpiEGPf91EG5mCsOH4RfVm6K3H/8fEYCJKKWnJlzaisfOPFn9yHB
+-----END PRIVATE KEY-----
+)";
+
+// The system's checks decide over TLS: a certificate they do not trust ends the handshake (the
+// failure says so), and a trusted one carries answers read by the same framing rules.
+TEST(CloudHttpClientFraming, OverTlsTheSystemsChecksDecideAndAnswersAreReadTheSameWay) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    const QSslCertificate certificate(kTestCertificate, QSsl::Pem);
+    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+    serving.setLocalCertificate(certificate);
+    serving.setPrivateKey(QSslKey(kTestKey, QSsl::Ec, QSsl::Pem));
+    serving.setPeerVerifyMode(QSslSocket::VerifyNone);
+    RawServer raw(serving);
+    HttpClientOptions options;
+    options.baseUrl = raw.base();
+    options.timeouts.receiveMs = 3000;
+    const CloudHttpClient client(options);
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nsafe\r\n";
+    raw.answer(chunked + "0\r\n\r\n", false);
+
+    const auto refused = failureOfCall([&] { client.send(HttpRequest::get(QStringLiteral("state"))); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), HttpFailureKind::ConnectionError);
+    EXPECT_TRUE(refused->tlsHandshakeFailed());
+    EXPECT_EQ(AppErrorHandler::toUserMessage(*refused), AppErrorHandler::kTlsFailed);
+    EXPECT_TRUE(raw.requests().isEmpty());
+
+    // Trusted as the system's own authorities are, for this test alone.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    EXPECT_EQ(client.send(HttpRequest::get(QStringLiteral("state"))).rawBody, "safe");
+    ASSERT_EQ(raw.requests().size(), 1);
+    EXPECT_TRUE(raw.requests().first().contains("\r\nHost: 127.0.0.1:" + QByteArray::number(raw.base().port())));
+    raw.answer(chunked, true);
+    const auto cut = failureOfCall([&] { client.send(HttpRequest::get(QStringLiteral("state"))); });
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(QString::fromUtf8(cut->what()), QStringLiteral("The server's answer ended before its announced length."));
 }
 
 // A download keeps only a whole answer: a cut chunked installer is a failure after its bytes went
