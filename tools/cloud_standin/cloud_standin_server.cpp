@@ -488,6 +488,7 @@ Answer CloudStandinServer::answerLocked(const QHttpServerRequest& request) {
         answer.trickleBytes = chosen->trickleBytes;
         answer.trickleIntervalMs = chosen->trickleIntervalMs;
         answer.cutChunked = chosen->cutChunked;
+        answer.chunkedCutAt = chosen->chunkedCutAt;
     }
     if (answer.omitDate)
         answer.date.reset();

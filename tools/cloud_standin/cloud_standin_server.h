@@ -93,6 +93,9 @@ public:
         // Sends the first half of the body chunked, without the terminating chunk, and closes the
         // connection.
         bool cutChunked = false;
+        // Sends the body chunked and closes the connection after this many of its bytes, before the
+        // terminating chunk (all of them: every byte but the end of the answer).
+        std::optional<qsizetype> chunkedCutAt;
     };
 
     struct RecordedRequest {

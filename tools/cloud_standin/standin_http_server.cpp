@@ -8,13 +8,15 @@
 #include "standin_routes.h"
 
 void StandinHttpServer::writeAnswer(QTcpSocket* socket, const standin::Answer& answer) {
-    if (answer.cutChunked) {
+    if (answer.cutChunked || answer.chunkedCutAt) {
         QByteArray cut = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
         cut += "Content-Type: " + answer.contentType + "\r\n";
         if (answer.date) cut += "Date: " + *answer.date + "\r\n";
         cut += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-        // The chunks of the first half of the body, and no terminating one.
-        const QByteArray body = answer.body.left(std::max<qsizetype>(1, answer.body.size() / 2));
+        // The chunks of the first half of the body (or of as much as asked), and no terminating one.
+        const qsizetype kept = answer.chunkedCutAt ? std::clamp<qsizetype>(*answer.chunkedCutAt, 0, answer.body.size())
+                                                   : std::max<qsizetype>(1, answer.body.size() / 2);
+        const QByteArray body = answer.body.left(kept);
         for (qsizetype at = 0; at < body.size(); at += 16) {
             const QByteArray piece = body.mid(at, 16);
             cut += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";

@@ -58,6 +58,7 @@ struct Answer {
     int trickleBytes = 0;
     int trickleIntervalMs = 0;
     bool cutChunked = false;
+    std::optional<qsizetype> chunkedCutAt;
 
     static Answer bytes(int status, QByteArray body, QByteArray contentType = "application/json");
     static Answer json(int status, const QJsonObject& object);

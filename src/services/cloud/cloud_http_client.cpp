@@ -1,33 +1,24 @@
 #include "services/cloud/cloud_http_client.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
-#include <QThreadStorage>
-#include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
+
+#include "services/cloud/cloud_http_client_wire.h"
 
 #include "utils/preferences.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
 
 namespace {
-
-// One network manager per thread: a manager may only be used in the thread that made it.
-QNetworkAccessManager& threadManager() {
-    static QThreadStorage<QNetworkAccessManager*> managers;
-    if (!managers.hasLocalData()) managers.setLocalData(new QNetworkAccessManager);
-    return *managers.localData();
-}
 
 bool onGuiThread() {
     // Only a GUI application has a thread that must never wait; tests on a plain core application
@@ -59,10 +50,6 @@ QString timeoutDescription(HttpFailureKind kind) {
     }
 }
 
-// Qt numbers the errors of the connection itself (refused, closed, host not found, TLS, proxy
-// and network-session failures) below 200.
-bool isConnectionError(QNetworkReply::NetworkError error) { return int(error) > 0 && int(error) < 200; }
-
 HttpFailure tooLarge() {
     return HttpFailure(HttpFailureKind::BadResponse,
                        QStringLiteral("The server's answer is larger than this call accepts."));
@@ -79,11 +66,41 @@ bool isLoopbackHost(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
-HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error) {
-    if (error == QNetworkReply::OperationCanceledError) return HttpFailureKind::Cancelled;
-    if (error == QNetworkReply::TimeoutError) return HttpFailureKind::ConnectionTimeout;
-    if (isConnectionError(error)) return HttpFailureKind::ConnectionError;
-    return HttpFailureKind::Unknown;
+// Not an HTTP answer: without a status nothing came that can be called an answer.
+HttpFailure unreadable(HttpFailureKind kind) {
+    return HttpFailure(kind, QStringLiteral("The server's answer could not be read."));
+}
+
+constexpr int kMaxRedirects = 50;
+
+// Where a redirect answer sends the request, when it is to be followed: only a whole answer, only
+// to http or https, never from https down to http. 303 (and 301 or 302 to a POST) become a GET
+// without body; 307 and 308 repeat the request as it was. The bearer token stays with its host.
+std::optional<WireRequest> redirectTarget(const WireRequest& from, const WireOutcome& outcome) {
+    static const QList<int> redirects{301, 302, 303, 307, 308};
+    if (!outcome.complete || !redirects.contains(outcome.status)) return std::nullopt;
+    std::optional<QByteArray> location;
+    for (const auto& [name, value] : outcome.headers)
+        if (name.compare("Location", Qt::CaseInsensitive) == 0) location = value;
+    if (!location || location->isEmpty()) return std::nullopt;
+    const QUrl target = from.url.resolved(QUrl::fromEncoded(*location));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty()) return std::nullopt;
+    if (scheme != QStringLiteral("https") && !(scheme == QStringLiteral("http") && from.url.scheme() == scheme))
+        return std::nullopt;
+    WireRequest next = from;
+    next.url = target;
+    const bool toGet = outcome.status == 303 || ((outcome.status == 301 || outcome.status == 302) && from.method == "POST");
+    if (toGet && from.method != "HEAD") {
+        next.method = "GET";
+        next.body.reset();
+        next.headers.removeIf([](const auto& h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+    }
+    const bool sameOrigin = target.scheme() == from.url.scheme() && target.host() == from.url.host() &&
+                            target.port() == from.url.port();
+    if (!sameOrigin)
+        next.headers.removeIf([](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
+    return next;
 }
 
 } // namespace
@@ -93,17 +110,20 @@ HttpFailureKind kindOfNetworkError(QNetworkReply::NetworkError error) {
 void HttpCancelToken::cancel() {
     m_cancelled.store(true);
     QMutexLocker lock(&m_mutex);
-    if (m_reply) QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    // Run in the thread of the exchange, which owns the connection.
+    if (m_target) QMetaObject::invokeMethod(m_target.data(), m_abort, Qt::QueuedConnection);
 }
 
-void HttpCancelToken::attach(QNetworkReply* reply) {
+void HttpCancelToken::attach(QObject* target, std::function<void()> abort) {
     QMutexLocker lock(&m_mutex);
-    m_reply = reply;
+    m_target = target;
+    m_abort = std::move(abort);
 }
 
 void HttpCancelToken::detach() {
     QMutexLocker lock(&m_mutex);
-    m_reply.clear();
+    m_target.clear();
+    m_abort = {};
 }
 
 // ---- HttpRequest ----
@@ -203,15 +223,21 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         url.setQuery(query);
     }
 
-    QNetworkRequest networkRequest(url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                m_options.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                          : QNetworkRequest::ManualRedirectPolicy);
+    WireRequest wire;
+    wire.url = url;
+    wire.method = request.method.toUpper();
     QList<QPair<QByteArray, QByteArray>> headers = m_options.defaultHeaders;
     for (const auto& [name, value] : request.headers) replaceHeader(headers, name, value);
     if (request.body && !findHeader(headers, "Content-Type"))
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    for (const auto& [name, value] : headers) networkRequest.setRawHeader(name, value);
+    // The framing of the request is the exchange's own.
+    headers.removeIf([](const auto& h) {
+        for (const char* own : {"Host", "Content-Length", "Transfer-Encoding", "Connection"})
+            if (h.first.compare(own, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    });
+    wire.headers = headers;
+    if (request.body) wire.body = bodyBytes(*request.body);
 
     const auto pick = [](const std::optional<int>& own, const std::optional<int>& client) {
         return own ? own : client;
@@ -220,145 +246,55 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
                               pick(request.timeouts.sendMs, m_options.timeouts.sendMs),
                               pick(request.timeouts.receiveMs, m_options.timeouts.receiveMs),
                               pick(request.timeouts.totalMs, m_options.timeouts.totalMs)};
+    QElapsedTimer elapsed;
+    elapsed.start();
 
-    QNetworkAccessManager& manager = threadManager();
-    const QByteArray method = request.method.toUpper();
-    QNetworkReply* reply = request.body ? manager.sendCustomRequest(networkRequest, method, bodyBytes(*request.body))
-                                        : manager.sendCustomRequest(networkRequest, method);
-    std::unique_ptr<QNetworkReply> owner(reply);
-    if (request.cancel) {
-        request.cancel->attach(reply);
-        if (request.cancel->isCancelled()) reply->abort();
-    }
-
-    enum class Phase { Connecting, Sending, Receiving } phase = Phase::Connecting;
-    std::optional<HttpFailureKind> timedOut;
-    bool sinkFailed = false;
-    bool oversized = false;
-    qint64 bodyBytes = 0;
-    QByteArray buffered;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    // However the server paces its bytes, the call ends here.
-    QTimer whole;
-    whole.setSingleShot(true);
-    const auto arm = [&](const std::optional<int>& ms) {
-        if (ms)
-            timer.start(*ms);
-        else
-            timer.stop();
-    };
-    const auto enterReceiving = [&] {
-        if (phase != Phase::Receiving) {
-            phase = Phase::Receiving;
-        }
-        arm(limits.receiveMs);
-    };
-    const auto succeeded = [&] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return status >= 200 && status <= 299;
-    };
-
-    const auto timeOut = [&] {
-        timedOut = phase == Phase::Connecting ? HttpFailureKind::ConnectionTimeout
-                   : phase == Phase::Sending  ? HttpFailureKind::SendTimeout
-                                              : HttpFailureKind::ReceiveTimeout;
-        reply->abort();
-    };
-    QObject::connect(&timer, &QTimer::timeout, &loop, timeOut);
-    QObject::connect(&whole, &QTimer::timeout, &loop, timeOut);
-    const auto keepsInMemory = [&] { return !(sink && succeeded()); };
-    const auto refuseLarge = [&] {
-        oversized = true;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
-        if (phase == Phase::Receiving || sent <= 0) return;
-        phase = Phase::Sending;
-        arm(limits.sendMs);
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, enterReceiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        enterReceiving();
-        // An announced size beyond what the call keeps fails at once, before any byte is read.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (keepsInMemory() && length.isValid() && length.toLongLong() > m_options.maxBodyBytes) refuseLarge();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        enterReceiving();
-        const QByteArray chunk = reply->readAll();
-        bodyBytes += chunk.size();
-        if (keepsInMemory() && buffered.size() + chunk.size() > m_options.maxBodyBytes) {
-            refuseLarge();
-            return;
-        }
-        if (sink && succeeded()) {
-            if (!sinkFailed && sink->write(chunk) != chunk.size()) {
-                sinkFailed = true;
-                reply->abort();
+    WireOutcome outcome;
+    for (int hop = 0;; ++hop) {
+        WireLimits wireLimits{limits.connectMs, limits.sendMs, limits.receiveMs, std::nullopt, m_options.maxBodyBytes};
+        if (limits.totalMs) wireLimits.totalMs = std::max<qint64>(0, *limits.totalMs - elapsed.elapsed());
+        const auto attach = [&](QObject* target, std::function<void()> abort) {
+            if (!request.cancel) return;
+            if (!target) {
+                request.cancel->detach();
+                return;
             }
-        } else {
-            buffered += chunk;
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        enterReceiving();
-        if (progress && succeeded()) progress(received, total);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    arm(limits.connectMs);
-    if (limits.totalMs) whole.start(*limits.totalMs);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-    whole.stop();
-    if (request.cancel) request.cancel->detach();
-    const QByteArray rest = oversized ? QByteArray() : reply->readAll();
-    bodyBytes += rest.size();
-    if (keepsInMemory() && buffered.size() + rest.size() > m_options.maxBodyBytes) oversized = true;
-    if (oversized) {
-        // Never an answer: nothing of it is read as one.
-    } else if (sink && succeeded() && !sinkFailed) {
-        if (sink->write(rest) != rest.size()) sinkFailed = true;
-    } else {
-        buffered += rest;
+            request.cancel->attach(target, abort);
+            if (request.cancel->isCancelled()) abort();
+        };
+        outcome = exchangeOnce(wire, wireLimits, sink, progress, attach);
+        const auto next = m_options.followRedirects ? redirectTarget(wire, outcome) : std::nullopt;
+        if (!next) break;
+        if (hop >= kMaxRedirects)
+            throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("The server redirected too many times."));
+        wire = *next;
     }
 
-    if (timedOut) throw HttpFailure(*timedOut, timeoutDescription(*timedOut));
-    if (oversized) throw tooLarge();
-    if (sinkFailed)
+    if (outcome.timedOut) throw HttpFailure(*outcome.timedOut, timeoutDescription(*outcome.timedOut));
+    if (outcome.oversized) throw tooLarge();
+    if (outcome.sinkFailed)
         throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("The download could not be written to disk."));
-    if (request.cancel && request.cancel->isCancelled())
+    if (outcome.cancelled || (request.cancel && request.cancel->isCancelled()))
         throw HttpFailure(HttpFailureKind::Cancelled, QStringLiteral("The request was cancelled."));
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-        const auto error = reply->error();
-        const HttpFailureKind kind = kindOfNetworkError(error);
-        throw HttpFailure(kind, reply->errorString(), std::nullopt, error == QNetworkReply::SslHandshakeFailedError);
+    if (!outcome.headRead) {
+        if (outcome.unreadable) throw unreadable(HttpFailureKind::Unknown);
+        throw HttpFailure(HttpFailureKind::ConnectionError, outcome.connectionError, std::nullopt,
+                          outcome.tlsHandshakeFailed);
     }
-    // The status came but the body did not all come: a part of an answer is no answer.
-    if (isConnectionError(reply->error())) throw cutShort();
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty() &&
-                         reply->rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) != 0;
-    if (announced.isValid() && !encoded && method != "HEAD" && bodyBytes < announced.toLongLong()) throw cutShort();
+    if (outcome.unreadable) throw unreadable(HttpFailureKind::BadResponse);
+    // The status came but the body did not all come: a part of an answer is no answer, whether it
+    // fell short of its length, lacked its last chunk or was broken off by the connection.
+    if (!outcome.complete) throw cutShort();
 
     HttpResponse response;
-    response.statusCode = statusAttribute.toInt();
-    for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append(qMakePair(name.toLower(), value));
-    response.rawBody = buffered;
-    if (!buffered.isEmpty()) {
+    response.statusCode = outcome.status;
+    for (const auto& [name, value] : outcome.headers) response.headers.append(qMakePair(name.toLower(), value));
+    response.rawBody = outcome.body;
+    if (!outcome.body.isEmpty()) {
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(buffered, &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(outcome.body, &parseError);
         if (parseError.error == QJsonParseError::NoError)
             response.body = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-        // Qt takes a chunked answer whose connection closed as it read as whole, last chunk or not;
-        // a JSON answer that then does not read was cut.
-        const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
-        const bool json = reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(
-            QLatin1String("json"), Qt::CaseInsensitive);
-        if (chunked && json && parseError.error != QJsonParseError::NoError) throw cutShort();
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
         const int status = response.statusCode;

@@ -20,7 +20,7 @@
 #include "utils/ordered_json.h"
 
 class QIODevice;
-class QNetworkReply;
+class QObject;
 class Preferences;
 class SecurityUtils;
 class SystemTime;
@@ -44,12 +44,14 @@ public:
 
 private:
     friend class CloudHttpClient;
-    void attach(QNetworkReply* reply);
+    // The exchange in flight: `abort` stops it, run in the thread of `target`.
+    void attach(QObject* target, std::function<void()> abort);
     void detach();
 
     std::atomic<bool> m_cancelled{false};
     QMutex m_mutex;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<QObject> m_target;
+    std::function<void()> m_abort;
 };
 
 struct HttpRequest {
@@ -113,9 +115,9 @@ struct HttpClientOptions {
     qint64 maxBodyBytes = kDefaultMaxBodyBytes;
 };
 
-// A blocking HTTP client. Each call runs the thread's own network manager in a local event loop
-// until the answer, a time-out or a cancellation; it must not be called on the GUI thread. Safe to
-// use from several threads at once.
+// A blocking HTTP/1.1 client. Each call opens a connection of its own (TLS for https) and runs a
+// local event loop until the whole answer, a time-out or a cancellation; it must not be called on
+// the GUI thread. Safe to use from several threads at once.
 class CloudHttpClient {
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <future>
+#include <limits>
 
 #include "services/ai/ai_key_cipher.h"
 #include "services/ai/ai_prompts.h"
@@ -220,6 +221,46 @@ TEST_F(AiScanTest, AModelThatFailsOrIsTooSlowFailsTheScanReportsNoUseAndLeaksNoK
     for (const QString& text : failures + log.lines()) {
         EXPECT_FALSE(text.contains(CloudStandinServer::kAiServiceKey)) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("key="))) << text.toStdString();
+    }
+}
+
+// An answer that lacks its last chunk is no answer, even when all of its JSON came: the scan fails,
+// no configuration is kept and no use is counted; the next whole answers serve.
+TEST_F(AiScanTest, AnAnswerCutBeforeItsLastChunkFailsTheScanAndKeepsNothing) {
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QString path;
+    };
+    const std::vector<Case> cases = {
+        {"the configuration", "GET", kConfigPath},
+        {"the model's reply", "POST", kModelPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx().ai().scan().core().clearConfig();
+        // The use of a scan is reported in the background: wait for it before counting.
+        const int reportsBefore = usagePosts();
+        const int usesBefore = server.aiUsageCount(demo.vendorId);
+        const int configCalls = count("GET", kConfigPath);
+        CloudStandinServer::Override cut;
+        cut.passThrough = true;
+        cut.chunkedCutAt = std::numeric_limits<qsizetype>::max();
+        cut.times = 1;
+        server.setOverride(c.method, c.path, cut);
+        EXPECT_FALSE(failureOf([&] { scanList(ctx()); }).isEmpty());
+        EXPECT_EQ(usagePosts(), reportsBefore);
+        EXPECT_EQ(server.aiUsageCount(demo.vendorId), usesBefore);
+        EXPECT_TRUE(queued().empty());
+        if (c.method == "GET") {
+            EXPECT_FALSE(ctx().ai().scan().core().hasConfig());
+            EXPECT_EQ(count("POST", kModelPath), 0);
+        }
+
+        EXPECT_EQ(scanList(ctx()).size(), 3u);
+        EXPECT_EQ(count("GET", kConfigPath), configCalls + (c.method == "GET" ? 2 : 1));
+        EXPECT_EQ(usagePosts(), reportsBefore + 1);
+        EXPECT_EQ(server.aiUsageCount(demo.vendorId), usesBefore + 1);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "database/daos/misc_dao.h"
@@ -542,6 +543,42 @@ TEST_F(ChatServiceTest, ThePollCursorIsTheCloudsTimeSentBackAsItCame) {
     EXPECT_EQ(t.preferences.getString(key), "T1");
     EXPECT_EQ(t.chat->messages().size(), 1);
     EXPECT_EQ(t.notifications.load(), 1);
+}
+
+// A relay answer that lacks its last chunk is no answer, even when all of its JSON came: a poll
+// takes no message and keeps its cursor, an upload marks nothing synced.
+TEST_F(ChatServiceTest, ARelayAnswerCutBeforeItsLastChunkMovesNothing) {
+    ChatTerminal& t = make(QStringLiteral("127.0.0.2"), demo.userId);
+    t.chat->start();
+    settle();
+    CloudStandinServer::Override cut;
+    cut.passThrough = true;
+    cut.chunkedCutAt = std::numeric_limits<qsizetype>::max();
+    cut.times = 1;
+
+    const QString key = t.chat->cursorKey();
+    const QString since = QStringLiteral("2025-01-01T00:00:00.000Z");
+    t.preferences.setString(key, since);
+    const QString relayed =
+        server.relayChatText(demo.cashierId, QStringLiteral("from the other counter")).value(QStringLiteral("messageId")).toString();
+    ASSERT_FALSE(relayed.isEmpty());
+    server.setOverride("GET", QStringLiteral("/api/v1/sync/chat/poll"), cut);
+    t.chat->pollCloud();
+    EXPECT_EQ(t.preferences.getString(key), since);
+    EXPECT_FALSE(t.held(relayed).has_value());
+    EXPECT_EQ(t.rowsOf(relayed), 0);
+    t.chat->pollCloud();
+    EXPECT_TRUE(t.held(relayed).has_value());
+    EXPECT_NE(t.preferences.getString(key), since);
+
+    server.setOverride("POST", QStringLiteral("/api/v1/sync/backup"), cut);
+    const ChatMessage sent = t.chat->sendText(QStringLiteral("cut on its way back"));
+    settle();
+    EXPECT_FALSE(t.app.miscDao().getChatMessageById(sent.messageId)->isSynced);
+    EXPECT_FALSE(t.held(sent.messageId)->isSynced);
+    const ChatMessage next = t.chat->sendText(QStringLiteral("whole"));
+    settle();
+    EXPECT_TRUE(t.app.miscDao().getChatMessageById(next.messageId)->isSynced);
 }
 
 TEST_F(ChatServiceTest, AnUploadMarksSyncedOnlyTheVersionItCarried) {

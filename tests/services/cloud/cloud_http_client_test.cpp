@@ -1,11 +1,20 @@
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent>
 #include <atomic>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "cloud_standin_server.h"
@@ -439,13 +448,18 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
         QByteArray body;
         std::optional<qint64> announced;
         bool cutChunked = false;
+        std::optional<qsizetype> chunkedCutAt = std::nullopt;
     };
+    // Every byte of the body, and no last chunk: JSON that reads, but not the whole answer.
+    constexpr qsizetype kAllOfIt = std::numeric_limits<qsizetype>::max();
     const std::vector<Case> cases = {
         {"beyond 32 MB of JSON", paddedJson(33 * 1024 * 1024), std::nullopt},
         {"cut short of its length", paddedJson(100), 4096},
         {"cut short mid-JSON", QByteArray(R"({"vendorId":"VND)"), 64},
         {"chunked, broken off", paddedJson(100), std::nullopt, true},
         {"chunked, broken off in the first chunk", QByteArray(R"({"vendorId":"VND-1"})"), std::nullopt, true},
+        {"chunked, all of the JSON but not the last chunk", paddedJson(100), std::nullopt, false, kAllOfIt},
+        {"chunked, broken off before any chunk", paddedJson(100), std::nullopt, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,6 +467,7 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
         answer.body = c.body;
         answer.announcedLength = c.announced;
         answer.cutChunked = c.cutChunked;
+        answer.chunkedCutAt = c.chunkedCutAt;
         server.setOverride("GET", kShopPath, answer);
         const auto failure = failureOf([&] { client->send(shop); });
         EXPECT_TRUE(failure);
@@ -466,6 +481,299 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
     whole.body = paddedJson(1024 * 1024);
     server.setOverride("GET", kShopPath, whole);
     EXPECT_EQ(client->send(shop).body[QStringLiteral("vendorId")].toString(), demo.vendorId);
+}
+
+// Answers every connection with canned bytes once the request's head has come, then closes the
+// connection or keeps it open; over TLS when given a configuration. It serves in the caller's
+// thread, whose client call runs the loop.
+class RawServer {
+public:
+    explicit RawServer(std::optional<QSslConfiguration> tls = std::nullopt) : m_tls(tls.has_value()) {
+        if (tls) {
+            auto secure = std::make_unique<QSslServer>();
+            secure->setSslConfiguration(*tls);
+            m_server = std::move(secure);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+        const auto serve = [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                auto seen = std::make_shared<QByteArray>();
+                auto answered = std::make_shared<bool>(false);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, seen, answered] {
+                    *seen += socket->readAll();
+                    if (*answered || !seen->contains("\r\n\r\n")) return;
+                    *answered = true;
+                    m_requests.append(*seen);
+                    socket->write(m_answer);
+                    if (m_close) socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        };
+        QObject::connect(m_server.get(), &QTcpServer::newConnection, serve);
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, serve);
+    }
+    void answer(QByteArray bytes, bool close) {
+        m_answer = std::move(bytes);
+        m_close = close;
+    }
+    QUrl base() const {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/api")
+                        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server->serverPort()));
+    }
+    const QList<QByteArray>& requests() const { return m_requests; }
+
+private:
+    bool m_tls;
+    std::unique_ptr<QTcpServer> m_server;
+    QByteArray m_answer;
+    bool m_close = true;
+    QList<QByteArray> m_requests;
+};
+
+std::optional<HttpFailure> failureOfCall(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const HttpFailure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+// Whatever the body holds, an answer counts only when it arrived whole by its own framing.
+TEST(CloudHttpClientFraming, OnlyAWholeAnswerIsAnAnswer) {
+    RawServer raw;
+    HttpClientOptions options;
+    options.baseUrl = raw.base();
+    // A whole answer on a connection left open must not wait for its close.
+    options.timeouts.receiveMs = 3000;
+    const CloudHttpClient client(options);
+    const QByteArray json = R"({"ok":true})";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        bool close;
+        // None: a success with the JSON body.
+        std::optional<QString> failure;
+    };
+    const QString cut = QStringLiteral("The server's answer ended before its announced length.");
+    const std::vector<Case> cases = {
+        {"chunked, whole, open", chunked + "B\r\n" + json + "\r\n0\r\n\r\n", false, std::nullopt},
+        {"chunked with extensions and trailer fields",
+         chunked + "4;part=1\r\n" + json.left(4) + "\r\n7;part=2\r\n" + json.mid(4) + "\r\n0\r\nX-Sum: 11\r\n\r\n",
+         true, std::nullopt},
+        {"chunked, cut before the last chunk", chunked + "B\r\n" + json + "\r\n", true, cut},
+        {"chunked, last chunk without its blank line", chunked + "B\r\n" + json + "\r\n0\r\n", true, cut},
+        {"chunked, cut inside a chunk", chunked + "B\r\n" + json.left(6), true, cut},
+        {"a length, whole, open", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n" + json, false, std::nullopt},
+        {"a length, cut short", "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + json, true, cut},
+        {"up to the close", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + json, true, std::nullopt},
+        {"chunked, a broken size", chunked + "B?\r\n" + json + "\r\n0\r\n\r\n", true,
+         QStringLiteral("The server's answer could not be read.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw.answer(c.answer, c.close);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::optional<HttpResponse> response;
+        const auto failure = failureOfCall([&] { response = client.send(HttpRequest::get(QStringLiteral("state"))); });
+        EXPECT_LT(elapsed.elapsed(), 2000);
+        if (c.failure) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->kind(), HttpFailureKind::BadResponse);
+            EXPECT_EQ(QString::fromUtf8(failure->what()), *c.failure);
+            EXPECT_FALSE(failure->response().has_value());
+            continue;
+        }
+        ASSERT_FALSE(failure) << failure->what();
+        EXPECT_EQ(response->statusCode, 200);
+        EXPECT_EQ(response->rawBody, json);
+        EXPECT_TRUE(response->body[QStringLiteral("ok")].toBool());
+    }
+}
+
+TEST(CloudHttpClientFraming, TheRequestSaysItsHostLengthAndHeadersAndNoCompression) {
+    RawServer raw;
+    raw.answer("HTTP/1.1 201 Created\r\nContent-Length: 0\r\nX-Id: 7\r\n\r\n", false);
+    HttpClientOptions options;
+    options.baseUrl = raw.base();
+    options.defaultHeaders = {{"Accept", "application/json"}};
+    const CloudHttpClient client(options);
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("subject"), QStringLiteral("Printer ₹"));
+    HttpRequest post = HttpRequest::post(QStringLiteral("support/tickets"), body);
+    post.query = {{QStringLiteral("a b"), QStringLiteral("c&d")}};
+    post.setBearer(QStringLiteral("tok"));
+    const HttpResponse response = client.send(post);
+    EXPECT_EQ(response.statusCode, 201);
+    EXPECT_EQ(response.header("x-id"), QByteArray("7"));
+    ASSERT_EQ(raw.requests().size(), 1);
+    const QByteArray sent = raw.requests().first();
+    const QByteArray expectedBody = body.toJson();
+    const QString port = QString::number(raw.base().port());
+    EXPECT_TRUE(sent.startsWith("POST /api/support/tickets?a%20b=c%26d HTTP/1.1\r\n")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("\r\nHost: 127.0.0.1:" + port.toLatin1() + "\r\n"));
+    EXPECT_TRUE(sent.contains("\r\nAccept: application/json\r\n"));
+    EXPECT_TRUE(sent.contains("\r\nAuthorization: Bearer tok\r\n"));
+    EXPECT_TRUE(sent.contains("\r\nContent-Type: application/json\r\n"));
+    EXPECT_TRUE(sent.contains("\r\nContent-Length: " + QByteArray::number(expectedBody.size()) + "\r\n"));
+    EXPECT_FALSE(sent.toLower().contains("accept-encoding"));
+    EXPECT_TRUE(sent.endsWith("\r\n\r\n" + expectedBody));
+
+    // HEAD reads no body, whatever length it announces.
+    raw.answer("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", false);
+    HttpRequest head = HttpRequest::get(QStringLiteral("installer"));
+    head.method = "HEAD";
+    EXPECT_EQ(client.send(head).statusCode, 200);
+    EXPECT_TRUE(raw.requests().last().startsWith("HEAD /api/installer HTTP/1.1\r\n"));
+}
+
+// Where a client follows redirects (the download site), a 303, or a 301 or 302 to a POST, asks the
+// new place with a GET and no body; 307 and 308 repeat the request as it was; a bearer token stays
+// with the host it was meant for.
+TEST(CloudHttpClientFraming, AFollowedRedirectAsksTheNewPlaceAsItsStatusSays) {
+    RawServer first;
+    RawServer second;
+    second.answer("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhere", false);
+    HttpClientOptions options;
+    options.baseUrl = first.base();
+    options.followRedirects = true;
+    const CloudHttpClient client(options);
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("n"), 1);
+    struct Case {
+        int status;
+        QByteArray method;
+        QByteArray expectedMethod;
+        bool bodyKept;
+    };
+    const std::vector<Case> cases = {
+        {302, "GET", "GET", false},  {301, "POST", "GET", false}, {303, "POST", "GET", false},
+        {303, "PUT", "GET", false},  {307, "POST", "POST", true},  {308, "PUT", "PUT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to " + c.method.toStdString());
+        first.answer("HTTP/1.1 " + QByteArray::number(c.status) + " Moved\r\nLocation: " +
+                         second.base().toEncoded() + "/moved?x=1\r\nContent-Length: 0\r\n\r\n",
+                     false);
+        HttpRequest request = HttpRequest::get(QStringLiteral("policy"));
+        request.method = c.method;
+        if (c.method != "GET") request.body = body;
+        request.setBearer(QStringLiteral("secret-token"));
+        EXPECT_EQ(client.send(request).rawBody, "here");
+        const QByteArray asked = second.requests().last();
+        EXPECT_TRUE(asked.startsWith(c.expectedMethod + " /api/moved?x=1 HTTP/1.1\r\n")) << asked.toStdString();
+        EXPECT_EQ(asked.endsWith("\r\n\r\n" + body.toJson()), c.bodyKept);
+        EXPECT_EQ(asked.contains("Content-Type:"), c.bodyKept);
+        EXPECT_FALSE(asked.contains("secret-token"));
+        EXPECT_TRUE(first.requests().last().contains("Authorization: Bearer secret-token"));
+    }
+    // Without its Location a redirect is the answer.
+    first.answer("HTTP/1.1 302 Moved\r\nContent-Length: 0\r\n\r\n", false);
+    const auto failure = failureOfCall([&] { client.send(HttpRequest::get(QStringLiteral("policy"))); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode(), 302);
+}
+
+// A self-signed certificate for 127.0.0.1, made for these tests only.
+const QByteArray kTestCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBjzCCATagAwIBAgIUViyPvW/FQgcR58f43j1c3lBasGcwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNzE4MTc1OVoYDzIxMjYxMTIz
+MTgxNzU5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAARQjBv/aWpwsVSvrEW4Td+EDtftsaZxqg/GSpiEGPf91EG5mCsOH4Rf
+Vm6K3H/8fEYCJKKWnJlzaisfOPFn9yHBo2QwYjAdBgNVHQ4EFgQURADS12gjkSDb
+pBfXZmjbm+WHLqAwHwYDVR0jBBgwFoAURADS12gjkSDbpBfXZmjbm+WHLqAwDwYD
+VR0RBAgwBocEfwAAATAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0cAMEQC
+ICmJEfv26ZXKjpl4xng31xrTn+btjNdB5UDahnydwTyXAiAP4JXwe3H2GeHFxejP
+F+0/+DrcHfYvXj+OR2m7Hx4N7g==
+-----END CERTIFICATE-----
+)";
+const QByteArray kTestKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgo6VUuLwJhvEJOYTj
+v4YMpAWqvJddFiPlwVNUFkzmaS2hRANCAARQjBv/aWpwsVSvrEW4Td+EDtftsaZx
+qg/GSpiEGPf91EG5mCsOH4RfVm6K3H/8fEYCJKKWnJlzaisfOPFn9yHB
+-----END PRIVATE KEY-----
+)";
+
+// The system's checks decide over TLS: a certificate they do not trust ends the handshake (the
+// failure says so), and a trusted one carries answers read by the same framing rules.
+TEST(CloudHttpClientFraming, OverTlsTheSystemsChecksDecideAndAnswersAreReadTheSameWay) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    const QSslCertificate certificate(kTestCertificate, QSsl::Pem);
+    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+    serving.setLocalCertificate(certificate);
+    serving.setPrivateKey(QSslKey(kTestKey, QSsl::Ec, QSsl::Pem));
+    serving.setPeerVerifyMode(QSslSocket::VerifyNone);
+    RawServer raw(serving);
+    HttpClientOptions options;
+    options.baseUrl = raw.base();
+    options.timeouts.receiveMs = 3000;
+    const CloudHttpClient client(options);
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nsafe\r\n";
+    raw.answer(chunked + "0\r\n\r\n", false);
+
+    const auto refused = failureOfCall([&] { client.send(HttpRequest::get(QStringLiteral("state"))); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), HttpFailureKind::ConnectionError);
+    EXPECT_TRUE(refused->tlsHandshakeFailed());
+    EXPECT_EQ(AppErrorHandler::toUserMessage(*refused), AppErrorHandler::kTlsFailed);
+    EXPECT_TRUE(raw.requests().isEmpty());
+
+    // Trusted as the system's own authorities are, for this test alone.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    EXPECT_EQ(client.send(HttpRequest::get(QStringLiteral("state"))).rawBody, "safe");
+    ASSERT_EQ(raw.requests().size(), 1);
+    EXPECT_TRUE(raw.requests().first().contains("\r\nHost: 127.0.0.1:" + QByteArray::number(raw.base().port())));
+    raw.answer(chunked, true);
+    const auto cut = failureOfCall([&] { client.send(HttpRequest::get(QStringLiteral("state"))); });
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(QString::fromUtf8(cut->what()), QStringLiteral("The server's answer ended before its announced length."));
+}
+
+// A download keeps only a whole answer: a cut chunked installer is a failure after its bytes went
+// to the sink, so the caller throws the part away.
+TEST(CloudHttpClientFraming, ADownloadCutBeforeItsLastChunkFails) {
+    RawServer raw;
+    HttpClientOptions options;
+    options.baseUrl = raw.base();
+    const CloudHttpClient client(options);
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"whole", chunked + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", true},
+        {"cut", chunked + "5\r\nhello\r\n6\r\n world\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw.answer(c.answer, true);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        qint64 lastReceived = 0;
+        qint64 lastTotal = 0;
+        const auto failure = failureOfCall([&] {
+            client.download(HttpRequest::get(QStringLiteral("installer")), sink, [&](qint64 received, qint64 total) {
+                lastReceived = received;
+                lastTotal = total;
+            });
+        });
+        EXPECT_EQ(failure.has_value(), !c.whole);
+        EXPECT_EQ(sink.data(), "hello world");
+        EXPECT_EQ(lastReceived, 11);
+        EXPECT_EQ(lastTotal, -1);
+    }
 }
 
 TEST_F(CloudClientTest, StandInRefusesRequestsWithAWrongSignature) {

@@ -5,6 +5,8 @@
 #include "services/reports/gst_rules.h"
 #include "utils/error_handler.h"
 
+#include <limits>
+
 namespace gst_test {
 namespace {
 
@@ -249,6 +251,28 @@ TEST_F(GstTest, AMonthOlderThanEighteenMonthsComesFromTheCloudWhollyAndFiltered)
     token.reset(); // no session: the cloud gives nothing
     EXPECT_EQ(failureOf([&] { gst->generateMonthlyReport(3, 2024); }),
               QStringLiteral("Failed to fetch historical data for 3/2024 from server."));
+}
+
+// The cloud's history of an old month whose answer lacks its last chunk is no history: the report
+// fails instead of showing the bills that happened to arrive, and the next whole answer serves.
+TEST_F(GstTest, AnOldMonthsHistoryCutBeforeItsLastChunkFailsTheReport) {
+    addProduct(QStringLiteral("P1"), 12);
+    const QDateTime march = GstPeriodDocuments::monthStart(3, 2024);
+    for (int day = 1; day <= 3; ++day)
+        storeInCloud(bill(QStringLiteral("CLOUD-%1").arg(day), at(2024, 3, day), {{100, 12}}));
+    clock.set(march.addDays(541));
+    CloudStandinServer::Override cut;
+    cut.passThrough = true;
+    cut.chunkedCutAt = std::numeric_limits<qsizetype>::max();
+    cut.times = 1;
+    server.setOverride("GET", QStringLiteral("/api/v1/sync/historical"), cut);
+    EXPECT_EQ(failureOf([&] { gst->generateMonthlyReport(3, 2024); }),
+              QStringLiteral("Failed to fetch historical data for 3/2024 from server."));
+    EXPECT_EQ(log->sentTo(QStringLiteral("historical")).size(), 1u);
+
+    const GstReportData r = gst->generateMonthlyReport(3, 2024);
+    EXPECT_EQ(r.totalInvoices, 3);
+    EXPECT_DOUBLE_EQ(r.totalTaxableValue, 300);
 }
 
 TEST_F(GstTest, AReportNeedsItsRightAndStopsWhenCancelled) {

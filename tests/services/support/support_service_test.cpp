@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <limits>
 #include <mutex>
 
 #include "cloud_standin_server.h"
@@ -271,6 +272,29 @@ TEST_F(SupportServiceTest, AStatusOutsideTheSuccessRangeIsTheCallersFailure) {
         EXPECT_EQ(failure.statusCode(), std::optional<int>(500));
     }
     EXPECT_EQ(refreshes.load(), 0);
+}
+
+// The cloud made the ticket but its answer lacks the last chunk: the caller is told of a failure
+// (never handed the id as if the answer were whole), and nothing is sent again on its behalf.
+TEST_F(SupportServiceTest, ANewTicketsAnswerCutBeforeItsLastChunkIsAFailure) {
+    CloudStandinServer::Override cut;
+    cut.passThrough = true;
+    cut.chunkedCutAt = std::numeric_limits<qsizetype>::max();
+    cut.times = 1;
+    server.setOverride("POST", kTickets, cut);
+    try {
+        support->createTicket(QStringLiteral("Printer offline"), QStringLiteral("Since noon"), QStringLiteral("HIGH"),
+                              std::nullopt);
+        ADD_FAILURE() << "a cut answer passed for a new ticket";
+    } catch (const HttpFailure& failure) {
+        EXPECT_EQ(failure.kind(), HttpFailureKind::BadResponse);
+        EXPECT_FALSE(failure.response().has_value());
+    }
+    EXPECT_EQ(sentTo("POST", kTickets).size(), 1);
+    EXPECT_EQ(refreshes.load(), 0);
+    // The whole answer of the next one reads.
+    EXPECT_FALSE(support->createTicket(QStringLiteral("Again"), QStringLiteral("D"), QStringLiteral("LOW"), std::nullopt)
+                     .isEmpty());
 }
 
 } // namespace
