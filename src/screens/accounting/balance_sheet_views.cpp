@@ -103,14 +103,8 @@ std::vector<AccountGroup> BalanceSheetScreen::orderedGroups(const QString& type,
                                                 QStringLiteral("Other Asset"), QStringLiteral("Other")}
                                   : QStringList{QStringLiteral("Current Liability"), QStringLiteral("Long-term Liability"),
                                                 QStringLiteral("Other Liability"), QStringLiteral("Other")};
-    std::vector<AccountGroup> met = BalanceSheet::bySubType(accounts);
-    std::vector<AccountGroup> out;
-    for (const QString& known : fixed)
-        for (const AccountGroup& g : met)
-            if (g.subType == known) out.push_back(g);
-    for (const AccountGroup& g : met)
-        if (!fixed.contains(g.subType)) out.push_back(g);
-    return out;
+    return StatementViews::inFixedOrder(BalanceSheet::bySubType(accounts), fixed,
+                                        [](const AccountGroup& g) { return g.subType; });
 }
 
 // ---- the snapshot view ----

@@ -378,14 +378,8 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                    colourStyle(colour, true)));
                 column->addWidget(w);
             };
-            const auto ordered = [](std::vector<std::pair<QString, double>> map, const QStringList& fixed) {
-                std::vector<std::pair<QString, double>> out;
-                for (const QString& k : fixed)
-                    for (const auto& e : map)
-                        if (e.first == k) out.push_back(e);
-                for (const auto& e : map)
-                    if (!fixed.contains(e.first)) out.push_back(e);
-                return out;
+            const auto ordered = [](const std::vector<std::pair<QString, double>>& map, const QStringList& fixed) {
+                return StatementViews::inFixedOrder(map, fixed, [](const auto& e) { return e.first; });
             };
             const auto divider = [detail, column] {
                 auto* d = new QFrame(detail);

@@ -7,6 +7,8 @@
 #include "services/statements/balance_sheet.h"
 
 #include <QMargins>
+#include <QStringList>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -31,6 +33,19 @@ QString compact(double x);
 QString signedCompact(double x);
 // "Q1", "Q2" or "Q3" where a period's label begins with one, else "Q4".
 QString quarterOf(const QString& label);
+
+// `items` with those whose `key` is in `fixed` first, in the order of `fixed`, then the others as
+// they came.
+template <class T, class Key>
+std::vector<T> inFixedOrder(const std::vector<T>& items, const QStringList& fixed, Key key) {
+    std::vector<T> out;
+    for (const QString& known : fixed)
+        for (const T& item : items)
+            if (key(item) == known) out.push_back(item);
+    for (const T& item : items)
+        if (!fixed.contains(key(item))) out.push_back(item);
+    return out;
+}
 
 // A view's page named `name` (no parent: the caller places it) and the column its cards stand in.
 struct Page {
