@@ -3,9 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -13,16 +11,18 @@
 #include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_bars.h"
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 
-using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
 using JournalWidgets::tint;
-using StatementFormat::amount;
+using StatementViews::colourStyle;
+using StatementViews::compact;
+using StatementViews::signedCompact;
 
 namespace {
 
@@ -38,17 +38,10 @@ const QColor& kMarkBalanced = tone::success;
 const QColor& kMarkOff = tone::warning;
 const QColor& kDarkGrey = tone::ink;
 
-// Always the size: the callers add their own sign or colour.
-QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 // The short form of the periodic rows, with its sign: "−₹1.5 K".
 QString shortSigned(double x) { return (x < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(x); }
 // Exact and signed: "−₹16,096.00".
 QString rupees(double x) { return NumberForms::screenMoney(x); }
-
-
-QString colourStyle(const QColor& c, bool bold = false) {
-    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-}
 
 QString pill(const QColor& c) {
     static const QString sheet =
@@ -63,22 +56,6 @@ QString pill(const QColor& c, int alpha) {
     return pill(seen);
 }
 
-QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
-    auto* b = new QProgressBar(parent);
-    b->setObjectName(QStringLiteral("shareBar"));
-    b->setRange(0, 1000);
-    b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
-    b->setTextVisible(false);
-    b->setFixedHeight(4);
-    b->setStyleSheet(BooksLook::shareBar(colour));
-    return b;
-}
-
-// "+₹…" for a profit (zero counts as one), "-₹…" for a loss.
-QString signedCompact(double pl) {
-    return (pl >= 0 ? QStringLiteral("+₹") : QStringLiteral("-₹")) + compact(pl);
-}
-
 QWidget* line(const QString& icon, const QString& text, const QString& value, const QColor& colour,
               const QString& name, QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -91,28 +68,10 @@ QWidget* line(const QString& icon, const QString& text, const QString& value, co
     return w;
 }
 
+// A signed balance in the section's colour, a negative one in red.
 QWidget* accountRow(const Account& account, double balance, double largest, const QColor& colour, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("accountRow"));
-    w->setProperty("code", account.accountCode);
-    auto* column = new QVBoxLayout(w);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* row = new QHBoxLayout;
-    row->addWidget(JournalWidgets::badge(account.accountCode, colour, QStringLiteral("codeChip"), w));
-    auto* name = label(account.accountName, QStringLiteral("accountName"), w);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(name, 1);
-    row->addWidget(label(rupees(balance), QStringLiteral("accountAmount"), w,
-                         colourStyle(balance < 0 ? kLossAmount : colour, true)));
-    column->addLayout(row);
-    column->addWidget(bar(largest > 0 ? std::abs(balance) / largest : 0, colour, w));
-    return w;
-}
-
-QString quarterOf(const QString& label) {
-    for (const char* q : {"Q1", "Q2", "Q3"})
-        if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
-    return QStringLiteral("Q4");
+    return StatementViews::accountRow(account, QString(), rupees(balance), balance < 0 ? kLossAmount : colour,
+                                      largest > 0 ? std::abs(balance) / largest : 0, colour, parent);
 }
 
 } // namespace
@@ -144,23 +103,14 @@ std::vector<AccountGroup> BalanceSheetScreen::orderedGroups(const QString& type,
                                                 QStringLiteral("Other Asset"), QStringLiteral("Other")}
                                   : QStringList{QStringLiteral("Current Liability"), QStringLiteral("Long-term Liability"),
                                                 QStringLiteral("Other Liability"), QStringLiteral("Other")};
-    std::vector<AccountGroup> met = BalanceSheet::bySubType(accounts);
-    std::vector<AccountGroup> out;
-    for (const QString& known : fixed)
-        for (const AccountGroup& g : met)
-            if (g.subType == known) out.push_back(g);
-    for (const AccountGroup& g : met)
-        if (!fixed.contains(g.subType)) out.push_back(g);
-    return out;
+    return StatementViews::inFixedOrder(BalanceSheet::bySubType(accounts), fixed,
+                                        [](const AccountGroup& g) { return g.subType; });
 }
 
 // ---- the snapshot view ----
 
 QWidget* BalanceSheetScreen::snapshotBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("snapshotBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 12);
+    const auto [body, column] = StatementViews::page(QStringLiteral("snapshotBody"));
     column->addWidget(equationCard(body));
     column->addWidget(metricsStrip(body));
     if (isWide()) {
@@ -197,11 +147,8 @@ QWidget* BalanceSheetScreen::snapshotBody() {
 QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
     const Listed sums = listed(m_sheet);
     const bool balanced = sums.balanced();
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("equationCard"));
-    card->setStyleSheet(AppTheme::css(u"#equationCard { background: %1; border-radius: 12px; }"
-                                      u" #equationCard QLabel { color: @surface; }")
-                            .arg(balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep()));
+    auto* card = StatementViews::filledCard(QStringLiteral("equationCard"),
+                                            balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(), parent);
     auto* row = new QHBoxLayout(card);
     const auto part = [card, row](const QString& icon, double value, const QString& caption, const QString& name) {
         auto* column = new QVBoxLayout;
@@ -285,30 +232,13 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     for (const AccountGroup& group : orderedGroups(type, accounts)) {
         double sum = 0;
         for (const Account& a : group.accounts) sum += sideBalance(m_sheet, a);
-        auto* heading = new QWidget;
-        heading->setObjectName(QStringLiteral("groupHeading"));
-        auto* row = new QHBoxLayout(heading);
-        row->setContentsMargins(4, 4, 4, 4);
-        row->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(colour)));
-        row->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
-        row->addWidget(label(rupees(sum), QStringLiteral("groupTotal"), heading, colourStyle(colour)));
         const BalanceSheet& sheet = m_sheet;
-        auto* tile = new ExpandTile(
-            heading,
-            [group, sum, total, largest, colour, &sheet](QWidget* owner) {
-                auto* body = new QWidget(owner);
-                auto* list = new QVBoxLayout(body);
-                list->setContentsMargins(0, 0, 0, 0);
-                list->addWidget(bar(total > 0 ? sum / total : 0, colour, body));
-                for (const Account& a : group.accounts)
-                    list->addWidget(accountRow(a, sideBalance(sheet, a), largest, colour, body));
-                return body;
+        column->addWidget(StatementViews::groupTile(
+            group, sum, total > 0 ? sum / total : 0, colour,
+            [&sheet, largest, colour](const Account& a, QWidget* body) {
+                return accountRow(a, sideBalance(sheet, a), largest, colour, body);
             },
-            card);
-        tile->setObjectName(QStringLiteral("subTypeGroup"));
-        tile->setProperty("subType", group.subType);
-        tile->setExpanded(true);
-        column->addWidget(tile);
+            card));
     }
     return card;
 }
@@ -373,19 +303,12 @@ QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
 // ---- the periodic views ----
 
 QWidget* BalanceSheetScreen::periodicBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("periodicBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 12);
-
+    const auto [body, column] = StatementViews::page(QStringLiteral("periodicBody"));
     const BalanceSheetSnapshot& latest = m_snapshots.back();
     const bool balanced = listed(latest.sheet).balanced();
     const double pl = latest.sheet.retainedPL();
-    auto* banner = new QFrame(body);
-    banner->setObjectName(QStringLiteral("periodicBanner"));
-    banner->setStyleSheet(AppTheme::css(u"#periodicBanner { background: %1; border-radius: 12px; }"
-                                        u" #periodicBanner QLabel { color: @surface; }")
-                              .arg(balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep()));
+    auto* banner = StatementViews::filledCard(QStringLiteral("periodicBanner"),
+                                              balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(), body);
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Latest Snapshot"), QStringLiteral("bannerCaption"), banner));
@@ -417,8 +340,9 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
     const double pl = s.retainedPL();
     const Listed sums = listed(s);
     const bool balanced = sums.balanced();
-    const QColor rowAccent = viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(snap.label))
-                                                           : kAccent;
+    const QColor rowAccent = viewMode() == ViewMode::quarterly
+                                 ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(snap.label))
+                                 : kAccent;
     const QColor labelColour = viewMode() == ViewMode::quarterly ? rowAccent
                                : viewMode() == ViewMode::fyear   ? kAccent
                                                              : kDarkGrey;
@@ -430,25 +354,18 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
     names->addWidget(
         label(FinancialYear::longDay(snap.date.date()), QStringLiteral("snapshotDate"), heading, BooksLook::faint(10)));
     row->addLayout(names, 1);
-    const auto cell = [heading, row](const QString& text, const QString& name, const QColor& colour) {
-        auto* l = label(text, name, heading, colourStyle(colour, true));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(l, 1);
-    };
-    cell(shortSigned(sums.assets), QStringLiteral("assetsCell"), kAssets);
-    cell(shortSigned(sums.liabilities + sums.equity()), QStringLiteral("leCell"), kDarkGrey);
-    cell(signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? kProfitAmount : kLossAmount);
-    auto* mark = label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("snapshotMark"), heading,
-                       colourStyle(balanced ? kMarkBalanced : kMarkOff));
-    mark->setFixedWidth(24);
-    row->addWidget(mark);
+    for (const auto& [text, name, colour] :
+         {std::tuple{shortSigned(sums.assets), QStringLiteral("assetsCell"), kAssets},
+          std::tuple{shortSigned(sums.liabilities + sums.equity()), QStringLiteral("leCell"), kDarkGrey},
+          std::tuple{signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? kProfitAmount : kLossAmount}})
+        row->addWidget(StatementViews::rightCell(text, name, colour, heading), 1);
+    row->addWidget(StatementViews::rowMark(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"),
+                                           QStringLiteral("snapshotMark"), balanced ? kMarkBalanced : kMarkOff,
+                                           heading));
 
-    auto* tile = new ExpandTile(
-        heading,
-        [sums, pl, balanced](QWidget* owner) {
-            auto* detail = new QWidget(owner);
-            detail->setObjectName(QStringLiteral("snapshotDetail"));
-            auto* column = new QVBoxLayout(detail);
+    return StatementViews::periodRow(
+        heading, QStringLiteral("snapshotDetail"),
+        [sums, pl, balanced](QWidget* detail, QVBoxLayout* column) {
             auto* eq = new QHBoxLayout;
             eq->addWidget(label(QStringLiteral("A: ") + shortSigned(sums.assets) + QStringLiteral("  =  L: ") +
                                     shortSigned(sums.liabilities) + QStringLiteral("  +  E: ") +
@@ -477,16 +394,8 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
                                    shortSigned(sums.equity()), kEquity, QStringLiteral("dLine"),
                                    detail));
             column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
-                                   shortSigned(sums.liabilities + sums.equity()), kAccent, QStringLiteral("dLine"), detail));
-            return detail;
+                                   shortSigned(sums.liabilities + sums.equity()), kAccent, QStringLiteral("dLine"),
+                                   detail));
         },
-        parent);
-    tile->setObjectName(QStringLiteral("snapshotRow"));
-    tile->setProperty("label", snap.label);
-    tile->setProperty("accent", rowAccent.name());
-    const QColor outline =
-        index % 2 == 0 ? tone::line : QColor(rowAccent.red(), rowAccent.green(), rowAccent.blue(), 60);
-    tile->setStyleSheet(QStringLiteral("ExpandTile#snapshotRow, QFrame#snapshotRow { border: 1px solid %1; border-radius: 8px; }")
-                            .arg(outline.name(QColor::HexArgb)));
-    return tile;
+        {QStringLiteral("snapshotRow"), snap.label, rowAccent, tone::line, 60}, index, parent);
 }

@@ -66,6 +66,12 @@ const QString& profitSweep() {
     return fill;
 }
 
+QString filled(const QString& name, const QString& background) {
+    static const QString sheet =
+        AppTheme::css(u"#%1 { background: %2; border-radius: 12px; } #%1 QLabel { color: @surface; }");
+    return sheet.arg(name, background);
+}
+
 QString appBar(const QString& background, const QString& disabled) {
     return AppTheme::css(QStringLiteral("#appBar { background: %1; } #appBar QLabel { color: @surface; }"
                                         " #appBar QToolButton { color: @surface; border: none; padding: 4px 8px; }"

@@ -25,6 +25,8 @@ QString shareBar(const QColor& colour);
 const QString& balancedSweep();
 const QString& lossSweep();
 const QString& profitSweep();
+// A card, hero or banner named `name` filled with `background` (a sweep above), its texts white.
+QString filled(const QString& name, const QString& background);
 
 // A screen's app bar on `background` (a colour or a gradient), its title and buttons white and a
 // disabled button in `disabled`. Either may name a tone as "@name".

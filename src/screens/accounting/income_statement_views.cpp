@@ -13,16 +13,19 @@
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_bars.h"
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 
-using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
 using JournalWidgets::tint;
 using StatementFormat::amount;
+using StatementViews::colourStyle;
+using StatementViews::compact;
+using StatementViews::signedCompact;
 
 namespace {
 
@@ -46,8 +49,6 @@ const QString& glassPill(int radius) {
     return radius == 8 ? eight : nine;
 }
 
-// Always the size: the callers add their own sign or colour.
-QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 QString pct(double x) { return QString::number(x, 'f', 1); }
 QString day(const QDateTime& d) { return FinancialYear::longDay(d.date()); }
 
@@ -58,51 +59,10 @@ QColor subTypeColour(const QString& subType) {
     return tone::inkMuted;
 }
 
-QString colourStyle(const QColor& c, bool bold = false) {
-    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-}
-
-QString filled(const QString& name, const QString& background) {
-    static const QString sheet =
-        AppTheme::css(u"#%1 { background: %2; border-radius: 12px; } #%1 QLabel { color: @surface; }");
-    return sheet.arg(name, background);
-}
-
-QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
-    auto* b = new QProgressBar(parent);
-    b->setObjectName(QStringLiteral("shareBar"));
-    b->setRange(0, 1000);
-    b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
-    b->setTextVisible(false);
-    b->setFixedHeight(4);
-    b->setStyleSheet(BooksLook::shareBar(colour));
-    return b;
-}
-
-QString signedCompact(double x) { return (x >= 0 ? QStringLiteral("+₹") : QStringLiteral("-₹")) + compact(x); }
-
+// The size of an account's net, its name in the dark ink.
 QWidget* accountRow(const Account& account, double net, double scale, const QColor& colour, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("accountRow"));
-    w->setProperty("code", account.accountCode);
-    auto* column = new QVBoxLayout(w);
-    column->setContentsMargins(8, 4, 8, 4);
-    auto* row = new QHBoxLayout;
-    row->addWidget(JournalWidgets::badge(account.accountCode, colour, QStringLiteral("codeChip"), w));
-    auto* name = label(account.accountName, QStringLiteral("accountName"), w, colourStyle(kDarkGrey));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(name, 1);
-    row->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("accountAmount"), w,
-                         colourStyle(colour, true)));
-    column->addLayout(row);
-    column->addWidget(bar(scale > 0 ? std::abs(net) / scale : 0, colour, w));
-    return w;
-}
-
-QString quarterOf(const QString& label) {
-    for (const char* q : {"Q1", "Q2", "Q3"})
-        if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
-    return QStringLiteral("Q4");
+    return StatementViews::accountRow(account, colourStyle(kDarkGrey), QStringLiteral("₹") + amount(std::abs(net)),
+                                      colour, scale > 0 ? std::abs(net) / scale : 0, colour, parent);
 }
 
 } // namespace
@@ -110,11 +70,8 @@ QString quarterOf(const QString& label) {
 // ---- the statement view ----
 
 QWidget* IncomeStatementScreen::statementBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("statementBody"));
-    auto* column = new QVBoxLayout(body);
     const int side = isWide() ? 32 : 12;
-    column->setContentsMargins(side, 8, side, 12);
+    const auto [body, column] = StatementViews::page(QStringLiteral("statementBody"), QMargins(side, 8, side, 12));
     column->addWidget(heroCard(body));
     column->addWidget(metricsStrip(body));
     const IncomeStatement& s = m_statement;
@@ -140,9 +97,8 @@ QWidget* IncomeStatementScreen::statementBody() {
 QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
     const IncomeStatement& s = m_statement;
     const double net = s.netProfit();
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("heroCard"));
-    card->setStyleSheet(filled(QStringLiteral("heroCard"), net >= 0 ? BooksLook::profitSweep() : lossHero()));
+    auto* card = StatementViews::filledCard(QStringLiteral("heroCard"),
+                                            net >= 0 ? BooksLook::profitSweep() : lossHero(), parent);
     auto* row = new QHBoxLayout(card);
     auto* left = new QVBoxLayout;
     left->addWidget(label(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("heroIcon"), card));
@@ -258,30 +214,12 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
         const QColor groupColour = colour == kRevenue ? kRevenue : subTypeColour(group.subType);
         double sum = 0;
         for (const Account& a : group.accounts) sum += std::abs(s.net(a));
-        auto* heading = new QWidget;
-        heading->setObjectName(QStringLiteral("groupHeading"));
-        auto* row = new QHBoxLayout(heading);
-        row->setContentsMargins(4, 4, 4, 4);
-        row->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(groupColour)));
-        row->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
-        row->addWidget(label(NumberForms::screenMoney(sum), QStringLiteral("groupTotal"), heading,
-                             colourStyle(groupColour)));
-        auto* tile = new ExpandTile(
-            heading,
-            [group, sum, total, scale, groupColour, &s](QWidget* owner) {
-                auto* body = new QWidget(owner);
-                auto* list = new QVBoxLayout(body);
-                list->setContentsMargins(0, 0, 0, 0);
-                list->addWidget(bar(total > 0 ? sum / total : 0, groupColour, body));
-                for (const Account& a : group.accounts)
-                    list->addWidget(accountRow(a, s.net(a), scale, groupColour, body));
-                return body;
+        column->addWidget(StatementViews::groupTile(
+            group, sum, total > 0 ? sum / total : 0, groupColour,
+            [&s, scale, groupColour](const Account& a, QWidget* body) {
+                return accountRow(a, s.net(a), scale, groupColour, body);
             },
-            card);
-        tile->setObjectName(QStringLiteral("subTypeGroup"));
-        tile->setProperty("subType", group.subType);
-        tile->setExpanded(true);
-        column->addWidget(tile);
+            card));
     }
     return card;
 }
@@ -310,10 +248,8 @@ QWidget* IncomeStatementScreen::grossProfitLine(QWidget* parent) {
 QWidget* IncomeStatementScreen::netProfitCard(QWidget* parent) {
     const IncomeStatement& s = m_statement;
     const double net = s.netProfit();
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("netProfitCard"));
-    card->setStyleSheet(
-        filled(QStringLiteral("netProfitCard"), net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep()));
+    auto* card = StatementViews::filledCard(QStringLiteral("netProfitCard"),
+                                            net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep(), parent);
     auto* column = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(label(net >= 0 ? QStringLiteral("✔") : QStringLiteral("✘"), QStringLiteral("netIcon"), card));
@@ -340,15 +276,9 @@ QWidget* IncomeStatementScreen::periodicBody() {
         largest = std::max(largest, p.statement.totalRevenue());
     }
     const double net = revenue - expenses;
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("periodicBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 12);
-
-    auto* banner = new QFrame(body);
-    banner->setObjectName(QStringLiteral("periodicBanner"));
-    banner->setStyleSheet(
-        filled(QStringLiteral("periodicBanner"), net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep()));
+    const auto [body, column] = StatementViews::page(QStringLiteral("periodicBody"));
+    auto* banner = StatementViews::filledCard(QStringLiteral("periodicBanner"),
+                                              net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep(), body);
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
@@ -386,9 +316,7 @@ QWidget* IncomeStatementScreen::periodicBody() {
           std::tuple{NumberForms::screenMoney(expenses), kLossText, QStringLiteral("totalExpenses")},
           std::tuple{(net >= 0 ? QStringLiteral("+") : QString()) + NumberForms::screenMoney(net),
                      net >= 0 ? kProfitText : kLossText, QStringLiteral("totalNet")}}) {
-        auto* l = label(text, name, total, colourStyle(colour, true));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        totalRow->addWidget(l, 1);
+        totalRow->addWidget(StatementViews::rightCell(text, name, colour, total), 1);
     }
     totalRow->addSpacing(24);
     column->addWidget(total);
@@ -401,9 +329,9 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
     const IncomeStatement& s = period.statement;
     const double net = s.netProfit();
     const QColor labelColour = viewMode() == ViewMode::quarterly
-                                   ? TrialBalanceStyle::quarterColour(quarterOf(period.range.label))
+                                   ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(period.range.label))
                                : viewMode() == ViewMode::fyear ? kRevenue
-                                                           : kDarkGrey;
+                                                               : kDarkGrey;
     const QString dates = day(period.range.from) + QStringLiteral(" – ") + day(period.range.to);
     auto* heading = new QWidget;
     heading->setObjectName(QStringLiteral("subPeriodHeading"));
@@ -414,27 +342,21 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                (viewMode() == ViewMode::fyear ? QStringLiteral(" font-size: 14px;") : QString())));
     if (!isNarrow()) names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading, BooksLook::faint(10)));
     if (viewMode() == ViewMode::monthly)
-        names->addWidget(bar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), kRevenue, heading));
+        names->addWidget(
+            StatementViews::shareBar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), kRevenue, heading));
     row->addLayout(names, 1);
     for (const auto& [text, colour, name] :
          {std::tuple{QStringLiteral("₹") + compact(s.totalRevenue()), kRevenue, QStringLiteral("revenueCell")},
           std::tuple{QStringLiteral("₹") + compact(s.totalExpenses()), kExpense, QStringLiteral("expensesCell")},
           std::tuple{signedCompact(net), net >= 0 ? kProfitText : kLossText, QStringLiteral("netCell")}}) {
-        auto* l = label(text, name, heading, colourStyle(colour, true));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(l, 1);
+        row->addWidget(StatementViews::rightCell(text, name, colour, heading), 1);
     }
-    auto* trend = label(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("trendIcon"), heading,
-                        colourStyle(net >= 0 ? kProfitText : kLossText));
-    trend->setFixedWidth(24);
-    row->addWidget(trend);
+    row->addWidget(StatementViews::rowMark(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
+                                           QStringLiteral("trendIcon"), net >= 0 ? kProfitText : kLossText, heading));
 
-    auto* tile = new ExpandTile(
-        heading,
-        [s, net, dates](QWidget* owner) {
-            auto* detail = new QWidget(owner);
-            detail->setObjectName(QStringLiteral("subPeriodDetail"));
-            auto* column = new QVBoxLayout(detail);
+    return StatementViews::periodRow(
+        heading, QStringLiteral("subPeriodDetail"),
+        [s, net, dates](QWidget* detail, QVBoxLayout* column) {
             auto* top = new QHBoxLayout;
             top->addWidget(label(QStringLiteral("📅 ") + dates, QStringLiteral("detailDates"), detail), 1);
             if (s.totalRevenue() > 0)
@@ -456,14 +378,8 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                    colourStyle(colour, true)));
                 column->addWidget(w);
             };
-            const auto ordered = [](std::vector<std::pair<QString, double>> map, const QStringList& fixed) {
-                std::vector<std::pair<QString, double>> out;
-                for (const QString& k : fixed)
-                    for (const auto& e : map)
-                        if (e.first == k) out.push_back(e);
-                for (const auto& e : map)
-                    if (!fixed.contains(e.first)) out.push_back(e);
-                return out;
+            const auto ordered = [](const std::vector<std::pair<QString, double>>& map, const QStringList& fixed) {
+                return StatementViews::inFixedOrder(map, fixed, [](const auto& e) { return e.first; });
             };
             const auto divider = [detail, column] {
                 auto* d = new QFrame(detail);
@@ -493,15 +409,6 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
             divider();
             line(QString(), net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), std::abs(net),
                  net >= 0 ? kProfitText : kLossText, true);
-            return detail;
         },
-        parent);
-    tile->setObjectName(QStringLiteral("subPeriodRow"));
-    tile->setProperty("label", period.range.label);
-    tile->setProperty("accent", labelColour.name());
-    const QColor outline =
-        index % 2 == 0 ? tone::successTint : QColor(labelColour.red(), labelColour.green(), labelColour.blue(), 51);
-    tile->setStyleSheet(QStringLiteral("QFrame#subPeriodRow { border: 1px solid %1; border-radius: 8px; }")
-                            .arg(outline.name(QColor::HexArgb)));
-    return tile;
+        {QStringLiteral("subPeriodRow"), period.range.label, labelColour, tone::successTint, 51}, index, parent);
 }

@@ -10,6 +10,7 @@
 
 #include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
@@ -19,14 +20,9 @@ using namespace TrialBalanceStyle;
 using JournalWidgets::label;
 using JournalWidgets::tint;
 using StatementFormat::amount;
+using StatementViews::colourStyle;
 
 namespace {
-
-QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
-
-QString colourStyle(const QColor& c, bool bold = false) {
-    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-}
 
 QString pill(const QColor& c) {
     return QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-weight: 600;")

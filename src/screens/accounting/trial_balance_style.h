@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include "services/statements/statement_format.h"
 #include "widgets/theme_tones.h"
 
 // The colours and marks of the trial balance's views.
@@ -17,6 +18,9 @@ inline const QColor& kDebitDark = tone::success;
 inline const QColor& kCreditDark = tone::danger;
 inline const QColor& kDebitOnBar = tone::successSoft;
 inline const QColor& kCreditOnBar = tone::dangerSoft;
+
+// The short form of a figure, its sign kept.
+inline QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
 
 inline QColor typeColour(const QString& type) {
     if (type == QLatin1String("Asset")) return kDebitDark;

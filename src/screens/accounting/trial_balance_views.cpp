@@ -8,6 +8,7 @@
 
 #include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
@@ -19,14 +20,9 @@ using namespace TrialBalanceStyle;
 using JournalWidgets::label;
 using JournalWidgets::tint;
 using StatementFormat::amount;
+using StatementViews::colourStyle;
 
 namespace {
-
-QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
-
-QString colourStyle(const QColor& c, bool bold = false) {
-    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-}
 
 // A figure above zero in its colour, else a grey dash.
 QLabel* figure(double value, const QColor& colour, const QString& name, QWidget* parent, bool bold = false,
@@ -113,15 +109,26 @@ QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     return band;
 }
 
-QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
+// An account's line of the table or card of the narrow list, named `name`, in `sheet` (the callers
+// stripe every other one).
+struct AccountLine {
+    QFrame* row;
+    QHBoxLayout* h;
+};
+AccountLine accountLine(const QString& name, const TrialBalanceRow& r, const QString& sheet, QWidget* parent) {
     auto* row = new QFrame(parent);
-    row->setObjectName(QStringLiteral("accountRow"));
+    row->setObjectName(name);
     row->setProperty("code", r.code);
-    static const QString striped = AppTheme::css(u"#accountRow { background: @page; }");
-    static const QString plain = AppTheme::css(u"#accountRow { background: @surface; }");
-    row->setStyleSheet(index % 2 ? striped : plain);
+    row->setStyleSheet(sheet);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
+    return {row, h};
+}
+
+QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
+    static const QString striped = AppTheme::css(u"#accountRow { background: @page; }");
+    static const QString plain = AppTheme::css(u"#accountRow { background: @surface; }");
+    const auto [row, h] = accountLine(QStringLiteral("accountRow"), r, index % 2 ? striped : plain, parent);
     h->addWidget(label(r.code, QStringLiteral("codeCell"), row), 1);
     h->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QString()), 3);
     const QColor c = typeColour(r.type);
@@ -139,14 +146,9 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
 }
 
 QWidget* narrowRow(const TrialBalanceRow& r, int index, QWidget* parent) {
-    auto* row = new QFrame(parent);
-    row->setObjectName(QStringLiteral("accountCard"));
-    row->setProperty("code", r.code);
     static const QString striped = AppTheme::css(u"#accountCard { background: @fillFaint; }");
     static const QString plain = AppTheme::css(u"#accountCard { background: @surface; }");
-    row->setStyleSheet(index % 2 ? striped : plain);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(10, 6, 10, 6);
+    const auto [row, h] = accountLine(QStringLiteral("accountCard"), r, index % 2 ? striped : plain, parent);
     auto* left = new QVBoxLayout;
     left->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QStringLiteral("font-weight: 600;")));
     left->addWidget(label(r.code + QStringLiteral("  ·  Op: ₹") + compact(std::fabs(r.opening)),
@@ -214,10 +216,7 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
 }
 
 QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& rows) {
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("wideAccounts"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(12, 6, 12, 12);
+    const auto [list, column] = StatementViews::page(QStringLiteral("wideAccounts"), QMargins(12, 6, 12, 12));
     column->setSpacing(0);
     column->addWidget(accentBar(QStringLiteral("tableHeader"),
                                 {{QStringLiteral("Code"), 1, false, kWhite70},
@@ -243,10 +242,7 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
 }
 
 QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& rows) {
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("narrowAccounts"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(12, 6, 12, 12);
+    const auto [list, column] = StatementViews::page(QStringLiteral("narrowAccounts"), QMargins(12, 6, 12, 12));
     for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
         const QColor c = typeColour(g.type);
         auto* head = new QFrame;

@@ -1,0 +1,138 @@
+#include "screens/accounting/statement_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "screens/accounting/books_look.h"
+#include "screens/accounting/journal_widgets.h"
+#include "services/statements/statement_format.h"
+#include "utils/number_forms.h"
+
+using JournalWidgets::ExpandTile;
+using JournalWidgets::label;
+
+namespace StatementViews {
+
+QString colourStyle(const QColor& c, bool bold) {
+    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
+}
+
+QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
+
+QString signedCompact(double x) { return (x >= 0 ? QStringLiteral("+₹") : QStringLiteral("-₹")) + compact(x); }
+
+QString quarterOf(const QString& label) {
+    for (const char* q : {"Q1", "Q2", "Q3"})
+        if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
+    return QStringLiteral("Q4");
+}
+
+Page page(const QString& name, const QMargins& margins) {
+    auto* body = new QWidget;
+    body->setObjectName(name);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(margins);
+    return {body, column};
+}
+
+QFrame* filledCard(const QString& name, const QString& background, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(BooksLook::filled(name, background));
+    return card;
+}
+
+QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent) {
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(QStringLiteral("shareBar"));
+    b->setRange(0, 1000);
+    b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
+    b->setTextVisible(false);
+    b->setFixedHeight(4);
+    b->setStyleSheet(BooksLook::shareBar(colour));
+    return b;
+}
+
+QLabel* rightCell(const QString& text, const QString& name, const QColor& colour, QWidget* parent) {
+    auto* l = label(text, name, parent, colourStyle(colour, true));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLabel* rowMark(const QString& text, const QString& name, const QColor& colour, QWidget* parent) {
+    auto* mark = label(text, name, parent, colourStyle(colour));
+    mark->setFixedWidth(24);
+    return mark;
+}
+
+QWidget* accountRow(const Account& account, const QString& nameStyle, const QString& amountText,
+                    const QColor& amountColour, double share, const QColor& colour, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("accountRow"));
+    w->setProperty("code", account.accountCode);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(8, 4, 8, 4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(JournalWidgets::badge(account.accountCode, colour, QStringLiteral("codeChip"), w));
+    auto* name = label(account.accountName, QStringLiteral("accountName"), w, nameStyle);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(name, 1);
+    row->addWidget(label(amountText, QStringLiteral("accountAmount"), w, colourStyle(amountColour, true)));
+    column->addLayout(row);
+    column->addWidget(shareBar(share, colour, w));
+    return w;
+}
+
+ExpandTile* groupTile(const AccountGroup& group, double sum, double share, const QColor& colour,
+                      std::function<QWidget*(const Account&, QWidget*)> row, QWidget* parent) {
+    auto* heading = new QWidget;
+    heading->setObjectName(QStringLiteral("groupHeading"));
+    auto* line = new QHBoxLayout(heading);
+    line->setContentsMargins(4, 4, 4, 4);
+    line->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(colour)));
+    line->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
+    line->addWidget(label(NumberForms::screenMoney(sum), QStringLiteral("groupTotal"), heading, colourStyle(colour)));
+    auto* tile = new ExpandTile(
+        heading,
+        [group, share, colour, row = std::move(row)](QWidget* owner) {
+            auto* body = new QWidget(owner);
+            auto* list = new QVBoxLayout(body);
+            list->setContentsMargins(0, 0, 0, 0);
+            list->addWidget(shareBar(share, colour, body));
+            for (const Account& a : group.accounts) list->addWidget(row(a, body));
+            return body;
+        },
+        parent);
+    tile->setObjectName(QStringLiteral("subTypeGroup"));
+    tile->setProperty("subType", group.subType);
+    tile->setExpanded(true);
+    return tile;
+}
+
+ExpandTile* periodRow(QWidget* heading, const QString& detailName,
+                      std::function<void(QWidget* detail, QVBoxLayout* column)> fill, const PeriodRowLook& look,
+                      int index, QWidget* parent) {
+    auto* tile = new ExpandTile(
+        heading,
+        [detailName, fill = std::move(fill)](QWidget* owner) {
+            auto* detail = new QWidget(owner);
+            detail->setObjectName(detailName);
+            fill(detail, new QVBoxLayout(detail));
+            return detail;
+        },
+        parent);
+    tile->setObjectName(look.name);
+    tile->setProperty("label", look.label);
+    tile->setProperty("accent", look.accent.name());
+    const QColor& a = look.accent;
+    const QColor outline = index % 2 == 0 ? look.evenOutline : QColor(a.red(), a.green(), a.blue(), look.oddAlpha);
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+                            .arg(look.name, outline.name(QColor::HexArgb)));
+    return tile;
+}
+
+} // namespace StatementViews

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+#include "services/statements/balance_sheet.h"
+
+#include <QMargins>
+#include <QStringList>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+class QWidget;
+
+namespace JournalWidgets {
+class ExpandTile;
+}
+
+// The pieces the balance sheet and the profit and loss statement build their views from: figures,
+// account rows, the expandable groups of a section and the rows of a periodic table. What the two
+// statements show differently (which amount, which colour) comes in as arguments.
+namespace StatementViews {
+
+// "color: …;", bold when asked.
+QString colourStyle(const QColor& c, bool bold = false);
+// The short form of a figure, always its size: the callers add their own sign or colour.
+QString compact(double x);
+// "+₹…" from zero up, "-₹…" below it.
+QString signedCompact(double x);
+// "Q1", "Q2" or "Q3" where a period's label begins with one, else "Q4".
+QString quarterOf(const QString& label);
+
+// `items` with those whose `key` is in `fixed` first, in the order of `fixed`, then the others as
+// they came.
+template <class T, class Key>
+std::vector<T> inFixedOrder(const std::vector<T>& items, const QStringList& fixed, Key key) {
+    std::vector<T> out;
+    for (const QString& known : fixed)
+        for (const T& item : items)
+            if (key(item) == known) out.push_back(item);
+    for (const T& item : items)
+        if (!fixed.contains(key(item))) out.push_back(item);
+    return out;
+}
+
+// A view's page named `name` (no parent: the caller places it) and the column its cards stand in.
+struct Page {
+    QWidget* body;
+    QVBoxLayout* column;
+};
+Page page(const QString& name, const QMargins& margins = QMargins(12, 8, 12, 12));
+
+// A card, hero or banner named `name`, filled with `background` and its texts white.
+QFrame* filledCard(const QString& name, const QString& background, QWidget* parent);
+
+// A thin bar filled to `share` (clamped to 0–1) in `colour`.
+QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent);
+// A bold figure in `colour`, aligned right: a cell of a periodic row or total.
+QLabel* rightCell(const QString& text, const QString& name, const QColor& colour, QWidget* parent);
+// A row's closing mark (a tick, an arrow) in `colour`, in a column of its own.
+QLabel* rowMark(const QString& text, const QString& name, const QColor& colour, QWidget* parent);
+
+// An account's row: its code on a chip of `colour`, its name (in `nameStyle`), `amountText` in
+// `amountColour` and under them a bar filled to `share`.
+QWidget* accountRow(const Account& account, const QString& nameStyle, const QString& amountText,
+                    const QColor& amountColour, double share, const QColor& colour, QWidget* parent);
+
+// A section's group of one sub-type, open: a heading with a dot, the sub-type and `sum` in `colour`,
+// and under it a bar filled to `share` of the section and one row per account from `row`.
+JournalWidgets::ExpandTile* groupTile(const AccountGroup& group, double sum, double share, const QColor& colour,
+                                      std::function<QWidget*(const Account&, QWidget*)> row, QWidget* parent);
+
+// How a row of a periodic table is named and outlined: `name`, with its period `label` and `accent`
+// as properties; a border in `evenOutline` on even rows and in `accent` seen through at `oddAlpha` on
+// odd ones.
+struct PeriodRowLook {
+    QString name;
+    QString label;
+    QColor accent;
+    QColor evenOutline;
+    int oddAlpha;
+};
+
+// A row of a periodic table, the `index`th: `heading` over a detail named `detailName` whose
+// `column` `fill` builds when the row first opens.
+JournalWidgets::ExpandTile* periodRow(QWidget* heading, const QString& detailName,
+                                      std::function<void(QWidget* detail, QVBoxLayout* column)> fill,
+                                      const PeriodRowLook& look, int index, QWidget* parent);
+
+} // namespace StatementViews
