@@ -40,6 +40,12 @@ const std::vector<Range>& ranges() {
         {"from inside a day to inside another", local(2026, 1, 31, 12, 30), local(2026, 3, 31, 9, 15)},
         {"inside one day", local(2026, 3, 31, 9, 0), local(2026, 3, 31, 18, 0)},
         {"the year", QDate(2026, 1, 1).startOfDay(), QDate(2026, 12, 31).endOfDay()},
+        // Years long, so read as the all-time rows less what lies outside, days of the first and
+        // last months among it.
+        {"to an hour inside the trade", QDateTime(QDate(2000, 1, 1), QTime(0, 0)), local(2026, 2, 14, 9)},
+        {"from a day inside the trade for years", QDate(2026, 2, 15).startOfDay(), QDate(2028, 12, 31).endOfDay()},
+        {"from years before to the day before a month's last", QDate(2023, 5, 2).startOfDay(),
+         QDate(2026, 3, 30).endOfDay()},
         {"backwards", QDate(2026, 3, 31).startOfDay(), QDate(2026, 3, 1).endOfDay()},
     };
     return list;
@@ -173,8 +179,8 @@ TEST(RunningTotalsOfMergedEntries, FollowEveryVersionAPeerSends) {
               QStringLiteral("merged"));
     expectTotalsFollowTheJournal(c.app, merge_test::kVendor, "newer versions merged");
     EXPECT_EQ(c.app.connection()
-                  .queryScalar(QStringLiteral("SELECT SUM(line_count) FROM journal_running_totals WHERE period < "
-                                              "1000000 AND account_id = 'A4'"))
+                  .queryScalar(QStringLiteral("SELECT SUM(line_count) FROM journal_running_totals WHERE period "
+                                              "BETWEEN 100000 AND 999999 AND account_id = 'A4'"))
                   .integer(),
               1);
 }
