@@ -178,7 +178,14 @@ void JournalTotalsDao::ensureStore(Database& db) {
                        triggerNames().join(QStringLiteral("', '")) +
                        QStringLiteral("')) OR (type = 'table' AND name = 'journal_running_totals')"))
             .integer();
-    if (present == qint64(triggers().size()) + 1) return;
+    // A trigger of another shape beside ours means the file was opened by a build that keeps other
+    // rows (and may have summed them without ours): the totals are made again.
+    const qint64 others =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                      "name LIKE 'journal\\_totals\\_%' ESCAPE '\\' AND name NOT IN ('") +
+                       triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
+            .integer();
+    if (present == qint64(triggers().size()) + 1 && others == 0) return;
     db.transaction([&] {
         // Triggers of an earlier shape of the totals go; the totals are then summed afresh in the new one.
         QStringList stale;

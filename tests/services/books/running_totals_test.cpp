@@ -152,6 +152,32 @@ TEST(RunningTotalsOfAFileMadeBeforeThem, AreSummedFromItsJournalAtItsOpening) {
     expectTotalsFollowTheJournal(app, vendor, "writes after the opening");
 }
 
+TEST(RunningTotalsOfAFileOpenedByAnotherBuild, AreSummedAgainWithoutItsTriggers) {
+    TempFolder folder;
+    const QString vendor = QStringLiteral("V1");
+    {
+        AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+        Database& db = app.connection();
+        db.execute(
+            QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date) VALUES ('E1', 'V1', ?)"),
+            {local(2025, 6, 3).toMSecsSinceEpoch()});
+        db.execute(QStringLiteral("INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, "
+                                  "debit_amount, credit_amount) VALUES ('E1-L0', 'E1', 'V1', 'CASH', 12.5, 0), "
+                                  "('E1-L1', 'E1', 'V1', 'SALES', 0, 12.5)"));
+        // Another build's trigger beside ours, and totals summed its way (without the all-time rows).
+        db.executeScript(QStringLiteral("CREATE TRIGGER journal_totals_line_insert AFTER INSERT ON journal_entry_lines "
+                                        "BEGIN SELECT 1; END; DELETE FROM journal_running_totals WHERE period = 0;"));
+        ASSERT_FALSE(runningTotalsDisagreements(db).isEmpty());
+    }
+    AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+    EXPECT_EQ(app.connection()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                              "'journal_totals_line_insert'"))
+                  .integer(),
+              0);
+    expectTotalsFollowTheJournal(app, vendor, "the opening after another build's");
+}
+
 TEST(RunningTotalsOfMergedEntries, FollowEveryVersionAPeerSends) {
     using namespace merge_test;
     Counter c;
