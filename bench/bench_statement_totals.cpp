@@ -2,8 +2,8 @@
 // year): a balance to date (every account's totals from 1 January 2000 to the end of today), the
 // balance sheet's monthly view of the financial year (twelve balances to date) and the cashbook of
 // the last whole month (its opening balances and its entries), through the books service, each
-// against raw prepared statements reading the same rows (the running totals of the whole months
-// and days, the month's entries and lines) on the same file in the same run. Also timed:
+// against raw prepared statements reading the same rows (the running totals of all time less those
+// after the day, the month's entries and lines) on the same file in the same run. Also timed:
 // the one grouped SELECT over every journal line that a balance to date was before the running
 // totals, whose figures the service's must equal to the paisa (checked once, outside the timing).
 // Prints both sizes, the ratios (goal <= 2) and the growth from the small shop to the large (goal
@@ -31,24 +31,18 @@ using Totals = std::map<QString, std::pair<double, double>>;
 qint64 dayKey(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 qint64 monthKey(const QDate& d) { return qint64(d.year()) * 100 + d.month(); }
 
-// A month's cashbook reads the entries of the month and their lines: the same rows, plainly.
+// A month's cashbook reads the entries of the month with their lines, in one statement as the
+// service does: the same rows, plainly.
 struct RawMonth {
     sqlite3_stmt* entries = nullptr;
-    sqlite3_stmt* lines = nullptr;
     explicit RawMonth(sqlite3* db) {
         sqlite3_prepare_v2(db,
-                           "SELECT * FROM journal_entries WHERE vendor_id = ?1 AND is_deleted = 0 AND entry_date >= ?2 "
-                           "AND entry_date <= ?3 ORDER BY entry_date",
+                           "SELECT e.*, l.* FROM journal_entries e LEFT JOIN journal_entry_lines l ON l.entry_id = "
+                           "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
+                           "e.entry_date <= ?3 ORDER BY e.entry_date, e.id",
                            -1, &entries, nullptr);
-        sqlite3_prepare_v2(db,
-                           "SELECT l.* FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = e.entry_id "
-                           "WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND e.entry_date <= ?3",
-                           -1, &lines, nullptr);
     }
-    ~RawMonth() {
-        sqlite3_finalize(entries);
-        sqlite3_finalize(lines);
-    }
+    ~RawMonth() { sqlite3_finalize(entries); }
     static qint64 stepAll(sqlite3_stmt* statement, const QDate& first, const QDate& last) {
         const QByteArray vendor = large_shop::vendorId().toUtf8();
         sqlite3_bind_text(statement, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
@@ -69,17 +63,21 @@ struct RawMonth {
     }
 };
 
-// The same reads as the service, straight from the engine: the running totals of the whole months
-// and the days of the last month, for a balance from 1 January 2000 to the end of `last`.
+// The same reads as the service, straight from the engine: for a balance from 1 January 2000 to the
+// end of `last`, the running totals of all time less those of the days after it in its month and of
+// the months after.
 struct RawBalance {
     sqlite3_stmt* totals = nullptr;
     sqlite3_stmt* everyLine = nullptr;
 
     explicit RawBalance(sqlite3* db) {
         sqlite3_prepare_v2(db,
-                           "SELECT account_id, SUM(debit_paise), SUM(credit_paise), SUM(line_count) FROM "
-                           "journal_running_totals WHERE vendor_id = ?1 AND ((period > ?2 AND period < ?3) OR "
-                           "(period >= ?4 AND period <= ?5)) GROUP BY account_id",
+                           "SELECT account_id, SUM(d), SUM(c), SUM(n) FROM (SELECT account_id, debit_paise AS d, "
+                           "credit_paise AS c, line_count AS n FROM journal_running_totals WHERE vendor_id = ?1 AND "
+                           "period = 0 UNION ALL SELECT account_id, -debit_paise, -credit_paise, -line_count FROM "
+                           "journal_running_totals WHERE vendor_id = ?1 AND period > ?2 AND period <= ?3 UNION ALL "
+                           "SELECT account_id, -debit_paise, -credit_paise, -line_count FROM journal_running_totals "
+                           "WHERE vendor_id = ?1 AND period > ?4 AND period <= 999999) GROUP BY account_id",
                            -1, &totals, nullptr);
         sqlite3_prepare_v2(db,
                            "SELECT l.account_id, SUM(l.debit_amount), SUM(l.credit_amount) FROM journal_entries e "
@@ -95,11 +93,9 @@ struct RawBalance {
     Totals balanceTo(const QDate& last) {
         const QByteArray vendor = large_shop::vendorId().toUtf8();
         sqlite3_bind_text(totals, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
-        const bool monthEnd = last.addDays(1).day() == 1;
-        sqlite3_bind_int64(totals, 2, 199912);
-        sqlite3_bind_int64(totals, 3, monthEnd ? monthKey(last.addMonths(1)) : monthKey(last));
-        sqlite3_bind_int64(totals, 4, monthEnd ? 0 : dayKey(QDate(last.year(), last.month(), 1)));
-        sqlite3_bind_int64(totals, 5, monthEnd ? -1 : dayKey(last));
+        sqlite3_bind_int64(totals, 2, dayKey(last));
+        sqlite3_bind_int64(totals, 3, dayKey(QDate(last.year(), last.month(), last.daysInMonth())));
+        sqlite3_bind_int64(totals, 4, monthKey(last));
         Totals out;
         while (sqlite3_step(totals) == SQLITE_ROW) {
             if (sqlite3_column_int64(totals, 3) <= 0) continue;
@@ -214,7 +210,6 @@ void BM_RawCashbookMonth(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(raw.balanceTo(first.addDays(-1)));
         benchmark::DoNotOptimize(RawMonth::stepAll(month.entries, first, last));
-        benchmark::DoNotOptimize(RawMonth::stepAll(month.lines, first, last));
     }
 }
 

@@ -161,8 +161,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableW
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name LIKE 'journal_%' ORDER BY name)"))
                   .toText(),
-              QStringLiteral("journal_totals_entry_delete journal_totals_entry_insert journal_totals_entry_update "
-                             "journal_totals_line_delete journal_totals_line_insert journal_totals_line_update"));
+              QStringLiteral("journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
+                             "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line"));
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 11);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());

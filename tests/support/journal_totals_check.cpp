@@ -41,7 +41,7 @@ QStringList runningTotalsDisagreements(Database& db) {
                      const qint64 debit = std::llround(r.real(3) * 100);
                      const qint64 credit = std::llround(r.real(4) * 100);
                      for (const qint64 period : {qint64(d.year()) * 10000 + d.month() * 100 + d.day(),
-                                                 qint64(d.year()) * 100 + d.month()}) {
+                                                 qint64(d.year()) * 100 + d.month(), qint64(0)}) {
                          Sums& s = expected[{vendor, account, period}];
                          s.debit += debit;
                          s.credit += credit;

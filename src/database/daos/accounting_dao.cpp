@@ -1,7 +1,10 @@
 #include "database/daos/accounting_dao.h"
 
+#include <QHash>
 #include <algorithm>
+#include <string_view>
 
+#include "database/core/converters.h"
 #include "database/core/row_view.h"
 #include "database/daos/journal_totals_dao.h"
 #include "utils/app_exception.h"
@@ -121,6 +124,115 @@ std::vector<JournalEntryRow> AccountingDao::getJournalEntriesBetween(const QStri
                                                        "\"entry_date\" >= ? AND \"entry_date\" <= ? "
                                                        "ORDER BY \"entry_date\" ASC"),
                                         {vendorId, fromMs, toMs});
+}
+
+namespace {
+
+// Texts that repeat from row to row (the vendor, the accounts, the users, the kinds of entry) are
+// made once and shared, instead of once per row.
+class SharedTexts {
+public:
+    QString take(QByteArrayView bytes) {
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+        const auto found = m_texts.constFind(key);
+        if (found != m_texts.constEnd()) return *found;
+        const QString text = QString::fromUtf8(bytes);
+        // The key keeps a copy of its own: the engine's bytes last only while the row does.
+        if (m_texts.size() < kMost) m_texts.insert(QByteArray(bytes.data(), bytes.size()), text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kMost = 4096;
+    QHash<QByteArray, QString> m_texts;
+};
+
+QString textAt(const RowView& r, int column) {
+    return r.isNull(column) ? QString() : QString::fromUtf8(r.utf8(column));
+}
+std::optional<QString> nullableTextAt(const RowView& r, int column) {
+    if (r.isNull(column)) return std::nullopt;
+    return QString::fromUtf8(r.utf8(column));
+}
+// A moment equal to one already made (a line stamped with its entry's time) shares it.
+QDateTime momentAt(const RowView& r, int column, const QDateTime& same, qint64 sameMs) {
+    const qint64 ms = r.isNull(column) ? 0 : r.integer(column);
+    return ms == sameMs && same.isValid() ? same : DateTimeConverter::fromSql(ms);
+}
+
+} // namespace
+
+void AccountingDao::eachEntryWithLinesBetween(
+    const QString& vendorId, qint64 fromMs, qint64 toMs,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    // The entry-date index gives the entries in date order, each one's lines come by the entry-id
+    // index, so the lines are read about in the order they were written.
+    static const QString sql = [] {
+        QStringList columns;
+        for (const ColumnInfo& c : JournalEntryRow::schema().columns)
+            columns << QStringLiteral("e.\"") + c.sqlName + u'"';
+        for (const ColumnInfo& c : JournalEntryLineRow::schema().columns)
+            columns << QStringLiteral("l.\"") + c.sqlName + u'"';
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+               QStringLiteral(
+                   " FROM \"journal_entries\" e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                   "e.\"entry_id\" WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
+                   "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? ORDER BY e.\"entry_date\" ASC, e.\"id\"");
+    }();
+    constexpr int E = 0;                                         // the entry's columns, in their order
+    const int L = int(JournalEntryRow::schema().columns.size()); // then the line's
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    qint64 entryRowId = 0, entryCreatedMs = 0;
+    std::vector<JournalEntryLineRow> lines;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
+    };
+    conn().queryEach(sql, {vendorId, fromMs, toMs}, [&](const RowView& r) {
+        const qint64 rowId = r.integer(E + 0);
+        if (!entry || rowId != entryRowId) {
+            handOver();
+            JournalEntryRow e;
+            e.id = rowId;
+            e.entryId = textAt(r, E + 1);
+            e.vendorId = shared.take(r.utf8(E + 2));
+            entryCreatedMs = r.isNull(E + 8) ? 0 : r.integer(E + 8);
+            e.createdAt = DateTimeConverter::fromSql(entryCreatedMs);
+            e.entryDate = momentAt(r, E + 3, e.createdAt, entryCreatedMs);
+            e.narration = textAt(r, E + 4);
+            e.referenceType = shared.take(r.utf8(E + 5));
+            e.referenceId = nullableTextAt(r, E + 6);
+            e.isPosted = !r.isNull(E + 7) && r.integer(E + 7) != 0;
+            e.createdBy = shared.take(r.utf8(E + 9));
+            e.lastModifiedAt = momentAt(r, E + 10, e.createdAt, entryCreatedMs);
+            e.lastModifiedBy = shared.take(r.utf8(E + 11));
+            e.isSynced = !r.isNull(E + 12) && r.integer(E + 12) != 0;
+            e.isDeleted = !r.isNull(E + 13) && r.integer(E + 13) != 0;
+            entry = std::move(e);
+            entryRowId = rowId;
+        }
+        if (r.isNull(L + 0)) return; // an entry without lines
+        JournalEntryLineRow l;
+        l.id = r.integer(L + 0);
+        l.lineId = textAt(r, L + 1);
+        const QByteArrayView lineEntry = r.utf8(L + 2), ownEntry = r.utf8(E + 1);
+        l.entryId = std::string_view(lineEntry.data(), std::size_t(lineEntry.size())) ==
+                            std::string_view(ownEntry.data(), std::size_t(ownEntry.size()))
+                        ? entry->entryId
+                        : textAt(r, L + 2);
+        l.vendorId = shared.take(r.utf8(L + 3));
+        l.accountId = shared.take(r.utf8(L + 4));
+        l.accountName = shared.take(r.utf8(L + 5));
+        l.debitAmount = r.isNull(L + 6) ? 0.0 : r.real(L + 6);
+        l.creditAmount = r.isNull(L + 7) ? 0.0 : r.real(L + 7);
+        l.description = nullableTextAt(r, L + 8);
+        l.sortOrder = r.isNull(L + 9) ? 0 : r.integer(L + 9);
+        l.createdAt = momentAt(r, L + 10, entry->createdAt, entryCreatedMs);
+        lines.push_back(std::move(l));
+    });
+    handOver();
 }
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -46,6 +47,11 @@ public:
                                                               const QString& referenceId);
     // Both ends included, oldest first.
     std::vector<JournalEntryRow> getJournalEntriesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // The entries getJournalEntriesBetween gives, in its order, each handed over with its lines (in
+    // no promised order) as soon as it is read: one statement, each entry's row read once.
+    void eachEntryWithLinesBetween(
+        const QString& vendorId, qint64 fromMs, qint64 toMs,
+        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
     // entries dated within the range (both ends included), summed by the engine.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);

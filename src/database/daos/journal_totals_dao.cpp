@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
 #include "database/core/row_view.h"
 #include "database/tables/journal_totals_table.h"
@@ -20,6 +21,9 @@ QString monthKey(const QString& ms) {
 }
 QString paise(const QString& amount) { return QStringLiteral("CAST(round((") + amount + QStringLiteral(") * 100) AS INTEGER)"); }
 
+// The row of each line's day, of its month and of all time (period 0).
+QString threePeriods() { return QStringLiteral("(SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2) k"); }
+
 QString insertColumns() {
     return QStringLiteral("INSERT OR IGNORE INTO ") + kTable +
            QStringLiteral(" (\"vendor_id\", \"account_id\", \"period\", \"debit_paise\", \"credit_paise\", "
@@ -35,18 +39,19 @@ QString lineStep(const char* l, int sign) {
                             QStringLiteral(".\"entry_id\"");
     return insertColumns() + QStringLiteral("SELECT e.\"vendor_id\", ") + line +
            QStringLiteral(".\"account_id\", CASE k.n WHEN 0 THEN ") + dayKey(QStringLiteral("e.\"entry_date\"")) +
-           QStringLiteral(" ELSE ") + monthKey(QStringLiteral("e.\"entry_date\"")) +
-           QStringLiteral(" END, 0, 0, 0 FROM \"journal_entries\" e, (SELECT 0 AS n UNION ALL SELECT 1) k "
-                          "WHERE e.\"entry_id\" = ") +
-           line + QStringLiteral(".\"entry_id\" AND e.\"is_deleted\" = 0;\n") + QStringLiteral("UPDATE ") + kTable +
+           QStringLiteral(" WHEN 1 THEN ") + monthKey(QStringLiteral("e.\"entry_date\"")) +
+           QStringLiteral(" ELSE 0 END, 0, 0, 0 FROM \"journal_entries\" e, ") + threePeriods() +
+           QStringLiteral(" WHERE e.\"entry_id\" = ") + line +
+           QStringLiteral(".\"entry_id\" AND e.\"is_deleted\" = 0;\n") + QStringLiteral("UPDATE ") + kTable +
            QStringLiteral(" SET \"debit_paise\" = \"debit_paise\" + ") + s + u'*' +
-           paise(line + QStringLiteral(".\"debit_amount\"")) + QStringLiteral(", \"credit_paise\" = \"credit_paise\" + ") +
-           s + u'*' + paise(line + QStringLiteral(".\"credit_amount\"")) +
-           QStringLiteral(", \"line_count\" = \"line_count\" + ") + s + QStringLiteral(" WHERE \"account_id\" = ") +
-           line + QStringLiteral(".\"account_id\" AND \"vendor_id\" = (SELECT e.\"vendor_id\" ") + entryOf +
+           paise(line + QStringLiteral(".\"debit_amount\"")) +
+           QStringLiteral(", \"credit_paise\" = \"credit_paise\" + ") + s + u'*' +
+           paise(line + QStringLiteral(".\"credit_amount\"")) + QStringLiteral(", \"line_count\" = \"line_count\" + ") +
+           s + QStringLiteral(" WHERE \"account_id\" = ") + line +
+           QStringLiteral(".\"account_id\" AND \"vendor_id\" = (SELECT e.\"vendor_id\" ") + entryOf +
            QStringLiteral(" AND e.\"is_deleted\" = 0) AND \"period\" IN (SELECT ") +
            dayKey(QStringLiteral("e.\"entry_date\"")) + u' ' + entryOf + QStringLiteral(" UNION ALL SELECT ") +
-           monthKey(QStringLiteral("e.\"entry_date\"")) + u' ' + entryOf + QStringLiteral(");\n");
+           monthKey(QStringLiteral("e.\"entry_date\"")) + u' ' + entryOf + QStringLiteral(" UNION ALL SELECT 0);\n");
 }
 
 // Adds or takes away every line of one entry, `e` being new or old, when that entry is live.
@@ -59,20 +64,19 @@ QString entryStep(const char* e, int sign) {
     const QString sameAccount = QStringLiteral(" AND l.\"account_id\" = ") + kTable + QStringLiteral(".\"account_id\"");
     return insertColumns() + QStringLiteral("SELECT ") + entry +
            QStringLiteral(".\"vendor_id\", l.\"account_id\", CASE k.n WHEN 0 THEN ") + dayKey(date) +
-           QStringLiteral(" ELSE ") + monthKey(date) +
-           QStringLiteral(" END, 0, 0, 0 FROM \"journal_entry_lines\" l, (SELECT 0 AS n UNION ALL SELECT 1) k "
-                          "WHERE l.\"entry_id\" = ") +
-           entry + QStringLiteral(".\"entry_id\" AND ") + entry + QStringLiteral(".\"is_deleted\" = 0;\n") +
-           QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET \"debit_paise\" = \"debit_paise\" + ") + s +
-           QStringLiteral(" * (SELECT SUM(") + paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral(") ") +
-           linesOf + sameAccount + QStringLiteral("), \"credit_paise\" = \"credit_paise\" + ") + s +
-           QStringLiteral(" * (SELECT SUM(") + paise(QStringLiteral("l.\"credit_amount\"")) + QStringLiteral(") ") +
-           linesOf + sameAccount + QStringLiteral("), \"line_count\" = \"line_count\" + ") + s +
-           QStringLiteral(" * (SELECT COUNT(*) ") + linesOf + sameAccount + QStringLiteral(") WHERE ") + entry +
+           QStringLiteral(" WHEN 1 THEN ") + monthKey(date) +
+           QStringLiteral(" ELSE 0 END, 0, 0, 0 FROM \"journal_entry_lines\" l, ") + threePeriods() +
+           QStringLiteral(" WHERE l.\"entry_id\" = ") + entry + QStringLiteral(".\"entry_id\" AND ") + entry +
+           QStringLiteral(".\"is_deleted\" = 0;\n") + QStringLiteral("UPDATE ") + kTable +
+           QStringLiteral(" SET \"debit_paise\" = \"debit_paise\" + ") + s + QStringLiteral(" * (SELECT SUM(") +
+           paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral(") ") + linesOf + sameAccount +
+           QStringLiteral("), \"credit_paise\" = \"credit_paise\" + ") + s + QStringLiteral(" * (SELECT SUM(") +
+           paise(QStringLiteral("l.\"credit_amount\"")) + QStringLiteral(") ") + linesOf + sameAccount +
+           QStringLiteral("), \"line_count\" = \"line_count\" + ") + s + QStringLiteral(" * (SELECT COUNT(*) ") +
+           linesOf + sameAccount + QStringLiteral(") WHERE ") + entry +
            QStringLiteral(".\"is_deleted\" = 0 AND \"vendor_id\" = ") + entry +
-           QStringLiteral(".\"vendor_id\" AND \"period\" IN (") + dayKey(date) + QStringLiteral(", ") +
-           monthKey(date) + QStringLiteral(") AND \"account_id\" IN (SELECT l.\"account_id\" ") + linesOf +
-           QStringLiteral(");\n");
+           QStringLiteral(".\"vendor_id\" AND \"period\" IN (") + dayKey(date) + QStringLiteral(", ") + monthKey(date) +
+           QStringLiteral(", 0) AND \"account_id\" IN (SELECT l.\"account_id\" ") + linesOf + QStringLiteral(");\n");
 }
 
 struct Trigger {
@@ -82,32 +86,74 @@ struct Trigger {
 
 const std::vector<Trigger>& triggers() {
     static const std::vector<Trigger> list = {
-        {"journal_totals_line_insert",
-         QStringLiteral("AFTER INSERT ON \"journal_entry_lines\" BEGIN\n") + lineStep("new", 1) + QStringLiteral("END")},
-        {"journal_totals_line_delete",
-         QStringLiteral("AFTER DELETE ON \"journal_entry_lines\" BEGIN\n") + lineStep("old", -1) + QStringLiteral("END")},
-        {"journal_totals_line_update",
-         QStringLiteral("AFTER UPDATE OF \"entry_id\", \"account_id\", \"debit_amount\", \"credit_amount\" ON "
-                        "\"journal_entry_lines\" WHEN old.\"entry_id\" IS NOT new.\"entry_id\" OR old.\"account_id\" IS "
-                        "NOT new.\"account_id\" OR old.\"debit_amount\" IS NOT new.\"debit_amount\" OR "
-                        "old.\"credit_amount\" IS NOT new.\"credit_amount\" BEGIN\n") +
+        {"journal_totals_add_line", QStringLiteral("AFTER INSERT ON \"journal_entry_lines\" BEGIN\n") +
+                                        lineStep("new", 1) + QStringLiteral("END")},
+        {"journal_totals_remove_line", QStringLiteral("AFTER DELETE ON \"journal_entry_lines\" BEGIN\n") +
+                                           lineStep("old", -1) + QStringLiteral("END")},
+        {"journal_totals_change_line",
+         QStringLiteral(
+             "AFTER UPDATE OF \"entry_id\", \"account_id\", \"debit_amount\", \"credit_amount\" ON "
+             "\"journal_entry_lines\" WHEN old.\"entry_id\" IS NOT new.\"entry_id\" OR old.\"account_id\" IS "
+             "NOT new.\"account_id\" OR old.\"debit_amount\" IS NOT new.\"debit_amount\" OR "
+             "old.\"credit_amount\" IS NOT new.\"credit_amount\" BEGIN\n") +
              lineStep("old", -1) + lineStep("new", 1) + QStringLiteral("END")},
-        {"journal_totals_entry_insert",
+        {"journal_totals_add_entry",
          QStringLiteral("AFTER INSERT ON \"journal_entries\" BEGIN\n") + entryStep("new", 1) + QStringLiteral("END")},
-        {"journal_totals_entry_delete",
+        {"journal_totals_remove_entry",
          QStringLiteral("AFTER DELETE ON \"journal_entries\" BEGIN\n") + entryStep("old", -1) + QStringLiteral("END")},
-        {"journal_totals_entry_update",
-         QStringLiteral("AFTER UPDATE OF \"entry_id\", \"vendor_id\", \"entry_date\", \"is_deleted\" ON "
-                        "\"journal_entries\" WHEN old.\"entry_id\" IS NOT new.\"entry_id\" OR old.\"vendor_id\" IS NOT "
-                        "new.\"vendor_id\" OR old.\"entry_date\" IS NOT new.\"entry_date\" OR old.\"is_deleted\" IS NOT "
-                        "new.\"is_deleted\" BEGIN\n") +
+        {"journal_totals_change_entry",
+         QStringLiteral(
+             "AFTER UPDATE OF \"entry_id\", \"vendor_id\", \"entry_date\", \"is_deleted\" ON "
+             "\"journal_entries\" WHEN old.\"entry_id\" IS NOT new.\"entry_id\" OR old.\"vendor_id\" IS NOT "
+             "new.\"vendor_id\" OR old.\"entry_date\" IS NOT new.\"entry_date\" OR old.\"is_deleted\" IS NOT "
+             "new.\"is_deleted\" BEGIN\n") +
              entryStep("old", -1) + entryStep("new", 1) + QStringLiteral("END")},
     };
     return list;
 }
 
+// The bounds of the month rows' keys (YYYYMM); day rows are YYYYMMDD and the all-time rows 0.
+constexpr qint64 kFirstMonthKey = 100000;
+constexpr qint64 kLastMonthKey = 999999;
+
+// The most whole months a range is read month by month; a longer one is read from the all-time rows.
+constexpr qint64 kLongestForward = 24;
+
+// Months from one month key to another (0 for the same month).
+qint64 monthsBetween(qint64 from, qint64 to) { return (to / 100 - from / 100) * 12 + (to % 100 - from % 100); }
+
 qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 qint64 monthKeyOf(const QDate& d) { return qint64(d.year()) * 100 + d.month(); }
+
+// One range of the key (vendor, period, account) each, so that only the rows summed are read.
+QString rangePart(bool subtracted) {
+    return QStringLiteral("SELECT \"account_id\", ") +
+           (subtracted ? QStringLiteral("-\"debit_paise\", -\"credit_paise\", -\"line_count\"")
+                       : QStringLiteral("\"debit_paise\", \"credit_paise\", \"line_count\"")) +
+           QStringLiteral(" FROM ") + kTable + QStringLiteral(" WHERE \"vendor_id\" = ?1 AND ");
+}
+const QString kSums = QStringLiteral("SELECT \"account_id\", SUM(\"debit_paise\"), SUM(\"credit_paise\"), "
+                                     "SUM(\"line_count\") FROM (");
+
+// The whole months between ?2 and ?3 (both left out), the days ?4..?5 and ?6..?7.
+const QString& insideSql() {
+    static const QString sql = kSums + rangePart(false) +
+                               QStringLiteral("\"period\" > ?2 AND \"period\" < ?3 UNION ALL ") + rangePart(false) +
+                               QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5 UNION ALL ") + rangePart(false) +
+                               QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7) GROUP BY \"account_id\"");
+    return sql;
+}
+// All time less the months ?2..?3 and days ?4..?5 before the range and the days ?6..?7 and months
+// ?8..?9 after it.
+const QString& outsideSql() {
+    static const QString sql = kSums + rangePart(false) + QStringLiteral("\"period\" = 0 UNION ALL ") +
+                               rangePart(true) + QStringLiteral("\"period\" >= ?2 AND \"period\" <= ?3 UNION ALL ") +
+                               rangePart(true) + QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5 UNION ALL ") +
+                               rangePart(true) + QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7 UNION ALL ") +
+                               rangePart(true) +
+                               QStringLiteral("\"period\" >= ?8 AND \"period\" <= ?9) GROUP BY \"account_id\"");
+    return sql;
+}
 
 void addInto(std::map<QString, std::pair<double, double>>& into, const QString& account, double debit, double credit) {
     auto& pair = into[account];
@@ -132,8 +178,24 @@ void JournalTotalsDao::ensureStore(Database& db) {
                        triggerNames().join(QStringLiteral("', '")) +
                        QStringLiteral("')) OR (type = 'table' AND name = 'journal_running_totals')"))
             .integer();
-    if (present == qint64(triggers().size()) + 1) return;
+    // A trigger of another shape beside ours means the file was opened by a build that keeps other
+    // rows (and may have summed them without ours): the totals are made again.
+    const qint64 others =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                      "name LIKE 'journal\\_totals\\_%' ESCAPE '\\' AND name NOT IN ('") +
+                       triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
+            .integer();
+    if (present == qint64(triggers().size()) + 1 && others == 0) return;
     db.transaction([&] {
+        // Triggers of an earlier shape of the totals go; the totals are then summed afresh in the new one.
+        QStringList stale;
+        db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                    "'journal\\_totals\\_%' ESCAPE '\\'"),
+                     {}, [&](const RowView& r) {
+                         const QString name = QString::fromUtf8(r.utf8(0));
+                         if (!triggerNames().contains(name)) stale << name;
+                     });
+        for (const QString& name : stale) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + u'"' + u';');
         db.executeScript(JournalRunningTotalRow::schema().createStatement());
         for (const Trigger& t : triggers())
             db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + QString::fromLatin1(t.name) +
@@ -154,10 +216,15 @@ void JournalTotalsDao::fill(Database& db) {
             QStringLiteral("), COUNT(*) FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
                            "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 GROUP BY 1, 2, 3;\nINSERT INTO ") +
             kTable +
+            QStringLiteral(
+                " (\"vendor_id\", \"account_id\", \"period\", \"debit_paise\", \"credit_paise\", "
+                "\"line_count\") SELECT \"vendor_id\", \"account_id\", \"period\" / 100, SUM(\"debit_paise\"), "
+                "SUM(\"credit_paise\"), SUM(\"line_count\") FROM ") +
+            kTable + QStringLiteral(" WHERE \"period\" >= 10000000 GROUP BY 1, 2, 3;\nINSERT INTO ") + kTable +
             QStringLiteral(" (\"vendor_id\", \"account_id\", \"period\", \"debit_paise\", \"credit_paise\", "
-                           "\"line_count\") SELECT \"vendor_id\", \"account_id\", \"period\" / 100, SUM(\"debit_paise\"), "
+                           "\"line_count\") SELECT \"vendor_id\", \"account_id\", 0, SUM(\"debit_paise\"), "
                            "SUM(\"credit_paise\"), SUM(\"line_count\") FROM ") +
-            kTable + QStringLiteral(" WHERE \"period\" >= 10000000 GROUP BY 1, 2, 3;\n"));
+            kTable + QStringLiteral(" WHERE \"period\" >= 10000000 GROUP BY 1, 2;\n"));
     });
 }
 
@@ -169,7 +236,8 @@ bool JournalTotalsDao::agreeWithJournal() {
     const QString journal = QStringLiteral("SELECT e.\"vendor_id\", l.\"account_id\", ") +
                             dayKey(QStringLiteral("e.\"entry_date\"")) + sums + live +
                             QStringLiteral(" UNION ALL SELECT e.\"vendor_id\", l.\"account_id\", ") +
-                            monthKey(QStringLiteral("e.\"entry_date\"")) + sums + live;
+                            monthKey(QStringLiteral("e.\"entry_date\"")) + sums + live +
+                            QStringLiteral(" UNION ALL SELECT e.\"vendor_id\", l.\"account_id\", 0") + sums + live;
     // A row whose lines are all gone holds nothing and stands for no row.
     const QString stored = QStringLiteral("SELECT \"vendor_id\", \"account_id\", \"period\", \"debit_paise\", "
                                           "\"credit_paise\", \"line_count\" FROM ") +
@@ -247,20 +315,24 @@ std::map<QString, std::pair<double, double>> JournalTotalsDao::ledgerTotals(cons
         }
     }
     std::map<QString, std::pair<qint64, qint64>> paise;
-    // One range of the key (vendor, period, account) each, so that only the rows summed are read.
-    const QString part = QStringLiteral("SELECT \"account_id\", \"debit_paise\", \"credit_paise\", \"line_count\" FROM ") +
-                         kTable + QStringLiteral(" WHERE \"vendor_id\" = ?1 AND ");
-    conn().queryEach(QStringLiteral("SELECT \"account_id\", SUM(\"debit_paise\"), SUM(\"credit_paise\"), "
-                                    "SUM(\"line_count\") FROM (") +
-                         part + QStringLiteral("\"period\" > ?2 AND \"period\" < ?3 UNION ALL ") + part +
-                         QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5 UNION ALL ") + part +
-                         QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7) GROUP BY \"account_id\""),
-                     {vendorId, monthAfter, monthBefore, leadFrom, leadTo, trailFrom, trailTo},
-                     [&](const RowView& r) {
-                         if (r.integer(3) <= 0) return;
-                         const QString account = QString::fromUtf8(r.utf8(0));
-                         paise[account] = {r.integer(1), r.integer(2)};
-                     });
+    const auto keep = [&](const RowView& r) {
+        if (r.integer(3) <= 0) return;
+        paise[QString::fromUtf8(r.utf8(0))] = {r.integer(1), r.integer(2)};
+    };
+    // A range of more than two years (a balance to date above all) is read the other way round, as
+    // the all-time row less the months and days outside it: a balance to date then reads the same
+    // rows in a shop's first year as in its tenth (the months after it, none for today's).
+    if (monthBefore > monthAfter && monthsBetween(monthAfter, monthBefore) - 1 > kLongestForward) {
+        const qint64 firstMonth = monthKeyOf(firstDay);
+        const qint64 lastMonth = monthKeyOf(lastDay);
+        const QDate lastMonthEnd(lastDay.year(), lastDay.month(), lastDay.daysInMonth());
+        conn().queryEach(outsideSql(),
+                         {vendorId, kFirstMonthKey, firstMonth - 1, firstMonth * 100 + 1, dayKeyOf(firstDay) - 1,
+                          dayKeyOf(lastDay) + 1, dayKeyOf(lastMonthEnd), lastMonth + 1, kLastMonthKey},
+                         keep);
+    } else {
+        conn().queryEach(insideSql(), {vendorId, monthAfter, monthBefore, leadFrom, leadTo, trailFrom, trailTo}, keep);
+    }
     for (const auto& [account, pair] : paise)
         addInto(totals, account, double(pair.first) / 100.0, double(pair.second) / 100.0);
     return totals;

@@ -7,9 +7,10 @@
 #include "database/daos/dao_base.h"
 
 // The journal's running totals (journal_running_totals): every account's live lines summed per
-// month and per day of their entry's local date. The journal tables' triggers keep them in the very
-// statement that writes a line or an entry, whichever writer it is (postings, reversals, deletions,
-// merged rows of other counters, entries made by hand, the rebuild), so they never lag the journal.
+// month and per day of their entry's local date, and over all time. The journal tables' triggers
+// keep them in the very statement that writes a line or an entry, whichever writer it is (postings,
+// reversals, deletions, merged rows of other counters, entries made by hand, the rebuild), so they
+// never lag the journal.
 class JournalTotalsDao : public DaoBase {
 public:
     using DaoBase::DaoBase;

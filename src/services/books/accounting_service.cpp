@@ -330,28 +330,38 @@ int AccountingService::softDeleteJournalEntriesByReference(const QString& refere
     });
 }
 
-QHash<QString, JournalEntry> AccountingService::entriesForRange(const QDateTime& from, const QDateTime& to) {
+std::vector<JournalEntry> AccountingService::entriesForRange(const QDateTime& from, const QDateTime& to) {
     const auto db = database();
     const QString vendorId = m_session.vendorId();
-    QHash<QString, JournalEntry> map;
-    AccountingDao& dao = db->accountingDao();
-    const auto rows = dao.getJournalEntriesBetween(vendorId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch());
-    QStringList ids;
-    for (const JournalEntryRow& r : rows) ids << r.entryId;
-    QHash<QString, std::vector<JournalEntryLine>> lines;
-    for (const JournalEntryLineRow& l : dao.getLinesForEntries(ids))
-        lines[l.entryId].push_back(JournalEntryLineRowMapper::toModel(l));
-    for (const JournalEntryRow& r : rows) {
-        JournalEntry e = JournalEntryRowMapper::toModel(r);
-        e.lines = lines.value(r.entryId);
-        std::sort(e.lines.begin(), e.lines.end(),
-                  [](const JournalEntryLine& a, const JournalEntryLine& b) { return a.sortOrder < b.sortOrder; });
-        map.insert(e.entryId, std::move(e));
-    }
+    std::vector<JournalEntry> out;
+    // The entries and their lines in one read, each entry made whole as it comes.
+    db->accountingDao().eachEntryWithLinesBetween(
+        vendorId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
+        [&out](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+            JournalEntry e = JournalEntryRowMapper::toModel(row);
+            e.lines.reserve(lines.size());
+            for (const JournalEntryLineRow& l : lines) e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
+            std::stable_sort(e.lines.begin(), e.lines.end(), [](const JournalEntryLine& a, const JournalEntryLine& b) {
+                return a.sortOrder < b.sortOrder;
+            });
+            out.push_back(std::move(e));
+        });
 
-    for (JournalEntry& e : cloudEntriesForRange(from, to, [&map](const QString& id) { return map.contains(id); }))
-        map.insert(e.entryId, std::move(e));
-    return map;
+    std::optional<QSet<QString>> held;
+    const auto heldHere = [&](const QString& id) {
+        if (!held) {
+            held.emplace();
+            for (const JournalEntry& e : out) held->insert(e.entryId);
+        }
+        return held->contains(id);
+    };
+    std::vector<JournalEntry> cloud = cloudEntriesForRange(from, to, heldHere);
+    if (!cloud.empty()) {
+        for (JournalEntry& e : cloud) out.push_back(std::move(e));
+        std::stable_sort(out.begin(), out.end(),
+                         [](const JournalEntry& a, const JournalEntry& b) { return a.entryDate < b.entryDate; });
+    }
+    return out;
 }
 
 std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
@@ -388,11 +398,7 @@ std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTim
 }
 
 std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDateTime& from, const QDateTime& to) {
-    const auto map = entriesForRange(from, to);
-    std::vector<JournalEntry> out(map.begin(), map.end());
-    std::sort(out.begin(), out.end(),
-              [](const JournalEntry& a, const JournalEntry& b) { return a.entryDate < b.entryDate; });
-    return out;
+    return entriesForRange(from, to);
 }
 
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,

@@ -97,7 +97,8 @@ public:
 
 private:
     std::shared_ptr<AppDatabase> database() const { return m_session.database(); }
-    QHash<QString, JournalEntry> entriesForRange(const QDateTime& from, const QDateTime& to);
+    // The live entries of the range with their lines, oldest first.
+    std::vector<JournalEntry> entriesForRange(const QDateTime& from, const QDateTime& to);
     // The cloud's live entries of this shop in an old range that are not held here (none for a
     // recent range, offline, or when the cloud fails, which is logged).
     std::vector<JournalEntry> cloudEntriesForRange(const QDateTime& from, const QDateTime& to,

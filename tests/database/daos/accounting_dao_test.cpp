@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 #include "database/app_database.h"
@@ -385,6 +386,61 @@ TEST_F(AccountingDaoTest, EntriesBetweenIncludeBothEndsAndChangeSetsCarryDeletio
     dao().upsertAccount(unsynced);
     EXPECT_EQ(dao().getAccountsModifiedSince(kVendor, kBase.toMSecsSinceEpoch() + day).size(), 1u);
     EXPECT_TRUE(dao().getAccountsModifiedSince(kOther, 0).empty());
+}
+
+// The one statement that reads a range's entries with their lines gives every field as the rows
+// read one table at a time do: texts shared between rows, times shared with the entry's, an entry
+// without lines, optional texts absent and present, and only the vendor's live entries in range.
+TEST_F(AccountingDaoTest, EntriesWithTheirLinesInOneReadEqualTheirRowsReadApart) {
+    const qint64 hour = 3600000;
+    for (int i = 0; i < 6; ++i) {
+        auto e = entry(QStringLiteral("JE-%1").arg(i), QStringLiteral("entry %1").arg(i));
+        e.entryDate = kBase.addMSecs((5 - i) * hour); // written newest first, read oldest first
+        e.createdAt = kBase.addMSecs(-i * hour);
+        e.lastModifiedAt = i % 2 ? kBase.addMSecs(i) : kBase.addMSecs(-i * hour);
+        e.createdBy = i % 2 ? QStringLiteral("U1") : QStringLiteral("U2");
+        e.referenceType = i % 2 ? QStringLiteral("invoice") : QStringLiteral("manual");
+        if (i % 2) e.referenceId = QStringLiteral("INV-%1").arg(i);
+        e.isSynced = i == 3;
+        e.isDeleted = i == 4;
+        std::vector<JournalEntryLinesCompanion> ls;
+        for (int k = 0; k < (i == 1 ? 0 : 3); ++k) {
+            auto l = line(QStringLiteral("JE-%1").arg(i), k == 0 ? 10.05 * i : 0, k == 0 ? 0 : 5.025 * i, 2 - k);
+            l.accountId = QStringLiteral("ACC-%1").arg(k);
+            l.accountName = QStringLiteral("Account %1").arg(k);
+            if (k == 1) l.description = QStringLiteral("note %1").arg(i);
+            l.createdAt = k == 2 ? kBase.addMSecs(7) : kBase.addMSecs(-i * hour);
+            ls.push_back(l);
+        }
+        dao().saveJournalEntryWithLines(e, ls);
+    }
+    auto other = entry(QStringLiteral("JE-OTHER"));
+    other.vendorId = kOther;
+    dao().saveJournalEntryWithLines(other, lines(QStringLiteral("JE-OTHER"), 2));
+
+    const qint64 from = kBase.toMSecsSinceEpoch() + hour, to = kBase.toMSecsSinceEpoch() + 5 * hour;
+    std::vector<JournalEntryRow> entries;
+    std::vector<std::vector<JournalEntryLineRow>> linesOf;
+    dao().eachEntryWithLinesBetween(kVendor, from, to, [&](JournalEntryRow&& e, std::vector<JournalEntryLineRow>&& ls) {
+        entries.push_back(std::move(e));
+        std::sort(ls.begin(), ls.end(), [](const auto& a, const auto& b) { return a.lineId < b.lineId; });
+        linesOf.push_back(std::move(ls));
+    });
+    const std::vector<JournalEntryRow> apart = dao().getJournalEntriesBetween(kVendor, from, to);
+    ASSERT_EQ(apart.size(), 4u); // JE-3, JE-2, JE-1 and JE-0 by date; JE-4 deleted, JE-5 before the range
+    ASSERT_EQ(entries.size(), apart.size());
+    for (std::size_t i = 0; i < apart.size(); ++i) {
+        SCOPED_TRACE(apart[i].entryId.toStdString());
+        EXPECT_EQ(entries[i], apart[i]) << entries[i].toString().toStdString() << "\n"
+                                        << apart[i].toString().toStdString();
+        auto expected = dao().getLinesForEntry(apart[i].entryId);
+        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.lineId < b.lineId; });
+        ASSERT_EQ(linesOf[i].size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(linesOf[i][k], expected[k]) << linesOf[i][k].toString().toStdString() << "\n"
+                                                  << expected[k].toString().toStdString();
+    }
+    EXPECT_TRUE(linesOf[2].empty()); // JE-1 has no lines
 }
 
 } // namespace

@@ -40,6 +40,12 @@ const std::vector<Range>& ranges() {
         {"from inside a day to inside another", local(2026, 1, 31, 12, 30), local(2026, 3, 31, 9, 15)},
         {"inside one day", local(2026, 3, 31, 9, 0), local(2026, 3, 31, 18, 0)},
         {"the year", QDate(2026, 1, 1).startOfDay(), QDate(2026, 12, 31).endOfDay()},
+        // Years long, so read as the all-time rows less what lies outside, days of the first and
+        // last months among it.
+        {"to an hour inside the trade", QDateTime(QDate(2000, 1, 1), QTime(0, 0)), local(2026, 2, 14, 9)},
+        {"from a day inside the trade for years", QDate(2026, 2, 15).startOfDay(), QDate(2028, 12, 31).endOfDay()},
+        {"from years before to the day before a month's last", QDate(2023, 5, 2).startOfDay(),
+         QDate(2026, 3, 30).endOfDay()},
         {"backwards", QDate(2026, 3, 31).startOfDay(), QDate(2026, 3, 1).endOfDay()},
     };
     return list;
@@ -146,6 +152,32 @@ TEST(RunningTotalsOfAFileMadeBeforeThem, AreSummedFromItsJournalAtItsOpening) {
     expectTotalsFollowTheJournal(app, vendor, "writes after the opening");
 }
 
+TEST(RunningTotalsOfAFileOpenedByAnotherBuild, AreSummedAgainWithoutItsTriggers) {
+    TempFolder folder;
+    const QString vendor = QStringLiteral("V1");
+    {
+        AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+        Database& db = app.connection();
+        db.execute(
+            QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date) VALUES ('E1', 'V1', ?)"),
+            {local(2025, 6, 3).toMSecsSinceEpoch()});
+        db.execute(QStringLiteral("INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, "
+                                  "debit_amount, credit_amount) VALUES ('E1-L0', 'E1', 'V1', 'CASH', 12.5, 0), "
+                                  "('E1-L1', 'E1', 'V1', 'SALES', 0, 12.5)"));
+        // Another build's trigger beside ours, and totals summed its way (without the all-time rows).
+        db.executeScript(QStringLiteral("CREATE TRIGGER journal_totals_line_insert AFTER INSERT ON journal_entry_lines "
+                                        "BEGIN SELECT 1; END; DELETE FROM journal_running_totals WHERE period = 0;"));
+        ASSERT_FALSE(runningTotalsDisagreements(db).isEmpty());
+    }
+    AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+    EXPECT_EQ(app.connection()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                              "'journal_totals_line_insert'"))
+                  .integer(),
+              0);
+    expectTotalsFollowTheJournal(app, vendor, "the opening after another build's");
+}
+
 TEST(RunningTotalsOfMergedEntries, FollowEveryVersionAPeerSends) {
     using namespace merge_test;
     Counter c;
@@ -173,8 +205,8 @@ TEST(RunningTotalsOfMergedEntries, FollowEveryVersionAPeerSends) {
               QStringLiteral("merged"));
     expectTotalsFollowTheJournal(c.app, merge_test::kVendor, "newer versions merged");
     EXPECT_EQ(c.app.connection()
-                  .queryScalar(QStringLiteral("SELECT SUM(line_count) FROM journal_running_totals WHERE period < "
-                                              "1000000 AND account_id = 'A4'"))
+                  .queryScalar(QStringLiteral("SELECT SUM(line_count) FROM journal_running_totals WHERE period "
+                                              "BETWEEN 100000 AND 999999 AND account_id = 'A4'"))
                   .integer(),
               1);
 }

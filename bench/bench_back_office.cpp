@@ -1,0 +1,616 @@
+// The back office on the generated shops (the small one and the large one at its third year), each
+// figure read through the services its screen calls, against raw prepared statements reading the
+// same rows on the same file in the same run (every column of every row read, text made into Qt
+// strings as any reader of the rows must):
+//   - the dashboard after sign-in: every figure it shows (the shop's counts, the expiry alerts,
+//     today's and the month's sales, low and out of stock, expired batches, what is owed either
+//     way, and the sales summary of the last 30 days with its profit);
+//   - the trial balance of the financial year to date (the accounts, the balances before it and
+//     its totals), the income statement of the financial year, the cashbook of the financial
+//     year to date (the opening balances, every entry and line);
+//   - the cash account's ledger as its screen opens it (the balance brought down and the year's
+//     entries, of which the cash account's lines are shown);
+//   - the GST return screen's year (the annual report: every month's bills and lines, returns,
+//     purchases and look-ups, with GSTR-1, GSTR-3B and the HSN summary made from them);
+//   - the daily sales report of the last day and the user performance audit of the last whole
+//     month and of the financial year;
+//   - the expense list of the financial year with its analysis (totals by category, mode, month
+//     and quarter).
+// Prints both sizes, the ratios against their goals and the growth from the small shop.
+//
+//   bench_back_office [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+#include <variant>
+
+#include "bench_support.h"
+#include "database/app_database.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
+#include "models/enums.h"
+#include "models/stored_enum.h"
+#include "models/vendor.h"
+#include "database/daos/challan_dao.h"
+#include "database/daos/customer_dao.h"
+#include "database/daos/invoice_dao.h"
+#include "database/daos/misc_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/returns_dao.h"
+#include "database/daos/supplier_dao.h"
+#include "database/daos/user_dao.h"
+#include "services/books/accounting_service.h"
+#include "services/books/financial_reconciler.h"
+#include "services/books/financial_service.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/expenses/expense_list_figures.h"
+#include "services/expenses/expenses_service.h"
+#include "services/reports/analytics_service.h"
+#include "services/reports/daily_sales_service.h"
+#include "services/reports/gst_service.h"
+#include "services/reports/sales_totals.h"
+#include "services/reports/user_performance_service.h"
+#include "services/statements/financial_year.h"
+#include "services/statements/statement_loader.h"
+#include "utils/clock.h"
+#include "utils/local_time_zone.h"
+
+namespace {
+
+// ---- raw statements ----
+
+using Arg = std::variant<qint64, double, QByteArray>;
+
+// Touches every column of the current row as its kind says.
+double readRow(sqlite3_stmt* stmt) {
+    double touched = 0;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: touched += double(sqlite3_column_int64(stmt, c)); break;
+        case SQLITE_FLOAT: touched += sqlite3_column_double(stmt, c); break;
+        case SQLITE_TEXT:
+            touched += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                         sqlite3_column_bytes(stmt, c))
+                           .size();
+            break;
+        default: break;
+        }
+    }
+    return touched;
+}
+
+class RawQuery {
+public:
+    RawQuery(sqlite3* db, const QByteArray& sql) {
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "raw prepare failed: %s\n  %s\n", sqlite3_errmsg(db), sql.constData());
+    }
+    ~RawQuery() { sqlite3_finalize(m_stmt); }
+    RawQuery(const RawQuery&) = delete;
+    RawQuery& operator=(const RawQuery&) = delete;
+
+    // Steps every row; the text of column `keyColumn` of each row is added to `keys` when given.
+    qint64 run(const std::vector<Arg>& args, std::vector<QByteArray>* keys = nullptr, int keyColumn = 0) {
+        bind(args, 1);
+        return stepAll(keys, keyColumn);
+    }
+
+    // The same statement over `ids` in slices of `chunk` (its marks after the leading `args`).
+    qint64 runIn(const std::vector<Arg>& args, const std::vector<QByteArray>& ids, int chunk,
+                 std::vector<QByteArray>* keys = nullptr, int keyColumn = 0) {
+        qint64 rows = 0;
+        for (std::size_t start = 0; start < ids.size(); start += std::size_t(chunk)) {
+            bind(args, 1);
+            for (int k = 0; k < chunk; ++k) {
+                const int at = int(args.size()) + 1 + k;
+                if (start + std::size_t(k) < ids.size())
+                    sqlite3_bind_text(m_stmt, at, ids[start + k].constData(), int(ids[start + k].size()),
+                                      SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(m_stmt, at);
+            }
+            rows += stepAll(keys, keyColumn);
+        }
+        return rows;
+    }
+
+    double touched = 0;
+
+private:
+    void bind(const std::vector<Arg>& args, int first) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const int at = first + int(i);
+            if (const auto* n = std::get_if<qint64>(&args[i]))
+                sqlite3_bind_int64(m_stmt, at, *n);
+            else if (const auto* d = std::get_if<double>(&args[i]))
+                sqlite3_bind_double(m_stmt, at, *d);
+            else {
+                const QByteArray& t = std::get<QByteArray>(args[i]);
+                sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+    qint64 stepAll(std::vector<QByteArray>* keys, int keyColumn) {
+        qint64 rows = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            touched += readRow(m_stmt);
+            if (keys) keys->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, keyColumn)));
+            ++rows;
+        }
+        sqlite3_reset(m_stmt);
+        return rows;
+    }
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QByteArray inList(const char* head, int chunk) {
+    QByteArray sql(head);
+    sql += " IN (?";
+    for (int i = 1; i < chunk; ++i) sql += ",?";
+    sql += ")";
+    return sql;
+}
+constexpr int kChunk = 500;
+
+const QByteArray& vendor() {
+    static const QByteArray v = large_shop::vendorId().toUtf8();
+    return v;
+}
+qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+qint64 dayKey(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+qint64 monthKey(const QDate& d) { return qint64(d.year()) * 100 + d.month(); }
+
+QDate today() { return large_shop::now().date(); }
+QDate fyStart() { return QDate(FinancialYear::fyYear(today()), 4, 1); }
+QDate fyEnd() { return fyStart().addYears(1).addDays(-1); }
+// The last whole month, which both shops traded through alike.
+QDate monthStart() { return QDate(today().year(), today().month(), 1).addMonths(-1); }
+
+// Everything the raw side of one shop reads with.
+struct Raw {
+    explicit Raw(sqlite3* db)
+        : accounts(db, "SELECT * FROM accounts WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY account_code"),
+          // A balance to a day: the all-time rows less the days after it in its month and the months after.
+          balance(db, "SELECT account_id, SUM(d), SUM(c), SUM(n) FROM (SELECT account_id, debit_paise AS d, "
+                      "credit_paise AS c, line_count AS n FROM journal_running_totals WHERE vendor_id = ?1 AND "
+                      "period = 0 UNION ALL SELECT account_id, -debit_paise, -credit_paise, -line_count FROM "
+                      "journal_running_totals WHERE vendor_id = ?1 AND period > ?2 AND period <= ?3 UNION ALL "
+                      "SELECT account_id, -debit_paise, -credit_paise, -line_count FROM journal_running_totals "
+                      "WHERE vendor_id = ?1 AND period > ?4 AND period <= 999999) GROUP BY account_id"),
+          // The totals of whole months and of the days of a last month not whole.
+          period(db, "SELECT account_id, SUM(debit_paise), SUM(credit_paise), SUM(line_count) FROM "
+                     "journal_running_totals WHERE vendor_id = ?1 AND ((period >= ?2 AND period <= ?3) OR "
+                     "(period >= ?4 AND period <= ?5)) GROUP BY account_id"),
+          // The entries of a range with their lines, in one statement as the service reads them.
+          entries(db, "SELECT e.*, l.* FROM journal_entries e LEFT JOIN journal_entry_lines l ON l.entry_id = "
+                      "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
+                      "e.entry_date <= ?3 ORDER BY e.entry_date, e.id"),
+          invoices(db, "SELECT * FROM invoices WHERE vendor_id = ?1 AND is_deleted = 0 AND invoice_date BETWEEN ?2 "
+                       "AND ?3 AND status NOT IN (0, 10)"),
+          userInvoices(db, "SELECT * FROM invoices WHERE vendor_id = ?1 AND user_id = ?2 AND is_deleted = 0 AND "
+                           "invoice_date BETWEEN ?3 AND ?4 AND status NOT IN (0, 10)"),
+          invoiceLines(db, inList("SELECT * FROM invoice_line_items WHERE vendor_id = ? AND invoice_id", kChunk)),
+          products(db, inList("SELECT * FROM products WHERE vendor_id = ? AND product_id", kChunk)),
+          returns(db, "SELECT * FROM sales_returns WHERE vendor_id = ?1 AND is_deleted = 0 AND return_date BETWEEN "
+                      "?2 AND ?3"),
+          returnLines(db, inList("SELECT * FROM sales_return_line_items WHERE vendor_id = ? AND return_id", kChunk)),
+          purchases(db, "SELECT * FROM financial_transactions WHERE vendor_id = ?1 AND is_deleted = 0 AND date >= ?2 "
+                        "AND date < ?3 AND type = 1 ORDER BY date DESC"),
+          nonGst(db, "SELECT product_id FROM products WHERE vendor_id = ?1 AND hsn_applicable = 0"),
+          users(db, "SELECT * FROM users WHERE vendor_id = ?1 AND is_deleted = 0"),
+          activeUsers(db, "SELECT * FROM users WHERE vendor_id = ?1 AND is_active = 1"),
+          customersBy(db, "SELECT count(*) FROM customers WHERE vendor_id = ?1 AND created_by = ?2 AND created_at "
+                          "BETWEEN ?3 AND ?4"),
+          picked(db, "SELECT count(*) FROM invoices WHERE vendor_id = ?1 AND picker_user_id = ?2 AND is_deleted = 0 "
+                     "AND picked_at BETWEEN ?3 AND ?4"),
+          delivered(db, "SELECT count(*) FROM invoices WHERE vendor_id = ?1 AND delivery_person_id = ?2 AND status = "
+                        "?3 AND is_deleted = 0 AND delivered_at BETWEEN ?4 AND ?5"),
+          expenses(db, "SELECT * FROM expenses WHERE vendor_id = ?1 AND is_deleted = 0 AND expense_date >= ?2 AND "
+                       "expense_date <= ?3 ORDER BY expense_date ASC"),
+          alerts(db, "SELECT * FROM expiry_alerts WHERE vendor_id = ?1 AND is_acknowledged = 0 ORDER BY "
+                     "days_to_expiry ASC"),
+          batch(db, "SELECT * FROM product_batches WHERE vendor_id = ?1 AND batch_id = ?2"),
+          lowStock(db, "SELECT * FROM products WHERE vendor_id = ?1 AND is_active = 1 AND is_deleted = 0 AND "
+                       "total_stock < ?2 ORDER BY total_stock ASC"),
+          expired(db, "SELECT * FROM product_batches WHERE vendor_id = ?1 AND is_deleted = 0 AND (status = 'expired' "
+                      "OR expiry_date < ?2) AND quantity_available > 0 ORDER BY expiry_date IS NULL, expiry_date ASC "
+                      "LIMIT 50 OFFSET 0"),
+          customers(db, "SELECT * FROM customers WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY name ASC LIMIT "
+                        "100000 OFFSET 0"),
+          suppliers(db, "SELECT * FROM suppliers WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY name ASC LIMIT "
+                        "100000 OFFSET 0") {
+        for (const char* count :
+             {"SELECT count(*) FROM products WHERE vendor_id = ?1 AND is_active = 1 AND is_deleted = 0",
+              "SELECT count(*) FROM product_batches WHERE vendor_id = ?1",
+              "SELECT count(*) FROM invoices WHERE vendor_id = ?1",
+              "SELECT count(*) FROM customers WHERE vendor_id = ?1",
+              "SELECT count(*) FROM suppliers WHERE vendor_id = ?1",
+              "SELECT count(*) FROM sales_returns WHERE vendor_id = ?1 AND is_deleted = 0",
+              "SELECT count(*) FROM purchase_returns WHERE vendor_id = ?1 AND is_deleted = 0",
+              "SELECT count(*) FROM procurement_challans WHERE vendor_id = ?1",
+              "SELECT count(*) FROM payments WHERE vendor_id = ?1"})
+            counts.push_back(std::make_unique<RawQuery>(db, count));
+    }
+
+    RawQuery accounts, balance, period, entries, invoices, userInvoices, invoiceLines, products, returns, returnLines,
+        purchases, nonGst, users, activeUsers, customersBy, picked, delivered, expenses, alerts, batch, lowStock,
+        expired, customers, suppliers;
+    std::vector<std::unique_ptr<RawQuery>> counts;
+
+    qint64 balanceTo(const QDate& last) {
+        const QDate monthEnd(last.year(), last.month(), last.daysInMonth());
+        return balance.run({vendor(), dayKey(last), dayKey(monthEnd), monthKey(last)});
+    }
+    // Whole days first..last, the first one a month's first.
+    qint64 totalsOf(const QDate& first, const QDate& last) {
+        const bool lastWhole = last.addDays(1).day() == 1;
+        const QDate lastMonth(last.year(), last.month(), 1);
+        const qint64 monthsTo = lastWhole ? monthKey(last) : monthKey(lastMonth.addDays(-1));
+        return period.run({vendor(), monthKey(first), monthsTo, lastWhole ? qint64(0) : dayKey(lastMonth),
+                           lastWhole ? qint64(-1) : dayKey(last)});
+    }
+    qint64 journal(const QDate& first, const QDate& last) {
+        const std::vector<Arg> range{vendor(), ms(FinancialYear::startOfDay(first)), ms(FinancialYear::endOfDay(last))};
+        return entries.run(range);
+    }
+};
+
+template <class T>
+T& madeFor(OpenShop& shop) {
+    static std::map<OpenShop*, std::unique_ptr<T>> made;
+    auto& slot = made[&shop];
+    if (!slot) slot = std::make_unique<T>(shop);
+    return *slot;
+}
+
+struct RawOf : Raw {
+    explicit RawOf(OpenShop& shop) : Raw(shop.raw) {}
+};
+Raw& raw(OpenShop& shop) { return madeFor<RawOf>(shop); }
+
+class ShopClock : public Clock {
+public:
+    QDateTime now() const override { return large_shop::now(); }
+};
+
+struct Services {
+    explicit Services(OpenShop& shop)
+        : accounting(shop.session,
+                     AccountingService::Options{[] { return false; },
+                                                [] { return static_cast<HistoricalJournalSource*>(nullptr); }}),
+          bridge(accounting), reconciler(shop.session), financial(shop.session, reconciler, bridge),
+          expenses(shop.session, bridge), daily(shop.session), performance(shop.session),
+          analytics(AnalyticsService::Dependencies{shop.session,
+                                                   [] { return static_cast<HistoricalJournalSource*>(nullptr); },
+                                                   [] { return false; }, std::make_shared<ShopClock>()}),
+          gst([&] {
+              GstService::Dependencies d;
+              d.session = shop.session;
+              d.currentVendor = [&shop]() -> std::optional<Vendor> {
+                  const auto row = shop.app->vendorDao().getVendorById(large_shop::vendorId());
+                  if (!row) return std::nullopt;
+                  return VendorRowMapper::toModel(*row);
+              };
+              d.isOnline = [] { return false; };
+              d.deviceClock = std::make_shared<ShopClock>();
+              return d;
+          }()) {}
+    AccountingService accounting;
+    JournalBridgeService bridge;
+    FinancialReconciler reconciler;
+    FinancialService financial;
+    ExpensesService expenses;
+    DailySalesService daily;
+    UserPerformanceService performance;
+    AnalyticsService analytics;
+    GstService gst;
+};
+Services& services(OpenShop& shop) { return madeFor<Services>(shop); }
+
+template <class T>
+void check(benchmark::State& state, const StatementLoad<T>& load) {
+    if (!load.ok()) state.SkipWithError(load.error.toUtf8().constData());
+    benchmark::DoNotOptimize(load);
+}
+
+// ---- the dashboard after sign-in ----
+
+// The reads the dashboard makes as it opens (one after another here; it runs them side by side,
+// all on the shop's one connection).
+void BM_Dashboard(benchmark::State& state, OpenShop& shop) {
+    Services& s = services(shop);
+    AppDatabase& db = *shop.app;
+    const QString v = large_shop::vendorId();
+    const QDateTime now = large_shop::now();
+    const QDateTime dayStart(now.date(), QTime(0, 0));
+    const QDateTime monthFirst(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+    for (auto _ : state) {
+        qint64 counted = qint64(db.userDao().getAllUsersForVendor(v).size()) + db.productDao().getProductCount(v) +
+                         db.productDao().getBatchCount(v) + db.invoiceDao().getInvoiceCount(v) +
+                         db.customerDao().getCustomerCount(v) + db.supplierDao().getSupplierCount(v) +
+                         db.returnsDao().getSalesReturnCount(v) + db.returnsDao().getPurchaseReturnCount(v) +
+                         db.challanDao().getChallanCount(v) + db.invoiceDao().getPaymentCount(v);
+        int alerts = 0;
+        for (const ExpiryAlertRow& row : db.miscDao().getUnacknowledgedAlerts(v)) {
+            if (alerts >= 5) break;
+            const auto batch = db.productDao().getBatchById(v, row.batchId);
+            if (batch && !batch->isDeleted && batch->quantityAvailable > 0) ++alerts;
+        }
+        double figures = salesRevenueInRange(db, v, dayStart, now) + salesRevenueInRange(db, v, monthFirst, now);
+        counted += qint64(db.productDao().getLowStockProducts(v, 11).size()) +
+                   qint64(db.productDao().getLowStockProducts(v, 1).size()) +
+                   qint64(db.productDao().getExpiredBatches(v, now.toMSecsSinceEpoch()).size());
+        figures += s.financial.getTotalCustomerReceivables() + s.financial.getTotalSupplierReceivables() +
+                   s.financial.getTotalCustomerPayables() + s.financial.getTotalSupplierPayables();
+        figures += s.analytics.getSalesSummary(now.addSecs(-30LL * 24 * 3600), now).totalProfit;
+        benchmark::DoNotOptimize(counted + alerts);
+        benchmark::DoNotOptimize(figures);
+    }
+}
+void BM_RawDashboard(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const QDateTime now = large_shop::now();
+    const qint64 nowMs = ms(now);
+    const qint64 dayStart = ms(QDateTime(now.date(), QTime(0, 0)));
+    const qint64 monthFirst = ms(QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0)));
+    const qint64 summaryFrom = ms(now.addSecs(-30LL * 24 * 3600));
+    for (auto _ : state) {
+        r.users.run({vendor()});
+        for (auto& count : r.counts) count->run({vendor()});
+        std::vector<QByteArray> batches;
+        // Column 2 of an alert is its batch.
+        r.alerts.run({vendor()}, &batches, 2);
+        for (std::size_t i = 0; i < batches.size() && i < 5; ++i) r.batch.run({vendor(), batches[i]});
+        r.invoices.run({vendor(), dayStart, nowMs});
+        r.invoices.run({vendor(), monthFirst, nowMs});
+        r.lowStock.run({vendor(), qint64(11)});
+        r.lowStock.run({vendor(), qint64(1)});
+        r.expired.run({vendor(), nowMs});
+        for (int twice = 0; twice < 2; ++twice) {
+            r.customers.run({vendor()});
+            r.suppliers.run({vendor()});
+        }
+        std::vector<QByteArray> ids, productIds;
+        r.invoices.run({vendor(), summaryFrom, nowMs}, &ids, 1);
+        r.invoiceLines.runIn({vendor()}, ids, kChunk, &productIds, 4);
+        r.returns.run({vendor(), summaryFrom, nowMs});
+        std::sort(productIds.begin(), productIds.end());
+        productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
+        r.products.runIn({vendor()}, productIds, kChunk);
+        benchmark::DoNotOptimize(r.invoices.touched);
+    }
+}
+
+// ---- the statements ----
+
+void BM_TrialBalance(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state)
+        check(state, loader.trialBalance(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(today())));
+}
+void BM_RawTrialBalance(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) {
+        r.accounts.run({vendor()});
+        r.balanceTo(fyStart().addDays(-1));
+        benchmark::DoNotOptimize(r.totalsOf(fyStart(), today()));
+    }
+}
+
+void BM_IncomeStatementYear(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state)
+        check(state, loader.incomeStatement(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(fyEnd())));
+}
+void BM_RawIncomeStatementYear(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) {
+        r.accounts.run({vendor()});
+        benchmark::DoNotOptimize(r.totalsOf(fyStart(), fyEnd()));
+    }
+}
+
+void BM_CashbookYear(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state)
+        check(state, loader.cashbook(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(today())));
+}
+void BM_RawCashbookYear(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) {
+        r.accounts.run({vendor()});
+        r.balanceTo(fyStart().addDays(-1));
+        benchmark::DoNotOptimize(r.journal(fyStart(), today()));
+    }
+}
+
+// The account ledger opens on the financial year to date: the balance brought down and the year's
+// entries, of which it shows the cash account's lines.
+void BM_CashLedger(benchmark::State& state, OpenShop& shop) {
+    AccountingService& accounting = services(shop).accounting;
+    const QString cash = large_shop::cashAccountId();
+    const QDateTime from = FinancialYear::startOfDay(fyStart());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(accounting.getActiveAccounts());
+        benchmark::DoNotOptimize(accounting.getLedgerTotals(FinancialYear::balanceStart(), from.addMSecs(-1)));
+        const std::vector<JournalEntry> entries = accounting.getJournalEntriesBetween(from, large_shop::now());
+        qint64 lines = 0;
+        for (const JournalEntry& e : entries)
+            for (const JournalEntryLine& l : e.lines) lines += l.accountId == cash;
+        benchmark::DoNotOptimize(lines);
+    }
+}
+void BM_RawCashLedger(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) {
+        r.accounts.run({vendor()});
+        r.balanceTo(fyStart().addDays(-1));
+        benchmark::DoNotOptimize(r.journal(fyStart(), today()));
+    }
+}
+
+// ---- the GST year ----
+
+int g_gstBills[2] = {0, 0};
+
+void BM_GstYear(benchmark::State& state, OpenShop& shop) {
+    GstService& gst = services(shop).gst;
+    for (auto _ : state) {
+        const GstService::AnnualReport year = gst.generateAnnualReport(FinancialYear::fyYear(today()));
+        g_gstBills[0] = year.total.totalInvoices;
+        benchmark::DoNotOptimize(year.total.totalTaxableValue);
+    }
+}
+void BM_RawGstYear(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) {
+        int bills = 0;
+        for (int i = 0; i < 12; ++i) {
+            const QDate first = fyStart().addMonths(i);
+            const qint64 from = ms(QDateTime(first, QTime(0, 0)));
+            const qint64 to = ms(QDateTime(first.addMonths(1), QTime(0, 0))) - 1;
+            std::vector<QByteArray> ids, returnIds, productIds;
+            bills += int(r.invoices.run({vendor(), from, to}, &ids, 1));
+            r.invoiceLines.runIn({vendor()}, ids, kChunk);
+            r.returns.run({vendor(), from, to}, &returnIds, 1);
+            // The returned lines' products are looked up (column 3 of a return line is its product).
+            r.returnLines.runIn({vendor()}, returnIds, kChunk, &productIds, 3);
+            r.purchases.run({vendor(), from, to + 1});
+            r.nonGst.run({vendor()});
+            r.products.runIn({vendor()}, productIds, kChunk);
+        }
+        g_gstBills[1] = bills;
+        benchmark::DoNotOptimize(r.invoices.touched);
+    }
+}
+
+// ---- the daily reports ----
+
+void BM_DailySales(benchmark::State& state, OpenShop& shop) {
+    DailySalesService& daily = services(shop).daily;
+    for (auto _ : state) benchmark::DoNotOptimize(daily.report(today()));
+}
+void BM_RawDailySales(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) {
+        r.invoices.run({vendor(), ms(DailySalesService::dayStart(today())), ms(DailySalesService::dayEnd(today()))});
+        benchmark::DoNotOptimize(r.users.run({vendor()}));
+    }
+}
+
+void audit(benchmark::State& state, OpenShop& shop, const QDate& first, const QDate& last) {
+    UserPerformanceService& performance = services(shop).performance;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            performance.getAllUserPerformance(FinancialYear::startOfDay(first), FinancialYear::endOfDay(last)));
+}
+void rawAudit(benchmark::State& state, OpenShop& shop, const QDate& first, const QDate& last) {
+    Raw& r = raw(shop);
+    const qint64 from = ms(FinancialYear::startOfDay(first)), to = ms(FinancialYear::endOfDay(last));
+    for (auto _ : state) {
+        std::vector<QByteArray> users;
+        r.activeUsers.run({vendor()}, &users, 1);
+        for (const QByteArray& user : users) {
+            std::vector<QByteArray> ids, productIds;
+            r.userInvoices.run({vendor(), user, from, to}, &ids, 1);
+            // Column 4 of a bill's line is its product.
+            r.invoiceLines.runIn({vendor()}, ids, kChunk, &productIds, 4);
+            std::sort(productIds.begin(), productIds.end());
+            productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
+            r.products.runIn({vendor()}, productIds, kChunk);
+            r.customersBy.run({vendor(), user, from, to});
+            r.picked.run({vendor(), user, from, to});
+            r.delivered.run({vendor(), user, qint64(storedEnumIndex(InvoiceStatus::delivered)), from, to});
+        }
+        benchmark::DoNotOptimize(r.userInvoices.touched);
+    }
+}
+void BM_UserAuditMonth(benchmark::State& state, OpenShop& shop) {
+    audit(state, shop, monthStart(), monthStart().addMonths(1).addDays(-1));
+}
+void BM_RawUserAuditMonth(benchmark::State& state, OpenShop& shop) {
+    rawAudit(state, shop, monthStart(), monthStart().addMonths(1).addDays(-1));
+}
+void BM_UserAuditYear(benchmark::State& state, OpenShop& shop) { audit(state, shop, fyStart(), today()); }
+void BM_RawUserAuditYear(benchmark::State& state, OpenShop& shop) { rawAudit(state, shop, fyStart(), today()); }
+
+// ---- the expense list ----
+
+void BM_ExpensesYear(benchmark::State& state, OpenShop& shop) {
+    ExpensesService& expenses = services(shop).expenses;
+    for (auto _ : state) {
+        ExpenseListFigures figures(large_shop::now());
+        figures.applyPeriod(ExpensePeriod::fy, large_shop::now());
+        figures.setLoaded(expenses.getExpensesBetween(figures.from(), figures.queryEnd(large_shop::now())));
+        benchmark::DoNotOptimize(figures.total());
+        benchmark::DoNotOptimize(figures.categoryTotals());
+        benchmark::DoNotOptimize(figures.modeTotals());
+        benchmark::DoNotOptimize(figures.monthlyTrend());
+        benchmark::DoNotOptimize(figures.quarterlyTrend());
+        benchmark::DoNotOptimize(figures.dateGroups());
+    }
+}
+void BM_RawExpensesYear(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    ExpenseListFigures figures(large_shop::now());
+    figures.applyPeriod(ExpensePeriod::fy, large_shop::now());
+    const qint64 from = ms(figures.from()), to = ms(figures.queryEnd(large_shop::now()));
+    for (auto _ : state) benchmark::DoNotOptimize(r.expenses.run({vendor(), from, to}));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    quietDebugMessages();
+    QCoreApplication app(argc, argv);
+    for (const large_shop::Size& size : benchSizes()) openShop(size);
+
+    registerPerSize("BM_RawDashboard", BM_RawDashboard);
+    registerPerSize("BM_Dashboard", BM_Dashboard);
+    registerPerSize("BM_RawTrialBalance", BM_RawTrialBalance);
+    registerPerSize("BM_TrialBalance", BM_TrialBalance);
+    registerPerSize("BM_RawIncomeStatementYear", BM_RawIncomeStatementYear);
+    registerPerSize("BM_IncomeStatementYear", BM_IncomeStatementYear);
+    registerPerSize("BM_RawCashbookYear", BM_RawCashbookYear, 3);
+    registerPerSize("BM_CashbookYear", BM_CashbookYear, 3);
+    registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
+    registerPerSize("BM_CashLedger", BM_CashLedger, 3);
+    registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
+    registerPerSize("BM_GstYear", BM_GstYear, 3);
+    registerPerSize("BM_RawDailySales", BM_RawDailySales);
+    registerPerSize("BM_DailySales", BM_DailySales);
+    registerPerSize("BM_RawUserAuditMonth", BM_RawUserAuditMonth, 3);
+    registerPerSize("BM_UserAuditMonth", BM_UserAuditMonth, 3);
+    registerPerSize("BM_RawUserAuditYear", BM_RawUserAuditYear, 3);
+    registerPerSize("BM_UserAuditYear", BM_UserAuditYear, 3);
+    registerPerSize("BM_RawExpensesYear", BM_RawExpensesYear);
+    registerPerSize("BM_ExpensesYear", BM_ExpensesYear);
+    RateCollector& rates = runBenchmarks(argc, argv);
+    std::printf("\n");
+    printShops();
+    printPerSize(rates, "The dashboard after sign-in (every figure it shows)", "BM_Dashboard", "BM_RawDashboard", 2.0,
+                 1.5);
+    printPerSize(rates, "The trial balance of the financial year to date", "BM_TrialBalance", "BM_RawTrialBalance", 2.0,
+                 0);
+    printPerSize(rates, "The income statement of the financial year", "BM_IncomeStatementYear",
+                 "BM_RawIncomeStatementYear", 2.0, 0);
+    printPerSize(rates, "The cashbook of the financial year to date", "BM_CashbookYear", "BM_RawCashbookYear", 2.0, 0);
+    printPerSize(rates, "The cash account's ledger as it opens (the financial year to date)", "BM_CashLedger",
+                 "BM_RawCashLedger", 2.0, 0);
+    printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
+    printPerSize(rates, "The daily sales report of a day", "BM_DailySales", "BM_RawDailySales", 2.0, 0);
+    printPerSize(rates, "The user performance audit of a month", "BM_UserAuditMonth", "BM_RawUserAuditMonth", 2.0, 0);
+    printPerSize(rates, "The user performance audit of the financial year to date", "BM_UserAuditYear",
+                 "BM_RawUserAuditYear", 2.0, 0);
+    printPerSize(rates, "The expense list of the financial year with its analysis", "BM_ExpensesYear",
+                 "BM_RawExpensesYear", 2.0, 0);
+    if (g_gstBills[0] != g_gstBills[1])
+        std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
+                    g_gstBills[1]);
+    return 0;
+}
