@@ -5,7 +5,9 @@
 // monthly view (twelve snapshots). The shop's file has one connection, so every statement of the
 // reports and every bill's transaction wait their turn on it. Each bill is timed on its own; prints
 // the bills' median and 99th-percentile times in both cases and their ratios (goal: the p99 under
-// the reports at most 2x the idle one), and how many report loads finished meanwhile.
+// the reports at most 2x the idle one), and how many report loads finished meanwhile. Also timed,
+// without a goal: the same while the reports read through a second handle on the file, a connection
+// of their own, which is what a read-only connection for the reports would give.
 //
 //   bench_counter_under_reports [--bills=N] [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop instead)
@@ -25,6 +27,7 @@
 
 #include "bench_support.h"
 #include "database/app_database.h"
+#include "database/daos/product_search_index.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "models/vendor.h"
@@ -71,6 +74,8 @@ struct Counter {
     std::unique_ptr<FinancialService> financial;
     std::unique_ptr<StockReconciler> stock;
     std::unique_ptr<InvoiceService> invoices;
+    // A second handle on the same file, for the reports that read on a connection of their own.
+    std::unique_ptr<AppDatabase> reportApp;
     std::vector<Stocked> stocked;
     std::vector<std::pair<QString, QString>> customers;
     int next = 0;
@@ -179,8 +184,8 @@ InvoiceService::NewInvoice billOf(Counter& c, int i) {
 }
 
 // Every bill's own time, in milliseconds, per case.
-std::vector<double> g_idle, g_loaded;
-int g_gstLoads = 0, g_sheetLoads = 0;
+std::vector<double> g_idle, g_loaded, g_ownConnection;
+int g_gstLoads[2] = {0, 0}, g_sheetLoads[2] = {0, 0};
 
 void timeBills(benchmark::State& state, std::vector<double>& times) {
     Counter& c = counter();
@@ -196,18 +201,33 @@ void timeBills(benchmark::State& state, std::vector<double>& times) {
 void BM_BillsIdle(benchmark::State& state) { timeBills(state, g_idle); }
 
 // The reports' threads load again and again until the bills are done; each has services of its
-// own over the counter's one shop handle, as the screens' workers do.
-void BM_BillsUnderReports(benchmark::State& state) {
+// own, as the screens' workers do, over the counter's one shop handle or (`ownConnection`) over a
+// second handle on the same file, whose reads the log-ahead file lets run beside the bills' writes.
+void billsUnderReports(benchmark::State& state, bool ownConnection) {
     Counter& c = counter();
+    BooksSession session = c.session;
+    AppDatabase* reports = c.app.get();
+    if (ownConnection) {
+        if (!c.reportApp) {
+            c.reportApp = std::make_unique<AppDatabase>(
+                large_shop::vendorId(), c.folder, [](const QString&) { return large_shop::passphrase(); },
+                [] { return large_shop::now(); });
+            c.reportApp->connection();
+            // Its catalogue search loads (from the copy the file keeps) before the bills start.
+            c.reportApp->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+        }
+        reports = c.reportApp.get();
+        session.database = [reports] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), reports); };
+    }
     std::atomic<bool> stop{false};
     std::atomic<int> gstLoads{0}, sheetLoads{0};
     const QDate today = large_shop::now().date();
     const int fy = FinancialYear::fyYear(today);
     std::thread gst([&] {
         GstService::Dependencies d;
-        d.session = c.session;
-        d.currentVendor = [&c]() -> std::optional<Vendor> {
-            const auto row = c.app->vendorDao().getVendorById(large_shop::vendorId());
+        d.session = session;
+        d.currentVendor = [reports]() -> std::optional<Vendor> {
+            const auto row = reports->vendorDao().getVendorById(large_shop::vendorId());
             if (!row) return std::nullopt;
             return VendorRowMapper::toModel(*row);
         };
@@ -221,7 +241,7 @@ void BM_BillsUnderReports(benchmark::State& state) {
         }
     });
     std::thread sheet([&] {
-        AccountingService accounting(c.session);
+        AccountingService accounting(session);
         StatementLoader loader(accounting);
         const QDate start(fy, 4, 1);
         while (!stop.load()) {
@@ -236,7 +256,7 @@ void BM_BillsUnderReports(benchmark::State& state) {
     // Both threads are into their first load before the first bill.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     try {
-        timeBills(state, g_loaded);
+        timeBills(state, ownConnection ? g_ownConnection : g_loaded);
     } catch (...) {
         stop = true;
         gst.join();
@@ -246,9 +266,11 @@ void BM_BillsUnderReports(benchmark::State& state) {
     stop = true;
     gst.join();
     sheet.join();
-    g_gstLoads += gstLoads.load();
-    g_sheetLoads += sheetLoads.load();
+    g_gstLoads[ownConnection] += gstLoads.load();
+    g_sheetLoads[ownConnection] += sheetLoads.load();
 }
+void BM_BillsUnderReports(benchmark::State& state) { billsUnderReports(state, false); }
+void BM_BillsUnderReportsOwnConnection(benchmark::State& state) { billsUnderReports(state, true); }
 
 double percentile(std::vector<double> times, double p) {
     if (times.empty()) return 0;
@@ -278,6 +300,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(g_bills);
+    benchmark::RegisterBenchmark("BM_BillsUnderReportsOwnConnection", BM_BillsUnderReportsOwnConnection)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(g_bills);
     try {
         runBenchmarks(int(args.size()), args.data());
     } catch (const std::exception& e) {
@@ -291,8 +317,17 @@ int main(int argc, char** argv) {
     std::printf("  nothing else running:      median %8.2f ms, p99 %8.2f ms\n", idleMedian, idleP99);
     std::printf("  while the reports load:    median %8.2f ms, p99 %8.2f ms (%d GST years, %d monthly balance "
                 "sheets finished meanwhile)\n",
-                loadedMedian, loadedP99, g_gstLoads, g_sheetLoads);
+                loadedMedian, loadedP99, g_gstLoads[0], g_sheetLoads[0]);
     std::printf("  ratio under the reports: median %.2f, p99 %.2f (goal <= 2.00)\n",
                 idleMedian > 0 ? loadedMedian / idleMedian : 0.0, idleP99 > 0 ? loadedP99 / idleP99 : 0.0);
+    if (!g_ownConnection.empty()) {
+        const double ownMedian = percentile(g_ownConnection, 0.5), ownP99 = percentile(g_ownConnection, 0.99);
+        std::printf("  the reports on a second connection of their own (no goal; what a reader connection would "
+                    "give):\n");
+        std::printf("    median %8.2f ms, p99 %8.2f ms (%d GST years, %d monthly balance sheets), ratio to idle: "
+                    "median %.2f, p99 %.2f\n",
+                    ownMedian, ownP99, g_gstLoads[1], g_sheetLoads[1], idleMedian > 0 ? ownMedian / idleMedian : 0.0,
+                    idleP99 > 0 ? ownP99 / idleP99 : 0.0);
+    }
     return 0;
 }
