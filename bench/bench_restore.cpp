@@ -11,11 +11,12 @@
 // large for a benchmark run. Each side runs --runs times (by default once) into a fresh empty file.
 // Prints both times and their ratio (goal: at most 2.5).
 //
-//   bench_restore [--factor=F] [--runs=N] [google benchmark flags]
+//   bench_restore [--factor=F] [--runs=N] [--as-generated] [google benchmark flags]
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -28,6 +29,8 @@
 
 #include "bench_support.h"
 #include "database/app_database.h"
+#include "models/enums.h"
+#include "models/party.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
@@ -38,6 +41,8 @@
 namespace {
 
 double g_factor = 0.01;
+bool g_asGenerated = false;
+int g_walkInFixed = 0;
 int g_runs = 1;
 
 std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
@@ -308,6 +313,27 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
     return written;
 }
 
+// The generated shop's bills without a customer carry an empty customer id, where the application
+// writes the walk-in customer's: the books defer every money transaction of such a party as "not
+// here yet" (and the restore's retry runs each again in a transaction of its own), which a real
+// shop's history does not hold. Their transactions are given the walk-in id, as the counter wrote them.
+QByteArray withWalkInCustomer(const QByteArray& json) {
+    QJsonObject set = QJsonDocument::fromJson(json).object();
+    QJsonArray transactions = set.value(QStringLiteral("transactions")).toArray();
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        QJsonObject t = transactions.at(i).toObject();
+        const QJsonValue type = t.value(QStringLiteral("entityType"));
+        const bool customer = type.isString() ? type.toString() == QLatin1String("customer")
+                                              : type.toInt(-1) == int(EntityType::customer);
+        if (!customer || !t.value(QStringLiteral("entityId")).toString().isEmpty()) continue;
+        t.insert(QStringLiteral("entityId"), Customer::kWalkInId);
+        transactions[i] = t;
+        ++g_walkInFixed;
+    }
+    set.insert(QStringLiteral("transactions"), transactions);
+    return QJsonDocument(set).toJson(QJsonDocument::Compact);
+}
+
 // ---- the run ----
 
 struct Run {
@@ -347,7 +373,7 @@ Run& run() {
             ChangeSetBuilder builder([app] { return handleOf(*app); },
                                      [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
             const ChangeSet set = builder.build(QDateTime::fromMSecsSinceEpoch(0));
-            made->answer = set.json;
+            made->answer = g_asGenerated ? set.json : withWalkInCustomer(set.json);
             made->records = set.recordCount();
             std::fprintf(stderr, "the whole history: %d records, %.1f MB of change set\n", made->records,
                          double(set.json.size()) / 1e6);
@@ -438,6 +464,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--factor=", 9) == 0)
             g_factor = std::clamp(std::atof(argv[i] + 9), 0.001, 0.1);
+        else if (std::strcmp(argv[i], "--as-generated") == 0)
+            g_asGenerated = true;
         else if (std::strncmp(argv[i], "--runs=", 7) == 0)
             g_runs = std::clamp(std::atoi(argv[i] + 7), 1, 9);
         else
@@ -470,6 +498,12 @@ int main(int argc, char** argv) {
     std::printf("  merge %.0f ms, raw prepared writes of its rows %.0f ms, ratio %.2f (goal <= 2.50)\n", merged, raw,
                 raw > 0 ? merged / raw : 0.0);
     std::printf("  the answer's parse, apart: %.0f ms (last run)\n", g_parseMs);
+    if (g_asGenerated)
+        std::printf("  (the change set as generated: its walk-in bills' money transactions name no customer)\n");
+    else
+        std::printf("  (%d money transactions of walk-in bills given the walk-in customer's id, as a counter writes "
+                    "them; --as-generated leaves them without)\n",
+                    g_walkInFixed);
     std::printf("  the last merge by category (ms):");
     for (const auto& [category, ns] : g_spent) std::printf(" %s %.0f;", qPrintable(category), double(ns) / 1e6);
     std::printf("\n");
