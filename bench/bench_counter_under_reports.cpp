@@ -1,0 +1,333 @@
+// The counter while the back office reads: completed three-line bills with a payment, through
+// InvoiceService::createInvoice, on a copy of the large generated shop, first with nothing else
+// running and then while two other threads of the same counter load, over and over, the GST return
+// screen's year (GSTR-1, GSTR-3B and the HSN summary of the financial year) and the balance sheet's
+// monthly view (twelve snapshots). The shop's file has one connection, so every statement of the
+// reports and every bill's transaction wait their turn on it. Each bill is timed on its own; prints
+// the bills' median and 99th-percentile times in both cases and their ratios (goal: the p99 under
+// the reports at most 2x the idle one), and how many report loads finished meanwhile. Also timed,
+// without a goal: the same while the reports read through a second handle on the file, a connection
+// of their own, which is what a read-only connection for the reports would give.
+//
+//   bench_counter_under_reports [--bills=N] [google benchmark flags]
+//   (QUARNO_BENCH_SHOP=small: on a copy of the small shop instead)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+#include <thread>
+
+#include "bench_support.h"
+#include "database/app_database.h"
+#include "database/daos/product_search_index.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
+#include "models/vendor.h"
+#include "services/billing/invoice_service.h"
+#include "services/books/accounting_service.h"
+#include "services/books/financial_reconciler.h"
+#include "services/books/financial_service.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/reports/gst_service.h"
+#include "services/statements/balance_sheet.h"
+#include "services/statements/financial_year.h"
+#include "services/statements/statement_loader.h"
+#include "utils/clock.h"
+#include "utils/local_time_zone.h"
+#include "utils/preferences.h"
+
+namespace {
+
+int g_bills = 400;
+constexpr int kWarmUpBills = 30;
+
+class ShopClock : public Clock {
+public:
+    QDateTime now() const override { return large_shop::now(); }
+};
+
+// A batch a bill may sell from, with what its line needs.
+struct Stocked {
+    QString productId, productName, batchId, batchNumber;
+    double rate = 0, mrp = 0, gstRate = 0;
+};
+
+// The copy the bills are written into: the generated shop is only ever read in place.
+struct Counter {
+    large_shop::Size size;
+    QString folder;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<AppDatabase> app;
+    BooksSession session;
+    std::unique_ptr<AccountingService> accounting;
+    std::unique_ptr<JournalBridgeService> bridge;
+    std::unique_ptr<FinancialReconciler> moneyReconciler;
+    std::unique_ptr<FinancialService> financial;
+    std::unique_ptr<StockReconciler> stock;
+    std::unique_ptr<InvoiceService> invoices;
+    // A second handle on the same file, for the reports that read on a connection of their own.
+    std::unique_ptr<AppDatabase> reportApp;
+    std::vector<Stocked> stocked;
+    std::vector<std::pair<QString, QString>> customers;
+    int next = 0;
+};
+
+// Batches with plenty left, spread over the catalogue, and some customers, read plainly from the copy.
+void pickRows(Counter& c, const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
+    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+    auto text = [](sqlite3_stmt* s, int col) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+    };
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate "
+                       "FROM product_batches b JOIN products p ON p.product_id = b.product_id AND p.vendor_id = "
+                       "b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND b.quantity_available >= 5 AND "
+                       "(b.expiry_date IS NULL OR b.expiry_date > ?2) AND b.rowid % 29 = 0 LIMIT 6000",
+                       -1, &s, nullptr);
+    const QByteArray vendor = large_shop::vendorId().toUtf8();
+    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 2, large_shop::now().addDays(60).toMSecsSinceEpoch());
+    while (sqlite3_step(s) == SQLITE_ROW)
+        c.stocked.push_back(Stocked{text(s, 0), text(s, 1), text(s, 2), text(s, 3), sqlite3_column_double(s, 4),
+                                    sqlite3_column_double(s, 5), sqlite3_column_double(s, 6)});
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "SELECT customer_id, name FROM customers WHERE vendor_id = ?1 AND is_deleted = 0 LIMIT 200",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) c.customers.emplace_back(text(s, 0), text(s, 1));
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+}
+
+Counter& counter() {
+    static Counter* made = [] {
+        auto* c = new Counter;
+        c->size = benchSizes().back();
+        const large_shop::Built built = large_shop::cached(c->size);
+        c->folder = benchTemporaryRoot() + QStringLiteral("/counter");
+        QDir().mkpath(c->folder);
+        std::fprintf(stderr, "copying the %s shop (%.1f MB) to write bills into...\n",
+                     qPrintable(c->size.label()), double(built.bytes) / 1e6);
+        const QString name = QFileInfo(built.filePath).fileName();
+        for (const QString& file : QDir(built.folder).entryList(QDir::Files))
+            if (file.startsWith(name) && !file.endsWith(QLatin1String("-shm")) &&
+                !QFile::copy(built.folder + '/' + file, c->folder + '/' + file))
+                throw std::runtime_error("copying the shop failed: " + file.toStdString());
+        pickRows(*c, c->folder + '/' + name);
+        if (c->stocked.size() < 100 || c->customers.empty()) throw std::runtime_error("the shop has too few batches");
+        c->preferences = std::make_unique<Preferences>(c->folder);
+        c->app = std::make_unique<AppDatabase>(
+            large_shop::vendorId(), c->folder, [](const QString&) { return large_shop::passphrase(); },
+            [] { return large_shop::now(); });
+        AppDatabase* app = c->app.get();
+        BooksSession& s = c->session;
+        s.database = [app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), app); };
+        s.vendorId = [] { return large_shop::vendorId(); };
+        s.userId = [] { return large_shop::userId(0); };
+        s.hasPermission = [](const QString&) { return true; };
+        s.now = [] { return large_shop::now(); };
+        s.terminalKey = [] { return QStringLiteral("K7Q"); };
+        s.sync = []() -> SyncGateway* { return nullptr; };
+        c->accounting = std::make_unique<AccountingService>(s);
+        c->bridge = std::make_unique<JournalBridgeService>(*c->accounting);
+        c->moneyReconciler = std::make_unique<FinancialReconciler>(s);
+        c->financial = std::make_unique<FinancialService>(s, *c->moneyReconciler, *c->bridge);
+        c->stock = std::make_unique<StockReconciler>(s);
+        c->invoices = std::make_unique<InvoiceService>(InvoiceService::Dependencies{
+            s, *c->financial, *c->moneyReconciler, *c->bridge, *c->accounting, *c->stock, *c->preferences,
+            [] { return nullptr; }});
+        return c;
+    }();
+    return *made;
+}
+
+// Bill i: one unit each from three batches, a customer, partly paid in cash.
+InvoiceService::NewInvoice billOf(Counter& c, int i) {
+    InvoiceService::NewInvoice b;
+    const auto& [customerId, customerName] = c.customers[std::size_t(i) % c.customers.size()];
+    b.customerId = customerId;
+    b.customerName = customerName;
+    double total = 0;
+    for (int l = 0; l < 3; ++l) {
+        const Stocked& st = c.stocked[std::size_t(i * 3 + l) % c.stocked.size()];
+        InvoiceLineItem::CreateArgs a;
+        a.lineItemId = QStringLiteral("CUR-%1-%2").arg(i).arg(l);
+        a.productId = st.productId;
+        a.productName = st.productName;
+        a.orderedQuantity = 1;
+        a.rate = st.rate;
+        a.gstRate = st.gstRate;
+        a.mrp = st.mrp;
+        InvoiceLineItem line = InvoiceLineItem::create(a, large_shop::now());
+        line.batchId = st.batchId;
+        line.batchNumber = st.batchNumber;
+        total += st.rate;
+        b.items.push_back(std::move(line));
+    }
+    b.status = InvoiceStatus::completed;
+    b.paymentMode = QStringLiteral("Cash");
+    b.paidAmount = std::floor(total / 2);
+    return b;
+}
+
+// Every bill's own time, in milliseconds, per case.
+std::vector<double> g_idle, g_loaded, g_ownConnection;
+int g_gstLoads[2] = {0, 0}, g_sheetLoads[2] = {0, 0};
+
+void timeBills(benchmark::State& state, std::vector<double>& times) {
+    Counter& c = counter();
+    for (int w = 0; w < kWarmUpBills && times.empty(); ++w) c.invoices->createInvoice(billOf(c, c.next++));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        c.invoices->createInvoice(billOf(c, c.next++));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BillsIdle(benchmark::State& state) { timeBills(state, g_idle); }
+
+// The reports' threads load again and again until the bills are done; each has services of its
+// own, as the screens' workers do, over the counter's one shop handle or (`ownConnection`) over a
+// second handle on the same file, whose reads the log-ahead file lets run beside the bills' writes.
+void billsUnderReports(benchmark::State& state, bool ownConnection) {
+    Counter& c = counter();
+    BooksSession session = c.session;
+    AppDatabase* reports = c.app.get();
+    if (ownConnection) {
+        if (!c.reportApp) {
+            c.reportApp = std::make_unique<AppDatabase>(
+                large_shop::vendorId(), c.folder, [](const QString&) { return large_shop::passphrase(); },
+                [] { return large_shop::now(); });
+            c.reportApp->connection();
+            // Its catalogue search loads (from the copy the file keeps) before the bills start.
+            c.reportApp->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+        }
+        reports = c.reportApp.get();
+        session.database = [reports] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), reports); };
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> gstLoads{0}, sheetLoads{0};
+    const QDate today = large_shop::now().date();
+    const int fy = FinancialYear::fyYear(today);
+    std::thread gst([&] {
+        GstService::Dependencies d;
+        d.session = session;
+        d.currentVendor = [reports]() -> std::optional<Vendor> {
+            const auto row = reports->vendorDao().getVendorById(large_shop::vendorId());
+            if (!row) return std::nullopt;
+            return VendorRowMapper::toModel(*row);
+        };
+        d.history = [] { return static_cast<HistoricalJournalSource*>(nullptr); };
+        d.isOnline = [] { return false; };
+        d.deviceClock = std::make_shared<ShopClock>();
+        GstService service(d);
+        while (!stop.load()) {
+            benchmark::DoNotOptimize(service.generateAnnualReport(fy).total.totalTaxableValue);
+            ++gstLoads;
+        }
+    });
+    std::thread sheet([&] {
+        AccountingService accounting(session);
+        StatementLoader loader(accounting);
+        const QDate start(fy, 4, 1);
+        while (!stop.load()) {
+            const std::vector<Account> accounts = accounting.getAllAccounts();
+            const auto load = loader.balanceSheetSnapshots(SubPeriodMode::Monthly, FinancialYear::startOfDay(start),
+                                                           FinancialYear::endOfDay(start.addYears(1).addDays(-1)),
+                                                           accounts);
+            if (!load.ok()) std::fprintf(stderr, "balance sheet failed: %s\n", qPrintable(load.error));
+            ++sheetLoads;
+        }
+    });
+    // Both threads are into their first load before the first bill.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    try {
+        timeBills(state, ownConnection ? g_ownConnection : g_loaded);
+    } catch (...) {
+        stop = true;
+        gst.join();
+        sheet.join();
+        throw;
+    }
+    stop = true;
+    gst.join();
+    sheet.join();
+    g_gstLoads[ownConnection] += gstLoads.load();
+    g_sheetLoads[ownConnection] += sheetLoads.load();
+}
+void BM_BillsUnderReports(benchmark::State& state) { billsUnderReports(state, false); }
+void BM_BillsUnderReportsOwnConnection(benchmark::State& state) { billsUnderReports(state, true); }
+
+double percentile(std::vector<double> times, double p) {
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t at = std::min(times.size() - 1, std::size_t(std::ceil(p * double(times.size()))) - 1);
+    return times[at];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    quietDebugMessages();
+    QCoreApplication app(argc, argv);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--bills=", 8) == 0)
+            g_bills = std::max(100, std::atoi(argv[i] + 8));
+        else
+            args.push_back(argv[i]);
+    }
+    benchmark::RegisterBenchmark("BM_BillsIdle", BM_BillsIdle)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(g_bills);
+    benchmark::RegisterBenchmark("BM_BillsUnderReports", BM_BillsUnderReports)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(g_bills);
+    benchmark::RegisterBenchmark("BM_BillsUnderReportsOwnConnection", BM_BillsUnderReportsOwnConnection)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(g_bills);
+    try {
+        runBenchmarks(int(args.size()), args.data());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
+    const double idleMedian = percentile(g_idle, 0.5), idleP99 = percentile(g_idle, 0.99);
+    const double loadedMedian = percentile(g_loaded, 0.5), loadedP99 = percentile(g_loaded, 0.99);
+    std::printf("\nCompleted three-line bills on a copy of the %s shop, %zu bills each way:\n",
+                qPrintable(counter().size.label()), g_idle.size());
+    std::printf("  nothing else running:      median %8.2f ms, p99 %8.2f ms\n", idleMedian, idleP99);
+    std::printf("  while the reports load:    median %8.2f ms, p99 %8.2f ms (%d GST years, %d monthly balance "
+                "sheets finished meanwhile)\n",
+                loadedMedian, loadedP99, g_gstLoads[0], g_sheetLoads[0]);
+    std::printf("  ratio under the reports: median %.2f, p99 %.2f (goal <= 2.00)\n",
+                idleMedian > 0 ? loadedMedian / idleMedian : 0.0, idleP99 > 0 ? loadedP99 / idleP99 : 0.0);
+    if (!g_ownConnection.empty()) {
+        const double ownMedian = percentile(g_ownConnection, 0.5), ownP99 = percentile(g_ownConnection, 0.99);
+        std::printf("  the reports on a second connection of their own (no goal; what a reader connection would "
+                    "give):\n");
+        std::printf("    median %8.2f ms, p99 %8.2f ms (%d GST years, %d monthly balance sheets), ratio to idle: "
+                    "median %.2f, p99 %.2f\n",
+                    ownMedian, ownP99, g_gstLoads[1], g_sheetLoads[1], idleMedian > 0 ? ownMedian / idleMedian : 0.0,
+                    idleP99 > 0 ? ownP99 / idleP99 : 0.0);
+    }
+    return 0;
+}

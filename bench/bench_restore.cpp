@@ -1,0 +1,511 @@
+// The restore of a shop's whole history at sign-in on a new counter: the change set of every record
+// the shop ever wrote (as the counters uploaded it, and so as the cloud's restore hands it back),
+// merged from the cloud into an empty shop file as the sign-in's restore merges it — against raw
+// prepared INSERTs of the same rows (every row the merge left in the file, with its final values,
+// 500 rows to a transaction, the schema's own triggers firing as they did for the merge) into
+// another empty file, in the same run. Also printed apart: the parse of the answer's bytes.
+//
+// The shop is generated for the run over the whole 36 months at a fraction of the large shop's
+// size (--factor, by default 0.01: 10,000 bills, 3,000 products, some 60,000 records): the small
+// shop's history alone is some two million records, gigabytes of change set, far too long and too
+// large for a benchmark run. Each side runs --runs times (by default once) into a fresh empty file.
+// Prints both times and their ratio (goal: at most 2.5).
+//
+//   bench_restore [--factor=F] [--runs=N] [--as-generated] [google benchmark flags]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sqlite3.h>
+#include <variant>
+
+#include "bench_support.h"
+#include "database/app_database.h"
+#include "models/enums.h"
+#include "models/party.h"
+#include "services/books/financial_reconciler.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/merge/change_application.h"
+#include "services/sync/change_set_builder.h"
+#include "utils/local_time_zone.h"
+#include "utils/preferences.h"
+
+namespace {
+
+double g_factor = 0.01;
+bool g_asGenerated = false;
+int g_walkInFixed = 0;
+int g_runs = 1;
+
+std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
+    return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &db);
+}
+
+std::unique_ptr<AppDatabase> openIn(const QString& folder) {
+    auto db = std::make_unique<AppDatabase>(
+        large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); },
+        [] { return large_shop::now(); });
+    db->connection(); // the schema made, as on a counter that has just signed in
+    return db;
+}
+
+// A new counter of the shop over an empty file in `folder`, the merge wired as the application
+// wires it and an administrator signed in.
+struct NewCounter {
+    explicit NewCounter(const QString& folder)
+        : preferences(folder), app(openIn(folder)), money(session()), stock(session()) {
+        ChangeApplication::Dependencies d;
+        d.database = [this] { return handleOf(*app); };
+        d.session = [] {
+            return ChangeApplication::Session{large_shop::vendorId(), large_shop::userId(0), QStringLiteral("admin")};
+        };
+        d.now = [] { return large_shop::now(); };
+        d.preferences = &preferences;
+        d.financialReconciler = &money;
+        d.stockReconciler = &stock;
+        // Where the time goes: each commit group's time charged to its category.
+        d.groupCommitted = [this](const QString& category, int) {
+            const qint64 at = clock.nsecsElapsed();
+            spent[category] += at - lastMark;
+            lastMark = at;
+        };
+        merge = std::make_unique<ChangeApplication>(std::move(d));
+    }
+    void apply(const QJsonObject& changes) {
+        clock.start();
+        lastMark = 0;
+        merge->applyChanges(changes, true, true);
+        spent[QStringLiteral("(after the last group)")] += clock.nsecsElapsed() - lastMark;
+    }
+    BooksSession session() {
+        BooksSession s;
+        s.database = [this] { return handleOf(*app); };
+        s.vendorId = [] { return large_shop::vendorId(); };
+        s.userId = [] { return large_shop::userId(0); };
+        s.hasPermission = [](const QString&) { return true; };
+        s.now = [] { return large_shop::now(); };
+        s.terminalKey = [] { return QStringLiteral("N2W"); };
+        s.sync = []() -> SyncGateway* { return nullptr; };
+        return s;
+    }
+    Preferences preferences;
+    std::unique_ptr<AppDatabase> app;
+    FinancialReconciler money;
+    StockReconciler stock;
+    std::unique_ptr<ChangeApplication> merge;
+    QElapsedTimer clock;
+    qint64 lastMark = 0;
+    std::map<QString, qint64> spent;
+};
+
+std::map<QString, qint64> g_spent; // of the last timed merge
+
+// ---- the rows the merge left, read back plainly ----
+
+using Cell = std::variant<std::monostate, qint64, double, QByteArray>;
+
+struct Table {
+    QString name;
+    QStringList columns; // every stored column but the row id
+    QStringList key;     // the columns that name a row, for a table the empty file already holds rows of
+    bool heldRows = false;
+    std::vector<std::vector<Cell>> rows;
+};
+
+struct Raw {
+    sqlite3* db = nullptr;
+    explicit Raw(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
+        sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    }
+    ~Raw() { sqlite3_close_v2(db); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+    sqlite3_stmt* prepare(const QString& sql) const {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), sqlite3_errmsg(db));
+            return nullptr;
+        }
+        return st;
+    }
+};
+
+Cell cellOf(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(st, c);
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_NULL: return std::monostate{};
+    default: return QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    }
+}
+
+QByteArray textOf(const std::vector<Cell>& row) {
+    QByteArray out;
+    for (const Cell& cell : row) {
+        if (const auto* i = std::get_if<qint64>(&cell))
+            out += QByteArray::number(*i);
+        else if (const auto* d = std::get_if<double>(&cell))
+            out += QByteArray::number(*d, 'g', 17);
+        else if (const auto* t = std::get_if<QByteArray>(&cell))
+            out += '\'' + *t;
+        else
+            out += "NULL";
+        out += '\x1f';
+    }
+    return out;
+}
+
+std::vector<std::vector<Cell>> readRows(const Raw& raw, const QString& table, const QStringList& columns) {
+    std::vector<std::vector<Cell>> rows;
+    QStringList quoted;
+    for (const QString& c : columns) quoted << u'"' + c + u'"';
+    sqlite3_stmt* st = raw.prepare(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(quoted.join(u','), table));
+    if (!st) return rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<Cell> row;
+        for (int c = 0; c < int(columns.size()); ++c) row.push_back(cellOf(st, c));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The tables the schema's triggers write: the raw side leaves them to the same triggers.
+QSet<QString> triggerWritten(const Raw& raw) {
+    QSet<QString> out;
+    static const QRegularExpression target(
+        QStringLiteral("(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)"
+                       "\\s+\"?(\\w+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    sqlite3_stmt* st = raw.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger'"));
+    if (!st) return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        // The trigger's own head ("... ON products") is no write; its body is.
+        const qsizetype body = sql.indexOf(QLatin1String("BEGIN"), 0, Qt::CaseInsensitive);
+        auto it = target.globalMatch(sql.mid(body < 0 ? 0 : body));
+        while (it.hasNext()) out.insert(it.next().captured(1));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The rows of `merged` that the empty file `empty` does not hold as they are, per table of the
+// application's schema that no trigger writes.
+std::vector<Table> mergedRows(const QString& empty, const QString& merged, QStringList* leftToTriggers) {
+    std::vector<Table> out;
+    const Raw before(empty), after(merged);
+    const QSet<QString> byTriggers = triggerWritten(after);
+    *leftToTriggers = QStringList(byTriggers.begin(), byTriggers.end());
+    leftToTriggers->sort();
+    for (const TableSchema* schema : AppDatabase::allTables()) {
+        if (byTriggers.contains(schema->sqlName)) continue;
+        Table t;
+        t.name = schema->sqlName;
+        for (const ColumnInfo& c : schema->columns)
+            if (c.sqlName != QLatin1String("id")) t.columns << c.sqlName;
+        if (!schema->businessKey.isEmpty()) {
+            if (schema->vendorScoped) t.key << QStringLiteral("vendor_id");
+            t.key << schema->businessKey;
+        } else if (!schema->uniqueKeys.empty()) {
+            t.key = schema->uniqueKeys.front();
+        }
+        QSet<QByteArray> held;
+        for (const auto& row : readRows(before, t.name, t.columns)) held.insert(textOf(row));
+        t.heldRows = !held.isEmpty();
+        for (auto& row : readRows(after, t.name, t.columns))
+            if (!held.contains(textOf(row))) t.rows.push_back(std::move(row));
+        if (t.rows.empty()) continue;
+        if (t.heldRows && t.key.isEmpty())
+            std::fprintf(stderr, "table %s holds rows when empty but declares no key\n", qPrintable(t.name));
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+void bind(sqlite3_stmt* st, int index, const Cell& cell) {
+    if (const auto* i = std::get_if<qint64>(&cell))
+        sqlite3_bind_int64(st, index, *i);
+    else if (const auto* d = std::get_if<double>(&cell))
+        sqlite3_bind_double(st, index, *d);
+    else if (const auto* t = std::get_if<QByteArray>(&cell))
+        sqlite3_bind_text(st, index, t->constData(), int(t->size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(st, index);
+}
+
+bool stepDone(const Raw& raw, sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) std::fprintf(stderr, "raw write failed: %s\n", sqlite3_errmsg(raw.db));
+    return rc == SQLITE_DONE;
+}
+
+// Every row written with its final values, 500 rows to a transaction: an INSERT, or where the empty
+// file already held rows of the table, an UPDATE by key first.
+qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* failed) {
+    Raw raw(path);
+    sqlite3_stmt* begin = raw.prepare(QStringLiteral("BEGIN"));
+    sqlite3_stmt* commit = raw.prepare(QStringLiteral("COMMIT"));
+    qint64 written = 0;
+    int inTransaction = 0;
+    for (const Table& t : tables) {
+        QStringList sets, quoted, keyTests;
+        std::vector<int> keyIndex;
+        for (const QString& c : t.columns) {
+            sets << u'"' + c + QStringLiteral("\" = ?");
+            quoted << u'"' + c + u'"';
+        }
+        for (const QString& k : t.key) {
+            keyTests << u'"' + k + QStringLiteral("\" = ?");
+            keyIndex.push_back(int(t.columns.indexOf(k)));
+        }
+        sqlite3_stmt* update =
+            t.heldRows && !t.key.isEmpty()
+                ? raw.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
+                                  .arg(t.name, sets.join(u','), keyTests.join(QStringLiteral(" AND "))))
+                : nullptr;
+        sqlite3_stmt* insert =
+            raw.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                            .arg(t.name, quoted.join(u','),
+                                 QStringList(qsizetype(t.columns.size()), QStringLiteral("?")).join(u',')));
+        if (!insert) {
+            *failed = true;
+            continue;
+        }
+        for (const auto& row : t.rows) {
+            if (inTransaction == 0) stepDone(raw, begin);
+            bool updated = false;
+            if (update) {
+                for (int c = 0; c < int(row.size()); ++c) bind(update, c + 1, row[std::size_t(c)]);
+                for (int k = 0; k < int(keyIndex.size()); ++k)
+                    bind(update, int(row.size()) + k + 1, row[std::size_t(keyIndex[std::size_t(k)])]);
+                if (!stepDone(raw, update)) *failed = true;
+                updated = sqlite3_changes(raw.db) > 0;
+            }
+            if (!updated) {
+                for (int c = 0; c < int(row.size()); ++c) bind(insert, c + 1, row[std::size_t(c)]);
+                if (!stepDone(raw, insert)) *failed = true;
+            }
+            ++written;
+            if (++inTransaction == 500) {
+                stepDone(raw, commit);
+                inTransaction = 0;
+            }
+        }
+        if (update) sqlite3_finalize(update);
+        sqlite3_finalize(insert);
+    }
+    if (inTransaction > 0) stepDone(raw, commit);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
+    return written;
+}
+
+// The generated shop's bills without a customer carry an empty customer id, where the application
+// writes the walk-in customer's: the books defer every money transaction of such a party as "not
+// here yet" (and the restore's retry runs each again in a transaction of its own), which a real
+// shop's history does not hold. Their transactions are given the walk-in id, as the counter wrote them.
+QByteArray withWalkInCustomer(const QByteArray& json) {
+    QJsonObject set = QJsonDocument::fromJson(json).object();
+    QJsonArray transactions = set.value(QStringLiteral("transactions")).toArray();
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        QJsonObject t = transactions.at(i).toObject();
+        const QJsonValue type = t.value(QStringLiteral("entityType"));
+        const bool customer = type.isString() ? type.toString() == QLatin1String("customer")
+                                              : type.toInt(-1) == int(EntityType::customer);
+        if (!customer || !t.value(QStringLiteral("entityId")).toString().isEmpty()) continue;
+        t.insert(QStringLiteral("entityId"), Customer::kWalkInId);
+        transactions[i] = t;
+        ++g_walkInFixed;
+    }
+    set.insert(QStringLiteral("transactions"), transactions);
+    return QJsonDocument(set).toJson(QJsonDocument::Compact);
+}
+
+// ---- the run ----
+
+struct Run {
+    QString root = benchTemporaryRoot() + QStringLiteral("/restore");
+    large_shop::Built source;
+    QByteArray answer; // the change set's bytes, as the restore's answer carries them
+    int records = 0;
+    QString emptyFolder = root + QStringLiteral("/empty");
+    std::vector<Table> rows;
+    QStringList leftToTriggers;
+    QString firstMerged; // the file of the first timed merge, whose rows the raw writes write
+    int folders = 0;
+
+    QString fileIn(const QString& folder) const {
+        return QDir(folder).filePath(AppDatabase::fileNameFor(large_shop::vendorId()));
+    }
+    // An empty shop file of the current schema in a new folder of its own.
+    QString freshFolder() {
+        const QString folder = root + QStringLiteral("/counter-%1").arg(++folders);
+        QDir().mkpath(folder);
+        QFile::copy(fileIn(emptyFolder), fileIn(folder));
+        QFile::copy(fileIn(emptyFolder) + QStringLiteral(".created"), fileIn(folder) + QStringLiteral(".created"));
+        return folder;
+    }
+};
+
+Run& run() {
+    static Run* r = [] {
+        auto* made = new Run;
+        const large_shop::Size size = large_shop::Size::of(g_factor);
+        std::fprintf(stderr, "generating a shop of %d bills and %d products over 36 months...\n", size.bills,
+                     size.products);
+        made->source = large_shop::generate(made->root + QStringLiteral("/source"), size);
+        {
+            std::unique_ptr<AppDatabase> db = openIn(made->source.folder);
+            AppDatabase* app = db.get();
+            ChangeSetBuilder builder([app] { return handleOf(*app); },
+                                     [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
+            const ChangeSet set = builder.build(QDateTime::fromMSecsSinceEpoch(0));
+            made->answer = g_asGenerated ? set.json : withWalkInCustomer(set.json);
+            made->records = set.recordCount();
+            std::fprintf(stderr, "the whole history: %d records, %.1f MB of change set\n", made->records,
+                         double(set.json.size()) / 1e6);
+            for (const ChangeSet::Category& c : set.categories)
+                std::fprintf(stderr, "  %-28s %d\n", qPrintable(c.key), c.records);
+            app->close();
+        }
+        QDir(made->source.folder).removeRecursively();
+        {
+            QDir().mkpath(made->emptyFolder);
+            std::unique_ptr<AppDatabase> empty = openIn(made->emptyFolder);
+            empty->connection().executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+            empty->close();
+        }
+        return made;
+    }();
+    return *r;
+}
+
+double g_parseMs = 0;
+
+void BM_RestoreMerge(benchmark::State& state) {
+    Run& r = run();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = r.freshFolder();
+        auto counter = std::make_unique<NewCounter>(folder);
+        QElapsedTimer parse;
+        parse.start();
+        const QJsonObject changes = QJsonDocument::fromJson(r.answer).object();
+        g_parseMs = double(parse.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+        counter->apply(changes);
+        state.PauseTiming();
+        g_spent = counter->spent;
+        counter->app->close();
+        counter.reset();
+        if (r.firstMerged.isEmpty())
+            r.firstMerged = folder;
+        else
+            QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * r.records);
+}
+
+// The rows the restore left, read back from its first merge's file.
+void readMergedRows(Run& r) {
+    if (!r.rows.empty() || r.firstMerged.isEmpty()) return;
+    r.rows = mergedRows(r.fileIn(r.emptyFolder), r.fileIn(r.firstMerged), &r.leftToTriggers);
+    qint64 total = 0;
+    for (const Table& t : r.rows) total += qint64(t.rows.size());
+    std::fprintf(stderr, "the merge left %lld rows in %zu tables; the schema's triggers write %s on both sides\n",
+                 static_cast<long long>(total), r.rows.size(), qPrintable(r.leftToTriggers.join(QStringLiteral(", "))));
+    QDir(r.firstMerged).removeRecursively();
+}
+
+void BM_RawWrites(benchmark::State& state) {
+    Run& r = run();
+    readMergedRows(r);
+    if (r.rows.empty()) {
+        state.SkipWithError("no merge ran before");
+        return;
+    }
+    qint64 rows = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = r.freshFolder();
+        state.ResumeTiming();
+        rows = writeRaw(r.fileIn(folder), r.rows, &failed);
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    if (failed) state.SkipWithError("a raw write failed");
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(state.iterations() * r.records);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    quietDebugMessages();
+    QCoreApplication app(argc, argv);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--factor=", 9) == 0)
+            g_factor = std::clamp(std::atof(argv[i] + 9), 0.001, 0.1);
+        else if (std::strcmp(argv[i], "--as-generated") == 0)
+            g_asGenerated = true;
+        else if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            g_runs = std::clamp(std::atoi(argv[i] + 7), 1, 9);
+        else
+            args.push_back(argv[i]);
+    }
+    try {
+        run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
+    // The merge first: the raw side writes the rows its first run left.
+    benchmark::RegisterBenchmark("BM_RestoreMerge", BM_RestoreMerge)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(g_runs);
+    benchmark::RegisterBenchmark("BM_RawWrites", BM_RawWrites)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(g_runs);
+    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
+    const double merged = rates.value("BM_RestoreMerge", "real_time");
+    const double raw = rates.value("BM_RawWrites", "real_time");
+    const Run& r = run();
+    std::printf("\nThe restore of a shop's whole history (%d bills over 36 months, %d records, %.1f MB of change set; "
+                "generated in %.1f s) into an empty file, median of %d run(s):\n",
+                r.source.size.bills, r.records, double(r.answer.size()) / 1e6, r.source.seconds, g_runs);
+    std::printf("  merge %.0f ms, raw prepared writes of its rows %.0f ms, ratio %.2f (goal <= 2.50)\n", merged, raw,
+                raw > 0 ? merged / raw : 0.0);
+    std::printf("  the answer's parse, apart: %.0f ms (last run)\n", g_parseMs);
+    if (g_asGenerated)
+        std::printf("  (the change set as generated: its walk-in bills' money transactions name no customer)\n");
+    else
+        std::printf("  (%d money transactions of walk-in bills given the walk-in customer's id, as a counter writes "
+                    "them; --as-generated leaves them without)\n",
+                    g_walkInFixed);
+    std::printf("  the last merge by category (ms):");
+    for (const auto& [category, ns] : g_spent) std::printf(" %s %.0f;", qPrintable(category), double(ns) / 1e6);
+    std::printf("\n");
+    return 0;
+}
