@@ -214,11 +214,10 @@ struct Raw {
           alerts(db, "SELECT * FROM expiry_alerts WHERE vendor_id = ?1 AND is_acknowledged = 0 ORDER BY "
                      "days_to_expiry ASC"),
           batch(db, "SELECT * FROM product_batches WHERE vendor_id = ?1 AND batch_id = ?2"),
-          lowStock(db, "SELECT * FROM products WHERE vendor_id = ?1 AND is_active = 1 AND is_deleted = 0 AND "
-                       "total_stock < ?2 ORDER BY total_stock ASC"),
-          expired(db, "SELECT * FROM product_batches WHERE vendor_id = ?1 AND is_deleted = 0 AND (status = 'expired' "
-                      "OR expiry_date < ?2) AND quantity_available > 0 ORDER BY expiry_date IS NULL, expiry_date ASC "
-                      "LIMIT 50 OFFSET 0"),
+          lowStock(db, "SELECT COUNT(*) FROM products WHERE vendor_id = ?1 AND is_active = 1 AND is_deleted = 0 AND "
+                       "total_stock < ?2"),
+          expired(db, "SELECT COUNT(*) FROM (SELECT 1 FROM product_batches WHERE vendor_id = ?1 AND is_deleted = 0 AND "
+                      "(status = 'expired' OR expiry_date < ?2) AND quantity_available > 0 LIMIT 50)"),
           customers(db, "SELECT * FROM customers WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY name ASC LIMIT "
                         "100000 OFFSET 0"),
           suppliers(db, "SELECT * FROM suppliers WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY name ASC LIMIT "
@@ -341,9 +340,8 @@ void BM_Dashboard(benchmark::State& state, OpenShop& shop) {
             if (batch && !batch->isDeleted && batch->quantityAvailable > 0) ++alerts;
         }
         double figures = salesRevenueInRange(db, v, dayStart, now) + salesRevenueInRange(db, v, monthFirst, now);
-        counted += qint64(db.productDao().getLowStockProducts(v, 11).size()) +
-                   qint64(db.productDao().getLowStockProducts(v, 1).size()) +
-                   qint64(db.productDao().getExpiredBatches(v, now.toMSecsSinceEpoch()).size());
+        counted += db.productDao().countLowStockProducts(v, 11, true) + db.productDao().countLowStockProducts(v, 1, false) +
+                   db.productDao().countExpiredBatchesOnFirstPage(v, now.toMSecsSinceEpoch());
         figures += s.financial.getTotalCustomerReceivables() + s.financial.getTotalSupplierReceivables() +
                    s.financial.getTotalCustomerPayables() + s.financial.getTotalSupplierPayables();
         figures += s.analytics.getSalesSummary(now.addSecs(-30LL * 24 * 3600), now).totalProfit;

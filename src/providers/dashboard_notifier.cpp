@@ -83,15 +83,16 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
         [&] { basic.todayRevenue = salesRevenueInRange(*db, vendorId, dayStart, now); },
         [&] { basic.monthRevenue = salesRevenueInRange(*db, vendorId, monthStart, now); },
         [&] {
-            for (const auto& product : db->productDao().getLowStockProducts(vendorId, DashboardState::kLowStockBelow))
-                if (product.totalStock > 0) ++basic.lowStockCount;
+            basic.lowStockCount =
+                db->productDao().countLowStockProducts(vendorId, DashboardState::kLowStockBelow, true);
         },
         [&] {
             basic.outOfStockCount =
-                qint64(db->productDao().getLowStockProducts(vendorId, DashboardState::kOutOfStockBelow).size());
+                db->productDao().countLowStockProducts(vendorId, DashboardState::kOutOfStockBelow, false);
         },
         [&] {
-            basic.expiredCount = qint64(db->productDao().getExpiredBatches(vendorId, now.toMSecsSinceEpoch()).size());
+            basic.expiredCount =
+                db->productDao().countExpiredBatchesOnFirstPage(vendorId, now.toMSecsSinceEpoch());
         },
         [&] { customerReceivables = financial.getTotalCustomerReceivables(); },
         [&] { supplierReceivables = financial.getTotalSupplierReceivables(); },

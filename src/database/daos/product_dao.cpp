@@ -262,6 +262,15 @@ std::vector<ProductBatchRow> ProductDao::getExpiredBatches(const QString& vendor
         {vendorId, nowMs, kExpiredPageSize, offset});
 }
 
+qint64 ProductDao::countExpiredBatchesOnFirstPage(const QString& vendorId, qint64 nowMs) {
+    const auto rows = conn().query(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"product_batches\" WHERE \"vendor_id\" = ? AND "
+                       "\"is_deleted\" = 0 AND (\"status\" = 'expired' OR \"expiry_date\" < ?) AND "
+                       "\"quantity_available\" > 0 LIMIT ?)"),
+        {vendorId, nowMs, kExpiredPageSize});
+    return rows.empty() ? 0 : rows.front().at(0).integer();
+}
+
 std::vector<ProductBatchRow> ProductDao::getSupplierBatchesWithStock(const QString& vendorId,
                                                                      const QString& supplierId) {
     return sql::select<ProductBatchRow>(
@@ -390,6 +399,12 @@ std::vector<ProductRow> ProductDao::getLowStockProducts(const QString& vendorId,
                                    QStringLiteral("WHERE ") + kLiveProducts +
                                        QStringLiteral(" AND \"total_stock\" < ? ORDER BY \"total_stock\" ASC"),
                                    {vendorId, threshold});
+}
+
+qint64 ProductDao::countLowStockProducts(const QString& vendorId, qint64 threshold, bool inStockOnly) {
+    return countWhere<ProductRow>(kLiveProducts + QStringLiteral(" AND \"total_stock\" < ?") +
+                                      (inStockOnly ? QStringLiteral(" AND \"total_stock\" > 0") : QString()),
+                                  {vendorId, threshold});
 }
 
 std::vector<ProductRow> ProductDao::getProductsAtReorderLevel(const QString& vendorId) {

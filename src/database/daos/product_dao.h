@@ -75,6 +75,8 @@ public:
                                                     const QDateTime& to);
     // Live batches in stock that are marked expired or expire before `nowMs`; pages of 50.
     std::vector<ProductBatchRow> getExpiredBatches(const QString& vendorId, qint64 nowMs, int offset = 0);
+    // How many batches the first page of getExpiredBatches holds (at most its page size).
+    qint64 countExpiredBatchesOnFirstPage(const QString& vendorId, qint64 nowMs);
     std::vector<ProductBatchRow> getSupplierBatchesWithStock(const QString& vendorId, const QString& supplierId);
     // Every batch received in [from, to], whatever its status.
     std::vector<ProductBatchRow> getBatchesInDateRange(const QString& vendorId, const QDateTime& from,
@@ -94,6 +96,9 @@ public:
     std::vector<ProductRow> searchProductsContaining(const QString& vendorId, const QString& text, int limit);
     // Active, live products whose total stock is below the threshold, lowest first.
     std::vector<ProductRow> getLowStockProducts(const QString& vendorId, qint64 threshold);
+    // How many rows getLowStockProducts gives (only those still holding stock when `inStockOnly`),
+    // without building them: the dashboard wants the number of a third-year shop's products.
+    qint64 countLowStockProducts(const QString& vendorId, qint64 threshold, bool inStockOnly);
     // Active, live products at or below their own reorder trigger, in the engine's order.
     std::vector<ProductRow> getProductsAtReorderLevel(const QString& vendorId);
     QStringList getNonGstProductIds(const QString& vendorId);
