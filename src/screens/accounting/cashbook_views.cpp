@@ -42,9 +42,7 @@ QString colourStyle(const QColor& c, bool bold = false) {
     return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
 }
 
-QString change(double x) {
-    return (x >= 0 ? QStringLiteral("+₹") : kMinus + QStringLiteral("₹")) + compact(x);
-}
+QString change(double x) { return (x >= 0 ? QStringLiteral("+₹") : kMinus + QStringLiteral("₹")) + compact(x); }
 
 QString cardStyle(const QString& name) {
     static const QString sheet =
@@ -96,7 +94,8 @@ QWidget* CashbookScreen::summaryStrip() {
         card->setObjectName(name);
         card->setStyleSheet(cardStyle(name));
         auto* c = new QVBoxLayout(card);
-        c->addWidget(label(icon + QStringLiteral(" ") + title, QStringLiteral("balanceTitle"), card, colourStyle(colour, true)));
+        c->addWidget(
+            label(icon + QStringLiteral(" ") + title, QStringLiteral("balanceTitle"), card, colourStyle(colour, true)));
         c->addWidget(label(QStringLiteral("₹") + compact(closing), QStringLiteral("balanceValue"), card,
                            colourStyle(colour, true) + QStringLiteral(" font-size: 16px;")));
         auto* under = new QHBoxLayout;
@@ -134,7 +133,8 @@ QWidget* CashbookScreen::summaryStrip() {
     count->setStyleSheet(cardStyle(QStringLiteral("countCard")));
     auto* c = new QVBoxLayout(count);
     c->addWidget(label(QStringLiteral("Entries"), QStringLiteral("countLabel"), count, colourStyle(kTeal)));
-    c->addWidget(label(QString::number(b.entries().size()), QStringLiteral("countValue"), count, colourStyle(kTeal, true)));
+    c->addWidget(
+        label(QString::number(b.entries().size()), QStringLiteral("countValue"), count, colourStyle(kTeal, true)));
     flows->addWidget(count);
     column->addLayout(flows);
     return strip;
@@ -163,7 +163,8 @@ QWidget* CashbookScreen::emptyBody(const QString& icon, const QString& title, co
     w->setObjectName(QStringLiteral("emptyState"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    column->addWidget(label(icon, QStringLiteral("emptyIcon"), w, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
+    column->addWidget(label(icon, QStringLiteral("emptyIcon"), w, QStringLiteral("font-size: 40px;")), 0,
+                      Qt::AlignHCenter);
     column->addWidget(label(title, QStringLiteral("emptyTitle"), w, QStringLiteral("font-weight: 700;")), 0,
                       Qt::AlignHCenter);
     if (!hint.isEmpty()) {
@@ -239,8 +240,10 @@ Qt::ItemFlags CashbookModel::flags(const QModelIndex& index) const {
 
 namespace {
 
+using PaintedRows::boxPiece;
 using PaintedRows::Piece;
 using PaintedRows::sized;
+using PaintedRows::textPiece;
 
 // The table's columns: date, type, particulars, money in and out of cash and bank, the balances.
 constexpr int kDateWidth = 80, kTypeWidth = 72, kMoneyWidth = 88, kBalanceWidth = 90;
@@ -250,25 +253,6 @@ QList<QRect> tableColumns(int width, bool balances, int top, int height) {
     QList<int> widths = {kDateWidth, kTypeWidth, 0, kMoneyWidth, kMoneyWidth, kMoneyWidth, kMoneyWidth};
     if (balances) widths << kBalanceWidth << kBalanceWidth;
     return PaintedRows::columns(widths, kMargin + kPad, width - kMargin - kPad, kGap, top, height);
-}
-
-Piece text(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
-           int align = Qt::AlignLeft | Qt::AlignVCenter) {
-    Piece p;
-    p.name = name;
-    p.text = value;
-    p.rect = rect;
-    p.font = font;
-    p.ink = ink;
-    p.align = align;
-    return p;
-}
-
-Piece box(const QRect& rect, const QColor& fill) {
-    Piece p;
-    p.rect = rect;
-    p.fill = fill;
-    return p;
 }
 
 QColor alpha(QColor c, int a) {
@@ -284,17 +268,17 @@ PaintedRows::Row headerRow(int width, bool balances, const QFont& font) {
     const QFont bold = sized(font, QFontInfo(font).pixelSize(), QFont::Bold);
     const int h = QFontMetrics(font).height() + 2 * kRowPad;
     row.size = QSize(width, h + 1);
-    row.add(box(QRect(kMargin, 0, width - 2 * kMargin, h), tone::cyan));
+    row.add(boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h), tone::cyan));
     const QList<QRect> c = tableColumns(width, balances, 0, h);
-    row.add(text(QStringLiteral("headerCell"), QStringLiteral("Date"), c[0], plain, tone::surface));
-    row.add(text(QStringLiteral("headerCell"), QStringLiteral("Type"), c[1], plain, tone::surface));
-    row.add(text(QStringLiteral("headerCell"), QStringLiteral("Particulars"), c[2], bold, tone::surface));
+    row.add(textPiece(QStringLiteral("headerCell"), QStringLiteral("Date"), c[0], plain, tone::surface));
+    row.add(textPiece(QStringLiteral("headerCell"), QStringLiteral("Type"), c[1], plain, tone::surface));
+    row.add(textPiece(QStringLiteral("headerCell"), QStringLiteral("Particulars"), c[2], bold, tone::surface));
     const std::pair<const char*, QColor> heads[] = {{"Cash In", tone::successSoft},  {"Bank In", tone::accentSoft},
                                                     {"Cash Out", tone::warningSoft}, {"Bank Out", tone::dangerSoft},
                                                     {"Cash Bal", tone::tealTint},    {"Bank Bal", tone::cyanTint}};
     for (int i = 0; i < (balances ? 6 : 4); ++i)
-        row.add(text(QStringLiteral("headerCell"), QString::fromUtf8(heads[i].first), c[3 + i], bold, heads[i].second,
-                     kRight));
+        row.add(textPiece(QStringLiteral("headerCell"), QString::fromUtf8(heads[i].first), c[3 + i], bold,
+                          heads[i].second, kRight));
     return row;
 }
 
@@ -303,24 +287,24 @@ PaintedRows::Row openingRow(const CashbookModel& m, int width, const QFont& font
     const int h =
         std::max(QFontMetrics(font).height(), QFontMetrics(sized(font, 10, QFont::Bold)).height() + 2) + 2 * kRowPad;
     row.size = QSize(width, h + 1);
-    row.add(box(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25)));
+    row.add(boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25)));
     const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
-    row.add(text(QStringLiteral("dateCell"), shortDay(m.from()), c[0], font, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("dateCell"), shortDay(m.from()), c[0], font, tone::inkStrong));
     Piece bf = PaintedRows::badge(QStringLiteral("typeBadge"), QStringLiteral("B/F"), tone::cyan, font, {});
     bf.rect = QRect(c[1].left(), (h - bf.rect.height()) / 2, c[1].width(), bf.rect.height());
     bf.align = Qt::AlignLeft | Qt::AlignVCenter;
     row.add(bf);
-    row.add(text(QStringLiteral("particulars"), QStringLiteral("Opening Balance"), c[2],
-                 sized(font, QFontInfo(font).pixelSize(), QFont::Bold), tone::inkStrong));
-    row.add(text(QStringLiteral("cashInCell"), present(m.openingCash()), c[3], font, tone::success, kRight));
-    row.add(text(QStringLiteral("bankInCell"), present(m.openingBank()), c[4], font, tone::accent, kRight));
-    row.add(text(QStringLiteral("cashOutCell"), present(-m.openingCash()), c[5], font, tone::warning, kRight));
-    row.add(text(QStringLiteral("bankOutCell"), present(-m.openingBank()), c[6], font, tone::warning, kRight));
+    row.add(textPiece(QStringLiteral("particulars"), QStringLiteral("Opening Balance"), c[2],
+                      sized(font, QFontInfo(font).pixelSize(), QFont::Bold), tone::inkStrong));
+    row.add(textPiece(QStringLiteral("cashInCell"), present(m.openingCash()), c[3], font, tone::success, kRight));
+    row.add(textPiece(QStringLiteral("bankInCell"), present(m.openingBank()), c[4], font, tone::accent, kRight));
+    row.add(textPiece(QStringLiteral("cashOutCell"), present(-m.openingCash()), c[5], font, tone::warning, kRight));
+    row.add(textPiece(QStringLiteral("bankOutCell"), present(-m.openingBank()), c[6], font, tone::warning, kRight));
     if (m.balances()) {
-        row.add(text(QStringLiteral("cashBalCell"), amount(m.openingCash()), c[7], font,
-                     m.openingCash() < 0 ? tone::danger : tone::success, kRight));
-        row.add(text(QStringLiteral("bankBalCell"), amount(m.openingBank()), c[8], font,
-                     m.openingBank() < 0 ? tone::danger : tone::accent, kRight));
+        row.add(textPiece(QStringLiteral("cashBalCell"), amount(m.openingCash()), c[7], font,
+                          m.openingCash() < 0 ? tone::danger : tone::success, kRight));
+        row.add(textPiece(QStringLiteral("bankBalCell"), amount(m.openingBank()), c[8], font,
+                          m.openingBank() < 0 ? tone::danger : tone::accent, kRight));
     }
     return row;
 }
@@ -335,33 +319,33 @@ PaintedRows::Row entryRow(const CashbookModel& m, int index, int width, const QF
     const int h = line + (counters ? QFontMetrics(small).height() : 0) + 2 * kRowPad;
     PaintedRows::Row row;
     row.size = QSize(width, h + 1);
-    Piece back = box(QRect(kMargin, 0, width - 2 * kMargin, h),
-                     m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
+    Piece back = boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h),
+                          m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
     back.edge = accent;
     back.edgeWidth = 3;
     row.add(back);
     const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
-    row.add(text(QStringLiteral("dateCell"), shortDay(e.date), c[0], font, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("dateCell"), shortDay(e.date), c[0], font, tone::inkStrong));
     Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), e.typeLabel(), accent, font, {});
     type.rect = QRect(c[1].left(), (h - type.rect.height()) / 2, c[1].width(), type.rect.height());
     type.align = Qt::AlignLeft | Qt::AlignVCenter;
     row.add(type);
     const QRect particulars = c[2];
-    row.add(text(QStringLiteral("particulars"), e.narration,
-                 QRect(particulars.left(), kRowPad, particulars.width(), line), font, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("particulars"), e.narration,
+                      QRect(particulars.left(), kRowPad, particulars.width(), line), font, tone::inkStrong));
     if (counters)
-        row.add(text(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
-                     QRect(particulars.left(), kRowPad + line, particulars.width(), QFontMetrics(small).height()),
-                     small, tone::inkMuted));
-    row.add(text(QStringLiteral("cashInCell"), present(e.cashDr), c[3], font, tone::success, kRight));
-    row.add(text(QStringLiteral("bankInCell"), present(e.bankDr), c[4], font, tone::accent, kRight));
-    row.add(text(QStringLiteral("cashOutCell"), present(e.cashCr), c[5], font, tone::warning, kRight));
-    row.add(text(QStringLiteral("bankOutCell"), present(e.bankCr), c[6], font, tone::danger, kRight));
+        row.add(textPiece(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
+                          QRect(particulars.left(), kRowPad + line, particulars.width(), QFontMetrics(small).height()),
+                          small, tone::inkMuted));
+    row.add(textPiece(QStringLiteral("cashInCell"), present(e.cashDr), c[3], font, tone::success, kRight));
+    row.add(textPiece(QStringLiteral("bankInCell"), present(e.bankDr), c[4], font, tone::accent, kRight));
+    row.add(textPiece(QStringLiteral("cashOutCell"), present(e.cashCr), c[5], font, tone::warning, kRight));
+    row.add(textPiece(QStringLiteral("bankOutCell"), present(e.bankCr), c[6], font, tone::danger, kRight));
     if (m.balances()) {
-        row.add(text(QStringLiteral("cashBalCell"), amount(r.cash), c[7], font,
-                     r.cash < 0 ? tone::danger : tone::success, kRight));
-        row.add(text(QStringLiteral("bankBalCell"), amount(r.bank), c[8], font,
-                     r.bank < 0 ? tone::danger : tone::accent, kRight));
+        row.add(textPiece(QStringLiteral("cashBalCell"), amount(r.cash), c[7], font,
+                          r.cash < 0 ? tone::danger : tone::success, kRight));
+        row.add(textPiece(QStringLiteral("bankBalCell"), amount(r.bank), c[8], font,
+                          r.bank < 0 ? tone::danger : tone::accent, kRight));
     }
     return row;
 }
@@ -371,23 +355,24 @@ PaintedRows::Row totalsRow(const CashbookModel& m, int width, const QFont& font)
     const QFont bold = sized(font, QFontInfo(font).pixelSize(), QFont::Bold);
     const int h = QFontMetrics(bold).height() + 2 * kRowPad;
     row.size = QSize(width, h + 12);
-    row.add(box(QRect(kMargin, 1, width - 2 * kMargin, h), tone::cyan));
+    row.add(boxPiece(QRect(kMargin, 1, width - 2 * kMargin, h), tone::cyan));
     QList<QRect> c = tableColumns(width, m.balances(), 1, h);
     const QRect label = QRect(c[2].left(), c[2].top(), c[2].right() - c[2].left() + 1, h);
-    row.add(text(QStringLiteral("totalsLabel"),
-                 QStringLiteral("PERIOD TOTAL  ·  ") + QString::number(m.entryCount()) + QStringLiteral(" entries"),
-                 label, bold, tone::surface));
+    row.add(
+        textPiece(QStringLiteral("totalsLabel"),
+                  QStringLiteral("PERIOD TOTAL  ·  ") + QString::number(m.entryCount()) + QStringLiteral(" entries"),
+                  label, bold, tone::surface));
     const CashbookModel::Sums& s = m.sums();
     const std::pair<double, const char*> sums[] = {
         {s.cashIn, "cashInTotal"}, {s.bankIn, "bankInTotal"}, {s.cashOut, "cashOutTotal"}, {s.bankOut, "bankOutTotal"}};
     for (int i = 0; i < 4; ++i)
-        row.add(
-            text(QString::fromLatin1(sums[i].second), amount(sums[i].first), c[3 + i], bold, tone::surface, kRight));
+        row.add(textPiece(QString::fromLatin1(sums[i].second), amount(sums[i].first), c[3 + i], bold, tone::surface,
+                          kRight));
     if (m.balances()) {
-        row.add(text(QStringLiteral("cashBalTotal"), amount(m.closingCash()), c[7], bold,
-                     m.closingCash() < 0 ? tone::dangerTint : tone::surface, kRight));
-        row.add(text(QStringLiteral("bankBalTotal"), amount(m.closingBank()), c[8], bold,
-                     m.closingBank() < 0 ? tone::dangerTint : tone::surface, kRight));
+        row.add(textPiece(QStringLiteral("cashBalTotal"), amount(m.closingCash()), c[7], bold,
+                          m.closingCash() < 0 ? tone::dangerTint : tone::surface, kRight));
+        row.add(textPiece(QStringLiteral("bankBalTotal"), amount(m.closingBank()), c[8], bold,
+                          m.closingBank() < 0 ? tone::dangerTint : tone::surface, kRight));
     }
     return row;
 }
@@ -405,31 +390,31 @@ PaintedRows::Row openingCard(const CashbookModel& m, int width, const QFont& fon
     const int lines = std::max(1, int(cash) + int(bank));
     const int h = lines * line + 2 * kCardPad + 4;
     row.size = QSize(width, h + kCardGap);
-    Piece back = box(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25));
+    Piece back = boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25));
     back.radius = 10;
     row.add(back);
     const int left = kMargin + kCardPad;
     const int iconWidth = PaintedRows::measure(QStringLiteral("👛"), font).width();
-    row.add(
-        text(QStringLiteral("openingIcon"), QStringLiteral("👛"), QRect(left, 0, iconWidth, h), font, tone::inkStrong));
+    row.add(textPiece(QStringLiteral("openingIcon"), QStringLiteral("👛"), QRect(left, 0, iconWidth, h), font,
+                      tone::inkStrong));
     const int right = width - kMargin - kCardPad;
     int pillsWidth = 0;
     const QString cashText = QStringLiteral("Cash ₹") + amount(std::abs(m.openingCash()));
     const QString bankText = QStringLiteral("Bank ₹") + amount(std::abs(m.openingBank()));
     if (cash) pillsWidth = std::max(pillsWidth, PaintedRows::measure(cashText, bold).width());
     if (bank) pillsWidth = std::max(pillsWidth, PaintedRows::measure(bankText, bold).width());
-    row.add(text(QStringLiteral("openingTitle"), QStringLiteral("Opening Balance (b/f)"),
-                 QRect(left + iconWidth + kGap, 0, right - pillsWidth - kGap - (left + iconWidth + kGap), h), bold,
-                 tone::cyan));
+    row.add(textPiece(QStringLiteral("openingTitle"), QStringLiteral("Opening Balance (b/f)"),
+                      QRect(left + iconWidth + kGap, 0, right - pillsWidth - kGap - (left + iconWidth + kGap), h), bold,
+                      tone::cyan));
     int y = (h - (int(cash) + int(bank)) * line) / 2;
     if (cash) {
-        row.add(text(QStringLiteral("openingCash"), cashText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
-                     tone::success));
+        row.add(textPiece(QStringLiteral("openingCash"), cashText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
+                          tone::success));
         y += line;
     }
     if (bank)
-        row.add(text(QStringLiteral("openingBank"), bankText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
-                     tone::accent));
+        row.add(textPiece(QStringLiteral("openingBank"), bankText, QRect(right - pillsWidth, y, pillsWidth, line), bold,
+                          tone::accent));
     return row;
 }
 
@@ -473,19 +458,19 @@ PaintedRows::Row entryCard(const CashbookModel& m, int index, int width, const Q
     Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), e.typeLabel(), accent, font, QPoint(middleLeft, y));
     pieces << type;
     const QString day = shortDay(e.date);
-    pieces << text(
+    pieces << textPiece(
         QStringLiteral("dateCell"), day,
         QRect(type.rect.right() + 1 + kGap, y, PaintedRows::measure(day, font).width() + 2, type.rect.height()), font,
         tone::inkMuted);
     y += std::max(type.rect.height(), line) + 2;
     const int narrationHeight = std::max(line, PaintedRows::wrappedHeight(e.narration, font, middleWidth));
-    pieces << text(QStringLiteral("particulars"), e.narration, QRect(middleLeft, y, middleWidth, narrationHeight), font,
-                   tone::inkStrong, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    pieces << textPiece(QStringLiteral("particulars"), e.narration, QRect(middleLeft, y, middleWidth, narrationHeight),
+                        font, tone::inkStrong, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
     y += narrationHeight + 2;
     if (!e.counterAccounts.isEmpty()) {
         const int sh = QFontMetrics(small).height();
-        pieces << text(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
-                       QRect(middleLeft, y, middleWidth, sh), small, tone::inkMuted);
+        pieces << textPiece(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
+                            QRect(middleLeft, y, middleWidth, sh), small, tone::inkMuted);
         y += sh + 2;
     }
     int x = middleLeft;
@@ -504,19 +489,19 @@ PaintedRows::Row entryCard(const CashbookModel& m, int index, int width, const Q
     for (const auto& [name, value, f, ink] : right) rightHeight += QFontMetrics(f).height();
     const int h = std::max(y, kCardPad + rightHeight) + kCardPad;
 
-    Piece back = box(QRect(cardLeft, 0, cardRight - cardLeft, h),
-                     m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
+    Piece back = boxPiece(QRect(cardLeft, 0, cardRight - cardLeft, h),
+                          m.entryNumber(index) % 2 ? alpha(tone::cyan, 10) : tone::surface);
     back.outline = alpha(accent, 60);
     back.radius = 8;
     back.edge = accent;
     back.edgeWidth = 4;
     row.add(back);
-    row.add(text(QStringLiteral("typeIcon"), icon, QRect(cardLeft + 4 + kCardPad, 0, iconWidth, h), font, accent));
+    row.add(textPiece(QStringLiteral("typeIcon"), icon, QRect(cardLeft + 4 + kCardPad, 0, iconWidth, h), font, accent));
     for (Piece& p : pieces) row.add(std::move(p));
     int ry = (h - rightHeight) / 2;
     for (const auto& [name, value, f, ink] : right) {
         const int fh = QFontMetrics(f).height();
-        row.add(text(name, value, QRect(rightEdge - rightWidth, ry, rightWidth, fh), f, ink, kRight));
+        row.add(textPiece(name, value, QRect(rightEdge - rightWidth, ry, rightWidth, fh), f, ink, kRight));
         ry += fh;
     }
     row.size = QSize(width, h + kCardGap);
@@ -586,8 +571,9 @@ QWidget* CashbookScreen::periodicBody() {
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
                           QStringLiteral("font-weight: 700;")));
-    left->addWidget(label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
-                          QStringLiteral("bannerPeriod"), banner));
+    left->addWidget(
+        label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
+              QStringLiteral("bannerPeriod"), banner));
     auto* pills = new QHBoxLayout;
     const QString pill = AppTheme::css(u"background: @surface/0.2; border-radius: 9px; padding: 2px 8px;");
     pills->addWidget(label(QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
@@ -666,7 +652,8 @@ QWidget* CashbookScreen::periodicBody() {
                     auto* line = new QHBoxLayout;
                     line->addWidget(label(title, QStringLiteral("detailTitle"), detail, colourStyle(colour, true)), 1);
                     for (const auto& [caption, value, tone] :
-                         {std::tuple{QStringLiteral("Open"), open, colour}, std::tuple{QStringLiteral("+Rcpt"), in, kGreen},
+                         {std::tuple{QStringLiteral("Open"), open, colour},
+                          std::tuple{QStringLiteral("+Rcpt"), in, kGreen},
                           std::tuple{kMinus + QStringLiteral("Paid"), out, kRed},
                           std::tuple{QStringLiteral("Close"), open + in - out, colour}})
                         line->addWidget(label(caption + u'\n' + QStringLiteral("₹") + compact(value),
@@ -692,10 +679,12 @@ QWidget* CashbookScreen::periodicBody() {
     }
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodicTotals"));
-    total->setStyleSheet(QStringLiteral("#periodicTotals { background: %1; border-radius: 6px; }").arg(tint(kTeal, 30)));
+    total->setStyleSheet(
+        QStringLiteral("#periodicTotals { background: %1; border-radius: 6px; }").arg(tint(kTeal, 30)));
     auto* t = new QHBoxLayout(total);
-    t->addWidget(label(QStringLiteral("GRAND TOTAL"), QStringLiteral("grandLabel"), total, QStringLiteral("font-weight: 700;")),
-                 1);
+    t->addWidget(
+        label(QStringLiteral("GRAND TOTAL"), QStringLiteral("grandLabel"), total, QStringLiteral("font-weight: 700;")),
+        1);
     for (const auto& [text, c] : {std::pair{QStringLiteral("₹") + compact(opening), tone::ink},
                                   std::pair{QStringLiteral("+₹") + compact(receipts), kGreen},
                                   std::pair{kMinus + QStringLiteral("₹") + compact(payments), kRed},

@@ -39,8 +39,8 @@ QWidget* statCard(const QString& icon, const QString& value, const QString& capt
                   const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
-                            .arg(name, JournalWidgets::tint(colour, 24)));
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, JournalWidgets::tint(colour, 24)));
     auto* column = new QVBoxLayout(card);
     auto* top = label(icon + QStringLiteral(" ") + caption, QStringLiteral("statCaption"), card,
                       QStringLiteral("font-size: 10px; color: %1;").arg(colour.name()));
@@ -204,31 +204,13 @@ Qt::ItemFlags JournalListModel::flags(const QModelIndex& index) const {
 
 namespace {
 
+using PaintedRows::boxPiece;
 using PaintedRows::Piece;
 using PaintedRows::sized;
+using PaintedRows::textPiece;
 
 constexpr int kMargin = 9, kPad = 9, kGap = 6, kArrowWidth = 32;
 const int kRight = Qt::AlignRight | Qt::AlignVCenter;
-
-Piece textPiece(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
-                int align = Qt::AlignLeft | Qt::AlignVCenter) {
-    Piece p;
-    p.name = name;
-    p.text = value;
-    p.rect = rect;
-    p.font = font;
-    p.ink = ink;
-    p.align = align;
-    return p;
-}
-
-Piece boxPiece(const QRect& rect, const QColor& fill, int radius = 0) {
-    Piece p;
-    p.rect = rect;
-    p.fill = fill;
-    p.radius = radius;
-    return p;
-}
 
 QFont bolder(const QFont& font, int weight = QFont::Bold) { return sized(font, QFontInfo(font).pixelSize(), weight); }
 

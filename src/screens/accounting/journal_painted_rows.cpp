@@ -46,6 +46,26 @@ int wrappedHeight(const QString& text, const QFont& font, int width) {
     return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text).height();
 }
 
+Piece textPiece(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
+                int align) {
+    Piece p;
+    p.name = name;
+    p.text = value;
+    p.rect = rect;
+    p.font = font;
+    p.ink = ink;
+    p.align = align;
+    return p;
+}
+
+Piece boxPiece(const QRect& rect, const QColor& fill, int radius) {
+    Piece p;
+    p.rect = rect;
+    p.fill = fill;
+    p.radius = radius;
+    return p;
+}
+
 Piece badge(const QString& name, const QString& text, const QColor& colour, const QFont& base, QPoint at) {
     Piece p;
     p.name = name;

@@ -58,6 +58,10 @@ QFont sized(const QFont& base, int pixels, int weight = QFont::Normal);
 QSize measure(const QString& text, const QFont& font);
 // How high `text` stands in `font` broken into lines `width` wide.
 int wrappedHeight(const QString& text, const QFont& font, int width);
+// A named text in `ink`, and a plain filled box: what most pieces of a row are.
+Piece textPiece(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
+                int align = Qt::AlignLeft | Qt::AlignVCenter);
+Piece boxPiece(const QRect& rect, const QColor& fill, int radius = 0);
 // A small rounded chip: the text in the colour on a faint tint of it.
 Piece badge(const QString& name, const QString& text, const QColor& colour, const QFont& base, QPoint at);
 

@@ -161,32 +161,14 @@ Qt::ItemFlags ExpenseListModel::flags(const QModelIndex& index) const {
 
 namespace {
 
+using PaintedRows::boxPiece;
 using PaintedRows::Piece;
 using PaintedRows::sized;
+using PaintedRows::textPiece;
 
 constexpr int kSide = 12, kGap = 6, kRoomBelow = 72;
 const int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 const int kRight = Qt::AlignRight | Qt::AlignVCenter;
-
-Piece textPiece(const QString& name, const QString& value, const QRect& rect, const QFont& font, const QColor& ink,
-                int align = kLeft) {
-    Piece p;
-    p.name = name;
-    p.text = value;
-    p.rect = rect;
-    p.font = font;
-    p.ink = ink;
-    p.align = align;
-    return p;
-}
-
-Piece boxPiece(const QRect& rect, const QColor& fill, int radius = 0) {
-    Piece p;
-    p.rect = rect;
-    p.fill = fill;
-    p.radius = radius;
-    return p;
-}
 
 QFont weighted(const QFont& font, int weight) { return sized(font, QFontInfo(font).pixelSize(), weight); }
 
