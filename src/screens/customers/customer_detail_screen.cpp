@@ -30,8 +30,6 @@ enum Page { kLoading, kShown, kNotice };
 enum History { kHistoryBusy, kHistoryCards, kHistoryText };
 
 const QString kNotAvailable = QStringLiteral("N/A");
-const QColor kError = tone::danger;
-const QColor kTertiary = tone::teal;
 
 QString orNA(const std::optional<QString>& value) {
     return value && !value->trimmed().isEmpty() ? *value : kNotAvailable;
@@ -205,7 +203,7 @@ void CustomerDetailScreen::showCustomer() {
     const bool owes = c.outstandingBalance > 0;
     auto* balanceCard = new QFrame(m_profile);
     balanceCard->setObjectName(QStringLiteral("balanceCard"));
-    const QColor colour = owes ? kError : kTertiary;
+    const QColor colour = owes ? tone::danger : tone::teal;
     balanceCard->setStyleSheet(
         QStringLiteral("#balanceCard { border: 1px solid %1; border-radius: 12px; }").arg(colour.name()));
     auto* balanceLayout = new QHBoxLayout(balanceCard);

@@ -17,9 +17,6 @@ namespace {
 
 using customers_look::label;
 
-const QColor kCustomerColour = tone::accent;
-const QColor kSupplierColour = tone::dangerDeep;
-
 } // namespace
 
 QString DuesPartyCard::initials(const QString& name) {
@@ -45,7 +42,7 @@ DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : 
     static const QString kMarkerSheet = AppTheme::css(u"color: @primary; font-size: 10px;");
     static const QString kActionSheet =
         AppTheme::css(u"color: @surface; background: %1; border-radius: 8px; padding: 2px 8px;");
-    const QColor colour = party.customer ? kCustomerColour : kSupplierColour;
+    const QColor colour = party.customer ? tone::accent : tone::dangerDeep;
     setObjectName(QStringLiteral("duesCard"));
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
@@ -99,7 +96,7 @@ void DuesPartyCard::addCreditBar(QVBoxLayout* column, const CreditBar& bar, cons
     progress->setValue(int(std::round(bar.ratio * 1000)));
     progress->setTextVisible(false);
     progress->setMaximumHeight(4);
-    const QString barColour = bar.red ? kSupplierColour.name() : colour.name();
+    const QString barColour = bar.red ? tone::dangerDeep.name() : colour.name();
     progress->setProperty("colour", barColour);
     progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(barColour));
     barRow->addWidget(progress, 1);

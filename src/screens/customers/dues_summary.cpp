@@ -16,9 +16,6 @@ namespace {
 
 using customers_look::label;
 
-const QColor kPayable = tone::dangerDeep;
-const QColor kReceivable = tone::success;
-
 } // namespace
 
 DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
@@ -35,8 +32,8 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     // payables; the tiles show the suppliers' payables first.
     const Tile order[] = {{"CUSTOMERS", "RECEIVABLE", tone::accent, 0},
                           {"CUSTOMERS", "PAYABLE", tone::purple, 1},
-                          {"SUPPLIERS", "PAYABLE", kPayable, 3},
-                          {"SUPPLIERS", "RECEIVABLE", kReceivable, 2}};
+                          {"SUPPLIERS", "PAYABLE", tone::dangerDeep, 3},
+                          {"SUPPLIERS", "RECEIVABLE", tone::success, 2}};
     const QString tileSheet = AppTheme::css(u"#duesTile { border: 1px solid @line; border-radius: 10px; }");
     for (int i = 0; i < 4; ++i) {
         auto* tile = new QFrame(this);
@@ -77,7 +74,7 @@ void DuesSummary::showTotals(const std::array<double, 4>& totals) {
     for (size_t i = 0; i < 4; ++i) m_tileValues[i]->setText(NumberForms::screenMoney(totals[i]));
     const double net = totals[0] - totals[1] + totals[2] - totals[3];
     const bool receivable = net >= 0;
-    m_netColour = receivable ? kReceivable : kPayable;
+    m_netColour = receivable ? tone::success : tone::dangerDeep;
     m_netBar->setStyleSheet(QStringLiteral("#netBar { background: %1; border-radius: 10px; }").arg(m_netColour.name()));
     m_netTitle->setText(receivable ? QStringLiteral("🏦  NET RECEIVABLE POSITION")
                                    : QStringLiteral("⚠  NET PAYABLE POSITION"));

@@ -36,9 +36,6 @@ namespace {
 
 enum Content { kBusy, kCards, kEmpty, kFailed };
 
-const QColor kError = tone::danger;
-const QColor kInk = tone::inkStrong;
-
 // Summed in paise, so a long list adds up to what its cards show.
 double balanceOf(const std::vector<PartyListRow>& rows) {
     qint64 paise = 0;
@@ -334,9 +331,10 @@ void PartyListScreen::showList() {
     const int active =
         int(std::count_if(m_rows.begin(), m_rows.end(), [](const PartyListRow& r) { return r.isActive; }));
     const double owed = balanceOf(m_rows);
-    m_total->setContent(m_kind.totalIcon, m_kind.accent, QString::number(m_rows.size()), kInk);
-    m_active->setContent(QStringLiteral("✓"), m_kind.settled, QString::number(active), kInk);
-    m_balance->setContent(QStringLiteral("₹"), kError, NumberForms::screenMoney(owed), owed > 0 ? kError : kInk);
+    m_total->setContent(m_kind.totalIcon, m_kind.accent, QString::number(m_rows.size()), tone::inkStrong);
+    m_active->setContent(QStringLiteral("✓"), m_kind.settled, QString::number(active), tone::inkStrong);
+    m_balance->setContent(QStringLiteral("₹"), tone::danger, NumberForms::screenMoney(owed),
+                          owed > 0 ? tone::danger : tone::inkStrong);
     m_excel->setEnabled(!m_rows.empty());
     m_pdf->setEnabled(!m_rows.empty());
     m_moreSpinner->setVisible(m_loadingMore);
@@ -414,7 +412,8 @@ QWidget* PartyListScreen::makeCard(int index) {
     amounts->addWidget(new QLabel(m_kind.cardBalance, card));
     auto* balance = new QLabel(NumberForms::screenMoney(r.outstandingBalance), card);
     balance->setObjectName(QStringLiteral("balance"));
-    balance->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg((owes ? kError : m_kind.settled).name()));
+    balance->setStyleSheet(
+        QStringLiteral("font-weight: 700; color: %1;").arg((owes ? tone::danger : m_kind.settled).name()));
     amounts->addWidget(balance);
     bottom->addLayout(amounts, 1);
     if (m_canEdit) {
@@ -517,12 +516,11 @@ void PartyListScreen::exportExcel() {
         if (!m_kind.exportsCreditLimit) row.erase(row.begin() + 6);
         rows.push_back(std::move(row));
     }
-    QStringList headers{QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Email"),
-                        QStringLiteral("GST No"), QStringLiteral("City"), QStringLiteral("State")};
+    QStringList headers{QStringLiteral("Name"),   QStringLiteral("Phone"), QStringLiteral("Email"),
+                        QStringLiteral("GST No"), QStringLiteral("City"),  QStringLiteral("State")};
     if (m_kind.exportsCreditLimit) headers << QStringLiteral("Credit Limit (Rs.)");
     headers << QStringLiteral("Outstanding (Rs.)") << QStringLiteral("Status");
-    const QString summary =
-        m_kind.excelSummary.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
+    const QString summary = m_kind.excelSummary.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
     QPointer<PartyListScreen> self(this);
     ExportHelper::exportExcel(this, m_context, m_kind.exportTitle, headers, rows, summary, [self] {
         if (self) Q_EMIT self->exportFinished();

@@ -16,11 +16,7 @@
 
 namespace money {
 
-namespace {
-const QColor kDue = tone::danger;
-const QColor kSettled = tone::success;
-const QColor kCalm = tone::accent;
-} // namespace
+namespace {} // namespace
 
 PartySearchPage::PartySearchPage(Texts texts, Lookup lookup, QWidget* parent)
     : SearchPage(texts.hint, parent, KeyboardListView::Rules::bounded), m_texts(std::move(texts)),
@@ -49,7 +45,7 @@ QWidget* PartySearchPage::buildRow(int index, bool highlighted) {
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     static const QString kAvatarSheet = AppTheme::css(u"border-radius: 20px; color: @surface; background: %1;");
-    avatar->setStyleSheet(kAvatarSheet.arg((due ? kDue : kCalm).name()));
+    avatar->setStyleSheet(kAvatarSheet.arg((due ? tone::danger : tone::accent).name()));
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(party.name.toUpper(), frame);
@@ -61,7 +57,7 @@ QWidget* PartySearchPage::buildRow(int index, bool highlighted) {
     text->addWidget(id);
     row->addLayout(text, 1);
     auto* money = new QVBoxLayout;
-    const QString colour = (due ? kDue : kSettled).name();
+    const QString colour = (due ? tone::danger : tone::success).name();
     auto* amount = new QLabel(NumberForms::screenMoney(party.balance), frame);
     amount->setObjectName(QStringLiteral("partyAmount"));
     amount->setProperty("colour", colour);

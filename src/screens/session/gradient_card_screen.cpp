@@ -17,13 +17,11 @@
 #include "widgets/theme_tones.h"
 
 namespace {
-const QColor kMuted = tone::inkMuted;
-const QColor kErrorText = tone::danger;
 
 void setPasswordHidden(QLineEdit* field, QAction* toggle, bool hidden) {
     field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye offers to show the hidden text; a struck-through one to hide it again.
-    toggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), kMuted));
+    toggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), tone::inkMuted));
     toggle->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 } // namespace
@@ -110,25 +108,25 @@ QLabel* title(const QString& value, QWidget* parent) {
 }
 
 QLabel* muted(const QString& value, QWidget* parent) {
-    auto* label = text(value, QStringLiteral("color: %1; font-size: 13px;").arg(kMuted.name()), parent);
+    auto* label = text(value, QStringLiteral("color: %1; font-size: 13px;").arg(tone::inkMuted.name()), parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 QLabel* fieldError(QWidget* parent) {
-    auto* label = text(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(kErrorText.name()), parent);
+    auto* label = text(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(tone::danger.name()), parent);
     label->hide();
     return label;
 }
 
 QLabel* caption(const QString& value, QWidget* parent) {
-    return text(value, QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), parent);
+    return text(value, QStringLiteral("color: %1; font-size: 12px;").arg(tone::inkMuted.name()), parent);
 }
 
 QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
-    if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, kMuted), QLineEdit::LeadingPosition);
+    if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, tone::inkMuted), QLineEdit::LeadingPosition);
     static const QString sheet = AppTheme::css(
         u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; padding: 10px; font-size: 14px; }"
         u"QLineEdit:focus { border: 2px solid @primary; }"

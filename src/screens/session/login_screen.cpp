@@ -29,9 +29,6 @@
 
 namespace {
 
-const QColor kMuted = tone::inkMuted;
-const QColor kErrorText = tone::danger;
-
 QString domainGlyph(DomainType domain) {
     switch (domain) {
     case DomainType::healthcare: return QStringLiteral("⚕");
@@ -78,7 +75,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
 }
 
 QLabel* fieldError(QWidget* parent) {
-    auto* label = textLabel(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(kErrorText.name()), parent);
+    auto* label = textLabel(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(tone::danger.name()), parent);
     label->hide();
     return label;
 }
@@ -101,7 +98,8 @@ int LoginScreen::cardWidthFor(int windowWidth) {
 }
 
 void LoginScreen::prepareIcons() {
-    prepareGlyphIcons({QStringLiteral("☺"), QStringLiteral("⚷"), QStringLiteral("◉"), QStringLiteral("⊘")}, kMuted);
+    prepareGlyphIcons({QStringLiteral("☺"), QStringLiteral("⚷"), QStringLiteral("◉"), QStringLiteral("⊘")},
+                      tone::inkMuted);
 }
 
 LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
@@ -238,7 +236,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    const QString muted = QStringLiteral("color: %1;").arg(kMuted.name());
+    const QString muted = QStringLiteral("color: %1;").arg(tone::inkMuted.name());
 
     column->addWidget(textLabel(
         QStringLiteral("Login"),
@@ -255,7 +253,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     m_identifier = new QLineEdit(form);
     m_identifier->setObjectName(QStringLiteral("identifierField"));
     m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
-    m_identifier->addAction(glyphIcon(QStringLiteral("☺"), kMuted), QLineEdit::LeadingPosition);
+    m_identifier->addAction(glyphIcon(QStringLiteral("☺"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_identifier->setStyleSheet(fieldStyle);
     column->addWidget(m_identifier);
     m_identifierError = fieldError(form);
@@ -265,7 +263,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     column->addWidget(textLabel(QStringLiteral("Password"), muted + QStringLiteral(" font-size: 12px;"), form));
     m_password = new QLineEdit(form);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->addAction(glyphIcon(QStringLiteral("⚷"), kMuted), QLineEdit::LeadingPosition);
+    m_password->addAction(glyphIcon(QStringLiteral("⚷"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_passwordToggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
     m_password->setStyleSheet(fieldStyle);
@@ -315,7 +313,7 @@ void LoginScreen::setPasswordHidden(bool hidden) {
     m_passwordHidden = hidden;
     m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye offers to show the hidden text; a struck-through one to hide it again.
-    m_passwordToggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), kMuted));
+    m_passwordToggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), tone::inkMuted));
     m_passwordToggle->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 

@@ -17,15 +17,6 @@
 
 namespace {
 
-const QColor kDarkBlue = tone::primary;
-const QColor kTeal = tone::teal;
-const QColor kPurple = tone::purple;
-const QColor kGreen = tone::success;
-const QColor kBlueGrey = tone::inkFaint;
-const QColor kOrange = tone::warning;
-const QColor kRed = tone::danger;
-const QColor kDarkRed = tone::dangerDeep;
-
 QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(value);
     l->setWordWrap(true);
@@ -41,13 +32,13 @@ QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const Q
 QColor chipColor(PermissionsScreen::Status s) {
     using S = PermissionsScreen::Status;
     switch (s) {
-    case S::systemGranted: return kDarkBlue;
-    case S::granted: return kGreen;
-    case S::limited: return kOrange;
+    case S::systemGranted: return tone::primary;
+    case S::granted: return tone::success;
+    case S::limited: return tone::warning;
     case S::restricted:
-    case S::permanentlyDenied: return kDarkRed;
-    case S::denied: return kRed;
-    default: return kBlueGrey;
+    case S::permanentlyDenied: return tone::dangerDeep;
+    case S::denied: return tone::danger;
+    default: return tone::inkFaint;
     }
 }
 
@@ -57,10 +48,10 @@ std::pair<QColor, double> borderOf(PermissionsScreen::Status s) {
     switch (s) {
     case S::systemGranted:
     case S::granted: return {tone::accentSoft, 1};
-    case S::limited: return {kOrange, 1.5};
+    case S::limited: return {tone::warning, 1.5};
     case S::restricted:
-    case S::permanentlyDenied: return {kDarkRed, 1.5};
-    case S::denied: return {kRed, 1.5};
+    case S::permanentlyDenied: return {tone::dangerDeep, 1.5};
+    case S::denied: return {tone::danger, 1.5};
     default: return {tone::lineStrong, 1};
     }
 }
@@ -112,11 +103,12 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
     : QWidget(parent), m_opener(std::move(opener)) {
     setObjectName(QStringLiteral("permissionsScreen"));
     m_entries = {
-        {QStringLiteral("☁"), kDarkBlue, QStringLiteral("Internet & Cloud"), QStringLiteral("Sign-in and cloud sync"),
+        {QStringLiteral("☁"), tone::primary, QStringLiteral("Internet & Cloud"),
+         QStringLiteral("Sign-in and cloud sync"),
          QStringLiteral("Needed to reach Quarno's cloud servers for sign-in and for cloud backup and restore.\n\n"
                         "It is a system-level permission declared at install time: no manual grant is needed."),
          false, Status::systemGranted},
-        {QStringLiteral("📶"), kTeal, QStringLiteral("Local Network (LAN Sync)"),
+        {QStringLiteral("📶"), tone::teal, QStringLiteral("Local Network (LAN Sync)"),
          QStringLiteral("Real-time sync between shop terminals"),
          QStringLiteral("Required for the peer-to-peer LAN sync mesh. Quarno broadcasts a UDP \"Hello\" packet every "
                         "5 seconds on your shop's Wi-Fi so that all billing terminals stay in sync instantly without "
@@ -126,12 +118,12 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
                         "• iOS 14+: Local Network permission\n"
                         "• Desktop: Managed by the operating system — no action needed."),
          false, Status::loading},
-        {QStringLiteral("📷"), kPurple, QStringLiteral("Camera"), QStringLiteral("Barcode & QR code scanner"),
+        {QStringLiteral("📷"), tone::purple, QStringLiteral("Camera"), QStringLiteral("Barcode & QR code scanner"),
          QStringLiteral("Required to scan product barcodes and QR codes during billing and stock entry. Without "
                         "camera access, you will need to enter product codes manually.\n\n"
                         "• Affects: Add to Cart, Product Lookup, Barcode Entry screens."),
          true, Status::loading},
-        {QStringLiteral("📂"), kGreen, QStringLiteral("Storage & Files"), QStringLiteral("PDF & Excel export"),
+        {QStringLiteral("📂"), tone::success, QStringLiteral("Storage & Files"), QStringLiteral("PDF & Excel export"),
          QStringLiteral("Required to save GST reports, invoices, and stock data as PDF and Excel files on your "
                         "device.\n\n"
                         "• Android 13+: Media permission for saving to Downloads.\n"
@@ -159,7 +151,7 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
     bar->addWidget(back);
     bar->addWidget(text(QStringLiteral("App Permissions"), 14, true));
     bar->addStretch(1);
-    m_barSpinner = new BusySpinner(kDarkBlue, 18);
+    m_barSpinner = new BusySpinner(tone::primary, 18);
     m_barSpinner->hide();
     bar->addWidget(m_barSpinner);
     m_refresh = new QToolButton;
@@ -184,7 +176,7 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
     headerText->addWidget(text(QStringLiteral("App Permissions"), 18, true));
     headerText->addWidget(
         text(QStringLiteral("Review and manage what Quarno can access on this device. Pull down to refresh.")));
-    QLabel* platform = text(QStringLiteral("🪟 Windows"), 9, true, kDarkBlue);
+    QLabel* platform = text(QStringLiteral("🪟 Windows"), 9, true, tone::primary);
     headerText->addWidget(platform);
     header->addLayout(headerText, 1);
     column->addLayout(header);
@@ -209,7 +201,7 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
     column->addWidget(text(QStringLiteral("Quarno only requests permissions that are necessary for core "
                                           "functionality. No data is collected without your knowledge. You can revoke "
                                           "any permission at any time from your device's App Settings."),
-                           9, false, kBlueGrey));
+                           9, false, tone::inkFaint));
     column->addStretch(1);
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
@@ -233,12 +225,12 @@ QFrame* PermissionsScreen::buildCard(std::size_t index) {
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->addWidget(text(e.title, 11, true));
-    titles->addWidget(text(e.subtitle, 9, false, kBlueGrey));
+    titles->addWidget(text(e.subtitle, 9, false, tone::inkFaint));
     row->addLayout(titles, 1);
     parts.chip = text(QString(), 8, true);
     parts.chip->setObjectName(QStringLiteral("statusChip"));
     row->addWidget(parts.chip);
-    parts.spinner = new BusySpinner(kBlueGrey, 14);
+    parts.spinner = new BusySpinner(tone::inkFaint, 14);
     row->addWidget(parts.spinner);
     parts.arrow = text(QStringLiteral("▾"), 12);
     row->addWidget(parts.arrow);
@@ -255,7 +247,7 @@ QFrame* PermissionsScreen::buildCard(std::size_t index) {
     details->addWidget(description);
     parts.note = text(QStringLiteral("✓ Not required on this platform. The operating system manages access "
                                      "automatically."),
-                      9, false, kBlueGrey);
+                      9, false, tone::inkFaint);
     parts.note->setObjectName(QStringLiteral("notRequiredNote"));
     details->addWidget(parts.note);
     parts.action = new QPushButton;

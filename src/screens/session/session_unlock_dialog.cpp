@@ -24,14 +24,6 @@
 
 namespace {
 
-const QColor kWarning = tone::warning;
-const QColor kBlue = tone::accent;
-const QColor kDarkBlue = tone::primary;
-const QColor kGreen = tone::success;
-const QColor kRed = tone::danger;
-const QColor kNeutral = tone::inkMuted;
-const QColor kMuted = tone::inkFaint;
-
 QLabel* makeLabel(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -199,7 +191,7 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
                                    : QStringLiteral("Your account is active on another device"),
                               frame);
     m_headerLine->setTextFormat(Qt::PlainText);
-    column->addWidget(stageHeader(kWarning, m_osIcon, QStringLiteral("SESSION ACTIVE"),
+    column->addWidget(stageHeader(tone::warning, m_osIcon, QStringLiteral("SESSION ACTIVE"),
                                   QStringLiteral("Already Signed In"), m_headerLine, frame));
 
     auto* body = new QVBoxLayout;
@@ -233,7 +225,7 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     m_send = new BusyButton(QStringLiteral("Send Unlock Code"), frame);
     m_send->setBusyText(QStringLiteral("Sending Code..."));
     m_send->setIdleIcon(glyphIcon(QStringLiteral("➤"), tone::surface));
-    styleMainButton(m_send, kWarning);
+    styleMainButton(m_send, tone::warning);
     connect(m_send, &QPushButton::clicked, this, &SessionUnlockDialog::requestUnlock);
     body->addWidget(m_send);
 
@@ -287,16 +279,17 @@ QLayout* SessionUnlockDialog::buildSessionTiles(QWidget* parent) {
     m_syncTile = new StatTile(QStringLiteral("Last Sync"), parent);
     m_onlineTile = new StatTile(QStringLiteral("Last Online"), parent);
     const QDateTime now = m_time.now();
-    m_roleTile->setContent(QStringLiteral("★"), kDarkBlue, roleLabel(m_conflict.role), kDarkBlue);
+    m_roleTile->setContent(QStringLiteral("★"), tone::primary, roleLabel(m_conflict.role), tone::primary);
     const bool synced = isCloudSynced(m_conflict.role);
     QString lastSync;
     if (m_conflict.lastCloudSyncedAt)
         lastSync = timeAgo(m_conflict.lastCloudSyncedAt, now);
     else
         lastSync = synced ? QStringLiteral("Never synced") : QStringLiteral("No record");
-    const QColor syncColour = m_conflict.lastCloudSyncedAt ? kGreen : kRed;
+    const QColor syncColour = m_conflict.lastCloudSyncedAt ? tone::success : tone::danger;
     m_syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
-    m_onlineTile->setContent(QStringLiteral("≋"), kNeutral, timeAgo(m_conflict.sessionLastSeenAt, now), kNeutral);
+    m_onlineTile->setContent(QStringLiteral("≋"), tone::inkMuted, timeAgo(m_conflict.sessionLastSeenAt, now),
+                             tone::inkMuted);
     for (StatTile* tile : {m_roleTile, m_syncTile, m_onlineTile}) tiles->addWidget(tile, 1);
     return tiles;
 }
@@ -308,7 +301,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     column->setSpacing(14);
     m_otpHeaderLine = new QLabel(frame);
     m_otpHeaderLine->setTextFormat(Qt::PlainText);
-    column->addWidget(stageHeader(kBlue, new QLabel(QStringLiteral("⚷"), frame), QString(),
+    column->addWidget(stageHeader(tone::accent, new QLabel(QStringLiteral("⚷"), frame), QString(),
                                   QStringLiteral("Enter Unlock Code"), m_otpHeaderLine, frame));
 
     auto* body = new QVBoxLayout;
@@ -331,7 +324,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     resendRow->setSpacing(0);
     resendRow->addStretch();
     m_resendPrompt = makeLabel(QStringLiteral("Didn't receive the code?  "),
-                               QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), frame);
+                               QStringLiteral("color: %1; font-size: 12px;").arg(tone::inkFaint.name()), frame);
     resendRow->addWidget(m_resendPrompt);
     m_resend = textButton(QStringLiteral("Resend"), frame);
     m_resend->setStyleSheet(AppTheme::css(u"QPushButton { color: @accent; font-weight: 700; border: none; padding: 0; }"
@@ -346,12 +339,12 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     m_verify = new BusyButton(QStringLiteral("Verify & Sign In"), frame);
     m_verify->setBusyText(QStringLiteral("Verifying..."));
     m_verify->setIdleIcon(glyphIcon(QStringLiteral("⇥"), tone::surface));
-    styleMainButton(m_verify, kBlue);
+    styleMainButton(m_verify, tone::accent);
     connect(m_verify, &QPushButton::clicked, this, &SessionUnlockDialog::confirmUnlock);
     body->addWidget(m_verify);
 
     m_back = textButton(QStringLiteral("Back"), frame);
-    m_back->setIcon(glyphIcon(QStringLiteral("←"), kNeutral));
+    m_back->setIcon(glyphIcon(QStringLiteral("←"), tone::inkMuted));
     connect(m_back, &QPushButton::clicked, this, &SessionUnlockDialog::backToInfo);
     body->addWidget(m_back, 0, Qt::AlignHCenter);
     refreshOtpHeader();

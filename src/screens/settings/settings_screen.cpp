@@ -29,8 +29,6 @@
 
 namespace {
 
-const QColor kGrey = tone::inkFaint;
-
 QLabel* text(const QString& value, int pointSize, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(value);
     QFont font = l->font();
@@ -93,7 +91,8 @@ QString failureOf(const std::exception_ptr& error) { return errorText(error, App
 
 SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent)
     : QFrame(parent), m_card(card), m_icon(new QLabel(QString::fromUtf8(card.glyph))),
-      m_title(text(QString::fromUtf8(card.title), 13, true)), m_chevron(text(QStringLiteral("›"), 16, true, kGrey)) {
+      m_title(text(QString::fromUtf8(card.title), 13, true)),
+      m_chevron(text(QStringLiteral("›"), 16, true, tone::inkFaint)) {
     setObjectName(QStringLiteral("settingsCard"));
     setAccessibleName(QString::fromUtf8(card.title));
     setFocusPolicy(Qt::StrongFocus);
@@ -135,12 +134,12 @@ void SettingsCardWidget::paintState() {
     static const QString kCardSheet = AppTheme::css(u"QFrame#settingsCard { background: @surface; border: 1px solid "
                                                     u"@line; border-radius: 12px; } QFrame#settingsCard:focus { "
                                                     u"border: 2px solid @primary; }");
-    const QColor accent = isEnabled() ? m_card.accent : kGrey;
+    const QColor accent = isEnabled() ? m_card.accent : tone::inkFaint;
     QColor tint = accent;
     tint.setAlpha(32);
     m_icon->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 10px; color: %2;").arg(tone::cssName(tint), accent.name()));
-    m_title->setStyleSheet(isEnabled() ? QString() : QStringLiteral("color: %1;").arg(kGrey.name()));
+    m_title->setStyleSheet(isEnabled() ? QString() : QStringLiteral("color: %1;").arg(tone::inkFaint.name()));
     m_chevron->setVisible(isEnabled());
     setStyleSheet(kCardSheet);
 }

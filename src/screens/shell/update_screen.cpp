@@ -20,11 +20,6 @@
 
 namespace {
 
-const QColor kGrey = tone::inkMuted;
-const QColor kGreen = tone::success;
-const QColor kRed = tone::danger;
-const QColor kAmber = tone::amber;
-
 QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(value);
     l->setTextFormat(Qt::PlainText);
@@ -97,7 +92,7 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     headerRow->addWidget(m_back, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     m_badge = text(forced ? QStringLiteral("MANDATORY UPDATE") : QStringLiteral("SOFTWARE UPDATE CENTER"), 9, true,
-                   forced ? kRed : tone::accentSoft);
+                   forced ? tone::danger : tone::accentSoft);
     m_badge->setObjectName(QStringLiteral("updateBadge"));
     titles->addWidget(m_badge);
     titles->addWidget(text(QStringLiteral("Quarno Shop Terminal"), 20, true, tone::surface));
@@ -118,15 +113,15 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     auto* versionsLayout = new QVBoxLayout(versions);
     auto* blocks = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(text(QStringLiteral("INSTALLED"), 8, true, kGrey));
+    left->addWidget(text(QStringLiteral("INSTALLED"), 8, true, tone::inkMuted));
     m_installed = text(QString(), 20);
     m_installed->setObjectName(QStringLiteral("installedVersion"));
     m_installed->setFont(QFont(QStringLiteral("monospace"), 20));
     left->addWidget(m_installed);
     blocks->addLayout(left);
-    blocks->addWidget(text(QStringLiteral("→"), 18, false, kGrey));
+    blocks->addWidget(text(QStringLiteral("→"), 18, false, tone::inkMuted));
     auto* right = new QVBoxLayout;
-    right->addWidget(text(QStringLiteral("AVAILABLE"), 8, true, kGrey));
+    right->addWidget(text(QStringLiteral("AVAILABLE"), 8, true, tone::inkMuted));
     m_available = text(QString(), 20);
     m_available->setObjectName(QStringLiteral("availableVersion"));
     m_available->setFont(QFont(QStringLiteral("monospace"), 20));
@@ -139,7 +134,7 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     versionsLayout->addWidget(m_status);
     body->addWidget(versions);
 
-    body->addWidget(text(QStringLiteral("🪟 Windows Device"), 9, true, kGrey));
+    body->addWidget(text(QStringLiteral("🪟 Windows Device"), 9, true, tone::inkMuted));
 
     // Changelog card.
     QFrame* changelog = card();
@@ -166,8 +161,8 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     m_bar->setTextVisible(false);
     progressLayout->addWidget(m_bar);
     auto* sizes = new QHBoxLayout;
-    m_receivedLabel = text(QString(), 9, false, kGrey);
-    m_totalLabel = text(QString(), 9, false, kGrey);
+    m_receivedLabel = text(QString(), 9, false, tone::inkMuted);
+    m_totalLabel = text(QString(), 9, false, tone::inkMuted);
     m_totalLabel->setObjectName(QStringLiteral("downloadTotal"));
     sizes->addWidget(m_receivedLabel);
     sizes->addStretch(1);
@@ -178,7 +173,7 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     // Error card.
     m_errorCard = card();
     auto* errorLayout = new QVBoxLayout(m_errorCard);
-    errorLayout->addWidget(text(QStringLiteral("Download Failed"), 11, true, kRed));
+    errorLayout->addWidget(text(QStringLiteral("Download Failed"), 11, true, tone::danger));
     m_errorText = text(QString());
     m_errorText->setObjectName(QStringLiteral("errorText"));
     errorLayout->addWidget(m_errorText);
@@ -335,12 +330,12 @@ void UpdateScreen::redraw() {
     const bool unknown = !checking && !m_versions.latestVersion();
     m_installed->setText(checking ? QStringLiteral("…") : QStringLiteral("v") + m_currentVersion);
     m_available->setText(checking ? QStringLiteral("…") : unknown ? QStringLiteral("—") : QStringLiteral("v") + latest);
-    colour(m_available, m_updateAvailable ? kGreen : kGrey);
+    colour(m_available, m_updateAvailable ? tone::success : tone::inkMuted);
     m_status->setText(checking            ? QString()
                       : unknown           ? kCheckFailed
                       : m_updateAvailable ? QStringLiteral("New version available — v") + latest
                                           : QStringLiteral("✓ You're on the latest version."));
-    colour(m_status, m_updateAvailable || unknown ? kAmber : kGreen);
+    colour(m_status, m_updateAvailable || unknown ? tone::amber : tone::success);
 
     m_changelogTitle->setText(QStringLiteral("WHAT'S NEW IN v") + latest);
     for (QLabel* l : m_changelog->findChildren<QLabel*>()) delete l;

@@ -30,13 +30,6 @@
 
 namespace {
 
-const QColor kGreen = tone::success;
-const QColor kOrange = tone::warning;
-const QColor kRed = tone::danger;
-const QColor kAmber = tone::amber;
-const QColor kBlueGrey = tone::inkMuted;
-const QColor kAccent = tone::accent;
-
 // The four stat cards: label, the status they count ("UNMARKED": no record), colour.
 struct Stat {
     const char* label;
@@ -44,10 +37,10 @@ struct Stat {
     QColor colour;
 };
 const Stat kStatCards[4] = {
-    {"PRESENT", "PRESENT", kGreen},
-    {"ON DUTY", "ON_DUTY", kOrange},
-    {"ABSENT", "ABSENT", kRed},
-    {"UNMARKED", "UNMARKED", kBlueGrey},
+    {"PRESENT", "PRESENT", tone::success},
+    {"ON DUTY", "ON_DUTY", tone::warning},
+    {"ABSENT", "ABSENT", tone::danger},
+    {"UNMARKED", "UNMARKED", tone::inkMuted},
 };
 
 struct MenuItem {
@@ -62,11 +55,11 @@ const MenuItem kMenu[4] = {
 };
 
 QColor badgeColour(const QString& text) {
-    if (text == QStringLiteral("PRESENT")) return kGreen;
-    if (text == QStringLiteral("ON DUTY")) return kOrange;
-    if (text == QStringLiteral("ABSENT")) return kRed;
-    if (text == QStringLiteral("HALF DAY")) return kAmber;
-    return kBlueGrey;
+    if (text == QStringLiteral("PRESENT")) return tone::success;
+    if (text == QStringLiteral("ON DUTY")) return tone::warning;
+    if (text == QStringLiteral("ABSENT")) return tone::danger;
+    if (text == QStringLiteral("HALF DAY")) return tone::amber;
+    return tone::inkMuted;
 }
 
 QString dayText(const QDate& day) { return QLocale(QLocale::English).toString(day, QStringLiteral("dd MMM yyyy")); }
@@ -150,7 +143,7 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
 }
 
 void AttendanceManagementScreen::buildBody() {
-    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
     m_cards = pages.cards;
     QVBoxLayout* emptyColumn = pages.emptyColumn;
@@ -224,20 +217,21 @@ void AttendanceManagementScreen::load() {
     AttendanceService* service = &m_context.staff().attendance();
     const QDate day = m_selected.date();
     const int generation = ++m_generation;
-    runAsync(this, [service, day] { return service->loadDay(day); },
-             [this, generation](AsyncResult<AttendanceService::Day> result) {
-                 // A later load (another day, a mark) supersedes this one.
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (result.ok()) {
-                     m_day = std::move(*result.value);
-                     m_error->clear();
-                 } else {
-                     m_error->setText(QStringLiteral("Error: ") + result.message());
-                 }
-                 refresh();
-                 Q_EMIT settled();
-             });
+    runAsync(
+        this, [service, day] { return service->loadDay(day); },
+        [this, generation](AsyncResult<AttendanceService::Day> result) {
+            // A later load (another day, a mark) supersedes this one.
+            if (generation != m_generation) return;
+            m_loading = false;
+            if (result.ok()) {
+                m_day = std::move(*result.value);
+                m_error->clear();
+            } else {
+                m_error->setText(QStringLiteral("Error: ") + result.message());
+            }
+            refresh();
+            Q_EMIT settled();
+        });
 }
 
 void AttendanceManagementScreen::stepDays(int days) {
@@ -272,24 +266,25 @@ void AttendanceManagementScreen::mark(int index, const QString& status) {
     const StaffAttendanceEntry entry = m_day.entries[std::size_t(index)];
     AttendanceService* service = &m_context.staff().attendance();
     const QDate day = m_selected.date();
-    runAsync(this, [service, id = entry.attendeeId, day, status] { return service->markAttendance(id, day, status); },
-             [this, entry](AsyncResult<AttendanceRecord> result) {
-                 if (!result.ok()) {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                     Q_EMIT settled();
-                     return;
-                 }
-                 SnackBar::showSuccess(this, QStringLiteral("Updated ") + entry.displayName + QStringLiteral(" to ") +
-                                                 result.value->status);
-                 load();
-             });
+    runAsync(
+        this, [service, id = entry.attendeeId, day, status] { return service->markAttendance(id, day, status); },
+        [this, entry](AsyncResult<AttendanceRecord> result) {
+            if (!result.ok()) {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                Q_EMIT settled();
+                return;
+            }
+            SnackBar::showSuccess(this, QStringLiteral("Updated ") + entry.displayName + QStringLiteral(" to ") +
+                                            result.value->status);
+            load();
+        });
 }
 
 void AttendanceManagementScreen::refresh() {
     const bool mobile = Responsive::isMobile(this);
     m_date->setText(QLocale(QLocale::English)
-                        .toString(m_selected.date(), mobile ? QStringLiteral("ddd, d MMM yyyy")
-                                                            : QStringLiteral("dddd, MMMM dd, yyyy")));
+                        .toString(m_selected.date(),
+                                  mobile ? QStringLiteral("ddd, d MMM yyyy") : QStringLiteral("dddd, MMMM dd, yyyy")));
     m_forward->setEnabled(m_selected <= m_context.clock().now().addSecs(-12 * 3600));
     m_excel->setEnabled(!m_day.entries.empty());
     m_pdf->setEnabled(!m_day.entries.empty());
@@ -411,16 +406,14 @@ void AttendanceManagementScreen::exportExcel() {
     std::vector<WorkbookRow> rows;
     for (const StaffAttendanceEntry& e : m_day.entries) {
         const auto r = recordOf(e);
-        rows.push_back({e.displayName, e.roleLabel,
-                        e.isAppUser ? QStringLiteral("App User") : QStringLiteral("Non-App Staff"),
-                        r ? r->status : QStringLiteral("NOT MARKED"),
-                        r && r->checkInTime ? timeText(*r->checkInTime) : QString(),
-                        r && r->checkOutTime ? timeText(*r->checkOutTime) : QString(),
-                        r && r->remarks ? *r->remarks : QString()});
+        rows.push_back(
+            {e.displayName, e.roleLabel, e.isAppUser ? QStringLiteral("App User") : QStringLiteral("Non-App Staff"),
+             r ? r->status : QStringLiteral("NOT MARKED"), r && r->checkInTime ? timeText(*r->checkInTime) : QString(),
+             r && r->checkOutTime ? timeText(*r->checkOutTime) : QString(), r && r->remarks ? *r->remarks : QString()});
     }
     ExportHelper::exportExcel(this, m_context, QStringLiteral("Staff Attendance - ") + dayText(m_selected.date()),
-                              {"Staff Name", "Designation", "Type", "Status", "Check-In", "Check-Out", "Remarks"},
-                              rows, workbookSummary());
+                              {"Staff Name", "Designation", "Type", "Status", "Check-In", "Check-Out", "Remarks"}, rows,
+                              workbookSummary());
 }
 
 void AttendanceManagementScreen::exportPdf() {

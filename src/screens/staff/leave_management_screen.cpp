@@ -30,27 +30,19 @@ using staff_texts::label;
 
 namespace {
 
-const QColor kBlue = tone::accent;
-const QColor kGreen = tone::success;
-const QColor kOrange = tone::warning;
-const QColor kRed = tone::danger;
-const QColor kDarkRed = tone::dangerDeep;
-const QColor kPurple = tone::purple;
-const QColor kBlueGrey = tone::inkMuted;
-
 QColor codeColour(const QString& code) {
-    if (code == QStringLiteral("EL")) return kBlue;
-    if (code == QStringLiteral("CL")) return kGreen;
-    if (code == QStringLiteral("SL")) return kOrange;
-    if (code == QStringLiteral("LOP")) return kDarkRed;
-    return kBlueGrey;
+    if (code == QStringLiteral("EL")) return tone::accent;
+    if (code == QStringLiteral("CL")) return tone::success;
+    if (code == QStringLiteral("SL")) return tone::warning;
+    if (code == QStringLiteral("LOP")) return tone::dangerDeep;
+    return tone::inkMuted;
 }
 
 QColor statusColour(const QString& status) {
-    if (status == QStringLiteral("pending")) return kOrange;
-    if (status == QStringLiteral("approved")) return kGreen;
-    if (status == QStringLiteral("rejected")) return kRed;
-    return kBlueGrey;
+    if (status == QStringLiteral("pending")) return tone::warning;
+    if (status == QStringLiteral("approved")) return tone::success;
+    if (status == QStringLiteral("rejected")) return tone::danger;
+    return tone::inkMuted;
 }
 
 } // namespace
@@ -192,24 +184,25 @@ void LeaveManagementScreen::load() {
     const int year = m_context.clock().now().date().year();
     const int generation = ++m_generation;
     using Loaded = std::pair<std::optional<StaffLeaveBalance>, std::vector<StaffLeave>>;
-    runAsync(this,
-             [service, id = m_staff.staffId, year] {
-                 return Loaded{service->getLeaveBalance(id, year), service->getLeavesForStaff(id)};
-             },
-             [this, generation](AsyncResult<Loaded> result) {
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (!result.ok()) {
-                     m_errorLabel->setText(QStringLiteral("Error: ") + result.message());
-                     m_body->setCurrentIndex(2);
-                     Q_EMIT settled();
-                     return;
-                 }
-                 m_balance = std::move(result.value->first);
-                 m_leaves = std::move(result.value->second);
-                 rebuild();
-                 Q_EMIT settled();
-             });
+    runAsync(
+        this,
+        [service, id = m_staff.staffId, year] {
+            return Loaded{service->getLeaveBalance(id, year), service->getLeavesForStaff(id)};
+        },
+        [this, generation](AsyncResult<Loaded> result) {
+            if (generation != m_generation) return;
+            m_loading = false;
+            if (!result.ok()) {
+                m_errorLabel->setText(QStringLiteral("Error: ") + result.message());
+                m_body->setCurrentIndex(2);
+                Q_EMIT settled();
+                return;
+            }
+            m_balance = std::move(result.value->first);
+            m_leaves = std::move(result.value->second);
+            rebuild();
+            Q_EMIT settled();
+        });
 }
 
 void LeaveManagementScreen::rebuild() {
@@ -245,10 +238,10 @@ QWidget* LeaveManagementScreen::buildBalance() {
         double total;
         double availed;
     };
-    const Allowance cards[] = {{"EL", kBlue, b.elBalance, b.elAvailed},
-                               {"CL", kGreen, b.clBalance, b.clAvailed},
-                               {"SL", kOrange, b.slBalance, b.slAvailed},
-                               {"CO", kPurple, b.coBalance, b.coAvailed}};
+    const Allowance cards[] = {{"EL", tone::accent, b.elBalance, b.elAvailed},
+                               {"CL", tone::success, b.clBalance, b.clAvailed},
+                               {"SL", tone::warning, b.slBalance, b.slAvailed},
+                               {"CO", tone::purple, b.coBalance, b.coAvailed}};
     QHBoxLayout* row = nullptr;
     for (int i = 0; i < 4; ++i) {
         if (i % 2 == 0) {
@@ -266,8 +259,9 @@ QWidget* LeaveManagementScreen::buildBalance() {
         auto* top = new QHBoxLayout;
         top->addWidget(staff_texts::badge(code, a.colour, card));
         top->addStretch(1);
-        top->addWidget(label(QString::number(remaining, 'f', 1) + QStringLiteral(" / ") + staff_texts::shortDecimal(a.total),
-                             card, "ratio"));
+        top->addWidget(
+            label(QString::number(remaining, 'f', 1) + QStringLiteral(" / ") + staff_texts::shortDecimal(a.total), card,
+                  "ratio"));
         c->addLayout(top);
         auto* bar = new QProgressBar(card);
         bar->setObjectName(QStringLiteral("share"));
@@ -282,8 +276,8 @@ QWidget* LeaveManagementScreen::buildBalance() {
     auto* lop = new QFrame(content);
     lop->setStyleSheet(AppTheme::css(u"border: 1px solid @danger; border-radius: 10px;"));
     auto* lopRow = new QHBoxLayout(lop);
-    lopRow->addWidget(label(QStringLiteral("⚠ LOP Taken: ") + QString::number(b.lopTaken, 'f', 1) + QStringLiteral(" days"),
-                            lop, "lop"));
+    lopRow->addWidget(label(
+        QStringLiteral("⚠ LOP Taken: ") + QString::number(b.lopTaken, 'f', 1) + QStringLiteral(" days"), lop, "lop"));
     column->addWidget(lop);
     column->addStretch(1);
     auto* scroll = new QScrollArea;
@@ -318,8 +312,8 @@ QWidget* LeaveManagementScreen::buildHistory() {
         top->addStretch(1);
         top->addWidget(staff_texts::badge(l.status.toUpper(), statusColour(l.status), card, "status"));
         c->addLayout(top);
-        c->addWidget(label(staff_texts::date(l.fromDate) + QStringLiteral(" – ") + staff_texts::date(l.toDate), card,
-                           "dates"));
+        c->addWidget(
+            label(staff_texts::date(l.fromDate) + QStringLiteral(" – ") + staff_texts::date(l.toDate), card, "dates"));
         if (l.reason && !l.reason->isEmpty()) c->addWidget(label(*l.reason, card, "reason"));
         if (canDecide && l.status == QStringLiteral("pending")) {
             auto* actions = new QHBoxLayout;
@@ -351,18 +345,19 @@ void LeaveManagementScreen::apply() {
     const auto answer = m_asker(this, m_context.clock().now());
     if (!answer) return;
     LeaveService* service = &m_context.staff().leave();
-    runAsync(this,
-             [service, id = m_staff.staffId, a = *answer] {
-                 return service->applyLeave(id, a.type, a.from, a.to, a.reason);
-             },
-             [this](AsyncResult<StaffLeave> result) {
-                 if (!result.ok()) {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                     Q_EMIT settled();
-                     return;
-                 }
-                 load();
-             });
+    runAsync(
+        this,
+        [service, id = m_staff.staffId, a = *answer] {
+            return service->applyLeave(id, a.type, a.from, a.to, a.reason);
+        },
+        [this](AsyncResult<StaffLeave> result) {
+            if (!result.ok()) {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                Q_EMIT settled();
+                return;
+            }
+            load();
+        });
 }
 
 void LeaveManagementScreen::approve(int index) { decide(index, true); }
@@ -372,19 +367,20 @@ void LeaveManagementScreen::decide(int index, bool approving) {
     if (m_busy || index < 0 || index >= int(m_leaves.size())) return;
     m_busy = true;
     LeaveService* service = &m_context.staff().leave();
-    runAsync(this,
-             [service, id = m_leaves[std::size_t(index)].leaveId, approving] {
-                 return approving ? service->approveLeave(id) : service->rejectLeave(id);
-             },
-             [this](AsyncResult<StaffLeave> result) {
-                 m_busy = false;
-                 if (!result.ok()) {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                     Q_EMIT settled();
-                     return;
-                 }
-                 load();
-             });
+    runAsync(
+        this,
+        [service, id = m_leaves[std::size_t(index)].leaveId, approving] {
+            return approving ? service->approveLeave(id) : service->rejectLeave(id);
+        },
+        [this](AsyncResult<StaffLeave> result) {
+            m_busy = false;
+            if (!result.ok()) {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                Q_EMIT settled();
+                return;
+            }
+            load();
+        });
 }
 
 QString LeaveManagementScreen::yearText() const {

@@ -30,8 +30,6 @@ using staff_texts::label;
 namespace {
 
 constexpr int kTablePage = 4;
-const QColor kIndigo = tone::indigo;
-const QColor kGreen = tone::success;
 
 QString days(double value) { return QString::number(value, 'f', 1); }
 
@@ -46,7 +44,7 @@ QPushButton* stepButton(const QString& text, const QString& glyph, const QColor&
 }
 
 QColor statusColour(const QString& status, const QColor& otherwise) {
-    return status == QLatin1String("paid") ? kGreen : otherwise;
+    return status == QLatin1String("paid") ? tone::success : otherwise;
 }
 
 } // namespace
@@ -146,9 +144,9 @@ void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     m_actionRow = new QWidget(scroll);
     auto* row = new QHBoxLayout(m_actionRow);
     row->setContentsMargins(0, 0, 0, 0);
-    m_calculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), kIndigo, m_actionRow);
+    m_calculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo, m_actionRow);
     m_finalize = stepButton(QStringLiteral("Finalize"), QStringLiteral("🔒"), tone::accent, m_actionRow);
-    m_disburse = stepButton(QStringLiteral("Mark Disbursed"), QStringLiteral("➤"), kGreen, m_actionRow);
+    m_disburse = stepButton(QStringLiteral("Mark Disbursed"), QStringLiteral("➤"), tone::success, m_actionRow);
     for (QPushButton* b : {m_calculate, m_finalize, m_disburse}) {
         b->hide();
         row->addWidget(b);
@@ -163,7 +161,7 @@ void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
 }
 
 void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
-    const CardListPages pages = CardListPages::make(this, kIndigo, true);
+    const CardListPages pages = CardListPages::make(this, tone::indigo, true);
     m_body = pages.stack;
     m_cards = pages.cards;
     m_error = pages.error;
@@ -176,7 +174,7 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
     pages.emptyColumn->addWidget(headline, 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("Click \"Calculate Payroll\" to process salaries"), empty), 0,
                                  Qt::AlignHCenter);
-    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), kIndigo, empty);
+    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo, empty);
     m_emptyCalculate->setObjectName(QStringLiteral("emptyCalculate"));
     m_emptyCalculate->hide();
     connect(m_emptyCalculate, &QPushButton::clicked, this, &PayrollRunScreen::calculate);
@@ -184,8 +182,8 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
     pages.emptyColumn->addStretch(1);
 
     m_table = new QTableWidget(0, 9, m_body);
-    m_table->setHorizontalHeaderLabels({"Code", "Name", "Designation", "Present", "LOP", "Gross", "Deductions",
-                                        "Net Pay", "Status"});
+    m_table->setHorizontalHeaderLabels(
+        {"Code", "Name", "Designation", "Present", "LOP", "Gross", "Deductions", "Net Pay", "Status"});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -221,7 +219,7 @@ void PayrollRunScreen::refreshSummary() {
     };
     static const Chip chips[] = {{"draft", "Draft", "✎", tone::warning},
                                  {"finalized", "Finalized", "🔒", tone::accent},
-                                 {"disbursed", "Disbursed", "✓", kGreen}};
+                                 {"disbursed", "Disbursed", "✓", tone::success}};
     Chip chip{"", "Not Calculated", "⌛", tone::inkMuted};
     for (const Chip& c : chips)
         if (m_run->status == QLatin1String(c.status)) chip = c;
@@ -278,12 +276,18 @@ void PayrollRunScreen::fillTable() {
     m_table->setRowCount(int(m_slips.size()));
     for (int r = 0; r < int(m_slips.size()); ++r) {
         const PaySlip& s = m_slips[std::size_t(r)];
-        const QString cells[] = {s.employeeCode, s.staffName, s.designation, days(s.presentDays), days(s.lopDays),
-                                 screenMoney(s.grossEarnings), screenMoney(s.totalDeductions), screenMoney(s.netPay)};
+        const QString cells[] = {s.employeeCode,
+                                 s.staffName,
+                                 s.designation,
+                                 days(s.presentDays),
+                                 days(s.lopDays),
+                                 screenMoney(s.grossEarnings),
+                                 screenMoney(s.totalDeductions),
+                                 screenMoney(s.netPay)};
         for (int c = 0; c < 8; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c == 7) item->setForeground(kGreen);
+            if (c == 7) item->setForeground(tone::success);
             m_table->setItem(r, c, item);
         }
         // The badge alone: an item's text under it would be drawn as well, beside the badge's own.
@@ -312,13 +316,14 @@ void PayrollRunScreen::fillCards() {
         who->addWidget(label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "meta"));
         top->addLayout(who, 1);
         const QColor other = s.paymentStatus == QLatin1String("on_hold") ? tone::warning : tone::inkMuted;
-        top->addWidget(staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, other), card, "status"));
+        top->addWidget(
+            staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, other), card, "status"));
         top->addWidget(label(QStringLiteral("›"), card));
         column->addLayout(top);
         auto* figures = new QHBoxLayout;
         const std::pair<const char*, QString> values[] = {
-            {"Present", days(s.presentDays) + u'd'},     {"LOP", days(s.lopDays) + u'd'},
-            {"Gross", screenMoney(s.grossEarnings)},     {"Deductions", screenMoney(s.totalDeductions)},
+            {"Present", days(s.presentDays) + u'd'}, {"LOP", days(s.lopDays) + u'd'},
+            {"Gross", screenMoney(s.grossEarnings)}, {"Deductions", screenMoney(s.totalDeductions)},
             {"Net Pay", screenMoney(s.netPay)},
         };
         for (const auto& [caption, value] : values) {
@@ -388,8 +393,8 @@ void PayrollRunScreen::warnZeroAttendance() {
     auto* list = new QWidget(scroll);
     auto* lines = new QVBoxLayout(list);
     for (const PaySlip* s : none)
-        lines->addWidget(label(QStringLiteral("•  ") + s->staffName + QStringLiteral("  (") + s->employeeCode + u')', list,
-                               "zeroLine"));
+        lines->addWidget(label(QStringLiteral("•  ") + s->staffName + QStringLiteral("  (") + s->employeeCode + u')',
+                               list, "zeroLine"));
     scroll->setWidget(list);
     column->addWidget(scroll);
     auto* ok = new QPushButton(QStringLiteral("Got it"), dialog);
@@ -442,16 +447,16 @@ QString PayrollRunScreen::pdfFooter() const {
 
 void PayrollRunScreen::exportExcel() {
     if (m_slips.empty()) return;
-    ExportHelper::exportExcel(this, m_context, excelTitle(),
-                              {"Code", "Name", "Designation", "Working Days", "Present", "LOP", "Gross", "Deductions",
-                               "Net Pay", "Status"},
-                              excelRows(), excelSummary());
+    ExportHelper::exportExcel(
+        this, m_context, excelTitle(),
+        {"Code", "Name", "Designation", "Working Days", "Present", "LOP", "Gross", "Deductions", "Net Pay", "Status"},
+        excelRows(), excelSummary());
 }
 
 void PayrollRunScreen::exportPdf() {
     if (m_slips.empty()) return;
-    ExportHelper::exportPdf(this, m_context, pdfTitle(),
-                            {"Code", "Name", "Designation", "Pres.", "LOP", "Gross (₹)", "Deduct (₹)", "Net Pay (₹)",
-                             "Status"},
-                            pdfRows(), {1.2, 2.0, 1.8, 0.8, 0.8, 1.4, 1.4, 1.4, 1.0}, pdfSubtitle(), pdfFooter());
+    ExportHelper::exportPdf(
+        this, m_context, pdfTitle(),
+        {"Code", "Name", "Designation", "Pres.", "LOP", "Gross (₹)", "Deduct (₹)", "Net Pay (₹)", "Status"}, pdfRows(),
+        {1.2, 2.0, 1.8, 0.8, 0.8, 1.4, 1.4, 1.4, 1.0}, pdfSubtitle(), pdfFooter());
 }

@@ -33,12 +33,6 @@ using staff_texts::label;
 
 namespace {
 
-const QColor kNavy = tone::indigo;
-const QColor kBlue = tone::accent;
-const QColor kGreen = tone::success;
-const QColor kRed = tone::danger;
-const QColor kGrey = tone::inkMuted;
-
 struct SalaryLabel {
     const char* key;
     const char* label;
@@ -53,10 +47,10 @@ const SalaryLabel kSalaryLabels[] = {
 QColor salaryColour(const QString& key) {
     for (const SalaryLabel& l : kSalaryLabels)
         if (key == QLatin1String(l.key)) return l.colour;
-    return kGrey;
+    return tone::inkMuted;
 }
 
-const char* const kTypeChips[][2] = {{"All", "All Types"},       {"permanent", "Permanent"}, {"contract", "Contract"},
+const char* const kTypeChips[][2] = {{"All", "All Types"},       {"permanent", "Permanent"},   {"contract", "Contract"},
                                      {"probation", "Probation"}, {"daily_wage", "Daily Wage"}, {"intern", "Intern"}};
 const char* const kStatusChips[][2] = {{"all", "All"}, {"active", "Active"}, {"inactive", "Inactive"}};
 
@@ -102,7 +96,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     buildCounts(outer);
     buildFilters(outer);
 
-    const CardListPages pages = CardListPages::make(this, kNavy, true);
+    const CardListPages pages = CardListPages::make(this, tone::indigo, true);
     m_body = pages.stack;
     QWidget* listHost = pages.cards->parentWidget();
     m_grid = new QWidget(listHost);
@@ -174,9 +168,9 @@ void StaffListScreen::buildCounts(QVBoxLayout* outer) {
     m_countsBar = new QWidget(this);
     auto* row = new QHBoxLayout(m_countsBar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(countCard(QStringLiteral("Total"), kBlue, &m_total, m_countsBar));
-    row->addWidget(countCard(QStringLiteral("Active"), kGreen, &m_active, m_countsBar));
-    row->addWidget(countCard(QStringLiteral("Inactive"), kRed, &m_inactive, m_countsBar));
+    row->addWidget(countCard(QStringLiteral("Total"), tone::accent, &m_total, m_countsBar));
+    row->addWidget(countCard(QStringLiteral("Active"), tone::success, &m_active, m_countsBar));
+    row->addWidget(countCard(QStringLiteral("Inactive"), tone::danger, &m_inactive, m_countsBar));
     row->addStretch(1);
     m_pill = label(QString(), m_countsBar, "shownPill");
     m_pill->setStyleSheet(
@@ -255,30 +249,31 @@ void StaffListScreen::load() {
     m_body->setCurrentIndex(CardListPages::loading);
     StaffService* service = &m_context.staff().staff();
     const int generation = ++m_generation;
-    runAsync(this, [service] { return service->getAllStaff(); },
-             [this, generation](AsyncResult<std::vector<Staff>> result) {
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 m_excel->setEnabled(true);
-                 m_pdf->setEnabled(true);
-                 if (result.ok()) {
-                     m_all = std::move(*result.value);
-                     m_error->clear();
-                 } else {
-                     m_error->setText(QStringLiteral("Error: ") + result.message());
-                 }
-                 applyFilter();
-                 if (!m_faded && result.ok()) {
-                     m_faded = true;
-                     auto* fade = new QPropertyAnimation(m_countsBar->graphicsEffect(), "opacity", this);
-                     fade->setDuration(500);
-                     fade->setEasingCurve(QEasingCurve::OutCubic);
-                     fade->setStartValue(0.0);
-                     fade->setEndValue(1.0);
-                     fade->start(QAbstractAnimation::DeleteWhenStopped);
-                 }
-                 Q_EMIT settled();
-             });
+    runAsync(
+        this, [service] { return service->getAllStaff(); },
+        [this, generation](AsyncResult<std::vector<Staff>> result) {
+            if (generation != m_generation) return;
+            m_loading = false;
+            m_excel->setEnabled(true);
+            m_pdf->setEnabled(true);
+            if (result.ok()) {
+                m_all = std::move(*result.value);
+                m_error->clear();
+            } else {
+                m_error->setText(QStringLiteral("Error: ") + result.message());
+            }
+            applyFilter();
+            if (!m_faded && result.ok()) {
+                m_faded = true;
+                auto* fade = new QPropertyAnimation(m_countsBar->graphicsEffect(), "opacity", this);
+                fade->setDuration(500);
+                fade->setEasingCurve(QEasingCurve::OutCubic);
+                fade->setStartValue(0.0);
+                fade->setEndValue(1.0);
+                fade->start(QAbstractAnimation::DeleteWhenStopped);
+            }
+            Q_EMIT settled();
+        });
 }
 
 void StaffListScreen::setStatusFilter(const QString& status) {
@@ -317,7 +312,8 @@ void StaffListScreen::applyFilter() {
         m_body->setCurrentIndex(CardListPages::empty);
         return;
     }
-    for (int i = 0; i < int(m_shown.size()); ++i) m_cardWidgets.push_back(buildCard(i, m_shown[std::size_t(i)], m_grid));
+    for (int i = 0; i < int(m_shown.size()); ++i)
+        m_cardWidgets.push_back(buildCard(i, m_shown[std::size_t(i)], m_grid));
     m_columns = 0;
     layoutCards();
     m_body->setCurrentIndex(CardListPages::list);
@@ -400,7 +396,7 @@ QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(name, 1);
-    if (!s.isActive) nameRow->addWidget(staff_texts::badge(QStringLiteral("INACTIVE"), kRed, card, "inactive"));
+    if (!s.isActive) nameRow->addWidget(staff_texts::badge(QStringLiteral("INACTIVE"), tone::danger, card, "inactive"));
     column->addLayout(nameRow);
     auto* code = label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "code");
     code->setStyleSheet(staff_texts::mutedSheet());
@@ -423,9 +419,10 @@ void StaffListScreen::openCard(int index) {
     if (index < 0 || index >= int(m_shown.size())) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    router->pushScreen(new StaffDetailScreen(m_context, m_shown[std::size_t(index)]), [self = QPointer(this)](const std::any&) {
-        if (self) self->load();
-    });
+    router->pushScreen(new StaffDetailScreen(m_context, m_shown[std::size_t(index)]),
+                       [self = QPointer(this)](const std::any&) {
+                           if (self) self->load();
+                       });
 }
 
 void StaffListScreen::openAdd() {
@@ -477,7 +474,10 @@ std::vector<WorkbookRow> StaffListScreen::excelRows() const {
 
 QString StaffListScreen::excelSummary() const {
     const int active = activeShown();
-    return QStringLiteral("Total: %1 | Active: %2 | Inactive: %3").arg(m_shown.size()).arg(active).arg(int(m_shown.size()) - active);
+    return QStringLiteral("Total: %1 | Active: %2 | Inactive: %3")
+        .arg(m_shown.size())
+        .arg(active)
+        .arg(int(m_shown.size()) - active);
 }
 
 QStringList StaffListScreen::pdfHeaders() const {

@@ -19,11 +19,6 @@
 
 namespace {
 
-const QColor kOrange = tone::warning;
-const QColor kGreen = tone::success;
-const QColor kBlue = tone::accent;
-const QColor kTeal = tone::teal;
-
 QLabel* label(const QString& text, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
     auto* l = new QLabel(text);
     l->setWordWrap(true);
@@ -184,16 +179,16 @@ QWidget* SyncScreen::statusGrid(const SyncScreenState& state) {
     // "UPDATES READY" it would claim both at once.
     QWidget* pending = state.hasPendingRecords ? statusCard(QStringLiteral("Pending Upload"), QStringLiteral("⏳"),
                                                             QStringLiteral("%1 RECORDS").arg(state.pendingRecordCount),
-                                                            kOrange, QStringLiteral("pendingValue"))
+                                                            tone::warning, QStringLiteral("pendingValue"))
                                                : statusCard(QStringLiteral("Pending Upload"), QStringLiteral("✓"),
                                                             state.hasCloudUpdates ? QStringLiteral("ALL UPLOADED")
                                                                                   : QStringLiteral("ALL SYNCED"),
-                                                            kGreen, QStringLiteral("pendingValue"));
+                                                            tone::success, QStringLiteral("pendingValue"));
     QWidget* cloud = state.hasCloudUpdates
                          ? statusCard(QStringLiteral("Cloud Status"), QStringLiteral("⬇"),
-                                      QStringLiteral("UPDATES READY"), kBlue, QStringLiteral("cloudValue"))
+                                      QStringLiteral("UPDATES READY"), tone::accent, QStringLiteral("cloudValue"))
                          : statusCard(QStringLiteral("Cloud Status"), QStringLiteral("✓"), QStringLiteral("UP TO DATE"),
-                                      kTeal, QStringLiteral("cloudValue"));
+                                      tone::teal, QStringLiteral("cloudValue"));
     if (Responsive::isMobile(this)) {
         layout->addWidget(pending, 0, 0);
         layout->addWidget(cloud, 1, 0);
@@ -233,31 +228,31 @@ QWidget* SyncScreen::cloudOperations(const SyncScreenState& state) {
     QString backupText;
     QColor backupTint;
     if (state.isSyncing) {
-        auto* spinner = new BusySpinner(kBlue, 24);
+        auto* spinner = new BusySpinner(tone::accent, 24);
         spinner->setObjectName(QStringLiteral("backupSpinner"));
         backupMark = spinner;
         backupText = QStringLiteral("Uploading records to the cloud now...");
-        backupTint = kBlue;
+        backupTint = tone::accent;
     } else if (state.hasPendingRecords) {
-        backupMark = glyph(QStringLiteral("⬆"), kOrange, 24);
+        backupMark = glyph(QStringLiteral("⬆"), tone::warning, 24);
         backupText = QStringLiteral("%1 records pending — will upload automatically when threshold is reached or on "
                                     "login/logout.")
                          .arg(state.pendingRecordCount);
-        backupTint = kOrange;
+        backupTint = tone::warning;
     } else {
-        backupMark = glyph(QStringLiteral("⬆"), kGreen, 24);
+        backupMark = glyph(QStringLiteral("⬆"), tone::success, 24);
         backupText = QStringLiteral("All local records have been uploaded to the cloud.");
-        backupTint = kGreen;
+        backupTint = tone::success;
     }
     layout->addWidget(
         infoCard(QStringLiteral("AUTO BACKUP"), backupMark, backupText, backupTint, QStringLiteral("backupText")));
 
     const bool updates = state.hasCloudUpdates;
     layout->addWidget(
-        infoCard(QStringLiteral("AUTO RESTORE"), glyph(QStringLiteral("⬇"), updates ? kTeal : kGreen, 24),
+        infoCard(QStringLiteral("AUTO RESTORE"), glyph(QStringLiteral("⬇"), updates ? tone::teal : tone::success, 24),
                  updates ? QStringLiteral("New data available on the cloud — will be pulled on your next login.")
                          : QStringLiteral("Local database is up to date with the cloud."),
-                 updates ? kTeal : kGreen, QStringLiteral("restoreText")));
+                 updates ? tone::teal : tone::success, QStringLiteral("restoreText")));
     return section;
 }
 
@@ -286,11 +281,11 @@ QWidget* SyncScreen::localNetwork(const SyncScreenState& state) {
         return section;
     }
     for (const auto& peer : state.peers) {
-        auto* row = card(kGreen);
+        auto* row = card(tone::success);
         row->setProperty("peerRow", true);
         auto* l = new QHBoxLayout(row);
         l->setContentsMargins(16, 10, 16, 10);
-        l->addWidget(glyph(QStringLiteral("🖥"), kGreen, 28));
+        l->addWidget(glyph(QStringLiteral("🖥"), tone::success, 28));
         auto* texts = new QVBoxLayout;
         auto* name = label(peer.userName.isEmpty() ? QStringLiteral("Unknown User") : peer.userName, 11, true);
         name->setObjectName(QStringLiteral("peerName"));
@@ -299,7 +294,7 @@ QWidget* SyncScreen::localNetwork(const SyncScreenState& state) {
             label(QStringLiteral("IP: ") + peer.host + QStringLiteral(" • Port: ") + QString::number(peer.port), 9,
                   false, AppTheme::navigationBarUnselected));
         l->addLayout(texts, 1);
-        l->addWidget(badge(QStringLiteral("AUTO-SYNC ACTIVE"), kGreen));
+        l->addWidget(badge(QStringLiteral("AUTO-SYNC ACTIVE"), tone::success));
         layout->addWidget(row);
     }
     return section;
