@@ -636,12 +636,17 @@ TEST_F(ChatScreenTest, ANewMessageIsInsertedAtTheEndWithItsDayOnly) {
         QDateTime at;
         QStringList inserted; // the new rows: separator labels, or "message"
     };
-    const ChatMessage last = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("old"), at(2, 28, 9, 0));
+    // Both already seen here: opening then marks nothing off the GUI thread, whose answer could land
+    // while the new message arrives and change an old row too.
+    ChatMessage last = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("old"), at(2, 28, 9, 0));
+    last.seenByUserIds << kMe;
+    ChatMessage older =
+        Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("older"), at(2, 27, 9, 0));
+    older.seenByUserIds << kMe;
     for (const Case& c : {Case{"the same day", at(2, 28, 18, 0), {QStringLiteral("message")}},
                           Case{"a new day", at(3, 1, 9, 0), {QStringLiteral("Today"), QStringLiteral("message")}}}) {
         SCOPED_TRACE(c.name);
-        const QList<ChatMessage> history{
-            Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("older"), at(2, 27, 9, 0)), last};
+        const QList<ChatMessage> history{older, last};
         chat.set(history);
         ChatScreen* screen = openChat();
         ASSERT_NE(screen, nullptr);
