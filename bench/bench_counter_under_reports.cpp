@@ -132,15 +132,8 @@ Counter& counter() {
         c->app = std::make_unique<AppDatabase>(
             large_shop::vendorId(), c->folder, [](const QString&) { return large_shop::passphrase(); },
             [] { return large_shop::now(); });
-        AppDatabase* app = c->app.get();
+        c->session = large_shop::sessionOver(*c->app);
         BooksSession& s = c->session;
-        s.database = [app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), app); };
-        s.vendorId = [] { return large_shop::vendorId(); };
-        s.userId = [] { return large_shop::userId(0); };
-        s.hasPermission = [](const QString&) { return true; };
-        s.now = [] { return large_shop::now(); };
-        s.terminalKey = [] { return QStringLiteral("K7Q"); };
-        s.sync = []() -> SyncGateway* { return nullptr; };
         c->accounting = std::make_unique<AccountingService>(s);
         c->bridge = std::make_unique<JournalBridgeService>(*c->accounting);
         c->moneyReconciler = std::make_unique<FinancialReconciler>(s);

@@ -118,14 +118,7 @@ OpenShop& openShop(const large_shop::Size& size) {
         large_shop::vendorId(), shop->built.folder, [](const QString&) { return large_shop::passphrase(); },
         [] { return large_shop::now(); });
     AppDatabase* app = shop->app.get();
-    BooksSession& s = shop->session;
-    s.database = [app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), app); };
-    s.vendorId = [] { return large_shop::vendorId(); };
-    s.userId = [] { return large_shop::userId(0); };
-    s.hasPermission = [](const QString&) { return true; };
-    s.now = [] { return large_shop::now(); };
-    s.terminalKey = [] { return QStringLiteral("K7Q"); };
-    s.sync = []() -> SyncGateway* { return nullptr; };
+    shop->session = large_shop::sessionOver(*app);
     app->connection();
     if (sqlite3_open_v2(shop->built.filePath.toUtf8().constData(), &shop->raw, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)

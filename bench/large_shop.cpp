@@ -838,18 +838,6 @@ private:
     QHash<int, qint64> m_owed;
 };
 
-BooksSession sessionOver(AppDatabase& app) {
-    BooksSession s;
-    s.database = [&app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &app); };
-    s.vendorId = [] { return vendorId(); };
-    s.userId = [] { return userId(0); };
-    s.hasPermission = [](const QString&) { return true; };
-    s.now = [] { return firstDay().startOfDay(); };
-    s.terminalKey = [] { return QStringLiteral("K7Q"); };
-    s.sync = []() -> SyncGateway* { return nullptr; };
-    return s;
-}
-
 // The shop, its users and its chart, through the application's own code.
 void writeShopRecords(AppDatabase& app) {
     Database& db = app.connection();
@@ -864,7 +852,7 @@ void writeShopRecords(AppDatabase& app) {
                                   "last_modified_at, is_synced) VALUES (?, ?, ?, ?, ?, ?, 1)"),
                    {userId(u), u == 0 ? QStringLiteral("admin") : QStringLiteral("cashier"), vendorId(),
                     QStringLiteral("Counter User %1").arg(u + 1), at, at});
-    AccountingService(sessionOver(app)).seedDefaultAccounts();
+    AccountingService(sessionOver(app, [] { return firstDay().startOfDay(); })).seedDefaultAccounts();
 }
 
 QString cacheRoot() {
@@ -1032,6 +1020,18 @@ Built cached(const Size& size) {
     std::fprintf(stderr, "built the %s shop in %.1f s: %.1f MB\n", qPrintable(size.label()), built.seconds,
                  double(built.bytes) / 1e6);
     return built;
+}
+
+BooksSession sessionOver(AppDatabase& app, QDateTime (*clock)()) {
+    BooksSession s;
+    s.database = [&app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &app); };
+    s.vendorId = [] { return vendorId(); };
+    s.userId = [] { return userId(0); };
+    s.hasPermission = [](const QString&) { return true; };
+    s.now = clock;
+    s.terminalKey = [] { return QStringLiteral("K7Q"); };
+    s.sync = []() -> SyncGateway* { return nullptr; };
+    return s;
 }
 
 } // namespace large_shop

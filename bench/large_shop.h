@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include "services/books/books_session.h"
+
+class AppDatabase;
+
 // A shop's three years, written straight into a keyed shop file for the benchmarks (and, at a tiny
 // size, for the test that checks the generated books): products with two batches each, customers,
 // suppliers, bills of three lines (a fifth on credit, the rest paid in cash or by UPI, spread over 36
@@ -53,6 +57,10 @@ QDate firstDay();
 QString cashAccountId();
 // A user of the shop who made bills (one of four).
 QString userId(int index);
+
+// A books session over the shop's handle as one of its administrators, on the clock given (the end of
+// the history unless told otherwise), synced to no one.
+BooksSession sessionOver(AppDatabase& app, QDateTime (*clock)() = &now);
 
 struct Built {
     QString folder;   // holds the shop file (AppDatabase::fileNameFor(vendorId()))
