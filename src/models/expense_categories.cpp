@@ -1,11 +1,13 @@
 #include "models/expense_categories.h"
 
+#include "models/tone_list.h"
+
 namespace {
 
 using C = ExpenseCategories;
 
-constexpr quint32 kFallbackCategoryColor = 0xFF546E7A;
-constexpr quint32 kFallbackModeColor = 0xFF6A1B9A;
+constexpr quint32 kFallbackCategoryColor = tone::argb::inkMuted;
+constexpr quint32 kFallbackModeColor = tone::argb::purple;
 
 const C::Category* findCategory(const QString& name) {
     for (const C::Category& c : C::categories())
@@ -23,25 +25,25 @@ const C::Mode* findMode(const QString& key) {
 
 const std::vector<ExpenseCategories::Category>& ExpenseCategories::categories() {
     static const std::vector<Category> table{
-        {QStringLiteral("Rent"), 0xFF6A1B9A, CategoryIcon::house},
-        {QStringLiteral("Electricity"), 0xFFE65100, CategoryIcon::lightningBolt},
-        {QStringLiteral("Salary"), 0xFF1B5E20, CategoryIcon::people},
-        {QStringLiteral("Transportation"), 0xFF1565C0, CategoryIcon::deliveryTruck},
-        {QStringLiteral("Maintenance"), 0xFF827717, CategoryIcon::wrench},
-        {QStringLiteral("Marketing"), 0xFFAD1457, CategoryIcon::megaphone},
-        {QStringLiteral("Telephone"), 0xFF00695C, CategoryIcon::telephone},
-        {QStringLiteral("Misc"), 0xFF546E7A, CategoryIcon::shapes},
-        {QStringLiteral("Custom"), 0xFF37474F, CategoryIcon::tag},
+        {QStringLiteral("Rent"), tone::argb::purple, CategoryIcon::house},
+        {QStringLiteral("Electricity"), tone::argb::warning, CategoryIcon::lightningBolt},
+        {QStringLiteral("Salary"), tone::argb::successDeep, CategoryIcon::people},
+        {QStringLiteral("Transportation"), tone::argb::accent, CategoryIcon::deliveryTruck},
+        {QStringLiteral("Maintenance"), tone::argb::warningDeep, CategoryIcon::wrench},
+        {QStringLiteral("Marketing"), tone::argb::pink, CategoryIcon::megaphone},
+        {QStringLiteral("Telephone"), tone::argb::teal, CategoryIcon::telephone},
+        {QStringLiteral("Misc"), tone::argb::inkMuted, CategoryIcon::shapes},
+        {QStringLiteral("Custom"), tone::argb::inkSoft, CategoryIcon::tag},
     };
     return table;
 }
 
 const std::vector<ExpenseCategories::Mode>& ExpenseCategories::paymentModes() {
     static const std::vector<Mode> table{
-        {QStringLiteral("cash"), QStringLiteral("Cash"), 0xFF1B5E20, ModeIcon::banknotes},
-        {QStringLiteral("bank_transfer"), QStringLiteral("Bank"), 0xFF1565C0, ModeIcon::bankBuilding},
-        {QStringLiteral("upi"), QStringLiteral("UPI"), 0xFF6A1B9A, ModeIcon::qrCode},
-        {QStringLiteral("card"), QStringLiteral("Card"), 0xFFAD1457, ModeIcon::creditCard},
+        {QStringLiteral("cash"), QStringLiteral("Cash"), tone::argb::successDeep, ModeIcon::banknotes},
+        {QStringLiteral("bank_transfer"), QStringLiteral("Bank"), tone::argb::accent, ModeIcon::bankBuilding},
+        {QStringLiteral("upi"), QStringLiteral("UPI"), tone::argb::purple, ModeIcon::qrCode},
+        {QStringLiteral("card"), QStringLiteral("Card"), tone::argb::pink, ModeIcon::creditCard},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include "models/transaction_style.h"
 
+#include "models/tone_list.h"
+
 #include <array>
 #include <utility>
 
@@ -9,47 +11,54 @@ using Entry = std::pair<QString, TxStyle>;
 const std::array<Entry, 14>& styles() {
     static const std::array<Entry, 14> table{{
         {QStringLiteral("sale"),
-         {0xFF2E7D32, 0xFF1B5E20, QStringLiteral("sell"), QStringLiteral("Sale"), QStringLiteral("Sale")}},
+         {tone::argb::success, tone::argb::successDeep, QStringLiteral("sell"), QStringLiteral("Sale"),
+          QStringLiteral("Sale")}},
         {QStringLiteral("invoice"),
-         {0xFF2E7D32, 0xFF1B5E20, QStringLiteral("sell"), QStringLiteral("Invoice"), QStringLiteral("Invoice")}},
+         {tone::argb::success, tone::argb::successDeep, QStringLiteral("sell"), QStringLiteral("Invoice"),
+          QStringLiteral("Invoice")}},
         {QStringLiteral("purchase"),
-         {0xFFE65100, 0xFFBF360C, QStringLiteral("shopping_cart"), QStringLiteral("Purchase"),
+         {tone::argb::warning, tone::argb::warningDeep, QStringLiteral("shopping_cart"), QStringLiteral("Purchase"),
           QStringLiteral("Purchase")}},
         {QStringLiteral("salesReturn"),
-         {0xFF00695C, 0xFF004D40, QStringLiteral("keyboard_return"), QStringLiteral("Sales Return"),
+         {tone::argb::teal, tone::argb::successDeep, QStringLiteral("keyboard_return"), QStringLiteral("Sales Return"),
           QStringLiteral("Sale Rtn")}},
         {QStringLiteral("purchaseReturn"),
-         {0xFFBF360C, 0xFF870000, QStringLiteral("assignment_return"), QStringLiteral("Purchase Return"),
-          QStringLiteral("Pur Rtn")}},
+         {tone::argb::warning, tone::argb::dangerDeep, QStringLiteral("assignment_return"),
+          QStringLiteral("Purchase Return"), QStringLiteral("Pur Rtn")}},
         {QStringLiteral("paymentReceived"),
-         {0xFF1565C0, 0xFF0D47A1, QStringLiteral("arrow_circle_down"), QStringLiteral("Payment Received"),
-          QStringLiteral("Rcvd")}},
+         {tone::argb::accent, tone::argb::primary, QStringLiteral("arrow_circle_down"),
+          QStringLiteral("Payment Received"), QStringLiteral("Rcvd")}},
         {QStringLiteral("paymentMade"),
-         {0xFFC62828, 0xFFB71C1C, QStringLiteral("arrow_circle_up"), QStringLiteral("Payment Made"),
+         {tone::argb::danger, tone::argb::dangerDeep, QStringLiteral("arrow_circle_up"), QStringLiteral("Payment Made"),
           QStringLiteral("Paid")}},
         {QStringLiteral("refundGiven"),
-         {0xFF6A1B9A, 0xFF4A148C, QStringLiteral("money_off"), QStringLiteral("Refund Out"),
+         {tone::argb::purple, tone::argb::indigo, QStringLiteral("money_off"), QStringLiteral("Refund Out"),
           QStringLiteral("Rfnd Out")}},
         {QStringLiteral("refundReceived"),
-         {0xFF4527A0, 0xFF311B92, QStringLiteral("savings"), QStringLiteral("Refund In"), QStringLiteral("Rfnd In")}},
+         {tone::argb::indigo, tone::argb::primary, QStringLiteral("savings"), QStringLiteral("Refund In"),
+          QStringLiteral("Rfnd In")}},
         {QStringLiteral("expense"),
-         {0xFFAD1457, 0xFF880E4F, QStringLiteral("receipt_long"), QStringLiteral("Expense"),
+         {tone::argb::pink, tone::argb::purple, QStringLiteral("receipt_long"), QStringLiteral("Expense"),
           QStringLiteral("Expense")}},
         {QStringLiteral("wage"),
-         {0xFF558B2F, 0xFF33691E, QStringLiteral("people"), QStringLiteral("Wages"), QStringLiteral("Wages")}},
+         {tone::argb::success, tone::argb::successDeep, QStringLiteral("people"), QStringLiteral("Wages"),
+          QStringLiteral("Wages")}},
         {QStringLiteral("contra"),
-         {0xFF00838F, 0xFF006064, QStringLiteral("swap_horiz"), QStringLiteral("Contra"), QStringLiteral("Contra")}},
+         {tone::argb::cyan, tone::argb::teal, QStringLiteral("swap_horiz"), QStringLiteral("Contra"),
+          QStringLiteral("Contra")}},
         {QStringLiteral("manual"),
-         {0xFF455A64, 0xFF263238, QStringLiteral("edit_note"), QStringLiteral("Manual"), QStringLiteral("Manual")}},
+         {tone::argb::inkSoft, tone::argb::ink, QStringLiteral("edit_note"), QStringLiteral("Manual"),
+          QStringLiteral("Manual")}},
         {QStringLiteral("adjustment"),
-         {0xFF455A64, 0xFF263238, QStringLiteral("tune"), QStringLiteral("Adjustment"), QStringLiteral("Adjust")}},
+         {tone::argb::inkSoft, tone::argb::ink, QStringLiteral("tune"), QStringLiteral("Adjustment"),
+          QStringLiteral("Adjust")}},
     }};
     return table;
 }
 
 const TxStyle& defaultStyle() {
-    static const TxStyle style{0xFF455A64, 0xFF263238, QStringLiteral("swap_horiz"), QStringLiteral("Transaction"),
-                               QStringLiteral("Txn")};
+    static const TxStyle style{tone::argb::inkSoft, tone::argb::ink, QStringLiteral("swap_horiz"),
+                               QStringLiteral("Transaction"), QStringLiteral("Txn")};
     return style;
 }
 } // namespace

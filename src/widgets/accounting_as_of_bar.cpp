@@ -7,9 +7,10 @@
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/period_chip.h"
+#include "widgets/theme_tones.h"
 
 namespace {
-const QColor kDeepBlue(0x0D, 0x47, 0xA1);
+const QColor& kDeepBlue = tone::primary;
 }
 
 AccountingAsOfBar::AccountingAsOfBar(const QDateTime& asOf, const Clock& clock, Changed onChanged, QWidget* parent)

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "models/tone_list.h"
+
 class Clock;
 class QHBoxLayout;
 
@@ -20,13 +22,13 @@ public:
     using Changed = std::function<void(const QDateTime& start, const QDateTime& end)>;
 
     // Accent colours of the screens that show the bar.
-    static constexpr quint32 kTrialBalance = 0xFF004D40;
-    static constexpr quint32 kBalanceSheet = 0xFF0D47A1;
-    static constexpr quint32 kIncomeStatement = 0xFF2E7D32;
-    static constexpr quint32 kCashbook = 0xFF006064;
-    static constexpr quint32 kChartOfAccounts = 0xFF283593;
-    static constexpr quint32 kJournal = 0xFF004D40;
-    static constexpr quint32 kLedgerAccount = 0xFF4527A0;
+    static constexpr quint32 kTrialBalance = tone::argb::teal;
+    static constexpr quint32 kBalanceSheet = tone::argb::primary;
+    static constexpr quint32 kIncomeStatement = tone::argb::success;
+    static constexpr quint32 kCashbook = tone::argb::cyan;
+    static constexpr quint32 kChartOfAccounts = tone::argb::indigo;
+    static constexpr quint32 kJournal = tone::argb::teal;
+    static constexpr quint32 kLedgerAccount = tone::argb::purple;
 
     AccountingPeriodBar(const QDateTime& from, const QDateTime& to, const QColor& color, const Clock& clock,
                         Changed onChanged, QWidget* parent = nullptr);

@@ -21,7 +21,7 @@ Theme AppTheme::lightTheme() {
     p.setColor(QPalette::Button, surface);
     p.setColor(QPalette::ButtonText, primary);
     p.setColor(QPalette::Highlight, primary);
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::HighlightedText, surface);
     p.setColor(QPalette::ToolTipBase, surface);
     p.setColor(QPalette::ToolTipText, onSurface);
     p.setColor(QPalette::Link, primary);
@@ -34,7 +34,7 @@ Theme AppTheme::lightTheme() {
             "  background: %1; border: 1px solid %3; border-radius: 12px; padding: 8px 16px; color: %4; }"
             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
             "  QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %5; }"
-            "QPushButton { background: %5; color: white; font-weight: bold; font-size: 16px; border: none;"
+            "QPushButton { background: %5; color: %2; font-weight: bold; font-size: 16px; border: none;"
             "  border-radius: 12px; padding: 10px 20px; }"
             "QPushButton:disabled { background: %6; }"
             "QPushButton[flat=\"true\"] { background: transparent; color: %5; }"
@@ -59,9 +59,10 @@ Theme AppTheme::darkTheme() {
 }
 
 QString AppTheme::filterChipStyle(const QColor& colour) {
-    return QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px "
-                          "10px; color: %1; } QPushButton:checked { background: %1; color: white; }")
-        .arg(colour.name());
+    static const QString sheet =
+        css(u"QPushButton { background: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px "
+            u"10px; color: %1; } QPushButton:checked { background: %1; color: @surface; }");
+    return sheet.arg(colour.name());
 }
 
 QString AppTheme::css(QStringView sheet) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "widgets/theme_tones.h"
+
 // The look of the application: one light theme, always used; the dark one exists but is never
 // applied, so a dark system appearance changes nothing.
 struct Theme {
@@ -15,19 +17,20 @@ struct Theme {
 
 class AppTheme {
 public:
-    static inline const QColor primary{0x0D, 0x47, 0xA1};
-    static inline const QColor secondary{0x00, 0xB0, 0xFF};
-    static inline const QColor tertiary{0x2E, 0x7D, 0x32};
-    static inline const QColor error{0xD3, 0x2F, 0x2F};
-    static inline const QColor surface{Qt::white};
-    static inline const QColor onSurface{0x26, 0x32, 0x38};
-    static inline const QColor pageBackground{0xF8, 0xFA, 0xFF};
+    // The palette's roles, as tones (widgets/theme_tones.h).
+    static inline const QColor& primary = tone::primary;
+    static inline const QColor& secondary = tone::action;
+    static inline const QColor& tertiary = tone::success;
+    static inline const QColor& error = tone::danger;
+    static inline const QColor& surface = tone::surface;
+    static inline const QColor& onSurface = tone::ink;
+    static inline const QColor& pageBackground = tone::page;
     // Card borders, text fields at rest and the navigation's selection.
-    static inline const QColor accentTint{0xE3, 0xF2, 0xFD};
-    static inline const QColor navigationUnselected{0x90, 0xA4, 0xAE};
-    static inline const QColor navigationBarUnselected{0x78, 0x90, 0x9C};
+    static inline const QColor& accentTint = tone::accentTint;
+    static inline const QColor& navigationUnselected = tone::inkFaint;
+    static inline const QColor& navigationBarUnselected = tone::inkFaint;
     // The certificate banner and the error snack bar.
-    static inline const QColor deepRed{0xB0, 0x00, 0x20};
+    static inline const QColor& deepRed = tone::alert;
 
     // A rounded filter chip in `colour`: its outline and text on white when off, filled when
     // checked. The white is set, so the default push button's fill never shows under its text.

@@ -4,10 +4,11 @@
 #include <QLabel>
 
 #include "widgets/busy_spinner.h"
+#include "widgets/theme_tones.h"
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
     : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent), m_idleText(text),
-      m_busyRow(new QWidget(this)), m_spinner(new BusySpinner(Qt::white, 18, m_busyRow)),
+      m_busyRow(new QWidget(this)), m_spinner(new BusySpinner(tone::surface, 18, m_busyRow)),
       m_busyLabel(new QLabel(m_busyRow)) {
     setAutoDefault(false);
     m_busyRow->setAttribute(Qt::WA_TransparentForMouseEvents);

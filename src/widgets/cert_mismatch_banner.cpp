@@ -14,8 +14,8 @@
 CertMismatchBanner::CertMismatchBanner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("certMismatchBanner"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#certMismatchBanner { background: %1; } #certMismatchBanner QLabel { color: white; }")
-                      .arg(AppTheme::deepRed.name()));
+    setStyleSheet(
+        AppTheme::css(u"#certMismatchBanner { background: @alert; } #certMismatchBanner QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 8);
 

@@ -13,11 +13,14 @@
 #include <cmath>
 
 #include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
-QString rgba(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+QString seeThrough(const QColor& colour, float alpha) {
+    QColor c = colour;
+    c.setAlphaF(alpha);
+    return tone::cssName(c);
 }
 
 } // namespace
@@ -31,11 +34,11 @@ double ConfirmationDialog::maxWidthFor(double windowWidth) {
 QColor ConfirmationDialog::accentColor(ConfirmDialogVariant variant) {
     switch (variant) {
     case ConfirmDialogVariant::danger: return AppTheme::error;
-    case ConfirmDialogVariant::warning: return QColor(0xE6, 0x51, 0x00);
+    case ConfirmDialogVariant::warning: return tone::warning;
     case ConfirmDialogVariant::info: return AppTheme::primary;
     case ConfirmDialogVariant::neutral: break;
     }
-    return QColor(0x54, 0x6E, 0x7A);
+    return tone::inkMuted;
 }
 
 QIcon ConfirmationDialog::defaultIcon(ConfirmDialogVariant variant) {
@@ -74,14 +77,14 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
     message->setObjectName(QStringLiteral("confirmationMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
+    message->setStyleSheet(AppTheme::css(u"color: @inkSoft; font-size: 14px;"));
     column->addWidget(message);
 
     if (options.warningMessage) column->addWidget(buildWarning(*options.warningMessage, accent));
 
     auto* divider = new QFrame(m_card);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    divider->setStyleSheet(AppTheme::css(u"color: @line;"));
     column->addWidget(divider);
     column->addLayout(buildButtons(options, accent));
 
@@ -94,7 +97,7 @@ QFrame* ConfirmationDialog::buildCard(int windowWidth, const QColor& accent) {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("confirmationCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#confirmationCard { background: white; border-radius: 20px; }"));
+    card->setStyleSheet(AppTheme::css(u"#confirmationCard { background: @surface; border-radius: 20px; }"));
     card->setMaximumWidth(int(std::floor(maxWidthFor(windowWidth))));
     card->setMinimumWidth(std::min(360, card->maximumWidth()));
     auto* shadow = new QGraphicsDropShadowEffect(card);
@@ -113,13 +116,13 @@ QLayout* ConfirmationDialog::buildHeader(const Options& options, const QColor& a
     tile->setObjectName(QStringLiteral("confirmationIcon"));
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(accent, 0.12)));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(seeThrough(accent, 0.12f)));
     tile->setPixmap((options.icon ? *options.icon : defaultIcon(options.variant)).pixmap(28, 28));
     auto* title = new QLabel(options.title, m_card);
     title->setObjectName(QStringLiteral("confirmationTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #1E293B;"));
+    title->setStyleSheet(AppTheme::css(u"font-weight: bold; font-size: 18px; color: @inkStrong;"));
     header->addWidget(tile);
     header->addWidget(title, 1);
     return header;
@@ -130,7 +133,7 @@ QFrame* ConfirmationDialog::buildWarning(const QString& warning, const QColor& a
     box->setObjectName(QStringLiteral("confirmationWarning"));
     box->setStyleSheet(
         QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(rgba(accent, 0.08), rgba(accent, 0.4)));
+            .arg(seeThrough(accent, 0.08f), seeThrough(accent, 0.4f)));
     auto* row = new QHBoxLayout(box);
     auto* icon = new QLabel(box);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
@@ -150,7 +153,7 @@ QLayout* ConfirmationDialog::buildButtons(const Options& options, const QColor& 
     m_cancel = new QPushButton(options.cancelLabel, m_card);
     m_cancel->setObjectName(QStringLiteral("confirmationCancel"));
     m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: #475569; font-weight: normal; }"));
+        AppTheme::css(u"QPushButton { background: transparent; color: @inkSoft; font-weight: normal; }"));
     m_confirm = new QPushButton(options.confirmLabel, m_card);
     m_confirm->setObjectName(QStringLiteral("confirmationConfirm"));
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accent.name()));
@@ -166,7 +169,9 @@ bool ConfirmationDialog::show(QWidget* context, const Options& options) {
 
 void ConfirmationDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * 0.45))));
+    QColor dim = tone::scrim;
+    dim.setAlphaF(0.45f);
+    painter.fillRect(rect(), dim);
 }
 
 void ConfirmationDialog::mousePressEvent(QMouseEvent* event) {

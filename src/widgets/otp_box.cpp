@@ -4,13 +4,21 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "widgets/theme_tones.h"
+
 namespace {
 
-const QColor kBlue{0x15, 0x65, 0xC0};
-const QColor kDarkBlue{0x0D, 0x47, 0xA1};
-const QColor kRed{0xD3, 0x2F, 0x2F};
-const QColor kGrey{0xCF, 0xD8, 0xDC};
-const QColor kLightBlue{0xE3, 0xF2, 0xFD};
+const QColor& kBlue = tone::accent;
+const QColor& kDarkBlue = tone::primary;
+const QColor& kRed = tone::danger;
+const QColor& kGrey = tone::lineStrong;
+const QColor& kLightBlue = tone::accentTint;
+
+QColor glow() {
+    QColor c = tone::accent;
+    c.setAlpha(70);
+    return c;
+}
 
 } // namespace
 
@@ -18,7 +26,7 @@ OtpBox::OtpBox(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(
     setFixedSize(44, 52);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_border = m_fromBorder = m_toBorder = kGrey;
-    m_fill = m_fromFill = m_toFill = Qt::white;
+    m_fill = m_fromFill = m_toFill = tone::surface;
     m_fade->setDuration(180);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
@@ -36,7 +44,7 @@ OtpBox::OtpBox(QWidget* parent) : QWidget(parent), m_fade(new QVariantAnimation(
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(21, 101, 192, 70));
+    shadow->setColor(glow());
     shadow->setEnabled(false);
     setGraphicsEffect(shadow);
 }
@@ -47,7 +55,7 @@ void OtpBox::setState(Look look, const QString& digit) {
     m_digit = digit;
     if (!changed) return;
     QColor border = kGrey;
-    QColor fill = Qt::white;
+    QColor fill = tone::surface;
     switch (look) {
     case Look::error: border = kRed; break;
     case Look::active: border = kBlue; break;

@@ -31,9 +31,8 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(8);
     const QString boxStyle =
-        QStringLiteral("QLineEdit { border: 1px solid #CFD8DC; border-radius: 10px; font-size: 22px;"
-                       " font-weight: 700; background: white; } QLineEdit:focus { border: 2px solid %1; }")
-            .arg(AppTheme::primary.name());
+        AppTheme::css(u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; font-size: 22px;"
+                      u" font-weight: 700; background: @surface; } QLineEdit:focus { border: 2px solid @primary; }");
     for (int i = 0; i < kLength; ++i) {
         auto* digit = new QLineEdit(this);
         digit->setObjectName(QStringLiteral("otpDigit%1").arg(i));
@@ -51,9 +50,8 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
     m_verify->setObjectName(QStringLiteral("verifyButton"));
     m_verify->setMinimumHeight(48);
     m_verify->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px;"
-                       " font-weight: 600; } QPushButton:disabled { background: %2; }")
-            .arg(AppTheme::primary.name(), AppTheme::primary.lighter(150).name()));
+        AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: none; border-radius: 10px;"
+                      u" font-size: 15px; font-weight: 600; } QPushButton:disabled { background: @primary/0.55; }"));
     connect(m_verify, &QPushButton::clicked, this, [this] {
         if (!m_verifying) Q_EMIT verifyRequested(code());
     });
@@ -62,15 +60,15 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
     m_countdownLabel->setObjectName(QStringLiteral("resendCountdown"));
     m_countdownLabel->setTextFormat(Qt::PlainText);
     m_countdownLabel->setAlignment(Qt::AlignCenter);
-    m_countdownLabel->setStyleSheet(QStringLiteral("color: #607D8B; font-size: 13px;"));
+    m_countdownLabel->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 13px;"));
     column->addWidget(m_countdownLabel, 0, Qt::AlignHCenter);
     m_resend->setObjectName(QStringLiteral("resendButton"));
     m_resend->setFlat(true);
     m_resend->setAutoDefault(false);
     m_resend->setCursor(Qt::PointingHandCursor);
-    m_resend->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 2px; }"
-                                           " QPushButton:disabled { color: #B0BEC5; }")
-                                .arg(AppTheme::primary.name()));
+    m_resend->setStyleSheet(
+        AppTheme::css(u"QPushButton { color: @primary; font-weight: 600; border: none; padding: 2px; }"
+                      u" QPushButton:disabled { color: @lineStrong; }"));
     connect(m_resend, &QPushButton::clicked, this, [this] {
         if (!m_sending && m_countdown <= 0) Q_EMIT resendRequested();
     });

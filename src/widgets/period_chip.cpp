@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 
+#include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 
 PeriodChip::PeriodChip(const QString& label, bool selected, const QColor& color, bool calendarIcon,
@@ -12,19 +13,19 @@ PeriodChip::PeriodChip(const QString& label, bool selected, const QColor& color,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     // A calendar mark from the text font, which every installation has.
-    if (calendarIcon) setIcon(glyphIcon(QStringLiteral("\u25A6"), selected ? QColor(Qt::white) : QColor(0x61, 0x61, 0x61), 14));
+    if (calendarIcon) setIcon(glyphIcon(QStringLiteral("\u25A6"), selected ? tone::surface : tone::inkMuted, 14));
     setProperty("chipLabel", label);
-    setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                            "border-radius: 14px; padding: 4px 12px; font-weight: 600; }")
-                                 .arg(color.name())
-                           : QStringLiteral("QPushButton { background: transparent; color: #616161; border: 1px "
-                                            "solid #BDBDBD; border-radius: 14px; padding: 4px 12px; }"));
+    static const QString on = AppTheme::css(u"QPushButton { background: %1; color: @surface; border: 1px solid %1; "
+                                            u"border-radius: 14px; padding: 4px 12px; font-weight: 600; }");
+    static const QString off = AppTheme::css(u"QPushButton { background: transparent; color: @inkMuted; border: 1px "
+                                             u"solid @inkFaint; border-radius: 14px; padding: 4px 12px; }");
+    setStyleSheet(selected ? on.arg(color.name()) : off);
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
 }
 
 QHBoxLayout* PeriodChip::makeStrip(QWidget* bar) {
     bar->setObjectName(QStringLiteral("accountingBar"));
-    bar->setStyleSheet(QStringLiteral("#accountingBar { background: white; }"));
+    bar->setStyleSheet(AppTheme::css(u"#accountingBar { background: @surface; }"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
     auto* outer = new QHBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);

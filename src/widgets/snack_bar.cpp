@@ -17,7 +17,7 @@ QColor background(SnackBar::Kind kind) {
     switch (kind) {
     case SnackBar::Kind::error: return AppTheme::error;
     case SnackBar::Kind::success: return AppTheme::tertiary;
-    case SnackBar::Kind::warning: return QColor(0xE6, 0x51, 0x00);
+    case SnackBar::Kind::warning: return tone::warning;
     case SnackBar::Kind::info: break;
     }
     return AppTheme::onSurface;
@@ -88,10 +88,11 @@ void SnackBar::present(QWidget* anchor, const QString& message, Kind kind, int d
     m_onAction = std::move(action);
     m_action->setText(actionLabel);
     m_action->setVisible(!actionLabel.isEmpty());
-    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 10px; }"
-                                 "#snackBarText { color: white; font-size: 14px; }"
-                                 "#snackBarAction { color: #90CAF9; font-weight: 700; border: none; }")
-                      .arg(background(kind).name()));
+    static const QString sheet =
+        AppTheme::css(u"#snackBar { background: %1; border-radius: 10px; }"
+                      u"#snackBarText { color: @surface; font-size: 14px; }"
+                      u"#snackBarAction { color: @accentSoft; font-weight: 700; border: none; }");
+    setStyleSheet(sheet.arg(background(kind).name()));
     place();
     QWidget::show();
     raise();

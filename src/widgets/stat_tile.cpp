@@ -4,16 +4,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor kMuted{0x78, 0x90, 0x9C};
-
-} // namespace
+#include "widgets/app_theme.h"
 
 StatTile::StatTile(const QString& label, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(this)), m_value(new QLabel(this)), m_label(new QLabel(label, this)) {
     setObjectName(QStringLiteral("statTile"));
-    setStyleSheet(QStringLiteral("#statTile { background: #F5F7FA; border-radius: 10px; }"));
+    static const QString tile = AppTheme::css(u"#statTile { background: @fillFaint; border-radius: 10px; }");
+    static const QString caption = AppTheme::css(u"color: @inkFaint; font-size: 10px;");
+    setStyleSheet(tile);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(4);
@@ -22,7 +20,7 @@ StatTile::StatTile(const QString& label, QWidget* parent)
     m_value->setWordWrap(true);
     m_value->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(kMuted.name()));
+    m_label->setStyleSheet(caption);
     column->addWidget(m_icon);
     column->addWidget(m_value);
     column->addWidget(m_label);

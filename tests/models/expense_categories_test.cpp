@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "models/expense_categories.h"
+#include "models/tone_list.h"
 
 namespace {
 
@@ -23,19 +24,19 @@ TEST(ExpenseCategories, LookUpsCompareTheStoredTextExactly) {
         C::CategoryIcon icon;
     };
     for (const Category& c : {
-             Category{"Rent", 0xFF6A1B9A, C::CategoryIcon::house},
-             Category{"Electricity", 0xFFE65100, C::CategoryIcon::lightningBolt},
-             Category{"Salary", 0xFF1B5E20, C::CategoryIcon::people},
-             Category{"Transportation", 0xFF1565C0, C::CategoryIcon::deliveryTruck},
-             Category{"Maintenance", 0xFF827717, C::CategoryIcon::wrench},
-             Category{"Marketing", 0xFFAD1457, C::CategoryIcon::megaphone},
-             Category{"Telephone", 0xFF00695C, C::CategoryIcon::telephone},
-             Category{"Misc", 0xFF546E7A, C::CategoryIcon::shapes},
-             Category{"Custom", 0xFF37474F, C::CategoryIcon::tag},
-             Category{"rent", 0xFF546E7A, C::CategoryIcon::shapes},
-             Category{"Rent ", 0xFF546E7A, C::CategoryIcon::shapes},
-             Category{"Godown rent", 0xFF546E7A, C::CategoryIcon::shapes},
-             Category{"", 0xFF546E7A, C::CategoryIcon::shapes},
+             Category{"Rent", tone::argb::purple, C::CategoryIcon::house},
+             Category{"Electricity", tone::argb::warning, C::CategoryIcon::lightningBolt},
+             Category{"Salary", tone::argb::successDeep, C::CategoryIcon::people},
+             Category{"Transportation", tone::argb::accent, C::CategoryIcon::deliveryTruck},
+             Category{"Maintenance", tone::argb::warningDeep, C::CategoryIcon::wrench},
+             Category{"Marketing", tone::argb::pink, C::CategoryIcon::megaphone},
+             Category{"Telephone", tone::argb::teal, C::CategoryIcon::telephone},
+             Category{"Misc", tone::argb::inkMuted, C::CategoryIcon::shapes},
+             Category{"Custom", tone::argb::inkSoft, C::CategoryIcon::tag},
+             Category{"rent", tone::argb::inkMuted, C::CategoryIcon::shapes},
+             Category{"Rent ", tone::argb::inkMuted, C::CategoryIcon::shapes},
+             Category{"Godown rent", tone::argb::inkMuted, C::CategoryIcon::shapes},
+             Category{"", tone::argb::inkMuted, C::CategoryIcon::shapes},
          }) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(C::categoryColor(QString::fromUtf8(c.text)), c.colour);
@@ -49,13 +50,13 @@ TEST(ExpenseCategories, LookUpsCompareTheStoredTextExactly) {
         C::ModeIcon icon;
     };
     for (const Mode& m : {
-             Mode{"cash", "Cash", 0xFF1B5E20, C::ModeIcon::banknotes},
-             Mode{"bank_transfer", "Bank", 0xFF1565C0, C::ModeIcon::bankBuilding},
-             Mode{"upi", "UPI", 0xFF6A1B9A, C::ModeIcon::qrCode},
-             Mode{"card", "Card", 0xFFAD1457, C::ModeIcon::creditCard},
-             Mode{"cheque", "cheque", 0xFF6A1B9A, C::ModeIcon::genericPayment},
-             Mode{"Cash", "Cash", 0xFF6A1B9A, C::ModeIcon::genericPayment},
-             Mode{"UPI", "UPI", 0xFF6A1B9A, C::ModeIcon::genericPayment},
+             Mode{"cash", "Cash", tone::argb::successDeep, C::ModeIcon::banknotes},
+             Mode{"bank_transfer", "Bank", tone::argb::accent, C::ModeIcon::bankBuilding},
+             Mode{"upi", "UPI", tone::argb::purple, C::ModeIcon::qrCode},
+             Mode{"card", "Card", tone::argb::pink, C::ModeIcon::creditCard},
+             Mode{"cheque", "cheque", tone::argb::purple, C::ModeIcon::genericPayment},
+             Mode{"Cash", "Cash", tone::argb::purple, C::ModeIcon::genericPayment},
+             Mode{"UPI", "UPI", tone::argb::purple, C::ModeIcon::genericPayment},
          }) {
         SCOPED_TRACE(m.text);
         EXPECT_EQ(C::modeLabel(QString::fromUtf8(m.text)), QString::fromUtf8(m.label));

@@ -1,4 +1,5 @@
 #include "models/transaction_style.h"
+#include "models/tone_list.h"
 
 #include "models/enums.h"
 
@@ -15,8 +16,8 @@ bool isDefault(const TxStyle& style) { return &style == &txStyleForKey(std::null
 
 TEST(TransactionStyle, DefaultStyleIsTheTransactionStyle) {
     const TxStyle& style = txStyleForKey(std::nullopt);
-    EXPECT_EQ(style.color, 0xFF455A64u);
-    EXPECT_EQ(style.darkColor, 0xFF263238u);
+    EXPECT_EQ(style.color, tone::argb::inkSoft);
+    EXPECT_EQ(style.darkColor, tone::argb::ink);
     EXPECT_EQ(style.label, "Transaction");
     EXPECT_EQ(style.shortLabel, "Txn");
     EXPECT_EQ(style.icon, txStyleForKey(QStringLiteral("contra")).icon);
@@ -29,7 +30,7 @@ TEST(TransactionStyle, EveryTransactionTypeHasItsOwnEntry) {
         EXPECT_EQ(&style, &txStyleForKey(storedEnumName(type)));
     }
     EXPECT_EQ(txStyleFor(FinancialTransactionType::paymentReceived).label, "Payment Received");
-    EXPECT_EQ(txStyleFor(FinancialTransactionType::paymentReceived).color, 0xFF1565C0u);
+    EXPECT_EQ(txStyleFor(FinancialTransactionType::paymentReceived).color, tone::argb::accent);
     EXPECT_EQ(txStyleFor(FinancialTransactionType::refundGiven).shortLabel, "Rfnd Out");
 }
 
