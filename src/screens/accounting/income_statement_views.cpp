@@ -36,9 +36,11 @@ const QColor& kProfitText = tone::successDeep;
 const QColor& kLossText = tone::danger;
 const QColor& kDarkGrey = tone::ink;
 
-// The hero of a loss is a flat red: the darker sweep is kept for the net line below it.
+// The hero of a loss sweeps from red to orange: the darker red sweep is kept for the net line below
+// it, so the two never read as one band.
 const QString& lossHero() {
-    static const QString fill = AppTheme::css(u"@danger");
+    static const QString fill =
+        AppTheme::css(u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @danger, stop:1 @warning)");
     return fill;
 }
 

@@ -10,7 +10,7 @@ namespace BillParts {
 
 QLabel* badge(const QString& keys, QWidget* parent) {
     static const QString style =
-        AppTheme::css(u"QLabel { background: @indigoTint; color: @indigo; border: 1px solid @indigoTint; "
+        AppTheme::css(u"QLabel { background: @indigoTint; color: @indigo; border: 1px solid @lineStrong; "
                       "border-radius: 4px; padding: 1px 5px; font-size: 10px; font-weight: 700; }");
     auto* label = new QLabel(keys, parent);
     label->setObjectName(QStringLiteral("keyBadge"));
@@ -20,7 +20,7 @@ QLabel* badge(const QString& keys, QWidget* parent) {
 
 QPushButton* badgeButton(const QString& keys, QWidget* parent) {
     static const QString style =
-        AppTheme::css(u"QPushButton { background: @indigoTint; color: @indigo; border: 1px solid @indigoTint; "
+        AppTheme::css(u"QPushButton { background: @indigoTint; color: @indigo; border: 1px solid @lineStrong; "
                       "border-radius: 4px; padding: 1px 6px; font-size: 10px; font-weight: 700; }");
     auto* button = new QPushButton(keys, parent);
     button->setFocusPolicy(Qt::NoFocus);

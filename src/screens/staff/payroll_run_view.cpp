@@ -52,8 +52,10 @@ QColor statusColour(const QString& status, const QColor& otherwise) {
 void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("payrollTitleBar"));
-    bar->setStyleSheet(AppTheme::css(u"QFrame#payrollTitleBar { background: @indigo; } "
-                                     u"QFrame#payrollTitleBar QLabel { color: @surface; }"));
+    bar->setStyleSheet(
+        AppTheme::css(u"QFrame#payrollTitleBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @indigo, "
+                      u"stop:1 @primary); } "
+                      u"QFrame#payrollTitleBar QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(bar);
     m_back = staff_texts::backButton(this);
     m_back->hide();

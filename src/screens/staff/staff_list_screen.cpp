@@ -56,8 +56,8 @@ const char* const kStatusChips[][2] = {{"all", "All"}, {"active", "Active"}, {"i
 
 // The six avatar gradients: blue, green, purple, deep orange, cyan, pink.
 const QColor kGradients[6][2] = {{tone::accent, tone::primary}, {tone::success, tone::successDeep},
-                                 {tone::purple, tone::purple},  {tone::warning, tone::warning},
-                                 {tone::cyan, tone::cyan},      {tone::pink, tone::pink}};
+                                 {tone::purple, tone::indigo},  {tone::warning, tone::warningDeep},
+                                 {tone::cyan, tone::teal},      {tone::pink, tone::purple}};
 
 QPushButton* chip(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

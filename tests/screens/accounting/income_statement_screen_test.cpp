@@ -10,6 +10,7 @@
 #include "support/pdf_tools.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
+#include "support/sweep.h"
 
 namespace journal_screens {
 namespace {
@@ -105,6 +106,12 @@ TEST_F(IncomeStatementTest, TheNetAndTheMarginsShowTheirSidesAndSizes) {
         EXPECT_EQ(in(screen, "heroCard", "heroTitle"), c.hero) << c.name;
         EXPECT_EQ(in(screen, "heroCard", "heroAmount"), c.amount) << c.name;
         EXPECT_EQ(in(screen, "heroCard", "heroMargin"), c.heroMargin) << c.name;
+        // The hero sweeps between two tones on either side of the net.
+        const QWidget* hero = screen->findChild<QWidget*>(QStringLiteral("heroCard"));
+        ASSERT_TRUE(hero) << c.name;
+        const auto [from, to] = sweepEnds(hero->styleSheet());
+        EXPECT_FALSE(from.isEmpty()) << c.name;
+        EXPECT_NE(from, to) << c.name;
         EXPECT_EQ(in(screen, "netProfitCard", "netAmount"), c.amount) << c.name;
         EXPECT_EQ(in(screen, "cardNet", "cardLabel"), (c.profit ? QStringLiteral("↗ ") : QStringLiteral("↘ ")) + c.netCard)
             << c.name;

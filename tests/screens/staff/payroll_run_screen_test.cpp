@@ -4,6 +4,7 @@
 
 #include <QTableWidget>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,6 +19,7 @@
 #include "screens/staff/staff_texts.h"
 #include "services/books/accounting_service.h"
 #include "services/staff/payroll_service.h"
+#include "support/sweep.h"
 
 namespace staff_screens {
 namespace {
@@ -82,6 +84,16 @@ protected:
     QStringList asked;
     bool confirmAnswer = true;
 };
+
+TEST_F(PayrollRunScreenTest, TheTitleBarSweepsBetweenTwoTones) {
+    PayrollRunScreen* s = open();
+    ASSERT_TRUE(s);
+    const QFrame* bar = s->findChild<QFrame*>(QStringLiteral("payrollTitleBar"));
+    ASSERT_TRUE(bar);
+    const auto [from, to] = sweepEnds(bar->styleSheet());
+    ASSERT_FALSE(from.isEmpty());
+    EXPECT_NE(from, to);
+}
 
 TEST_F(PayrollRunScreenTest, TheStepsOnOfferFollowTheRunsStatusAndTheUsersKeys) {
     struct Case {

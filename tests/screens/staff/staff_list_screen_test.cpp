@@ -1,12 +1,15 @@
 // The staff directory: its filters and search, the counts that never follow them, the exports of
 // what is shown, the initials, the columns by window width, and who may add a member.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 
 #include "screens/staff/staff_list_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
 #include "screens/staff/staff_texts.h"
+#include "support/sweep.h"
 
 namespace staff_screens {
 namespace {
@@ -120,6 +123,25 @@ TEST_F(StaffListScreenTest, InitialsTakeTheFirstTwoSingleBlankParts) {
     for (int i = 0; i < s->cardCount(); ++i) shown << s->cardText(i, QStringLiteral("initials"));
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"?", "R"}));
+}
+
+TEST_F(StaffListScreenTest, EveryAvatarSweepsBetweenTwoTones) {
+    // The first letters A to F land on each of the six avatar sweeps once.
+    const QStringList names{"Anil", "Bala", "Chitra", "Deepa", "Esha", "Farah"};
+    for (int i = 0; i < names.size(); ++i) member(QStringLiteral("S%1").arg(i), names[i]);
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    const QList<QLabel*> avatars = s->findChildren<QLabel*>(QStringLiteral("initials"));
+    ASSERT_EQ(avatars.size(), names.size());
+    QSet<QString> sweeps;
+    for (const QLabel* avatar : avatars) {
+        const auto [from, to] = sweepEnds(avatar->styleSheet());
+        SCOPED_TRACE(avatar->text().toStdString());
+        ASSERT_FALSE(from.isEmpty());
+        EXPECT_NE(from, to);
+        sweeps.insert(from + to);
+    }
+    EXPECT_EQ(sweeps.size(), names.size());
 }
 
 TEST_F(StaffListScreenTest, TheCardsTakeThreeTwoOrOneColumnsByWindowWidth) {
