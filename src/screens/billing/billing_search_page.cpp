@@ -154,4 +154,37 @@ void SearchPage::endRow(QHBoxLayout* row, bool highlighted) const {
     }
 }
 
+SearchPage::Row SearchPage::startRow(bool highlighted, const QString& symbol, const QString& name) const {
+    QFrame* frame = rowFrame(highlighted);
+    auto* line = new QHBoxLayout(frame);
+    auto* badge = new QLabel(symbol, frame);
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(36, 36);
+    badge->setStyleSheet(BillParts::avatarStyle());
+    line->addWidget(badge);
+    auto* text = new QVBoxLayout;
+    auto* title = new QHBoxLayout;
+    auto* label = new QLabel(name, frame);
+    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    title->addWidget(label);
+    text->addLayout(title);
+    return Row{frame, line, text, title};
+}
+
+QLabel* SearchPage::addTag(const Row& row, const QString& text, const QString& objectName, const QString& style) {
+    auto* tag = new QLabel(text, row.frame);
+    tag->setObjectName(objectName);
+    tag->setStyleSheet(style);
+    row.title->addWidget(tag);
+    return tag;
+}
+
+QFrame* SearchPage::finishRow(const Row& row, bool highlighted) const {
+    row.title->addStretch(1);
+    row.line->addLayout(row.text, 1);
+    endRow(row.line, highlighted);
+    return row.frame;
+}
+
 } // namespace billing

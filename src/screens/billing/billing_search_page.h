@@ -4,8 +4,10 @@
 #include <QWidget>
 #include <any>
 #include <functional>
+#include <vector>
 
 #include "widgets/keyboard_list_view.h"
+#include "widgets/run_async.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -13,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace billing {
 
@@ -66,6 +69,39 @@ protected:
     // border otherwise; on a desktop layout the highlighted row ends in an Enter mark.
     QFrame* rowFrame(bool highlighted) const;
     void endRow(QHBoxLayout* row, bool highlighted) const;
+
+    // A result row as it is being built: its frame, the line holding the badge and the text, the
+    // text column and, first in it, the line of the bold name.
+    struct Row {
+        QFrame* frame;
+        QHBoxLayout* line;
+        QVBoxLayout* text;
+        QHBoxLayout* title;
+    };
+    // The row's frame (rowFrame) starts with a round badge showing `symbol`.
+    Row startRow(bool highlighted, const QString& symbol, const QString& name) const;
+    // A small filled tag after the name ("DEFAULT", "LOW STOCK"); `style` is a resolved sheet.
+    static QLabel* addTag(const Row& row, const QString& text, const QString& objectName, const QString& style);
+    // Closes the row (endRow).
+    QFrame* finishRow(const Row& row, bool highlighted) const;
+
+    // Runs `find` off the GUI thread for the rebuild `generation` and shows its answer, unless a
+    // newer query has started since: the rows (kept in `into`), or `failed(message)`, or `none()`
+    // when it found nothing. `into` is emptied first, so it never holds a stale list.
+    template <class Record, class Find, class Failed, class None>
+    void showFound(quint64 generation, std::vector<Record>& into, Find find, Failed failed, None none) {
+        showBusy();
+        runAsync(this, std::move(find),
+                 [this, generation, &into, failed = std::move(failed),
+                  none = std::move(none)](AsyncResult<std::vector<Record>> result) {
+                     if (!isNewest(generation)) return;
+                     into.clear();
+                     if (!result.ok()) return failed(result.message());
+                     if (result.value->empty()) return none();
+                     into = std::move(*result.value);
+                     showRows(int(into.size()));
+                 });
+    }
 
 private:
     void queryChanged();

@@ -17,7 +17,6 @@
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
-#include "screens/billing/bill_parts.h"
 
 namespace billing {
 
@@ -50,64 +49,38 @@ void ProductSearchDelegate::rebuild(const QString& query, quint64 generation) {
         showMessage(QStringLiteral("🔍"), m_hint, QStringLiteral("Type product name or scan barcode"));
         return;
     }
-    showBusy();
     ProductService* products = &m_products;
-    runAsync(
-        this, [products, query] { return products->searchProducts(query); },
-        [this, query, generation](AsyncResult<std::vector<Product>> result) {
-            if (!isNewest(generation)) return;
-            m_results.clear();
-            if (!result.ok())
-                showMessage(QStringLiteral("⚠"), QStringLiteral("Error: ") + result.message(), QString());
-            else if (result.value->empty())
-                showMessage(QStringLiteral("⚠"), QStringLiteral("No results for \"%1\"").arg(query),
-                            QStringLiteral("Try adjusting your search terms"));
-            else {
-                m_results = std::move(*result.value);
-                showRows(int(m_results.size()));
-            }
+    showFound(
+        generation, m_results, [products, query] { return products->searchProducts(query); },
+        [this](const QString& message) {
+            showMessage(QStringLiteral("⚠"), QStringLiteral("Error: ") + message, QString());
+        },
+        [this, query] {
+            showMessage(QStringLiteral("⚠"), QStringLiteral("No results for \"%1\"").arg(query),
+                        QStringLiteral("Try adjusting your search terms"));
         });
 }
 
 QWidget* ProductSearchDelegate::buildRow(int index, bool highlighted) {
     const Product& p = m_results[size_t(index)];
-    QFrame* frame = rowFrame(highlighted);
-    auto* layout = new QHBoxLayout(frame);
-    auto* badge = new QLabel(formulationSymbol(p.formulation), frame);
-    badge->setObjectName(QStringLiteral("badge"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(36, 36);
-    badge->setStyleSheet(BillParts::avatarStyle());
-    layout->addWidget(badge);
-    auto* text = new QVBoxLayout;
-    auto* titleRow = new QHBoxLayout;
-    auto* name = new QLabel(p.name, frame);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    titleRow->addWidget(name);
+    const Row row = startRow(highlighted, formulationSymbol(p.formulation), p.name);
     if (isLowStock(p)) {
-        auto* low = new QLabel(QStringLiteral("LOW STOCK"), frame);
-        low->setObjectName(QStringLiteral("lowStock"));
         static const QString lowStyle =
             AppTheme::css(u"font-size: 10px; color: @surface; background: @danger; padding: 1px 4px;");
-        low->setStyleSheet(lowStyle);
-        titleRow->addWidget(low);
+        addTag(row, QStringLiteral("LOW STOCK"), QStringLiteral("lowStock"), lowStyle);
     }
-    titleRow->addStretch(1);
-    text->addLayout(titleRow);
     if (p.genericName && !p.genericName->isEmpty()) {
-        auto* generic = new QLabel(*p.genericName, frame);
+        auto* generic = new QLabel(*p.genericName, row.frame);
         generic->setStyleSheet(QStringLiteral("font-style: italic;"));
-        text->addWidget(generic);
+        row.text->addWidget(generic);
     }
     auto* bottom = new QHBoxLayout;
-    auto* maker = new QLabel(frame);
+    auto* maker = new QLabel(row.frame);
     maker->setText(maker->fontMetrics().elidedText(p.manufacturer, Qt::ElideRight, 320));
     bottom->addWidget(maker, 1);
-    bottom->addWidget(new QLabel(QStringLiteral("MRP: ") + NumberForms::screenMoney(p.mrp), frame));
-    text->addLayout(bottom);
-    layout->addLayout(text, 1);
-    endRow(layout, highlighted);
-    return frame;
+    bottom->addWidget(new QLabel(QStringLiteral("MRP: ") + NumberForms::screenMoney(p.mrp), row.frame));
+    row.text->addLayout(bottom);
+    return finishRow(row, highlighted);
 }
 
 void ProductSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
