@@ -20,29 +20,24 @@
 namespace {
 
 ScanScreenLook productLabelLook() {
-    ScanScreenLook look;
-    look.objectName = QStringLiteral("AiProductScanScreen");
-    look.leading = QStringLiteral("←");
-    look.leadingTip = QStringLiteral("Back");
-    look.title = QStringLiteral("AI Product Enroll Scanning");
-    look.rescanText = QStringLiteral("⟳");
-    look.rescanName = QStringLiteral("scanAnotherPackage");
-    look.rescanTip = QStringLiteral("Scan Another Package");
-    look.pick = {QStringLiteral("Smart Product Enrollment"),
-                 QStringLiteral("Snap or upload a photo of any product package. Quarno AI extracts identity "
-                                "attributes, clinical chemical compounds, regulatory classes, reorder triggers, and "
-                                "matches them to your shop taxonomy."),
-                 {QStringLiteral("Scan medicine boxes, strips, syrups or retail labels"),
-                  QStringLiteral("Automatic chemical composition & strength matching"),
-                  QStringLiteral("Smart shop taxonomy categorization suggestions"),
-                  QStringLiteral("Identify regulatory schedule classes & ops limits")},
-                 QStringLiteral("🖼"),
-                 QStringLiteral("Select or Capture Package Photo")};
-    look.laser = ScanningLaserView::Look::productLabel;
-    look.laserShowsPhoto = true;
-    look.nothingRead = AiProductScanScreen::kNothingRead;
-    look.failureLog = QStringLiteral("Product Scan error: ");
-    return look;
+    ScanPickPanel::Texts pick{
+        QStringLiteral("Smart Product Enrollment"),
+        QStringLiteral("Snap or upload a photo of any product package. Quarno AI extracts identity "
+                       "attributes, clinical chemical compounds, regulatory classes, reorder triggers, and "
+                       "matches them to your shop taxonomy."),
+        {QStringLiteral("Scan medicine boxes, strips, syrups or retail labels"),
+         QStringLiteral("Automatic chemical composition & strength matching"),
+         QStringLiteral("Smart shop taxonomy categorization suggestions"),
+         QStringLiteral("Identify regulatory schedule classes & ops limits")},
+        QStringLiteral("🖼"),
+        QStringLiteral("Select or Capture Package Photo")};
+    return {
+        .objectName = QStringLiteral("AiProductScanScreen"),
+        .bar = {QStringLiteral("←"), QStringLiteral("Back"), QStringLiteral("AI Product Enroll Scanning")},
+        .rescan = {QStringLiteral("⟳"), QStringLiteral("scanAnotherPackage"), QStringLiteral("Scan Another Package")},
+        .pick = std::move(pick),
+        .waiting = {ScanningLaserView::Look::productLabel, true},
+        .failure = {AiProductScanScreen::kNothingRead, QStringLiteral("Product Scan error: "), {}}};
 }
 
 } // namespace

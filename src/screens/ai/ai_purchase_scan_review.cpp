@@ -152,13 +152,13 @@ void AiPurchaseScanScreen::rebuildReview() {
         return frame;
     };
 
-    if (m_layout == Responsive::Layout::mobile) {
+    if (layoutClass() == Responsive::Layout::mobile) {
         m_tabs = new QTabWidget(m_review);
         m_tabs->addTab(ScanScreenFrame::scrolling(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
         m_tabs->addTab(list(true, m_tabs), QStringLiteral("Matched"));
         m_tabs->addTab(list(false, m_tabs), QStringLiteral("Unmatched"));
         column->addWidget(m_tabs, 1);
-    } else if (m_layout == Responsive::Layout::tablet) {
+    } else if (layoutClass() == Responsive::Layout::tablet) {
         auto* content = new QWidget(m_review);
         auto* stack = new QVBoxLayout(content);
         stack->addWidget(m_supplierPane);
@@ -207,7 +207,7 @@ void AiPurchaseScanScreen::rebuildReview() {
     m_confirm->setStyleSheet(AppTheme::css(u"background: @primary; color: @surface; font-weight: bold; padding: 8px 16px; "
                                            u"border-radius: 6px;"));
     connect(m_confirm, &QPushButton::clicked, this, &AiPurchaseScanScreen::saveProcurement);
-    if (m_layout == Responsive::Layout::mobile) {
+    if (layoutClass() == Responsive::Layout::mobile) {
         grid->addLayout(summary, 0, 0);
         grid->addWidget(cancel, 0, 1, Qt::AlignRight);
         grid->addWidget(m_confirm, 1, 0, 1, 2);

@@ -1,11 +1,10 @@
-// The bill scan's frame, its pick and scanning phases, the line actions and the booking; the
-// review's panes and lists are in ai_purchase_scan_review.cpp.
+// The bill scan: its look on the photo-scan frame, the reading, the line actions and the booking;
+// the review's panes and lists are in ai_purchase_scan_review.cpp.
 
 #include "screens/ai/ai_purchase_scan_screen.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
-#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -23,14 +22,11 @@
 #include "providers/purchasing_services.h"
 #include "screens/ai/product_scan_search_delegate.h"
 #include "screens/ai/purchase_scan_line_card.h"
-#include "screens/ai/scan_pick_panel.h"
-#include "screens/ai/scanning_laser_view.h"
 #include "screens/ai/supplier_scan_search_delegate.h"
 #include "services/ai/ai_purchase_scan_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
-#include "utils/error_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -52,78 +48,44 @@ QLabel* text(const QString& content, const QString& style, QWidget* parent) {
     return label;
 }
 
+ScanScreenLook purchaseBillLook() {
+    ScanPickPanel::Texts pick{
+        QStringLiteral("Smart Purchase Entry"),
+        QStringLiteral("Upload or snap a photo of any supplier invoice. Quarno AI extracts lines, quantities, "
+                       "HSN codes, and batches, linking them to your inventory or auto-creating catalog "
+                       "taxonomy nodes."),
+        {QStringLiteral("Instant extraction of suppliers & products"),
+         QStringLiteral("Auto-generation of missing categories & product types"),
+         QStringLiteral("Smart mapping of cost price, MRP, and stock batches")},
+        QStringLiteral("⎙"),
+        QStringLiteral("Select or Capture Bill Image")};
+    return {.objectName = QStringLiteral("AiPurchaseScanScreen"),
+            .bar = {QStringLiteral("←"), QStringLiteral("Back"), QStringLiteral("AI Purchase Bill Scanning")},
+            .rescan = {QStringLiteral("⟳"), QStringLiteral("scanAnotherBill"), QStringLiteral("Scan Another Bill")},
+            .pick = std::move(pick),
+            .waiting = {ScanningLaserView::Look::purchaseBill, false},
+            .failure = {AiPurchaseScanScreen::kNoLines, QStringLiteral("Purchase Scan error: "),
+                        AiPurchaseScanScreen::kScanFailed},
+            .hasTablet = true};
+}
+
 } // namespace
 
 AiPurchaseScanScreen::AiPurchaseScanScreen(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_picker(ImagePicker::current()) {
-    setObjectName(QStringLiteral("AiPurchaseScanScreen"));
-    m_layout = Responsive::layoutFor(width(), true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildAppBar());
-    m_pages = new QStackedWidget(this);
-    m_pickPage = buildPickPage();
-    m_scanningPage = new QWidget(this);
-    m_reviewPage = new QWidget(this);
+    : ScanScreenFrame(purchaseBillLook(), ImagePicker::current(), parent), m_context(context) {
+    m_reviewStack = new QStackedWidget(this);
+    m_reviewPage = new QWidget(m_reviewStack);
     auto* review = new QVBoxLayout(m_reviewPage);
     review->setContentsMargins(0, 0, 0, 0);
     m_savingPage = buildSavingPage();
+    m_reviewStack->addWidget(m_reviewPage);
+    m_reviewStack->addWidget(m_savingPage);
     m_supplierPane = buildSupplierPane();
     m_supplierPane->hide();
-    for (QWidget* page : {m_pickPage, m_scanningPage, m_reviewPage, m_savingPage}) m_pages->addWidget(page);
-    column->addWidget(m_pages, 1);
-    setPhase(ScanPhase::pick);
+    start(m_reviewStack);
 }
 
-AiPurchaseScanScreen::~AiPurchaseScanScreen() {
-    // A scan still running is of no use to anyone once the screen is gone.
-    if (m_cancel) m_cancel->cancel();
-}
-
-QWidget* AiPurchaseScanScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setFlat(true);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("AI Purchase Bill Scanning"), bar);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
-    row->addWidget(title, 1);
-    m_rescan = new QPushButton(QStringLiteral("⟳"), bar);
-    m_rescan->setFlat(true);
-    m_rescan->setToolTip(QStringLiteral("Scan Another Bill"));
-    connect(m_rescan, &QPushButton::clicked, this, &AiPurchaseScanScreen::scanAnotherBill);
-    row->addWidget(m_rescan);
-    return bar;
-}
-
-QWidget* AiPurchaseScanScreen::buildPickPage() {
-    ScanPickPanel::Texts texts;
-    texts.title = QStringLiteral("Smart Purchase Entry");
-    texts.text = QStringLiteral("Upload or snap a photo of any supplier invoice. Quarno AI extracts lines, quantities, "
-                                "HSN codes, and batches, linking them to your inventory or auto-creating catalog "
-                                "taxonomy nodes.");
-    texts.features = {QStringLiteral("Instant extraction of suppliers & products"),
-                      QStringLiteral("Auto-generation of missing categories & product types"),
-                      QStringLiteral("Smart mapping of cost price, MRP, and stock batches")};
-    texts.dropSymbol = QStringLiteral("⎙");
-    texts.dropTitle = QStringLiteral("Select or Capture Bill Image");
-    auto* page = new QWidget(this);
-    auto* holder = new QVBoxLayout(page);
-    holder->setContentsMargins(24, 24, 24, 24);
-    m_pickPanel = new ScanPickPanel(texts, page);
-    m_pickPanel->setWide(m_layout != Responsive::Layout::mobile);
-    connect(m_pickPanel, &ScanPickPanel::pickRequested, this, &AiPurchaseScanScreen::pickAndScan);
-    holder->addWidget(m_pickPanel, 1, Qt::AlignHCenter);
-    return page;
-}
+AiPurchaseScanScreen::~AiPurchaseScanScreen() = default;
 
 QWidget* AiPurchaseScanScreen::buildSavingPage() {
     auto* page = new QWidget(this);
@@ -143,102 +105,44 @@ QWidget* AiPurchaseScanScreen::buildSavingPage() {
     return page;
 }
 
-void AiPurchaseScanScreen::setPhase(ScanPhase phase) {
-    m_phase = phase;
+void AiPurchaseScanScreen::prepareReview() {
+    m_reviewStack->setCurrentWidget(m_saving ? m_savingPage : m_reviewPage);
     // Another bill must wait for the booking: it would drop the lines a failed booking returns to.
-    m_rescan->setVisible(phase == ScanPhase::review && !m_saving);
-    switch (phase) {
-    case ScanPhase::pick:
-        refreshPickError();
-        m_pages->setCurrentWidget(m_pickPage);
-        break;
-    case ScanPhase::scanning:
-        m_pages->setCurrentWidget(m_scanningPage);
-        break;
-    case ScanPhase::review:
-        m_pages->setCurrentWidget(m_saving ? m_savingPage : m_reviewPage);
-        break;
-    }
+    rescanButton()->setVisible(!m_saving);
 }
 
-void AiPurchaseScanScreen::refreshPickError() { m_pickPanel->setError(m_errorText.value_or(QString())); }
-
-void AiPurchaseScanScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const Responsive::Layout now = Responsive::layoutFor(width(), true);
-    if (now == m_layout) return;
-    m_layout = now;
-    m_pickPanel->setWide(now != Responsive::Layout::mobile);
-    if (m_phase == ScanPhase::review) rebuildReview();
+void AiPurchaseScanScreen::layoutChanged(Responsive::Layout layout) {
+    Q_UNUSED(layout);
+    if (phase() == ScanPhase::review) rebuildReview();
 }
 
-// ---- Pick and scan --------------------------------------------------------------------------------
+// ---- The scan -------------------------------------------------------------------------------------
 
-void AiPurchaseScanScreen::pickAndScan(ImagePicker::Source source) {
-    if (m_phase == ScanPhase::scanning) return;
-    QPointer<AiPurchaseScanScreen> self(this);
-    m_picker->pickImage(source, m_photos.path(), this, [self](const ImagePicker::Picked& picked) {
-        if (!self) return;
-        if (picked.cancelled()) return;
-        if (!picked.picked()) {
-            self->failScan(picked.failure);
-            return;
-        }
-        self->scan(picked.path);
-    });
-}
-
-void AiPurchaseScanScreen::scan(const QString& imagePath) {
-    m_errorText.reset();
-    delete m_scanningPage->layout();
-    qDeleteAll(m_scanningPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    auto* holder = new QVBoxLayout(m_scanningPage);
-    holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(ScanningLaserView::centred(
-        new ScanningLaserView(ScanningLaserView::Look::purchaseBill, QString(), m_scanningPage), m_scanningPage));
-    setPhase(ScanPhase::scanning);
-
-    m_cancel = std::make_shared<HttpCancelToken>();
+void AiPurchaseScanScreen::read(const QString& path, std::shared_ptr<HttpCancelToken> token) {
     AiPurchaseScanService* scanner = &m_context.ai().purchaseScan();
     ScannedPurchaseBooking* booking = &m_context.purchasing().scannedPurchases();
     const std::optional<User> user = m_context.auth().currentUser();
     const QString vendorId = user ? user->vendorId : QString();
-    runAsync(
-        this,
-        [scanner, booking, vendorId, imagePath, cancel = m_cancel] {
+    readWith<Scanned>(
+        path, std::move(token),
+        [scanner, booking, vendorId](const QString& imagePath,
+                                     const std::shared_ptr<HttpCancelToken>& cancel) -> std::optional<Scanned> {
             Scanned scanned;
             scanned.reply = scanner->scanPurchaseImage(imagePath, cancel);
-            if (!scanned.reply || scanned.reply->items.empty()) return scanned;
+            if (!scanned.reply || scanned.reply->items.empty()) return std::nullopt;
             scanned.items = scanner->matchProducts(scanned.reply->items, vendorId);
             scanned.link = booking->automaticLink(scanned.reply->supplier);
             return scanned;
         },
-        [this](AsyncResult<Scanned> result) {
-            m_cancel.reset();
-            if (!result.ok()) {
-                qDebug().noquote() << QStringLiteral("Purchase Scan error: ") + ::errorText(result.error);
-                failScan(kScanFailed);
-                return;
-            }
-            if (!result.value->reply || result.value->reply->items.empty()) {
-                failScan(kNoLines);
-                return;
-            }
-            showScan(std::move(*result.value));
-        });
-}
-
-void AiPurchaseScanScreen::failScan(const QString& message) {
-    m_errorText = message;
-    setPhase(ScanPhase::pick);
+        [this](Scanned scanned) { showScan(std::move(scanned)); });
 }
 
 void AiPurchaseScanScreen::showScan(Scanned scanned) {
     m_items = std::move(scanned.items);
     m_scannedSupplier = scanned.reply->supplier;
     const AiScannedSupplier& s = *m_scannedSupplier;
-    const std::optional<QString> scannedFields[] = {s.name,    s.phone, s.email,    s.gstNumber, s.address,
-                                                    s.city,    s.district, s.state, s.pincode};
+    const std::optional<QString> scannedFields[] = {s.name, s.phone,    s.email, s.gstNumber, s.address,
+                                                    s.city, s.district, s.state, s.pincode};
     for (int f = Name; f <= Pincode; ++f) m_fields[f]->setText(scannedFields[f].value_or(QString()));
     m_linkedSupplier = scanned.link;
     // The bill's own city and district stay: a stored supplier's may be older than the bill.
@@ -250,23 +154,20 @@ void AiPurchaseScanScreen::showScan(Scanned scanned) {
 
 void AiPurchaseScanScreen::fillSupplierFields(const Supplier& supplier, bool withCityAndDistrict) {
     const std::pair<SupplierField, std::optional<QString>> values[] = {
-        {Name, supplier.name},       {Phone, supplier.phone},     {Email, supplier.email},
-        {Gstin, supplier.gstNumber}, {Address, supplier.address}, {City, supplier.city},
-        {District, supplier.district}, {State, supplier.state},   {Pincode, supplier.pincode}};
+        {Name, supplier.name},         {Phone, supplier.phone},     {Email, supplier.email},
+        {Gstin, supplier.gstNumber},   {Address, supplier.address}, {City, supplier.city},
+        {District, supplier.district}, {State, supplier.state},     {Pincode, supplier.pincode}};
     for (const auto& [field, value] : values) {
         if (!withCityAndDistrict && (field == City || field == District)) continue;
         m_fields[field]->setText(value.value_or(QString()));
     }
 }
 
-void AiPurchaseScanScreen::scanAnotherBill() {
-    if (m_saving) return;
-    m_phase = ScanPhase::pick;
+void AiPurchaseScanScreen::clearReview() {
     m_items.clear();
     m_scannedSupplier.reset();
     m_linkedSupplier.reset();
     rebuildLines();
-    setPhase(ScanPhase::pick);
 }
 
 // ---- Line actions ---------------------------------------------------------------------------------
@@ -354,14 +255,14 @@ ReviewedPurchaseBill AiPurchaseScanScreen::reviewedBill() const {
         bill.lines.push_back(std::move(line));
     }
     bill.linkedSupplier = m_linkedSupplier;
-    QString* texts[] = {&bill.supplierName, &bill.phone, &bill.email,   &bill.gstNumber, &bill.address,
-                        &bill.city,         &bill.district, &bill.state, &bill.pincode, &bill.invoiceNumber};
+    QString* texts[] = {&bill.supplierName, &bill.phone,    &bill.email, &bill.gstNumber, &bill.address,
+                        &bill.city,         &bill.district, &bill.state, &bill.pincode,   &bill.invoiceNumber};
     for (int f = 0; f < kFieldCount; ++f) *texts[f] = m_fields[f]->text();
     return bill;
 }
 
 void AiPurchaseScanScreen::saveProcurement() {
-    if (m_saving || m_phase != ScanPhase::review) return;
+    if (m_saving || phase() != ScanPhase::review) return;
     ReviewedPurchaseBill bill = reviewedBill();
     if (const auto reason = ScannedPurchaseBooking::refusal(bill)) {
         SnackBar::show(this, *reason, SnackBar::Kind::warning, 4000);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -10,16 +9,13 @@
 #include "config/app_router.h"
 #include "models/ai_purchase_scan.h"
 #include "models/party.h"
-#include "screens/ai/scan_phase.h"
+#include "screens/ai/scan_screen_frame.h"
 #include "services/purchasing/scanned_purchase_booking.h"
-#include "utils/image_picker.h"
-#include "widgets/responsive.h"
 
 class AppContext;
 class HttpCancelToken;
 class PurchaseScanLineCard;
 class QCheckBox;
-class ScanPickPanel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +28,7 @@ class QVBoxLayout;
 // only to a stored supplier of the bill's GSTIN or phone) and every line, matched or new, for
 // correction; the confirmation books the whole bill as one goods receipt. Closes with true after a
 // booking, with nothing otherwise; refuses to close while the booking runs.
-class AiPurchaseScanScreen : public QWidget, public PopGuard {
+class AiPurchaseScanScreen : public ScanScreenFrame, public PopGuard {
     Q_OBJECT
 public:
     enum SupplierField { Name, Phone, Email, Gstin, Address, City, District, State, Pincode, Invoice, kFieldCount };
@@ -46,12 +42,10 @@ public:
     explicit AiPurchaseScanScreen(AppContext& context, QWidget* parent = nullptr);
     ~AiPurchaseScanScreen() override;
 
-    ScanPhase phase() const { return m_phase; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
     bool isSaving() const { return m_saving; }
     const std::vector<AiMatchedPurchaseItem>& items() const { return m_items; }
     const std::optional<Supplier>& linkedSupplier() const { return m_linkedSupplier; }
-    Responsive::Layout layoutClass() const { return m_layout; }
+    using ScanScreenFrame::layoutClass;
 
     QLineEdit* supplierField(SupplierField f) const { return m_fields[f]; }
     // "CREATE NEW" or "MATCHED DB".
@@ -69,9 +63,7 @@ public:
     // The lines of the matched or the new list, in bill order, by index.
     std::vector<int> groupLines(bool matched) const;
     QTabWidget* tabs() const { return m_tabs; }
-    ScanPickPanel* pickPanel() const { return m_pickPanel; }
     QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* rescanButton() const { return m_rescan; }
     QPushButton* linkSupplierButton() const { return m_linkSupplier; }
 
     // The review as the booking takes it.
@@ -80,47 +72,36 @@ public:
     bool allowPop() const override { return !m_saving; }
 
 public Q_SLOTS:
-    void pickAndScan(ImagePicker::Source source);
     void linkExistingSupplier();
     void remapProduct(int index);
     void selectExpiryDate(int index);
     void toggleSelectAll(bool matched);
     void saveProcurement();
-    void scanAnotherBill();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void read(const QString& path, std::shared_ptr<HttpCancelToken> token) override;
+    void prepareReview() override;
+    void layoutChanged(Responsive::Layout layout) override;
+    bool mayRescan() const override { return !m_saving; }
+    void clearReview() override;
 
 private:
     struct Scanned;
 
-    QWidget* buildAppBar();
-    QWidget* buildPickPage();
     QWidget* buildSupplierPane();
     QWidget* buildSavingPage();
-    void setPhase(ScanPhase phase);
-    void scan(const QString& imagePath);
     void showScan(Scanned scanned);
-    void failScan(const QString& message);
     void fillSupplierFields(const Supplier& supplier, bool withCityAndDistrict);
     void rebuildLines();
     void rebuildReview();
     void placeLines();
     void refreshSummary();
-    void refreshPickError();
 
     AppContext& m_context;
-    std::shared_ptr<ImagePicker> m_picker;
-    QTemporaryDir m_photos;
-    std::shared_ptr<HttpCancelToken> m_cancel;
-
-    ScanPhase m_phase = ScanPhase::pick;
-    std::optional<QString> m_errorText;
     bool m_saving = false;
     std::optional<AiScannedSupplier> m_scannedSupplier;
     std::optional<Supplier> m_linkedSupplier;
     std::vector<AiMatchedPurchaseItem> m_items;
-    Responsive::Layout m_layout = Responsive::Layout::desktop;
 
     std::array<QLineEdit*, kFieldCount> m_fields{};
     QWidget* m_supplierPane = nullptr;
@@ -128,13 +109,10 @@ private:
     QPushButton* m_linkSupplier = nullptr;
     std::vector<PurchaseScanLineCard*> m_cards;
 
-    QStackedWidget* m_pages = nullptr;
-    QWidget* m_pickPage = nullptr;
-    ScanPickPanel* m_pickPanel = nullptr;
-    QWidget* m_scanningPage = nullptr;
+    // The review phase's page: the review, or the booking's wait while it runs.
+    QStackedWidget* m_reviewStack = nullptr;
     QWidget* m_reviewPage = nullptr;
     QWidget* m_savingPage = nullptr;
-    QPushButton* m_rescan = nullptr;
 
     // Rebuilt with the review's layout.
     QWidget* m_review = nullptr;

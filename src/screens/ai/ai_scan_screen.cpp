@@ -24,27 +24,23 @@ namespace {
 constexpr int kLinkMessageMs = 4000;
 
 ScanScreenLook saleListLook() {
-    ScanScreenLook look;
-    look.objectName = QStringLiteral("AiScanScreen");
-    look.leading = QStringLiteral("✕");
-    look.leadingTip = QStringLiteral("Close");
-    look.title = QStringLiteral("Scan Prescription / List");
-    look.rescanText = QStringLiteral("⟳ Rescan");
-    look.rescanName = QStringLiteral("rescan");
-    look.pick = {QStringLiteral("Smart Invoice Entry"),
-                 QStringLiteral("Scan any prescription, handwritten order list, or printed docket. Quarno AI "
-                                "automatically identifies products, quantities, and dosage forms, matching them to "
-                                "your real-time stock catalog."),
-                 {QStringLiteral("Instant extraction of items & quantities"),
-                  QStringLiteral("Smart search & stock catalog mapping"),
-                  QStringLiteral("Direct draft sales invoice generation")},
-                 QStringLiteral("⎙"),
-                 QStringLiteral("Select or Capture List Image")};
-    look.laser = ScanningLaserView::Look::saleList;
-    look.hasTablet = true;
-    look.nothingRead = AiScanScreen::kNothingRead;
-    look.failureLog = QStringLiteral("AiScanScreen: scan failed: ");
-    return look;
+    ScanPickPanel::Texts pick{
+        QStringLiteral("Smart Invoice Entry"),
+        QStringLiteral("Scan any prescription, handwritten order list, or printed docket. Quarno AI "
+                       "automatically identifies products, quantities, and dosage forms, matching them to "
+                       "your real-time stock catalog."),
+        {QStringLiteral("Instant extraction of items & quantities"),
+         QStringLiteral("Smart search & stock catalog mapping"),
+         QStringLiteral("Direct draft sales invoice generation")},
+        QStringLiteral("⎙"),
+        QStringLiteral("Select or Capture List Image")};
+    return {.objectName = QStringLiteral("AiScanScreen"),
+            .bar = {QStringLiteral("✕"), QStringLiteral("Close"), QStringLiteral("Scan Prescription / List")},
+            .rescan = {QStringLiteral("⟳ Rescan"), QStringLiteral("rescan"), {}},
+            .pick = std::move(pick),
+            .waiting = {ScanningLaserView::Look::saleList, false},
+            .failure = {AiScanScreen::kNothingRead, QStringLiteral("AiScanScreen: scan failed: "), {}},
+            .hasTablet = true};
 }
 
 } // namespace

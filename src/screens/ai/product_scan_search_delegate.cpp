@@ -6,10 +6,7 @@
 ProductScanSearchDelegate::ProductScanSearchDelegate(ProductService& products, QWidget* parent)
     : ScanSearchPage({QStringLiteral("Search catalog products..."), QStringLiteral("ProductScanSearch"),
                       QStringLiteral("📦"), kNothing,
-                      [products = &products](const QString& query) {
-                          return query.isEmpty() ? products->getAllProducts(kLimit)
-                                                 : products->searchProducts(query, kLimit);
-                      },
+                      firstOrFound(products, &ProductService::getAllProducts, &ProductService::searchProducts),
                       &subtitleOf},
                      parent) {}
 

@@ -20,10 +20,10 @@ ScanScreenFrame::ScanScreenFrame(ScanScreenLook look, std::shared_ptr<ImagePicke
     outer->setSpacing(0);
 
     QWidget* bar = nullptr;
-    QHBoxLayout* barLayout = scanAppBar(this, bar, m_look.leading, m_look.leadingTip, m_look.title);
-    m_rescan = new QPushButton(m_look.rescanText, bar);
-    m_rescan->setObjectName(m_look.rescanName);
-    if (!m_look.rescanTip.isEmpty()) m_rescan->setToolTip(m_look.rescanTip);
+    QHBoxLayout* barLayout = scanAppBar(this, bar, m_look.bar.leading, m_look.bar.leadingTip, m_look.bar.title);
+    m_rescan = new QPushButton(m_look.rescan.text, bar);
+    m_rescan->setObjectName(m_look.rescan.name);
+    if (!m_look.rescan.tip.isEmpty()) m_rescan->setToolTip(m_look.rescan.tip);
     connect(m_rescan, &QPushButton::clicked, this, &ScanScreenFrame::rescan);
     barLayout->addWidget(m_rescan);
     outer->addWidget(bar);
@@ -86,7 +86,7 @@ void ScanScreenFrame::setPhase(ScanPhase phase) {
         m_pages->setCurrentIndex(0);
         break;
     case ScanPhase::scanning: {
-        auto* view = new ScanningLaserView(m_look.laser, m_look.laserShowsPhoto ? m_photo : QString());
+        auto* view = new ScanningLaserView(m_look.waiting.laser, m_look.waiting.showsPhoto ? m_photo : QString());
         m_scanningLayout->addWidget(ScanningLaserView::centred(view, m_scanningPage));
         m_pages->setCurrentIndex(1);
         break;
@@ -144,8 +144,8 @@ bool ScanScreenFrame::takeReading(const std::shared_ptr<HttpCancelToken>& token)
 }
 
 void ScanScreenFrame::readingFailed(const QString& message) {
-    qDebug().noquote() << m_look.failureLog + message;
-    showPick(kScanFailed);
+    qDebug().noquote() << m_look.failure.log + message;
+    showPick(m_look.failure.said.isEmpty() ? kScanFailed : m_look.failure.said);
 }
 
 // ---- widths -----------------------------------------------------------------------------------------

@@ -24,23 +24,32 @@ class QVBoxLayout;
 struct ScanScreenLook {
     QString objectName;
     // The app bar: the leading button that closes the screen, its tip and the title.
-    QString leading;
-    QString leadingTip;
-    QString title;
-    // The app bar's button that starts over, shown only on the review.
-    QString rescanText;
-    QString rescanName;
-    QString rescanTip;
+    struct Bar {
+        QString leading;
+        QString leadingTip;
+        QString title;
+    } bar;
+    // The app bar's button that starts over, shown only on the review (no tip when empty).
+    struct Rescan {
+        QString text;
+        QString name;
+        QString tip;
+    } rescan;
     ScanPickPanel::Texts pick;
-    ScanningLaserView::Look laser = ScanningLaserView::Look::saleList;
-    // The waiting view frames the photo being read.
-    bool laserShowsPhoto = false;
+    // The waiting view: its look, and whether it frames the photo being read.
+    struct Waiting {
+        ScanningLaserView::Look laser = ScanningLaserView::Look::saleList;
+        bool showsPhoto = false;
+    } waiting;
+    // The pick phase's error when the reading holds nothing, the start of the debug line of a
+    // reading that failed, and the error it shows then (empty: ScanScreenFrame::kScanFailed).
+    struct Failure {
+        QString nothingRead;
+        QString log;
+        QString said;
+    } failure;
     // The review has a medium layout of its own between the narrow and the wide one.
     bool hasTablet = false;
-    // The pick phase's error when the reading holds nothing.
-    QString nothingRead;
-    // The start of the debug line of a reading that failed.
-    QString failureLog;
 };
 
 // The frame every photo-scan screen stands in: its app bar, the three phases on a stack (the pick
@@ -98,6 +107,8 @@ protected:
     // Below the first layout class that is not narrow (never before the first layout).
     bool isNarrow() const { return m_layout == Responsive::Layout::mobile; }
     bool hasLayout() const { return m_layout.has_value(); }
+    // The layout class the review is laid out for (desktop before the first layout).
+    Responsive::Layout layoutClass() const { return m_layout.value_or(Responsive::Layout::desktop); }
 
     void resizeEvent(QResizeEvent* event) override;
 
@@ -132,7 +143,7 @@ void ScanScreenFrame::readWith(const QString& path, std::shared_ptr<HttpCancelTo
         [this, token, show](AsyncResult<std::optional<Reading>> result) {
             if (!takeReading(token)) return;
             if (!result.ok()) return readingFailed(result.message());
-            if (!*result.value) return showPick(m_look.nothingRead);
+            if (!*result.value) return showPick(m_look.failure.nothingRead);
             show(std::move(**result.value));
         });
 }

@@ -31,6 +31,16 @@ public:
 
     const std::vector<Record>& results() const { return m_results; }
 
+    // The search of a service that lists its first records and finds by a query, page by page.
+    template <class Service>
+    static std::function<std::vector<Record>(const QString&)>
+    firstOrFound(Service& service, std::vector<Record> (Service::*first)(int, int),
+                 std::vector<Record> (Service::*found)(const QString&, int, int)) {
+        return [service = &service, first, found](const QString& query) {
+            return query.isEmpty() ? (service->*first)(kLimit, 0) : (service->*found)(query, kLimit, 0);
+        };
+    }
+
 protected:
     ScanSearchPage(Kind kind, QWidget* parent);
 

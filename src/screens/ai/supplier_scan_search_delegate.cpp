@@ -5,10 +5,7 @@
 SupplierScanSearchDelegate::SupplierScanSearchDelegate(SupplierService& suppliers, QWidget* parent)
     : ScanSearchPage({QStringLiteral("Search suppliers by name, phone or GSTIN..."),
                       QStringLiteral("SupplierScanSearch"), QStringLiteral("🏢"), kNothing,
-                      [suppliers = &suppliers](const QString& query) {
-                          return query.isEmpty() ? suppliers->getAllSuppliers(kLimit)
-                                                 : suppliers->searchSuppliers(query, kLimit);
-                      },
+                      firstOrFound(suppliers, &SupplierService::getAllSuppliers, &SupplierService::searchSuppliers),
                       &subtitleOf},
                      parent) {}
 
