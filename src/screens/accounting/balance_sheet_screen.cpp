@@ -13,15 +13,12 @@
 
 namespace {
 
-const QColor& kAccent = tone::primary;
-
 QString gradient(bool balanced) { return balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(); }
 
 } // namespace
 
 BalanceSheetScreen::BalanceSheetScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("BalanceSheetScreen"), QStringLiteral("accounting_view"),
-                     Periodic::loaded),
+    : StatementFrame(context, parent, QStringLiteral("BalanceSheetScreen"), Periodic::loaded, tone::primary),
       m_source(std::move(source)) {
     if (!permitted()) return;
     m_source = fromBooks(std::move(m_source));
@@ -32,7 +29,7 @@ BalanceSheetScreen::BalanceSheetScreen(AppContext& context, QWidget* parent, Sou
     m_asOfBar = new AccountingAsOfBar(
         m_asOf, m_context.clock(), [this](const QDateTime& date) { setAsOf(date); }, this);
     addPart(m_asOfBar);
-    addYearToDateBar(kAccent);
+    addYearToDateBar();
     addPeriodTabs(QStringLiteral("Snapshot"), QStringLiteral("🏦"), QStringLiteral("📈"));
     addBody();
     start();

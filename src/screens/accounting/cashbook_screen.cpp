@@ -16,18 +16,11 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
-#include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
 
-namespace {
-
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kCashbook));
-
-} // namespace
-
 CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), QStringLiteral("accounting_view"),
-                     Periodic::derived),
+    : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), Periodic::derived,
+                     QColor::fromRgba(AccountingPeriodBar::kCashbook)),
       m_source(std::move(source)) {
     if (!permitted()) return;
     AccountingService* accounting = &m_context.books().accounting();
@@ -44,10 +37,10 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
     connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
     addAppBar(QStringLiteral("Cashbook"), true, m_searchToggle);
     setAppBarLook(QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
-                      .arg(tone::teal.name(), kAccent.name()),
+                      .arg(tone::teal.name(), m_accent.name()),
                   tone::tealTint.name());
     // The month so far, the stretch over which a shop squares its cash and bank.
-    addPeriodBar(FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1)), now, kAccent);
+    addPeriodBar(FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1)), now);
     addPeriodTabs(QStringLiteral("Cashbook"), QStringLiteral("📖"), QStringLiteral("📈"));
     m_stripHolder = addHolder("stripHolder", 6);
     addPart(buildFilterRow());
@@ -71,10 +64,7 @@ void CashbookScreen::setFilter(CashbookFilter filter) {
 }
 
 void CashbookScreen::setSearch(const QString& text) {
-    if (m_searchField->text() != text) {
-        m_searchField->setText(text); // comes back here through textChanged
-        return;
-    }
+    if (!shows(m_searchField, text)) return;
     m_search = text;
     renderBodyAfterPause();
 }
@@ -105,12 +95,8 @@ QWidget* CashbookScreen::buildFilterRow() {
     m_filterRow->setObjectName(QStringLiteral("filterRow"));
     auto* column = new QVBoxLayout(m_filterRow);
     column->setContentsMargins(12, 4, 12, 4);
-    m_searchField = new QLineEdit(m_filterRow);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search narration, type, account…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
-    connect(m_searchField, &QLineEdit::textChanged, this, &CashbookScreen::setSearch);
+    m_searchField = searchField(m_filterRow, QStringLiteral("Search narration, type, account…"),
+                                [this](const QString& text) { setSearch(text); });
     column->addWidget(m_searchField);
     auto* chips = new QHBoxLayout;
     for (CashbookFilter f :

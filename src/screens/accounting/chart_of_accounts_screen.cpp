@@ -32,8 +32,6 @@ using namespace CoaFigures;
 
 namespace {
 
-const QColor& kAccent = tone::indigo;
-
 QString rupee(double amount) { return QStringLiteral("₹") + compact(amount); }
 
 QString statusLabel(StatusFilter f) {
@@ -68,15 +66,14 @@ void clearLayout(QLayout* layout) {
 } // namespace
 
 ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("ChartOfAccountsScreen"), QStringLiteral("accounting_view"),
-                     Periodic::loaded),
+    : StatementFrame(context, parent, QStringLiteral("ChartOfAccountsScreen"), Periodic::loaded, tone::indigo),
       m_source(std::move(source)) {
     if (!permitted()) return;
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Chart of Accounts"), false, barTools());
     m_bar.subtitle->setObjectName(QStringLiteral("accountCounts"));
     setAppBarLook(QStringLiteral("@indigo"), QStringLiteral("@indigoTint"));
-    addYearToDateBar(kAccent);
+    addYearToDateBar();
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
     m_hero = addHolder("heroSection", 0);
     m_controlBar = addHolder("controlBar", 0);
@@ -97,8 +94,9 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     m_controlBar->layout()->addWidget(m_statusRow);
     addBody();
 
-    addActionButton(QStringLiteral("+  Add Account"), "addAccount", kAccent, [this] { return canManage(); },
-                    [this] { showAccountDialog(std::nullopt); });
+    addActionButton(
+        QStringLiteral("+  Add Account"), "addAccount", m_accent, [this] { return canManage(); },
+        [this] { showAccountDialog(std::nullopt); });
     start();
 }
 
@@ -318,7 +316,7 @@ void ChartOfAccountsScreen::renderControlBar() {
         chip->setCheckable(true);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setChecked(m_filter.status == f);
-        chip->setStyleSheet(chipStyle(kAccent, m_filter.status == f));
+        chip->setStyleSheet(chipStyle(m_accent, m_filter.status == f));
         connect(chip, &QPushButton::clicked, this, [this, f] { setStatusFilter(f); });
         row->addWidget(chip);
     }

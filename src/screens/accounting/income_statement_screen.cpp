@@ -8,20 +8,13 @@
 #include "widgets/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
 
-namespace {
-
-const QColor& kAccent = tone::success;
-
-} // namespace
-
 IncomeStatementScreen::IncomeStatementScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("IncomeStatementScreen"), QStringLiteral("accounting_view"),
-                     Periodic::loaded),
+    : StatementFrame(context, parent, QStringLiteral("IncomeStatementScreen"), Periodic::loaded, tone::success),
       m_source(std::move(source)) {
     if (!permitted()) return;
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("P & L Statement"), true);
-    addYearToDateBar(kAccent);
+    addYearToDateBar();
     addPeriodTabs(QStringLiteral("Statement"), QStringLiteral("🧾"), QStringLiteral("🏛"));
     addBody();
     start();

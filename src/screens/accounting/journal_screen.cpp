@@ -25,22 +25,15 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/export_helper.h"
-#include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
 using JournalWidgets::label;
 
-namespace {
-
-const QColor kAccent(QColor::fromRgba(AccountingPeriodBar::kJournal));
-
-} // namespace
-
 JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("JournalScreen"), QStringLiteral("accounting_view"),
-                     Periodic::derived),
+    : StatementFrame(context, parent, QStringLiteral("JournalScreen"), Periodic::derived,
+                     QColor::fromRgba(AccountingPeriodBar::kJournal)),
       m_source(std::move(source)) {
     if (!permitted()) return;
     if (!m_source.entries) {
@@ -51,16 +44,16 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
     }
     const QDateTime now = m_context.clock().now();
     addAppBar(QStringLiteral("Journal"), false);
-    setAppBarLook(kAccent.name(), tone::tealTint.name());
+    setAppBarLook(m_accent.name(), tone::tealTint.name());
     // The whole first day, as the header names it.
-    addPeriodBar(FinancialYear::startOfDay(now.date().addDays(-30)), now, kAccent);
+    addPeriodBar(FinancialYear::startOfDay(now.date().addDays(-30)), now);
     addPeriodTabs(QStringLiteral("Entries"), QStringLiteral("☰"), QStringLiteral("🏛"));
     m_summaryHolder = addHolder("summaryHolder", 8);
     addPart(searchFilterBar());
     addBody();
 
-    addActionButton(QStringLiteral("✎  New Entry"), "newEntry", kAccent, [this] { return canPost(); },
-                    [this] { openNewEntry(); });
+    addActionButton(
+        QStringLiteral("✎  New Entry"), "newEntry", m_accent, [this] { return canPost(); }, [this] { openNewEntry(); });
     start();
 }
 
@@ -93,10 +86,7 @@ void JournalScreen::setTypeFilter(const QString& type) {
 }
 
 void JournalScreen::setSearch(const QString& text) {
-    if (m_searchField->text() != text) {
-        m_searchField->setText(text); // comes back here through textChanged
-        return;
-    }
+    if (!shows(m_searchField, text)) return;
     m_filter.search = text;
     renderBodyAfterPause();
 }
@@ -122,18 +112,9 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 // ---- the bars ----
 
 QWidget* JournalScreen::searchFilterBar() {
-    m_searchBar = new QWidget(this);
-    m_searchBar->setObjectName(QStringLiteral("searchFilterBar"));
-    auto* row = new QHBoxLayout(m_searchBar);
-    row->setContentsMargins(12, 6, 12, 6);
-    m_searchField = new QLineEdit(m_searchBar);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search narration, account…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
-    m_searchField->setFixedHeight(38);
-    connect(m_searchField, &QLineEdit::textChanged, this, &JournalScreen::setSearch);
-    row->addWidget(m_searchField, 1);
+    QHBoxLayout* row = searchRow(
+        "searchFilterBar", QStringLiteral("Search narration, account…"),
+        [this](const QString& text) { setSearch(text); }, m_searchBar, m_searchField);
     m_orderButton = new QToolButton(m_searchBar);
     m_orderButton->setObjectName(QStringLiteral("orderButton"));
     m_orderButton->setText(QStringLiteral("↓"));

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,14 +23,16 @@
 #include "services/statements/financial_year.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/app_theme.h"
+#include "widgets/glyph_icon.h"
+#include "widgets/theme_tones.h"
 
 using JournalWidgets::label;
 
-StatementFrame::StatementFrame(AppContext& context, QWidget* parent, const QString& name, const QString& right,
-                               Periodic periodic)
-    : QWidget(parent), m_context(context), m_periodic(periodic) {
+StatementFrame::StatementFrame(AppContext& context, QWidget* parent, const QString& name, Periodic periodic,
+                               const QColor& accent)
+    : QWidget(parent), m_context(context), m_accent(accent), m_periodic(periodic) {
     setObjectName(name);
-    m_permitted = m_context.auth().hasPermission(right);
+    m_permitted = m_context.auth().hasPermission(QStringLiteral("accounting_view"));
     m_searchPause = new QTimer(this);
     m_searchPause->setSingleShot(true);
     m_searchPause->setInterval(kSearchPauseMs);
@@ -56,12 +59,11 @@ StatementBars::AppBar& StatementFrame::addAppBar(const QString& title, bool with
     return m_bar;
 }
 
-void StatementFrame::addPeriodBar(const QDateTime& from, const QDateTime& to, const QColor& accent) {
+void StatementFrame::addPeriodBar(const QDateTime& from, const QDateTime& to) {
     m_from = from;
     m_to = to;
-    m_accent = accent;
     m_periodBar = new AccountingPeriodBar(
-        m_from, m_to, accent, m_context.clock(),
+        m_from, m_to, m_accent, m_context.clock(),
         [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
     m_layout->addWidget(m_periodBar);
 }
@@ -76,9 +78,9 @@ StatementFrame::BooksSource StatementFrame::fromBooks(BooksSource given) const {
     return given;
 }
 
-void StatementFrame::addYearToDateBar(const QColor& accent) {
+void StatementFrame::addYearToDateBar() {
     const QDateTime now = m_context.clock().now();
-    addPeriodBar(FinancialYear::startOfDay(QDate(FinancialYear::fyYear(now.date()), 4, 1)), now, accent);
+    addPeriodBar(FinancialYear::startOfDay(QDate(FinancialYear::fyYear(now.date()), 4, 1)), now);
 }
 
 void StatementFrame::addPeriodTabs(const QString& first, const QString& firstIcon, const QString& yearIcon) {
@@ -217,6 +219,35 @@ void StatementFrame::selectView(int mode) {
 // ---- drawing ----
 
 bool StatementFrame::bodyPending() const { return m_searchPause->isActive(); }
+
+QLineEdit* StatementFrame::searchField(QWidget* parent, const QString& hint,
+                                       std::function<void(const QString&)> edited) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("searchField"));
+    field->setPlaceholderText(hint);
+    field->setClearButtonEnabled(true);
+    field->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
+    connect(field, &QLineEdit::textChanged, this, std::move(edited));
+    return field;
+}
+
+QHBoxLayout* StatementFrame::searchRow(const char* name, const QString& hint,
+                                       std::function<void(const QString&)> edited, QWidget*& bar, QLineEdit*& field) {
+    bar = new QWidget(this);
+    bar->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 12, 6);
+    field = searchField(bar, hint, std::move(edited));
+    field->setFixedHeight(38);
+    row->addWidget(field, 1);
+    return row;
+}
+
+bool StatementFrame::shows(QLineEdit* field, const QString& text) {
+    if (field->text() == text) return true;
+    field->setText(text);
+    return false;
+}
 
 void StatementFrame::renderBodyAfterPause() {
     if (m_permitted) m_searchPause->start();

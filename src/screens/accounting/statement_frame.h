@@ -22,7 +22,9 @@
 
 class AccountingPeriodBar;
 class AppContext;
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -47,7 +49,7 @@ public:
         std::function<LedgerTotals(const QDateTime&, const QDateTime&)> totals;
     };
 
-    // Whether the signed-in user holds the screen's view right; without it only "Access Denied" shows
+    // Whether the signed-in user holds the books' view right; without it only "Access Denied" shows
     // and nothing is read.
     bool permitted() const { return m_permitted; }
     bool isLoading() const { return m_loading; }
@@ -85,13 +87,14 @@ protected:
     // each read by a load of its own.
     enum class Periodic { derived, loaded };
 
-    StatementFrame(AppContext& context, QWidget* parent, const QString& name, const QString& right, Periodic periodic);
+    // `accent` colours the period bar, the mode tabs and what else the screen draws in its own colour.
+    StatementFrame(AppContext& context, QWidget* parent, const QString& name, Periodic periodic, const QColor& accent);
 
     // Every account that is not deleted and the totals of any range, from the books where `given`
     // names none: an inactive account may still hold a balance the statement needs.
     BooksSource fromBooks(BooksSource given) const;
     // From the first day of the financial year to now.
-    void addYearToDateBar(const QColor& accent);
+    void addYearToDateBar();
     // The mode tabs every periodic screen shows: its own first view, then months, quarters and years.
     void addPeriodTabs(const QString& first, const QString& firstIcon, const QString& yearIcon);
     static SubPeriodMode cutOf(int mode);
@@ -102,7 +105,7 @@ protected:
 
     // ---- building, in the order the parts stand ----
     StatementBars::AppBar& addAppBar(const QString& title, bool withRefresh, QWidget* extra = nullptr);
-    void addPeriodBar(const QDateTime& from, const QDateTime& to, const QColor& accent);
+    void addPeriodBar(const QDateTime& from, const QDateTime& to);
     template <class Mode>
     void addModeTabs(std::initializer_list<std::tuple<Mode, QString, QString>> modes) {
         addPart(StatementBars::modeTabs<Mode>(this, modes, m_tabs, [this](Mode mode) { selectView(int(mode)); }));
@@ -149,6 +152,16 @@ protected:
     void selectView(int mode);
     // Draws the body again once typing pauses, so a burst of keys draws the list once.
     void renderBodyAfterPause();
+    // A list's search field under `parent`: its hint, a clear button and the search mark; every
+    // edit goes to `edited`.
+    QLineEdit* searchField(QWidget* parent, const QString& hint, std::function<void(const QString&)> edited);
+    // A bar named `name` that starts with such a field, 38 px high; the screen adds its own buttons
+    // to the returned row.
+    QHBoxLayout* searchRow(const char* name, const QString& hint, std::function<void(const QString&)> edited,
+                           QWidget*& bar, QLineEdit*& field);
+    // Whether `field` shows `text` already; if not it takes it, and the edit comes back through
+    // the field.
+    static bool shows(QLineEdit* field, const QString& text);
     void render();
     void renderAppBar();
     void loadSubPeriods();

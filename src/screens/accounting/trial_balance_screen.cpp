@@ -8,24 +8,16 @@
 #include <QVBoxLayout>
 
 #include "widgets/accounting_period_bar.h"
-#include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
 
-namespace {
-
-const QColor& kAccent = tone::teal;
-
-} // namespace
-
 TrialBalanceScreen::TrialBalanceScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("TrialBalanceScreen"), QStringLiteral("accounting_view"),
-                     Periodic::loaded),
+    : StatementFrame(context, parent, QStringLiteral("TrialBalanceScreen"), Periodic::loaded, tone::teal),
       m_source(std::move(source)) {
     if (!permitted()) return;
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Trial Balance"), false);
-    setAppBarLook(kAccent.name(), QStringLiteral("@tealTint"));
-    addYearToDateBar(kAccent);
+    setAppBarLook(m_accent.name(), QStringLiteral("@tealTint"));
+    addYearToDateBar();
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("🏛"));
     m_stripHolder = addHolder("stripHolder", 6);
     addPart(buildSearchBar());
@@ -64,10 +56,7 @@ void TrialBalanceScreen::startSubLoad(quint64 generation, int mode) {
 }
 
 void TrialBalanceScreen::setSearch(const QString& text) {
-    if (m_searchField->text() != text) {
-        m_searchField->setText(text); // comes back here through textChanged
-        return;
-    }
+    if (!shows(m_searchField, text)) return;
     m_search = text;
     render();
 }
@@ -80,18 +69,9 @@ void TrialBalanceScreen::toggleShowAll() {
 // ---- the bars ----
 
 QWidget* TrialBalanceScreen::buildSearchBar() {
-    m_searchBar = new QWidget(this);
-    m_searchBar->setObjectName(QStringLiteral("searchBar"));
-    auto* row = new QHBoxLayout(m_searchBar);
-    row->setContentsMargins(12, 6, 12, 6);
-    m_searchField = new QLineEdit(m_searchBar);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search account name or code…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
-    m_searchField->setFixedHeight(38);
-    connect(m_searchField, &QLineEdit::textChanged, this, &TrialBalanceScreen::setSearch);
-    row->addWidget(m_searchField, 1);
+    QHBoxLayout* row = searchRow(
+        "searchBar", QStringLiteral("Search account name or code…"), [this](const QString& text) { setSearch(text); },
+        m_searchBar, m_searchField);
     // The desktop's pull-to-refresh: the same period read again.
     QToolButton* refresh = StatementBars::refreshButton(m_searchBar, [this] { load(); });
     refresh->setFixedSize(38, 38);
