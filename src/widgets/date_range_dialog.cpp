@@ -1,12 +1,16 @@
 #include "widgets/date_range_dialog.h"
 
 #include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "widgets/app_theme.h"
 
 namespace {
 QDate clamp(const QDate& d, const QDate& first, const QDate& last) { return std::clamp(d, first, last); }
@@ -56,10 +60,11 @@ DateRangeDialog::DateRangeDialog(const QDate& first, const QDate& last, const QD
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     const QString name = accent.name();
-    setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { selection-background-color: %1; "
-                                 "selection-color: white; } QCalendarWidget QWidget#qt_calendar_navigationbar "
-                                 "{ background-color: %1; }")
-                      .arg(name));
+    static const QString sheet =
+        AppTheme::css(u"QCalendarWidget QAbstractItemView { selection-background-color: %1; "
+                      u"selection-color: @surface; } QCalendarWidget QWidget#qt_calendar_navigationbar "
+                      u"{ background-color: %1; }");
+    setStyleSheet(sheet.arg(name));
 }
 
 QDate DateRangeDialog::start() const { return m_start->selectedDate(); }
@@ -69,4 +74,29 @@ QDate DateRangeDialog::end() const { return m_end ? m_end->selectedDate() : m_st
 void DateRangeDialog::choose(const QDate& start, const std::optional<QDate>& end) {
     m_start->setSelectedDate(start);
     if (m_end && end) m_end->setSelectedDate(*end);
+}
+
+void openDaySpanForm(QWidget* parent, const std::optional<std::pair<QDate, QDate>>& held, const QDate& today,
+                     std::function<void(std::pair<QDate, QDate>)> chosen, const QString& displayFormat) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("dateRangePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* form = new QFormLayout(dialog);
+    auto* from = new QDateEdit(held ? held->first : today, dialog);
+    auto* to = new QDateEdit(held ? held->second : today, dialog);
+    for (QDateEdit* e : {from, to}) {
+        e->setCalendarPopup(true);
+        if (!displayFormat.isEmpty()) e->setDisplayFormat(displayFormat);
+        e->setDateRange(QDate(2020, 1, 1), today);
+    }
+    form->addRow(QStringLiteral("From"), from);
+    form->addRow(QStringLiteral("To"), to);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::accepted, parent, [from, to, chosen = std::move(chosen)] {
+        chosen(std::make_pair(std::min(from->date(), to->date()), std::max(from->date(), to->date())));
+    });
+    dialog->open();
 }

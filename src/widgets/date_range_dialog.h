@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QDate>
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QCalendarWidget;
 class QPushButton;
@@ -31,3 +34,9 @@ private:
     QCalendarWidget* m_start = nullptr;
     QCalendarWidget* m_end = nullptr;
 };
+
+// The small form a list's filter picks a span of days on: "From" and "To" fields (the held span, else
+// today) from 1 January 2020 to `today`, in `displayFormat` unless it is empty, over OK and Cancel. OK
+// hands `chosen` the two days in order. It opens at once and is deleted once closed.
+void openDaySpanForm(QWidget* parent, const std::optional<std::pair<QDate, QDate>>& held, const QDate& today,
+                     std::function<void(std::pair<QDate, QDate>)> chosen, const QString& displayFormat = QString());

@@ -4,8 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,42 +15,22 @@
 
 using JournalWidgets::label;
 
-AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optional<Account> current,
-                                       QWidget* context)
-    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optional<Account> current, QWidget* context)
+    : BottomSheet(context, QStringLiteral("accountPickerSheet"), {QStringLiteral("accountPickerCard"), 0.78, true, 18}),
       m_accounts(std::move(accounts)), m_current(std::move(current)) {
-    setObjectName(QStringLiteral("accountPickerSheet"));
-    setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    QWidget* window = parentWidget();
-    const QRect area = window ? window->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("accountPickerCard"));
-    m_card->setStyleSheet(AppTheme::css(u"#accountPickerCard { background: @surface; border-top-left-radius: 18px;"
-                                        u" border-top-right-radius: 18px; }"));
-    m_card->setFixedHeight(int(area.height() * 0.78));
-    outer->addWidget(m_card);
-    auto* column = new QVBoxLayout(m_card);
-    auto* handle = new QFrame(m_card);
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(AppTheme::css(u"background: @inkFaint; border-radius: 2px;"));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    addHandle();
+    QVBoxLayout* column = this->column();
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("sheetTitle"), m_card,
+    titleRow->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("sheetTitle"), card(),
                               QStringLiteral("font-size: 17px; font-weight: 700;")),
                         1);
-    auto* close = new QToolButton(m_card);
+    auto* close = new QToolButton(card());
     close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QStringLiteral("✕"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     titleRow->addWidget(close);
     column->addLayout(titleRow);
-    m_search = new QLineEdit(m_card);
+    m_search = new QLineEdit(card());
     m_search->setObjectName(QStringLiteral("accountSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or code…"));
     m_search->setClearButtonEnabled(true);
@@ -65,7 +43,7 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
         if (const std::optional<Account> first = firstListed()) choose(*first);
     });
     column->addWidget(m_search);
-    m_list = new QScrollArea(m_card);
+    m_list = new QScrollArea(card());
     m_list->setObjectName(QStringLiteral("accountList"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -183,19 +161,6 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
     const Account chosenOne = a;
     JournalWidgets::tappable(frame, [this, chosenOne] { choose(chosenOne); });
     return frame;
-}
-
-void AccountPickerSheet::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), tone::shadow);
-}
-
-void AccountPickerSheet::mousePressEvent(QMouseEvent* event) {
-    if (!m_card->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }
 
 void AccountPickerSheet::showEvent(QShowEvent* event) {

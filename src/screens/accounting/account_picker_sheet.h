@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QColor>
-#include <QDialog>
 #include <QString>
 #include <optional>
 #include <vector>
 
 #include "models/account.h"
+#include "widgets/bottom_sheet.h"
 
-class QFrame;
 class QLineEdit;
 class QScrollArea;
 
@@ -17,7 +16,7 @@ class QScrollArea;
 // the line's present account tinted with a check. A tap on a row (or Enter on it, or Enter in the
 // search field for the first account listed) accepts the sheet with that account;
 // the close button, a click outside or Escape rejects it and gives nothing.
-class AccountPickerSheet : public QDialog {
+class AccountPickerSheet : public BottomSheet {
     Q_OBJECT
 public:
     AccountPickerSheet(std::vector<Account> accounts, std::optional<Account> current, QWidget* context);
@@ -42,8 +41,6 @@ Q_SIGNALS:
     void chosen(const Account& account);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -54,7 +51,6 @@ private:
     std::optional<Account> m_current;
     std::optional<Account> m_chosen;
     QString m_query;
-    QFrame* m_card = nullptr;
     QLineEdit* m_search = nullptr;
     QScrollArea* m_list = nullptr;
 };

@@ -4,60 +4,40 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "screens/billing/batch_choice.h"
 #include "widgets/keyboard_list_view.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
-#include "widgets/theme_tones.h"
 #include "screens/billing/bill_parts.h"
 
 namespace billing {
 
 BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches, const QDateTime& deviceNow,
                        bool desktop, QWidget* context)
-    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_product(product),
-      m_batches(std::move(batches)), m_now(deviceNow), m_desktop(desktop) {
-    setObjectName(QStringLiteral("batchSheet"));
-    setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    QWidget* window = parentWidget();
-    const QRect area = window ? window->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("batchSheetCard"));
-    m_card->setStyleSheet(AppTheme::css(u"#batchSheetCard { background: @surface; border-top-left-radius: 16px; "
-                                        "border-top-right-radius: 16px; }"));
-    m_card->setMaximumHeight(int(area.height() * 0.8));
-    outer->addWidget(m_card);
-
-    auto* column = new QVBoxLayout(m_card);
+    : BottomSheet(context, QStringLiteral("batchSheet"),
+                  {.name = QStringLiteral("batchSheetCard"), .heightShare = 0.8}),
+      m_product(product), m_batches(std::move(batches)), m_now(deviceNow), m_desktop(desktop) {
+    QVBoxLayout* column = this->column();
     column->setContentsMargins(20, 16, 20, 16);
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Select Batch for"), m_card);
+    auto* label = new QLabel(QStringLiteral("Select Batch for"), card());
     label->setStyleSheet(BillParts::mutedTextStyle());
-    auto* name = new QLabel(product.name, m_card);
+    auto* name = new QLabel(product.name, card());
     name->setObjectName(QStringLiteral("productName"));
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     titles->addWidget(label);
     titles->addWidget(name);
     header->addLayout(titles, 1);
     if (m_desktop) {
-        auto* hint = new QLabel(QStringLiteral("↑↓ Navigate  ·  ↵ Select"), m_card);
+        auto* hint = new QLabel(QStringLiteral("↑↓ Navigate  ·  ↵ Select"), card());
         hint->setObjectName(QStringLiteral("keyHint"));
         hint->setStyleSheet(BillParts::mutedTextStyle());
         header->addWidget(hint, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     column->addLayout(header);
-    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, m_card);
+    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, card());
     column->addWidget(m_list, 1);
     m_list->replaceRows(int(m_batches.size()));
 }
@@ -109,19 +89,6 @@ void BatchSheet::choose(int index) {
     const ProductBatch batch = m_batches[size_t(index)];
     accept();
     Q_EMIT chosen(batch);
-}
-
-void BatchSheet::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), tone::shadow);
-}
-
-void BatchSheet::mousePressEvent(QMouseEvent* event) {
-    if (!m_card->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }
 
 } // namespace billing

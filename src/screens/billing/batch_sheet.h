@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QDialog>
 #include <vector>
 
 #include "models/product.h"
 #include "models/product_batch.h"
+#include "widgets/bottom_sheet.h"
 
 class KeyboardListView;
-class QFrame;
 
 namespace billing {
 
@@ -16,7 +15,7 @@ namespace billing {
 // covers the window with a dimmed barrier (a click on it, or Escape, closes the sheet with no
 // choice), stands at most 80 % of the window's height, and lists the batches it is given in a
 // keyboard list whose first row is highlighted. Choosing a row emits `chosen` and closes the sheet.
-class BatchSheet : public QDialog {
+class BatchSheet : public BottomSheet {
     Q_OBJECT
 public:
     // `deviceNow` decides the rows' expiry labels; `desktop` is the layout when the sheet opens.
@@ -24,15 +23,10 @@ public:
                QWidget* context);
 
     KeyboardListView* list() const { return m_list; }
-    QFrame* card() const { return m_card; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
 
 Q_SIGNALS:
     void chosen(const ProductBatch& batch);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QWidget* row(int index, bool highlighted);
@@ -42,7 +36,6 @@ private:
     std::vector<ProductBatch> m_batches;
     QDateTime m_now;
     bool m_desktop;
-    QFrame* m_card;
     KeyboardListView* m_list;
 };
 

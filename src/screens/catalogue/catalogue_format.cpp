@@ -1,8 +1,12 @@
 #include "screens/catalogue/catalogue_format.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 
 #include "models/product.h"
+#include "widgets/back_button.h"
 #include "widgets/export_helper.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
@@ -41,6 +45,23 @@ void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& tabl
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done) {
     ExportHelper::exportPdf(screen, context, table.title, table.headers, table.rows, table.columnWidths, table.subtitle,
                             table.footer, std::move(done));
+}
+
+ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(backButton(screen));
+    auto* heading = new QLabel(title, screen);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    row->addWidget(heading, 1);
+    const auto button = [screen, row](const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text, screen);
+        b->setToolTip(tip);
+        row->addWidget(b);
+        return b;
+    };
+    QPushButton* excel = button(QStringLiteral("⊞"), QStringLiteral("Export Excel"));
+    QPushButton* pdf = button(QStringLiteral("⎙"), QStringLiteral("Export PDF"));
+    return {row, excel, pdf, button(QStringLiteral("⟳"), refreshTip)};
 }
 
 } // namespace catalogue

@@ -9,6 +9,8 @@
 #include "services/documents/workbook.h"
 
 class AppContext;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 struct Product;
 
@@ -49,5 +51,15 @@ struct PdfTable {
 // Through the shared export helper; `done` runs on the GUI thread when it has ended.
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done);
+
+// The bar over a stock list: the back button, the bold title, then "⊞" (Excel), "⎙" (PDF) and "⟳"
+// (with `refreshTip`), which the screen connects.
+struct ExportBar {
+    QHBoxLayout* row;
+    QPushButton* excel;
+    QPushButton* pdf;
+    QPushButton* refresh;
+};
+ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip);
 
 } // namespace catalogue

@@ -79,27 +79,15 @@ QFrame* statCard(const QString& title, const QString& icon, const QColor& colour
 InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("InventoryLossScreen"));
     auto* outer = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Inventory Loss Management"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    bar->addWidget(title, 1);
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    m_refresh = new QPushButton(QStringLiteral("⟳"), this);
-    m_refresh->setToolTip(QStringLiteral("Refresh Data"));
-    for (QPushButton* b : {m_excel, m_pdf, m_refresh}) bar->addWidget(b);
+    const catalogue::ExportBar bar =
+        catalogue::exportBar(this, QStringLiteral("Inventory Loss Management"), QStringLiteral("Refresh Data"));
+    m_excel = bar.excel;
+    m_pdf = bar.pdf;
+    m_refresh = bar.refresh;
     connect(m_excel, &QPushButton::clicked, this, [this] { exportCurrent(true); });
     connect(m_pdf, &QPushButton::clicked, this, [this] { exportCurrent(false); });
     connect(m_refresh, &QPushButton::clicked, this, &InventoryLossScreen::loadInitialData);
-    outer->addLayout(bar);
+    outer->addLayout(bar.row);
 
     auto* stats = new QScrollArea(this);
     stats->setFrameShape(QFrame::NoFrame);

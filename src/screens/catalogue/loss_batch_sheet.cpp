@@ -4,45 +4,23 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "widgets/keyboard_list_view.h"
-#include "widgets/app_theme.h"
-#include "widgets/theme_tones.h"
 #include "screens/billing/bill_parts.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
-    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+    : BottomSheet(context, QStringLiteral("lossBatchSheet"),
+                  {.name = QStringLiteral("lossBatchSheetCard"), .heightShare = 0.7}),
       m_batches(std::move(batches)) {
-    setObjectName(QStringLiteral("lossBatchSheet"));
-    setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    QWidget* window = parentWidget();
-    const QRect area = window ? window->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("lossBatchSheetCard"));
-    m_card->setStyleSheet(AppTheme::css(u"#lossBatchSheetCard { background: @surface; border-top-left-radius: 16px; "
-                                        "border-top-right-radius: 16px; }"));
-    m_card->setMaximumHeight(int(area.height() * 0.7));
-    outer->addWidget(m_card);
-    auto* column = new QVBoxLayout(m_card);
-    auto* handle = new QFrame(m_card);
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(AppTheme::css(u"background: @inkFaint; border-radius: 2px;"));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Select Batch: ") + product.name, m_card);
+    addHandle();
+    QVBoxLayout* column = this->column();
+    auto* heading = new QLabel(QStringLiteral("Select Batch: ") + product.name, card());
     heading->setObjectName(QStringLiteral("heading"));
     heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     column->addWidget(heading);
-    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, m_card);
+    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, card());
     column->addWidget(m_list, 1);
     m_list->replaceRows(int(m_batches.size()));
 }
@@ -80,17 +58,4 @@ void LossBatchSheet::choose(int index) {
     const ProductBatch batch = m_batches[size_t(index)];
     accept();
     Q_EMIT chosen(batch);
-}
-
-void LossBatchSheet::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), tone::shadow);
-}
-
-void LossBatchSheet::mousePressEvent(QMouseEvent* event) {
-    if (!m_card->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }

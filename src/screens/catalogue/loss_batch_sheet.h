@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QDialog>
 #include <vector>
 
 #include "models/product.h"
 #include "models/product_batch.h"
+#include "widgets/bottom_sheet.h"
 
 class KeyboardListView;
-class QFrame;
 
 // The sheet of a loss entry that lists every active batch of the product (those without units left
 // too), at most 70 % of the window high, over a dimmed barrier that closes it with no choice. A tap
 // on a row, or Enter on the highlighted one, emits `chosen` and closes it.
-class LossBatchSheet : public QDialog {
+class LossBatchSheet : public BottomSheet {
     Q_OBJECT
 public:
     LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context);
@@ -25,15 +24,10 @@ public:
 Q_SIGNALS:
     void chosen(const ProductBatch& batch);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     QWidget* row(int index, bool highlighted);
     void choose(int index);
 
     std::vector<ProductBatch> m_batches;
-    QFrame* m_card;
     KeyboardListView* m_list;
 };

@@ -65,31 +65,18 @@ struct Loaded {
 LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("LowStockScreen"));
     auto* outer = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Low Stock Overview"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    bar->addWidget(title, 1);
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    auto* refreshButton = new QPushButton(QStringLiteral("⟳"), this);
-    refreshButton->setToolTip(QStringLiteral("Refresh"));
-    for (QPushButton* b : {m_excel, m_pdf, refreshButton}) bar->addWidget(b);
+    const catalogue::ExportBar bar =
+        catalogue::exportBar(this, QStringLiteral("Low Stock Overview"), QStringLiteral("Refresh"));
+    m_excel = bar.excel;
+    m_pdf = bar.pdf;
     connect(m_excel, &QPushButton::clicked, this, [this] {
         if (!listed().empty()) catalogue::exportTable(this, m_context, workbookTable(), {});
     });
     connect(m_pdf, &QPushButton::clicked, this, [this] {
         if (!listed().empty()) catalogue::exportTable(this, m_context, pdfTable(), {});
     });
-    connect(refreshButton, &QPushButton::clicked, this, &LowStockScreen::load);
-    outer->addLayout(bar);
+    connect(bar.refresh, &QPushButton::clicked, this, &LowStockScreen::load);
+    outer->addLayout(bar.row);
 
     auto* summary = new QHBoxLayout;
     const StockClass classes[] = {StockClass::outOfStock, StockClass::critical, StockClass::low};

@@ -21,6 +21,7 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/system_time.h"
+#include "widgets/back_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
@@ -228,12 +229,7 @@ QWidget* ProductDetailScreen::buildHeader() {
     auto* toolbar = new QHBoxLayout;
     // In place first, so that the actions moved into it are reparented before they are shown.
     column->addLayout(toolbar);
-    auto* back = new QPushButton(QStringLiteral("←"), header);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    toolbar->addWidget(back);
+    toolbar->addWidget(backButton(this));
     toolbar->addStretch(1);
     if (m_canView) {
         toolbar->addWidget(m_excel);

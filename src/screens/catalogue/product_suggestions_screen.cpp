@@ -13,6 +13,7 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "utils/clock.h"
+#include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -36,12 +37,7 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     setObjectName(QStringLiteral("ProductSuggestionsScreen"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
+    bar->addWidget(backButton(this));
     bar->addWidget(new QLabel(QStringLiteral("Product Suggestions"), this), 1);
     auto* refresh = new QPushButton(QStringLiteral("⟳"), this);
     refresh->setToolTip(QStringLiteral("Refresh"));

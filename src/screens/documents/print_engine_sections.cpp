@@ -13,7 +13,7 @@
 #include "screens/documents/paper_preview.h"
 #include "screens/documents/print_engine_controls.h"
 #include "screens/documents/print_engine_screen.h"
-#include "screens/users/flow_layout.h"
+#include "widgets/flow_layout.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/theme_tones.h"

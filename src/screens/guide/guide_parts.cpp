@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/app_theme.h"
+#include "widgets/flow_layout.h"
 #include "widgets/theme_tones.h"
 
 GuideTapTarget::GuideTapTarget(QWidget* parent) : QFrame(parent) {
@@ -38,59 +39,6 @@ void GuideTapTarget::keyPressEvent(QKeyEvent* event) {
         return;
     default: QFrame::keyPressEvent(event);
     }
-}
-
-GuideFlowLayout::GuideFlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-GuideFlowLayout::~GuideFlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void GuideFlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
-
-QLayoutItem* GuideFlowLayout::itemAt(int index) const {
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* GuideFlowLayout::takeAt(int index) {
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int GuideFlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
-
-QSize GuideFlowLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : m_items) size = size.expandedTo(item->minimumSize());
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QSize GuideFlowLayout::sizeHint() const { return minimumSize(); }
-
-void GuideFlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
-int GuideFlowLayout::place(const QRect& rect, bool apply) const {
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : m_items) {
-        const QSize hint = item->sizeHint();
-        if (x + hint.width() > area.right() + 1 && lineHeight > 0) {
-            x = area.x();
-            y += lineHeight + m_gap;
-            lineHeight = 0;
-        }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + m_gap;
-        lineHeight = qMax(lineHeight, hint.height());
-    }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 
 QLabel* guideLabel(const QString& text, const QColor& color, int pointSize, bool bold, QWidget* parent) {
@@ -243,7 +191,7 @@ QWidget* buildGuideInvoiceLifecycle(QWidget* parent) {
     column->addWidget(info);
 
     auto* tiles = new QWidget(lifecycle);
-    auto* flow = new GuideFlowLayout(tiles);
+    auto* flow = new FlowLayout(tiles);
     for (const LifecycleTile& entry : kLifecycle) {
         const QColor& color = entry.color;
         auto* tile = new QFrame(tiles);

@@ -2,8 +2,6 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QLayout>
-#include <QList>
 #include <QString>
 
 class QLabel;
@@ -25,30 +23,6 @@ protected:
 
 private:
     bool m_pressed = false;
-};
-
-// Lays its items out left to right and wraps onto as many lines as the width needs.
-class GuideFlowLayout : public QLayout {
-public:
-    explicit GuideFlowLayout(QWidget* parent = nullptr, int spacing = 8);
-    ~GuideFlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int place(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> m_items;
-    int m_gap;
 };
 
 // The 13 rows of the role matrix and the eleven tiles of the invoice lifecycle are fixed in the

@@ -20,6 +20,7 @@
 #include "services/shell/terminology_service.h"
 #include "utils/permission_requester.h"
 #include "widgets/app_theme.h"
+#include "widgets/flow_layout.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -121,7 +122,7 @@ QWidget* GuideScreen::buildHeader() {
                                   "operations, stock control, billing, reports, and multi-terminal sync."),
                    tone::accentTint, 10));
     auto* chips = new QWidget(m_header);
-    auto* flow = new GuideFlowLayout(chips);
+    auto* flow = new FlowLayout(chips);
     // The header counts the whole guide, whatever the search shows.
     const QStringList texts{QString::number(m_modules.size()) + QStringLiteral(" Modules"),
                             QString::number(topicCount(m_modules)) + QStringLiteral(" Topics"),

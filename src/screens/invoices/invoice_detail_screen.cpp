@@ -21,6 +21,7 @@
 #include "services/session/vendor_service.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
+#include "widgets/back_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/invoice_printing.h"
@@ -94,12 +95,7 @@ void InvoiceDetailScreen::buildAppBar(QVBoxLayout* outer) {
     bar->setObjectName(QStringLiteral("appBar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(back);
+    row->addWidget(backButton(this));
     const bool draft = m_invoice.status == InvoiceStatus::draft;
     m_title = new QLabel((draft ? QStringLiteral("Draft") : QStringLiteral("Invoice")) + QStringLiteral(": ") +
                              m_invoice.invoiceNo,
@@ -474,34 +470,29 @@ void InvoiceDetailScreen::finalize() {
 
 void InvoiceDetailScreen::confirmCancel() {
     if (m_busy || m_invoice.status != InvoiceStatus::completed) return;
-    ConfirmationDialog::Options ask;
-    ask.title = QStringLiteral("Cancel Invoice");
-    ask.message = QStringLiteral("Cancel invoice ") + m_invoice.invoiceNo + u'?';
-    ask.confirmLabel = QStringLiteral("Cancel Invoice");
-    ask.warningMessage = QStringLiteral("Stock sold on this invoice will be returned to inventory and the sale + "
-                                        "payment entries will be reversed. The invoice is kept and marked Cancelled "
-                                        "for your records.");
-    m_busy = true;
-    refreshActions();
-    const bool confirmed = ConfirmationDialog::show(this, ask);
-    m_busy = false;
-    if (!confirmed) {
-        refreshActions();
-        return;
-    }
-    InvoiceService* invoices = &m_context.billing().invoices();
-    const QString id = m_invoice.invoiceId;
-    runChange([invoices, id] { invoices->cancelInvoice(id); }, kCancelled, true, false);
+    confirmChange(QStringLiteral("Cancel Invoice"), QStringLiteral("Cancel invoice ") + m_invoice.invoiceNo + u'?',
+                  QStringLiteral("Stock sold on this invoice will be returned to inventory and the sale + payment "
+                                 "entries will be reversed. The invoice is kept and marked Cancelled for your "
+                                 "records."),
+                  &InvoiceService::cancelInvoice, kCancelled);
 }
 
 void InvoiceDetailScreen::confirmDelete() {
     if (m_busy || m_invoice.status != InvoiceStatus::draft) return;
+    confirmChange(
+        QStringLiteral("Delete Invoice"), QStringLiteral("Are you sure you want to delete this invoice?"),
+        QStringLiteral("If this invoice was finalized, stock levels and financial records will be automatically "
+                       "reverted."),
+        &InvoiceService::deleteInvoice, kDeleted);
+}
+
+void InvoiceDetailScreen::confirmChange(const QString& title, const QString& message, const QString& warning,
+                                        void (InvoiceService::*change)(const QString&), const QString& done) {
     ConfirmationDialog::Options ask;
-    ask.title = QStringLiteral("Delete Invoice");
-    ask.message = QStringLiteral("Are you sure you want to delete this invoice?");
-    ask.confirmLabel = QStringLiteral("Delete Invoice");
-    ask.warningMessage = QStringLiteral(
-        "If this invoice was finalized, stock levels and financial records will be automatically reverted.");
+    ask.title = title;
+    ask.message = message;
+    ask.confirmLabel = title;
+    ask.warningMessage = warning;
     m_busy = true;
     refreshActions();
     const bool confirmed = ConfirmationDialog::show(this, ask);
@@ -512,7 +503,7 @@ void InvoiceDetailScreen::confirmDelete() {
     }
     InvoiceService* invoices = &m_context.billing().invoices();
     const QString id = m_invoice.invoiceId;
-    runChange([invoices, id] { invoices->deleteInvoice(id); }, kDeleted, true, false);
+    runChange([invoices, change, id] { (invoices->*change)(id); }, done, true, false);
 }
 
 // ---- printing ----

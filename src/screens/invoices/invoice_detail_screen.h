@@ -14,6 +14,7 @@
 #include "utils/url_opener.h"
 
 class AppContext;
+class InvoiceService;
 class QDialog;
 class QFrame;
 class QGridLayout;
@@ -133,6 +134,10 @@ private:
     void closeChanged();
     // Runs a writing call of the invoice service with the spinner up; closes with true on success.
     void runChange(std::function<void()> call, const QString& success, bool successInRed, bool failureInRed);
+    // Asks "`title`?" with `message` and `warning`, the actions held back meanwhile; on yes runs the
+    // service's `change` of this invoice and says `done` in red.
+    void confirmChange(const QString& title, const QString& message, const QString& warning,
+                       void (InvoiceService::*change)(const QString&), const QString& done);
     // Makes the PDF, writes it into the share folder and shares it with `subject`.
     void sharePdfWith(const QString& subject);
     // The dialog of the PDF for WhatsApp or e-mail: true when the user chose to share.

@@ -2,9 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -22,6 +19,7 @@
 #include "providers/app_context.h"
 #include "screens/invoices/invoices_screen.h"
 #include "utils/clock.h"
+#include "widgets/date_range_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/app_theme.h"
 
@@ -91,28 +89,9 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     m_rangeButton->setObjectName(QStringLiteral("rangeButton"));
     layout->addWidget(m_rangeButton);
     connect(m_rangeButton, &QPushButton::clicked, this, [this] {
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("dateRangePicker"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* form = new QFormLayout(dialog);
-        const QDate today = m_context.clock().now().date();
-        auto* from = new QDateEdit(m_range ? m_range->first : today, dialog);
-        auto* to = new QDateEdit(m_range ? m_range->second : today, dialog);
-        for (QDateEdit* e : {from, to}) {
-            e->setCalendarPopup(true);
-            e->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
-            e->setDateRange(QDate(2020, 1, 1), today);
-        }
-        form->addRow(QStringLiteral("From"), from);
-        form->addRow(QStringLiteral("To"), to);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-        form->addRow(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        connect(dialog, &QDialog::accepted, this, [this, from, to] {
-            setDateRange(std::make_pair(std::min(from->date(), to->date()), std::max(from->date(), to->date())));
-        });
-        dialog->open();
+        openDaySpanForm(
+            this, m_range, m_context.clock().now().date(), [this](std::pair<QDate, QDate> span) { setDateRange(span); },
+            QStringLiteral("dd MMM yyyy"));
     });
 
     layout->addWidget(sectionTitle(QStringLiteral("Invoice Status"), content));

@@ -71,6 +71,19 @@ struct FirstPage {
     std::vector<Invoice> page;
 };
 
+// The search the list's filters stand for.
+InvoiceSearchFilters filtersOf(const InvoicesScreen& screen) {
+    InvoiceSearchFilters filters;
+    filters.status = screen.status();
+    filters.paymentMode = screen.paymentMode();
+    if (const auto range = screen.dateRange())
+        filters.dateRange = InvoiceSearchFilters::DateRange{QDateTime(range->first, QTime(0, 0)),
+                                                            QDateTime(range->second, QTime(0, 0))};
+    filters.minAmount = screen.minAmount();
+    filters.maxAmount = screen.maxAmount();
+    return filters;
+}
+
 } // namespace
 
 InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget* parent)
@@ -278,14 +291,7 @@ void InvoicesScreen::loadInitial() {
     m_totalFailed = false;
     showBody();
 
-    InvoiceSearchFilters filters;
-    filters.status = m_status;
-    filters.paymentMode = m_paymentMode;
-    if (m_range)
-        filters.dateRange = InvoiceSearchFilters::DateRange{QDateTime(m_range->first, QTime(0, 0)),
-                                                            QDateTime(m_range->second, QTime(0, 0))};
-    filters.minAmount = m_minAmount;
-    filters.maxAmount = m_maxAmount;
+    const InvoiceSearchFilters filters = filtersOf(*this);
     InvoiceSearchPage page{m_sortBy, m_ascending, 0};
     const QString query = m_search->text();
     InvoiceService* service = m_service;
@@ -329,14 +335,7 @@ void InvoicesScreen::loadInitial() {
 }
 
 void InvoicesScreen::fetchPage() {
-    InvoiceSearchFilters filters;
-    filters.status = m_status;
-    filters.paymentMode = m_paymentMode;
-    if (m_range)
-        filters.dateRange = InvoiceSearchFilters::DateRange{QDateTime(m_range->first, QTime(0, 0)),
-                                                            QDateTime(m_range->second, QTime(0, 0))};
-    filters.minAmount = m_minAmount;
-    filters.maxAmount = m_maxAmount;
+    const InvoiceSearchFilters filters = filtersOf(*this);
     const InvoiceSearchPage page{m_sortBy, m_ascending, m_offset};
     const QString query = m_search->text();
     const quint64 generation = m_generation;

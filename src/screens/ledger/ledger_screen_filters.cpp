@@ -2,11 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDoubleValidator>
-#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +23,7 @@
 #include "screens/ledger/ledger_style.h"
 #include "widgets/app_theme.h"
 #include "utils/clock.h"
+#include "widgets/date_range_dialog.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -297,28 +295,9 @@ void LedgerScreen::afterFilterChange() {
 }
 
 void LedgerScreen::selectDateRange() {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("dateRangePicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* form = new QFormLayout(dialog);
-    const QDate today = m_context.clock().now().date();
-    auto* from = new QDateEdit(m_filters.dateRange ? m_filters.dateRange->first : today, dialog);
-    auto* to = new QDateEdit(m_filters.dateRange ? m_filters.dateRange->second : today, dialog);
-    for (QDateEdit* e : {from, to}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
-        e->setDateRange(QDate(2020, 1, 1), today);
-    }
-    form->addRow(QStringLiteral("From"), from);
-    form->addRow(QStringLiteral("To"), to);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this, [this, from, to] {
-        setDateRange(std::make_pair(qMin(from->date(), to->date()), qMax(from->date(), to->date())));
-    });
-    dialog->open();
+    openDaySpanForm(
+        this, m_filters.dateRange, m_context.clock().now().date(),
+        [this](std::pair<QDate, QDate> span) { setDateRange(span); }, QStringLiteral("dd MMM yyyy"));
 }
 
 void LedgerScreen::setDateRange(std::optional<std::pair<QDate, QDate>> range) {

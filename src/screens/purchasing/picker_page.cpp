@@ -126,9 +126,10 @@ PickerPage::Row PickerPage::beginRow(const QString& objectName, const QString& s
     return Row{frame, layout, new QVBoxLayout, nameLabel};
 }
 
-void PickerPage::endRow(const Row& row, const QString& mark) {
+QFrame* PickerPage::endRow(const Row& row, const QString& mark) {
     row.layout->addLayout(row.text, 1);
     if (!mark.isEmpty()) row.layout->addWidget(new QLabel(mark, row.frame));
+    return row.frame;
 }
 
 QString PickerPage::enterMark(bool highlighted) const {

@@ -91,8 +91,8 @@ protected:
 
     static Row beginRow(const QString& objectName, const QString& style, const QString& icon,
                         const QString& name);
-    // Closes the row's text column and ends it in `mark` when there is one.
-    static void endRow(const Row& row, const QString& mark);
+    // Closes the row's text column and ends it in `mark` when there is one; returns the row's frame.
+    static QFrame* endRow(const Row& row, const QString& mark);
     // The Enter mark a highlighted row ends in on a desktop layout.
     QString enterMark(bool highlighted) const;
 

@@ -36,7 +36,8 @@ ProductSearchDelegate::ProductSearchDelegate(ProductService& products, Terminolo
         QPointer<ProductSearchDelegate> self(this);
         if (AppRouter* router = AppRouter::of(this))
             router->push(QStringLiteral("/add-product"), {}, [self](const std::any& result) {
-                if (const auto* product = std::any_cast<Product>(&result); product && self) self->choose(*product);
+                if (const auto* product = std::any_cast<Product>(&result); product && self)
+                    self->close(std::any(*product));
             });
     });
     start();
@@ -101,11 +102,8 @@ QWidget* ProductSearchDelegate::row(int index, bool highlighted) {
     }
     r.text->addWidget(
         new QLabel(QStringLiteral("🏭 %1   MRP: %2").arg(p.manufacturer, NumberForms::screenMoney(p.mrp)), r.frame));
-    endRow(r, enterMark(highlighted));
-    return r.frame;
+    return endRow(r, enterMark(highlighted));
 }
-
-void ProductSearchDelegate::choose(const Product& product) { close(std::any(product)); }
 
 void ProductSearchDelegate::scanBarcode() {
     AppRouter* router = AppRouter::of(this);
@@ -131,7 +129,7 @@ void ProductSearchDelegate::scanBarcode() {
                                  SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::info);
                                  return;
                              }
-                             if (*found.value) self->choose(**found.value);
+                             if (*found.value) self->close(std::any(**found.value));
                          });
                  });
 }

@@ -2,10 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +26,7 @@
 #include "utils/clock.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_tap.h"
+#include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -184,26 +181,8 @@ QWidget* PurchasesScreen::buildFilterPanel() {
     m_rangeButton = new QPushButton(QStringLiteral("All Time"), m_panel);
     layout->addWidget(m_rangeButton);
     connect(m_rangeButton, &QPushButton::clicked, this, [this] {
-        auto* dialog = new QDialog(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* form = new QFormLayout(dialog);
-        const QDate today = m_context.clock().now().date();
-        auto* from = new QDateEdit(m_range ? m_range->first : today, dialog);
-        auto* to = new QDateEdit(m_range ? m_range->second : today, dialog);
-        for (QDateEdit* e : {from, to}) {
-            e->setCalendarPopup(true);
-            e->setDateRange(QDate(2020, 1, 1), today);
-        }
-        form->addRow(QStringLiteral("From"), from);
-        form->addRow(QStringLiteral("To"), to);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-        form->addRow(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        connect(dialog, &QDialog::accepted, this, [this, from, to] {
-            setDateRange(std::make_pair(qMin(from->date(), to->date()), qMax(from->date(), to->date())));
-        });
-        dialog->open();
+        openDaySpanForm(this, m_range, m_context.clock().now().date(),
+                        [this](std::pair<QDate, QDate> span) { setDateRange(span); });
     });
 
     layout->addWidget(new QLabel(QStringLiteral("COST PRICE RANGE"), m_panel));

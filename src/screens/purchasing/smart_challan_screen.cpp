@@ -357,18 +357,24 @@ QString SmartChallanScreen::excelSummary() const {
     return QStringLiteral("Suppliers: %1  |  Products: %2").arg(m_groups.size()).arg(listedCount());
 }
 
-void SmartChallanScreen::exportPdf() {
-    std::vector<QStringList> rows;
+void SmartChallanScreen::forEachListed(
+    const std::function<void(const QString& supplier, const Product& product, int quantity)>& take) const {
     for (const Group& g : m_groups) {
         const auto found = m_suppliers.find(g.key);
         const QString supplier = found == m_suppliers.end() ? g.key : found->second.name;
         for (const Product& p : g.products) {
             if (m_delisted.contains(p.productId)) continue;
-            const int qty =
-                m_quantities.count(p.productId) ? orderQuantity(p.productId) : p.reorderPolicy.reorderQuantity;
-            rows.push_back({supplier, p.name, p.sku, QString::number(p.totalStock), QString::number(qty)});
+            take(supplier, p,
+                 m_quantities.count(p.productId) ? orderQuantity(p.productId) : p.reorderPolicy.reorderQuantity);
         }
     }
+}
+
+void SmartChallanScreen::exportPdf() {
+    std::vector<QStringList> rows;
+    forEachListed([&rows](const QString& supplier, const Product& p, int qty) {
+        rows.push_back({supplier, p.name, p.sku, QString::number(p.totalStock), QString::number(qty)});
+    });
     if (rows.empty()) return;
     QPointer<SmartChallanScreen> self(this);
     ExportHelper::exportPdf(this, m_context, QStringLiteral("Smart Reorder List"),
@@ -382,17 +388,10 @@ void SmartChallanScreen::exportPdf() {
 
 void SmartChallanScreen::exportExcel() {
     std::vector<WorkbookRow> rows;
-    for (const Group& g : m_groups) {
-        const auto found = m_suppliers.find(g.key);
-        const QString supplier = found == m_suppliers.end() ? g.key : found->second.name;
-        for (const Product& p : g.products) {
-            if (m_delisted.contains(p.productId)) continue;
-            const int qty =
-                m_quantities.count(p.productId) ? orderQuantity(p.productId) : p.reorderPolicy.reorderQuantity;
-            rows.push_back({supplier, p.name, p.sku, qint64(p.totalStock), qint64(p.reorderPolicy.triggerQuantity),
-                            qint64(qty), p.mrp, p.costPrice});
-        }
-    }
+    forEachListed([&rows](const QString& supplier, const Product& p, int qty) {
+        rows.push_back({supplier, p.name, p.sku, qint64(p.totalStock), qint64(p.reorderPolicy.triggerQuantity),
+                        qint64(qty), p.mrp, p.costPrice});
+    });
     if (rows.empty()) return;
     QPointer<SmartChallanScreen> self(this);
     ExportHelper::exportExcel(this, m_context, QStringLiteral("Smart Reorder List"),

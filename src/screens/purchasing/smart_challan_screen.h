@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -66,6 +67,10 @@ Q_SIGNALS:
 private:
     void rebuild();
     QWidget* productCard(const Product& product, QWidget* parent);
+    // Every product still on the list, in the supplier groups' order, with its supplier's name (the
+    // group's key where the supplier is unknown) and the quantity to order.
+    void
+    forEachListed(const std::function<void(const QString& supplier, const Product& product, int quantity)>& take) const;
 
     AppContext& m_context;
     bool m_loading = true;

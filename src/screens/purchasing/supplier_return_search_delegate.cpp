@@ -37,6 +37,5 @@ QWidget* SupplierReturnSearchDelegate::row(int index, bool highlighted) {
     r.text->addWidget(r.name);
     const bool hasPhone = s.phone && !s.phone->isEmpty();
     r.text->addWidget(new QLabel(hasPhone ? *s.phone : QStringLiteral("No phone"), r.frame));
-    endRow(r, QStringLiteral("›"));
-    return r.frame;
+    return endRow(r, QStringLiteral("›"));
 }

@@ -53,18 +53,15 @@ QWidget* SupplierSearchDelegate::row(int index, bool highlighted) {
     r.text->addWidget(r.name);
     r.text->addWidget(new QLabel(QStringLiteral("☎ ") + s.phone.value_or(QStringLiteral("No contact info")), r.frame));
     if (s.email && !s.email->isEmpty()) r.text->addWidget(new QLabel(QStringLiteral("@ ") + *s.email, r.frame));
-    endRow(r, enterMark(highlighted));
-    return r.frame;
+    return endRow(r, enterMark(highlighted));
 }
-
-void SupplierSearchDelegate::choose(const Supplier& supplier) { close(std::any(supplier)); }
 
 void SupplierSearchDelegate::registerNew() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<SupplierSearchDelegate> self(this);
     router->push(QStringLiteral("/suppliers/add"), {}, [self](const std::any& result) {
-        if (const auto* supplier = std::any_cast<Supplier>(&result); supplier && self) self->choose(*supplier);
+        if (const auto* supplier = std::any_cast<Supplier>(&result); supplier && self) self->close(std::any(*supplier));
     });
 }
 

@@ -24,8 +24,7 @@ public:
 private:
     void runQuery(const QString& query) override;
     QWidget* row(int index, bool highlighted) override;
-    void chooseRow(int index) override { choose(m_results[size_t(index)]); }
-    void choose(const Supplier& supplier);
+    void chooseRow(int index) override { close(std::any(m_results[size_t(index)])); }
     void registerNew();
 
     SupplierService& m_suppliers;

@@ -75,13 +75,7 @@ void GradientCardScreen::resizeEvent(QResizeEvent* event) {
     applyWidth();
 }
 
-void GradientCardScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.0, AppTheme::primary);
-    gradient.setColorAt(1.0, AppTheme::secondary);
-    p.fillRect(rect(), gradient);
-}
+void GradientCardScreen::paintEvent(QPaintEvent*) { sign_in_form::paintBackdrop(this); }
 
 AppRouter* GradientCardScreen::router() const { return AppRouter::of(this); }
 
@@ -91,6 +85,14 @@ bool GradientCardScreen::stillShown() const {
 }
 
 namespace sign_in_form {
+
+void paintBackdrop(QWidget* screen) {
+    QPainter p(screen);
+    QLinearGradient gradient(screen->rect().topLeft(), screen->rect().bottomRight());
+    gradient.setColorAt(0.0, AppTheme::primary);
+    gradient.setColorAt(1.0, AppTheme::secondary);
+    p.fillRect(screen->rect(), gradient);
+}
 
 QLabel* text(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -61,4 +61,6 @@ QAction* addPasswordToggle(QLineEdit* field);
 QString mainButtonStyle();
 // Shows `message` under a field, or hides it when empty; gives whether the field passed.
 bool showFieldError(QLabel* error, const QString& message);
+// The sign-in screens' backdrop over all of `screen`: the primary blue sweeping into the secondary.
+void paintBackdrop(QWidget* screen);
 } // namespace sign_in_form

@@ -6,8 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -16,6 +14,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/connectivity_notifier.h"
+#include "screens/session/gradient_card_screen.h"
 #include "screens/session/session_unlock_dialog.h"
 #include "screens/session/system_health_bar.h"
 #include "services/shell/terminology_service.h"
@@ -61,22 +60,6 @@ QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(style);
-    return label;
-}
-
-QPushButton* linkButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 2px; }")
-                              .arg(AppTheme::primary.name()));
-    return button;
-}
-
-QLabel* fieldError(QWidget* parent) {
-    auto* label = textLabel(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(tone::danger.name()), parent);
-    label->hide();
     return label;
 }
 
@@ -256,7 +239,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     m_identifier->addAction(glyphIcon(QStringLiteral("☺"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_identifier->setStyleSheet(fieldStyle);
     column->addWidget(m_identifier);
-    m_identifierError = fieldError(form);
+    m_identifierError = sign_in_form::fieldError(form);
     column->addWidget(m_identifierError);
     column->addSpacing(10);
 
@@ -268,11 +251,11 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
     m_password->setStyleSheet(fieldStyle);
     column->addWidget(m_password);
-    m_passwordError = fieldError(form);
+    m_passwordError = sign_in_form::fieldError(form);
     column->addWidget(m_passwordError);
     setPasswordHidden(true);
 
-    m_forgotButton = linkButton(QStringLiteral("Forgot Password?"), form);
+    m_forgotButton = sign_in_form::linkButton(QStringLiteral("Forgot Password?"), form);
     connect(m_forgotButton, &QPushButton::clicked, this,
             [this] { navigate(QStringLiteral("/forgot-password"), true); });
     column->addWidget(m_forgotButton, 0, Qt::AlignRight);
@@ -293,7 +276,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     createRow->addStretch();
     createRow->addWidget(
         textLabel(QStringLiteral("New Business? "), muted + QStringLiteral(" font-size: 13px;"), form));
-    m_createButton = linkButton(QStringLiteral("Create Account"), form);
+    m_createButton = sign_in_form::linkButton(QStringLiteral("Create Account"), form);
     connect(m_createButton, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/verify-email"), true); });
     createRow->addWidget(m_createButton);
     createRow->addStretch();
@@ -334,13 +317,7 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
     if (m_scrim) m_scrim->setGeometry(window()->rect());
 }
 
-void LoginScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.0, AppTheme::primary);
-    gradient.setColorAt(1.0, AppTheme::secondary);
-    p.fillRect(rect(), gradient);
-}
+void LoginScreen::paintEvent(QPaintEvent*) { sign_in_form::paintBackdrop(this); }
 
 void LoginScreen::applyLayout() {
     const int width = window()->width();

@@ -21,6 +21,7 @@
 #include "services/staff/staff_service.h"
 #include "services/staff/statutory_tables.h"
 #include "utils/clock.h"
+#include "widgets/back_button.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -60,7 +61,7 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     setObjectName(QStringLiteral("AddEditStaffScreen"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    bar->addWidget(staff_texts::backButton(this));
+    bar->addWidget(backButton(this));
     auto* titles = new QVBoxLayout;
     titles->addWidget(staff_texts::pageTitle(
         isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this));

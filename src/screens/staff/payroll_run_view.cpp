@@ -19,6 +19,7 @@
 #include "services/session/auth_service.h"
 #include "services/staff/payroll_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/card_tap.h"
 #include "widgets/glyph_icon.h"
@@ -57,7 +58,7 @@ void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
                       u"stop:1 @primary); } "
                       u"QFrame#payrollTitleBar QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(bar);
-    m_back = staff_texts::backButton(this);
+    m_back = ::backButton(this);
     m_back->hide();
     row->addWidget(m_back);
     auto* words = new QVBoxLayout;

@@ -23,6 +23,7 @@
 #include "services/staff/staff_service.h"
 #include "utils/clock.h"
 #include "widgets/app_theme.h"
+#include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
@@ -131,7 +132,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
 
 void StaffListScreen::buildHeader(QVBoxLayout* outer) {
     auto* bar = new QHBoxLayout;
-    m_back = staff_texts::backButton(this);
+    m_back = ::backButton(this);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->hide();
     bar->addWidget(m_back);

@@ -5,9 +5,9 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "config/app_router.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
+#include "widgets/back_button.h"
 
 namespace staff_texts {
 
@@ -63,15 +63,6 @@ QLabel* label(const QString& text, QWidget* parent, const char* name) {
     l->setTextFormat(Qt::PlainText);
     if (name) l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-QPushButton* backButton(QWidget* screen) {
-    auto* back = new QPushButton(QStringLiteral("←"), screen);
-    back->setToolTip(QStringLiteral("Back"));
-    QObject::connect(back, &QPushButton::clicked, screen, [screen] {
-        if (AppRouter* router = AppRouter::of(screen)) router->maybePop();
-    });
-    return back;
 }
 
 QLabel* pageTitle(const QString& text, QWidget* parent) {

@@ -32,8 +32,6 @@ std::optional<QString> aadhaarToStore(const QString& typed);
 
 // A plain-text label with an object name tests can find.
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
-// The "←" button of a pushed staff page: it pops the router the page stands in.
-QPushButton* backButton(QWidget* screen);
 // The bold page title (object name "title").
 QLabel* pageTitle(const QString& text, QWidget* parent);
 // The bar atop a pushed staff page: the back button and the title, stretched; the caller adds its

@@ -15,6 +15,7 @@
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/back_button.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -48,12 +49,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     auto* outer = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
+    bar->addWidget(backButton(this));
     auto* title = new QLabel(QStringLiteral("New Support Ticket"), this);
     title->setObjectName(QStringLiteral("title"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));

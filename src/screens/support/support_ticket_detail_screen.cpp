@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/back_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
@@ -88,12 +88,7 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     auto* outer = new QVBoxLayout(this);
 
     m_titleBar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    m_titleBar->addWidget(back);
+    m_titleBar->addWidget(backButton(this));
     m_title = new ElidedLabel(m_passed.subject, this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));

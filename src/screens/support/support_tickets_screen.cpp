@@ -21,6 +21,7 @@
 #include "services/support/support_service.h"
 #include "utils/clock.h"
 #include "widgets/app_theme.h"
+#include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
@@ -73,12 +74,7 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    bar->addWidget(back);
+    bar->addWidget(backButton(this));
     auto* title = named(new QLabel(QStringLiteral("Support Tickets"), this), "title");
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     bar->addWidget(title, 1);

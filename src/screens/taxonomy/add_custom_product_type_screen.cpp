@@ -15,10 +15,10 @@
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "screens/taxonomy/taxonomy_palette.h"
+#include "screens/taxonomy/taxonomy_tile.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
@@ -105,26 +105,8 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_pages = new QStackedWidget;
     outer->addWidget(m_pages);
 
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new BusySpinner(kBlue, 32), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-
-    auto* failed = new QWidget;
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch();
-    auto* failedIcon = new QLabel(QStringLiteral("⚠"));
-    failedIcon->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 40px;"));
-    failedColumn->addWidget(failedIcon, 0, Qt::AlignHCenter);
-    m_loadErrorLabel = new QLabel;
-    m_loadErrorLabel->setTextFormat(Qt::PlainText);
-    m_loadErrorLabel->setAlignment(Qt::AlignCenter);
-    m_loadErrorLabel->setWordWrap(true);
-    failedColumn->addWidget(m_loadErrorLabel);
-    m_retry = new QPushButton(QStringLiteral("Retry"));
-    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch();
-    m_pages->addWidget(failed);
+    m_pages->addWidget(taxonomyBusyPage(kBlue, 32));
+    m_pages->addWidget(taxonomyFailedPage(40, m_loadErrorLabel, m_retry));
 
     auto* form = new QWidget;
     // Scoped to the page: a bare background rule would paint every label and row inside the cards.
@@ -133,19 +115,8 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     form->setStyleSheet(AppTheme::css(u"#customTypeForm { background: @fill; }"));
     auto* formOuter = new QVBoxLayout(form);
     formOuter->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QWidget;
-    bar->setStyleSheet(AppTheme::css(u"background: @surface;"));
-    auto* barRow = new QHBoxLayout(bar);
-    auto* back = new QPushButton(QStringLiteral("←"));
-    back->setFlat(true);
-    back->setToolTip(QStringLiteral("Back"));
-    auto* title = new QLabel(QStringLiteral("Custom Product Type"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    barRow->addSpacing(back->sizeHint().width());
-    formOuter->addWidget(bar);
+    QPushButton* back = nullptr;
+    formOuter->addWidget(taxonomyAppBar(QStringLiteral("Custom Product Type"), back));
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -114,19 +114,8 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     m_debounce->setInterval(kDebounceMs);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QWidget;
-    bar->setStyleSheet(AppTheme::css(u"background: @surface;"));
-    auto* barRow = new QHBoxLayout(bar);
-    auto* back = new QPushButton(QStringLiteral("←"));
-    back->setFlat(true);
-    back->setToolTip(QStringLiteral("Back"));
-    auto* title = new QLabel(QStringLiteral("Select Subcategory"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    barRow->addSpacing(back->sizeHint().width());
-    outer->addWidget(bar);
+    QPushButton* back = nullptr;
+    outer->addWidget(taxonomyAppBar(QStringLiteral("Select Subcategory"), back));
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("pickerBody"));
@@ -173,24 +162,8 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     cardColumn->addWidget(m_header);
 
     m_pages = new QStackedWidget;
-    auto* loading = new QWidget;
-    (new QVBoxLayout(loading))->addWidget(new BusySpinner(taxonomy_palette::kLevel1, 28), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-    auto* failed = new QWidget;
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch();
-    auto* failedIcon = new QLabel(QStringLiteral("⚠"));
-    failedIcon->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 36px;"));
-    failedColumn->addWidget(failedIcon, 0, Qt::AlignHCenter);
-    m_errorLabel = new QLabel;
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    failedColumn->addWidget(m_errorLabel);
-    m_retry = new QPushButton(QStringLiteral("Retry"));
-    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch();
-    m_pages->addWidget(failed);
+    m_pages->addWidget(taxonomyBusyPage(taxonomy_palette::kLevel1, 28));
+    m_pages->addWidget(taxonomyFailedPage(36, m_errorLabel, m_retry));
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "widgets/app_theme.h"
+#include "widgets/busy_spinner.h"
 
 TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(icon)), m_name(new QLabel(name)), m_badge(new QLabel),
@@ -78,4 +80,46 @@ void TaxonomyTile::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && m_tapEnabled && rect().contains(event->position().toPoint()))
         Q_EMIT tapped();
+}
+
+QWidget* taxonomyAppBar(const QString& title, QPushButton*& back) {
+    auto* bar = new QWidget;
+    static const QString sheet = AppTheme::css(u"background: @surface;");
+    bar->setStyleSheet(sheet);
+    auto* row = new QHBoxLayout(bar);
+    back = new QPushButton(QStringLiteral("←"));
+    back->setFlat(true);
+    back->setToolTip(QStringLiteral("Back"));
+    auto* heading = new QLabel(title);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    row->addWidget(back);
+    row->addWidget(heading, 1);
+    row->addSpacing(back->sizeHint().width());
+    return bar;
+}
+
+QWidget* taxonomyBusyPage(const QColor& colour, int size) {
+    auto* page = new QWidget;
+    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, size), 0, Qt::AlignCenter);
+    return page;
+}
+
+QWidget* taxonomyFailedPage(int signSize, QLabel*& error, QPushButton*& retry) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addStretch();
+    auto* sign = new QLabel(QStringLiteral("⚠"));
+    static const QString sheet = AppTheme::css(u"color: @danger; font-size: %1px;");
+    sign->setStyleSheet(sheet.arg(signSize));
+    column->addWidget(sign, 0, Qt::AlignHCenter);
+    error = new QLabel;
+    error->setTextFormat(Qt::PlainText);
+    error->setAlignment(Qt::AlignCenter);
+    error->setWordWrap(true);
+    column->addWidget(error);
+    retry = new QPushButton(QStringLiteral("Retry"));
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
 }

@@ -6,6 +6,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 
 // One row of the taxonomy lists: an icon box, a name, a line under it (a pill or a grey hint) and a
 // control at the right. A press anywhere on it but its control is a tap.
@@ -43,3 +44,13 @@ private:
     bool m_marked = false;
     bool m_tapEnabled = true;
 };
+
+// The white bar over a taxonomy page: a flat back button (returned in `back`) and the title centred
+// across the whole width.
+QWidget* taxonomyAppBar(const QString& title, QPushButton*& back);
+
+// The page a taxonomy screen shows while it reads: a spinner in `colour`, `size` px, centred.
+QWidget* taxonomyBusyPage(const QColor& colour, int size);
+// The page of a failed read: a warning sign of `signSize` px over the failure's text (`error`, set
+// by the screen) and "Retry" (`retry`), centred.
+QWidget* taxonomyFailedPage(int signSize, QLabel*& error, QPushButton*& retry);

@@ -310,30 +310,32 @@ void VendorTaxonomyManagerScreen::init() {
         });
 }
 
-template <class Node, class Fetch, class Opened>
-void VendorTaxonomyManagerScreen::openLevel(Fetch fetch, Opened opened, const QString& failure) {
+template <class Node, class Opened>
+void VendorTaxonomyManagerScreen::openLevel(std::vector<Node> (TaxonomyService::*fetch)(qint64), qint64 parentId,
+                                            Opened opened, const QString& failure) {
     const int generation = ++m_openGeneration;
     m_levelLoading = true;
     m_searchQuery.clear();
     dropSearch();
     redraw();
-    runAsync(this, std::move(fetch), [this, generation, opened, failure](AsyncResult<std::vector<Node>> result) {
-        if (generation != m_openGeneration) return;
-        m_levelLoading = false;
-        if (result.ok())
-            opened(std::move(*result.value));
-        else
-            showErr(failure + result.message());
-        redraw();
-        settle();
-    });
+    TaxonomyService* taxonomy = m_taxSvc;
+    runAsync(
+        this, [taxonomy, fetch, parentId] { return (taxonomy->*fetch)(parentId); },
+        [this, generation, opened, failure](AsyncResult<std::vector<Node>> result) {
+            if (generation != m_openGeneration) return;
+            m_levelLoading = false;
+            if (result.ok())
+                opened(std::move(*result.value));
+            else
+                showErr(failure + result.message());
+            redraw();
+            settle();
+        });
 }
 
 void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
-    TaxonomyService* taxonomy = m_taxSvc;
-    const qint64 id = category.remoteId;
-    openLevel<SubCategory>(
-        [taxonomy, id] { return taxonomy->loadAndSaveSubcategoriesForCategory(id); },
+    openLevel(
+        &TaxonomyService::loadAndSaveSubcategoriesForCategory, category.remoteId,
         [this, category](std::vector<SubCategory> subcategories) {
             m_selectedCategory = category;
             m_subcategories = std::move(subcategories);
@@ -344,10 +346,8 @@ void VendorTaxonomyManagerScreen::openCategory(const Category& category) {
 }
 
 void VendorTaxonomyManagerScreen::openSubcategory(const SubCategory& sub) {
-    TaxonomyService* taxonomy = m_taxSvc;
-    const qint64 id = sub.remoteId;
-    openLevel<ProductType>(
-        [taxonomy, id] { return taxonomy->loadAndSaveProductTypesForSubcategory(id); },
+    openLevel(
+        &TaxonomyService::loadAndSaveProductTypesForSubcategory, sub.remoteId,
         [this, sub](std::vector<ProductType> types) {
             m_selectedCategory.reset();
             for (const Category& c : m_globalCategories)

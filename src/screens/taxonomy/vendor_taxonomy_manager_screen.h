@@ -149,10 +149,11 @@ private:
     };
 
     void applySnapshot(Snapshot snapshot);
-    // Opens a level of the tree: `fetch` runs on the pool, `opened` takes the nodes it read; a
-    // failure shows after `failure`.
-    template <class Node, class Fetch, class Opened>
-    void openLevel(Fetch fetch, Opened opened, const QString& failure);
+    // Opens a level of the tree: the taxonomy's `fetch` of the children of `parentId` runs on the
+    // pool, `opened` takes the nodes it read; a failure shows after `failure`.
+    template <class Node, class Opened>
+    void openLevel(std::vector<Node> (TaxonomyService::*fetch)(qint64), qint64 parentId, Opened opened,
+                   const QString& failure);
     // Writes one change of the shop's tree on the pool, then reads the tree again.
     void changeShop(std::function<void(VendorTaxonomyService&)> write, ShopChange change);
     void selectGlobal(const ProductType& type);

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "models/permissions.h"
-#include "screens/users/flow_layout.h"
+#include "widgets/flow_layout.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
 #include "screens/users/users_look.h"

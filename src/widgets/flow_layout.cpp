@@ -1,4 +1,4 @@
-#include "screens/users/flow_layout.h"
+#include "widgets/flow_layout.h"
 
 #include <QWidget>
 #include <algorithm>
