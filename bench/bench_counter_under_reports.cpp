@@ -1,16 +1,15 @@
 // The counter while the back office reads: completed three-line bills with a payment, through
-// InvoiceService::createInvoice, on a copy of the large generated shop, first with nothing else
-// running and then while two other threads of the same counter load, over and over, the GST return
-// screen's year (GSTR-1, GSTR-3B and the HSN summary of the financial year) and the balance sheet's
-// monthly view (twelve snapshots). The shop's file has one connection, so every statement of the
-// reports and every bill's transaction wait their turn on it. Each bill is timed on its own; prints
-// the bills' median and 99th-percentile times in both cases and their ratios (goal: the p99 under
-// the reports at most 2x the idle one), and how many report loads finished meanwhile. Also timed,
-// without a goal: the same while the reports read through a second handle on the file, a connection
-// of their own, which is what a read-only connection for the reports would give.
+// InvoiceService::createInvoice, on a copy of each generated shop, first with nothing else running
+// and then while two other threads of the same counter load, over and over, the GST return
+// screen's year (GSTR-1, GSTR-3B and the HSN summary of the financial year) and the balance sheet
+// with its monthly view (twelve snapshots), through the services as their screens call them: on the
+// counter's own shop handle, so their reads go through its read-only connection for reports and
+// the bills through its writer. Each bill is timed on its own; prints, per shop, the bills' median
+// and 99th-percentile times in both cases and their ratios (goal: the p99 under the reports at most
+// 2x the idle one), and how many report loads finished meanwhile.
 //
 //   bench_counter_under_reports [--bills=N] [google benchmark flags]
-//   (QUARNO_BENCH_SHOP=small: on a copy of the small shop instead)
+//   (QUARNO_BENCH_SHOP=small: on a copy of the small shop alone)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,12 +21,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sqlite3.h>
 #include <thread>
 
 #include "bench_support.h"
 #include "database/app_database.h"
-#include "database/daos/product_search_index.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "models/vendor.h"
@@ -74,8 +73,6 @@ struct Counter {
     std::unique_ptr<FinancialService> financial;
     std::unique_ptr<StockReconciler> stock;
     std::unique_ptr<InvoiceService> invoices;
-    // A second handle on the same file, for the reports that read on a connection of their own.
-    std::unique_ptr<AppDatabase> reportApp;
     std::vector<Stocked> stocked;
     std::vector<std::pair<QString, QString>> customers;
     int next = 0;
@@ -112,12 +109,16 @@ void pickRows(Counter& c, const QString& path) {
     sqlite3_close_v2(db);
 }
 
-Counter& counter() {
-    static Counter* made = [] {
+// Made at its first bill and kept to the end of the program (one per shop size).
+Counter& counter(const large_shop::Size& size) {
+    static std::map<QString, std::unique_ptr<Counter>> made;
+    std::unique_ptr<Counter>& slot = made[size.label()];
+    if (!slot) {
         auto* c = new Counter;
-        c->size = benchSizes().back();
+        slot.reset(c);
+        c->size = size;
         const large_shop::Built built = large_shop::cached(c->size);
-        c->folder = benchTemporaryRoot() + QStringLiteral("/counter");
+        c->folder = benchTemporaryRoot() + QStringLiteral("/counter-") + size.label();
         QDir().mkpath(c->folder);
         std::fprintf(stderr, "copying the %s shop (%.1f MB) to write bills into...\n",
                      qPrintable(c->size.label()), double(built.bytes) / 1e6);
@@ -142,9 +143,8 @@ Counter& counter() {
         c->invoices = std::make_unique<InvoiceService>(InvoiceService::Dependencies{
             s, *c->financial, *c->moneyReconciler, *c->bridge, *c->accounting, *c->stock, *c->preferences,
             [] { return nullptr; }});
-        return c;
-    }();
-    return *made;
+    }
+    return *slot;
 }
 
 // Bill i: one unit each from three batches, a customer, partly paid in cash.
@@ -176,12 +176,14 @@ InvoiceService::NewInvoice billOf(Counter& c, int i) {
     return b;
 }
 
-// Every bill's own time, in milliseconds, per case.
-std::vector<double> g_idle, g_loaded, g_ownConnection;
-int g_gstLoads[2] = {0, 0}, g_sheetLoads[2] = {0, 0};
+// Every bill's own time, in milliseconds, per shop and case, and the report loads finished meanwhile.
+struct Figures {
+    std::vector<double> idle, loaded;
+    int gstLoads = 0, sheetLoads = 0;
+};
+std::map<QString, Figures> g_figures;
 
-void timeBills(benchmark::State& state, std::vector<double>& times) {
-    Counter& c = counter();
+void timeBills(benchmark::State& state, Counter& c, std::vector<double>& times) {
     for (int w = 0; w < kWarmUpBills && times.empty(); ++w) c.invoices->createInvoice(billOf(c, c.next++));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -191,27 +193,18 @@ void timeBills(benchmark::State& state, std::vector<double>& times) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_BillsIdle(benchmark::State& state) { timeBills(state, g_idle); }
+void billsIdle(benchmark::State& state, const large_shop::Size& size) {
+    Counter& c = counter(size);
+    timeBills(state, c, g_figures[size.label()].idle);
+}
 
 // The reports' threads load again and again until the bills are done; each has services of its
-// own, as the screens' workers do, over the counter's one shop handle or (`ownConnection`) over a
-// second handle on the same file, whose reads the log-ahead file lets run beside the bills' writes.
-void billsUnderReports(benchmark::State& state, bool ownConnection) {
-    Counter& c = counter();
-    BooksSession session = c.session;
+// own, as the screens' workers do, over the counter's shop handle, as the screens' are.
+void billsUnderReports(benchmark::State& state, const large_shop::Size& size) {
+    Counter& c = counter(size);
+    Figures& figures = g_figures[size.label()];
+    const BooksSession session = c.session;
     AppDatabase* reports = c.app.get();
-    if (ownConnection) {
-        if (!c.reportApp) {
-            c.reportApp = std::make_unique<AppDatabase>(
-                large_shop::vendorId(), c.folder, [](const QString&) { return large_shop::passphrase(); },
-                [] { return large_shop::now(); });
-            c.reportApp->connection();
-            // Its catalogue search loads (from the copy the file keeps) before the bills start.
-            c.reportApp->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
-        }
-        reports = c.reportApp.get();
-        session.database = [reports] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), reports); };
-    }
     std::atomic<bool> stop{false};
     std::atomic<int> gstLoads{0}, sheetLoads{0};
     const QDate today = large_shop::now().date();
@@ -237,19 +230,23 @@ void billsUnderReports(benchmark::State& state, bool ownConnection) {
         AccountingService accounting(session);
         StatementLoader loader(accounting);
         const QDate start(fy, 4, 1);
+        const QDateTime end = FinancialYear::endOfDay(start.addYears(1).addDays(-1));
         while (!stop.load()) {
-            const std::vector<Account> accounts = accounting.getAllAccounts();
+            // The screen's first load (the sheet as of the period's end), then its monthly view over
+            // the accounts that sheet holds.
+            const auto sheet = loader.balanceSheet(end);
+            if (!sheet.ok()) std::fprintf(stderr, "balance sheet failed: %s\n", qPrintable(sheet.error));
             const auto load = loader.balanceSheetSnapshots(SubPeriodMode::Monthly, FinancialYear::startOfDay(start),
-                                                           FinancialYear::endOfDay(start.addYears(1).addDays(-1)),
-                                                           accounts);
-            if (!load.ok()) std::fprintf(stderr, "balance sheet failed: %s\n", qPrintable(load.error));
+                                                           end, sheet.ok() ? sheet.value->accounts()
+                                                                           : std::vector<Account>{});
+            if (!load.ok()) std::fprintf(stderr, "monthly view failed: %s\n", qPrintable(load.error));
             ++sheetLoads;
         }
     });
     // Both threads are into their first load before the first bill.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     try {
-        timeBills(state, ownConnection ? g_ownConnection : g_loaded);
+        timeBills(state, c, figures.loaded);
     } catch (...) {
         stop = true;
         gst.join();
@@ -259,11 +256,9 @@ void billsUnderReports(benchmark::State& state, bool ownConnection) {
     stop = true;
     gst.join();
     sheet.join();
-    g_gstLoads[ownConnection] += gstLoads.load();
-    g_sheetLoads[ownConnection] += sheetLoads.load();
+    figures.gstLoads += gstLoads.load();
+    figures.sheetLoads += sheetLoads.load();
 }
-void BM_BillsUnderReports(benchmark::State& state) { billsUnderReports(state, false); }
-void BM_BillsUnderReportsOwnConnection(benchmark::State& state) { billsUnderReports(state, true); }
 
 double percentile(std::vector<double> times, double p) {
     if (times.empty()) return 0;
@@ -285,42 +280,38 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    benchmark::RegisterBenchmark("BM_BillsIdle", BM_BillsIdle)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(g_bills);
-    benchmark::RegisterBenchmark("BM_BillsUnderReports", BM_BillsUnderReports)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(g_bills);
-    benchmark::RegisterBenchmark("BM_BillsUnderReportsOwnConnection", BM_BillsUnderReportsOwnConnection)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(g_bills);
+    const std::vector<large_shop::Size> sizes = benchSizes();
+    for (const large_shop::Size& size : sizes) {
+        const std::string label = size.label().toStdString();
+        benchmark::RegisterBenchmark(("BM_BillsIdle/" + label).c_str(), billsIdle, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(g_bills);
+        benchmark::RegisterBenchmark(("BM_BillsUnderReports/" + label).c_str(), billsUnderReports, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(g_bills);
+    }
     try {
         runBenchmarks(int(args.size()), args.data());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
     }
-    const double idleMedian = percentile(g_idle, 0.5), idleP99 = percentile(g_idle, 0.99);
-    const double loadedMedian = percentile(g_loaded, 0.5), loadedP99 = percentile(g_loaded, 0.99);
-    std::printf("\nCompleted three-line bills on a copy of the %s shop, %zu bills each way:\n",
-                qPrintable(counter().size.label()), g_idle.size());
-    std::printf("  nothing else running:      median %8.2f ms, p99 %8.2f ms\n", idleMedian, idleP99);
-    std::printf("  while the reports load:    median %8.2f ms, p99 %8.2f ms (%d GST years, %d monthly balance "
-                "sheets finished meanwhile)\n",
-                loadedMedian, loadedP99, g_gstLoads[0], g_sheetLoads[0]);
-    std::printf("  ratio under the reports: median %.2f, p99 %.2f (goal <= 2.00)\n",
-                idleMedian > 0 ? loadedMedian / idleMedian : 0.0, idleP99 > 0 ? loadedP99 / idleP99 : 0.0);
-    if (!g_ownConnection.empty()) {
-        const double ownMedian = percentile(g_ownConnection, 0.5), ownP99 = percentile(g_ownConnection, 0.99);
-        std::printf("  the reports on a second connection of their own (no goal; what a reader connection would "
-                    "give):\n");
-        std::printf("    median %8.2f ms, p99 %8.2f ms (%d GST years, %d monthly balance sheets), ratio to idle: "
-                    "median %.2f, p99 %.2f\n",
-                    ownMedian, ownP99, g_gstLoads[1], g_sheetLoads[1], idleMedian > 0 ? ownMedian / idleMedian : 0.0,
-                    idleP99 > 0 ? ownP99 / idleP99 : 0.0);
+    for (const large_shop::Size& size : sizes) {
+        const auto found = g_figures.find(size.label());
+        if (found == g_figures.end() || found->second.idle.empty()) continue;
+        const Figures& f = found->second;
+        const double idleMedian = percentile(f.idle, 0.5), idleP99 = percentile(f.idle, 0.99);
+        const double loadedMedian = percentile(f.loaded, 0.5), loadedP99 = percentile(f.loaded, 0.99);
+        std::printf("\nCompleted three-line bills on a copy of the %s shop, %zu bills each way:\n",
+                    qPrintable(size.label()), f.idle.size());
+        std::printf("  nothing else running:      median %8.2f ms, p99 %8.2f ms\n", idleMedian, idleP99);
+        std::printf("  while the reports load:    median %8.2f ms, p99 %8.2f ms (%d GST years, %d balance sheets "
+                    "with their monthly view finished meanwhile, on the reports' read-only connection)\n",
+                    loadedMedian, loadedP99, f.gstLoads, f.sheetLoads);
+        std::printf("  ratio under the reports: median %.2f, p99 %.2f (goal <= 2.00)\n",
+                    idleMedian > 0 ? loadedMedian / idleMedian : 0.0, idleP99 > 0 ? loadedP99 / idleP99 : 0.0);
     }
     return 0;
 }

@@ -148,7 +148,16 @@ void unlockAndCheck(Database& db, const QString& passphrase, const QString& vend
     throw damaged(vendorId);
 }
 
+// How many ReportReads this thread holds.
+thread_local int t_reportReads = 0;
+
 } // namespace
+
+ReportReads::ReportReads() { ++t_reportReads; }
+
+ReportReads::~ReportReads() { --t_reportReads; }
+
+bool ReportReads::held() { return t_reportReads > 0; }
 
 AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase, DatabaseClock clock)
     : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)),
@@ -212,7 +221,7 @@ bool AppDatabase::isOpened() const {
 }
 
 ProductSearchIndex& AppDatabase::productSearchIndex() {
-    Database& c = connection();
+    Database& c = writerConnection();
     std::lock_guard lock(m_daoMutex);
     if (!m_searchIndex || &m_searchIndex->database() != &c) {
         // A search on another thread may still be running on the old one.
@@ -222,7 +231,36 @@ ProductSearchIndex& AppDatabase::productSearchIndex() {
     return *m_searchIndex;
 }
 
+bool AppDatabase::isReaderOpen() const {
+    std::lock_guard lock(m_readerMutex);
+    return m_reader != nullptr;
+}
+
+void AppDatabase::closeReader() {
+    Database* open = nullptr;
+    {
+        std::lock_guard lock(m_readerMutex);
+        open = m_reader.get();
+    }
+    if (!open) return;
+    // Waits for a report's statement or read transaction; m_readerMutex is not held meanwhile, as
+    // that report's next statement takes it on its way to this same connection.
+    open->close();
+    std::lock_guard lock(m_readerMutex);
+    if (m_reader.get() != open) return; // another close got here first
+    std::lock_guard openLock(m_openMutex);
+    m_closedConnections.push_back(std::move(m_reader));
+}
+
 void AppDatabase::close() {
+    {
+        // No new reader opens beside a writer being closed (a report's next statement goes to the
+        // writer instead and meets its close), so the writer is the last to let go of the file and
+        // folds the log in and removes it.
+        std::lock_guard lock(m_openMutex);
+        m_writeAheadLog = false;
+    }
+    closeReader();
     Database* open = nullptr;
     {
         std::lock_guard lock(m_openMutex);
@@ -250,9 +288,39 @@ void AppDatabase::close() {
         if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
     }
     m_closedConnections.push_back(std::move(m_connection));
+    m_writeAheadLog = false;
 }
 
 Database& AppDatabase::connection() {
+    if (ReportReads::held())
+        if (Database* reader = reportReader()) return *reader;
+    return writerConnection();
+}
+
+Database* AppDatabase::reportReader() {
+    {
+        // Inside its own write transaction a thread reads what it has written, not yet committed.
+        std::lock_guard lock(m_openMutex);
+        if (m_connection && m_connection->inTransactionOnThisThread()) return nullptr;
+    }
+    std::lock_guard lock(m_readerMutex);
+    if (m_reader) return m_reader.get();
+    // The writer opens first, so the reader only ever meets a checked file of the current schema.
+    writerConnection();
+    {
+        std::lock_guard openLock(m_openMutex);
+        if (!m_writeAheadLog) return nullptr;
+    }
+    std::unique_ptr<Database> reader = Database::openUnkeyed(filePath(), true);
+    reader->applyKey(m_passphrase(m_vendorId));
+    reader->probe();
+    // Besides the read-only opening: not even the temporary store is written.
+    reader->executeScript(QStringLiteral("PRAGMA query_only = 1;"));
+    m_reader = std::move(reader);
+    return m_reader.get();
+}
+
+Database& AppDatabase::writerConnection() {
     std::lock_guard lock(m_openMutex);
     if (m_connection) return *m_connection;
 
@@ -272,8 +340,9 @@ Database& AppDatabase::connection() {
     unlockAndCheck(*db, passphrase, m_vendorId, marker, !logLeft);
     // Each commit syncs the log before it is acknowledged, so a power cut cannot undo it. Where
     // the log cannot be used (no shared memory), the rollback journal's removal is synced too.
-    if (db->queryScalar(QStringLiteral("PRAGMA journal_mode = WAL;")).toText().compare(u"wal", Qt::CaseInsensitive) ==
-        0)
+    m_writeAheadLog =
+        db->queryScalar(QStringLiteral("PRAGMA journal_mode = WAL;")).toText().compare(u"wal", Qt::CaseInsensitive) == 0;
+    if (m_writeAheadLog)
         db->executeScript(QStringLiteral("PRAGMA synchronous = FULL;"));
     else
         db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
@@ -292,8 +361,9 @@ Database& AppDatabase::connection() {
 }
 
 QString AppDatabase::discardDamagedFile() {
+    std::lock_guard readerLock(m_readerMutex);
     std::lock_guard lock(m_openMutex);
-    if (m_connection) throw AppException(QStringLiteral("AppDatabase: an open database is not discarded"));
+    if (m_connection || m_reader) throw AppException(QStringLiteral("AppDatabase: an open database is not discarded"));
     const QString path = filePath();
     const QString kept = path + QStringLiteral(".damaged-") +
                          now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "database/core/database.h"
+#include "database/report_reads.h"
 #include "database/tables/accounting_tables.h"
 #include "database/tables/ai_usage_tables.h"
 #include "database/tables/catalogue_tables.h"
@@ -122,20 +123,29 @@ public:
     // refused as damaged instead of being made anew.
     QString markerPath() const;
 
-    // The open connection, opening it on first use. Throws what the opening threw; a failed
-    // opening is tried again on the next call. A file that fails its check, or is missing or empty
-    // where this terminal had made it, is refused with DamagedDatabaseException and left as found.
-    // The object stays valid while the handle lives, also after close(): a statement that races a
-    // close fails with "database is closed".
+    // The open connection, opening it on first use: the read-write one, or the reports' reader on a
+    // thread that holds ReportReads (not inside a write transaction of its own on the writer, and
+    // only where the file's log is the write-ahead kind, as a reader would otherwise hold the
+    // writer's commits back). Throws what the opening threw; a failed opening is tried again on the
+    // next call. A file that fails its check, or is missing or empty where this terminal had made
+    // it, is refused with DamagedDatabaseException and left as found. The object stays valid while
+    // the handle lives, also after close(): a statement that races a close fails with "database is
+    // closed".
     Database& connection();
+    // The read-write connection whatever the thread holds: for what writes, or watches the writes.
+    Database& writerConnection();
+
+    // Whether the reports' reader is open now.
+    bool isReaderOpen() const;
     // After the user has agreed to start afresh from a damaged file: moves the file and its log
     // aside (kept, under the returned name) and forgets the marker, so the next opening makes a
-    // new file. Refused while the connection is open.
+    // new file. Refused while a connection is open.
     QString discardDamagedFile();
     bool isOpened() const;
     // Closes the connection once no other thread runs a statement or a transaction on it; that
     // thread's further statements reach the same connection meanwhile, so it finishes its work
-    // there. The next statement after the close opens the file again.
+    // there. The reports' reader is closed first, in the same way, so the writer is the file's last
+    // connection and folds the log into it. The next statement after the close opens the file again.
     void close();
 
 #define QUARNO_TABLE_ACCESSOR(name, Type)                                                                              \
@@ -177,8 +187,17 @@ private:
     QString m_folder;
     PassphraseProvider m_passphrase;
     DatabaseClock m_clock;
-    // Lock order: m_openMutex, then m_daoMutex; neither is held while waiting for a connection.
+    Database* reportReader();
+    void closeReader();
+
+    // Lock order: m_readerMutex, m_openMutex, then m_daoMutex; none is held while waiting for a
+    // connection's statement.
+    mutable std::mutex m_readerMutex;
+    std::unique_ptr<Database> m_reader;
     mutable std::mutex m_openMutex;
+    // Whether the open writer put the file's log in write-ahead mode; without it a reader would
+    // hold the writer's commits back, so reports then read on the writer.
+    bool m_writeAheadLog = false;
     std::unique_ptr<Database> m_connection;
     // Connections closed while the handle lives, and indexes replaced: another thread may still
     // hold a reference taken before, so they are freed with the handle.

@@ -8,6 +8,7 @@
 #include "database/app_database.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/product_dao.h"
+#include "database/report_reads.h"
 #include "database/mappers/product_mapper.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
@@ -31,6 +32,8 @@ void runTogether(const std::vector<std::function<void()>>& reads) {
     running.reserve(reads.size());
     for (std::size_t i = 0; i < reads.size(); ++i) {
         running.push_back(QtConcurrent::run([&reads, &failures, i] {
+            // The figures read beside the counter's bills, never waiting for them.
+            const ReportReads reportReads;
             try {
                 reads[i]();
             } catch (...) {

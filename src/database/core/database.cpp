@@ -105,6 +105,7 @@ Database::Database(QString path) : m_path(std::move(path)) {}
 
 std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOnly) {
     std::unique_ptr<Database> db(new Database(path));
+    db->m_readOnly = readOnly;
     const QByteArray file = path.toUtf8();
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(file.constData(), &db->m_db, flags, nullptr);
@@ -226,9 +227,25 @@ void Database::close() {
     m_db = nullptr;
 }
 
+namespace {
+const QString& readOnlyMessage() {
+    static const QString text =
+        QStringLiteral("The connection is read-only: the write was refused and nothing was written");
+    return text;
+}
+} // namespace
+
 void Database::fail(int rc, const QString& sql) {
+    if (m_readOnly && m_db && (rc & 0xFF) == SQLITE_READONLY) throw DatabaseException(rc, readOnlyMessage(), sql);
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is closed");
     throw DatabaseException(rc, message, sql);
+}
+
+void Database::refuseWrite(sqlite3_stmt* stmt, const QString& sql) const {
+    // Refused before the first step, so a write meant for the other connection never half-runs here.
+    if (m_readOnly && !sqlite3_stmt_readonly(stmt))
+        throw DatabaseException(SQLITE_READONLY, readOnlyMessage(),
+                                sql.isEmpty() ? QString::fromUtf8(sqlite3_sql(stmt)) : sql);
 }
 
 void Database::execPlain(const char* sql, bool showSql) {
@@ -246,7 +263,8 @@ void Database::execPlain(const char* sql, bool showSql) {
         checkUnreported(&writes, before);
     }
     if (rc != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (m_readOnly && (rc & 0xFF) == SQLITE_READONLY) message = readOnlyMessage();
         sqlite3_free(error);
         throw DatabaseException(rc, message, showSql ? QString::fromUtf8(sql) : QString());
     }
@@ -364,6 +382,7 @@ ExecResult Database::executeCached(const StatementKey& key, const std::function<
 ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
                          ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock) {
     ExecResult result;
+    refuseWrite(stmt, sql);
     {
         StatementReset reset{stmt};
         bindAll(stmt, params, sql);
@@ -384,6 +403,7 @@ ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QStr
 std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& params) {
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* stmt = prepare(sql);
+    refuseWrite(stmt, sql);
     StatementReset reset{stmt};
     bindAll(stmt, params, sql);
     std::vector<ResultRow> rows;
@@ -424,6 +444,7 @@ void Database::queryEach(const QString& sql, const SqlParams& params,
                          const std::function<void(const RowView&)>& onRow) {
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* stmt = prepare(sql);
+    refuseWrite(stmt, sql);
     StatementReset reset{stmt};
     bindAll(stmt, params, sql);
     const ChangeMark before = changeMark();
@@ -469,9 +490,11 @@ void Database::beginLevel() {
     if (m_levels.empty()) {
         // The write lock is taken at the start: a transaction that first reads and then writes
         // could otherwise meet another connection's commit between the two and fail at once
-        // ("database is locked") instead of waiting its turn.
-        execPlain("BEGIN IMMEDIATE TRANSACTION");
+        // ("database is locked") instead of waiting its turn. A read-only connection's transaction
+        // only reads, from one snapshot of the file.
+        execPlain(m_readOnly ? "BEGIN TRANSACTION" : "BEGIN IMMEDIATE TRANSACTION");
         m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
+        m_txThread = std::this_thread::get_id();
     } else {
         execSavepoint("SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size())));
     }
@@ -525,6 +548,7 @@ void Database::commitLevel() {
         committed = std::move(m_levels.back().changes);
         afterwards = std::move(m_levels.back().afterCommit);
         m_levels.clear();
+        m_txThread = std::thread::id();
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
     }
     // Listeners run without the connection held, so they may query it.
@@ -545,6 +569,7 @@ void Database::rollbackLevel() {
             }
         }
         notifyObservers(false);
+        m_txThread = std::thread::id();
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
         return;
     }

@@ -3,9 +3,11 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -63,7 +65,8 @@ public:
     static std::unique_ptr<Database> open(const QString& path, const QString& passphrase = QString());
     // Opens without the key statement and without the probe; the caller keys and probes itself.
     // Read-write opening creates a missing file; a read-only one never writes the file, not even
-    // to fold a write-ahead log into it when it closes.
+    // to fold a write-ahead log into it when it closes, and refuses every write statement with
+    // kReadOnly before it runs.
     static std::unique_ptr<Database> openUnkeyed(const QString& path, bool readOnly = false);
     // How long a statement waits for a lock another connection holds before it fails.
     static constexpr int kBusyTimeoutMs = 5000;
@@ -77,6 +80,7 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    bool isReadOnly() const { return m_readOnly; }
     bool isOpen() const;
     void close();
 
@@ -137,6 +141,8 @@ public:
     }
 
     bool inTransaction() const;
+    // Whether the calling thread has a transaction open on this connection.
+    bool inTransactionOnThisThread() const { return m_txThread.load() == std::this_thread::get_id(); }
 
     // Runs `work` once the outermost transaction open on this connection commits, or at once when
     // none is open. Work registered inside a level that rolls back is dropped with it. Work runs in
@@ -171,6 +177,8 @@ private:
                    ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock);
     void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql);
+    // Throws kReadOnly for a statement that would write, on a read-only connection.
+    void refuseWrite(sqlite3_stmt* stmt, const QString& sql) const;
     void execPlain(const char* sql, bool showSql = true);
     // SAVEPOINT, RELEASE and ROLLBACK TO by a prepared statement kept for the text.
     void execSavepoint(const QByteArray& sql);
@@ -184,8 +192,10 @@ private:
 
     QString m_path;
     sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
     mutable std::recursive_mutex m_mutex;
     std::unique_lock<std::recursive_mutex> m_txLock; // held by the outermost transaction
+    std::atomic<std::thread::id> m_txThread;         // the thread of the outermost transaction
     std::vector<Level> m_levels;                     // open transaction levels
     TableChangeSet m_pendingOutside;                 // a statement run outside any transaction
     QHash<QString, sqlite3_stmt*> m_statements;

@@ -17,6 +17,7 @@ public:
     // The engine's primary codes that callers above the database layer test for (the layers above
     // never see the engine's own header).
     static constexpr int kBusy = 5;
+    static constexpr int kReadOnly = 8;
     static constexpr int kCorrupt = 11;
     static constexpr int kConstraint = 19;
     static constexpr int kNotADatabase = 26;

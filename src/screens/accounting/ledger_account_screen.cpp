@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "database/report_reads.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/books_look.h"
@@ -125,7 +126,11 @@ void LedgerAccountScreen::loadAccounts() {
     render();
     auto read = m_source.activeAccounts;
     runAsync(
-        this, [read] { return read(); },
+        this,
+        [read] {
+            const ReportReads reads;
+            return read();
+        },
         [this, generation](AsyncResult<std::vector<Account>> result) {
             ++m_loadsEnded;
             if (generation != m_generation) return;
@@ -178,6 +183,7 @@ void LedgerAccountScreen::loadLedger() {
     runAsync(
         this,
         [source, account, from, end] {
+            const ReportReads reads;
             Ledger l;
             l.opening = LedgerFigures::opening(account, source.totals(FinancialYear::balanceStart(), from.addMSecs(-1)));
             l.lines = linesOf(source.entries(from, end), account.accountId);

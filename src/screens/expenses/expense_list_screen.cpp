@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "database/report_reads.h"
 #include "screens/accounting/statement_bars.h"
 #include "models/expense_categories.h"
 #include "providers/app_context.h"
@@ -493,7 +494,11 @@ void ExpenseListScreen::reload() {
         loader = [service](const QDateTime& a, const QDateTime& b) { return service->getExpensesBetween(a, b); };
     }
     runAsync(
-        this, [loader, from, to] { return loader(from, to); },
+        this,
+        [loader, from, to] {
+            const ReportReads reads;
+            return loader(from, to);
+        },
         [this, generation](AsyncResult<std::vector<Expense>> result) {
             // An older period's answer that arrives late is not this screen's any more.
             if (generation != m_generation) return;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "database/report_reads.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/daily_sales_exports.h"
@@ -260,7 +261,11 @@ void DailySalesReportScreen::loadReport() {
     const QDate day = m_selectedDate;
     const auto load = m_backend.load;
     runAsync(
-        this, [load, day] { return load(day); },
+        this,
+        [load, day] {
+            const ReportReads reads;
+            return load(day);
+        },
         [this, generation](AsyncResult<std::vector<UserSalesRow>> result) {
             // Another day has been asked for since: these rows are not the day shown.
             if (generation != m_generation) return;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "config/app_router.h"
+#include "database/report_reads.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/user_performance_figures.h"
@@ -235,7 +236,11 @@ void UserPerformanceScreen::loadData() {
     const auto load = m_backend.load;
     const QDateTime start = m_startDate, end = m_endDate;
     runAsync(
-        this, [load, start, end] { return load(start, end); },
+        this,
+        [load, start, end] {
+            const ReportReads reads;
+            return load(start, end);
+        },
         [this, generation](AsyncResult<UserPerformanceBackend::Loaded> result) {
             // A later period has been asked for: these reports are not of the period shown.
             if (generation != m_generation) return;

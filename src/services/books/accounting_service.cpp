@@ -103,8 +103,10 @@ int AccountingService::seedDefaultAccounts() {
     const QDateTime now = m_session.now();
     AccountingDao& dao = db->accountingDao();
     // Every terminal names a system account alike, so what is already held (received from another
-    // terminal, or left by a seeding that stopped) is kept and only the rest is added.
-    return db->connection().transaction([&] {
+    // terminal, or left by a seeding that stopped) is kept and only the rest is added. On the writer
+    // even from a report's load (the cashbook seeds before it reads): the transaction keeps the
+    // look-ups and writes there.
+    return db->writerConnection().transaction([&] {
         int added = 0;
         for (const SystemAccount& seed : systemAccounts()) {
             const QString id = Account::systemAccountId(vendorId, QString::fromLatin1(seed.code));

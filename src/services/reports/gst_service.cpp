@@ -10,6 +10,7 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
 #include "database/daos/supplier_dao.h"
+#include "database/report_reads.h"
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/party_mapper.h"
 #include "database/mappers/product_mapper.h"
@@ -280,11 +281,13 @@ GstReportData GstService::monthly(int month, int year, const CancelToken* cancel
 
 GstReportData GstService::generateMonthlyReport(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
+    const ReportReads reads;
     return monthly(month, year, cancel);
 }
 
 GstReportData GstService::generateQuarterlyReport(int quarter, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
+    const ReportReads reads;
     if (quarter < 1 || quarter > 4) throw ValidationException(QStringLiteral("Quarter must be from 1 to 4."));
     const int firstMonth = quarter == 4 ? 1 : 3 * quarter + 1;
     const int calendarYear = quarter == 4 ? year + 1 : year;
@@ -298,6 +301,7 @@ GstReportData GstService::generateQuarterlyReport(int quarter, int year, const C
 
 GstService::AnnualReport GstService::generateAnnualReport(int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
+    const ReportReads reads;
     AnnualReport annual;
     for (int i = 0; i < 12; ++i) {
         const int month = (3 + i) % 12 + 1; // April ... March
@@ -319,12 +323,14 @@ GstReportData GstService::aggregateReports(const std::vector<GstReportData>& rep
 
 Gstr1Data GstService::gstr1Data(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_export_gst"));
+    const ReportReads reads;
     const Month m = readMonth(month, year, true, cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }
 
 Gstr1Data GstService::gstr1Tables(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
+    const ReportReads reads;
     const Month m = readMonth(month, year, true, cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }

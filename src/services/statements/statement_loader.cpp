@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "database/report_reads.h"
 #include "services/books/accounting_service.h"
 
 using namespace FinancialYear;
@@ -9,6 +10,8 @@ using namespace FinancialYear;
 template <class T, class Work>
 StatementLoad<T> StatementLoader::run(Work&& work) {
     StatementLoad<T> load;
+    // The statements read beside the counter's bills, never waiting for them.
+    const ReportReads reads;
     try {
         load.value = work();
     } catch (const std::exception& e) {
