@@ -204,7 +204,15 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
     }
 }
 
-GstService::Month GstService::readMonth(int month, int year, bool withCustomers, const CancelToken* cancel) {
+QSet<QString> GstService::nonGstProducts() {
+    const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
+    QSet<QString> ids;
+    for (const QString& id : m_deps.session.database()->productDao().getNonGstProductIds(vendorId)) ids.insert(id);
+    return ids;
+}
+
+GstService::Month GstService::readMonth(int month, int year, bool withCustomers, const QSet<QString>& nonGst,
+                                        const CancelToken* cancel) {
     checkMonth(month, year);
     checkCancel(cancel);
     const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
@@ -222,7 +230,7 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
 
     AppDatabase& db = *m_deps.session.database();
     GstLookups& k = m.lookups;
-    for (const QString& id : db.productDao().getNonGstProductIds(vendorId)) k.nonGstProductIds.insert(id);
+    k.nonGstProductIds = nonGst;
     QStringList productIds, supplierIds;
     for (const GstReceipt& r : d.receipts) {
         productIds << r.productId;
@@ -269,8 +277,8 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     return m;
 }
 
-GstReportData GstService::monthly(int month, int year, const CancelToken* cancel) {
-    const Month m = readMonth(month, year, false, cancel);
+GstReportData GstService::monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel) {
+    const Month m = readMonth(month, year, false, nonGst, cancel);
     GstReportData report(month, year);
     report.hasGstin = m.lookups.shop && !m.lookups.shop->gstNumber.isEmpty();
     report.hasState = m.lookups.shop && !m.lookups.shop->state.isEmpty();
@@ -280,7 +288,9 @@ GstReportData GstService::monthly(int month, int year, const CancelToken* cancel
 
 GstReportData GstService::generateMonthlyReport(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
-    return monthly(month, year, cancel);
+    checkMonth(month, year);
+    checkCancel(cancel);
+    return monthly(month, year, nonGstProducts(), cancel);
 }
 
 GstReportData GstService::generateQuarterlyReport(int quarter, int year, const CancelToken* cancel) {
@@ -289,7 +299,11 @@ GstReportData GstService::generateQuarterlyReport(int quarter, int year, const C
     const int firstMonth = quarter == 4 ? 1 : 3 * quarter + 1;
     const int calendarYear = quarter == 4 ? year + 1 : year;
     GstReportData report(0, year, quarter);
-    for (int i = 0; i < 3; ++i) report.merge(monthly(firstMonth + i, calendarYear, cancel));
+    checkMonth(firstMonth, calendarYear);
+    checkCancel(cancel);
+    // The products' GST standing is read once for the whole period, not once a month.
+    const QSet<QString> nonGst = nonGstProducts();
+    for (int i = 0; i < 3; ++i) report.merge(monthly(firstMonth + i, calendarYear, nonGst, cancel));
     const std::optional<Vendor> shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
     report.hasGstin = shop && !shop->gstNumber.isEmpty();
     report.hasState = shop && !shop->state.isEmpty();
@@ -299,9 +313,14 @@ GstReportData GstService::generateQuarterlyReport(int quarter, int year, const C
 GstService::AnnualReport GstService::generateAnnualReport(int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
     AnnualReport annual;
+    checkMonth(4, year);
+    checkMonth(3, year + 1);
+    checkCancel(cancel);
+    // The products' GST standing is read once for the whole year, not once a month.
+    const QSet<QString> nonGst = nonGstProducts();
     for (int i = 0; i < 12; ++i) {
         const int month = (3 + i) % 12 + 1; // April ... March
-        annual.months.push_back(monthly(month, month >= 4 ? year : year + 1, cancel));
+        annual.months.push_back(monthly(month, month >= 4 ? year : year + 1, nonGst, cancel));
     }
     annual.total = aggregateReports(annual.months, year);
     return annual;
@@ -319,12 +338,16 @@ GstReportData GstService::aggregateReports(const std::vector<GstReportData>& rep
 
 Gstr1Data GstService::gstr1Data(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_export_gst"));
-    const Month m = readMonth(month, year, true, cancel);
+    checkMonth(month, year);
+    checkCancel(cancel);
+    const Month m = readMonth(month, year, true, nonGstProducts(), cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }
 
 Gstr1Data GstService::gstr1Tables(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
-    const Month m = readMonth(month, year, true, cancel);
+    checkMonth(month, year);
+    checkCancel(cancel);
+    const Month m = readMonth(month, year, true, nonGstProducts(), cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }
