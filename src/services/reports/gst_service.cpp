@@ -100,14 +100,11 @@ void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
     search.type = FinancialTransactionType::purchase;
     search.fromMs = d.from.toMSecsSinceEpoch();
     search.untilMs = d.to.toMSecsSinceEpoch() + 1;
-    constexpr int kPage = 500;
+    // One statement for the month: pages by offset would walk the month's other transactions again
+    // for each page.
     std::vector<FinancialTransactionRow> purchases;
-    for (int offset = 0;; offset += kPage) {
-        std::vector<FinancialTransactionRow> page = db.financialDao().searchTransactions(search, kPage, offset);
-        const bool last = int(page.size()) < kPage;
-        for (FinancialTransactionRow& row : page) purchases.push_back(std::move(row));
-        if (last) break;
-    }
+    db.financialDao().eachFoundTransaction(
+        search, [&purchases](FinancialTransactionRow&& row) { purchases.push_back(std::move(row)); });
     QStringList batchIds;
     for (const FinancialTransactionRow& t : purchases)
         if (t.referenceId && !t.referenceId->isEmpty()) batchIds << *t.referenceId;
