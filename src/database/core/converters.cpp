@@ -12,15 +12,18 @@ namespace {
 class RecentMoments {
 public:
     QDateTime at(qint64 millis) {
+        for (std::size_t i = 0; i < m_filled; ++i)
+            if (m_millis[i] == millis) return m_moments[i];
+        // The zone is looked at only when a date is made, as the C library itself does; what was
+        // made under another zone is forgotten.
         const char* zone = std::getenv("TZ");
         const bool sameZone = zone ? m_zoned && m_zone == zone : !m_zoned;
         if (!sameZone) {
             m_zoned = zone != nullptr;
             m_zone = zone ? zone : "";
             m_filled = 0;
+            m_next = 0;
         }
-        for (std::size_t i = 0; i < m_filled; ++i)
-            if (m_millis[i] == millis) return m_moments[i];
         const QDateTime made = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
         m_millis[m_next] = millis;
         m_moments[m_next] = made;
