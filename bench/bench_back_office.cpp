@@ -8,8 +8,9 @@
 //   - the trial balance of the financial year to date (the accounts, the balances before it and
 //     its totals), the income statement of the financial year, the cashbook of the financial
 //     year to date (the opening balances, every entry and line);
-//   - the cash account's ledger as its screen opens it (the balance brought down and the year's
-//     entries, of which the cash account's lines are shown);
+//   - the cash account's ledger as its screen opens it (the balance brought down and the period's
+//     totals from the running totals, and the first page of the cash account's lines of the
+//     financial year to date), which should cost the same at both sizes;
 //   - the GST return screen's year (the annual report: every month's bills and lines, returns,
 //     purchases and look-ups, with GSTR-1, GSTR-3B and the HSN summary made from them);
 //   - the daily sales report of the last day and the user performance audit of the last whole
@@ -186,6 +187,12 @@ struct Raw {
                      "journal_running_totals WHERE vendor_id = ?1 AND ((period >= ?2 AND period <= ?3) OR "
                      "(period >= ?4 AND period <= ?5)) GROUP BY account_id"),
           // The entries of a range with their lines, in one statement as the service reads them.
+          // The first page of an account's lines of a range, in ledger order, with one line more to
+          // tell whether another page follows.
+          ledgerPage(db, "SELECT e.*, l.* FROM journal_entries e JOIN journal_entry_lines l ON l.entry_id = "
+                         "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
+                         "e.entry_date <= ?3 AND l.account_id = ?4 ORDER BY e.entry_date, e.id, l.sort_order, l.id "
+                         "LIMIT ?5"),
           entries(db, "SELECT e.*, l.* FROM journal_entries e LEFT JOIN journal_entry_lines l ON l.entry_id = "
                       "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
                       "e.entry_date <= ?3 ORDER BY e.entry_date, e.id"),
@@ -235,7 +242,7 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, entries, invoices, userInvoices, invoiceLines, products, returns, returnLines,
+    RawQuery accounts, balance, period, ledgerPage, entries, invoices, userInvoices, invoiceLines, products, returns, returnLines,
         purchases, nonGst, users, activeUsers, customersBy, picked, delivered, expenses, alerts, batch, lowStock,
         expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
@@ -426,28 +433,41 @@ void BM_RawCashbookYear(benchmark::State& state, OpenShop& shop) {
     }
 }
 
-// The account ledger opens on the financial year to date: the balance brought down and the year's
-// entries, of which it shows the cash account's lines.
+// The account ledger opens on the financial year to date: the accounts, the balance brought down
+// and the period's totals, and the first page of the cash account's lines.
+QStringList g_ledgerLines[2];
+
 void BM_CashLedger(benchmark::State& state, OpenShop& shop) {
     AccountingService& accounting = services(shop).accounting;
     const QString cash = large_shop::cashAccountId();
     const QDateTime from = FinancialYear::startOfDay(fyStart());
+    const QDateTime end = FinancialYear::endOfDay(large_shop::now());
     for (auto _ : state) {
         benchmark::DoNotOptimize(accounting.getActiveAccounts());
         benchmark::DoNotOptimize(accounting.getLedgerTotals(FinancialYear::balanceStart(), from.addMSecs(-1)));
-        const std::vector<JournalEntry> entries = accounting.getJournalEntriesBetween(from, large_shop::now());
-        qint64 lines = 0;
-        for (const JournalEntry& e : entries)
-            for (const JournalEntryLine& l : e.lines) lines += l.accountId == cash;
-        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(accounting.getLedgerTotals(from, end));
+        const AccountingService::LedgerPage page = accounting.getAccountLedgerPage(cash, from, end);
+        g_ledgerLines[0].clear();
+        for (const AccountingService::LedgerLine& l : page.lines) g_ledgerLines[0] << l.line.lineId;
+        benchmark::DoNotOptimize(page.next);
     }
 }
 void BM_RawCashLedger(benchmark::State& state, OpenShop& shop) {
     Raw& r = raw(shop);
+    const QByteArray cash = large_shop::cashAccountId().toUtf8();
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(large_shop::now()));
+    // Column 15 of a row is its line's id (after the entry's 14 columns and the line's row id).
+    constexpr int kLineId = 15;
     for (auto _ : state) {
         r.accounts.run({vendor()});
         r.balanceTo(fyStart().addDays(-1));
-        benchmark::DoNotOptimize(r.journal(fyStart(), today()));
+        r.totalsOf(fyStart(), today());
+        std::vector<QByteArray> ids;
+        r.ledgerPage.run({vendor(), from, end, cash, qint64(AccountingService::kLedgerPageLines + 1)}, &ids, kLineId);
+        g_ledgerLines[1].clear();
+        for (std::size_t i = 0; i < ids.size() && i < std::size_t(AccountingService::kLedgerPageLines); ++i)
+            g_ledgerLines[1] << QString::fromUtf8(ids[i]);
+        benchmark::DoNotOptimize(r.ledgerPage.touched);
     }
 }
 
@@ -467,6 +487,8 @@ void BM_RawGstYear(benchmark::State& state, OpenShop& shop) {
     Raw& r = raw(shop);
     for (auto _ : state) {
         int bills = 0;
+        // The products sold outside GST, once for the year.
+        r.nonGst.run({vendor()});
         for (int i = 0; i < 12; ++i) {
             const QDate first = fyStart().addMonths(i);
             const qint64 from = ms(QDateTime(first, QTime(0, 0)));
@@ -478,7 +500,6 @@ void BM_RawGstYear(benchmark::State& state, OpenShop& shop) {
             // The returned lines' products are looked up (column 3 of a return line is its product).
             r.returnLines.runIn({vendor()}, returnIds, kChunk, &productIds, 3);
             r.purchases.run({vendor(), from, to + 1});
-            r.nonGst.run({vendor()});
             r.products.runIn({vendor()}, productIds, kChunk);
         }
         g_gstBills[1] = bills;
@@ -598,8 +619,8 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The income statement of the financial year", "BM_IncomeStatementYear",
                  "BM_RawIncomeStatementYear", 2.0, 0);
     printPerSize(rates, "The cashbook of the financial year to date", "BM_CashbookYear", "BM_RawCashbookYear", 2.0, 0);
-    printPerSize(rates, "The cash account's ledger as it opens (the financial year to date)", "BM_CashLedger",
-                 "BM_RawCashLedger", 2.0, 0);
+    printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
+                 "BM_CashLedger", "BM_RawCashLedger", 2.0, 1.5);
     printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
     printPerSize(rates, "The daily sales report of a day", "BM_DailySales", "BM_RawDailySales", 2.0, 0);
     printPerSize(rates, "The user performance audit of a month", "BM_UserAuditMonth", "BM_RawUserAuditMonth", 2.0, 0);
@@ -607,6 +628,9 @@ int main(int argc, char** argv) {
                  "BM_RawUserAuditYear", 2.0, 0);
     printPerSize(rates, "The expense list of the financial year with its analysis", "BM_ExpensesYear",
                  "BM_RawExpensesYear", 2.0, 0);
+    if (g_ledgerLines[0] != g_ledgerLines[1])
+        std::printf("the ledger's first page held %d lines, the raw reading %d, not the same (of the last shop run)\n",
+                    int(g_ledgerLines[0].size()), int(g_ledgerLines[1].size()));
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "database/core/converters.h"
@@ -160,6 +161,61 @@ QDateTime momentAt(const RowView& r, int column, const QDateTime& same, qint64 s
     return ms == sameMs && same.isValid() ? same : DateTimeConverter::fromSql(ms);
 }
 
+// The columns of an entry, then those of a line, as the readers below take them.
+QString entryAndLineColumns() {
+    QStringList columns;
+    for (const ColumnInfo& c : JournalEntryRow::schema().columns) columns << QStringLiteral("e.\"") + c.sqlName + u'"';
+    for (const ColumnInfo& c : JournalEntryLineRow::schema().columns)
+        columns << QStringLiteral("l.\"") + c.sqlName + u'"';
+    return columns.join(QStringLiteral(", "));
+}
+
+constexpr int kEntryAt = 0; // the entry's columns, in their order
+int lineAt() { return int(JournalEntryRow::schema().columns.size()); } // then the line's
+
+JournalEntryRow readEntry(const RowView& r, SharedTexts& shared, qint64& createdMs) {
+    constexpr int E = kEntryAt;
+    JournalEntryRow e;
+    e.id = r.integer(E + 0);
+    e.entryId = textAt(r, E + 1);
+    e.vendorId = shared.take(r.utf8(E + 2));
+    createdMs = r.isNull(E + 8) ? 0 : r.integer(E + 8);
+    e.createdAt = DateTimeConverter::fromSql(createdMs);
+    e.entryDate = momentAt(r, E + 3, e.createdAt, createdMs);
+    e.narration = textAt(r, E + 4);
+    e.referenceType = shared.take(r.utf8(E + 5));
+    e.referenceId = nullableTextAt(r, E + 6);
+    e.isPosted = !r.isNull(E + 7) && r.integer(E + 7) != 0;
+    e.createdBy = shared.take(r.utf8(E + 9));
+    e.lastModifiedAt = momentAt(r, E + 10, e.createdAt, createdMs);
+    e.lastModifiedBy = shared.take(r.utf8(E + 11));
+    e.isSynced = !r.isNull(E + 12) && r.integer(E + 12) != 0;
+    e.isDeleted = !r.isNull(E + 13) && r.integer(E + 13) != 0;
+    return e;
+}
+
+// The line of the row, under `entry` (read from the same row).
+JournalEntryLineRow readLine(const RowView& r, SharedTexts& shared, const JournalEntryRow& entry, qint64 entryCreatedMs) {
+    const int L = lineAt();
+    JournalEntryLineRow l;
+    l.id = r.integer(L + 0);
+    l.lineId = textAt(r, L + 1);
+    const QByteArrayView lineEntry = r.utf8(L + 2), ownEntry = r.utf8(kEntryAt + 1);
+    l.entryId = std::string_view(lineEntry.data(), std::size_t(lineEntry.size())) ==
+                        std::string_view(ownEntry.data(), std::size_t(ownEntry.size()))
+                    ? entry.entryId
+                    : textAt(r, L + 2);
+    l.vendorId = shared.take(r.utf8(L + 3));
+    l.accountId = shared.take(r.utf8(L + 4));
+    l.accountName = shared.take(r.utf8(L + 5));
+    l.debitAmount = r.isNull(L + 6) ? 0.0 : r.real(L + 6);
+    l.creditAmount = r.isNull(L + 7) ? 0.0 : r.real(L + 7);
+    l.description = nullableTextAt(r, L + 8);
+    l.sortOrder = r.isNull(L + 9) ? 0 : r.integer(L + 9);
+    l.createdAt = momentAt(r, L + 10, entry.createdAt, entryCreatedMs);
+    return l;
+}
+
 } // namespace
 
 void AccountingDao::eachEntryWithLinesBetween(
@@ -167,20 +223,11 @@ void AccountingDao::eachEntryWithLinesBetween(
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
     // The entry-date index gives the entries in date order, each one's lines come by the entry-id
     // index, so the lines are read about in the order they were written.
-    static const QString sql = [] {
-        QStringList columns;
-        for (const ColumnInfo& c : JournalEntryRow::schema().columns)
-            columns << QStringLiteral("e.\"") + c.sqlName + u'"';
-        for (const ColumnInfo& c : JournalEntryLineRow::schema().columns)
-            columns << QStringLiteral("l.\"") + c.sqlName + u'"';
-        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-               QStringLiteral(
-                   " FROM \"journal_entries\" e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
-                   "e.\"entry_id\" WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
-                   "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? ORDER BY e.\"entry_date\" ASC, e.\"id\"");
-    }();
-    constexpr int E = 0;                                         // the entry's columns, in their order
-    const int L = int(JournalEntryRow::schema().columns.size()); // then the line's
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() +
+        QStringLiteral(" FROM \"journal_entries\" e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                       "e.\"entry_id\" WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
+                       "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? ORDER BY e.\"entry_date\" ASC, e.\"id\"");
     SharedTexts shared;
     std::optional<JournalEntryRow> entry;
     qint64 entryRowId = 0, entryCreatedMs = 0;
@@ -191,48 +238,48 @@ void AccountingDao::eachEntryWithLinesBetween(
         lines = {};
     };
     conn().queryEach(sql, {vendorId, fromMs, toMs}, [&](const RowView& r) {
-        const qint64 rowId = r.integer(E + 0);
+        const qint64 rowId = r.integer(kEntryAt + 0);
         if (!entry || rowId != entryRowId) {
             handOver();
-            JournalEntryRow e;
-            e.id = rowId;
-            e.entryId = textAt(r, E + 1);
-            e.vendorId = shared.take(r.utf8(E + 2));
-            entryCreatedMs = r.isNull(E + 8) ? 0 : r.integer(E + 8);
-            e.createdAt = DateTimeConverter::fromSql(entryCreatedMs);
-            e.entryDate = momentAt(r, E + 3, e.createdAt, entryCreatedMs);
-            e.narration = textAt(r, E + 4);
-            e.referenceType = shared.take(r.utf8(E + 5));
-            e.referenceId = nullableTextAt(r, E + 6);
-            e.isPosted = !r.isNull(E + 7) && r.integer(E + 7) != 0;
-            e.createdBy = shared.take(r.utf8(E + 9));
-            e.lastModifiedAt = momentAt(r, E + 10, e.createdAt, entryCreatedMs);
-            e.lastModifiedBy = shared.take(r.utf8(E + 11));
-            e.isSynced = !r.isNull(E + 12) && r.integer(E + 12) != 0;
-            e.isDeleted = !r.isNull(E + 13) && r.integer(E + 13) != 0;
-            entry = std::move(e);
+            entry = readEntry(r, shared, entryCreatedMs);
             entryRowId = rowId;
         }
-        if (r.isNull(L + 0)) return; // an entry without lines
-        JournalEntryLineRow l;
-        l.id = r.integer(L + 0);
-        l.lineId = textAt(r, L + 1);
-        const QByteArrayView lineEntry = r.utf8(L + 2), ownEntry = r.utf8(E + 1);
-        l.entryId = std::string_view(lineEntry.data(), std::size_t(lineEntry.size())) ==
-                            std::string_view(ownEntry.data(), std::size_t(ownEntry.size()))
-                        ? entry->entryId
-                        : textAt(r, L + 2);
-        l.vendorId = shared.take(r.utf8(L + 3));
-        l.accountId = shared.take(r.utf8(L + 4));
-        l.accountName = shared.take(r.utf8(L + 5));
-        l.debitAmount = r.isNull(L + 6) ? 0.0 : r.real(L + 6);
-        l.creditAmount = r.isNull(L + 7) ? 0.0 : r.real(L + 7);
-        l.description = nullableTextAt(r, L + 8);
-        l.sortOrder = r.isNull(L + 9) ? 0 : r.integer(L + 9);
-        l.createdAt = momentAt(r, L + 10, entry->createdAt, entryCreatedMs);
-        lines.push_back(std::move(l));
+        if (r.isNull(lineAt())) return; // an entry without lines
+        lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
     });
     handOver();
+}
+
+void AccountingDao::eachAccountLineBetween(const QString& vendorId, const QString& accountId, qint64 fromMs,
+                                           qint64 toMs, const std::optional<LedgerLineKey>& after, int limit,
+                                           const std::function<void(JournalEntryRow&&, JournalEntryLineRow&&)>& onLine) {
+    if (limit <= 0 || fromMs > toMs) return;
+    // The entry-date index walks the entries from the page's first day and each one's lines come by
+    // the entry-id index, so a page costs about its own lines (and the entries between them) however
+    // long the journal is; only the lines of one entry date are put in order by the engine.
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() +
+        QStringLiteral(
+            " FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
+            "WHERE e.\"vendor_id\" = ?1 AND e.\"is_deleted\" = 0 AND e.\"entry_date\" >= ?2 AND "
+            "e.\"entry_date\" <= ?3 AND l.\"account_id\" = ?4 AND (e.\"entry_date\" > ?2 OR e.\"id\" > ?5 OR "
+            "(e.\"id\" = ?5 AND (l.\"sort_order\" > ?6 OR (l.\"sort_order\" = ?6 AND l.\"id\" > ?7)))) "
+            "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC, l.\"sort_order\" ASC, l.\"id\" ASC LIMIT ?8");
+    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+    // From the range's first moment, or from the last line given: the lines of its entry date that
+    // come after it, then every later date.
+    const bool resumed = after && after->entryDateMs >= fromMs;
+    const qint64 startMs = resumed ? after->entryDateMs : fromMs;
+    SharedTexts shared;
+    conn().queryEach(sql,
+                     {vendorId, startMs, toMs, accountId, resumed ? after->entryRowId : kBeforeAll,
+                      resumed ? after->sortOrder : kBeforeAll, resumed ? after->lineRowId : kBeforeAll, qint64(limit)},
+                     [&](const RowView& r) {
+                         qint64 createdMs = 0;
+                         JournalEntryRow entry = readEntry(r, shared, createdMs);
+                         JournalEntryLineRow line = readLine(r, shared, entry, createdMs);
+                         onLine(std::move(entry), std::move(line));
+                     });
 }
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,

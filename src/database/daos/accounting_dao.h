@@ -52,6 +52,20 @@ public:
     void eachEntryWithLinesBetween(
         const QString& vendorId, qint64 fromMs, qint64 toMs,
         const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // Where a line stands in an account's ledger, which lists lines by their entry's date and row id,
+    // then by their place in the entry and their own row id.
+    struct LedgerLineKey {
+        qint64 entryDateMs = 0;
+        qint64 entryRowId = 0;
+        qint64 sortOrder = 0;
+        qint64 lineRowId = 0;
+    };
+    // Up to `limit` lines posted to the account from the vendor's live entries dated within the range
+    // (both ends included), in ledger order, each handed over with its entry's row as it is read;
+    // they begin after `after`, or at the range's first line without it.
+    void eachAccountLineBetween(const QString& vendorId, const QString& accountId, qint64 fromMs, qint64 toMs,
+                                const std::optional<LedgerLineKey>& after, int limit,
+                                const std::function<void(JournalEntryRow&&, JournalEntryLineRow&&)>& onLine);
     // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
     // entries dated within the range (both ends included), summed by the engine.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);

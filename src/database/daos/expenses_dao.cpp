@@ -39,11 +39,18 @@ std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, int
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {
-    return sql::select<ExpenseRow>(conn(),
-                                   QStringLiteral("WHERE ") + kLive +
-                                       QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
-                                                      "ORDER BY \"expense_date\" ASC"),
-                                   {vendorId, fromMs, toMs});
+    std::vector<ExpenseRow> rows;
+    forEachExpenseBetween(vendorId, fromMs, toMs, [&rows](ExpenseRow&& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                        const std::function<void(ExpenseRow&&)>& visit) {
+    sql::selectRowsEach(conn(), ExpenseRow::schema(),
+                        QStringLiteral("WHERE ") + kLive +
+                            QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
+                                           "ORDER BY \"expense_date\" ASC"),
+                        {vendorId, fromMs, toMs}, [&visit](const RowView& r) { visit(ExpenseRow::readInOrder(r)); });
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,5 +26,8 @@ public:
     std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, int offset = 0);
     // Both ends included, oldest first.
     std::vector<ExpenseRow> getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // The same rows in the same order, each handed over as it is read.
+    void forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                               const std::function<void(ExpenseRow&&)>& visit);
     std::vector<ExpenseRow> getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

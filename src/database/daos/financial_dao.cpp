@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/core/row_view.h"
 #include "models/stored_enum.h"
 
 namespace {
@@ -55,10 +56,12 @@ std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QStr
         {vendorId, limit, offset});
 }
 
-std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
-                                                                     int offset) {
+namespace {
+
+// The WHERE and ORDER BY of a search, its values put in `params`.
+QString searchClause(const TransactionSearch& s, SqlParams& params) {
     QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
-    SqlParams params{s.vendorId};
+    params = SqlParams{s.vendorId};
     const QString q = s.query.toLower().trimmed();
     if (!q.isEmpty()) {
         // The engine folds ASCII letters only: the query is folded here, the stored texts there.
@@ -108,9 +111,26 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
         where += QStringLiteral(" ORDER BY \"entity_name\"") + direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
         break;
     }
+    return where;
+}
+
+} // namespace
+
+std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
+                                                                     int offset) {
+    SqlParams params;
+    QString where = searchClause(s, params);
     where += QStringLiteral(" LIMIT ? OFFSET ?");
     params.insert(params.end(), {qint64(limit), qint64(std::max(offset, 0))});
     return sql::select<FinancialTransactionRow>(conn(), where, params);
+}
+
+void FinancialDao::eachFoundTransaction(const TransactionSearch& s,
+                                        const std::function<void(FinancialTransactionRow&&)>& visit) {
+    SqlParams params;
+    const QString where = searchClause(s, params);
+    sql::selectRowsEach(conn(), FinancialTransactionRow::schema(), where, params,
+                        [&visit](const RowView& r) { visit(FinancialTransactionRow::readInOrder(r)); });
 }
 
 std::vector<FinancialTransactionRow> FinancialDao::getTransactionsModifiedSince(const QString& vendorId,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     // One page of what the search finds among all the vendor's live transactions. Ordered by date,
     // by the amount a row shows (its debit, else its credit) or by party name; ties newest first.
     std::vector<FinancialTransactionRow> searchTransactions(const TransactionSearch& search, int limit, int offset);
+    // Everything the search finds, in the same order, each row handed over as it is read.
+    void eachFoundTransaction(const TransactionSearch& search,
+                              const std::function<void(FinancialTransactionRow&&)>& visit);
     // Changed after `sinceMs`, or not yet synced; deleted rows included so that deletions travel.
     std::vector<FinancialTransactionRow> getTransactionsModifiedSince(const QString& vendorId, qint64 sinceMs);
 

@@ -1,5 +1,7 @@
 #include "database/mappers/expense_mapper.h"
 
+#include <utility>
+
 ExpensesCompanion ExpenseMapper::toCompanion(const Expense& expense) {
     ExpensesCompanion c;
     c.expenseId = expense.expenseId;
@@ -24,27 +26,33 @@ ExpensesCompanion ExpenseMapper::toCompanion(const Expense& expense) {
     return c;
 }
 
-Expense ExpenseRowMapper::toModel(const ExpenseRow& row) {
+namespace {
+template <class Row>
+Expense expenseFromRow(Row&& row) {
     Expense e(row.createdAt);
     e.id = row.id;
-    e.expenseId = row.expenseId;
-    e.vendorId = row.vendorId;
+    e.expenseId = std::forward<Row>(row).expenseId;
+    e.vendorId = std::forward<Row>(row).vendorId;
     e.expenseDate = row.expenseDate;
-    e.expenseCategory = row.expenseCategory;
-    e.customCategory = row.customCategory;
+    e.expenseCategory = std::forward<Row>(row).expenseCategory;
+    e.customCategory = std::forward<Row>(row).customCategory;
     e.amount = row.amount;
-    e.description = row.description;
-    e.paymentMode = row.paymentMode;
-    e.bankAccountId = row.bankAccountId;
-    e.vendorName = row.vendorName;
-    e.referenceNo = row.referenceNo;
-    e.receiptImagePath = row.receiptImagePath;
-    e.journalEntryId = row.journalEntryId;
-    e.createdAt = row.createdAt;
-    e.createdBy = row.createdBy;
+    e.description = std::forward<Row>(row).description;
+    e.paymentMode = std::forward<Row>(row).paymentMode;
+    e.bankAccountId = std::forward<Row>(row).bankAccountId;
+    e.vendorName = std::forward<Row>(row).vendorName;
+    e.referenceNo = std::forward<Row>(row).referenceNo;
+    e.receiptImagePath = std::forward<Row>(row).receiptImagePath;
+    e.journalEntryId = std::forward<Row>(row).journalEntryId;
+    e.createdBy = std::forward<Row>(row).createdBy;
     e.lastModifiedAt = row.lastModifiedAt;
-    e.lastModifiedBy = row.lastModifiedBy;
+    e.lastModifiedBy = std::forward<Row>(row).lastModifiedBy;
     e.isSynced = row.isSynced;
     e.isDeleted = row.isDeleted;
     return e;
 }
+} // namespace
+
+Expense ExpenseRowMapper::toModelMoved(ExpenseRow&& row) { return expenseFromRow(std::move(row)); }
+
+Expense ExpenseRowMapper::toModel(const ExpenseRow& row) { return expenseFromRow(row); }

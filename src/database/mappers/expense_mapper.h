@@ -10,4 +10,6 @@ struct ExpenseMapper {
 
 struct ExpenseRowMapper {
     static Expense toModel(const ExpenseRow& row);
+    // The same, taking the row's texts over instead of sharing them.
+    static Expense toModelMoved(ExpenseRow&& row);
 };

@@ -1,7 +1,5 @@
 #include "screens/accounting/ledger_account_figures.h"
 
-#include <algorithm>
-
 #include "services/statements/statement_format.h"
 
 using StatementFormat::amount;
@@ -16,16 +14,6 @@ double opening(const Account& account, const LedgerTotals& before) {
     const auto it = before.find(account.accountId);
     if (it == before.end()) return account.openingBalance;
     return account.openingBalance + movement(account, it->second.first, it->second.second);
-}
-
-std::vector<Line> linesOf(const std::vector<JournalEntry>& entries, const QString& accountId) {
-    std::vector<Line> out;
-    for (const JournalEntry& e : entries)
-        for (const JournalEntryLine& l : e.lines)
-            if (l.accountId == accountId) out.push_back({e, l});
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Line& a, const Line& b) { return a.entry.entryDate < b.entry.entryDate; });
-    return out;
 }
 
 std::vector<double> running(const Account& account, double opening, const std::vector<Line>& lines) {
@@ -47,6 +35,17 @@ Totals totals(const Account& account, double opening, const std::vector<Line>& l
         t.credit += l.line.creditAmount;
         t.closing += movement(account, l.line.debitAmount, l.line.creditAmount);
     }
+    return t;
+}
+
+Totals totals(const Account& account, double opening, const LedgerTotals& period) {
+    Totals t;
+    t.closing = opening;
+    const auto it = period.find(account.accountId);
+    if (it == period.end()) return t;
+    t.debit = it->second.first;
+    t.credit = it->second.second;
+    t.closing += movement(account, t.debit, t.credit);
     return t;
 }
 

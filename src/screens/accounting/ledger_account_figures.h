@@ -6,6 +6,7 @@
 
 #include "models/account.h"
 #include "models/journal_entry.h"
+#include "services/books/accounting_service.h"
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_export.h"
 
@@ -14,19 +15,13 @@
 namespace LedgerFigures {
 
 // One journal line posted to the account, with the entry that holds it.
-struct Line {
-    JournalEntry entry;
-    JournalEntryLine line;
-};
+using Line = AccountingService::LedgerLine;
 
 // What a line moves the balance by: debit minus credit for a debit-normal account, credit minus
 // debit for any other.
 double movement(const Account& account, double debit, double credit);
 // The balance brought down: the account's own opening plus its movements before the period.
 double opening(const Account& account, const LedgerTotals& before);
-// Every line of `entries` posted to the account (two lines of one entry give two), oldest entry
-// first; lines of entries dated alike keep the order they came in.
-std::vector<Line> linesOf(const std::vector<JournalEntry>& entries, const QString& accountId);
 // The balance after each line.
 std::vector<double> running(const Account& account, double opening, const std::vector<Line>& lines);
 
@@ -36,6 +31,8 @@ struct Totals {
     double closing = 0;
 };
 Totals totals(const Account& account, double opening, const std::vector<Line>& lines);
+// The same from the account's sums over the period, whichever of its lines are at hand.
+Totals totals(const Account& account, double opening, const LedgerTotals& period);
 
 // "code — name".
 QString accountLabel(const Account& account);

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,7 @@
 #include "widgets/date_range_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 
 using namespace LedgerFigures;
@@ -50,7 +53,8 @@ QString rowDate(const QDateTime& at) { return at.toString(QStringLiteral("dd/MM/
 
 struct Ledger {
     double opening = 0;
-    std::vector<Line> lines;
+    Totals totals;
+    AccountingService::LedgerPage page;
 };
 
 } // namespace
@@ -76,9 +80,10 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
         m_source.totals = [accounting](const QDateTime& a, const QDateTime& b) {
             return accounting->getLedgerTotals(a, b);
         };
-    if (!m_source.entries)
-        m_source.entries = [accounting](const QDateTime& a, const QDateTime& b) {
-            return accounting->getJournalEntriesBetween(a, b);
+    if (!m_source.page)
+        m_source.page = [accounting](const QString& accountId, const QDateTime& a, const QDateTime& b,
+                                     const std::optional<AccountingService::LedgerMark>& after) {
+            return accounting->getAccountLedgerPage(accountId, a, b, after);
         };
     const QDateTime now = m_context.clock().now();
     m_to = now;
@@ -103,6 +108,9 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
     m_bodyArea->setWidgetResizable(true);
     m_bodyArea->setFrameShape(QFrame::NoFrame);
     root->addWidget(m_bodyArea, 1);
+    QScrollBar* bar = m_bodyArea->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
+    connect(bar, &QScrollBar::rangeChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
     render();
     loadAccounts();
 }
@@ -173,8 +181,11 @@ void LedgerAccountScreen::loadLedger() {
     if (!m_selected) return;
     const quint64 generation = ++m_generation;
     m_ledgerLoading = true;
+    m_pageLoading = false;
     m_loadError.clear();
     m_lines.clear();
+    m_after.clear();
+    m_next.reset();
     render();
     const Source source = m_source;
     const Account account = *m_selected;
@@ -186,7 +197,8 @@ void LedgerAccountScreen::loadLedger() {
             const ReportReads reads;
             Ledger l;
             l.opening = LedgerFigures::opening(account, source.totals(FinancialYear::balanceStart(), from.addMSecs(-1)));
-            l.lines = linesOf(source.entries(from, end), account.accountId);
+            l.totals = LedgerFigures::totals(account, l.opening, source.totals(from, end));
+            l.page = source.page(account.accountId, from, end, std::nullopt);
             return l;
         },
         [this, generation](AsyncResult<Ledger> result) {
@@ -199,10 +211,111 @@ void LedgerAccountScreen::loadLedger() {
                 m_loadError = result.message();
             } else {
                 m_opening = result.value->opening;
-                m_lines = std::move(result.value->lines);
+                m_totals = result.value->totals;
+                m_lines = std::move(result.value->page.lines);
+                m_next = result.value->page.next;
+                m_after = running(*m_selected, m_opening, m_lines);
             }
             render();
+            checkEndSoon();
             Q_EMIT loaded();
+        });
+}
+
+void LedgerAccountScreen::loadMore() {
+    if (!m_permitted || !m_selected || !m_next || m_pageLoading || m_ledgerLoading || !m_loadError.isEmpty()) return;
+    const quint64 generation = m_generation;
+    m_pageLoading = true;
+    renderAppBar();
+    const Source source = m_source;
+    const QString accountId = m_selected->accountId;
+    const QDateTime from = FinancialYear::startOfDay(m_from.date());
+    const QDateTime end = FinancialYear::endOfDay(m_to);
+    const AccountingService::LedgerMark after = *m_next;
+    runAsync(
+        this, [source, accountId, from, end, after] { return source.page(accountId, from, end, after); },
+        [this, generation](AsyncResult<AccountingService::LedgerPage> result) {
+            ++m_loadsEnded;
+            if (generation != m_generation) return;
+            m_pageLoading = false;
+            if (!result.ok()) {
+                // The lines already shown stay; the next scroll to the end tries the page again.
+                qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ ledger page failed: ") + result.message();
+                Q_EMIT loaded();
+                return;
+            }
+            append(std::move(result.value->lines), result.value->next);
+            Q_EMIT loaded();
+        });
+}
+
+void LedgerAccountScreen::append(std::vector<Line> more, std::optional<AccountingService::LedgerMark> next) {
+    const std::size_t first = m_lines.size();
+    double balance = m_after.empty() ? m_opening : m_after.back();
+    for (Line& l : more) {
+        balance += movement(*m_selected, l.line.debitAmount, l.line.creditAmount);
+        m_after.push_back(balance);
+        m_lines.push_back(std::move(l));
+    }
+    m_next = std::move(next);
+    if (m_table && first > 0) {
+        appendRows(first);
+        renderAppBar();
+    } else {
+        render();
+    }
+    checkEndSoon();
+}
+
+void LedgerAccountScreen::checkEndSoon() {
+    // Once the new rows are laid out: rows that still do not fill the view change no scroll range.
+    if (m_next) QTimer::singleShot(0, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
+}
+
+void LedgerAccountScreen::loadMoreWhenAtEnd() {
+    if (!m_next || m_pageLoading || !m_table) return;
+    // Within a screenful of the end, or with no scrolling at all while the rows do not fill the view.
+    const QScrollBar* bar = m_bodyArea->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= m_bodyArea->viewport()->height()) loadMore();
+}
+
+void LedgerAccountScreen::whenWhole(std::function<void()> then) {
+    if (!m_next) {
+        then();
+        return;
+    }
+    if (m_pageLoading || m_ledgerLoading) return;
+    const quint64 generation = m_generation;
+    m_pageLoading = true;
+    renderAppBar();
+    const Source source = m_source;
+    const QString accountId = m_selected->accountId;
+    const QDateTime from = FinancialYear::startOfDay(m_from.date());
+    const QDateTime end = FinancialYear::endOfDay(m_to);
+    const AccountingService::LedgerMark after = *m_next;
+    runAsync(
+        this,
+        [source, accountId, from, end, after] {
+            std::vector<Line> rest;
+            std::optional<AccountingService::LedgerMark> next = after;
+            while (next) {
+                AccountingService::LedgerPage page = source.page(accountId, from, end, next);
+                for (Line& l : page.lines) rest.push_back(std::move(l));
+                next = page.next;
+            }
+            return rest;
+        },
+        [this, generation, then = std::move(then)](AsyncResult<std::vector<Line>> result) {
+            ++m_loadsEnded;
+            if (generation != m_generation) return;
+            m_pageLoading = false;
+            if (!result.ok()) {
+                SnackBar::showError(this, result.message());
+                renderAppBar();
+                return;
+            }
+            append(std::move(*result.value), std::nullopt);
+            then();
         });
 }
 
@@ -332,6 +445,7 @@ QWidget* LedgerAccountScreen::message(const QString& text, const QString& name) 
 }
 
 void LedgerAccountScreen::renderBody() {
+    m_table = nullptr; // whatever the body shows next replaces it
     QLayout* holder = m_summaryHolder->layout();
     while (QLayoutItem* item = holder->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
@@ -389,7 +503,7 @@ QWidget* LedgerAccountScreen::summaryBar(QWidget* parent) {
     bar->setObjectName(QStringLiteral("summaryBar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    const Totals t = totals(*m_selected, m_opening, m_lines);
+    const Totals& t = m_totals;
     row->addWidget(sumChip(QStringLiteral("Opening"), m_opening, kAccent, bar));
     row->addWidget(sumChip(QStringLiteral("Total Dr"), t.debit, kDebit, bar));
     row->addWidget(sumChip(QStringLiteral("Total Cr"), t.credit, kCredit, bar));
@@ -412,63 +526,78 @@ QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, cons
     return chip;
 }
 
+namespace {
+
+const QColor& kHeader = tone::inkSoft;
+
+// One row of the table: its five cells, the narration elided with its full text kept.
+QFrame* tableRow(QWidget* table, const QString& name, const QStringList& cells, const std::vector<QColor>& colours,
+                 const QString& background, bool bold) {
+    auto* row = new QFrame(table);
+    row->setObjectName(name);
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, background));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 6, 8, 6);
+    static const char* const kNames[] = {"dateCell", "narrationCell", "debitCell", "creditCell", "balanceCell"};
+    static const int kFlex[] = {2, 5, 2, 2, 2};
+    for (int i = 0; i < 5; ++i) {
+        QLabel* cell = nullptr;
+        const QString style = QStringLiteral("color: %1;%2")
+                                  .arg(colours[size_t(i)].name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
+        if (i == 1 && name == QLatin1String("ledgerRow")) {
+            auto* elided = new ElidedLabel(cells[i], row);
+            elided->setObjectName(QString::fromLatin1(kNames[i]));
+            elided->setStyleSheet(style);
+            elided->setProperty("fullText", cells[i]);
+            cell = elided;
+        } else {
+            cell = label(cells[i], QString::fromLatin1(kNames[i]), row, style);
+        }
+        cell->setProperty("colour", colours[size_t(i)]);
+        if (i >= 2) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(cell, kFlex[i]);
+    }
+    return row;
+}
+
+} // namespace
+
 QWidget* LedgerAccountScreen::buildTable() {
     auto* table = new QWidget;
     table->setObjectName(QStringLiteral("ledgerTable"));
     auto* column = new QVBoxLayout(table);
     column->setContentsMargins(12, 6, 12, 12);
     column->setSpacing(0);
-    const auto addRow = [&](const QString& name, const QStringList& cells, const std::vector<QColor>& colours,
-                            const QString& background, bool bold) {
-        auto* row = new QFrame(table);
-        row->setObjectName(name);
-        row->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, background));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(8, 6, 8, 6);
-        static const char* const kNames[] = {"dateCell", "narrationCell", "debitCell", "creditCell", "balanceCell"};
-        static const int kFlex[] = {2, 5, 2, 2, 2};
-        for (int i = 0; i < 5; ++i) {
-            QLabel* cell = nullptr;
-            const QString style = QStringLiteral("color: %1;%2")
-                                      .arg(colours[size_t(i)].name(), bold ? QStringLiteral(" font-weight: 700;")
-                                                                           : QString());
-            if (i == 1 && name == QLatin1String("ledgerRow")) {
-                auto* elided = new ElidedLabel(cells[i], row);
-                elided->setObjectName(QString::fromLatin1(kNames[i]));
-                elided->setStyleSheet(style);
-                elided->setProperty("fullText", cells[i]);
-                cell = elided;
-            } else {
-                cell = label(cells[i], QString::fromLatin1(kNames[i]), row, style);
-            }
-            cell->setProperty("colour", colours[size_t(i)]);
-            if (i >= 2) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            h->addWidget(cell, kFlex[i]);
-        }
-        column->addWidget(row);
-    };
-    const QColor& header = tone::inkSoft;
     static const QString openingFill = tone::purpleTint.name();
+    column->addWidget(tableRow(table, QStringLiteral("headerRow"),
+                               {QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"),
+                                QStringLiteral("Credit"), QStringLiteral("Balance")},
+                               {kHeader, kHeader, kHeader, kHeader, kHeader}, JournalWidgets::tint(kAccent, 30), true));
+    column->addWidget(tableRow(table, QStringLiteral("openingRow"),
+                               {rowDate(m_from), QStringLiteral("Balance b/d"), QString(), QString(), balance(m_opening)},
+                               {kHeader, kHeader, kDebit, kCredit, balanceColour(m_opening)}, openingFill, true));
+    column->addStretch(1);
+    m_table = table;
+    appendRows(0);
+    return table;
+}
+
+void LedgerAccountScreen::appendRows(std::size_t first) {
+    auto* column = static_cast<QVBoxLayout*>(m_table->layout());
     static const QString stripeFill = tone::fillFaint.name();
     static const QString plainFill = tone::surface.name();
-    addRow(QStringLiteral("headerRow"),
-           {QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"), QStringLiteral("Credit"),
-            QStringLiteral("Balance")},
-           {header, header, header, header, header}, JournalWidgets::tint(kAccent, 30), true);
-    addRow(QStringLiteral("openingRow"),
-           {rowDate(m_from), QStringLiteral("Balance b/d"), QString(), QString(), balance(m_opening)},
-           {header, header, kDebit, kCredit, balanceColour(m_opening)}, openingFill, true);
-    const std::vector<double> after = running(*m_selected, m_opening, m_lines);
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    for (std::size_t i = first; i < m_lines.size(); ++i) {
         const Line& l = m_lines[i];
-        addRow(QStringLiteral("ledgerRow"),
-               {rowDate(l.entry.entryDate), l.entry.narration,
-                l.line.debitAmount > 0 ? amount(l.line.debitAmount) : QString(),
-                l.line.creditAmount > 0 ? amount(l.line.creditAmount) : QString(), balance(after[i])},
-               {header, header, kDebit, kCredit, balanceColour(after[i])}, i % 2 ? stripeFill : plainFill, false);
+        // Before the stretch that keeps the rows at the top.
+        column->insertWidget(column->count() - 1,
+                             tableRow(m_table, QStringLiteral("ledgerRow"),
+                                      {rowDate(l.entry.entryDate), l.entry.narration,
+                                       l.line.debitAmount > 0 ? amount(l.line.debitAmount) : QString(),
+                                       l.line.creditAmount > 0 ? amount(l.line.creditAmount) : QString(),
+                                       balance(m_after[i])},
+                                      {kHeader, kHeader, kDebit, kCredit, balanceColour(m_after[i])},
+                                      i % 2 ? stripeFill : plainFill, false));
     }
-    column->addStretch(1);
-    return table;
 }
 
 void LedgerAccountScreen::showEvent(QShowEvent* event) {
@@ -485,16 +614,20 @@ StatementExport LedgerAccountScreen::exportTables() const {
 
 void LedgerAccountScreen::exportPdf() {
     if (!canExport()) return;
-    QPointer<LedgerAccountScreen> self(this);
-    StatementExporting::pdf(this, m_context, exportTables(), [self] {
-        if (self) Q_EMIT self->exportFinished();
+    whenWhole([this] {
+        QPointer<LedgerAccountScreen> self(this);
+        StatementExporting::pdf(this, m_context, exportTables(), [self] {
+            if (self) Q_EMIT self->exportFinished();
+        });
     });
 }
 
 void LedgerAccountScreen::exportExcel() {
     if (!canExport()) return;
-    QPointer<LedgerAccountScreen> self(this);
-    StatementExporting::excel(this, m_context, exportTables(), [self] {
-        if (self) Q_EMIT self->exportFinished();
+    whenWhole([this] {
+        QPointer<LedgerAccountScreen> self(this);
+        StatementExporting::excel(this, m_context, exportTables(), [self] {
+            if (self) Q_EMIT self->exportFinished();
+        });
     });
 }

@@ -24,6 +24,11 @@ class QToolButton;
 // PDF and a workbook. The account given is shown even when it is no longer active. Every ledger load
 // carries a generation number, so the last chosen account and period win; a failed load shows its
 // message and "Retry".
+//
+// A ledger opens on its first page of lines, its opening and its totals taken from the running
+// totals, so a long history costs no more to open than a short one; the next page is read as the
+// table is scrolled to its end (or while it does not fill its view), and an export reads every page
+// left first.
 class LedgerAccountScreen : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +41,9 @@ public:
     struct Source {
         std::function<std::vector<Account>()> activeAccounts;
         std::function<LedgerTotals(const QDateTime&, const QDateTime&)> totals;
-        std::function<std::vector<JournalEntry>(const QDateTime&, const QDateTime&)> entries;
+        std::function<AccountingService::LedgerPage(const QString& accountId, const QDateTime&, const QDateTime&,
+                                                    const std::optional<AccountingService::LedgerMark>& after)>
+            page;
     };
 
     explicit LedgerAccountScreen(AppContext& context, std::optional<Account> account = std::nullopt,
@@ -51,23 +58,35 @@ public:
     bool permitted() const { return m_permitted; }
     bool accountsLoading() const { return m_accountsLoading; }
     bool ledgerLoading() const { return m_ledgerLoading; }
-    bool isLoading() const { return m_accountsLoading || m_ledgerLoading; }
+    // A page after the first being read.
+    bool pageLoading() const { return m_pageLoading; }
+    bool isLoading() const { return m_accountsLoading || m_ledgerLoading || m_pageLoading; }
+    // Whether the period has lines past those loaded.
+    bool hasMore() const { return m_next.has_value(); }
     const QString& loadError() const { return m_loadError; }
     // The accounts the selector lists: the active ones and, when it is not among them, the one given.
     const std::vector<Account>& accounts() const { return m_accounts; }
     const std::optional<Account>& selected() const { return m_selected; }
+    // The lines loaded so far, in ledger order.
     const std::vector<LedgerFigures::Line>& lines() const { return m_lines; }
     double opening() const { return m_opening; }
+    // The period's totals and closing balance, of every line whether loaded or not.
+    const LedgerFigures::Totals& periodTotals() const { return m_totals; }
     QDateTime from() const { return m_from; }
     QDateTime to() const { return m_to; }
     int loadsEnded() const { return m_loadsEnded; }
-    bool canExport() const { return m_selected && !m_ledgerLoading && m_loadError.isEmpty() && !m_lines.empty(); }
+    bool canExport() const {
+        return m_selected && !m_ledgerLoading && !m_pageLoading && m_loadError.isEmpty() && !m_lines.empty();
+    }
 
     // ---- actions (the widgets call these too) ----
     void selectAccount(const QString& accountId);
     void setPeriod(const QDateTime& from, const QDateTime& to);
     void pickRange();
     void retry();
+    // Reads the next page when there is one and none is being read.
+    void loadMore();
+    // The tables of the lines loaded; the exports below read the rest first.
     StatementExport exportTables() const;
     void exportPdf();
     void exportExcel();
@@ -84,6 +103,12 @@ private:
     QWidget* buildSelectorBar();
     void loadAccounts();
     void loadLedger();
+    void loadMoreWhenAtEnd();
+    void checkEndSoon();
+    // Adds a page's lines with the balance after each, and their rows to the table on show.
+    void append(std::vector<LedgerFigures::Line> more, std::optional<AccountingService::LedgerMark> next);
+    // Runs `then` once every line of the period is loaded.
+    void whenWhole(std::function<void()> then);
     void render();
     void renderAppBar();
     void renderSelector();
@@ -91,6 +116,8 @@ private:
     QWidget* summaryBar(QWidget* parent);
     QWidget* sumChip(const QString& caption, double value, const QColor& colour, QWidget* parent);
     QWidget* buildTable();
+    // Adds the rows of the lines from `first` on to the table on show.
+    void appendRows(std::size_t first);
     QWidget* failedBody();
     QWidget* message(const QString& text, const QString& name);
 
@@ -103,7 +130,11 @@ private:
     QDateTime m_from;
     QDateTime m_to;
     std::vector<LedgerFigures::Line> m_lines;
+    std::vector<double> m_after; // the balance after each loaded line
+    std::optional<AccountingService::LedgerMark> m_next;
+    LedgerFigures::Totals m_totals;
     double m_opening = 0;
+    bool m_pageLoading = false;
     bool m_permitted = false;
     bool m_accountsLoading = true;
     bool m_ledgerLoading = false;
@@ -121,4 +152,5 @@ private:
     AccountingPeriodBar* m_periodBar = nullptr;
     QWidget* m_summaryHolder = nullptr;
     QScrollArea* m_bodyArea = nullptr;
+    QWidget* m_table = nullptr; // the table on show, if any
 };

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "database/app_database.h"
 #include "database/daos/accounting_dao.h"
@@ -366,13 +367,18 @@ std::vector<JournalEntry> AccountingService::entriesForRange(const QDateTime& fr
     return out;
 }
 
+bool AccountingService::asksCloud(const QDateTime& from) const {
+    if (from.toMSecsSinceEpoch() >= m_session.now().toMSecsSinceEpoch() - kLocalHistoryMs) return false;
+    HistoricalJournalSource* source = m_options.history ? m_options.history() : nullptr;
+    return source && m_options.isOnline && m_options.isOnline();
+}
+
 std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
                                                                   const std::function<bool(const QString&)>& heldHere) {
     std::vector<JournalEntry> added;
+    if (!asksCloud(from)) return added;
     const QDateTime deviceNow = m_session.now();
-    if (from.toMSecsSinceEpoch() >= deviceNow.toMSecsSinceEpoch() - kLocalHistoryMs) return added;
-    HistoricalJournalSource* source = m_options.history ? m_options.history() : nullptr;
-    if (!source || !m_options.isOnline || !m_options.isOnline()) return added;
+    HistoricalJournalSource* source = m_options.history();
     const QString vendorId = m_session.vendorId();
     try {
         const auto reply = source->fetchHistoricalData(from, to, {QStringLiteral("journalEntries")});
@@ -401,6 +407,39 @@ std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTim
 
 std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDateTime& from, const QDateTime& to) {
     return entriesForRange(from, to);
+}
+
+AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QString& accountId, const QDateTime& from,
+                                                                      const QDateTime& to,
+                                                                      const std::optional<LedgerMark>& after, int limit) {
+    LedgerPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    if (asksCloud(from)) {
+        // The cloud's entries interleave with the file's, so such a range is read whole at once.
+        if (after) return page;
+        for (JournalEntry& e : entriesForRange(from, to)) {
+            std::vector<JournalEntryLine> lines = std::move(e.lines);
+            e.lines.clear();
+            for (JournalEntryLine& l : lines)
+                if (l.accountId == accountId) page.lines.push_back({e, std::move(l)});
+        }
+        return page;
+    }
+    std::optional<AccountingDao::LedgerLineKey> key;
+    if (after) key = AccountingDao::LedgerLineKey{after->entryDateMs, after->entryRowId, after->sortOrder, after->lineRowId};
+    // One line past the page tells whether another follows.
+    database()->accountingDao().eachAccountLineBetween(
+        m_session.vendorId(), accountId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, limit + 1,
+        [&page](JournalEntryRow&& entry, JournalEntryLineRow&& line) {
+            page.lines.push_back({JournalEntryRowMapper::toModel(entry), JournalEntryLineRowMapper::toModel(line)});
+        });
+    if (int(page.lines.size()) > limit) {
+        page.lines.pop_back();
+        const LedgerLine& last = page.lines.back();
+        page.next = LedgerMark{last.entry.entryDate.toMSecsSinceEpoch(), last.entry.id, last.line.sortOrder, last.line.id};
+    }
+    return page;
 }
 
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,

@@ -85,6 +85,32 @@ public:
     int softDeleteJournalEntriesByReference(const QString& referenceType, const QString& referenceId);
     // Live entries of the range with their lines, oldest first; old ranges also from the cloud.
     std::vector<JournalEntry> getJournalEntriesBetween(const QDateTime& from, const QDateTime& to);
+    // ---- An account's ledger, a page at a time ----
+    // One line posted to an account, with its entry (the entry's own lines left out).
+    struct LedgerLine {
+        JournalEntry entry;
+        JournalEntryLine line;
+    };
+    // Where the next page of a ledger begins: after this line (its entry's date and row id, its
+    // place in the entry and its row id, the order the ledger lists lines in).
+    struct LedgerMark {
+        qint64 entryDateMs = 0;
+        qint64 entryRowId = 0;
+        qint64 sortOrder = 0;
+        qint64 lineRowId = 0;
+    };
+    struct LedgerPage {
+        std::vector<LedgerLine> lines;
+        std::optional<LedgerMark> next; // none: the range has no more lines
+    };
+    static constexpr int kLedgerPageLines = 100;
+    // Up to `limit` lines posted to the account in the range (both ends included), oldest first, from
+    // `after` on (the range's first without it): the lines getJournalEntriesBetween holds for the
+    // account, in its order, two lines of one entry in their entry's order. A range that begins
+    // further back than the device keeps, while the cloud can be asked, comes whole in its first page.
+    LedgerPage getAccountLedgerPage(const QString& accountId, const QDateTime& from, const QDateTime& to,
+                                    const std::optional<LedgerMark>& after = std::nullopt,
+                                    int limit = kLedgerPageLines);
     // Per account id: (total debit, total credit) over the range.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QDateTime& from, const QDateTime& to);
 
@@ -101,6 +127,8 @@ private:
     std::vector<JournalEntry> entriesForRange(const QDateTime& from, const QDateTime& to);
     // The cloud's live entries of this shop in an old range that are not held here (none for a
     // recent range, offline, or when the cloud fails, which is logged).
+    // Whether a range from `from` on is supplemented from the cloud's history.
+    bool asksCloud(const QDateTime& from) const;
     std::vector<JournalEntry> cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
                                                    const std::function<bool(const QString&)>& heldHere);
 

@@ -163,11 +163,16 @@ QString ExpenseListFigures::periodTitle() const {
 }
 
 void ExpenseListFigures::setLoaded(std::vector<Expense> expenses) {
-    expenses.erase(std::remove_if(expenses.begin(), expenses.end(), [](const Expense& e) { return e.isDeleted; }),
-                   expenses.end());
-    std::stable_sort(expenses.begin(), expenses.end(),
-                     [](const Expense& a, const Expense& b) { return a.expenseDate > b.expenseDate; });
-    m_expenses = std::move(expenses);
+    // Ordered by place, on each date's instant read once, and then each record moved once.
+    std::vector<std::pair<qint64, std::size_t>> order;
+    order.reserve(expenses.size());
+    for (std::size_t i = 0; i < expenses.size(); ++i)
+        if (!expenses[i].isDeleted) order.emplace_back(expenses[i].expenseDate.toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Expense> sorted;
+    sorted.reserve(order.size());
+    for (const auto& [when, at] : order) sorted.push_back(std::move(expenses[at]));
+    m_expenses = std::move(sorted);
 }
 
 void ExpenseListFigures::clearFilters() {
@@ -202,11 +207,12 @@ double ExpenseListFigures::filteredTotal() const {
 
 std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const {
     std::map<QDate, DayGroup, std::greater<>> byDay;
-    for (const Expense& e : filtered()) {
-        DayGroup& g = byDay[e.expenseDate.date()];
-        g.day = e.expenseDate.date();
-        g.expenses.push_back(e);
+    for (Expense& e : filtered()) {
+        const QDate day = e.expenseDate.date();
+        DayGroup& g = byDay[day];
+        g.day = day;
         g.total += e.amount;
+        g.expenses.push_back(std::move(e));
     }
     std::vector<DayGroup> out;
     out.reserve(byDay.size());

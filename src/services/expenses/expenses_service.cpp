@@ -84,8 +84,10 @@ std::optional<Expense> ExpensesService::getExpenseById(const QString& expenseId)
 std::vector<Expense> ExpensesService::getExpensesBetween(const QDateTime& from, const QDateTime& to) {
     const auto db = m_session.database();
     std::vector<Expense> out;
-    for (const ExpenseRow& row :
-         db->expensesDao().getExpensesBetween(m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()))
-        out.push_back(ExpenseRowMapper::toModel(row));
+    // A year of a busy shop is a few thousand rows: each becomes its record as it is read.
+    db->expensesDao().forEachExpenseBetween(m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
+                                            [&out](ExpenseRow&& row) {
+                                                out.push_back(ExpenseRowMapper::toModelMoved(std::move(row)));
+                                            });
     return out;
 }

@@ -101,14 +101,11 @@ void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
     search.type = FinancialTransactionType::purchase;
     search.fromMs = d.from.toMSecsSinceEpoch();
     search.untilMs = d.to.toMSecsSinceEpoch() + 1;
-    constexpr int kPage = 500;
+    // One statement for the month: pages by offset would walk the month's other transactions again
+    // for each page.
     std::vector<FinancialTransactionRow> purchases;
-    for (int offset = 0;; offset += kPage) {
-        std::vector<FinancialTransactionRow> page = db.financialDao().searchTransactions(search, kPage, offset);
-        const bool last = int(page.size()) < kPage;
-        for (FinancialTransactionRow& row : page) purchases.push_back(std::move(row));
-        if (last) break;
-    }
+    db.financialDao().eachFoundTransaction(
+        search, [&purchases](FinancialTransactionRow&& row) { purchases.push_back(std::move(row)); });
     QStringList batchIds;
     for (const FinancialTransactionRow& t : purchases)
         if (t.referenceId && !t.referenceId->isEmpty()) batchIds << *t.referenceId;
@@ -205,7 +202,15 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
     }
 }
 
-GstService::Month GstService::readMonth(int month, int year, bool withCustomers, const CancelToken* cancel) {
+QSet<QString> GstService::nonGstProducts() {
+    const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
+    QSet<QString> ids;
+    for (const QString& id : m_deps.session.database()->productDao().getNonGstProductIds(vendorId)) ids.insert(id);
+    return ids;
+}
+
+GstService::Month GstService::readMonth(int month, int year, bool withCustomers, const QSet<QString>& nonGst,
+                                        const CancelToken* cancel) {
     checkMonth(month, year);
     checkCancel(cancel);
     const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
@@ -223,7 +228,7 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
 
     AppDatabase& db = *m_deps.session.database();
     GstLookups& k = m.lookups;
-    for (const QString& id : db.productDao().getNonGstProductIds(vendorId)) k.nonGstProductIds.insert(id);
+    k.nonGstProductIds = nonGst;
     QStringList productIds, supplierIds;
     for (const GstReceipt& r : d.receipts) {
         productIds << r.productId;
@@ -270,8 +275,8 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     return m;
 }
 
-GstReportData GstService::monthly(int month, int year, const CancelToken* cancel) {
-    const Month m = readMonth(month, year, false, cancel);
+GstReportData GstService::monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel) {
+    const Month m = readMonth(month, year, false, nonGst, cancel);
     GstReportData report(month, year);
     report.hasGstin = m.lookups.shop && !m.lookups.shop->gstNumber.isEmpty();
     report.hasState = m.lookups.shop && !m.lookups.shop->state.isEmpty();
@@ -282,7 +287,9 @@ GstReportData GstService::monthly(int month, int year, const CancelToken* cancel
 GstReportData GstService::generateMonthlyReport(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
     const ReportReads reads;
-    return monthly(month, year, cancel);
+    checkMonth(month, year);
+    checkCancel(cancel);
+    return monthly(month, year, nonGstProducts(), cancel);
 }
 
 GstReportData GstService::generateQuarterlyReport(int quarter, int year, const CancelToken* cancel) {
@@ -292,7 +299,11 @@ GstReportData GstService::generateQuarterlyReport(int quarter, int year, const C
     const int firstMonth = quarter == 4 ? 1 : 3 * quarter + 1;
     const int calendarYear = quarter == 4 ? year + 1 : year;
     GstReportData report(0, year, quarter);
-    for (int i = 0; i < 3; ++i) report.merge(monthly(firstMonth + i, calendarYear, cancel));
+    checkMonth(firstMonth, calendarYear);
+    checkCancel(cancel);
+    // The products' GST standing is read once for the whole period, not once a month.
+    const QSet<QString> nonGst = nonGstProducts();
+    for (int i = 0; i < 3; ++i) report.merge(monthly(firstMonth + i, calendarYear, nonGst, cancel));
     const std::optional<Vendor> shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
     report.hasGstin = shop && !shop->gstNumber.isEmpty();
     report.hasState = shop && !shop->state.isEmpty();
@@ -303,9 +314,14 @@ GstService::AnnualReport GstService::generateAnnualReport(int year, const Cancel
     require(QStringLiteral("financials_gst_return"));
     const ReportReads reads;
     AnnualReport annual;
+    checkMonth(4, year);
+    checkMonth(3, year + 1);
+    checkCancel(cancel);
+    // The products' GST standing is read once for the whole year, not once a month.
+    const QSet<QString> nonGst = nonGstProducts();
     for (int i = 0; i < 12; ++i) {
         const int month = (3 + i) % 12 + 1; // April ... March
-        annual.months.push_back(monthly(month, month >= 4 ? year : year + 1, cancel));
+        annual.months.push_back(monthly(month, month >= 4 ? year : year + 1, nonGst, cancel));
     }
     annual.total = aggregateReports(annual.months, year);
     return annual;
@@ -324,13 +340,17 @@ GstReportData GstService::aggregateReports(const std::vector<GstReportData>& rep
 Gstr1Data GstService::gstr1Data(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_export_gst"));
     const ReportReads reads;
-    const Month m = readMonth(month, year, true, cancel);
+    checkMonth(month, year);
+    checkCancel(cancel);
+    const Month m = readMonth(month, year, true, nonGstProducts(), cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }
 
 Gstr1Data GstService::gstr1Tables(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
     const ReportReads reads;
-    const Month m = readMonth(month, year, true, cancel);
+    checkMonth(month, year);
+    checkCancel(cancel);
+    const Month m = readMonth(month, year, true, nonGstProducts(), cancel);
     return GstComputation::gstr1(month, year, m.documents, m.lookups);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -68,10 +69,12 @@ private:
         GstPeriodDocuments documents;
         GstLookups lookups;
     };
-    Month readMonth(int month, int year, bool withCustomers, const CancelToken* cancel);
+    // The products the shop sells outside GST.
+    QSet<QString> nonGstProducts();
+    Month readMonth(int month, int year, bool withCustomers, const QSet<QString>& nonGst, const CancelToken* cancel);
     void readLocal(GstPeriodDocuments& documents, const QString& vendorId);
     void readCloud(GstPeriodDocuments& documents, const QString& vendorId, int month, int year);
-    GstReportData monthly(int month, int year, const CancelToken* cancel);
+    GstReportData monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel);
     void require(const QString& permission) const;
     static void checkMonth(int month, int year);
 

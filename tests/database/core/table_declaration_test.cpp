@@ -198,6 +198,26 @@ TEST(TableDeclaration, RowReaderConvertsStoredValues) {
     }
 }
 
+// Rows read one after another give each its own instants, whether one was just read, read a few rows
+// back or long ago.
+TEST(TableDeclaration, EachRowReadsItsOwnInstants) {
+    const qint64 base = 1765800000000LL;
+    const std::vector<qint64> instants = {base,          base + 1,         base,         base + 86400000, base + 2,
+                                          base + 3,      base + 4,         base + 5,     base,            base + 1,
+                                          base + 5,      -86400000LL * 400, base + 86400000};
+    for (const qint64 ms : instants) {
+        SCOPED_TRACE(ms);
+        const std::vector<std::pair<QString, SqlValue>> values = {
+            {"id", 9},      {"gadget_id", "G"}, {"vendor_id", "V"}, {"quantity", 1},
+            {"price", 1.5}, {"is_synced", 0},   {"created_at", ms}, {"status", 0}};
+        const QDateTime read = GadgetsTable().map(ResultRow::fromPairs(values)).createdAt;
+        EXPECT_EQ(read.toMSecsSinceEpoch(), ms);
+        EXPECT_EQ(read, at(ms));
+        EXPECT_EQ(read.time(), at(ms).time());
+        EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+    }
+}
+
 TEST(TableDeclaration, EqualityAndHash) {
     GadgetRow a;
     a.gadgetId = QStringLiteral("G");

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QToolButton>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/statements/statement_format.h"
 #include "support/pdf_tools.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
@@ -226,6 +229,17 @@ JournalEntry on(const QString& id, const QDateTime& when, const QString& account
     return e;
 }
 
+// The account's lines of `entries` in one page, as a source reading a whole period gives them.
+AccountingService::LedgerPage onePage(const std::vector<JournalEntry>& entries, const QString& accountId) {
+    AccountingService::LedgerPage page;
+    for (const JournalEntry& e : entries)
+        for (const JournalEntryLine& l : e.lines)
+            if (l.accountId == accountId) page.lines.push_back({e, l});
+    return page;
+}
+
+using Mark = std::optional<AccountingService::LedgerMark>;
+
 Account account(const char* id, const char* code, const char* name, bool active = true) {
     Account a(at(2026, 1, 1));
     a.accountId = QString::fromLatin1(id);
@@ -240,8 +254,8 @@ TEST_F(LedgerTest, AnInactiveAccountGivenShowsItsOwnLedger) {
     LedgerAccountScreen::Source source;
     source.activeAccounts = [] { return std::vector<Account>{account("A", "1001", "Cash"), account("B", "1002", "Bank")}; };
     source.totals = [](const QDateTime&, const QDateTime&) { return LedgerTotals{{"OLD", {30, 0}}}; };
-    source.entries = [](const QDateTime&, const QDateTime&) {
-        return std::vector<JournalEntry>{on("cash", at(2026, 12, 1), "A", 5, 0), on("old", at(2026, 12, 2), "OLD", 0, 10)};
+    source.page = [](const QString& accountId, const QDateTime&, const QDateTime&, const Mark&) {
+        return onePage({on("cash", at(2026, 12, 1), "A", 5, 0), on("old", at(2026, 12, 2), "OLD", 0, 10)}, accountId);
     };
     auto* screen = new LedgerAccountScreen(ctx(), account("OLD", "1500", "Old Till", false), nullptr, source);
     router->pushScreen(screen);
@@ -275,11 +289,11 @@ TEST_F(LedgerTest, TheLastChosenAccountWinsAndAFailedLoadOffersRetry) {
     source.activeAccounts = [] { return std::vector<Account>{account("A", "1001", "Cash"), account("B", "1002", "Bank")}; };
     source.totals = [](const QDateTime&, const QDateTime&) { return LedgerTotals{}; };
     std::atomic<int> asked{0};
-    source.entries = [&](const QDateTime&, const QDateTime&) {
+    source.page = [&](const QString& accountId, const QDateTime&, const QDateTime&, const Mark&) {
         // The first load (account A's) waits until B's has ended.
         if (asked++ == 0 && holding) held.acquire();
         if (failing) throw AppException(QStringLiteral("The shop's file could not be read."));
-        return std::vector<JournalEntry>{on("a", at(2026, 12, 1), "A", 5, 0), on("b", at(2026, 12, 2), "B", 7, 0)};
+        return onePage({on("a", at(2026, 12, 1), "A", 5, 0), on("b", at(2026, 12, 2), "B", 7, 0)}, accountId);
     };
     auto* screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
     router->pushScreen(screen);
@@ -317,8 +331,8 @@ TEST_F(LedgerTest, AccountsThatCannotBeReadOfferRetry) {
         return std::vector<Account>{account("A", "1001", "Cash")};
     };
     source.totals = [](const QDateTime&, const QDateTime&) { return LedgerTotals{}; };
-    source.entries = [](const QDateTime&, const QDateTime&) {
-        return std::vector<JournalEntry>{on("a", at(2026, 12, 1), "A", 5, 0)};
+    source.page = [](const QString& accountId, const QDateTime&, const QDateTime&, const Mark&) {
+        return onePage({on("a", at(2026, 12, 1), "A", 5, 0)}, accountId);
     };
     auto* screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
     router->pushScreen(screen);
@@ -332,6 +346,99 @@ TEST_F(LedgerTest, AccountsThatCannotBeReadOfferRetry) {
     ASSERT_TRUE(screen->selected());
     EXPECT_EQ(screen->lines().size(), 1u);
     EXPECT_TRUE(exportsEnabled(screen));
+}
+
+// A long ledger opens on its first page with the whole period's totals; the next pages follow as the
+// table is scrolled to its end, their balances running on from the last row shown; an export first
+// reads the pages left.
+TEST_F(LedgerTest, ALongLedgerOpensOnAPageAndReadsTheRestAsItScrollsOrExports) {
+    constexpr int kLines = 130, kPage = 50;
+    std::vector<JournalEntry> entries;
+    for (int i = 0; i < kLines; ++i) {
+        const bool debit = i % 3 != 0;
+        entries.push_back(on(QStringLiteral("e%1").arg(i), at(2026, 12, 1, 9).addSecs(60 * i), "A", debit ? 1.25 : 0,
+                             debit ? 0 : 0.5));
+    }
+    const auto within = [&entries](const QDateTime& a, const QDateTime& b) {
+        LedgerTotals t;
+        for (const JournalEntry& e : entries)
+            if (e.entryDate >= a && e.entryDate <= b) {
+                auto& sums = t[QStringLiteral("A")];
+                sums.first += e.lines[0].debitAmount;
+                sums.second += e.lines[0].creditAmount;
+            }
+        return t;
+    };
+    std::atomic<int> pages{0};
+    LedgerAccountScreen::Source source;
+    source.activeAccounts = [] { return std::vector<Account>{account("A", "1001", "Cash")}; };
+    source.totals = within;
+    // Pages of its own size, whatever the screen asks for; a mark names the last line's place.
+    source.page = [&](const QString& accountId, const QDateTime&, const QDateTime&, const Mark& after) {
+        ++pages;
+        const int first = after ? int(after->lineRowId) + 1 : 0;
+        const int last = std::min(kLines, first + kPage);
+        AccountingService::LedgerPage page = onePage(std::vector<JournalEntry>(entries.begin() + first, entries.begin() + last), accountId);
+        if (last < kLines) page.next = AccountingService::LedgerMark{0, 0, 0, last - 1};
+        return page;
+    };
+    const auto expectedBalance = [&](int upTo) {
+        double b = 0;
+        for (int i = 0; i <= upTo; ++i) b += entries[size_t(i)].lines[0].debitAmount - entries[size_t(i)].lines[0].creditAmount;
+        return LedgerFigures::balance(b);
+    };
+    const LedgerTotals all = within(at(2026, 4, 1, 0), at(2026, 12, 31, 0));
+    const double closing = all.at(QStringLiteral("A")).first - all.at(QStringLiteral("A")).second;
+
+    auto* screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    ASSERT_TRUE(screen->hasMore());
+    ASSERT_LT(screen->lines().size(), size_t(kLines));
+    EXPECT_EQ(screen->lines().size() % kPage, 0u);
+    // The chips are the whole period's from the first page on.
+    EXPECT_EQ(chipValue(screen, "TotalDr")->text(), QStringLiteral("₹") + StatementFormat::amount(all.at(QStringLiteral("A")).first));
+    EXPECT_EQ(chipValue(screen, "TotalCr")->text(), QStringLiteral("₹") + StatementFormat::amount(all.at(QStringLiteral("A")).second));
+    EXPECT_EQ(chipValue(screen, "Closing")->text(), QStringLiteral("₹") + StatementFormat::amount(closing));
+
+    auto* body = screen->findChild<QScrollArea*>(QStringLiteral("body"));
+    ASSERT_TRUE(body);
+    for (int turn = 0; screen->hasMore() && turn < 10; ++turn) {
+        const std::size_t shown = screen->lines().size();
+        QCoreApplication::processEvents(); // the rows laid out, the scroll range with them
+        ASSERT_GT(body->verticalScrollBar()->maximum(), 0) << "a page fills more than the view";
+        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        ASSERT_TRUE(processEventsUntil([&] { return screen->lines().size() > shown && !screen->isLoading(); }));
+    }
+    EXPECT_FALSE(screen->hasMore());
+    EXPECT_EQ(pages.load(), (kLines + kPage - 1) / kPage);
+    const auto rows = tableRows(screen);
+    ASSERT_EQ(rows.size(), size_t(kLines + 1));
+    for (int i = 0; i < kLines; ++i) {
+        EXPECT_EQ(rows[size_t(i + 1)][1], entries[size_t(i)].narration) << i;
+        EXPECT_EQ(rows[size_t(i + 1)][4], expectedBalance(i)) << i;
+    }
+    EXPECT_EQ(rows.back()[4], LedgerFigures::balance(closing));
+
+    // Opened again, only the first page is read until the export asks for the rest.
+    ASSERT_TRUE(router->maybePop());
+    pages = 0;
+    screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    ASSERT_TRUE(screen->hasMore());
+    bool ended = false;
+    QObject::connect(screen, &LedgerAccountScreen::exportFinished, [&ended] { ended = true; });
+    screen->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    EXPECT_FALSE(screen->hasMore());
+    EXPECT_EQ(pages.load(), (kLines + kPage - 1) / kPage);
+    const StatementExport e = screen->exportTables();
+    ASSERT_EQ(e.pdfRows.size(), size_t(kLines + 1));
+    EXPECT_EQ(e.pdfRows.back()[4], LedgerFigures::balance(closing));
+    EXPECT_EQ(e.pdfFooter, QStringLiteral("Total Dr: ") + StatementFormat::amount(all.at(QStringLiteral("A")).first) +
+                               QStringLiteral("  |  Total Cr: ") + StatementFormat::amount(all.at(QStringLiteral("A")).second) +
+                               QStringLiteral("  |  Closing: ") + LedgerFigures::balance(closing));
 }
 
 // The demo shop: the chart's "Cash in Hand" opens its ledger, whose closing is the chart's balance.

@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <thread>
+#include <tuple>
 
+#include "database/mappers/journal_entry_mapper.h"
 #include "services/books/historical_journal_source.h"
 #include "support/log_capture.h"
 #include "services/books/books_fixture.h"
@@ -335,6 +337,90 @@ TEST_F(BooksTest, WithdrawingAReferenceMarksEachLiveEntryOnce) {
     EXPECT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("contra"), QStringLiteral("R1")), 2);
     EXPECT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("contra"), QStringLiteral("R1")), 0);
     EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entry_lines")), 4); // lines stay with their entries
+}
+
+// An account's ledger read a page at a time gives the lines of the whole range's read, in its order,
+// whatever the page size: the range's very ends, entries of one moment, two lines of one entry in
+// their entry's order (not the order they were stored in), and no withdrawn entry or other account.
+TEST_F(BooksTest, AnAccountsLedgerComesPageByPageAsTheRangesEntriesHoldIt) {
+    const Account cash = *k7q.accounting.getAccountByCode(QStringLiteral("1001"));
+    const Account bank = *k7q.accounting.getAccountByCode(QStringLiteral("1002"));
+    const Account capital = *k7q.accounting.getAccountByCode(QStringLiteral("3001"));
+    const QDateTime from = QDateTime(k7q.clock.now().date().addDays(-20), QTime(0, 0));
+    const QDateTime to = QDateTime(k7q.clock.now().date().addDays(-5), QTime(23, 59, 59, 999));
+    const QDateTime noon = from.addSecs(12 * 3600);
+    const auto post = [&](const QDateTime& at, double amount, const Account& side) {
+        return k7q.accounting.createJournalEntry(at, {line(side, amount, 0), line(capital, 0, amount)},
+                                                 QStringLiteral("Entry"), QStringLiteral("manual"));
+    };
+    post(from.addMSecs(-1), 1, cash);
+    post(from, 2, cash);
+    post(noon, 3, cash);
+    post(noon, 4, bank);
+    post(noon, 5, cash);
+    // Stored credit first, though the entry lists the debit before it.
+    JournalEntry twice(noon);
+    twice.entryId = QStringLiteral("V1-JE-TWICE");
+    twice.vendorId = kVendor;
+    twice.entryDate = noon;
+    twice.narration = QStringLiteral("Both sides");
+    std::vector<JournalEntryLinesCompanion> stored;
+    for (const auto& [account, debit, credit, order] :
+         std::vector<std::tuple<Account, double, double, qint64>>{{cash, 0, 6, 2}, {capital, 0, 4, 0}, {cash, 10, 0, 1}}) {
+        JournalEntryLine l = line(account, debit, credit).copyWith(twice.entryId, kVendor, order);
+        l.lineId = JournalEntryLine::makeLineId(twice.entryId, order);
+        stored.push_back(JournalEntryLineMapper::toCompanion(l));
+    }
+    k7q.app.accountingDao().saveJournalEntryWithLines(JournalEntryMapper::toCompanion(twice), stored);
+    k7q.accounting.createJournalEntry(noon.addSecs(60), {line(cash, 700, 0), line(capital, 0, 700)},
+                                      QStringLiteral("Withdrawn"), QStringLiteral("expense"), QStringLiteral("EXP-9"));
+    ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("expense"), QStringLiteral("EXP-9")), 1);
+    for (int day = 1; day <= 4; ++day) post(noon.addDays(day), 10.0 * day + 0.01, cash);
+    post(to, 8, cash);
+    post(to.addMSecs(1), 9, cash);
+
+    using Key = std::tuple<QString, QString, double, double>;
+    const auto keysOf = [](const Account& account, const std::vector<JournalEntry>& entries) {
+        std::vector<Key> keys;
+        for (const JournalEntry& e : entries)
+            for (const JournalEntryLine& l : e.lines)
+                if (l.accountId == account.accountId) keys.emplace_back(e.entryId, l.lineId, l.debitAmount, l.creditAmount);
+        return keys;
+    };
+    const std::vector<JournalEntry> whole = k7q.accounting.getJournalEntriesBetween(from, to);
+    for (const Account& account : {cash, bank}) {
+        const std::vector<Key> expected = keysOf(account, whole);
+        ASSERT_EQ(expected.size(), account.accountId == cash.accountId ? 10u : 1u);
+        for (const int size : {1, 2, 3, 100}) {
+            SCOPED_TRACE(account.accountCode.toStdString() + " in pages of " + std::to_string(size));
+            std::vector<Key> paged;
+            std::optional<AccountingService::LedgerMark> after;
+            int pages = 0;
+            do {
+                const AccountingService::LedgerPage page =
+                    k7q.accounting.getAccountLedgerPage(account.accountId, from, to, after, size);
+                ++pages;
+                ASSERT_LE(int(page.lines.size()), size);
+                if (page.next) {
+                    ASSERT_EQ(int(page.lines.size()), size) << "only the last page is short";
+                }
+                for (const AccountingService::LedgerLine& l : page.lines) {
+                    EXPECT_TRUE(l.entry.lines.empty());
+                    EXPECT_EQ(l.line.entryId, l.entry.entryId);
+                    paged.emplace_back(l.entry.entryId, l.line.lineId, l.line.debitAmount, l.line.creditAmount);
+                }
+                after = page.next;
+            } while (after && pages <= 20);
+            EXPECT_EQ(paged, expected);
+            EXPECT_EQ(pages, std::max<int>(1, int((expected.size() + size - 1) / size)));
+        }
+    }
+    // The two sides of one entry in its own order.
+    const auto page = k7q.accounting.getAccountLedgerPage(cash.accountId, noon, noon);
+    ASSERT_EQ(page.lines.size(), 4u);
+    EXPECT_EQ(page.lines[2].line.debitAmount, 10);
+    EXPECT_EQ(page.lines[3].line.creditAmount, 6);
+    EXPECT_FALSE(page.next);
 }
 
 class FakeHistory : public HistoricalJournalSource {

@@ -188,6 +188,17 @@ TEST_F(ExpenseListFilterTest, AFilterNarrowsTheListButNotTheAnalysis) {
     EXPECT_DOUBLE_EQ(figures.filteredTotal(), 0.0);
 }
 
+// Newest first; expenses of one moment keep the order they were given in, whatever came between.
+TEST(ExpenseListGroups, ExpensesOfOneMomentKeepTheOrderGiven) {
+    ExpenseListFigures f(at(2026, 12, 14));
+    const QDateTime early = at(2026, 12, 1, 9), late = at(2026, 12, 2, 9);
+    f.setLoaded({expense(early, "Rent", 1), expense(late, "Rent", 2), expense(early, "Misc", 3),
+                 expense(late, "Misc", 4), expense(early, "Salary", 5)});
+    QStringList amounts;
+    for (const Expense& e : f.expenses()) amounts << QString::number(e.amount);
+    EXPECT_EQ(amounts, QStringList({"2", "4", "1", "3", "5"}));
+}
+
 TEST(ExpenseListGroups, ADayIsOneGroupNewestFirstAndYesterdayCrossesTheMonth) {
     ExpenseListFigures f(at(2026, 12, 1, 10));
     f.setLoaded({expense(at(2026, 11, 30, 9), "Rent", 100), expense(at(2026, 11, 30, 18), "Misc", 50),
