@@ -233,7 +233,11 @@ void LedgerAccountScreen::loadMore() {
     const QDateTime end = FinancialYear::endOfDay(m_to);
     const AccountingService::LedgerMark after = *m_next;
     runAsync(
-        this, [source, accountId, from, end, after] { return source.page(accountId, from, end, after); },
+        this,
+        [source, accountId, from, end, after] {
+            const ReportReads reads;
+            return source.page(accountId, from, end, after);
+        },
         [this, generation](AsyncResult<AccountingService::LedgerPage> result) {
             ++m_loadsEnded;
             if (generation != m_generation) return;
@@ -296,6 +300,7 @@ void LedgerAccountScreen::whenWhole(std::function<void()> then) {
     runAsync(
         this,
         [source, accountId, from, end, after] {
+            const ReportReads reads;
             std::vector<Line> rest;
             std::optional<AccountingService::LedgerMark> next = after;
             while (next) {
