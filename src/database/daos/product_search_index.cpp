@@ -115,6 +115,12 @@ void putLength(std::vector<char>& out, quint32 n) {
     out.push_back(char(n));
 }
 
+std::size_t lengthBytes(quint32 n) {
+    std::size_t bytes = 1;
+    for (; n >= 0x80; n >>= 7) ++bytes;
+    return bytes;
+}
+
 quint32 getLength(const char*& at) {
     quint32 n = 0;
     for (int shift = 0;; shift += 7) {
@@ -553,63 +559,100 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     }
     const quint64 count = r.get<quint64>();
     if (!r.ok || count > quint64(bytes.size()) / 21) return fail();
+    // The products' heads (21 bytes each) and then their texts: both are walked side by side, and
+    // each product's record is sized before any is stored, so the stores are made once at their size.
+    const PackReader headsStart = r;
+    r.take(count * 21);
+    const quint64 textBytes = r.get<quint64>();
+    const QByteArrayView block = r.take(textBytes);
+    if (!r.ok || r.at != bytes.size()) return fail();
     struct Head {
         qint64 rowId;
         quint32 vendor, nameLength, textLength;
         quint8 flags;
     };
-    std::vector<Head> heads(static_cast<std::size_t>(count));
-    quint64 text = 0;
-    for (Head& h : heads) {
-        h.rowId = r.get<qint64>();
-        h.vendor = r.get<quint32>();
-        h.nameLength = r.get<quint32>();
-        h.textLength = r.get<quint32>();
-        h.flags = r.get<quint8>();
-        if (!r.ok || h.vendor >= vendors || h.nameLength > h.textLength || h.flags > (kLive | kAnyText | kNameNull) ||
-            ((h.flags & kNameNull) && h.nameLength != 0))
-            return fail();
-        text += quint64(h.textLength) + (h.nameLength + 7) / 8;
-    }
-    const quint64 textBytes = r.get<quint64>();
-    if (!r.ok || textBytes != text) return fail();
-    const QByteArrayView block = r.take(textBytes);
-    if (!r.ok || r.at != bytes.size()) return fail();
-    // Each product is stored again as a load from the table stores it: its name in its own case
-    // (from the case bits), its other columns split between its own texts and the shared ones.
+    const auto heads = [&](const std::function<bool(const Head&, const char* text)>& visit) {
+        PackReader h = headsStart;
+        quint64 at = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            Head head{h.get<qint64>(), h.get<quint32>(), h.get<quint32>(), h.get<quint32>(), h.get<quint8>()};
+            const quint64 length = quint64(head.textLength) + (head.nameLength + 7) / 8;
+            if (!h.ok || head.vendor >= vendors || head.nameLength > head.textLength ||
+                head.flags > (kLive | kAnyText | kNameNull) || ((head.flags & kNameNull) && head.nameLength != 0) ||
+                length > textBytes - at || !visit(head, block.data() + at))
+                return false;
+            at += length;
+        }
+        return at == textBytes;
+    };
+    const auto& isShared = sharedColumns();
+    const int name = nameColumn();
+    const int last = lastOtherColumn();
+    // The bytes of a product's texts that go to its own record, as store() splits them.
+    const auto ownBytes = [&](const char* others, quint32 length) {
+        quint32 own = 0;
+        quint32 at = 0;
+        for (std::size_t column = 0; column < isShared.size() && at < length; ++column) {
+            if (int(column) == name) continue;
+            quint32 end = length;
+            if (int(column) != last) {
+                const void* next = std::memchr(others + at + 1, kSeparator, length - at - 1);
+                if (next) end = quint32(static_cast<const char*>(next) - others);
+            }
+            if (!isShared[column]) own += end - at;
+            at = end;
+        }
+        return own;
+    };
+    std::size_t recordBytes = 0;
+    qint64 highestDense = -1;
+    const bool sized = heads([&](const Head& head, const char* text) {
+        const quint32 own = ownBytes(text + head.nameLength, head.textLength - head.nameLength);
+        recordBytes += lengthBytes(head.nameLength) + lengthBytes(own) + head.nameLength + own +
+                       (head.nameLength + 7) / 8;
+        if (head.rowId >= 0 && quint64(head.rowId) < 2 * count + 65536) highestDense = std::max(highestDense, head.rowId);
+        return true;
+    });
+    if (!sized) return fail();
+    m_text.reserve(recordBytes);
     m_entries.reserve(std::size_t(count));
-    m_text.reserve(std::size_t(textBytes / 2));
-    m_blocks.emplace_back();
-    m_blocks.back().reserve(std::size_t(count));
+    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
+    // Each product is stored as a load from the table stores it: its name in its own case (from
+    // the case bits), its other columns split between its own texts and the shared ones.
     Product p;
-    const char* at = block.data();
-    for (const Head& h : heads) {
-        const char* bits = at + h.textLength;
-        p.rowId = h.rowId;
-        p.vendorId = vendorIds[h.vendor];
-        p.live = h.flags & kLive;
-        p.anyText = h.flags & kAnyText;
-        p.nameNull = h.flags & kNameNull;
-        p.name = QByteArray(at, qsizetype(h.nameLength));
-        for (quint32 i = 0; i < h.nameLength; ++i)
+    const bool stored = heads([&](const Head& head, const char* text) {
+        const char* bits = text + head.textLength;
+        p.rowId = head.rowId;
+        p.vendorId = vendorIds[head.vendor];
+        p.live = head.flags & kLive;
+        p.anyText = head.flags & kAnyText;
+        p.nameNull = head.flags & kNameNull;
+        p.name = QByteArray(text, qsizetype(head.nameLength));
+        for (quint32 i = 0; i < head.nameLength; ++i)
             if ((bits[i / 8] >> (i % 8)) & 1) {
-                if (p.name[i] < 'a' || p.name[i] > 'z') return fail();
+                if (p.name[i] < 'a' || p.name[i] > 'z') return false;
                 p.name[i] = char(p.name[i] - 32);
             }
-        p.others = QByteArray(at + h.nameLength, qsizetype(h.textLength - h.nameLength));
-        if (!p.others.isEmpty() && !p.others.startsWith(kSeparator)) return fail();
-        at = bits + (h.nameLength + 7) / 8;
+        p.others = QByteArray(text + head.nameLength, qsizetype(head.textLength - head.nameLength));
+        if (!p.others.isEmpty() && !p.others.startsWith(kSeparator)) return false;
         // Each row once, and each after the one before in the engine's order: a copy made by
         // another ordering is not used.
-        if (slotOf(p.rowId) != kNoSlot) return fail();
+        if (slotOf(p.rowId) != kNoSlot) return false;
         const quint32 slot = store(p);
         setSlot(p.rowId, slot);
         ++m_count;
-        if (slot > 0 && !less(slot - 1, slot)) return fail();
+        if (slot > 0 && !less(slot - 1, slot)) return false;
+        if (slot % kBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
         m_blocks.back().push_back(slot);
-    }
-    // Stored in order already: the repack only splits the order into blocks and trims the stores.
-    repack();
+        return true;
+    });
+    if (!stored) return fail();
+    m_text.shrink_to_fit();
+    m_shared.shrink_to_fit();
+    m_sharedText.shrink_to_fit();
     return true;
 }
 
@@ -846,8 +889,13 @@ bool ProductSearchIndex::loadFromCopy() {
     if (!usable) return false;
     // The stated length comes first; no more than zlib can ever expand the rest to.
     const bool plausible = packed.size() > 4 && qFromBigEndian<quint32>(packed.constData()) / 1032 <= quint32(packed.size());
+    // Only the copy's unpacked bytes and the shelf made from them are held at once.
+    QByteArray bytes = plausible ? qUncompress(packed) : QByteArray();
+    packed = QByteArray();
     Shelf shelf;
-    if (!plausible || !shelf.unpack(qUncompress(packed))) {
+    const bool read = plausible && shelf.unpack(bytes);
+    bytes = QByteArray();
+    if (!read) {
         m_copySpoilt = true;
         qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
         return false;
