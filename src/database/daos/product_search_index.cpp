@@ -244,8 +244,10 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
 void ProductSearchIndex::Shelf::release(quint32 slot) {
     const Entry& e = m_entries[slot];
     m_deadText += record(e).size;
-    // A shared text no product uses any more stays until the next repack, ready for the next one.
-    if (m_shared[e.shared].uses > 0) --m_shared[e.shared].uses;
+    // A shared text no product uses any more stays until the next repack, ready for the next one;
+    // it counts towards that repack like a replaced text.
+    Shared& shared = m_shared[e.shared];
+    if (shared.uses > 0 && --shared.uses == 0) m_deadText += shared.length;
     m_freeSlots.push_back(slot);
 }
 
@@ -623,17 +625,20 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     const bool stored = heads([&](const Head& head, const char* text) {
         const char* bits = text + head.textLength;
         p.rowId = head.rowId;
-        p.vendorId = vendorIds[head.vendor];
+        if (p.vendorId != vendorIds[head.vendor]) p.vendorId = vendorIds[head.vendor];
         p.live = head.flags & kLive;
         p.anyText = head.flags & kAnyText;
         p.nameNull = head.flags & kNameNull;
-        p.name = QByteArray(text, qsizetype(head.nameLength));
+        // The product's buffers are used again for every product: no allocation per product.
+        p.name.resize(0);
+        p.name.append(text, qsizetype(head.nameLength));
         for (quint32 i = 0; i < head.nameLength; ++i)
             if ((bits[i / 8] >> (i % 8)) & 1) {
                 if (p.name[i] < 'a' || p.name[i] > 'z') return false;
                 p.name[i] = char(p.name[i] - 32);
             }
-        p.others = QByteArray(text + head.nameLength, qsizetype(head.textLength - head.nameLength));
+        p.others.resize(0);
+        p.others.append(text + head.nameLength, qsizetype(head.textLength - head.nameLength));
         if (!p.others.isEmpty() && !p.others.startsWith(kSeparator)) return false;
         // Each row once, and each after the one before in the engine's order: a copy made by
         // another ordering is not used.
@@ -658,19 +663,27 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
 
 template <class F>
 void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& visit) const {
-    // Whether each shared text holds the needle, found once for all the products that share it.
-    std::vector<qint8> sharedHolds(needle.empty() ? 0 : m_shared.size(), -1);
+    // Whether each shared text holds the needle, found in one pass over all of them: each begins
+    // with a separator, which no needle holds, so no match runs from one into the next.
+    std::vector<char> sharedHolds(needle.empty() ? 0 : m_shared.size(), 0);
+    if (!needle.empty()) {
+        const std::string_view all(m_sharedText.data(), m_sharedText.size());
+        for (std::size_t at = all.find(needle); at != std::string_view::npos;) {
+            const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
+                                                [](std::size_t offset, const Shared& t) { return offset < t.text; });
+            const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
+            sharedHolds[shared] = 1;
+            at = all.find(needle, std::max<std::size_t>(at + 1, m_shared[shared].text + m_shared[shared].length));
+        }
+    }
     for (const auto& block : m_blocks) {
         for (quint32 slot : block) {
             const Entry& e = m_entries[slot];
             if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText)) continue;
             const Record r = record(e);
-            if (!needle.empty() &&
-                std::string_view(r.text, r.nameLength + r.ownLength).find(needle) == std::string_view::npos) {
-                qint8& holds = sharedHolds[e.shared];
-                if (holds < 0) holds = sharedText(e.shared).find(needle) != std::string_view::npos ? 1 : 0;
-                if (!holds) continue;
-            }
+            if (!needle.empty() && !sharedHolds[e.shared] &&
+                std::string_view(r.text, r.nameLength + r.ownLength).find(needle) == std::string_view::npos)
+                continue;
             if (!visit(e.rowId(), nameRank(std::string_view(r.text, r.nameLength), needle))) return;
         }
     }
