@@ -35,10 +35,12 @@
 AppContext::AppContext(Roots roots, QObject* parent)
     : QObject(parent), m_dataFolder(std::move(roots.dataFolder)), m_secretScope(std::move(roots.secretScope)),
       m_preferences(std::move(roots.preferences)), m_secureStore(std::move(roots.secureStore)),
-      m_clock(std::move(roots.clock)) {
+      m_clock(std::move(roots.clock)), m_databaseFolder(std::move(roots.databaseFolder)),
+      m_databasePassphrase(std::move(roots.databasePassphrase)) {
     if (!m_secureStore) throw AppException(QStringLiteral("AppContext: a secure store is required"));
     QDir().mkpath(m_dataFolder);
     if (!m_preferences) m_preferences = std::make_unique<Preferences>(m_dataFolder);
+    if (m_databaseFolder.isEmpty()) m_databaseFolder = m_dataFolder;
     if (!m_clock) m_clock = std::make_shared<DeviceClock>();
     m_cloud = CloudSettings::fromPreferences(*m_preferences);
     m_lan = LanSettings::fromPreferences(*m_preferences);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,10 @@ public:
         // of this computer share (a run with its own data folder); empty for the application's own
         // folder, whose entries keep their plain names.
         QString secretScope;
+        // Where the vendor databases are, and each one's key: `dataFolder` and the key derived
+        // from the secure store when not given (a benchmark opens a generated shop where it lies).
+        QString databaseFolder;
+        std::function<QString(const QString& vendorId)> databasePassphrase;
         // The device's clock; the real one when none is given.
         std::shared_ptr<const Clock> clock;
         // The cloud (API and download site). When none, the preferences' settings or the defaults.
@@ -116,6 +121,9 @@ public:
     // ---- roots ----
     const QString& dataFolder() const { return m_dataFolder; }
     const QString& secretScope() const { return m_secretScope; }
+    const QString& databaseFolder() const { return m_databaseFolder; }
+    // Empty unless the roots gave one.
+    const std::function<QString(const QString&)>& databasePassphrase() const { return m_databasePassphrase; }
     Preferences& preferences() { return *m_preferences; }
     SecureStore& secureStore() { return *m_secureStore; }
     const Clock& clock() const { return *m_clock; }
@@ -221,6 +229,8 @@ private:
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<SecureStore> m_secureStore;
     std::shared_ptr<const Clock> m_clock;
+    QString m_databaseFolder;
+    std::function<QString(const QString&)> m_databasePassphrase;
     CloudSettings m_cloud;
     LanSettings m_lan;
     bool m_lanEnabled = false;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
+#include <tuple>
 
 #include "database/app_database.h"
 #include "database/daos/misc_dao.h"
@@ -86,12 +87,9 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
         [&] { basic.todayRevenue = salesRevenueInRange(*db, vendorId, dayStart, now); },
         [&] { basic.monthRevenue = salesRevenueInRange(*db, vendorId, monthStart, now); },
         [&] {
-            basic.lowStockCount =
-                db->productDao().countLowStockProducts(vendorId, DashboardState::kLowStockBelow, true);
-        },
-        [&] {
-            basic.outOfStockCount =
-                db->productDao().countLowStockProducts(vendorId, DashboardState::kOutOfStockBelow, false);
+            // One reading of the catalogue for both counts.
+            std::tie(basic.lowStockCount, basic.outOfStockCount) = db->productDao().countLowAndOutOfStockProducts(
+                vendorId, DashboardState::kLowStockBelow, DashboardState::kOutOfStockBelow);
         },
         [&] {
             basic.expiredCount =

@@ -64,10 +64,11 @@ SessionServices::SessionServices(ServiceRegistry& registry, AppContext& context,
 DatabaseService& SessionServices::database() {
     return m_registry.lazy(m_database, [this] {
         SecurityUtils* security = &m_context.foundation().security();
-        return std::make_unique<DatabaseService>(
-            m_context.foundation().secureStorage(),
-            [security](const QString& vendorId) { return security->getDatabasePassphrase(vendorId); },
-            m_context.dataFolder());
+        PassphraseProvider passphrase = m_context.databasePassphrase();
+        if (!passphrase)
+            passphrase = [security](const QString& vendorId) { return security->getDatabasePassphrase(vendorId); };
+        return std::make_unique<DatabaseService>(m_context.foundation().secureStorage(), std::move(passphrase),
+                                                 m_context.databaseFolder());
     });
 }
 

@@ -310,6 +310,42 @@ void InvoiceDao::forEachInvoiceInDateRange(const QString& vendorId, const QDateT
                         [&visit](const RowView& r) { visit(InvoiceRow::readInOrder(r)); });
 }
 
+namespace {
+// The sales of a range, as forEachInvoiceInDateRange picks them, on the invoices' table under `as`.
+QString salesInRange(const QString& as) {
+    return QStringLiteral("%1\"vendor_id\" = ?1 AND %1\"is_deleted\" = 0 AND %1\"invoice_date\" BETWEEN ?2 AND ?3 "
+                          "AND %1\"status\" NOT IN (?4, ?5)")
+        .arg(as);
+}
+SqlParams salesInRangeParams(const QString& vendorId, const QDateTime& from, const QDateTime& to) {
+    return {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)};
+}
+} // namespace
+
+double InvoiceDao::sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to) {
+    double total = 0.0;
+    conn().queryEach(QStringLiteral("SELECT \"total_amount\" FROM \"invoices\" WHERE ") + salesInRange(QString()),
+                     salesInRangeParams(vendorId, from, to), [&total](const RowView& r) { total += r.real(0); });
+    return total;
+}
+
+double InvoiceDao::sumLineMarginsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to) {
+    // The lines come sorted by product, so that their products are read in the order the file
+    // keeps them rather than one far-off page after another.
+    const QString sql =
+        QStringLiteral("SELECT total((l.\"rate\" - p.\"cost_price\") * l.\"ordered_quantity\") FROM (SELECT "
+                       "li.\"product_id\" AS \"product_id\", li.\"rate\" AS \"rate\", "
+                       "li.\"ordered_quantity\" AS \"ordered_quantity\" FROM \"invoices\" i "
+                       "JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = i.\"invoice_id\" AND li.\"vendor_id\" = ?1 "
+                       "WHERE ") +
+        salesInRange(QStringLiteral("i.")) +
+        QStringLiteral(" ORDER BY li.\"product_id\") l JOIN \"products\" p ON p.\"product_id\" = l.\"product_id\" "
+                       "AND p.\"vendor_id\" = ?1");
+    double total = 0.0;
+    conn().queryEach(sql, salesInRangeParams(vendorId, from, to), [&total](const RowView& r) { total = r.real(0); });
+    return total;
+}
+
 std::vector<InvoiceRow> InvoiceDao::getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                                  const QDateTime& to) {
     return sql::select<InvoiceRow>(

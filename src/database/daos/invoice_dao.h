@@ -112,6 +112,12 @@ public:
     std::vector<InvoiceRow> getInvoicesInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
     void forEachInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
                                    const std::function<void(InvoiceRow&&)>& visit);
+    // The totals of those invoices summed unrounded, one after another in the order the engine
+    // reads them, as a sum over the rows above makes it, without reading the rest of each bill.
+    double sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
+    // Over the lines of those invoices whose product the vendor has (deleted or not): the sum of
+    // (rate - the product's cost price) * ordered quantity, made by the engine.
+    double sumLineMarginsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
     std::vector<InvoiceRow> getActiveInvoicesInDateRange(const QString& vendorId, const QDateTime& from,
                                                          const QDateTime& to);
     std::vector<InvoiceRow> getUserInvoicesInDateRange(const QString& vendorId, const QString& userId,

@@ -407,6 +407,18 @@ qint64 ProductDao::countLowStockProducts(const QString& vendorId, qint64 thresho
                                   {vendorId, threshold});
 }
 
+std::pair<qint64, qint64> ProductDao::countLowAndOutOfStockProducts(const QString& vendorId, qint64 lowBelow,
+                                                                   qint64 outBelow) {
+    std::pair<qint64, qint64> counts{0, 0};
+    conn().queryEach(QStringLiteral("SELECT total(\"total_stock\" < ?2 AND \"total_stock\" > 0), "
+                                    "total(\"total_stock\" < ?3) FROM \"products\" WHERE \"vendor_id\" = ?1 AND "
+                                    "\"is_active\" = 1 AND \"is_deleted\" = 0"),
+                     {vendorId, lowBelow, outBelow}, [&counts](const RowView& r) {
+                         counts = {qint64(r.real(0)), qint64(r.real(1))};
+                     });
+    return counts;
+}
+
 std::vector<ProductRow> ProductDao::getProductsAtReorderLevel(const QString& vendorId) {
     return sql::select<ProductRow>(conn(),
                                    QStringLiteral("WHERE ") + kLiveProducts +

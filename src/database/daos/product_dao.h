@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "database/daos/dao_base.h"
@@ -99,6 +100,9 @@ public:
     // How many rows getLowStockProducts gives (only those still holding stock when `inStockOnly`),
     // without building them: the dashboard wants the number of a third-year shop's products.
     qint64 countLowStockProducts(const QString& vendorId, qint64 threshold, bool inStockOnly);
+    // Both of the dashboard's counts in one reading of the products: those still holding stock
+    // below `lowBelow`, and those below `outBelow`.
+    std::pair<qint64, qint64> countLowAndOutOfStockProducts(const QString& vendorId, qint64 lowBelow, qint64 outBelow);
     // Active, live products at or below their own reorder trigger, in the engine's order.
     std::vector<ProductRow> getProductsAtReorderLevel(const QString& vendorId);
     QStringList getNonGstProductIds(const QString& vendorId);

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "database/core/table_ops.h"
@@ -77,6 +79,112 @@ const QString& selectSql() {
 
 // ---- Shelf ----
 
+namespace {
+
+// Whether each searched column after the name is one that products share (see Shelf::Shared).
+const std::array<bool, ProductDao::kSearchedColumns.size()>& sharedColumns() {
+    static const auto shared = [] {
+        const char* const kinds[] = {ProductRow::Columns::genericName, ProductRow::Columns::category,
+                                     ProductRow::Columns::subCategory, ProductRow::Columns::productType,
+                                     ProductRow::Columns::brand,       ProductRow::Columns::hsnCode,
+                                     ProductRow::Columns::manufacturer, ProductRow::Columns::composition,
+                                     ProductRow::Columns::strength};
+        std::array<bool, ProductDao::kSearchedColumns.size()> is{};
+        for (std::size_t i = 0; i < is.size(); ++i)
+            for (const char* kind : kinds)
+                if (std::strcmp(ProductDao::kSearchedColumns[i], kind) == 0) is[i] = true;
+        return is;
+    }();
+    return shared;
+}
+
+// The last searched column after the name: a column's text that holds a separator of its own is
+// split where the columns are, so the pieces past the last column's place go with it.
+int lastOtherColumn() {
+    int last = -1;
+    for (int i = 0; i < int(ProductDao::kSearchedColumns.size()); ++i)
+        if (i != nameColumn()) last = i;
+    return last;
+}
+
+void putLength(std::vector<char>& out, quint32 n) {
+    while (n >= 0x80) {
+        out.push_back(char(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(char(n));
+}
+
+std::size_t lengthBytes(quint32 n) {
+    std::size_t bytes = 1;
+    for (; n >= 0x80; n >>= 7) ++bytes;
+    return bytes;
+}
+
+quint32 getLength(const char*& at) {
+    quint32 n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = uchar(*at++);
+        n |= quint32(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return n;
+    }
+}
+
+quint32 offsetIn(const std::vector<char>& text) {
+    // Offsets are 32-bit: four gigabytes of searched text is far past any catalogue.
+    if (text.size() > std::numeric_limits<quint32>::max())
+        throw std::length_error("the catalogue's searched texts are too large to index");
+    return quint32(text.size());
+}
+
+std::size_t hashOf(std::string_view text) { return qHashBits(text.data(), text.size(), 0); }
+
+} // namespace
+
+quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
+    if (m_sharedTable.size() < 2 * (m_shared.size() + 1)) growSharedTable();
+    const std::size_t mask = m_sharedTable.size() - 1;
+    for (std::size_t at = hashOf(text) & mask;; at = (at + 1) & mask) {
+        const quint32 held = m_sharedTable[at];
+        if (held == 0) {
+            const quint32 index = quint32(m_shared.size());
+            m_shared.push_back({offsetIn(m_sharedText), quint32(text.size()), 1});
+            m_sharedText.insert(m_sharedText.end(), text.begin(), text.end());
+            m_sharedTable[at] = index + 1;
+            return index;
+        }
+        if (sharedText(held - 1) == text) {
+            ++m_shared[held - 1].uses;
+            return held - 1;
+        }
+    }
+}
+
+void ProductSearchIndex::Shelf::growSharedTable() {
+    // At most half full, so that a look-up meets an empty place soon.
+    std::size_t size = 64;
+    while (size < 2 * (m_shared.size() + 1)) size *= 2;
+    std::vector<quint32> table(size, 0);
+    const std::size_t mask = table.size() - 1;
+    for (quint32 i = 0; i < quint32(m_shared.size()); ++i) {
+        std::size_t at = hashOf(sharedText(i)) & mask;
+        while (table[at] != 0) at = (at + 1) & mask;
+        table[at] = i + 1;
+    }
+    m_sharedTable = std::move(table);
+}
+
+ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry& e) const {
+    Record r;
+    const char* at = m_text.data() + e.text;
+    r.nameLength = getLength(at);
+    r.ownLength = getLength(at);
+    r.text = at;
+    r.bits = at + r.nameLength + r.ownLength;
+    r.size = std::size_t(r.bits + (r.nameLength + 7) / 8 - (m_text.data() + e.text));
+    return r;
+}
+
 quint32 ProductSearchIndex::Shelf::store(const Product& product) {
     quint32 slot;
     if (!m_freeSlots.empty()) {
@@ -86,30 +194,46 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
         slot = quint32(m_entries.size());
         m_entries.emplace_back();
     }
+    // The other columns, each after a separator, go to the product's own texts or to the shared ones.
+    thread_local std::string own, shared;
+    own.clear();
+    shared.clear();
+    const auto& isShared = sharedColumns();
+    const int name = nameColumn();
+    const int last = lastOtherColumn();
+    qsizetype at = 0;
+    for (std::size_t column = 0; column < isShared.size(); ++column) {
+        if (int(column) == name) continue;
+        qsizetype end = int(column) == last ? -1 : product.others.indexOf(kSeparator, at + 1);
+        if (end < 0) end = product.others.size();
+        std::string& to = isShared[column] ? shared : own;
+        for (qsizetype i = at; i < end; ++i) to.push_back(asciiLower(product.others[i]));
+        at = end;
+    }
     Entry& e = m_entries[slot];
-    e.rowId = product.rowId;
-    e.text = m_text.size();
-    e.nameLength = quint32(product.name.size());
-    e.textLength = quint32(product.name.size() + product.others.size());
-    e.flags =
-        quint8((product.live ? kLive : 0) | (product.anyText ? kAnyText : 0) | (product.nameNull ? kNameNull : 0));
+    e.rowLow = quint32(quint64(product.rowId));
+    e.rowHigh = quint32(quint64(product.rowId) >> 32);
+    e.shared = intern(shared);
+    quint32 vendor;
     const auto found = m_vendorIndex.constFind(product.vendorId);
     if (found != m_vendorIndex.constEnd()) {
-        e.vendor = found.value();
+        vendor = found.value();
     } else {
-        e.vendor = quint32(m_vendors.size());
+        vendor = quint32(m_vendors.size());
         m_vendors.push_back(product.vendorId);
-        m_vendorIndex.insert(product.vendorId, e.vendor);
+        m_vendorIndex.insert(product.vendorId, vendor);
     }
+    e.vendorFlags = (vendor << 8) | quint32((product.live ? kLive : 0) | (product.anyText ? kAnyText : 0) |
+                                            (product.nameNull ? kNameNull : 0));
     // The texts lowered as LIKE folds them, then one bit per byte of the name that was an upper-case
     // letter: the name in its own case is needed only to keep the engine's order.
-    const std::size_t bitBytes = (product.name.size() + 7) / 8;
-    const std::size_t from = m_text.size();
-    m_text.insert(m_text.end(), product.name.begin(), product.name.end());
-    m_text.insert(m_text.end(), product.others.begin(), product.others.end());
+    e.text = offsetIn(m_text);
+    putLength(m_text, quint32(product.name.size()));
+    putLength(m_text, quint32(own.size()));
+    for (char c : product.name) m_text.push_back(asciiLower(c));
+    m_text.insert(m_text.end(), own.begin(), own.end());
     const std::size_t bits = m_text.size();
-    for (std::size_t i = from; i < bits; ++i) m_text[i] = asciiLower(m_text[i]);
-    m_text.resize(bits + bitBytes, 0);
+    m_text.resize(bits + (std::size_t(product.name.size()) + 7) / 8, 0);
     for (qsizetype i = 0; i < product.name.size(); ++i) {
         const char c = product.name[i];
         if (c >= 'A' && c <= 'Z') m_text[bits + std::size_t(i) / 8] |= char(1 << (i % 8));
@@ -119,25 +243,31 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
 
 void ProductSearchIndex::Shelf::release(quint32 slot) {
     const Entry& e = m_entries[slot];
-    m_deadText += e.textLength + (e.nameLength + 7) / 8;
+    m_deadText += record(e).size;
+    // A shared text no product uses any more stays until the next repack, ready for the next one;
+    // it counts towards that repack like a replaced text.
+    Shared& shared = m_shared[e.shared];
+    if (shared.uses > 0 && --shared.uses == 0) m_deadText += shared.length;
     m_freeSlots.push_back(slot);
 }
 
 bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
     const Entry& x = m_entries[a];
     const Entry& y = m_entries[b];
-    const bool xNull = x.flags & kNameNull;
-    const bool yNull = y.flags & kNameNull;
+    const bool xNull = x.flags() & kNameNull;
+    const bool yNull = y.flags() & kNameNull;
     if (xNull != yNull) return xNull; // NULL first, as the engine orders
     if (!xNull) {
+        const Record xr = record(x);
+        const Record yr = record(y);
         // The names in their own case differ first where either the lowered bytes or the case bits
         // do: find both places with plain comparisons, then compare the bytes as stored there.
-        const char* xt = m_text.data() + x.text;
-        const char* yt = m_text.data() + y.text;
-        const quint32 n = std::min(x.nameLength, y.nameLength);
+        const char* xt = xr.text;
+        const char* yt = yr.text;
+        const quint32 n = std::min(xr.nameLength, yr.nameLength);
         quint32 at = quint32(std::mismatch(xt, xt + n, yt).first - xt);
-        const char* xb = xt + x.textLength;
-        const char* yb = yt + y.textLength;
+        const char* xb = xr.bits;
+        const char* yb = yr.bits;
         const quint32 bitBytes = n == 0 ? 0 : std::min(at, n - 1) / 8 + 1; // the bits up to `at`
         for (quint32 k = 0; k < bitBytes; ++k) {
             if (xb[k] != yb[k]) {
@@ -151,9 +281,9 @@ bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
             const auto yc = uchar(yt[at] - (((yb[at / 8] >> (at % 8)) & 1) ? 32 : 0));
             if (xc != yc) return xc < yc;
         }
-        if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength;
+        if (xr.nameLength != yr.nameLength) return xr.nameLength < yr.nameLength;
     }
-    return x.rowId < y.rowId;
+    return x.rowId() < y.rowId();
 }
 
 std::size_t ProductSearchIndex::Shelf::blockFor(quint32 slot) const {
@@ -240,28 +370,52 @@ void ProductSearchIndex::Shelf::sortAppended() {
     repack();
 }
 
-// Lays the entries and their texts out again in name order, so a search reads memory front to back.
+// Lays the entries and their texts out again in name order, so a search reads memory front to back,
+// each store at the size it needs; shared texts no product uses are dropped.
 void ProductSearchIndex::Shelf::repack() {
     std::vector<char> text;
-    text.reserve(m_text.size() - m_deadText);
+    text.reserve(m_text.size() - std::min(m_deadText, m_text.size()));
     std::vector<Entry> entries;
     entries.reserve(m_count);
+    std::vector<quint32> sharedIndex(m_shared.size(), kNoSlot);
+    std::vector<Shared> shared;
+    std::vector<char> sharedBytes;
+    qint64 highestDense = -1;
     for (const auto& block : m_blocks) {
         for (quint32 slot : block) {
             Entry e = m_entries[slot];
-            const std::size_t length = e.textLength + (e.nameLength + 7) / 8;
+            const Record r = record(e);
             const char* from = m_text.data() + e.text;
-            e.text = text.size();
-            text.insert(text.end(), from, from + length);
+            e.text = offsetIn(text);
+            text.insert(text.end(), from, from + r.size);
+            quint32& to = sharedIndex[e.shared];
+            if (to == kNoSlot) {
+                const std::string_view t = sharedText(e.shared);
+                to = quint32(shared.size());
+                shared.push_back({offsetIn(sharedBytes), quint32(t.size()), 0});
+                sharedBytes.insert(sharedBytes.end(), t.begin(), t.end());
+            }
+            ++shared[to].uses;
+            e.shared = to;
             entries.push_back(e);
+            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * quint64(m_count) + 65536)
+                highestDense = std::max(highestDense, e.rowId());
         }
     }
+    text.shrink_to_fit();
+    sharedBytes.shrink_to_fit();
     m_text = std::move(text);
     m_entries = std::move(entries);
+    m_shared = std::move(shared);
+    m_sharedText = std::move(sharedBytes);
+    m_sharedTable.clear();
+    growSharedTable();
     m_deadText = 0;
     m_freeSlots = {};
     m_blocks.clear();
     m_slotByRow.clear();
+    m_slotByRow.shrink_to_fit();
+    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
     m_slotBySparseRow.clear();
     for (quint32 slot = 0; slot < quint32(m_entries.size()); ++slot) {
         if (slot % kBlock == 0) {
@@ -269,7 +423,7 @@ void ProductSearchIndex::Shelf::repack() {
             m_blocks.back().reserve(kBlock);
         }
         m_blocks.back().push_back(slot);
-        setSlot(m_entries[slot].rowId, slot);
+        setSlot(m_entries[slot].rowId(), slot);
     }
 }
 
@@ -282,10 +436,34 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
     std::size_t bytes = m_text.capacity() + m_entries.capacity() * sizeof(Entry) +
                         m_freeSlots.capacity() * sizeof(quint32) + m_slotByRow.capacity() * sizeof(quint32) +
                         m_blocks.capacity() * sizeof(std::vector<quint32>) +
-                        std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8);
+                        std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8) +
+                        m_sharedText.capacity() + m_shared.capacity() * sizeof(Shared) +
+                        m_sharedTable.capacity() * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
     return bytes;
+}
+
+void ProductSearchIndex::Shelf::appendFullTexts(const Entry& e, QByteArray& out) const {
+    const Record r = record(e);
+    out.append(r.text, qsizetype(r.nameLength));
+    // The own and the shared columns, dealt back into the columns' order.
+    const char* own = r.text + r.nameLength;
+    const char* ownEnd = own + r.ownLength;
+    const std::string_view shared = sharedText(e.shared);
+    const char* sharedAt = shared.data();
+    const char* sharedEnd = sharedAt + shared.size();
+    const auto& isShared = sharedColumns();
+    const int name = nameColumn();
+    for (std::size_t column = 0; column < isShared.size(); ++column) {
+        if (int(column) == name) continue;
+        const char*& at = isShared[column] ? sharedAt : own;
+        const char* end = isShared[column] ? sharedEnd : ownEnd;
+        const char* next = int(column) == lastOtherColumn() || at + 1 >= end ? end : std::find(at + 1, end, kSeparator);
+        out.append(at, qsizetype(next - at));
+        at = next;
+    }
+    out.append(r.bits, qsizetype((r.nameLength + 7) / 8));
 }
 
 namespace {
@@ -328,6 +506,8 @@ struct PackReader {
 
 } // namespace
 
+// The packed form holds each product's texts whole (not the shared ones apart), so it does not change
+// with how memory holds them.
 QByteArray ProductSearchIndex::Shelf::pack() const {
     PackWriter w;
     w.out.append(kPackMagic, sizeof kPackMagic);
@@ -338,27 +518,29 @@ QByteArray ProductSearchIndex::Shelf::pack() const {
     }
     w.put(quint64(m_count));
     std::size_t textBytes = 0;
+    std::vector<quint32> fullLengths;
+    fullLengths.reserve(m_count);
     for (const auto& block : m_blocks)
         for (quint32 slot : block) {
             const Entry& e = m_entries[slot];
-            textBytes += e.textLength + (e.nameLength + 7) / 8;
+            const Record r = record(e);
+            fullLengths.push_back(r.nameLength + r.ownLength + quint32(sharedText(e.shared).size()));
+            textBytes += fullLengths.back() + (r.nameLength + 7) / 8;
         }
     w.out.reserve(w.out.size() + qsizetype(m_count * 21 + textBytes + 8));
+    std::size_t i = 0;
     for (const auto& block : m_blocks)
         for (quint32 slot : block) {
             const Entry& e = m_entries[slot];
-            w.put(qint64(e.rowId));
-            w.put(quint32(e.vendor));
-            w.put(quint32(e.nameLength));
-            w.put(quint32(e.textLength));
-            w.put(quint8(e.flags));
+            w.put(qint64(e.rowId()));
+            w.put(quint32(e.vendor()));
+            w.put(quint32(record(e).nameLength));
+            w.put(quint32(fullLengths[i++]));
+            w.put(quint8(e.flags()));
         }
     w.put(quint64(textBytes));
     for (const auto& block : m_blocks)
-        for (quint32 slot : block) {
-            const Entry& e = m_entries[slot];
-            w.out.append(m_text.data() + e.text, qsizetype(e.textLength + (e.nameLength + 7) / 8));
-        }
+        for (quint32 slot : block) appendFullTexts(m_entries[slot], w.out);
     return w.out;
 }
 
@@ -371,58 +553,138 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     PackReader r{bytes};
     if (r.take(sizeof kPackMagic) != QByteArrayView(kPackMagic, sizeof kPackMagic)) return fail();
     const quint32 vendors = r.get<quint32>();
+    std::vector<QByteArray> vendorIds;
     for (quint32 i = 0; r.ok && i < vendors; ++i) {
         const QByteArray vendor = r.take(r.get<quint32>()).toByteArray();
-        if (!r.ok || m_vendorIndex.contains(vendor)) return fail();
-        m_vendorIndex.insert(vendor, quint32(m_vendors.size()));
-        m_vendors.push_back(vendor);
+        if (!r.ok || std::find(vendorIds.begin(), vendorIds.end(), vendor) != vendorIds.end()) return fail();
+        vendorIds.push_back(vendor);
     }
     const quint64 count = r.get<quint64>();
     if (!r.ok || count > quint64(bytes.size()) / 21) return fail();
-    m_entries.resize(std::size_t(count));
-    quint64 text = 0;
-    for (Entry& e : m_entries) {
-        e.rowId = r.get<qint64>();
-        e.vendor = r.get<quint32>();
-        e.nameLength = r.get<quint32>();
-        e.textLength = r.get<quint32>();
-        e.flags = r.get<quint8>();
-        if (!r.ok || e.vendor >= vendors || e.nameLength > e.textLength || e.flags > (kLive | kAnyText | kNameNull) ||
-            ((e.flags & kNameNull) && e.nameLength != 0))
-            return fail();
-        e.text = text;
-        text += quint64(e.textLength) + (e.nameLength + 7) / 8;
-    }
+    // The products' heads (21 bytes each) and then their texts: both are walked side by side, and
+    // each product's record is sized before any is stored, so the stores are made once at their size.
+    const PackReader headsStart = r;
+    r.take(count * 21);
     const quint64 textBytes = r.get<quint64>();
-    if (!r.ok || textBytes != text) return fail();
     const QByteArrayView block = r.take(textBytes);
     if (!r.ok || r.at != bytes.size()) return fail();
-    m_text.assign(block.begin(), block.end());
-    m_count = std::size_t(count);
-    for (quint32 slot = 0; slot < quint32(m_entries.size()); ++slot) {
+    struct Head {
+        qint64 rowId;
+        quint32 vendor, nameLength, textLength;
+        quint8 flags;
+    };
+    const auto heads = [&](const std::function<bool(const Head&, const char* text)>& visit) {
+        PackReader h = headsStart;
+        quint64 at = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            Head head{h.get<qint64>(), h.get<quint32>(), h.get<quint32>(), h.get<quint32>(), h.get<quint8>()};
+            const quint64 length = quint64(head.textLength) + (head.nameLength + 7) / 8;
+            if (!h.ok || head.vendor >= vendors || head.nameLength > head.textLength ||
+                head.flags > (kLive | kAnyText | kNameNull) || ((head.flags & kNameNull) && head.nameLength != 0) ||
+                length > textBytes - at || !visit(head, block.data() + at))
+                return false;
+            at += length;
+        }
+        return at == textBytes;
+    };
+    const auto& isShared = sharedColumns();
+    const int name = nameColumn();
+    const int last = lastOtherColumn();
+    // The bytes of a product's texts that go to its own record, as store() splits them.
+    const auto ownBytes = [&](const char* others, quint32 length) {
+        quint32 own = 0;
+        quint32 at = 0;
+        for (std::size_t column = 0; column < isShared.size() && at < length; ++column) {
+            if (int(column) == name) continue;
+            quint32 end = length;
+            if (int(column) != last) {
+                const void* next = std::memchr(others + at + 1, kSeparator, length - at - 1);
+                if (next) end = quint32(static_cast<const char*>(next) - others);
+            }
+            if (!isShared[column]) own += end - at;
+            at = end;
+        }
+        return own;
+    };
+    std::size_t recordBytes = 0;
+    qint64 highestDense = -1;
+    const bool sized = heads([&](const Head& head, const char* text) {
+        const quint32 own = ownBytes(text + head.nameLength, head.textLength - head.nameLength);
+        recordBytes += lengthBytes(head.nameLength) + lengthBytes(own) + head.nameLength + own +
+                       (head.nameLength + 7) / 8;
+        if (head.rowId >= 0 && quint64(head.rowId) < 2 * count + 65536) highestDense = std::max(highestDense, head.rowId);
+        return true;
+    });
+    if (!sized) return fail();
+    m_text.reserve(recordBytes);
+    m_entries.reserve(std::size_t(count));
+    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
+    // Each product is stored as a load from the table stores it: its name in its own case (from
+    // the case bits), its other columns split between its own texts and the shared ones.
+    Product p;
+    const bool stored = heads([&](const Head& head, const char* text) {
+        const char* bits = text + head.textLength;
+        p.rowId = head.rowId;
+        if (p.vendorId != vendorIds[head.vendor]) p.vendorId = vendorIds[head.vendor];
+        p.live = head.flags & kLive;
+        p.anyText = head.flags & kAnyText;
+        p.nameNull = head.flags & kNameNull;
+        // The product's buffers are used again for every product: no allocation per product.
+        p.name.resize(0);
+        p.name.append(text, qsizetype(head.nameLength));
+        for (quint32 i = 0; i < head.nameLength; ++i)
+            if ((bits[i / 8] >> (i % 8)) & 1) {
+                if (p.name[i] < 'a' || p.name[i] > 'z') return false;
+                p.name[i] = char(p.name[i] - 32);
+            }
+        p.others.resize(0);
+        p.others.append(text + head.nameLength, qsizetype(head.textLength - head.nameLength));
+        if (!p.others.isEmpty() && !p.others.startsWith(kSeparator)) return false;
         // Each row once, and each after the one before in the engine's order: a copy made by
         // another ordering is not used.
-        if (slotOf(m_entries[slot].rowId) != kNoSlot || (slot > 0 && !less(slot - 1, slot))) return fail();
+        if (slotOf(p.rowId) != kNoSlot) return false;
+        const quint32 slot = store(p);
+        setSlot(p.rowId, slot);
+        ++m_count;
+        if (slot > 0 && !less(slot - 1, slot)) return false;
         if (slot % kBlock == 0) {
             m_blocks.emplace_back();
             m_blocks.back().reserve(kBlock);
         }
         m_blocks.back().push_back(slot);
-        setSlot(m_entries[slot].rowId, slot);
-    }
+        return true;
+    });
+    if (!stored) return fail();
+    m_text.shrink_to_fit();
+    m_shared.shrink_to_fit();
+    m_sharedText.shrink_to_fit();
     return true;
 }
 
 template <class F>
 void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& visit) const {
-    const char* text = m_text.data();
+    // Whether each shared text holds the needle, found in one pass over all of them: each begins
+    // with a separator, which no needle holds, so no match runs from one into the next.
+    std::vector<char> sharedHolds(needle.empty() ? 0 : m_shared.size(), 0);
+    if (!needle.empty()) {
+        const std::string_view all(m_sharedText.data(), m_sharedText.size());
+        for (std::size_t at = all.find(needle); at != std::string_view::npos;) {
+            const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
+                                                [](std::size_t offset, const Shared& t) { return offset < t.text; });
+            const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
+            sharedHolds[shared] = 1;
+            at = all.find(needle, std::max<std::size_t>(at + 1, m_shared[shared].text + m_shared[shared].length));
+        }
+    }
     for (const auto& block : m_blocks) {
         for (quint32 slot : block) {
             const Entry& e = m_entries[slot];
-            if (e.vendor != quint32(vendor) || (e.flags & (kLive | kAnyText)) != (kLive | kAnyText)) continue;
-            if (!needle.empty() && std::string_view(text + e.text, e.textLength).find(needle) == std::string_view::npos)
+            if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText)) continue;
+            const Record r = record(e);
+            if (!needle.empty() && !sharedHolds[e.shared] &&
+                std::string_view(r.text, r.nameLength + r.ownLength).find(needle) == std::string_view::npos)
                 continue;
-            if (!visit(e.rowId, nameRank(std::string_view(text + e.text, e.nameLength), needle))) return;
+            if (!visit(e.rowId(), nameRank(std::string_view(r.text, r.nameLength), needle))) return;
         }
     }
 }
@@ -640,8 +902,13 @@ bool ProductSearchIndex::loadFromCopy() {
     if (!usable) return false;
     // The stated length comes first; no more than zlib can ever expand the rest to.
     const bool plausible = packed.size() > 4 && qFromBigEndian<quint32>(packed.constData()) / 1032 <= quint32(packed.size());
+    // Only the copy's unpacked bytes and the shelf made from them are held at once.
+    QByteArray bytes = plausible ? qUncompress(packed) : QByteArray();
+    packed = QByteArray();
     Shelf shelf;
-    if (!plausible || !shelf.unpack(qUncompress(packed))) {
+    const bool read = plausible && shelf.unpack(bytes);
+    bytes = QByteArray();
+    if (!read) {
         m_copySpoilt = true;
         qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
         return false;

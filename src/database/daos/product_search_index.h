@@ -130,19 +130,48 @@ public:
         void scan(int vendor, std::string_view needle, F&& visit) const;
 
     private:
+        // 20 bytes, 4-aligned: the row id is kept in two halves so no padding creeps in.
         struct Entry {
-            qint64 rowId = 0;
-            quint64 text = 0;       // offset of the texts in m_text
-            quint32 textLength = 0; // name and other columns, ASCII-lowered, then the name's case bits
-            quint32 nameLength = 0; // the name is the first nameLength bytes of the texts
-            quint32 vendor = 0;     // index in m_vendors
-            quint8 flags = 0;
+            quint32 rowLow = 0;
+            quint32 rowHigh = 0;
+            quint32 text = 0;        // offset of the product's own record in m_text
+            quint32 shared = 0;      // its texts of the columns products share, index in m_shared
+            quint32 vendorFlags = 0; // index in m_vendors, shifted past the flag byte
+            qint64 rowId() const { return qint64((quint64(rowHigh) << 32) | rowLow); }
+            quint32 vendor() const { return vendorFlags >> 8; }
+            quint8 flags() const { return quint8(vendorFlags & 0xFF); }
+        };
+        // A product's own record in m_text, decoded: the name and its own columns, ASCII-lowered,
+        // one after the other, then one case bit per byte of the name.
+        struct Record {
+            const char* text = nullptr;
+            quint32 nameLength = 0;
+            quint32 ownLength = 0; // the own columns, each after a \x01
+            const char* bits = nullptr;
+            std::size_t size = 0; // the whole record, its two lengths included
+        };
+        // The texts of the columns that name a kind rather than a product (generic name, category,
+        // maker, tax code and the like), which a catalogue repeats across most of its products:
+        // kept once for every product that has the same ones.
+        struct Shared {
+            quint32 text = 0;
+            quint32 length = 0;
+            quint32 uses = 0;
         };
         static constexpr quint32 kNoSlot = 0xFFFFFFFFu;
         static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
 
         quint32 store(const Product& product);
         void release(quint32 slot);
+        Record record(const Entry& e) const;
+        std::string_view sharedText(quint32 shared) const {
+            return {m_sharedText.data() + m_shared[shared].text, m_shared[shared].length};
+        }
+        quint32 intern(std::string_view text);
+        void growSharedTable();
+        // The texts as the packed copy and the engine's columns hold them: the name, then every
+        // other searched column after a \x01, in the columns' order, then the name's case bits.
+        void appendFullTexts(const Entry& e, QByteArray& out) const;
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;
@@ -158,6 +187,9 @@ public:
         QHash<qint64, quint32> m_slotBySparseRow;   // the others
         std::vector<QByteArray> m_vendors;
         QHash<QByteArray, quint32> m_vendorIndex;
+        std::vector<char> m_sharedText;
+        std::vector<Shared> m_shared;
+        std::vector<quint32> m_sharedTable; // open addressing over m_shared: index + 1, 0 when empty
         std::size_t m_count = 0;
     };
 

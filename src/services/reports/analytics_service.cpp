@@ -123,6 +123,13 @@ void AnalyticsService::readCloud(TransactionSet& set, const QString& vendor, con
 
 SalesSummary AnalyticsService::getSalesSummary(const QDateTime& from, const QDateTime& to) {
     const std::shared_ptr<AppDatabase> db = m_deps.session.database();
+    if (!SalesHistory::readsFromCloud(from, m_deps.deviceClock->now())) {
+        // Summed by the engine: a month of bills and their lines is never made in memory.
+        SalesSummary summary;
+        summary.totalRevenue = salesRevenueInRange(*db, vendorId(), from, to);
+        summary.totalProfit = db->invoiceDao().sumLineMarginsInDateRange(vendorId(), from, to);
+        return summary;
+    }
     const TransactionSet set = fetchTransactions(from, to);
     const QHash<QString, Product> products = productsOf(*db, vendorId(), set.lineItems);
     SalesSummary summary;

@@ -27,5 +27,7 @@ double salesRevenue(const std::vector<Invoice>& sales) { return sumOfTotals(sale
 double salesRevenue(const std::vector<InvoiceRow>& sales) { return sumOfTotals(sales); }
 
 double salesRevenueInRange(AppDatabase& db, const QString& vendorId, const QDateTime& from, const QDateTime& to) {
-    return salesRevenue(salesInRange(db, vendorId, from, to));
+    // The same rows in the same order as salesRevenue(salesInRange(...)), so the same sum, without
+    // making each bill.
+    return db.invoiceDao().sumInvoiceTotalsInDateRange(vendorId, from, to);
 }

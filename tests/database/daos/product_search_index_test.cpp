@@ -199,6 +199,55 @@ TEST_F(ProductSearchIndexTest, StaysTrueThroughEveryKindOfWrite) {
     expectSameAnswers("after clearing a column and deleting a row");
 }
 
+// Texts many products share (a category, a maker, a generic name) are held once for all of them:
+// a search still finds each product by them and by its own texts alike, a change to one product's
+// shared texts leaves the others', and a column text that holds the columns' separator is found
+// either side of it, through a load from the products and through the packed copy.
+TEST_F(ProductSearchIndexTest, SharedAndOwnTextsAreFoundAlikeThroughTheCopy) {
+    const char* const kSeed =
+        "INSERT INTO products (product_id, vendor_id, name, generic_name, category, manufacturer, sku, barcode) VALUES "
+        "('S1', 'V1', 'Crocin 500', 'Paracetamol', 'Medicines', 'Haleon', 'SKU-1', '8901'), "
+        "('S2', 'V1', 'Dolo 650', 'Paracetamol', 'Medicines', 'Micro Labs', 'SKU-2', '8902'), "
+        "('S3', 'V1', 'Calpol', 'Paracetamol', 'Medicines', 'Haleon', 'SKU-3', '8903'), "
+        "('S4', 'V2', 'Calpol', 'Paracetamol', 'Medicines', 'Haleon', 'SKU-4', '8904')";
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::vector<const char*> queries;
+    };
+    const std::vector<Case> cases = {
+        {"as written", "", {"paracetamol", "haleon", "medicines", "micro", "sku-2", "890", "calpol", "lab"}},
+        {"one product's shared texts changed",
+         "UPDATE products SET manufacturer = 'Cipla', category = 'Syrups' WHERE product_id = 'S1'",
+         {"haleon", "cipla", "syrups", "medicines"}},
+        {"every product of a maker gone", "DELETE FROM products WHERE manufacturer = 'Haleon'", {"haleon", "parac"}},
+        {"the separator inside a shared and an own column",
+         "UPDATE products SET generic_name = 'Para' || char(1) || 'Ceta', sku = 'SK' || char(1) || 'U9', "
+         "search_terms = 'fever' || char(1) || 'pain' WHERE product_id = 'S2'",
+         {"para", "ceta", "sk", "u9", "fever", "pain", "paracetamol"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        db().executeScript(QString::fromLatin1(kSeed));
+        if (*c.sql) db().executeScript(QString::fromUtf8(c.sql));
+        for (const char* q : c.queries) expectIndexAnswer(QString::fromLatin1(q), 50, 0, true);
+        // The copy written from what is held now, read back at the next opening.
+        db().execute(QStringLiteral("DELETE FROM product_search_copy"));
+        writeWhileClosed([](Database&) {});
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        waitForCopy();
+        writeWhileClosed([](Database&) {});
+        ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+        EXPECT_TRUE(index().loadedFromCopy());
+        for (const char* q : c.queries) {
+            EXPECT_EQ(byDao(QString::fromLatin1(q)), bySql(QString::fromLatin1(q))) << q;
+            expectIndexAnswer(QString::fromLatin1(q), 50, 0, true);
+        }
+    }
+}
+
 // The row-change hook says nothing of a DELETE without WHERE, names only the new id of a row whose
 // id changes, and is silent about the row a REPLACE throws out.
 TEST_F(ProductSearchIndexTest, WritesTheHookDoesNotNameMakeItLoadAgain) {
