@@ -11,6 +11,7 @@
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -102,6 +103,7 @@ struct Counter {
     SaleStock sale;
     std::vector<QString> drafts;
     int next = 0;
+    double firstBillMs = 0; // the first bill after opening, which reads the stored numbers
 };
 
 Counter& counterOf(const large_shop::Size& size) {
@@ -309,7 +311,10 @@ QStringList footprintOf(AppDatabase& app, const QString& invoiceId) {
 // The raw bill must write what the service writes, or the ratio compares unlike work.
 void checkSameRows(Counter& c) {
     const int i = c.next++;
+    QElapsedTimer first;
+    first.start();
     const Invoice made = c.invoices->createInvoice(billOf(c, i, InvoiceStatus::completed, QStringLiteral("LI")));
+    c.firstBillMs = double(first.nsecsElapsed()) / 1e6;
     RawBill raw(c);
     const QByteArray rawId = raw.write(i);
     if (rawId.isEmpty()) throw std::runtime_error("the raw bill was not written");
@@ -363,15 +368,25 @@ void finalizeDraftThroughService(benchmark::State& state, const large_shop::Size
     state.SetItemsProcessed(state.iterations());
 }
 
+// Run `round` of a figure ("/r<round>"), or the drafts' one run.
 void registerAt(const char* name, void (*run)(benchmark::State&, const large_shop::Size&),
-                const large_shop::Size& size, bool drafts) {
-    auto* b = benchmark::RegisterBenchmark((std::string(name) + "/" + size.label().toStdString()).c_str(),
-                                           [run, size](benchmark::State& state) { run(state, size); });
+                const large_shop::Size& size, int round) {
+    std::string full = std::string(name) + "/" + size.label().toStdString();
+    if (round >= 0) full += "/r" + std::to_string(round);
+    auto* b = benchmark::RegisterBenchmark(full.c_str(), [run, size](benchmark::State& state) { run(state, size); });
     b->Unit(benchmark::kMillisecond)->UseRealTime();
-    if (drafts)
+    if (round < 0)
         b->Iterations(kDrafts);
     else
-        b->MinTime(1.0)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+        b->MinTime(1.0);
+}
+
+// The median of a figure's rounds.
+double medianOf(const RateCollector& rates, const std::string& name) {
+    std::vector<double> v;
+    for (int r = 0; r < kRepetitions; ++r) v.push_back(rates.value(name + "/r" + std::to_string(r) + "/"));
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -386,25 +401,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
     }
+    // The raw and the service's rounds take turns, so that a change in the machine's load meanwhile
+    // falls on both alike.
     for (const large_shop::Size& size : benchSizes()) {
-        registerAt("BM_BillRaw", billRaw, size, false);
-        registerAt("BM_BillThroughService", billThroughService, size, false);
-        registerAt("BM_FinalizeDraftThroughService", finalizeDraftThroughService, size, true);
+        for (int round = 0; round < kRepetitions; ++round) {
+            registerAt("BM_BillRaw", billRaw, size, round);
+            registerAt("BM_BillThroughService", billThroughService, size, round);
+        }
+        registerAt("BM_FinalizeDraftThroughService", finalizeDraftThroughService, size, -1);
     }
     RateCollector& rates = runBenchmarks(argc, argv);
-    std::printf("\nCompleted three-line bills with a payment per second (medians of %d runs), on a copy of each "
-                "shop:\n",
+    std::printf("\nCompleted three-line bills with a payment per second (medians of %d runs, in turns), on a copy of "
+                "each shop:\n",
                 kRepetitions);
     double first = 0, last = 0;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
-        const double raw = rates.value("BM_BillRaw/" + label);
-        const double service = rates.value("BM_BillThroughService/" + label);
+        const double raw = medianOf(rates, "BM_BillRaw/" + label);
+        const double service = medianOf(rates, "BM_BillThroughService/" + label);
         const double finalize = rates.value("BM_FinalizeDraftThroughService/" + label);
         std::printf("  %-5s shop: createInvoice %.1f, raw statements %.1f, ratio %.2f (goal >= 0.65); "
                     "finalizeInvoice on stored drafts %.1f, ratio to raw %.2f (no goal)\n",
                     label.c_str(), service, raw, raw > 0 ? service / raw : 0.0, finalize,
                     raw > 0 ? finalize / raw : 0.0);
+        std::printf("        the first bill after opening the shop: %.0f ms (no goal)\n", counterOf(size).firstBillMs);
         const double ms = service > 0 ? 1000.0 / service : 0.0;
         if (first == 0) first = ms;
         last = ms;
