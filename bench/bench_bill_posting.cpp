@@ -1,16 +1,20 @@
-// A bill's books as billing writes them, on a file already holding many posted bills: the sale's
-// money-ledger row, the customer's balance, the applied-ledger row and the five-line sale entry
-// (with its cost of goods read from the bill's lines), in one transaction, through the books
-// services — against raw prepared statements writing the same rows and balance in the same file and
-// run. Prints both rates and the ratio (goal: at least 0.5).
+// A bill's books as billing writes them, on a copy of each generated shop (the small one and the
+// large one at its third year, whose books already hold every bill of its history): the bill's line,
+// the sale's money-ledger row, the customer's balance, the applied-ledger row and the five-line sale
+// entry (its cost of goods read from the line's batch), in one transaction, through the books services
+// — against raw prepared statements writing the same rows and balance into the same copy in the same
+// run. Before timing, one bill's books written both ways must hold the same journal lines. Prints
+// both rates at each size, their ratio (goal: at least 0.5 of raw) and the growth from the small shop
+// to the large one.
 //
-//   bench_bill_posting [--bills=N] [google benchmark flags]
+//   bench_bill_posting [google benchmark flags]
+//   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <sqlite3.h>
+#include <stdexcept>
 
 #include "bench_support.h"
 #include "database/app_database.h"
@@ -23,132 +27,83 @@
 
 namespace {
 
-const QString kVendor = QStringLiteral("VEND-BENCH");
-const QString kPassphrase = QStringLiteral("8c1f0e2d3b4a59687786a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
-int g_bills = 100000;
-const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
-
 struct Shop {
-    QTemporaryDir folder;
+    const ShopCopy* copy = nullptr;
     std::unique_ptr<AppDatabase> app;
+    BooksSession session;
     std::unique_ptr<AccountingService> accounting;
     std::unique_ptr<JournalBridgeService> bridge;
     std::unique_ptr<FinancialReconciler> reconciler;
     std::unique_ptr<FinancialService> financial;
+    SaleStock sale;
     int next = 0;
 };
 
-BooksSession sessionOf(Shop& s) {
-    BooksSession b;
-    b.database = [&s] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), s.app.get()); };
-    b.vendorId = [] { return kVendor; };
-    b.userId = [] { return QStringLiteral("U1"); };
-    b.hasPermission = [](const QString&) { return true; };
-    b.now = [] { return kNow; };
-    b.terminalKey = [] { return QStringLiteral("K7Q"); };
-    b.sync = []() -> SyncGateway* { return nullptr; };
-    return b;
+Shop& shopOf(const large_shop::Size& size) {
+    static std::map<std::string, std::unique_ptr<Shop>> shops;
+    auto& slot = shops[size.label().toStdString()];
+    if (slot) return *slot;
+    auto made = std::make_unique<Shop>();
+    made->copy = &shopCopy(size);
+    made->sale = saleStockOf(made->copy->filePath, 6000, 1, 200);
+    made->app = std::make_unique<AppDatabase>(
+        large_shop::vendorId(), made->copy->folder, [](const QString&) { return large_shop::passphrase(); },
+        [] { return large_shop::now(); });
+    made->app->connection();
+    made->session = large_shop::sessionOver(*made->app);
+    made->accounting = std::make_unique<AccountingService>(made->session);
+    made->bridge = std::make_unique<JournalBridgeService>(*made->accounting);
+    made->reconciler = std::make_unique<FinancialReconciler>(made->session);
+    made->financial = std::make_unique<FinancialService>(made->session, *made->reconciler, *made->bridge);
+    slot = std::move(made);
+    return *slot;
 }
 
-QString billId(int i) { return QStringLiteral("INV-%1").arg(i, 7, 10, QLatin1Char('0')); }
+QString billId(const char* prefix, int i) { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(i, 7, 10, QLatin1Char('0')); }
 
-// A bill's line on one of 1,000 batches.
-void insertLine(Database& db, int i) {
-    InvoiceLineItemsCompanion l;
-    l.lineItemId = QStringLiteral("LI-") + billId(i);
-    l.invoiceId = billId(i);
-    l.vendorId = kVendor;
-    l.batchId = QStringLiteral("B-%1").arg(i % 1000);
-    l.orderedQuantity = 2.0;
-    sql::insert(db, l);
+const SaleStock::Batch& batchOf(const Shop& s, int i) { return s.sale.batches[std::size_t(i) % s.sale.batches.size()]; }
+const std::pair<QString, QString>& customerOf(const Shop& s, int i) {
+    return s.sale.customers[std::size_t(i) % s.sale.customers.size()];
 }
 
-Shop& shop() {
-    static Shop* s = [] {
-        auto* made = new Shop;
-        made->app = std::make_unique<AppDatabase>(
-            kVendor, made->folder.path(), [](const QString&) { return kPassphrase; }, [] { return kNow; });
-        const BooksSession session = sessionOf(*made);
-        made->accounting = std::make_unique<AccountingService>(session);
-        made->bridge = std::make_unique<JournalBridgeService>(*made->accounting);
-        made->reconciler = std::make_unique<FinancialReconciler>(session);
-        made->financial = std::make_unique<FinancialService>(session, *made->reconciler, *made->bridge);
-        made->accounting->seedDefaultAccounts();
-        Database& db = made->app->connection();
-        std::fprintf(stderr, "filling %d posted bills...\n", g_bills);
-        db.transaction([&] {
-            for (int b = 0; b < 1000; ++b) {
-                ProductBatchesCompanion batch;
-                batch.batchId = QStringLiteral("B-%1").arg(b);
-                batch.vendorId = kVendor;
-                batch.productId = QStringLiteral("P-%1").arg(b);
-                batch.costPrice = 40.0;
-                sql::insert(db, batch);
-            }
-            for (int c = 0; c < 1000; ++c) {
-                CustomersCompanion customer;
-                customer.customerId = QStringLiteral("C-%1").arg(c);
-                customer.vendorId = kVendor;
-                sql::insert(db, customer);
-            }
-            for (int i = 0; i < g_bills; ++i) {
-                insertLine(db, i);
-                FinancialTransactionsCompanion t;
-                t.transactionId = QStringLiteral("TX-") + billId(i);
-                t.vendorId = kVendor;
-                t.entityId = QStringLiteral("C-%1").arg(i % 1000);
-                t.debitAmount = 118.0;
-                sql::insert(db, t);
-                StockLedgersCompanion mark;
-                mark.batchId = t.entityId.value();
-                mark.transactionId = t.transactionId.value();
-                mark.vendorId = kVendor;
-                mark.appliedAmount = 118.0;
-                sql::insert(db, mark);
-                JournalEntriesCompanion e;
-                e.entryId = kVendor + QStringLiteral("-JE-invoice-") + billId(i);
-                e.vendorId = kVendor;
-                e.referenceType = QStringLiteral("invoice");
-                e.referenceId = billId(i);
-                sql::insert(db, e);
-                for (int l = 0; l < 5; ++l) {
-                    JournalEntryLinesCompanion line;
-                    line.lineId = e.entryId.value() + QStringLiteral("-L") + QString::number(l);
-                    line.entryId = e.entryId.value();
-                    line.vendorId = kVendor;
-                    line.sortOrder = l;
-                    sql::insert(db, line);
-                }
-            }
-        });
-        made->next = g_bills;
-        return made;
-    }();
-    return *s;
-}
-
-void BM_BillBooksThroughServices(benchmark::State& state) {
-    Shop& s = shop();
+// A bill of two units of one batch at 100 and 18 of tax, its cost whatever the batch cost.
+void postThroughServices(Shop& s, const QString& id, int i) {
     Database& db = s.app->connection();
-    for (auto _ : state) {
-        const int i = s.next++;
-        db.transaction([&] {
-            insertLine(db, i);
-            FinancialService::Record r;
-            r.entityId = QStringLiteral("C-%1").arg(i % 1000);
-            r.entityName = QStringLiteral("Meena");
-            r.type = FinancialTransactionType::sale;
-            r.debitAmount = 118;
-            r.referenceId = billId(i);
-            s.financial->recordTransaction(r);
-            Invoice bill(kNow);
-            bill.invoiceId = billId(i);
-            bill.invoiceNo = billId(i);
-            bill.totalAmount = 118;
-            bill.cgst = 9;
-            bill.sgst = 9;
-            if (!s.bridge->bridgeInvoice(bill)) state.SkipWithError("the sale was not posted");
-        });
+    db.transaction([&] {
+        InvoiceLineItemsCompanion l;
+        l.lineItemId = QStringLiteral("LI-") + id;
+        l.invoiceId = id;
+        l.vendorId = large_shop::vendorId();
+        l.batchId = batchOf(s, i).batchId;
+        l.orderedQuantity = 2.0;
+        sql::insert(db, l);
+        FinancialService::Record r;
+        r.entityId = customerOf(s, i).first;
+        r.entityName = customerOf(s, i).second;
+        r.type = FinancialTransactionType::sale;
+        r.debitAmount = 118;
+        r.referenceId = id;
+        s.financial->recordTransaction(r);
+        Invoice bill(large_shop::now());
+        bill.invoiceId = id;
+        bill.invoiceNo = id;
+        bill.totalAmount = 118;
+        bill.subtotal = 100;
+        bill.cgst = 9;
+        bill.sgst = 9;
+        if (!s.bridge->bridgeInvoice(bill)) throw std::runtime_error("the sale was not posted");
+    });
+}
+
+void BM_BillBooksThroughServices(benchmark::State& state, const large_shop::Size& size) {
+    Shop& s = shopOf(size);
+    try {
+        for (auto _ : state) {
+            const int i = s.next++;
+            postThroughServices(s, billId("BOOKS", i), i);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -156,17 +111,18 @@ void BM_BillBooksThroughServices(benchmark::State& state) {
 // The same rows and balance through prepared statements on a connection of its own.
 class RawWriter {
 public:
-    explicit RawWriter(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray key = "PRAGMA key = '" + kPassphrase.toUtf8() + "';";
+    explicit RawWriter(Shop& shop) : m_shop(shop) {
+        sqlite3_open_v2(shop.copy->filePath.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
         sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         prepare(m_line,
                 "INSERT INTO invoice_line_items (line_item_id, invoice_id, vendor_id, batch_id, ordered_quantity) "
                 "VALUES (?, ?, ?, ?, 2.0)");
         prepare(m_tx, "INSERT INTO financial_transactions (transaction_id, vendor_id, entity_id, entity_name, "
-                      "debit_amount, reference_id, date, created_at, last_modified_at) VALUES (?, ?, ?, 'Meena', "
+                      "debit_amount, reference_id, date, created_at, last_modified_at) VALUES (?, ?, ?, ?, "
                       "118.0, ?, ?, ?, ?)");
         prepare(m_balance,
                 "UPDATE customers SET outstanding_balance = outstanding_balance + 118.0, last_modified_at = ? "
@@ -182,18 +138,23 @@ public:
         for (sqlite3_stmt* s : {m_line, m_tx, m_balance, m_mark, m_entry, m_entryLine}) sqlite3_finalize(s);
         sqlite3_close(m_db);
     }
-    bool write(int i) {
-        const QByteArray id = billId(i).toUtf8(), vendor = kVendor.toUtf8();
-        const QByteArray customer = QStringLiteral("C-%1").arg(i % 1000).toUtf8();
+    RawWriter(const RawWriter&) = delete;
+    RawWriter& operator=(const RawWriter&) = delete;
+
+    bool write(const QString& billId, int i) {
+        const QByteArray id = billId.toUtf8(), vendor = large_shop::vendorId().toUtf8();
+        const QByteArray customer = customerOf(m_shop, i).first.toUtf8(), name = customerOf(m_shop, i).second.toUtf8();
+        const SaleStock::Batch& batch = batchOf(m_shop, i);
         const QByteArray tx = "TX-" + id, entry = vendor + "-JE-invoice-" + id;
-        const qint64 now = kNow.toMSecsSinceEpoch();
+        const qint64 now = large_shop::now().toMSecsSinceEpoch();
+        const double cost = double(qRound64(2 * batch.costPrice * 100)) / 100;
         bool ok = exec("BEGIN IMMEDIATE");
-        ok = ok && run(m_line, {"LI-" + id, id, vendor, "B-" + QByteArray::number(i % 1000)});
-        ok = ok && run(m_tx, {tx, vendor, customer, id}, {now, now, now});
+        ok = ok && run(m_line, {"LI-" + id, id, vendor, batch.batchId.toUtf8()});
+        ok = ok && run(m_tx, {tx, vendor, customer, name, id}, {now, now, now});
         ok = ok && run(m_balance, {}, {now}, {vendor, customer});
         ok = ok && run(m_mark, {customer, tx, vendor}, {now, now});
         ok = ok && run(m_entry, {entry, vendor}, {now}, {"Sale Invoice #" + id, id}, {now, now});
-        const double amounts[5][2] = {{118, 0}, {0, 100}, {0, 18}, {80, 0}, {0, 80}};
+        const double amounts[5][2] = {{118, 0}, {0, 100}, {0, 18}, {cost, 0}, {0, cost}};
         for (int l = 0; ok && l < 5; ++l) {
             sqlite3_stmt* s = m_entryLine;
             const QByteArray lineId = entry + "-L" + QByteArray::number(l);
@@ -232,17 +193,68 @@ private:
         sqlite3_reset(s);
         return ok;
     }
+    Shop& m_shop;
     sqlite3* m_db = nullptr;
     sqlite3_stmt *m_line = nullptr, *m_tx = nullptr, *m_balance = nullptr, *m_mark = nullptr, *m_entry = nullptr,
                  *m_entryLine = nullptr;
 };
 
-void BM_BillBooksRaw(benchmark::State& state) {
-    Shop& s = shop();
-    RawWriter raw(s.app->filePath());
-    for (auto _ : state)
-        if (!raw.write(s.next++)) state.SkipWithError("raw write failed");
+void BM_BillBooksRaw(benchmark::State& state, const large_shop::Size& size) {
+    Shop& s = shopOf(size);
+    RawWriter raw(s);
+    for (auto _ : state) {
+        const int i = s.next++;
+        if (!raw.write(billId("RAW", i), i)) {
+            state.SkipWithError("raw write failed");
+            break;
+        }
+    }
     state.SetItemsProcessed(state.iterations());
+}
+
+// The sale entry's lines by account, one text each.
+QStringList entryLinesOf(Shop& s, const QString& billId) {
+    QStringList out;
+    for (const ResultRow& row : s.app->connection().query(
+             QStringLiteral("SELECT l.account_id, l.debit_amount, l.credit_amount FROM journal_entry_lines l JOIN "
+                            "journal_entries e ON e.entry_id = l.entry_id WHERE e.reference_id = ? AND "
+                            "e.reference_type = 'invoice' ORDER BY l.sort_order"),
+             {billId}))
+        out << row.at(0).toText() + u'|' + row.at(1).toText() + u'|' + row.at(2).toText();
+    return out;
+}
+
+// The raw statements must post what the services post, or the ratio compares unlike work.
+void checkSameEntry(Shop& s) {
+    const int i = s.next++;
+    const QString service = billId("BOOKS", i), plain = billId("RAW", i);
+    postThroughServices(s, service, i);
+    RawWriter raw(s);
+    if (!raw.write(plain, i)) throw std::runtime_error("the raw bill's books were not written");
+    const QStringList a = entryLinesOf(s, service), b = entryLinesOf(s, plain);
+    if (a != b || a.size() != 5)
+        throw std::runtime_error("the raw entry differs from the services':\n  " +
+                                 a.join(QStringLiteral("\n  ")).toStdString() + "\nraw:\n  " +
+                                 b.join(QStringLiteral("\n  ")).toStdString());
+}
+
+// Run `round` of a figure ("/r<round>").
+void registerAt(const char* name, void (*run)(benchmark::State&, const large_shop::Size&),
+                const large_shop::Size& size, int round) {
+    benchmark::RegisterBenchmark(
+        (std::string(name) + "/" + size.label().toStdString() + "/r" + std::to_string(round)).c_str(),
+        [run, size](benchmark::State& state) { run(state, size); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+}
+
+// The median of a figure's rounds.
+double medianOf(const RateCollector& rates, const std::string& name) {
+    std::vector<double> v;
+    for (int r = 0; r < kRepetitions; ++r) v.push_back(rates.value(name + "/r" + std::to_string(r) + "/"));
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -251,26 +263,35 @@ int main(int argc, char** argv) {
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--bills=", 8) == 0)
-            g_bills = std::max(1000, std::atoi(argv[i] + 8));
-        else
-            args.push_back(argv[i]);
+    try {
+        for (const large_shop::Size& size : benchSizes()) checkSameEntry(shopOf(size));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
     }
-    benchmark::RegisterBenchmark("BM_BillBooksRaw", BM_BillBooksRaw)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_BillBooksThroughServices", BM_BillBooksThroughServices)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
-    const double raw = rates.value("BM_BillBooksRaw");
-    const double services = rates.value("BM_BillBooksThroughServices");
-    std::printf("\nOn a file of %d posted bills, bills' books per second: services %.1f, raw statements %.1f, "
-                "ratio %.2f (goal >= 0.5)\n",
-                g_bills, services, raw, raw > 0 ? services / raw : 0.0);
+    // The raw and the services' rounds take turns, so that a change in the machine's load meanwhile
+    // falls on both alike.
+    for (const large_shop::Size& size : benchSizes())
+        for (int round = 0; round < kRepetitions; ++round) {
+            registerAt("BM_BillBooksRaw", BM_BillBooksRaw, size, round);
+            registerAt("BM_BillBooksThroughServices", BM_BillBooksThroughServices, size, round);
+        }
+    RateCollector& rates = runBenchmarks(argc, argv);
+    std::printf("\nBills' books per second (medians of %d runs, in turns), on a copy of each shop:\n", kRepetitions);
+    double first = 0, last = 0;
+    for (const large_shop::Size& size : benchSizes()) {
+        const std::string label = size.label().toStdString();
+        const double raw = medianOf(rates, "BM_BillBooksRaw/" + label);
+        const double services = medianOf(rates, "BM_BillBooksThroughServices/" + label);
+        std::printf("  %-5s shop: services %.1f, raw statements %.1f, ratio %.2f (goal >= 0.5)\n", label.c_str(),
+                    services, raw, raw > 0 ? services / raw : 0.0);
+        const double ms = services > 0 ? 1000.0 / services : 0.0;
+        if (first == 0) first = ms;
+        last = ms;
+    }
+    if (benchSizes().size() > 1)
+        std::printf("  growth of a bill's time from the small shop to the large: %.2fx\n",
+                    first > 0 ? last / first : 0.0);
+    printShops();
     return 0;
 }

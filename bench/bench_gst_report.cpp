@@ -1,164 +1,66 @@
-// The GST figures of a financial year as the GST return screen asks for them: the annual report of a
-// shop with 20,000 bills of five lines and 2,000 goods receipts in the year, read from the local file
-// month by month — against reading the same bill, line and batch rows of each month with plain
-// prepared statements on the same file in the same run (the reading alone). Prints both times and
-// the ratio (goal: at most 1.5, the figures costing little beside the reading).
+// The GST figures of a financial year as the GST return screen asks for them: the annual report of
+// the current financial year, read month by month from each generated shop (the small one and the
+// large one at its third year) — against reading the same bill, line and batch rows of each month with
+// plain prepared statements on the same file in the same run (the reading alone). The report must
+// count as many bills as the reading finds. Prints both times at each size, their ratio (goal: at
+// most 1.5, the figures costing little beside the reading) and how the report's time grew from the
+// small shop to the large one.
 //
-//   bench_gst_report [--bills=N] [google benchmark flags]
+//   bench_gst_report [google benchmark flags]
+//   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
 #include "bench_support.h"
 #include "database/app_database.h"
-#include "database/core/table_ops.h"
-#include "database/mappers/invoice_mapper.h"
-#include "database/mappers/party_mapper.h"
-#include "database/mappers/product_mapper.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
+#include "models/vendor.h"
 #include "services/reports/gst_service.h"
+#include "services/statements/financial_year.h"
 #include "utils/clock.h"
 #include "utils/local_time_zone.h"
 
 namespace {
 
-const QString kVendor = QStringLiteral("VEND-BENCH");
-const QString kPassphrase = QStringLiteral("8c1f0e2d3b4a59687786a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
-int g_bills = 20000;
-int g_batches = 2000;
-constexpr int kLines = 5;
-constexpr int kProducts = 200;
-constexpr int kSuppliers = 20;
-const QDateTime kNow(QDate(2025, 6, 15), QTime(10, 0));
-
-class BenchClock : public Clock {
+class ShopClock : public Clock {
 public:
-    QDateTime now() const override { return kNow; }
+    QDateTime now() const override { return large_shop::now(); }
 };
 
-struct Shop {
-    QTemporaryDir folder;
-    std::unique_ptr<AppDatabase> app;
-    std::unique_ptr<GstService> gst;
-};
+int financialYear() { return FinancialYear::fyYear(large_shop::now().date()); }
 
-// A moment of the financial year 2024-25, the i-th of n spread evenly over it.
-QDateTime inYear(int i, int n) {
-    const QDateTime from(QDate(2024, 4, 1), QTime(0, 0));
-    const qint64 span = from.msecsTo(QDateTime(QDate(2025, 3, 31), QTime(23, 0)));
-    return from.addMSecs(span / n * i);
-}
-
-void fill(Database& db) {
-    const double rates[] = {5, 12, 18, 12, 5};
-    db.transaction([&] {
-        for (int p = 0; p < kProducts; ++p) {
-            Product product(kNow);
-            product.productId = QStringLiteral("P%1").arg(p);
-            product.vendorId = kVendor;
-            product.name = QStringLiteral("Product %1").arg(p);
-            product.gstRate = rates[p % 5];
-            product.hsnApplicable = p % 40 != 39;
-            product.hsnCode = QStringLiteral("30%1").arg(p % 25, 2, 10, QLatin1Char('0'));
-            sql::insert(db, ProductMapper::toCompanion(product));
-        }
-        for (int s = 0; s < kSuppliers; ++s) {
-            Supplier supplier(kNow);
-            supplier.supplierId = QStringLiteral("S%1").arg(s);
-            supplier.vendorId = kVendor;
-            supplier.name = QStringLiteral("Supplier %1").arg(s);
-            if (s % 4 != 3) supplier.gstNumber = QStringLiteral("29ABCDE1234F1ZW");
-            supplier.state = s % 5 == 4 ? QStringLiteral("Kerala") : QStringLiteral("Karnataka");
-            sql::insert(db, SupplierMapper::toCompanion(supplier));
-        }
-        for (int i = 0; i < g_bills; ++i) {
-            const QDateTime date = inYear(i, g_bills);
-            Invoice invoice(date);
-            invoice.invoiceId = QStringLiteral("INV-%1").arg(i, 7, 10, QLatin1Char('0'));
-            invoice.invoiceNo = QStringLiteral("V1-ABC-PH/%1").arg(i);
-            invoice.vendorId = kVendor;
-            invoice.customerId = QStringLiteral("C%1").arg(i % 300);
-            invoice.customerName = QStringLiteral("Customer %1").arg(i % 300);
-            if (i % 10 == 0) invoice.customerGst = QStringLiteral("29AAACQ1234K1ZF");
-            invoice.status = i % 100 == 99 ? InvoiceStatus::cancelled : InvoiceStatus::completed;
-            for (int l = 0; l < kLines; ++l) {
-                const int p = (i * 7 + l * 13) % kProducts;
-                InvoiceLineItem line(date);
-                line.lineItemId = invoice.invoiceId + QStringLiteral("-L%1").arg(l);
-                line.invoiceId = invoice.invoiceId;
-                line.vendorId = kVendor;
-                line.productId = QStringLiteral("P%1").arg(p);
-                line.productName = QStringLiteral("Product %1").arg(p);
-                line.hsnCode = QStringLiteral("30%1").arg(p % 25, 2, 10, QLatin1Char('0'));
-                line.orderedQuantity = line.deliveredQuantity = 2;
-                line.rate = 50 + p;
-                line.amount = 2 * line.rate;
-                line.gstRate = rates[p % 5];
-                line.cgst = line.sgst = line.amount * *line.gstRate / 200;
-                invoice.subtotal += line.amount;
-                invoice.cgst += line.cgst;
-                invoice.sgst += line.sgst;
-                sql::insert(db, InvoiceLineItemMapper::toCompanion(line));
-            }
-            invoice.totalAmount = invoice.subtotal + invoice.cgst + invoice.sgst;
-            sql::insert(db, InvoiceMapper::toCompanion(invoice));
-        }
-        for (int b = 0; b < g_batches; ++b) {
-            const QDateTime date = inYear(b, g_batches);
-            ProductBatch batch(date);
-            batch.batchId = QStringLiteral("B-%1").arg(b);
-            batch.batchNumber = batch.batchId;
-            batch.productId = QStringLiteral("P%1").arg((b * 11) % kProducts);
-            batch.supplierId = QStringLiteral("S%1").arg(b % kSuppliers);
-            batch.vendorId = kVendor;
-            batch.quantityReceived = batch.quantityAvailable = 10 + b % 50;
-            batch.costPrice = 40 + b % 30;
-            batch.receivedDate = date;
-            batch.gstRate = rates[((b * 11) % kProducts) % 5];
-            sql::insert(db, ProductBatchMapper::toCompanion(batch));
-        }
-    });
-}
-
-Shop& shop() {
-    static Shop* s = [] {
-        auto* made = new Shop;
-        made->app = std::make_unique<AppDatabase>(
-            kVendor, made->folder.path(), [](const QString&) { return kPassphrase; }, [] { return kNow; });
-        std::fprintf(stderr, "filling %d bills of %d lines and %d batches...\n", g_bills, kLines, g_batches);
-        fill(made->app->connection());
+GstService& gstOf(OpenShop& shop) {
+    static std::map<OpenShop*, std::unique_ptr<GstService>> made;
+    auto& slot = made[&shop];
+    if (!slot) {
         GstService::Dependencies d;
-        AppDatabase* app = made->app.get();
-        d.session.database = [app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), app); };
-        d.session.vendorId = [] { return kVendor; };
-        d.session.userId = [] { return QStringLiteral("U1"); };
-        d.session.hasPermission = [](const QString&) { return true; };
-        d.session.now = [] { return kNow; };
-        d.currentVendor = []() -> std::optional<Vendor> {
-            Vendor shop(kNow);
-            shop.vendorId = kVendor;
-            shop.gstNumber = QStringLiteral("29ABCDE1234F1ZW");
-            shop.state = QStringLiteral("Karnataka");
-            return shop;
+        d.session = shop.session;
+        AppDatabase* app = shop.app.get();
+        d.currentVendor = [app]() -> std::optional<Vendor> {
+            const auto row = app->vendorDao().getVendorById(large_shop::vendorId());
+            if (!row) return std::nullopt;
+            return VendorRowMapper::toModel(*row);
         };
+        d.history = [] { return static_cast<HistoricalJournalSource*>(nullptr); };
         d.isOnline = [] { return false; };
-        d.deviceClock = std::make_shared<BenchClock>();
-        made->gst = std::make_unique<GstService>(std::move(d));
-        return made;
-    }();
-    return *s;
+        d.deviceClock = std::make_shared<ShopClock>();
+        slot = std::make_unique<GstService>(std::move(d));
+    }
+    return *slot;
 }
 
-int g_serviceInvoices = 0;
-int g_rawInvoices = 0;
+// The bills each way counted, by shop.
+std::map<std::string, int> g_serviceInvoices, g_rawInvoices;
 
-void BM_AnnualReportThroughService(benchmark::State& state) {
-    Shop& s = shop();
+void BM_AnnualReportThroughService(benchmark::State& state, OpenShop& shop) {
+    GstService& gst = gstOf(shop);
     for (auto _ : state) {
-        const GstService::AnnualReport year = s.gst->generateAnnualReport(2024);
-        g_serviceInvoices = year.total.totalInvoices;
+        const GstService::AnnualReport year = gst.generateAnnualReport(financialYear());
+        g_serviceInvoices[shop.built.size.label().toStdString()] = year.total.totalInvoices;
         benchmark::DoNotOptimize(year.total.totalTaxableValue);
     }
     state.SetItemsProcessed(state.iterations());
@@ -189,12 +91,8 @@ double readRow(sqlite3_stmt* stmt) {
 }
 
 // Each month's bills, their lines (ids in chunks of 500) and batches, on a connection of its own.
-void BM_AnnualRowsRaw(benchmark::State& state) {
-    Shop& s = shop();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(s.app->filePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray key = "PRAGMA key = '" + kPassphrase.toUtf8() + "';";
-    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+void BM_AnnualRowsRaw(benchmark::State& state, OpenShop& shop) {
+    sqlite3* db = shop.raw;
     sqlite3_stmt* invoices = nullptr;
     sqlite3_stmt* batches = nullptr;
     QByteArray linesSql = "SELECT * FROM invoice_line_items WHERE vendor_id = ? AND invoice_id IN (?";
@@ -211,10 +109,10 @@ void BM_AnnualRowsRaw(benchmark::State& state) {
                            "BETWEEN ? AND ?",
                            -1, &batches, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
         return;
     }
-    const QByteArray vendor = kVendor.toUtf8();
+    const QByteArray vendor = large_shop::vendorId().toUtf8();
+    const int fy = financialYear();
     int idColumn = -1;
     for (int c = 0; c < sqlite3_column_count(invoices); ++c)
         if (std::strcmp(sqlite3_column_name(invoices, c), "invoice_id") == 0) idColumn = c;
@@ -223,7 +121,7 @@ void BM_AnnualRowsRaw(benchmark::State& state) {
         int count = 0;
         for (int i = 0; i < 12; ++i) {
             const int month = (3 + i) % 12 + 1;
-            const int year = month >= 4 ? 2024 : 2025;
+            const int year = month >= 4 ? fy : fy + 1;
             const qint64 from = QDateTime(QDate(year, month, 1), QTime(0, 0)).toMSecsSinceEpoch();
             const qint64 to =
                 QDateTime(QDate(year, month, 1).addMonths(1).addDays(-1), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
@@ -254,13 +152,12 @@ void BM_AnnualRowsRaw(benchmark::State& state) {
             while (sqlite3_step(batches) == SQLITE_ROW) touched += readRow(batches);
             sqlite3_reset(batches);
         }
-        g_rawInvoices = count;
+        g_rawInvoices[shop.built.size.label().toStdString()] = count;
         benchmark::DoNotOptimize(touched);
     }
     sqlite3_finalize(invoices);
     sqlite3_finalize(lines);
     sqlite3_finalize(batches);
-    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -270,27 +167,20 @@ int main(int argc, char** argv) {
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--bills=", 8) == 0) {
-            g_bills = std::max(1000, std::atoi(argv[i] + 8));
-            g_batches = std::max(100, g_bills / 10);
-        } else {
-            args.push_back(argv[i]);
+    // A year's reading takes seconds on these shops, so each is timed once.
+    registerPerSize("BM_AnnualRowsRaw", BM_AnnualRowsRaw, 1);
+    registerPerSize("BM_AnnualReportThroughService", BM_AnnualReportThroughService, 1);
+    RateCollector& rates = runBenchmarks(argc, argv);
+    int failed = 0;
+    for (const auto& [label, counted] : g_serviceInvoices)
+        if (counted != g_rawInvoices[label] || counted == 0) {
+            std::fprintf(stderr, "%s shop: the report counted %d bills, the raw reading %d\n", label.c_str(), counted,
+                         g_rawInvoices[label]);
+            failed = 1;
         }
-    }
-    benchmark::RegisterBenchmark("BM_AnnualRowsRaw", BM_AnnualRowsRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_AnnualReportThroughService", BM_AnnualReportThroughService)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
-    const double raw = rates.value("BM_AnnualRowsRaw");
-    const double service = rates.value("BM_AnnualReportThroughService");
-    if (g_serviceInvoices != g_rawInvoices)
-        std::fprintf(stderr, "the report counted %d bills, the raw reading %d\n", g_serviceInvoices, g_rawInvoices);
-    const double rawMs = raw > 0 ? 1000 / raw : 0, serviceMs = service > 0 ? 1000 / service : 0;
-    std::printf("\nAnnual GST report of %d bills of %d lines and %d batches: service %.2f ms, raw reading of the "
-                "same rows %.2f ms, ratio %.2f (goal <= 1.5)\n",
-                g_bills, kLines, g_batches, serviceMs, rawMs, rawMs > 0 ? serviceMs / rawMs : 0.0);
-    return 0;
+    std::printf("\n");
+    printPerSize(rates, "The annual GST report of the current financial year against the raw reading of its rows",
+                 "BM_AnnualReportThroughService", "BM_AnnualRowsRaw", 1.5, 0);
+    printShops();
+    return failed;
 }

@@ -1,9 +1,12 @@
 #include "bench_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
 #include <csignal>
+#include <stdexcept>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -165,13 +168,86 @@ void printPerSize(const RateCollector& rates, const char* what, const std::strin
     }
 }
 
+namespace {
+std::map<std::string, std::unique_ptr<ShopCopy>>& shopCopies() {
+    static std::map<std::string, std::unique_ptr<ShopCopy>> copies;
+    return copies;
+}
+} // namespace
+
+const ShopCopy& shopCopy(const large_shop::Size& size) {
+    auto& slot = shopCopies()[size.label().toStdString()];
+    if (slot) return *slot;
+    auto copy = std::make_unique<ShopCopy>();
+    copy->built = large_shop::cached(size);
+    copy->folder = benchTemporaryRoot() + QStringLiteral("/copy-") + size.label();
+    QDir().mkpath(copy->folder);
+    std::fprintf(stderr, "copying the %s shop (%.1f MB) to write into...\n", qPrintable(size.label()),
+                 double(copy->built.bytes) / 1e6);
+    const QString name = QFileInfo(copy->built.filePath).fileName();
+    // The log-ahead file may hold committed pages not yet in the main file; the index of it is rebuilt.
+    for (const QString& file : QDir(copy->built.folder).entryList(QDir::Files))
+        if (file.startsWith(name) && !file.endsWith(QLatin1String("-shm")) &&
+            !QFile::copy(copy->built.folder + '/' + file, copy->folder + '/' + file))
+            throw std::runtime_error("copying the shop failed: " + file.toStdString());
+    copy->filePath = copy->folder + '/' + name;
+    slot = std::move(copy);
+    return *slot;
+}
+
+SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers) {
+    SaleStock out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("opening the shop failed: ") + sqlite3_errmsg(db));
+    const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
+    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+    auto text = [](sqlite3_stmt* s, int col) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                                 sqlite3_column_bytes(s, col));
+    };
+    const QByteArray vendor = large_shop::vendorId().toUtf8();
+    sqlite3_stmt* s = nullptr;
+    // Every 29th batch by row, so that the bills' batches lie apart in the file as a day's sales do.
+    sqlite3_prepare_v2(db,
+                       "SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate, "
+                       "b.cost_price FROM product_batches b JOIN products p ON p.product_id = b.product_id AND "
+                       "p.vendor_id = b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND "
+                       "b.quantity_available >= ?3 AND (b.expiry_date IS NULL OR b.expiry_date > ?2) AND "
+                       "b.rowid % 29 = 0 LIMIT ?4",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 2, large_shop::now().addDays(60).toMSecsSinceEpoch());
+    sqlite3_bind_int(s, 3, leastLeft);
+    sqlite3_bind_int(s, 4, batches);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.batches.push_back(SaleStock::Batch{text(s, 0), text(s, 1), text(s, 2), text(s, 3),
+                                               sqlite3_column_double(s, 4), sqlite3_column_double(s, 5),
+                                               sqlite3_column_double(s, 6), sqlite3_column_double(s, 7)});
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db,
+                       "SELECT customer_id, name FROM customers WHERE vendor_id = ?1 AND is_deleted = 0 AND "
+                       "credit_limit <= 0 LIMIT ?2",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 2, customers);
+    while (sqlite3_step(s) == SQLITE_ROW) out.customers.emplace_back(text(s, 0), text(s, 1));
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+    if (out.batches.size() < 100 || out.customers.empty()) throw std::runtime_error("the shop has too few batches");
+    return out;
+}
+
 void printShops() {
-    for (const auto& [label, shop] : openShops()) {
-        if (shop->built.seconds > 0)
-            std::printf("%s shop: %d bills, built in %.1f s, %.1f MB\n", label.c_str(), shop->built.size.bills,
-                        shop->built.seconds, double(shop->built.bytes) / 1e6);
+    std::map<std::string, const large_shop::Built*> built;
+    for (const auto& [label, shop] : openShops()) built[label] = &shop->built;
+    for (const auto& [label, copy] : shopCopies()) built.emplace(label, &copy->built);
+    for (const auto& [label, b] : built) {
+        if (b->seconds > 0)
+            std::printf("%s shop: %d bills, built in %.1f s, %.1f MB\n", label.c_str(), b->size.bills, b->seconds,
+                        double(b->bytes) / 1e6);
         else
-            std::printf("%s shop: %d bills, from the cache, %.1f MB\n", label.c_str(), shop->built.size.bills,
-                        double(shop->built.bytes) / 1e6);
+            std::printf("%s shop: %d bills, from the cache, %.1f MB\n", label.c_str(), b->size.bills,
+                        double(b->bytes) / 1e6);
     }
 }

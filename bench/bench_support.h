@@ -66,5 +66,28 @@ void registerPerSize(const std::string& name, void (*run)(benchmark::State&, Ope
 void printPerSize(const RateCollector& rates, const char* what, const std::string& service, const std::string& raw,
                   double ratioGoal, double growthGoal);
 
+// A copy of the generated shop of `size` for a benchmark that writes, in the program's temporary
+// folder (so removed when the program ends): made once per program and size, the cached shop itself
+// only read. Throws std::runtime_error when the copy fails.
+struct ShopCopy {
+    large_shop::Built built; // the cached shop it was copied from
+    QString folder;
+    QString filePath;
+};
+const ShopCopy& shopCopy(const large_shop::Size& size);
+
+// What a bill may sell, read plainly from a shop file: batches with at least `leastLeft` units left,
+// not expiring within two months of the shop's clock, spread over the catalogue, with their product's
+// price, tax and cost; and customers without a credit limit, so that a partly paid bill is never refused.
+struct SaleStock {
+    struct Batch {
+        QString productId, productName, batchId, batchNumber;
+        double rate = 0, mrp = 0, gstRate = 0, costPrice = 0;
+    };
+    std::vector<Batch> batches;
+    std::vector<std::pair<QString, QString>> customers; // id, name
+};
+SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers);
+
 // Prints each shop's build time (or that it came from the cache) and its file's size.
 void printShops();

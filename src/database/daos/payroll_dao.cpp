@@ -1,10 +1,28 @@
 #include "database/daos/payroll_dao.h"
 
+#include <QHash>
+#include <algorithm>
+
+#include "database/core/converters.h"
+#include "database/core/row_view.h"
 #include "database/daos/staff_dao.h"
 
 namespace {
 
 const QString kLiveOfStaff = QStringLiteral("WHERE \"vendor_id\" = ? AND \"staff_id\" = ? AND \"is_deleted\" = 0");
+
+// A few hundred ids to a statement keeps within the engine's count of parameters.
+constexpr qsizetype kIdsPerStatement = 500;
+
+// A mark for each id, whose values are added to `params`.
+QString marksFor(const QStringList& ids, SqlParams& params) {
+    QString marks;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        params.emplace_back(ids[i]);
+    }
+    return marks;
+}
 
 } // namespace
 
@@ -122,6 +140,84 @@ std::vector<StaffLeaveRow> PayrollDao::getApprovedLeavesBetween(const QString& v
         {vendorId, staffId, to, from});
 }
 
+std::vector<SalaryStructureRow> PayrollDao::getStructuresUpToForStaffIds(const QString& vendorId,
+                                                                     const QStringList& staffIds,
+                                                                     const QDateTime& asOf) {
+    return sql::selectIn<SalaryStructureRow>(
+        conn(), QStringLiteral("staff_id"), staffIds,
+        QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"effective_from\" <= ?"), {vendorId, asOf});
+}
+
+std::vector<PayrollDao::SlipFigures> PayrollDao::getSlipFiguresForStaffIdsBetween(const QString& vendorId,
+                                                                               const QStringList& staffIds,
+                                                                               const QString& fromMonth,
+                                                                               const QString& beforeMonth) {
+    std::vector<SlipFigures> out;
+    for (qsizetype start = 0; start < staffIds.size(); start += kIdsPerStatement) {
+        const QStringList ids = staffIds.mid(start, kIdsPerStatement);
+        SqlParams params{vendorId, fromMonth, beforeMonth};
+        const QString sql = QStringLiteral("SELECT \"staff_id\", \"pay_month\", \"gross_earnings\", \"epf_employee\", "
+                                           "\"esi_employee\", \"professional_tax\", \"tds\" FROM \"pay_slips\" WHERE "
+                                           "\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"pay_month\" >= ? AND "
+                                           "\"pay_month\" < ? AND \"staff_id\" IN (") +
+                            marksFor(ids, params) + u')';
+        conn().queryEach(sql, params, [&](const RowView& r) {
+            out.push_back({r.value(0).toText(), r.value(1).toText(), r.real(2), r.real(3), r.real(4), r.real(5),
+                           r.real(6)});
+        });
+    }
+    return out;
+}
+
+std::vector<StaffLeaveRow> PayrollDao::getApprovedLeavesForStaffIdsBetween(const QString& vendorId,
+                                                                           const QStringList& staffIds,
+                                                                           const QDateTime& from, const QDateTime& to) {
+    return sql::selectIn<StaffLeaveRow>(conn(), QStringLiteral("staff_id"), staffIds,
+                                        QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"status\" = "
+                                                       "'approved' AND \"from_date\" <= ? AND \"to_date\" >= ?"),
+                                        {vendorId, to, from});
+}
+
+std::vector<PayrollDao::AttendanceDay> PayrollDao::getAttendanceDays(const QString& vendorId, const QDateTime& from,
+                                                                     const QDateTime& to, const QStringList& userIds) {
+    std::vector<AttendanceDay> out;
+    for (qsizetype start = 0; start < userIds.size(); start += kIdsPerStatement) {
+        const QStringList ids = userIds.mid(start, kIdsPerStatement);
+        SqlParams params{vendorId, from, to};
+        const QString sql =
+            QStringLiteral("SELECT \"user_id\", \"date\", \"status\", \"check_in_time\", \"check_out_time\" FROM "
+                           "\"attendance_records\" WHERE \"vendor_id\" = ? AND \"date\" BETWEEN ? AND ? AND "
+                           "\"is_deleted\" = 0 AND \"user_id\" IN (") +
+            marksFor(ids, params) + u')';
+        // A month's days are a few dozen stored midnights shared by every member; the local date of
+        // each is worked out once.
+        QHash<qint64, QDate> dates;
+        const auto instant = [](const RowView& r, int column) -> std::optional<QDateTime> {
+            if (r.isNull(column)) return std::nullopt;
+            const qint64 ms = r.integer(column);
+            // Out of range it throws, as every other read of the column does.
+            if (ms > DateTimeConverter::kMaxMillis || ms < -DateTimeConverter::kMaxMillis)
+                return DateTimeConverter::fromSql(ms);
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        };
+        conn().queryEach(sql, params, [&](const RowView& r) {
+            const qint64 ms = r.integer(1);
+            auto date = dates.constFind(ms);
+            if (date == dates.constEnd()) date = dates.insert(ms, DateTimeConverter::fromSql(ms).date());
+            out.push_back({QString::fromUtf8(r.utf8(0)), *date, QString::fromUtf8(r.utf8(2)), instant(r, 3),
+                           instant(r, 4)});
+        });
+    }
+    return out;
+}
+
+std::vector<PaySlipRow> PayrollDao::getPaySlipsBySlipIds(const QString& vendorId, const QStringList& slipIds) {
+    std::vector<PaySlipRow> rows = sql::selectIn<PaySlipRow>(conn(), QStringLiteral("slip_id"), slipIds,
+                                                             QStringLiteral("\"vendor_id\" = ?"), {vendorId});
+    std::sort(rows.begin(), rows.end(), [](const PaySlipRow& a, const PaySlipRow& b) { return a.id < b.id; });
+    return rows;
+}
+
 std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, int offset) {
     return sql::select<SalaryAdvanceRow>(
         conn(),
@@ -157,6 +253,8 @@ qint64 PayrollDao::upsertPaySlip(const PaySlipsCompanion& record) {
     return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("slip_id"), record.slipId,
                                           staff_rows::KeyFallback::Always);
 }
+
+qint64 PayrollDao::insertPaySlip(const PaySlipsCompanion& record) { return sql::insert(conn(), record); }
 
 qint64 PayrollDao::upsertStaffLeave(const StaffLeavesCompanion& record) {
     return staff_rows::upsertByRowIdOrKey(conn(), record, QStringLiteral("leave_id"), record.leaveId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,42 @@ public:
     // Approved live leaves that overlap [from, to], both ends included.
     std::vector<StaffLeaveRow> getApprovedLeavesBetween(const QString& vendorId, const QString& staffId,
                                                         const QDateTime& from, const QDateTime& to);
+    // The reads of a month's run for many members at once, each in one statement (or one per few
+    // hundred members), in no particular order: every live structure effective on or before `asOf`
+    // (the caller keeps each member's latest), the live slips of the months from `fromMonth` up to
+    // but not including `beforeMonth`, and the approved live leaves that overlap [from, to].
+    std::vector<SalaryStructureRow> getStructuresUpToForStaffIds(const QString& vendorId, const QStringList& staffIds,
+                                                                 const QDateTime& asOf);
+    // Only the figures of each slip that the next months' deductions add up.
+    struct SlipFigures {
+        QString staffId;
+        QString payMonth;
+        double grossEarnings = 0;
+        double epfEmployee = 0;
+        double esiEmployee = 0;
+        double professionalTax = 0;
+        double tds = 0;
+    };
+    std::vector<SlipFigures> getSlipFiguresForStaffIdsBetween(const QString& vendorId, const QStringList& staffIds,
+                                                              const QString& fromMonth, const QString& beforeMonth);
+    std::vector<StaffLeaveRow> getApprovedLeavesForStaffIdsBetween(const QString& vendorId, const QStringList& staffIds,
+                                                                   const QDateTime& from, const QDateTime& to);
+    // A live day of attendance as the payroll reads it, by the attendance id it is kept under: its
+    // local date, and the check-in and check-out as instants (in UTC, so only the span between them
+    // is worth reading).
+    struct AttendanceDay {
+        QString userId;
+        QDate date;
+        QString status;
+        std::optional<QDateTime> checkIn;
+        std::optional<QDateTime> checkOut;
+    };
+    // The live attendance of `userIds` dated within [from, to], both ends included, in no order;
+    // only what the payroll reads of each day.
+    std::vector<AttendanceDay> getAttendanceDays(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                                 const QStringList& userIds);
+    // The stored slips of these ids, deleted ones too, lowest row id first.
+    std::vector<PaySlipRow> getPaySlipsBySlipIds(const QString& vendorId, const QStringList& slipIds);
     // Live advances, latest first, 100 to a page.
     std::vector<SalaryAdvanceRow> getAllAdvances(const QString& vendorId, int offset);
     std::vector<SalaryAdvanceRow> getAdvancesForStaff(const QString& vendorId, const QString& staffId);
@@ -64,6 +102,8 @@ public:
     qint64 upsertSalaryStructure(const SalaryStructuresCompanion& record);
     qint64 upsertPayrollRun(const PayrollRunsCompanion& record);
     qint64 upsertPaySlip(const PaySlipsCompanion& record);
+    // A slip whose id is known to be stored nowhere; gives its row id. One taken fails on uniqueness.
+    qint64 insertPaySlip(const PaySlipsCompanion& record);
     qint64 upsertStaffLeave(const StaffLeavesCompanion& record);
     qint64 upsertLeaveBalance(const StaffLeaveBalancesCompanion& record);
     qint64 upsertSalaryAdvance(const SalaryAdvancesCompanion& record);

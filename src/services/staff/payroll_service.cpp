@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "database/app_database.h"
-#include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
 #include "database/mappers/pay_slip_mapper.h"
 #include "database/mappers/payroll_run_mapper.h"
@@ -49,21 +48,61 @@ QHash<QString, std::vector<PayrollCalculator::Day>> monthAttendance(AppDatabase&
         }
     }
     QHash<QString, std::vector<PayrollCalculator::Day>> out;
-    for (const AttendanceRecordRow& row :
-         db.miscDao().getAttendanceForIdsInDateRange(vendorId, monthStart(month), monthEnd(month), ids)) {
-        if (row.isDeleted) continue;
-        out[row.userId].push_back({row.date.date(), row.status, row.checkInTime, row.checkOutTime});
+    for (PayrollDao::AttendanceDay& day :
+         db.payrollDao().getAttendanceDays(vendorId, monthStart(month), monthEnd(month), ids))
+        out[day.userId].push_back({day.date, std::move(day.status), day.checkIn, day.checkOut});
+    return out;
+}
+
+QStringList staffIdsOf(const std::vector<Staff>& staff) {
+    QStringList ids;
+    ids.reserve(qsizetype(staff.size()));
+    for (const Staff& s : staff) ids << s.staffId;
+    return ids;
+}
+
+// Each member's structure in force by `asOf`: the latest effective one, the later stored of two
+// effective the same day.
+QHash<QString, SalaryStructureRow> structuresInForce(AppDatabase& db, const QString& vendorId,
+                                                     const std::vector<Staff>& staff, const QDateTime& asOf) {
+    QHash<QString, SalaryStructureRow> out;
+    for (SalaryStructureRow& row : db.payrollDao().getStructuresUpToForStaffIds(vendorId, staffIdsOf(staff), asOf)) {
+        const auto kept = out.constFind(row.staffId);
+        if (kept != out.constEnd() && (kept->effectiveFrom > row.effectiveFrom ||
+                                       (kept->effectiveFrom == row.effectiveFrom && kept->id > row.id)))
+            continue;
+        out.insert(row.staffId, std::move(row));
     }
     return out;
 }
 
-std::vector<PayrollCalculator::Leave> approvedLeaves(AppDatabase& db, const QString& vendorId, const QString& staffId,
-                                                     const PayMonth& month) {
-    std::vector<PayrollCalculator::Leave> out;
-    for (const StaffLeaveRow& row :
-         db.payrollDao().getApprovedLeavesBetween(vendorId, staffId, monthStart(month), monthEnd(month))) {
-        if (row.isDeleted) continue;
-        out.push_back({row.leaveType, row.fromDate.date(), row.toDate.date(), row.totalDays});
+// The members' approved leaves overlapping the month, by staff id.
+QHash<QString, std::vector<PayrollCalculator::Leave>> approvedLeaves(AppDatabase& db, const QString& vendorId,
+                                                                      const std::vector<Staff>& staff,
+                                                                      const PayMonth& month) {
+    QHash<QString, std::vector<PayrollCalculator::Leave>> out;
+    for (const StaffLeaveRow& row : db.payrollDao().getApprovedLeavesForStaffIdsBetween(
+             vendorId, staffIdsOf(staff), monthStart(month), monthEnd(month)))
+        out[row.staffId].push_back({row.leaveType, row.fromDate.date(), row.toDate.date(), row.totalDays});
+    return out;
+}
+
+// The figures of the members' live slips of the financial year before the month, by staff id.
+QHash<QString, std::vector<PaySlip>> earlierSlips(AppDatabase& db, const QString& vendorId,
+                                                  const std::vector<Staff>& staff, const QString& yearStart,
+                                                  const QString& beforeMonth) {
+    QHash<QString, std::vector<PaySlip>> out;
+    for (PayrollDao::SlipFigures& f :
+         db.payrollDao().getSlipFiguresForStaffIdsBetween(vendorId, staffIdsOf(staff), yearStart, beforeMonth)) {
+        PaySlip slip{QDateTime()};
+        slip.staffId = f.staffId;
+        slip.payMonth = std::move(f.payMonth);
+        slip.grossEarnings = f.grossEarnings;
+        slip.epfEmployee = f.epfEmployee;
+        slip.esiEmployee = f.esiEmployee;
+        slip.professionalTax = f.professionalTax;
+        slip.tds = f.tds;
+        out[f.staffId].push_back(std::move(slip));
     }
     return out;
 }
@@ -202,13 +241,14 @@ QHash<QString, double> PayrollService::calculatePresentDaysMap(const QString& pa
     const PayMonth month = PayMonth::parse(payMonth);
     const QString vendorId = m_session.vendorId();
     const auto attendance = monthAttendance(*db, vendorId, month, staff);
+    const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
+    const auto leaves = approvedLeaves(*db, vendorId, staff, month);
     QHash<QString, double> out;
     for (const Staff& s : staff) {
-        const auto row = db->payrollDao().getStructureInForce(vendorId, s.staffId, monthEnd(month));
-        const double workingDays = row ? double(row->workingDaysPerMonth) : 26.0;
+        const auto row = structures.constFind(s.staffId);
+        const double workingDays = row != structures.constEnd() ? double(row->workingDaysPerMonth) : 26.0;
         out.insert(s.staffId, PayrollCalculator::presentDays(attendance.value(s.effectiveUserId()),
-                                                             approvedLeaves(*db, vendorId, s.staffId, month), month,
-                                                             workingDays));
+                                                             leaves.value(s.staffId), month, workingDays));
     }
     return out;
 }
@@ -230,15 +270,16 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
     // Worked out before the transaction, which then only checks the month and writes.
     std::vector<PaySlip> slips;
     const QString yearStart = statutory::FinancialYear::of(month.first).first().toString(QStringLiteral("yyyy-MM"));
+    const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
+    const auto earlier = earlierSlips(*db, vendorId, staff, yearStart, month.key);
     for (const Staff& s : staff) {
-        const auto row = db->payrollDao().getStructureInForce(vendorId, s.staffId, monthEnd(month));
-        if (!row) continue;
+        const auto row = structures.constFind(s.staffId);
+        if (row == structures.constEnd()) continue;
         const SalaryStructure structure = SalaryStructureRowMapper::toModel(*row);
         auto figures = PayrollCalculator::figures(attendance.value(s.effectiveUserId()),
                                                   presentDays.value(s.staffId, 0.0), structure,
                                                   PayrollCalculator::advanceDue(advances.value(s.staffId)));
-        figures.earlier = PayrollCalculator::earlier(
-            toSlips(db->payrollDao().getPaySlipsForStaffBetween(vendorId, s.staffId, yearStart, month.key)), month);
+        figures.earlier = PayrollCalculator::earlier(earlier.value(s.staffId), month);
         PaySlip slip(now);
         slip.slipId = slipIdFor(vendorId, s.staffId, month.key);
         slip.vendorId = vendorId;
@@ -274,13 +315,31 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
         run.runId = stored ? stored->runId : runIdFor(vendorId, month.key);
         run.id = dao.upsertPayrollRun(PayrollRunMapper::toCompanion(run));
         QSet<QString> written;
+        QStringList slipIds;
+        for (const PaySlip& slip : slips) {
+            written.insert(slip.slipId);
+            slipIds << slip.slipId;
+        }
+        // Read before the slips are written, which only adds slips that are written again.
+        const std::vector<PaySlipRow> before = dao.getPaySlipsByRun(vendorId, run.runId);
+        // A slip stored before (in any run, deleted or not) is written over by its row id, the
+        // lowest of its id's; the others are new.
+        QHash<QString, qint64> storedIds;
+        for (const PaySlipRow& row : dao.getPaySlipsBySlipIds(vendorId, slipIds))
+            if (!storedIds.contains(row.slipId)) storedIds.insert(row.slipId, row.id);
         for (PaySlip& slip : slips) {
             slip.runId = run.runId;
-            slip.id = dao.upsertPaySlip(PaySlipMapper::toCompanion(slip));
-            written.insert(slip.slipId);
+            PaySlipsCompanion write = PaySlipMapper::toCompanion(slip);
+            if (const auto id = storedIds.constFind(slip.slipId); id != storedIds.constEnd()) {
+                write.id = *id;
+                slip.id = dao.upsertPaySlip(write);
+            } else {
+                slip.id = dao.insertPaySlip(write);
+                storedIds.insert(slip.slipId, slip.id); // a member listed twice is written over
+            }
         }
         // The earlier calculation's slips of members no longer paid, or stored under other ids.
-        for (const PaySlipRow& row : dao.getPaySlipsByRun(vendorId, run.runId)) {
+        for (const PaySlipRow& row : before) {
             if (written.contains(row.slipId)) continue;
             PaySlip gone = PaySlipRowMapper::toModel(row);
             gone.isDeleted = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
 #include "support/document_dao_fixture.h"
 
@@ -163,6 +164,13 @@ TEST_F(PayrollDaoTest, LatestStructureRunOfMonthAndLeaveBalance) {
     }
     EXPECT_FALSE(payroll().getStructureInForce(kVendor, "ST2", local(2025, 12, 31)));
     EXPECT_EQ(payroll().getStructureInForce(kVendor, "ST2", local(2026, 1, 1))->structureId, QStringLiteral("other"));
+    // For many members at once: every live one effective by the day, the caller keeping the latest.
+    QStringList upTo;
+    for (const SalaryStructureRow& r :
+         payroll().getStructuresUpToForStaffIds(kVendor, {"ST1", "ST2", "ST3"}, local(2025, 12, 31)))
+        upTo << r.structureId;
+    upTo.sort();
+    EXPECT_EQ(upTo, QStringList({"current", "old"}));
 
     auto run = [&](const char* id, const char* month, bool deleted) {
         PayrollRunsCompanion c;
@@ -238,6 +246,12 @@ TEST_F(PayrollDaoTest, ApprovedLeavesOverlappingTheMonthBothEndsIncluded) {
     for (const StaffLeaveRow& r : payroll().getApprovedLeavesBetween(kVendor, "ST1", first, last)) got << r.leaveId;
     got.sort();
     EXPECT_EQ(got, QStringList({"ends on the first day", "inside", "spans the month", "starts on the last day"}));
+    QStringList ofBoth;
+    for (const StaffLeaveRow& r : payroll().getApprovedLeavesForStaffIdsBetween(kVendor, {"ST1", "ST2"}, first, last))
+        ofBoth << r.leaveId;
+    ofBoth.sort();
+    EXPECT_EQ(ofBoth, QStringList({"ends on the first day", "inside", "other staff", "spans the month",
+                                   "starts on the last day"}));
 
     // Every live leave of the staff member, whatever its status, latest start first.
     QStringList all;
@@ -335,6 +349,13 @@ TEST_F(PayrollDaoTest, SlipAndAdvanceListsOfAStaffMemberOrRun) {
     EXPECT_EQ(year, QStringList({"2024-04", "2024-05", "2024-06"}));
     EXPECT_TRUE(payroll().getPaySlipsForStaffBetween(kVendor, "ST1", "2099-04", "2100-01").empty());
     EXPECT_TRUE(payroll().getPaySlipsForStaffBetween(kVendor, "ST2", "2024-04", "2024-07").empty());
+    // Their figures for many members at once: the same months, any order.
+    QStringList figures;
+    for (const PayrollDao::SlipFigures& f :
+         payroll().getSlipFiguresForStaffIdsBetween(kVendor, {"ST1", "ST2"}, "2024-04", "2024-07"))
+        figures << f.staffId + u' ' + f.payMonth;
+    figures.sort();
+    EXPECT_EQ(figures, QStringList({"ST1 2024-04", "ST1 2024-05", "ST1 2024-06"}));
 
     QStringList ofRun;
     for (const PaySlipRow& r : payroll().getPaySlipsByRun(kVendor, "RX")) ofRun << r.slipId;
@@ -361,6 +382,56 @@ TEST_F(PayrollDaoTest, SlipAndAdvanceListsOfAStaffMemberOrRun) {
     };
     EXPECT_EQ(ids(payroll().getAdvancesForStaff(kVendor, "ST1")), QStringList({"a-closed", "a-early"}));
     EXPECT_EQ(ids(payroll().getActiveAdvances(kVendor)), QStringList({"a-late", "a-early"}));
+}
+
+TEST_F(PayrollDaoTest, AttendanceDaysOfManyMembersWithinTheMonthLiveOnlyWithTheirLocalDates) {
+    struct Day {
+        const char* record;
+        QString user;
+        QDateTime date;
+        std::optional<QDateTime> in, out;
+        bool deleted = false;
+        QString vendor = kVendor;
+    };
+    // More members than one statement takes, so the read goes in parts.
+    QStringList users;
+    for (int i = 0; i < 1203; ++i) users << QStringLiteral("STAFF_%1").arg(i);
+    const std::vector<Day> days = {
+        {"first day", users[0], local(2025, 6, 1), local(2025, 6, 1, 9), local(2025, 6, 1, 18, 30)},
+        {"last day late", users[1202], local(2025, 6, 30, 23, 59, 59, 999), std::nullopt, std::nullopt},
+        {"second part", users[700], local(2025, 6, 15), local(2025, 6, 15, 10), std::nullopt},
+        {"day before", users[0], local(2025, 5, 31, 23, 59), std::nullopt, std::nullopt},
+        {"day after", users[0], local(2025, 7, 1), std::nullopt, std::nullopt},
+        {"deleted", users[0], local(2025, 6, 2), std::nullopt, std::nullopt, true},
+        {"not asked", QStringLiteral("STAFF_X"), local(2025, 6, 2), std::nullopt, std::nullopt},
+        {"other shop", users[0], local(2025, 6, 3), std::nullopt, std::nullopt, false, kOtherVendor},
+    };
+    for (const Day& d : days) {
+        AttendanceRecordsCompanion c;
+        c.recordId = QString::fromUtf8(d.record);
+        c.vendorId = d.vendor;
+        c.userId = d.user;
+        c.date = d.date;
+        c.checkInTime = d.in;
+        c.checkOutTime = d.out;
+        c.status = QStringLiteral("PRESENT");
+        c.isDeleted = d.deleted;
+        db.miscDao().upsertAttendanceRecord(c);
+    }
+    std::vector<PayrollDao::AttendanceDay> got =
+        payroll().getAttendanceDays(kVendor, local(2025, 6, 1), local(2025, 6, 30, 23, 59, 59, 999), users);
+    std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].userId, users[0]);
+    EXPECT_EQ(got[0].date, QDate(2025, 6, 1));
+    ASSERT_TRUE(got[0].checkIn && got[0].checkOut);
+    EXPECT_EQ(got[0].checkIn->msecsTo(*got[0].checkOut), qint64(9.5 * 3600 * 1000));
+    EXPECT_EQ(*got[0].checkIn, local(2025, 6, 1, 9)) << "the same instant, whatever zone it is shown in";
+    EXPECT_EQ(got[1].userId, users[700]);
+    EXPECT_TRUE(got[1].checkIn && !got[1].checkOut);
+    EXPECT_EQ(got[2].date, QDate(2025, 6, 30)) << "the local date, not the UTC one";
+    EXPECT_EQ(got[2].status, QStringLiteral("PRESENT"));
+    EXPECT_TRUE(payroll().getAttendanceDays(kVendor, local(2025, 6, 1), local(2025, 6, 30), {}).empty());
 }
 
 TEST_F(PayrollDaoTest, LeaveBatchesTakeStoredRowIdsAndAreWrittenWholeOrNotAtAll) {
