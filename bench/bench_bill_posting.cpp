@@ -238,51 +238,28 @@ void checkSameEntry(Shop& s) {
                                  b.join(QStringLiteral("\n  ")).toStdString());
 }
 
-// Run `round` of a figure ("/r<round>").
-void registerAt(const char* name, void (*run)(benchmark::State&, const large_shop::Size&),
-                const large_shop::Size& size, int round) {
-    benchmark::RegisterBenchmark(
-        (std::string(name) + "/" + size.label().toStdString() + "/r" + std::to_string(round)).c_str(),
-        [run, size](benchmark::State& state) { run(state, size); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-}
-
-// The median of a figure's rounds.
-double medianOf(const RateCollector& rates, const std::string& name) {
-    std::vector<double> v;
-    for (int r = 0; r < kRepetitions; ++r) v.push_back(rates.value(name + "/r" + std::to_string(r) + "/"));
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);
-    try {
-        for (const large_shop::Size& size : benchSizes()) checkSameEntry(shopOf(size));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+    if (!checkEverySize([](const large_shop::Size& size) { checkSameEntry(shopOf(size)); })) return 1;
     // The raw and the services' rounds take turns, so that a change in the machine's load meanwhile
     // falls on both alike.
     for (const large_shop::Size& size : benchSizes())
         for (int round = 0; round < kRepetitions; ++round) {
-            registerAt("BM_BillBooksRaw", BM_BillBooksRaw, size, round);
-            registerAt("BM_BillBooksThroughServices", BM_BillBooksThroughServices, size, round);
+            registerRound("BM_BillBooksRaw", size, round, [size](benchmark::State& s) { BM_BillBooksRaw(s, size); });
+            registerRound("BM_BillBooksThroughServices", size, round,
+                          [size](benchmark::State& s) { BM_BillBooksThroughServices(s, size); });
         }
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\nBills' books per second (medians of %d runs, in turns), on a copy of each shop:\n", kRepetitions);
     double first = 0, last = 0;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
-        const double raw = medianOf(rates, "BM_BillBooksRaw/" + label);
-        const double services = medianOf(rates, "BM_BillBooksThroughServices/" + label);
+        const double raw = medianOfRounds(rates, "BM_BillBooksRaw/" + label);
+        const double services = medianOfRounds(rates, "BM_BillBooksThroughServices/" + label);
         std::printf("  %-5s shop: services %.1f, raw statements %.1f, ratio %.2f (goal >= 0.5)\n", label.c_str(),
                     services, raw, raw > 0 ? services / raw : 0.0);
         const double ms = services > 0 ? 1000.0 / services : 0.0;

@@ -368,25 +368,13 @@ void finalizeDraftThroughService(benchmark::State& state, const large_shop::Size
     state.SetItemsProcessed(state.iterations());
 }
 
-// Run `round` of a figure ("/r<round>"), or the drafts' one run.
-void registerAt(const char* name, void (*run)(benchmark::State&, const large_shop::Size&),
-                const large_shop::Size& size, int round) {
-    std::string full = std::string(name) + "/" + size.label().toStdString();
-    if (round >= 0) full += "/r" + std::to_string(round);
-    auto* b = benchmark::RegisterBenchmark(full.c_str(), [run, size](benchmark::State& state) { run(state, size); });
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
-    if (round < 0)
-        b->Iterations(kDrafts);
-    else
-        b->MinTime(1.0);
-}
-
-// The median of a figure's rounds.
-double medianOf(const RateCollector& rates, const std::string& name) {
-    std::vector<double> v;
-    for (int r = 0; r < kRepetitions; ++r) v.push_back(rates.value(name + "/r" + std::to_string(r) + "/"));
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// The drafts' one run of kDrafts finalized bills.
+void registerDrafts(const large_shop::Size& size) {
+    benchmark::RegisterBenchmark(("BM_FinalizeDraftThroughService/" + size.label().toStdString()).c_str(),
+                                 [size](benchmark::State& state) { finalizeDraftThroughService(state, size); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(kDrafts);
 }
 
 } // namespace
@@ -395,20 +383,16 @@ int main(int argc, char** argv) {
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);
-    try {
-        for (const large_shop::Size& size : benchSizes()) checkSameRows(counterOf(size));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+    if (!checkEverySize([](const large_shop::Size& size) { checkSameRows(counterOf(size)); })) return 1;
     // The raw and the service's rounds take turns, so that a change in the machine's load meanwhile
     // falls on both alike.
     for (const large_shop::Size& size : benchSizes()) {
         for (int round = 0; round < kRepetitions; ++round) {
-            registerAt("BM_BillRaw", billRaw, size, round);
-            registerAt("BM_BillThroughService", billThroughService, size, round);
+            registerRound("BM_BillRaw", size, round, [size](benchmark::State& s) { billRaw(s, size); });
+            registerRound("BM_BillThroughService", size, round,
+                          [size](benchmark::State& s) { billThroughService(s, size); });
         }
-        registerAt("BM_FinalizeDraftThroughService", finalizeDraftThroughService, size, -1);
+        registerDrafts(size);
     }
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\nCompleted three-line bills with a payment per second (medians of %d runs, in turns), on a copy of "
@@ -417,8 +401,8 @@ int main(int argc, char** argv) {
     double first = 0, last = 0;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
-        const double raw = medianOf(rates, "BM_BillRaw/" + label);
-        const double service = medianOf(rates, "BM_BillThroughService/" + label);
+        const double raw = medianOfRounds(rates, "BM_BillRaw/" + label);
+        const double service = medianOfRounds(rates, "BM_BillThroughService/" + label);
         const double finalize = rates.value("BM_FinalizeDraftThroughService/" + label);
         std::printf("  %-5s shop: createInvoice %.1f, raw statements %.1f, ratio %.2f (goal >= 0.65); "
                     "finalizeInvoice on stored drafts %.1f, ratio to raw %.2f (no goal)\n",

@@ -378,32 +378,17 @@ int main(int argc, char** argv) {
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);
-    try {
-        for (const large_shop::Size& size : benchSizes()) checkSamePay(openShop(size));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+    if (!checkEverySize([](const large_shop::Size& size) { checkSamePay(openShop(size)); })) return 1;
     // The raw and the services' rounds take turns, so that a change in the machine's load meanwhile
     // falls on both alike.
     for (const large_shop::Size& size : benchSizes())
         for (int round = 0; round < kRepetitions; ++round)
             for (const auto& [name, run] : {std::pair{"BM_PayrollRunRaw", &BM_PayrollRunRaw},
                                             std::pair{"BM_PayrollRunThroughServices", &BM_PayrollRunThroughServices}})
-                benchmark::RegisterBenchmark(
-                    (std::string(name) + "/" + size.label().toStdString() + "/r" + std::to_string(round)).c_str(),
-                    [run, size](benchmark::State& state) { run(state, openShop(size)); })
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime()
-                    ->MinTime(0.5);
+                registerRound(
+                    name, size, round, [run, size](benchmark::State& state) { run(state, openShop(size)); }, 0.5);
     RateCollector& rates = runBenchmarks(argc, argv);
-    const auto median = [&rates](const std::string& name) {
-        std::vector<double> v;
-        for (int r = 0; r < kRepetitions; ++r)
-            v.push_back(rates.value(name + "/r" + std::to_string(r) + "/", "real_time"));
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    const auto median = [&rates](const std::string& name) { return medianOfRounds(rates, name, "real_time"); };
     std::printf("\nA month's payroll run for 50 staff, calculated, stored and read back (medians of %d runs, in "
                 "turns):\n",
                 kRepetitions);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 #include <cstdio>
@@ -250,4 +251,30 @@ void printShops() {
             std::printf("%s shop: %d bills, from the cache, %.1f MB\n", label.c_str(), b->size.bills,
                         double(b->bytes) / 1e6);
     }
+}
+
+void registerRound(const std::string& name, const large_shop::Size& size, int round,
+                   std::function<void(benchmark::State&)> run, double minSeconds) {
+    benchmark::RegisterBenchmark((name + "/" + size.label().toStdString() + "/r" + std::to_string(round)).c_str(),
+                                 [run = std::move(run)](benchmark::State& state) { run(state); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(minSeconds);
+}
+
+double medianOfRounds(const RateCollector& rates, const std::string& name, const std::string& counter) {
+    std::vector<double> v;
+    for (int r = 0; r < kRepetitions; ++r) v.push_back(rates.value(name + "/r" + std::to_string(r) + "/", counter));
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool checkEverySize(const std::function<void(const large_shop::Size&)>& check) {
+    try {
+        for (const large_shop::Size& size : benchSizes()) check(size);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return false;
+    }
+    return true;
 }

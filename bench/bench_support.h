@@ -1,6 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,18 @@ std::vector<large_shop::Size> benchSizes();
 
 // Registers `run` once per size as "<name>/<size label>", timed in real milliseconds.
 void registerPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&), int repetitions = kRepetitions);
+
+// Registers round `round` of a figure as "<name>/<size label>/r<round>", in real milliseconds for at
+// least `minSeconds`; two figures' rounds registered in turns meet a change of the machine's load alike.
+void registerRound(const std::string& name, const large_shop::Size& size, int round,
+                   std::function<void(benchmark::State&)> run, double minSeconds = 1.0);
+
+// The median over the kRepetitions rounds of `name` ("<figure>/<size label>") of `counter`.
+double medianOfRounds(const RateCollector& rates, const std::string& name,
+                      const std::string& counter = "items_per_second");
+
+// Runs `check` at every size before anything is timed: false, with the failure printed, if one throws.
+bool checkEverySize(const std::function<void(const large_shop::Size&)>& check);
 
 // Prints one figure at both sizes: the service's time against the raw statements' at each, their
 // ratio, and how the service's time grew from the small shop to the large one, each against its

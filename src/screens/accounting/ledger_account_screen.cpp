@@ -222,21 +222,22 @@ void LedgerAccountScreen::loadLedger() {
         });
 }
 
+LedgerAccountScreen::PageAsk LedgerAccountScreen::askNextPage() {
+    m_pageLoading = true;
+    renderAppBar();
+    return PageAsk{m_source, m_selected->accountId, FinancialYear::startOfDay(m_from.date()),
+                   FinancialYear::endOfDay(m_to), *m_next};
+}
+
 void LedgerAccountScreen::loadMore() {
     if (!m_permitted || !m_selected || !m_next || m_pageLoading || m_ledgerLoading || !m_loadError.isEmpty()) return;
     const quint64 generation = m_generation;
-    m_pageLoading = true;
-    renderAppBar();
-    const Source source = m_source;
-    const QString accountId = m_selected->accountId;
-    const QDateTime from = FinancialYear::startOfDay(m_from.date());
-    const QDateTime end = FinancialYear::endOfDay(m_to);
-    const AccountingService::LedgerMark after = *m_next;
+    const PageAsk ask = askNextPage();
     runAsync(
         this,
-        [source, accountId, from, end, after] {
+        [ask] {
             const ReportReads reads;
-            return source.page(accountId, from, end, after);
+            return ask.source.page(ask.accountId, ask.from, ask.end, ask.after);
         },
         [this, generation](AsyncResult<AccountingService::LedgerPage> result) {
             ++m_loadsEnded;
@@ -290,21 +291,15 @@ void LedgerAccountScreen::whenWhole(std::function<void()> then) {
     }
     if (m_pageLoading || m_ledgerLoading) return;
     const quint64 generation = m_generation;
-    m_pageLoading = true;
-    renderAppBar();
-    const Source source = m_source;
-    const QString accountId = m_selected->accountId;
-    const QDateTime from = FinancialYear::startOfDay(m_from.date());
-    const QDateTime end = FinancialYear::endOfDay(m_to);
-    const AccountingService::LedgerMark after = *m_next;
+    const PageAsk ask = askNextPage();
     runAsync(
         this,
-        [source, accountId, from, end, after] {
+        [ask] {
             const ReportReads reads;
             std::vector<Line> rest;
-            std::optional<AccountingService::LedgerMark> next = after;
+            std::optional<AccountingService::LedgerMark> next = ask.after;
             while (next) {
-                AccountingService::LedgerPage page = source.page(accountId, from, end, next);
+                AccountingService::LedgerPage page = ask.source.page(ask.accountId, ask.from, ask.end, next);
                 for (Line& l : page.lines) rest.push_back(std::move(l));
                 next = page.next;
             }

@@ -104,6 +104,14 @@ private:
     void loadAccounts();
     void loadLedger();
     void loadMoreWhenAtEnd();
+    // The page after the last line shown, for a read off the GUI thread; marks a page as loading.
+    struct PageAsk {
+        Source source;
+        QString accountId;
+        QDateTime from, end;
+        AccountingService::LedgerMark after;
+    };
+    PageAsk askNextPage();
     void checkEndSoon();
     // Adds a page's lines with the balance after each, and their rows to the table on show.
     void append(std::vector<LedgerFigures::Line> more, std::optional<AccountingService::LedgerMark> next);
