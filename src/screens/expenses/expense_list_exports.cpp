@@ -23,7 +23,7 @@ ExpenseListExports::PdfTable ExpenseListExports::pdf(const ExpenseListFigures& f
     const std::vector<Expense> list = figures.filtered();
     double total = 0.0;
     for (const Expense& e : list) {
-        total += e.amount;
+        total = ExpenseMoney::plus(total, e.amount);
         t.rows.push_back({english().toString(e.expenseDate.date(), QStringLiteral("dd MMM")), e.expenseCategory,
                           e.description.value_or(QString()), ExpenseCategories::modeLabel(e.paymentMode),
                           ExpenseMoney::money(e.amount)});
@@ -43,7 +43,7 @@ ExpenseListExports::WorkbookTable ExpenseListExports::workbook(const ExpenseList
     const std::vector<Expense> list = figures.filtered();
     double total = 0.0;
     for (const Expense& e : list) {
-        total += e.amount;
+        total = ExpenseMoney::plus(total, e.amount);
         QString category = e.expenseCategory;
         if (e.customCategory) category += QStringLiteral(" (") + *e.customCategory + QLatin1Char(')');
         t.rows.push_back({e.expenseDate.date().toString(QStringLiteral("dd/MM/yyyy")), category,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "utils/money.h"
 #include "utils/number_forms.h"
 
 namespace {
@@ -23,7 +24,7 @@ const QLocale& english() {
 void addTo(ExpenseListFigures::Totals& totals, const QString& key, double amount) {
     for (auto& [name, sum] : totals)
         if (name == key) {
-            sum += amount;
+            sum = ExpenseMoney::plus(sum, amount);
             return;
         }
     totals.emplace_back(key, amount);
@@ -94,6 +95,8 @@ QDateTime ExpensePeriods::queryEnd(const QDateTime& to, const QDateTime& now) {
 // ---- amounts ----
 
 QString ExpenseMoney::money(double amount) { return NumberForms::screenMoney(amount); }
+
+double ExpenseMoney::plus(double sum, double amount) { return (Money::of(sum) + Money::of(amount)).rupees(); }
 
 QString ExpenseMoney::whole(double amount) {
     static const QLocale indian(QLocale::English, QLocale::India);
@@ -201,7 +204,7 @@ std::vector<Expense> ExpenseListFigures::filtered() const {
 
 double ExpenseListFigures::filteredTotal() const {
     double sum = 0.0;
-    for (const Expense& e : filtered()) sum += e.amount;
+    for (const Expense& e : filtered()) sum = ExpenseMoney::plus(sum, e.amount);
     return sum;
 }
 
@@ -211,7 +214,7 @@ std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const
         const QDate day = e.expenseDate.date();
         DayGroup& g = byDay[day];
         g.day = day;
-        g.total += e.amount;
+        g.total = ExpenseMoney::plus(g.total, e.amount);
         g.expenses.push_back(std::move(e));
     }
     std::vector<DayGroup> out;
@@ -230,7 +233,7 @@ QString ExpenseListFigures::groupLabel(const QDate& day, const QDate& today) {
 
 double ExpenseListFigures::total() const {
     double sum = 0.0;
-    for (const Expense& e : m_expenses) sum += e.amount;
+    for (const Expense& e : m_expenses) sum = ExpenseMoney::plus(sum, e.amount);
     return sum;
 }
 
@@ -259,7 +262,10 @@ ExpenseListFigures::Totals ExpenseListFigures::modeTotals() const {
 ExpenseListFigures::Totals ExpenseListFigures::monthlyTrend() const {
     // Keyed by the month itself rather than its two-digit label, so a year's end sorts right.
     std::map<std::pair<int, int>, double> byMonth;
-    for (const Expense& e : m_expenses) byMonth[{e.expenseDate.date().year(), e.expenseDate.date().month()}] += e.amount;
+    for (const Expense& e : m_expenses) {
+        double& sum = byMonth[{e.expenseDate.date().year(), e.expenseDate.date().month()}];
+        sum = ExpenseMoney::plus(sum, e.amount);
+    }
     Totals out;
     for (const auto& [month, sum] : byMonth)
         out.emplace_back(english().toString(QDate(month.first, month.second, 1), QStringLiteral("MMM yy")), sum);
@@ -274,8 +280,10 @@ ExpenseListFigures::Totals ExpenseListFigures::quarterlyTrend() const {
                {QStringLiteral("Q4\nJan-Mar"), 0.0}};
     for (const Expense& e : m_expenses) {
         const QDate d = e.expenseDate.date();
-        if (d.year() == y && d.month() >= 4) out[std::size_t((d.month() - 4) / 3)].second += e.amount;
-        else if (d.year() == y + 1 && d.month() <= 3) out[3].second += e.amount;
+        double* sum = nullptr;
+        if (d.year() == y && d.month() >= 4) sum = &out[std::size_t((d.month() - 4) / 3)].second;
+        else if (d.year() == y + 1 && d.month() <= 3) sum = &out[3].second;
+        if (sum) *sum = ExpenseMoney::plus(*sum, e.amount);
     }
     return out;
 }

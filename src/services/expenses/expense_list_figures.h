@@ -37,6 +37,8 @@ QDateTime queryEnd(const QDateTime& to, const QDateTime& now);
 namespace ExpenseMoney {
 QString money(double amount);
 QString whole(double amount);
+// `sum` and `amount` added in whole paise, so a long list's total never drifts off the paisa.
+double plus(double sum, double amount);
 } // namespace ExpenseMoney
 
 // Everything the expense list shows, derived from its period choice, the expenses loaded for it, the

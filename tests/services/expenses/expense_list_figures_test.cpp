@@ -317,3 +317,25 @@ TEST(ExpenseMoneyForms, IndianGroupingWithAndWithoutPaise) {
 }
 
 } // namespace
+
+// Ten expenses of ₹0.10 add up to 0.9999999999999999 as doubles; every figure of the list must
+// still say exactly ₹1.00, the same as the books.
+TEST(ExpenseListAnalysis, EveryTotalIsAddedInWholePaise) {
+    ExpenseListFigures f(at(2026, 12, 14));
+    std::vector<Expense> dimes;
+    for (int i = 0; i < 10; ++i) dimes.push_back(expense(at(2026, 12, 14, 9, i), "Tea", 0.10));
+    f.setLoaded(dimes);
+    const auto groups = f.dateGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(f.categoryTotals().size(), 1u);
+    ASSERT_EQ(f.monthlyTrend().size(), 1u);
+    for (const auto& [figure, value] : std::vector<std::pair<const char*, double>>{
+             {"total", f.total()},
+             {"filtered total", f.filteredTotal()},
+             {"day group", groups.front().total},
+             {"category", f.categoryTotals().front().second},
+             {"payment mode", f.modeTotals().front().second},
+             {"month", f.monthlyTrend().front().second},
+             {"quarter", f.quarterlyTrend()[2].second}})
+        EXPECT_EQ(value, 1.0) << figure;
+}
