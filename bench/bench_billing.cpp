@@ -89,17 +89,8 @@ private:
 };
 
 // One shop's copy with the services the sales screen uses over it.
-struct Counter {
+struct Counter : BillingServices {
     const ShopCopy* copy = nullptr;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<AppDatabase> app;
-    BooksSession session;
-    std::unique_ptr<AccountingService> accounting;
-    std::unique_ptr<JournalBridgeService> bridge;
-    std::unique_ptr<FinancialReconciler> moneyReconciler;
-    std::unique_ptr<FinancialService> financial;
-    std::unique_ptr<StockReconciler> stock;
-    std::unique_ptr<InvoiceService> invoices;
     SaleStock sale;
     std::vector<QString> drafts;
     int next = 0;
@@ -114,21 +105,7 @@ Counter& counterOf(const large_shop::Size& size) {
     c->copy = &shopCopy(size);
     // Each bill takes a unit from three batches, and the raw bills as many again.
     c->sale = saleStockOf(c->copy->filePath, 6000, 20, 200);
-    c->preferences = std::make_unique<Preferences>(c->copy->folder);
-    c->app = std::make_unique<AppDatabase>(
-        large_shop::vendorId(), c->copy->folder, [](const QString&) { return large_shop::passphrase(); },
-        [] { return large_shop::now(); });
-    c->app->connection();
-    c->session = large_shop::sessionOver(*c->app);
-    const BooksSession& s = c->session;
-    c->accounting = std::make_unique<AccountingService>(s);
-    c->bridge = std::make_unique<JournalBridgeService>(*c->accounting);
-    c->moneyReconciler = std::make_unique<FinancialReconciler>(s);
-    c->financial = std::make_unique<FinancialService>(s, *c->moneyReconciler, *c->bridge);
-    c->stock = std::make_unique<StockReconciler>(s);
-    c->invoices = std::make_unique<InvoiceService>(InvoiceService::Dependencies{
-        s, *c->financial, *c->moneyReconciler, *c->bridge, *c->accounting, *c->stock, *c->preferences,
-        [] { return nullptr; }});
+    c->openOver(c->copy->folder);
     slot = std::move(c);
     return *slot;
 }

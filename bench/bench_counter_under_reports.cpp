@@ -61,18 +61,9 @@ struct Stocked {
 };
 
 // The copy the bills are written into: the generated shop is only ever read in place.
-struct Counter {
+struct Counter : BillingServices {
     large_shop::Size size;
     QString folder;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<AppDatabase> app;
-    BooksSession session;
-    std::unique_ptr<AccountingService> accounting;
-    std::unique_ptr<JournalBridgeService> bridge;
-    std::unique_ptr<FinancialReconciler> moneyReconciler;
-    std::unique_ptr<FinancialService> financial;
-    std::unique_ptr<StockReconciler> stock;
-    std::unique_ptr<InvoiceService> invoices;
     std::vector<Stocked> stocked;
     std::vector<std::pair<QString, QString>> customers;
     int next = 0;
@@ -129,20 +120,7 @@ Counter& counter(const large_shop::Size& size) {
                 throw std::runtime_error("copying the shop failed: " + file.toStdString());
         pickRows(*c, c->folder + '/' + name);
         if (c->stocked.size() < 100 || c->customers.empty()) throw std::runtime_error("the shop has too few batches");
-        c->preferences = std::make_unique<Preferences>(c->folder);
-        c->app = std::make_unique<AppDatabase>(
-            large_shop::vendorId(), c->folder, [](const QString&) { return large_shop::passphrase(); },
-            [] { return large_shop::now(); });
-        c->session = large_shop::sessionOver(*c->app);
-        BooksSession& s = c->session;
-        c->accounting = std::make_unique<AccountingService>(s);
-        c->bridge = std::make_unique<JournalBridgeService>(*c->accounting);
-        c->moneyReconciler = std::make_unique<FinancialReconciler>(s);
-        c->financial = std::make_unique<FinancialService>(s, *c->moneyReconciler, *c->bridge);
-        c->stock = std::make_unique<StockReconciler>(s);
-        c->invoices = std::make_unique<InvoiceService>(InvoiceService::Dependencies{
-            s, *c->financial, *c->moneyReconciler, *c->bridge, *c->accounting, *c->stock, *c->preferences,
-            [] { return nullptr; }});
+        c->openOver(c->folder);
     }
     return *slot;
 }

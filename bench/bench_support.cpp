@@ -278,3 +278,19 @@ bool checkEverySize(const std::function<void(const large_shop::Size&)>& check) {
     }
     return true;
 }
+
+void BillingServices::openOver(const QString& folder) {
+    preferences = std::make_unique<Preferences>(folder);
+    app = std::make_unique<AppDatabase>(
+        large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); },
+        [] { return large_shop::now(); });
+    app->connection();
+    session = large_shop::sessionOver(*app);
+    accounting = std::make_unique<AccountingService>(session);
+    bridge = std::make_unique<JournalBridgeService>(*accounting);
+    moneyReconciler = std::make_unique<FinancialReconciler>(session);
+    financial = std::make_unique<FinancialService>(session, *moneyReconciler, *bridge);
+    stock = std::make_unique<StockReconciler>(session);
+    invoices = std::make_unique<InvoiceService>(InvoiceService::Dependencies{
+        session, *financial, *moneyReconciler, *bridge, *accounting, *stock, *preferences, [] { return nullptr; }});
+}

@@ -8,7 +8,15 @@
 #include <vector>
 
 #include "large_shop.h"
+#include "database/app_database.h"
+#include "services/billing/invoice_service.h"
+#include "services/books/accounting_service.h"
 #include "services/books/books_session.h"
+#include "services/books/financial_reconciler.h"
+#include "services/books/financial_service.h"
+#include "services/books/journal_bridge_service.h"
+#include "services/inventory/stock_reconciler.h"
+#include "utils/preferences.h"
 
 class AppDatabase;
 struct sqlite3;
@@ -88,6 +96,22 @@ struct ShopCopy {
     QString filePath;
 };
 const ShopCopy& shopCopy(const large_shop::Size& size);
+
+// The services the sales screen bills through, over the generated shop's file kept in `folder`
+// (a copy; its preferences beside it), wired as the application wires them.
+struct BillingServices {
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<AppDatabase> app;
+    BooksSession session;
+    std::unique_ptr<AccountingService> accounting;
+    std::unique_ptr<JournalBridgeService> bridge;
+    std::unique_ptr<FinancialReconciler> moneyReconciler;
+    std::unique_ptr<FinancialService> financial;
+    std::unique_ptr<StockReconciler> stock;
+    std::unique_ptr<InvoiceService> invoices;
+
+    void openOver(const QString& folder);
+};
 
 // What a bill may sell, read plainly from a shop file: batches with at least `leastLeft` units left,
 // not expiring within two months of the shop's clock, spread over the catalogue, with their product's
