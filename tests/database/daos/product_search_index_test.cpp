@@ -130,9 +130,10 @@ protected:
     }
 
     // The packed copy the loader writes after a load, once it is in the file.
-    QString copyNow() {
-        return db().queryScalar(QStringLiteral("SELECT log_seq || ':' || hex(data) FROM product_search_copy")).toText();
+    static QString copyIn(Database& d) {
+        return d.queryScalar(QStringLiteral("SELECT log_seq || ':' || hex(data) FROM product_search_copy")).toText();
     }
+    QString copyNow() { return copyIn(db()); }
     // Waits until a copy other than `before` is in the file.
     void waitForCopy(const QString& before = QString()) {
         const auto until = std::chrono::steady_clock::now() + kLoadWait;
@@ -531,8 +532,12 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(seededWithCopy());
-        writeWhileClosed(c.spoil);
-        const QString spoilt = copyNow();
+        // Read before the file opens again: its load may write the new copy before any read here.
+        QString spoilt;
+        writeWhileClosed([&](Database& d) {
+            c.spoil(d);
+            spoilt = copyIn(d);
+        });
         expectSameAnswers("loaded from the products");
         if (c.checkPath) {
             EXPECT_FALSE(index().loadedFromCopy());

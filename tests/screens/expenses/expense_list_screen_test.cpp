@@ -257,8 +257,11 @@ TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOp
     ASSERT_NE(form, nullptr);
     form->amountField()->setText(QStringLiteral("250"));
     form->save();
-    ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen && !screen->isLoading(); }));
-    pump();
+    // No events run between the wait and the reads: the posting's own read again may start at any
+    // turn of the loop and shows the spinner in place of the list while it runs.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return router->currentScreen() == screen && !screen->isLoading() && list("expenseGroups");
+    }));
     EXPECT_EQ(list("expenseGroups")->texts("label"), QStringList({"Today"}));
     const auto cards = expenseRows("expenseGroups");
     ASSERT_EQ(cards.size(), 1u);
