@@ -2,8 +2,9 @@
 // two-line invoices and their sale transactions) merged into a keyed shop file that holds older
 // versions of half of them, against raw prepared statements writing, with its final values, every
 // row the merge left changed (records, lines, batches, parties, ledger rows: an UPDATE by business
-// key, then an INSERT when it changed nothing, 500 rows to a transaction) on a copy of the same
-// starting file, in the same run. Prints both times and their ratio (goal: at most 3).
+// key where the file held rows of the table, then an INSERT when it changed nothing, 500 rows to a
+// transaction) on a copy of the same starting file, in the same run. Prints both times and their
+// ratio (goal: at most 3).
 //
 //   bench_merge [google benchmark flags]
 
@@ -24,13 +25,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "merge_target.h"
 #include "raw_rows.h"
 #include "database/app_database.h"
-#include "services/books/financial_reconciler.h"
-#include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
 #include "utils/local_time_zone.h"
-#include "utils/preferences.h"
 
 namespace {
 
@@ -211,161 +210,35 @@ QJsonObject changeSet(bool newer) {
                        {"transactions", transactions}};
 }
 
-// One terminal of the shop over the file in `folder`: the change application as the application
-// wires it, an administrator signed in.
+// One terminal of the shop over the file in `folder`, an administrator signed in.
 struct Counter {
     explicit Counter(const QString& folder)
-        : prefsFolder(), preferences(prefsFolder.path()),
-          app(
+        : app(
               kVendor, folder, [](const QString&) { return kPassphrase; }, [] { return now(); }),
-          money(session()), stock(session()) {
-        ChangeApplication::Dependencies d;
-        d.database = [this] { return handle(); };
-        d.session = [] { return ChangeApplication::Session{kVendor, QStringLiteral("U1"), QStringLiteral("admin")}; };
-        d.now = [] { return now(); };
-        d.preferences = &preferences;
-        d.financialReconciler = &money;
-        d.stockReconciler = &stock;
-        // Where the time goes: each commit group's time charged to its category.
-        d.groupCommitted = [this](const QString& category, int) {
-            const qint64 now = clock.nsecsElapsed();
-            spent[category] += now - lastMark;
-            lastMark = now;
-        };
-        merge = std::make_unique<ChangeApplication>(std::move(d));
-    }
+          target(app, prefsFolder.path(), {kVendor, QStringLiteral("U1"), QStringLiteral("K7Q"), &Counter::now}) {}
     static QDateTime now() { return QDateTime::fromMSecsSinceEpoch(kBase + 2 * kHour); }
-    std::shared_ptr<AppDatabase> handle() { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &app); }
-    BooksSession session() {
-        BooksSession s;
-        s.database = [this] { return handle(); };
-        s.vendorId = [] { return kVendor; };
-        s.userId = [] { return QStringLiteral("U1"); };
-        s.hasPermission = [](const QString&) { return true; };
-        s.now = [] { return now(); };
-        s.terminalKey = [] { return QStringLiteral("K7Q"); };
-        s.sync = []() -> SyncGateway* { return nullptr; };
-        return s;
-    }
     void apply(const QJsonObject& set) {
-        clock.start();
-        lastMark = 0;
-        merge->applyChangesFrom(set, MergeSource::peer(QStringLiteral("U2")), false);
-        spent[QStringLiteral("(after the last group)")] += clock.nsecsElapsed() - lastMark;
+        target.timed([&](ChangeApplication& merge) {
+            merge.applyChangesFrom(set, MergeSource::peer(QStringLiteral("U2")), false);
+        });
     }
     void close() { app.connection().executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")); }
 
     QTemporaryDir prefsFolder;
-    Preferences preferences;
     AppDatabase app;
-    FinancialReconciler money;
-    StockReconciler stock;
-    std::unique_ptr<ChangeApplication> merge;
-    QElapsedTimer clock;
-    qint64 lastMark = 0;
-    std::map<QString, qint64> spent;
+    MergeTarget target;
 };
 
 std::map<QString, qint64> g_spent; // of the last timed merge
 
 // ---- the rows the merge left changed, read back with their final values ----
 
-using raw_rows::bind;
-using raw_rows::Cell;
-using raw_rows::readRows;
-using raw_rows::textOf;
+using raw_rows::Table;
 
 // The shop files of this benchmark, opened with their key.
 struct Raw : raw_rows::Raw {
     explicit Raw(const QString& path) : raw_rows::Raw(path, kPassphrase) {}
 };
-
-struct Table {
-    QString name;
-    QStringList columns; // every stored column but the row id
-    QStringList key;     // the columns that name a row
-    std::vector<std::vector<Cell>> rows;
-};
-
-// The rows of `merged` that `start` does not hold as they are, per table, keyed as the table
-// declares (its business key under the vendor, else its first unique key).
-std::vector<Table> changedRows(const QString& start, const QString& merged) {
-    std::vector<Table> out;
-    const Raw before(start), after(merged);
-    for (const TableSchema* schema : AppDatabase::allTables()) {
-        Table t;
-        const raw_rows::TableShape shape = raw_rows::shapeOf(*schema);
-        t.name = shape.name;
-        t.columns = shape.columns;
-        t.key = shape.key;
-        QSet<QByteArray> held;
-        for (const auto& row : readRows(before, t.name, t.columns)) held.insert(textOf(row));
-        for (auto& row : readRows(after, t.name, t.columns))
-            if (!held.contains(textOf(row))) t.rows.push_back(std::move(row));
-        if (t.rows.empty()) continue;
-        if (t.key.isEmpty()) std::fprintf(stderr, "table %s changed but declares no key\n", qPrintable(t.name));
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
-void step(sqlite3_stmt* st) {
-    sqlite3_step(st);
-    sqlite3_reset(st);
-}
-
-// Every changed row written with its final values: an UPDATE by key, then an INSERT when the UPDATE
-// changed nothing; 500 rows to a transaction, as the merge commits its groups.
-qint64 writeRaw(const QString& path, const std::vector<Table>& tables) {
-    Raw raw(path);
-    sqlite3_stmt* begin = raw.prepare(QStringLiteral("BEGIN"));
-    sqlite3_stmt* commit = raw.prepare(QStringLiteral("COMMIT"));
-    qint64 written = 0;
-    int inTransaction = 0;
-    for (const Table& t : tables) {
-        QStringList sets, quoted, keyTests;
-        std::vector<int> keyIndex;
-        for (const QString& c : t.columns) {
-            sets << u'"' + c + QStringLiteral("\" = ?");
-            quoted << u'"' + c + u'"';
-        }
-        for (const QString& k : t.key) {
-            keyTests << u'"' + k + QStringLiteral("\" = ?");
-            keyIndex.push_back(int(t.columns.indexOf(k)));
-        }
-        sqlite3_stmt* update = raw.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
-                                               .arg(t.name, sets.join(u','), keyTests.join(QStringLiteral(" AND "))));
-        sqlite3_stmt* insert =
-            raw.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                            .arg(t.name, quoted.join(u','),
-                                 QStringList(qsizetype(t.columns.size()), QStringLiteral("?")).join(u',')));
-        if (!update || !insert) continue;
-        for (const auto& row : t.rows) {
-            if (inTransaction == 0) step(begin);
-            for (int c = 0; c < int(row.size()); ++c) bind(update, c + 1, row[std::size_t(c)]);
-            for (int k = 0; k < int(keyIndex.size()); ++k)
-                bind(update, int(row.size()) + k + 1, row[std::size_t(keyIndex[std::size_t(k)])]);
-            sqlite3_step(update);
-            sqlite3_reset(update);
-            if (sqlite3_changes(raw.db) == 0) {
-                for (int c = 0; c < int(row.size()); ++c) bind(insert, c + 1, row[std::size_t(c)]);
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-            }
-            ++written;
-            if (++inTransaction == 500) {
-                step(commit);
-                inTransaction = 0;
-            }
-        }
-        sqlite3_finalize(update);
-        sqlite3_finalize(insert);
-    }
-    if (inTransaction > 0) step(commit);
-    sqlite3_finalize(begin);
-    sqlite3_finalize(commit);
-    return written;
-}
 
 // ---- the two sides ----
 
@@ -403,7 +276,7 @@ Run& run() {
             once.apply(made->newer);
             once.close();
         }
-        made->changed = changedRows(made->fileIn(made->startFolder), made->fileIn(folder));
+        made->changed = raw_rows::rowsNotIn(Raw(made->fileIn(made->startFolder)), Raw(made->fileIn(folder)));
         for (const Table& t : made->changed)
             std::fprintf(stderr, "  %-28s %zu rows\n", qPrintable(t.name), t.rows.size());
         QDir(folder).removeRecursively();
@@ -422,7 +295,7 @@ void BM_Merge(benchmark::State& state) {
         state.ResumeTiming();
         counter->apply(r.newer);
         state.PauseTiming();
-        g_spent = counter->spent;
+        g_spent = counter->target.spent;
         counter.reset();
         QDir(folder).removeRecursively();
         state.ResumeTiming();
@@ -433,15 +306,17 @@ void BM_Merge(benchmark::State& state) {
 void BM_RawWrites(benchmark::State& state) {
     Run& r = run();
     qint64 rows = 0;
+    bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
         const QString folder = r.copy();
         state.ResumeTiming();
-        rows = writeRaw(r.fileIn(folder), r.changed);
+        rows = raw_rows::writeRows(Raw(r.fileIn(folder)), r.changed, &failed);
         state.PauseTiming();
         QDir(folder).removeRecursively();
         state.ResumeTiming();
     }
+    if (failed) state.SkipWithError("a raw write failed");
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }

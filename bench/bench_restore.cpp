@@ -28,16 +28,14 @@
 #include <variant>
 
 #include "bench_support.h"
+#include "merge_target.h"
 #include "raw_rows.h"
 #include "database/app_database.h"
 #include "models/enums.h"
 #include "models/party.h"
-#include "services/books/financial_reconciler.h"
-#include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
 #include "services/sync/change_set_builder.h"
 #include "utils/local_time_zone.h"
-#include "utils/preferences.h"
 
 namespace {
 
@@ -58,76 +56,29 @@ std::unique_ptr<AppDatabase> openIn(const QString& folder) {
     return db;
 }
 
-// A new counter of the shop over an empty file in `folder`, the merge wired as the application
-// wires it and an administrator signed in.
+// A new counter of the shop over an empty file in `folder`, an administrator signed in.
 struct NewCounter {
     explicit NewCounter(const QString& folder)
-        : preferences(folder), app(openIn(folder)), money(session()), stock(session()) {
-        ChangeApplication::Dependencies d;
-        d.database = [this] { return handleOf(*app); };
-        d.session = [] {
-            return ChangeApplication::Session{large_shop::vendorId(), large_shop::userId(0), QStringLiteral("admin")};
-        };
-        d.now = [] { return large_shop::now(); };
-        d.preferences = &preferences;
-        d.financialReconciler = &money;
-        d.stockReconciler = &stock;
-        // Where the time goes: each commit group's time charged to its category.
-        d.groupCommitted = [this](const QString& category, int) {
-            const qint64 at = clock.nsecsElapsed();
-            spent[category] += at - lastMark;
-            lastMark = at;
-        };
-        merge = std::make_unique<ChangeApplication>(std::move(d));
-    }
+        : app(openIn(folder)),
+          target(*app, folder, {large_shop::vendorId(), large_shop::userId(0), QStringLiteral("N2W"), &large_shop::now}) {}
     void apply(const QJsonObject& changes) {
-        clock.start();
-        lastMark = 0;
-        merge->applyChanges(changes, true, true);
-        spent[QStringLiteral("(after the last group)")] += clock.nsecsElapsed() - lastMark;
+        target.timed([&](ChangeApplication& merge) { merge.applyChanges(changes, true, true); });
     }
-    BooksSession session() {
-        BooksSession s;
-        s.database = [this] { return handleOf(*app); };
-        s.vendorId = [] { return large_shop::vendorId(); };
-        s.userId = [] { return large_shop::userId(0); };
-        s.hasPermission = [](const QString&) { return true; };
-        s.now = [] { return large_shop::now(); };
-        s.terminalKey = [] { return QStringLiteral("N2W"); };
-        s.sync = []() -> SyncGateway* { return nullptr; };
-        return s;
-    }
-    Preferences preferences;
     std::unique_ptr<AppDatabase> app;
-    FinancialReconciler money;
-    StockReconciler stock;
-    std::unique_ptr<ChangeApplication> merge;
-    QElapsedTimer clock;
-    qint64 lastMark = 0;
-    std::map<QString, qint64> spent;
+    MergeTarget target;
 };
 
 std::map<QString, qint64> g_spent; // of the last timed merge
 
 // ---- the rows the merge left, read back plainly ----
 
-using raw_rows::bind;
-using raw_rows::Cell;
-using raw_rows::readRows;
-using raw_rows::textOf;
 
 // The shop files of this benchmark, opened with their key.
 struct Raw : raw_rows::Raw {
     explicit Raw(const QString& path) : raw_rows::Raw(path, large_shop::passphrase()) {}
 };
 
-struct Table {
-    QString name;
-    QStringList columns; // every stored column but the row id
-    QStringList key;     // the columns that name a row, for a table the empty file already holds rows of
-    bool heldRows = false;
-    std::vector<std::vector<Cell>> rows;
-};
+using raw_rows::Table;
 
 // The tables the schema's triggers write: the raw side leaves them to the same triggers.
 QSet<QString> triggerWritten(const Raw& raw) {
@@ -152,97 +103,11 @@ QSet<QString> triggerWritten(const Raw& raw) {
 // The rows of `merged` that the empty file `empty` does not hold as they are, per table of the
 // application's schema that no trigger writes.
 std::vector<Table> mergedRows(const QString& empty, const QString& merged, QStringList* leftToTriggers) {
-    std::vector<Table> out;
     const Raw before(empty), after(merged);
     const QSet<QString> byTriggers = triggerWritten(after);
     *leftToTriggers = QStringList(byTriggers.begin(), byTriggers.end());
     leftToTriggers->sort();
-    for (const TableSchema* schema : AppDatabase::allTables()) {
-        if (byTriggers.contains(schema->sqlName)) continue;
-        Table t;
-        const raw_rows::TableShape shape = raw_rows::shapeOf(*schema);
-        t.name = shape.name;
-        t.columns = shape.columns;
-        t.key = shape.key;
-        QSet<QByteArray> held;
-        for (const auto& row : readRows(before, t.name, t.columns)) held.insert(textOf(row));
-        t.heldRows = !held.isEmpty();
-        for (auto& row : readRows(after, t.name, t.columns))
-            if (!held.contains(textOf(row))) t.rows.push_back(std::move(row));
-        if (t.rows.empty()) continue;
-        if (t.heldRows && t.key.isEmpty())
-            std::fprintf(stderr, "table %s holds rows when empty but declares no key\n", qPrintable(t.name));
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
-bool stepDone(const Raw& raw, sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) std::fprintf(stderr, "raw write failed: %s\n", sqlite3_errmsg(raw.db));
-    return rc == SQLITE_DONE;
-}
-
-// Every row written with its final values, 500 rows to a transaction: an INSERT, or where the empty
-// file already held rows of the table, an UPDATE by key first.
-qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* failed) {
-    Raw raw(path);
-    sqlite3_stmt* begin = raw.prepare(QStringLiteral("BEGIN"));
-    sqlite3_stmt* commit = raw.prepare(QStringLiteral("COMMIT"));
-    qint64 written = 0;
-    int inTransaction = 0;
-    for (const Table& t : tables) {
-        QStringList sets, quoted, keyTests;
-        std::vector<int> keyIndex;
-        for (const QString& c : t.columns) {
-            sets << u'"' + c + QStringLiteral("\" = ?");
-            quoted << u'"' + c + u'"';
-        }
-        for (const QString& k : t.key) {
-            keyTests << u'"' + k + QStringLiteral("\" = ?");
-            keyIndex.push_back(int(t.columns.indexOf(k)));
-        }
-        sqlite3_stmt* update =
-            t.heldRows && !t.key.isEmpty()
-                ? raw.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
-                                  .arg(t.name, sets.join(u','), keyTests.join(QStringLiteral(" AND "))))
-                : nullptr;
-        sqlite3_stmt* insert =
-            raw.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                            .arg(t.name, quoted.join(u','),
-                                 QStringList(qsizetype(t.columns.size()), QStringLiteral("?")).join(u',')));
-        if (!insert) {
-            *failed = true;
-            continue;
-        }
-        for (const auto& row : t.rows) {
-            if (inTransaction == 0) stepDone(raw, begin);
-            bool updated = false;
-            if (update) {
-                for (int c = 0; c < int(row.size()); ++c) bind(update, c + 1, row[std::size_t(c)]);
-                for (int k = 0; k < int(keyIndex.size()); ++k)
-                    bind(update, int(row.size()) + k + 1, row[std::size_t(keyIndex[std::size_t(k)])]);
-                if (!stepDone(raw, update)) *failed = true;
-                updated = sqlite3_changes(raw.db) > 0;
-            }
-            if (!updated) {
-                for (int c = 0; c < int(row.size()); ++c) bind(insert, c + 1, row[std::size_t(c)]);
-                if (!stepDone(raw, insert)) *failed = true;
-            }
-            ++written;
-            if (++inTransaction == 500) {
-                stepDone(raw, commit);
-                inTransaction = 0;
-            }
-        }
-        if (update) sqlite3_finalize(update);
-        sqlite3_finalize(insert);
-    }
-    if (inTransaction > 0) stepDone(raw, commit);
-    sqlite3_finalize(begin);
-    sqlite3_finalize(commit);
-    return written;
+    return raw_rows::rowsNotIn(before, after, byTriggers);
 }
 
 // The generated shop's bills without a customer carry an empty customer id, where the application
@@ -340,7 +205,7 @@ void BM_RestoreMerge(benchmark::State& state) {
         state.ResumeTiming();
         counter->apply(changes);
         state.PauseTiming();
-        g_spent = counter->spent;
+        g_spent = counter->target.spent;
         counter->app->close();
         counter.reset();
         if (r.firstMerged.isEmpty())
@@ -376,7 +241,7 @@ void BM_RawWrites(benchmark::State& state) {
         state.PauseTiming();
         const QString folder = r.freshFolder();
         state.ResumeTiming();
-        rows = writeRaw(r.fileIn(folder), r.rows, &failed);
+        rows = raw_rows::writeRows(Raw(r.fileIn(folder)), r.rows, &failed);
         state.PauseTiming();
         QDir(folder).removeRecursively();
         state.ResumeTiming();

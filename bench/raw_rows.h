@@ -2,9 +2,11 @@
 
 // Plain reads and writes of a shop file's rows on the engine itself, for the baselines that write
 // again what the merge wrote: a file opened with its key, rows read cell by cell, a row's text to
-// compare it with another's, and a table's stored columns and the key that names a row.
+// compare it with another's, a table's stored columns and the key that names a row, the rows one
+// file holds that another does not, and those rows written again.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <sqlite3.h>
@@ -44,5 +46,23 @@ Rows readRows(const Raw& raw, const QString& table, const QStringList& columns);
 // A row as one text, so that two rows compare equal exactly when every cell does.
 QByteArray textOf(const std::vector<Cell>& row);
 void bind(sqlite3_stmt* st, int index, const Cell& cell);
+
+// The rows of one table that the starting file does not hold as they are.
+struct Table {
+    QString name;
+    QStringList columns; // every stored column but the row id
+    QStringList key;     // the columns that name a row
+    bool heldRows = false; // the starting file holds rows of the table
+    Rows rows;
+};
+
+// Per table of the application's schema but those in `skip`, the rows of `after` that `before`
+// does not hold as they are; a table that both held rows and names no key is said on standard error.
+std::vector<Table> rowsNotIn(const Raw& before, const Raw& after, const QSet<QString>& skip = {});
+
+// Every row written with its final values, 500 rows to a transaction: where the starting file held
+// rows of the table an UPDATE by key first, then an INSERT when that changed nothing. The rows
+// written; `failed` is set when a statement failed.
+qint64 writeRows(const Raw& raw, const std::vector<Table>& tables, bool* failed);
 
 } // namespace raw_rows
