@@ -268,7 +268,7 @@ void ListView::updateGeometries() {
     QListView::updateGeometries();
     if (!m_page) return;
     // Called once the rows are laid out anew: after a model change and at each new width.
-    const QMargins m = contentsMargins();
+    const QMargins m = contentsMargins() + viewportMargins();
     const int tall = (model() && model()->rowCount() > 0 ? contentsSize().height() : 0) + m.top() + m.bottom();
     if (tall != height()) setFixedHeight(tall);
 }

@@ -115,7 +115,7 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
     m_model = new LedgerAccountModel(m_list);
     m_list->setBuilder(&LedgerAccountModel::draw);
     m_list->setModel(m_model);
-    m_list->setContentsMargins(0, 6, 0, 12);
+    m_list->setRoom(6, 12);
     m_list->hide();
     root->addWidget(m_list, 1);
     QScrollBar* bar = m_list->verticalScrollBar();
