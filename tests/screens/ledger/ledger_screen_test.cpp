@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/balance_sheet_screen.h"
@@ -185,6 +187,15 @@ TEST_F(LedgerScreenTest, APageReadLaterAddsItsRowsBelowTheOthers) {
     QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > LedgerScreen::kLoadMoreMargin; }));
     const int firstRange = bar->maximum();
+    // The wheel over the rows scrolls the page they are part of.
+    const int before = bar->value();
+    const QPoint over = table->viewport()->rect().center();
+    QWheelEvent wheel(over, table->viewport()->mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As from the mouse: an event the program sends itself is never passed on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(table->viewport(), &wheel);
+    EXPECT_GT(bar->value(), before);
     bar->setValue(bar->maximum());
     ASSERT_TRUE(processEventsUntil([&] { return screen->transactions().size() == 60u && !screen->isLoadingMore(); }));
     EXPECT_EQ(shownIds(table), ids(screen));
