@@ -600,8 +600,9 @@ QVariant LedgerAccountModel::data(const QModelIndex& index, int role) const {
     case EntryIdRole: return l ? l->entry.entryId : QString();
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        if (l) return rowDate(l->entry.entryDate) + QStringLiteral(", ") + l->entry.narration + QStringLiteral(", ") +
-                      balance(balanceAt(row));
+        if (l)
+            return rowDate(l->entry.entryDate) + QStringLiteral(", ") + l->entry.narration + QStringLiteral(", ") +
+                   balance(balanceAt(row));
         if (kindAt(row) == OpeningRow) return QStringLiteral("Balance b/d, ") + balance(m_opening);
         return {};
     default: return {};
@@ -630,9 +631,9 @@ PaintedRows::Row tableRow(const QStringList& cells, const std::array<QColor, 5>&
     const QList<QRect> c =
         PaintedRows::columns({-2, -5, -2, -2, -2}, kSide + kPadX, width - kSide - kPadX, kSpacing, 0, h);
     for (int i = 0; i < 5; ++i) {
-        PaintedRows::Piece& p =
-            row.add(PaintedRows::textPiece(QString::fromLatin1(kNames[i]), cells[i], c[i], face, inks[size_t(i)],
-                                           i >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+        PaintedRows::Piece& p = row.add(
+            PaintedRows::textPiece(QString::fromLatin1(kNames[i]), cells[i], c[i], face, inks[size_t(i)],
+                                   i >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
         if (i == 1 && narrationTip) p.toolTip = cells[i];
     }
     row.size = QSize(width, h);

@@ -13,8 +13,8 @@
 
 class AccountingPeriodBar;
 class AppContext;
-class LedgerAccountModel;
 class AppRouter;
+class LedgerAccountModel;
 class QComboBox;
 class QLabel;
 class QScrollArea;

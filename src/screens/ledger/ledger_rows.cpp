@@ -30,13 +30,9 @@ void LedgerRowsModel::grow() {
     endInsertRows();
 }
 
-int LedgerRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : heads() + m_shown;
-}
+int LedgerRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : heads() + m_shown; }
 
-LedgerRowsModel::Kind LedgerRowsModel::kindAt(int row) const {
-    return row < heads() ? HeadRow : TransactionRow;
-}
+LedgerRowsModel::Kind LedgerRowsModel::kindAt(int row) const { return row < heads() ? HeadRow : TransactionRow; }
 
 int LedgerRowsModel::transactionAt(int row) const {
     const int i = row - heads();
@@ -186,8 +182,8 @@ PaintedRows::Row cardRow(const FinancialTransaction& t, int width, const QFont& 
     row.add(textPiece(QStringLiteral("typeIcon"), meta.icon, QRect(left, y, iconWidth, topHeight), font, meta.color));
     const int namesLeft = left + iconWidth + kSpacing;
     const int namesRight = right - amountWidth - kSpacing;
-    row.add(textPiece(QStringLiteral("party"), t.entityName, QRect(namesLeft, y, namesRight - namesLeft, nameLine), name,
-                      tone::inkStrong));
+    row.add(textPiece(QStringLiteral("party"), t.entityName, QRect(namesLeft, y, namesRight - namesLeft, nameLine),
+                      name, tone::inkStrong));
     const int typeWidth = PaintedRows::measure(meta.label, tag).width();
     row.add(textPiece(QStringLiteral("type"), meta.label, QRect(namesLeft, y + nameLine, typeWidth, tagLine), tag,
                       meta.color));
@@ -197,8 +193,8 @@ PaintedRows::Row cardRow(const FinancialTransaction& t, int width, const QFont& 
                           QRect(modeLeft, y + nameLine, std::max(0, namesRight - modeLeft), tagLine), small,
                           tone::inkStrong));
     }
-    row.add(textPiece(QStringLiteral("amount"), amount, QRect(right - amountWidth, y, amountWidth, lineOf(heavy)), heavy,
-                      LedgerStyle::sideColour(debit), kRight));
+    row.add(textPiece(QStringLiteral("amount"), amount, QRect(right - amountWidth, y, amountWidth, lineOf(heavy)),
+                      heavy, LedgerStyle::sideColour(debit), kRight));
     row.add(textPiece(QStringLiteral("side"), sideText,
                       QRect(right - amountWidth, y + lineOf(heavy), amountWidth, lineOf(sideFont)), sideFont,
                       tone::inkStrong, kRight));
@@ -210,8 +206,8 @@ PaintedRows::Row cardRow(const FinancialTransaction& t, int width, const QFont& 
     if (t.referenceNo && !t.referenceNo->isEmpty()) when += QStringLiteral("  ·  🏷 ") + *t.referenceNo;
     const int markWidth = 24;
     const int footLine = lineOf(small);
-    row.add(textPiece(QStringLiteral("when"), when, QRect(left, y, right - markWidth - kSpacing - left, footLine), small,
-                      tone::inkMuted));
+    row.add(textPiece(QStringLiteral("when"), when, QRect(left, y, right - markWidth - kSpacing - left, footLine),
+                      small, tone::inkMuted));
     row.add(syncMark(t.isSynced, QRect(right - markWidth, y, markWidth, footLine), font));
     y += footLine;
     if (!t.description.isEmpty()) {

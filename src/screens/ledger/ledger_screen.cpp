@@ -234,7 +234,8 @@ QWidget* LedgerScreen::buildBody() {
     m_list->setModel(m_rowsModel);
     m_list->fitRows(m_scroll);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
-    m_list->onChoose([this](const QModelIndex& index) { showTransactionDetail(m_rowsModel->transactionAt(index.row())); });
+    m_list->onChoose(
+        [this](const QModelIndex& index) { showTransactionDetail(m_rowsModel->transactionAt(index.row())); });
     layout->addWidget(m_list);
     m_moreSpinner = new BusySpinner(tone::accent, 20, column);
     m_moreSpinner->hide();

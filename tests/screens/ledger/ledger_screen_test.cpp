@@ -280,8 +280,10 @@ TEST_F(LedgerScreenTest, TheRowsAreTableRowsOrCardsAndOpenByClickOrKeyboard) {
     EXPECT_FALSE(rowsList(screen, "ledgerTable"));
     EXPECT_EQ(shownIds(cards), (QStringList{QStringLiteral("IN"), QStringLiteral("OUT")}));
     EXPECT_TRUE(cards->texts(QStringLiteral("tableHead")).isEmpty());
-    EXPECT_EQ(cards->texts(QStringLiteral("amount")), (QStringList{QStringLiteral("₹250.00"), QStringLiteral("₹40.00")}));
-    EXPECT_EQ(cards->texts(QStringLiteral("side")), (QStringList{QStringLiteral("CREDIT +"), QStringLiteral("DEBIT −")}));
+    EXPECT_EQ(cards->texts(QStringLiteral("amount")),
+              (QStringList{QStringLiteral("₹250.00"), QStringLiteral("₹40.00")}));
+    EXPECT_EQ(cards->texts(QStringLiteral("side")),
+              (QStringList{QStringLiteral("CREDIT +"), QStringLiteral("DEBIT −")}));
     EXPECT_EQ(cards->texts(QStringLiteral("mode")), QStringList{QStringLiteral("▦ UPI")}) << "no mode, no tag";
     EXPECT_TRUE(cards->rowAt(0).text(QStringLiteral("when")).endsWith(QStringLiteral("10:30 AM  ·  🏷 RCPT-7")));
     cards->setFocus();
