@@ -257,6 +257,31 @@ QStringList ListView::texts(const QString& name) const {
     return out;
 }
 
+void ListView::fitRows(QScrollArea* page) {
+    m_page = page;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateGeometries();
+}
+
+void ListView::updateGeometries() {
+    QListView::updateGeometries();
+    if (!m_page) return;
+    // Called once the rows are laid out anew: after a model change and at each new width.
+    const QMargins m = contentsMargins() + viewportMargins();
+    const int tall = (model() && model()->rowCount() > 0 ? contentsSize().height() : 0) + m.top() + m.bottom();
+    if (tall != height()) setFixedHeight(tall);
+}
+
+void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (!m_page || !current.isValid() || !m_page->widget() || !m_page->widget()->isAncestorOf(this)) return;
+    const QRect at = visualRect(current);
+    if (!at.isValid()) return;
+    const QPoint centre = viewport()->mapTo(m_page->widget(), at.center());
+    m_page->ensureVisible(centre.x(), centre.y(), 0, at.height() / 2 + 8);
+}
+
 void ListView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QListView>
 #include <QRect>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -112,14 +113,24 @@ public:
     // Every painted text of that name, row after row.
     QStringList texts(const QString& name) const;
     int rowWidth() const;
+    // Room kept above the first row and below the last. (Contents margins would not stay: a frame
+    // sets its own again whenever its style changes.)
+    void setRoom(int top, int bottom) { setViewportMargins(0, top, 0, bottom); }
+    // As high as its rows, for a list that is one part of a longer page scrolled around it: the page
+    // scrolls, and still only the rows in its sight are drawn. A list that fits is told where it
+    // stands in that page, to keep the row the keyboard moves to in sight.
+    void fitRows(QScrollArea* page);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     Delegate* m_delegate = nullptr;
     Choose m_choose;
+    QScrollArea* m_page = nullptr;
 };
 
 } // namespace PaintedRows

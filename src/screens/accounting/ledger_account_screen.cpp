@@ -1,10 +1,12 @@
-// The ledger of one account: its state, loads, bars, table and exports.
+// The ledger of one account: its state, loads, bars, table (one list over a model of its rows) and
+// exports.
 
 #include "screens/accounting/ledger_account_screen.h"
 
 #include <QComboBox>
 #include <QPointer>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -21,7 +23,9 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/books_look.h"
+#include "screens/accounting/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/ledger_account_model.h"
 #include "screens/accounting/statement_bars.h"
 #include "screens/accounting/statement_exporting.h"
 #include "services/books/accounting_service.h"
@@ -30,7 +34,6 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/date_range_dialog.h"
-#include "widgets/elided_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -108,7 +111,14 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
     m_bodyArea->setWidgetResizable(true);
     m_bodyArea->setFrameShape(QFrame::NoFrame);
     root->addWidget(m_bodyArea, 1);
-    QScrollBar* bar = m_bodyArea->verticalScrollBar();
+    m_list = new PaintedRows::ListView(QStringLiteral("ledgerTable"), this);
+    m_model = new LedgerAccountModel(m_list);
+    m_list->setBuilder(&LedgerAccountModel::draw);
+    m_list->setModel(m_model);
+    m_list->setRoom(6, 12);
+    m_list->hide();
+    root->addWidget(m_list, 1);
+    QScrollBar* bar = m_list->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
     connect(bar, &QScrollBar::rangeChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
     render();
@@ -263,8 +273,8 @@ void LedgerAccountScreen::append(std::vector<Line> more, std::optional<Accountin
         m_lines.push_back(std::move(l));
     }
     m_next = std::move(next);
-    if (m_table && first > 0) {
-        appendRows(first);
+    if (m_tableShown && first > 0) {
+        m_model->grow();
         renderAppBar();
     } else {
         render();
@@ -278,10 +288,10 @@ void LedgerAccountScreen::checkEndSoon() {
 }
 
 void LedgerAccountScreen::loadMoreWhenAtEnd() {
-    if (!m_next || m_pageLoading || !m_table) return;
+    if (!m_next || m_pageLoading || !m_tableShown) return;
     // Within a screenful of the end, or with no scrolling at all while the rows do not fill the view.
-    const QScrollBar* bar = m_bodyArea->verticalScrollBar();
-    if (bar->maximum() - bar->value() <= m_bodyArea->viewport()->height()) loadMore();
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= m_list->viewport()->height()) loadMore();
 }
 
 void LedgerAccountScreen::whenWhole(std::function<void()> then) {
@@ -445,7 +455,11 @@ QWidget* LedgerAccountScreen::message(const QString& text, const QString& name) 
 }
 
 void LedgerAccountScreen::renderBody() {
-    m_table = nullptr; // whatever the body shows next replaces it
+    // The lines the table reads may be cleared or replaced next; it shows none until shown again.
+    m_tableShown = false;
+    m_model->clear();
+    m_list->hide();
+    m_bodyArea->show();
     QLayout* holder = m_summaryHolder->layout();
     while (QLayoutItem* item = holder->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
@@ -477,7 +491,7 @@ void LedgerAccountScreen::renderBody() {
     } else if (m_lines.empty()) {
         m_bodyArea->setWidget(message(QStringLiteral("No transactions in this period"), QStringLiteral("emptyState")));
     } else {
-        m_bodyArea->setWidget(buildTable());
+        showTable();
     }
 }
 
@@ -526,78 +540,144 @@ QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, cons
     return chip;
 }
 
+// ---- the table ----
+
+void LedgerAccountModel::show(const QDateTime& from, double opening, const std::vector<Line>* lines,
+                              const std::vector<double>* after) {
+    beginResetModel();
+    m_from = from;
+    m_opening = opening;
+    m_lines = lines;
+    m_after = after;
+    m_shown = int(std::min(lines->size(), after->size()));
+    m_open = true;
+    endResetModel();
+}
+
+void LedgerAccountModel::grow() {
+    if (!m_open) return;
+    const int now = int(std::min(m_lines->size(), m_after->size()));
+    if (now <= m_shown) return;
+    beginInsertRows({}, kHeads + m_shown, kHeads + now - 1);
+    m_shown = now;
+    endInsertRows();
+}
+
+void LedgerAccountModel::clear() {
+    if (!m_open) return;
+    beginResetModel();
+    m_open = false;
+    m_lines = nullptr;
+    m_after = nullptr;
+    m_shown = 0;
+    endResetModel();
+}
+
+int LedgerAccountModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !m_open ? 0 : kHeads + m_shown;
+}
+
+LedgerAccountModel::Kind LedgerAccountModel::kindAt(int row) const {
+    return row <= 0 ? HeaderRow : row == 1 ? OpeningRow : LineRow;
+}
+
+const Line* LedgerAccountModel::lineAt(int row) const {
+    const int n = lineNumber(row);
+    return n >= 0 && n < m_shown ? &(*m_lines)[size_t(n)] : nullptr;
+}
+
+double LedgerAccountModel::balanceAt(int row) const {
+    const int n = lineNumber(row);
+    return n >= 0 && n < m_shown ? (*m_after)[size_t(n)] : m_opening;
+}
+
+QVariant LedgerAccountModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const int row = index.row();
+    const Line* l = lineAt(row);
+    switch (role) {
+    case KindRole: return int(kindAt(row));
+    case EntryIdRole: return l ? l->entry.entryId : QString();
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (l)
+            return rowDate(l->entry.entryDate) + QStringLiteral(", ") + l->entry.narration + QStringLiteral(", ") +
+                   balance(balanceAt(row));
+        if (kindAt(row) == OpeningRow) return QStringLiteral("Balance b/d, ") + balance(m_opening);
+        return {};
+    default: return {};
+    }
+}
+
+Qt::ItemFlags LedgerAccountModel::flags(const QModelIndex& index) const {
+    // Lines only: the keyboard moves over them (and scrolls the table with it), past the heads.
+    return lineAt(index.row()) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
 namespace {
 
 const QColor& kHeader = tone::inkSoft;
+constexpr int kSide = 12, kPadX = 8, kPadY = 6, kSpacing = 6;
 
-// One row of the table: its five cells, the narration elided with its full text kept.
-QFrame* tableRow(QWidget* table, const QString& name, const QStringList& cells, const std::vector<QColor>& colours,
-                 const QString& background, bool bold) {
-    auto* row = new QFrame(table);
-    row->setObjectName(name);
-    row->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, background));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 6, 8, 6);
+// One row of the table: its five cells side by side on its fill, the narration cut to its column
+// with its whole text shown on hover.
+PaintedRows::Row tableRow(const QStringList& cells, const std::array<QColor, 5>& inks, const QColor& fill, bool bold,
+                          bool narrationTip, int width, const QFont& font) {
     static const char* const kNames[] = {"dateCell", "narrationCell", "debitCell", "creditCell", "balanceCell"};
-    static const int kFlex[] = {2, 5, 2, 2, 2};
+    const QFont face = bold ? PaintedRows::sized(font, QFontInfo(font).pixelSize(), QFont::Bold) : font;
+    const int h = QFontMetrics(face).height() + 2 * kPadY;
+    PaintedRows::Row row;
+    row.add(PaintedRows::boxPiece(QRect(kSide, 0, width - 2 * kSide, h), fill));
+    const QList<QRect> c =
+        PaintedRows::columns({-2, -5, -2, -2, -2}, kSide + kPadX, width - kSide - kPadX, kSpacing, 0, h);
     for (int i = 0; i < 5; ++i) {
-        QLabel* cell = nullptr;
-        const QString style = QStringLiteral("color: %1;%2")
-                                  .arg(colours[size_t(i)].name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-        if (i == 1 && name == QLatin1String("ledgerRow")) {
-            auto* elided = new ElidedLabel(cells[i], row);
-            elided->setObjectName(QString::fromLatin1(kNames[i]));
-            elided->setStyleSheet(style);
-            elided->setProperty("fullText", cells[i]);
-            cell = elided;
-        } else {
-            cell = label(cells[i], QString::fromLatin1(kNames[i]), row, style);
-        }
-        cell->setProperty("colour", colours[size_t(i)]);
-        if (i >= 2) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(cell, kFlex[i]);
+        PaintedRows::Piece& p = row.add(
+            PaintedRows::textPiece(QString::fromLatin1(kNames[i]), cells[i], c[i], face, inks[size_t(i)],
+                                   i >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+        if (i == 1 && narrationTip) p.toolTip = cells[i];
     }
+    row.size = QSize(width, h);
     return row;
 }
 
 } // namespace
 
-QWidget* LedgerAccountScreen::buildTable() {
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("ledgerTable"));
-    auto* column = new QVBoxLayout(table);
-    column->setContentsMargins(12, 6, 12, 12);
-    column->setSpacing(0);
-    static const QString openingFill = tone::purpleTint.name();
-    column->addWidget(tableRow(table, QStringLiteral("headerRow"),
-                               {QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"),
-                                QStringLiteral("Credit"), QStringLiteral("Balance")},
-                               {kHeader, kHeader, kHeader, kHeader, kHeader}, JournalWidgets::tint(kAccent, 30), true));
-    column->addWidget(tableRow(table, QStringLiteral("openingRow"),
-                               {rowDate(m_from), QStringLiteral("Balance b/d"), QString(), QString(), balance(m_opening)},
-                               {kHeader, kHeader, kDebit, kCredit, balanceColour(m_opening)}, openingFill, true));
-    column->addStretch(1);
-    m_table = table;
-    appendRows(0);
-    return table;
+PaintedRows::Row LedgerAccountModel::draw(const QModelIndex& index, int width, const QFont& font) {
+    const auto* m = qobject_cast<const LedgerAccountModel*>(index.model());
+    if (!m) return {};
+    const int row = index.row();
+    switch (m->kindAt(row)) {
+    case HeaderRow:
+        return tableRow({QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"),
+                         QStringLiteral("Credit"), QStringLiteral("Balance")},
+                        {kHeader, kHeader, kHeader, kHeader, kHeader},
+                        QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 30), true, false, width, font);
+    case OpeningRow: {
+        const double b = m->balanceAt(row);
+        return tableRow({rowDate(m->from()), QStringLiteral("Balance b/d"), QString(), QString(), balance(b)},
+                        {kHeader, kHeader, kDebit, kCredit, balanceColour(b)}, tone::purpleTint, true, false, width,
+                        font);
+    }
+    case LineRow: {
+        const Line* l = m->lineAt(row);
+        if (!l) return {};
+        const double b = m->balanceAt(row);
+        return tableRow({rowDate(l->entry.entryDate), l->entry.narration,
+                         l->line.debitAmount > 0 ? amount(l->line.debitAmount) : QString(),
+                         l->line.creditAmount > 0 ? amount(l->line.creditAmount) : QString(), balance(b)},
+                        {kHeader, kHeader, kDebit, kCredit, balanceColour(b)},
+                        m->lineNumber(row) % 2 ? tone::fillFaint : tone::surface, false, true, width, font);
+    }
+    }
+    return {};
 }
 
-void LedgerAccountScreen::appendRows(std::size_t first) {
-    auto* column = static_cast<QVBoxLayout*>(m_table->layout());
-    static const QString stripeFill = tone::fillFaint.name();
-    static const QString plainFill = tone::surface.name();
-    for (std::size_t i = first; i < m_lines.size(); ++i) {
-        const Line& l = m_lines[i];
-        // Before the stretch that keeps the rows at the top.
-        column->insertWidget(column->count() - 1,
-                             tableRow(m_table, QStringLiteral("ledgerRow"),
-                                      {rowDate(l.entry.entryDate), l.entry.narration,
-                                       l.line.debitAmount > 0 ? amount(l.line.debitAmount) : QString(),
-                                       l.line.creditAmount > 0 ? amount(l.line.creditAmount) : QString(),
-                                       balance(m_after[i])},
-                                      {kHeader, kHeader, kDebit, kCredit, balanceColour(m_after[i])},
-                                      i % 2 ? stripeFill : plainFill, false));
-    }
+void LedgerAccountScreen::showTable() {
+    if (QWidget* old = m_bodyArea->takeWidget()) old->deleteLater();
+    m_bodyArea->hide();
+    m_model->show(m_from, m_opening, &m_lines, &m_after);
+    m_list->show();
+    m_tableShown = true;
 }
 
 void LedgerAccountScreen::showEvent(QShowEvent* event) {

@@ -14,10 +14,14 @@
 class AccountingPeriodBar;
 class AppContext;
 class AppRouter;
+class LedgerAccountModel;
 class QComboBox;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+namespace PaintedRows {
+class ListView;
+}
 
 // The ledger of one account over a period: the balance brought down, every line posted to it in
 // date order with the balance after it, the period's totals and the closing balance; exported as a
@@ -27,7 +31,7 @@ class QToolButton;
 //
 // A ledger opens on its first page of lines, its opening and its totals taken from the running
 // totals, so a long history costs no more to open than a short one; the next page is read as the
-// table is scrolled to its end (or while it does not fill its view), and an export reads every page
+// table is scrolled near its end (or while it does not fill its view), and an export reads every page
 // left first.
 class LedgerAccountScreen : public QWidget {
     Q_OBJECT
@@ -123,9 +127,8 @@ private:
     void renderBody();
     QWidget* summaryBar(QWidget* parent);
     QWidget* sumChip(const QString& caption, double value, const QColor& colour, QWidget* parent);
-    QWidget* buildTable();
-    // Adds the rows of the lines from `first` on to the table on show.
-    void appendRows(std::size_t first);
+    // The table of the lines in place of the body's message.
+    void showTable();
     QWidget* failedBody();
     QWidget* message(const QString& text, const QString& name);
 
@@ -160,5 +163,7 @@ private:
     AccountingPeriodBar* m_periodBar = nullptr;
     QWidget* m_summaryHolder = nullptr;
     QScrollArea* m_bodyArea = nullptr;
-    QWidget* m_table = nullptr; // the table on show, if any
+    PaintedRows::ListView* m_list = nullptr; // the table, over the lines loaded
+    LedgerAccountModel* m_model = nullptr;
+    bool m_tableShown = false;
 };

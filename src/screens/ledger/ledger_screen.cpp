@@ -18,6 +18,7 @@
 
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "screens/accounting/journal_painted_rows.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/ledger_style.h"
 #include "services/books/financial_service.h"
@@ -227,11 +228,15 @@ QWidget* LedgerScreen::buildBody() {
     m_empty->hide();
     layout->addWidget(m_empty);
 
-    m_rowsHost = new QWidget(column);
-    m_rows = new QVBoxLayout(m_rowsHost);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(4);
-    layout->addWidget(m_rowsHost);
+    m_list = new PaintedRows::ListView(QStringLiteral("ledgerCards"), column);
+    m_rowsModel = new LedgerRowsModel(m_list);
+    m_list->setBuilder(&LedgerRowsModel::draw);
+    m_list->setModel(m_rowsModel);
+    m_list->fitRows(m_scroll);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_list->onChoose(
+        [this](const QModelIndex& index) { showTransactionDetail(m_rowsModel->transactionAt(index.row())); });
+    layout->addWidget(m_list);
     m_moreSpinner = new BusySpinner(tone::accent, 20, column);
     m_moreSpinner->hide();
     layout->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
@@ -351,7 +356,7 @@ void LedgerScreen::fetchTransactions(int generation) {
             m_loading = false;
             m_loadingMore = false;
             m_moreSpinner->hide();
-            renderList();
+            renderList(!firstPage);
             Q_EMIT loaded();
         });
 }
@@ -384,7 +389,7 @@ void LedgerScreen::renderHeader() {
     m_filterButton->setStyleSheet(active > 0 ? LedgerStyle::filledButton() : QString());
 }
 
-void LedgerScreen::renderList() {
+void LedgerScreen::renderList(bool pageAppended) {
     if (!m_canView) return;
     const bool narrow = widthClass() == Width::narrow;
     m_logCaption->setText(narrow ? QStringLiteral("TRANSACTION LOG")
@@ -395,18 +400,14 @@ void LedgerScreen::renderList() {
     m_pdf->setEnabled(any);
     renderSummary();
     m_empty->setVisible(!any && m_loadedOnce);
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    m_showsTable = any && widthClass() == Width::wide;
-    if (m_showsTable) m_rows->addWidget(LedgerRows::tableHead(m_rowsHost));
-    for (int i = 0; i < int(m_transactions.size()); ++i) {
-        const FinancialTransaction& t = m_transactions[size_t(i)];
-        const auto open = [this, i] { showTransactionDetail(i); };
-        m_rows->addWidget(m_showsTable ? LedgerRows::tableRow(t, m_rowsHost, open)
-                                       : LedgerRows::cardRow(t, m_rowsHost, open));
-    }
+    const bool table = any && widthClass() == Width::wide;
+    // A page read after the others adds its rows below them; anything else shows the list anew.
+    if (pageAppended && table == m_showsTable && m_rowsModel->table() == table)
+        m_rowsModel->grow();
+    else
+        m_rowsModel->show(&m_transactions, table);
+    m_showsTable = table;
+    m_list->setObjectName(table ? QStringLiteral("ledgerTable") : QStringLiteral("ledgerCards"));
     m_content->setCurrentIndex(m_loading ? 0 : 1);
 }
 

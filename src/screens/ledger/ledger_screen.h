@@ -15,6 +15,7 @@
 
 class AppContext;
 class AppRouter;
+class LedgerRowsModel;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -26,6 +27,9 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+namespace PaintedRows {
+class ListView;
+}
 
 // The money page: every financial transaction of the shop, newest first, fifty at a time as the
 // list is scrolled to its end, searched 500 ms after the last keystroke and narrowed by the filter
@@ -153,7 +157,8 @@ private:
     void renderHeader();
     void renderQuickActions();
     void renderTools();
-    void renderList();
+    // Shows the transactions; `pageAppended` when the last read added a page below those shown.
+    void renderList(bool pageAppended = false);
     void renderSummary();
     void renderFilterBar();
     void renderFilterPanel();
@@ -216,8 +221,8 @@ private:
     QLabel* m_countValue = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyTitle = nullptr;
-    QVBoxLayout* m_rows = nullptr;
-    QWidget* m_rowsHost = nullptr;
+    PaintedRows::ListView* m_list = nullptr; // the transactions' rows, one part of the scrolled page
+    LedgerRowsModel* m_rowsModel = nullptr;
     QWidget* m_moreSpinner = nullptr;
     bool m_showsTable = false;
 

@@ -13,6 +13,7 @@
 #include "providers/demo_shop_seeder.h"
 #include "screens/accounting/chart_of_accounts_figures.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
+#include "screens/accounting/ledger_account_model.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/statements/statement_format.h"
@@ -44,21 +45,28 @@ protected:
     static bool waitIdle(LedgerAccountScreen* screen, int loads = 1) {
         return processEventsUntil([&] { return screen->loadsEnded() >= loads && !screen->isLoading(); });
     }
-    // The rows of the table: the opening row, then the lines, each as its five cells.
+    // The rows of the table: the opening row, then the lines, each as its five cells (the narration
+    // whole, however the row cuts it).
     static std::vector<QStringList> tableRows(const QWidget* screen) {
-        settle();
         std::vector<QStringList> out;
-        for (const QWidget* row : screen->findChildren<QWidget*>()) {
-            if (row->objectName() != QLatin1String("openingRow") && row->objectName() != QLatin1String("ledgerRow"))
-                continue;
+        for (const PaintedRows::Row& row : bodyRows(screen)) {
             QStringList cells;
             for (const char* name : {"dateCell", "narrationCell", "debitCell", "creditCell", "balanceCell"}) {
-                const QLabel* l = row->findChild<QLabel*>(QString::fromLatin1(name));
-                const QVariant full = l ? l->property("fullText") : QVariant();
-                cells << (full.isValid() ? full.toString() : l ? l->text() : QStringLiteral("?"));
+                const PaintedRows::Piece* p = row.piece(QString::fromLatin1(name));
+                cells << (p ? p->text : QStringLiteral("?"));
             }
             out.push_back(cells);
         }
+        return out;
+    }
+    // The drawings of the opening row and the lines, in order.
+    static std::vector<PaintedRows::Row> bodyRows(const QWidget* screen) {
+        std::vector<PaintedRows::Row> out;
+        const PaintedRows::ListView* view = listOf(screen, QStringLiteral("ledgerTable"));
+        if (!view || !view->isVisible()) return out;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data(LedgerAccountModel::KindRole).toInt() != LedgerAccountModel::HeaderRow)
+                out.push_back(view->rowAt(r));
         return out;
     }
     static const QLabel* chipValue(const QWidget* screen, const char* caption) {
@@ -67,12 +75,9 @@ protected:
         return chip ? chip->findChild<QLabel*>(QStringLiteral("chipValue")) : nullptr;
     }
     static QColor cellColour(const QWidget* screen, int row) {
-        settle();
-        std::vector<const QWidget*> rows;
-        for (const QWidget* w : screen->findChildren<QWidget*>())
-            if (w->objectName() == QLatin1String("openingRow") || w->objectName() == QLatin1String("ledgerRow"))
-                rows.push_back(w);
-        return rows.at(size_t(row))->findChild<QLabel*>(QStringLiteral("balanceCell"))->property("colour").value<QColor>();
+        const PaintedRows::Row drawn = bodyRows(screen).at(size_t(row));
+        const PaintedRows::Piece* cell = drawn.piece(QStringLiteral("balanceCell"));
+        return cell ? cell->ink : QColor();
     }
     static bool exportsEnabled(const QWidget* screen) {
         return screen->findChild<QToolButton*>(QStringLiteral("exportPdf"))->isEnabled() &&
@@ -401,16 +406,24 @@ TEST_F(LedgerTest, ALongLedgerOpensOnAPageAndReadsTheRestAsItScrollsOrExports) {
     EXPECT_EQ(chipValue(screen, "TotalCr")->text(), QStringLiteral("₹") + StatementFormat::amount(all.at(QStringLiteral("A")).second));
     EXPECT_EQ(chipValue(screen, "Closing")->text(), QStringLiteral("₹") + StatementFormat::amount(closing));
 
-    auto* body = screen->findChild<QScrollArea*>(QStringLiteral("body"));
-    ASSERT_TRUE(body);
+    PaintedRows::ListView* table = listOf(screen, QStringLiteral("ledgerTable"));
+    ASSERT_TRUE(table);
+    // The row the keyboard is on: a page added below keeps it, as it keeps the rows above.
+    const QModelIndex kept = table->model()->index(4, 0);
+    table->setCurrentIndex(kept);
+    const QString keptId = kept.data(LedgerAccountModel::EntryIdRole).toString();
+    ASSERT_FALSE(keptId.isEmpty());
+    QScrollBar* bar = table->verticalScrollBar();
     for (int turn = 0; screen->hasMore() && turn < 10; ++turn) {
         const std::size_t shown = screen->lines().size();
         QCoreApplication::processEvents(); // the rows laid out, the scroll range with them
-        ASSERT_GT(body->verticalScrollBar()->maximum(), 0) << "a page fills more than the view";
-        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        ASSERT_GT(bar->maximum(), 0) << "a page fills more than the view";
+        bar->setValue(bar->maximum());
         ASSERT_TRUE(processEventsUntil([&] { return screen->lines().size() > shown && !screen->isLoading(); }));
     }
     EXPECT_FALSE(screen->hasMore());
+    EXPECT_EQ(table->currentIndex().row(), 4);
+    EXPECT_EQ(table->currentIndex().data(LedgerAccountModel::EntryIdRole).toString(), keptId);
     EXPECT_EQ(pages.load(), (kLines + kPage - 1) / kPage);
     const auto rows = tableRows(screen);
     ASSERT_EQ(rows.size(), size_t(kLines + 1));

@@ -19,7 +19,9 @@
 #include "providers/app_context.h"
 #include "screens/expenses/expenses_routes.h"
 #include "screens/ledger/ledger_routes.h"
+#include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/ledger_screen.h"
+#include "screens/ledger/transaction_detail_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -143,6 +145,26 @@ protected:
         QStringList list;
         for (const FinancialTransaction& t : screen->transactions()) list << t.transactionId;
         return list;
+    }
+    // The list of the transactions' rows by its name ("ledgerTable" or "ledgerCards"), none when
+    // the screen shows the other.
+    static PaintedRows::ListView* rowsList(LedgerScreen* screen, const char* name) {
+        QCoreApplication::processEvents();
+        return screen->findChild<PaintedRows::ListView*>(QString::fromLatin1(name));
+    }
+    static QStringList shownIds(const PaintedRows::ListView* list) {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QString id = list->model()->index(r, 0).data(LedgerRowsModel::TransactionIdRole).toString();
+            if (!id.isEmpty()) out << id;
+        }
+        return out;
+    }
+    // The transaction of the voucher on top, empty when none is.
+    QString openedId() {
+        QCoreApplication::processEvents();
+        const auto* detail = qobject_cast<TransactionDetailScreen*>(router->currentScreen());
+        return detail ? detail->transaction().transactionId : QString();
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : router->currentScreen();

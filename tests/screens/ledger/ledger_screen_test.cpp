@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "ledger_screen_fixture.h"
 #include "screens/accounting/balance_sheet_screen.h"
@@ -19,6 +21,7 @@
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/reports/gst_return_screen.h"
 #include "screens/expenses/expense_list_screen.h"
+#include "screens/ledger/ledger_style.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
@@ -164,6 +167,130 @@ TEST_F(LedgerScreenTest, AFullPageAsksForOneMoreAndThenNoMore) {
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->fetchCount(), fetches + 1);
+}
+
+// A page read as the page scrolls adds its rows below the others: the rows above, and the row the
+// keyboard stands on, stay where they were.
+TEST_F(LedgerScreenTest, APageReadLaterAddsItsRowsBelowTheOthers) {
+    signIn(QStringLiteral("manager"), kViewer);
+    for (int i = 0; i < 60; ++i)
+        store({QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), T::paymentReceived, 0, 10, QStringLiteral("Cash"),
+               ctx().clock().now().addSecs(-i)});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->transactions().size(), 50u);
+    PaintedRows::ListView* table = rowsList(screen, "ledgerTable");
+    ASSERT_TRUE(table);
+    table->setCurrentIndex(table->model()->index(3, 0));
+    const QString kept = table->currentIndex().data(LedgerRowsModel::TransactionIdRole).toString();
+    EXPECT_EQ(kept, QStringLiteral("R02")) << "the captions' row, then the newest first";
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > LedgerScreen::kLoadMoreMargin; }));
+    const int firstRange = bar->maximum();
+    // The wheel over the rows scrolls the page they are part of.
+    const int before = bar->value();
+    const QPoint over = table->viewport()->rect().center();
+    QWheelEvent wheel(over, table->viewport()->mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As from the mouse: an event the program sends itself is never passed on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(table->viewport(), &wheel);
+    EXPECT_GT(bar->value(), before);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(processEventsUntil([&] { return screen->transactions().size() == 60u && !screen->isLoadingMore(); }));
+    EXPECT_EQ(shownIds(table), ids(screen));
+    EXPECT_EQ(table->currentIndex().row(), 3);
+    EXPECT_EQ(table->currentIndex().data(LedgerRowsModel::TransactionIdRole).toString(), kept);
+    // The list grows with its rows, so the page scrolls on to the rows added.
+    EXPECT_TRUE(processEventsUntil([&] { return bar->maximum() > firstRange; }));
+}
+
+// On a wide window each transaction is a row of the table under its captions; otherwise a card.
+// A click or Return on either opens its voucher; the arrows move between them.
+TEST_F(LedgerScreenTest, TheRowsAreTableRowsOrCardsAndOpenByClickOrKeyboard) {
+    signIn(QStringLiteral("manager"), kViewer);
+    store({QStringLiteral("IN"), T::paymentReceived, 0, 250, QStringLiteral("UPI"), ctx().clock().now(),
+           EntityType::customer, QStringLiteral("RCPT-7")});
+    store({QStringLiteral("OUT"), T::paymentMade, 40, 0, {}, ctx().clock().now().addSecs(-60), EntityType::supplier,
+           std::nullopt, false, QStringLiteral("S1"), QStringLiteral("Ravi Traders")});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->showsTable());
+    PaintedRows::ListView* table = rowsList(screen, "ledgerTable");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->texts(QStringLiteral("tableHead")),
+              QStringList({"DATE", "PARTY", "TYPE", "REFERENCE", "MODE", "DEBIT (−)", "CREDIT (+)"}));
+    EXPECT_EQ(shownIds(table), (QStringList{QStringLiteral("IN"), QStringLiteral("OUT")}));
+    const struct {
+        int row;
+        const char* piece;
+        const char* text;
+        QColor ink;
+    } cells[] = {
+        {1, "party", "Meena Stores", tone::inkStrong},
+        {1, "entity", "Customer", tone::inkMuted},
+        {1, "type", "RECEIPT", tone::accent},
+        {1, "reference", "RCPT-7", tone::inkStrong},
+        {1, "mode", "▦ UPI", tone::inkStrong},
+        {1, "debit", "—", tone::inkStrong},
+        {1, "credit", "₹250.00", LedgerStyle::sideColour(false)},
+        {1, "time", "10:30 AM", tone::inkMuted},
+        {2, "party", "Ravi Traders", tone::inkStrong},
+        {2, "entity", "Supplier", tone::inkMuted},
+        {2, "type", "PAYMENT", tone::danger},
+        {2, "reference", "—", tone::inkStrong},
+        {2, "mode", "—", tone::inkStrong},
+        {2, "debit", "₹40.00", LedgerStyle::sideColour(true)},
+        {2, "credit", "—", tone::inkStrong},
+    };
+    for (const auto& c : cells) {
+        const PaintedRows::Row drawn = table->rowAt(c.row);
+        const PaintedRows::Piece* p = drawn.piece(QString::fromLatin1(c.piece));
+        ASSERT_TRUE(p) << c.row << c.piece;
+        EXPECT_EQ(p->text, QString::fromUtf8(c.text)) << c.row << c.piece;
+        EXPECT_EQ(p->ink, c.ink) << c.row << c.piece;
+    }
+    EXPECT_EQ(table->rowAt(1).piece(QStringLiteral("syncMark"))->toolTip, QStringLiteral("Pending sync"));
+
+    // The arrows pass over the captions; Return opens the row the keyboard is on.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->currentIndex().data(LedgerRowsModel::TransactionIdRole).toString(), QStringLiteral("OUT"));
+    QTest::keyClick(table, Qt::Key_Up);
+    QTest::keyClick(table, Qt::Key_Up);
+    ASSERT_EQ(table->currentIndex().row(), 1);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(openedId(), QStringLiteral("IN"));
+    ASSERT_TRUE(router->maybePop());
+
+    table = rowsList(screen, "ledgerTable");
+    ASSERT_TRUE(table);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 0)).center());
+    EXPECT_EQ(openedId(), QStringLiteral("OUT"));
+    ASSERT_TRUE(router->maybePop());
+    // A click on the captions opens nothing.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+    EXPECT_EQ(router->currentScreen(), screen);
+
+    window->resize(800, 700);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->showsTable(); }));
+    PaintedRows::ListView* cards = rowsList(screen, "ledgerCards");
+    ASSERT_TRUE(cards);
+    EXPECT_FALSE(rowsList(screen, "ledgerTable"));
+    EXPECT_EQ(shownIds(cards), (QStringList{QStringLiteral("IN"), QStringLiteral("OUT")}));
+    EXPECT_TRUE(cards->texts(QStringLiteral("tableHead")).isEmpty());
+    EXPECT_EQ(cards->texts(QStringLiteral("amount")),
+              (QStringList{QStringLiteral("₹250.00"), QStringLiteral("₹40.00")}));
+    EXPECT_EQ(cards->texts(QStringLiteral("side")),
+              (QStringList{QStringLiteral("CREDIT +"), QStringLiteral("DEBIT −")}));
+    EXPECT_EQ(cards->texts(QStringLiteral("mode")), QStringList{QStringLiteral("▦ UPI")}) << "no mode, no tag";
+    EXPECT_TRUE(cards->rowAt(0).text(QStringLiteral("when")).endsWith(QStringLiteral("10:30 AM  ·  🏷 RCPT-7")));
+    cards->setFocus();
+    QTest::keyClick(cards, Qt::Key_Down);
+    QTest::keyClick(cards, Qt::Key_Down);
+    QTest::keyClick(cards, Qt::Key_Return);
+    EXPECT_EQ(openedId(), QStringLiteral("OUT"));
 }
 
 TEST_F(LedgerScreenTest, ANewRefreshCounterReloadsAndTheSameOneDoesNot) {
