@@ -532,7 +532,7 @@ QWidget* CashbookScreen::entryList(std::vector<Row> rows, bool table) {
     view->setBuilder(
         [table](const QModelIndex& index, int width, const QFont& font) { return drawRow(index, width, font, table); });
     view->setModel(model);
-    view->setContentsMargins(0, 4, 0, 12);
+    view->setRoom(4, 12);
     return view;
 }
 
