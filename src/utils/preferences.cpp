@@ -1,6 +1,7 @@
 #include "utils/preferences.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
@@ -11,6 +12,21 @@ namespace {
 // Room a rewrite of the file needs beside the file itself: the new copy is written whole next to
 // the old one before it takes its place, and the file system hands out whole blocks.
 constexpr qint64 kRewriteMargin = 64 * 1024;
+
+// Every change is synced by the call that makes it, under the preferences' lock. The settings store
+// would also post itself a request to sync later, handled on the thread that made it (the GUI
+// thread): that second sync, outside the lock, could run while another thread writes, and it waits
+// on the file's lock through a write's disk sync, holding up the window. It is dropped here.
+class SyncedSettings : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) return true;
+        return QSettings::event(event);
+    }
+};
 
 } // namespace
 
@@ -23,8 +39,8 @@ QString Preferences::failureText(bool malformed, std::optional<qint64> bytesFree
 
 Preferences::Preferences(const QString& folder) {
     QDir().mkpath(folder);
-    m_settings =
-        std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    m_settings = std::make_unique<SyncedSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")),
+                                                  QSettings::IniFormat);
 }
 
 Preferences::~Preferences() = default;

@@ -233,11 +233,12 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
         u"QLineEdit:focus { border: 2px solid @primary; }");
     column->addWidget(
         textLabel(QStringLiteral("Username, Email or ID"), muted + QStringLiteral(" font-size: 12px;"), form));
+    // Each field is styled before its marks are added, so that they are styled once.
     m_identifier = new QLineEdit(form);
     m_identifier->setObjectName(QStringLiteral("identifierField"));
+    m_identifier->setStyleSheet(fieldStyle);
     m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
     m_identifier->addAction(glyphIcon(QStringLiteral("☺"), tone::inkMuted), QLineEdit::LeadingPosition);
-    m_identifier->setStyleSheet(fieldStyle);
     column->addWidget(m_identifier);
     m_identifierError = sign_in_form::fieldError(form);
     column->addWidget(m_identifierError);
@@ -246,10 +247,10 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     column->addWidget(textLabel(QStringLiteral("Password"), muted + QStringLiteral(" font-size: 12px;"), form));
     m_password = new QLineEdit(form);
     m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setStyleSheet(fieldStyle);
     m_password->addAction(glyphIcon(QStringLiteral("⚷"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_passwordToggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
-    m_password->setStyleSheet(fieldStyle);
     column->addWidget(m_password);
     m_passwordError = sign_in_form::fieldError(form);
     column->addWidget(m_passwordError);

@@ -15,10 +15,20 @@ QColor StatusPill::colourOf(CheckStatus status) {
     return tone::inkMuted;
 }
 
-StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent)
-    : QFrame(parent), m_icon(new QLabel(iconGlyph, this)), m_label(new QLabel(label, this)), m_mark(new QLabel(this)),
-      m_spinner(new BusySpinner(colourOf(CheckStatus::checking), 12, this)) {
+QString StatusPill::sheetOf(CheckStatus status) {
+    return QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
+                          "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
+        .arg(colourOf(status).name());
+}
+
+StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("statusPill"));
+    // The sheet goes first: parts made inside a styled pill are styled once, not again when it is set.
+    setStyleSheet(sheetOf(m_status));
+    m_icon = new QLabel(iconGlyph, this);
+    m_label = new QLabel(label, this);
+    m_mark = new QLabel(this);
+    m_spinner = new BusySpinner(colourOf(CheckStatus::checking), 12, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(5);
@@ -33,10 +43,7 @@ QString StatusPill::label() const { return m_label->text(); }
 
 void StatusPill::setStatus(CheckStatus status, const QString& message) {
     m_status = status;
-    const QString colour = colourOf(status).name();
-    const QString sheet = QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
-                                         "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
-                              .arg(colour);
+    const QString sheet = sheetOf(status);
     // Setting a sheet styles the pill and its labels over again, even when it is the same.
     if (styleSheet() != sheet) setStyleSheet(sheet);
     m_spinner->setVisible(status == CheckStatus::checking);

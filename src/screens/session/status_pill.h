@@ -23,9 +23,11 @@ public:
     static QColor colourOf(CheckStatus status);
 
 private:
+    static QString sheetOf(CheckStatus status);
+
     CheckStatus m_status = CheckStatus::checking;
-    QLabel* m_icon;
-    QLabel* m_label;
-    QLabel* m_mark;
-    BusySpinner* m_spinner;
+    QLabel* m_icon = nullptr;
+    QLabel* m_label = nullptr;
+    QLabel* m_mark = nullptr;
+    BusySpinner* m_spinner = nullptr;
 };

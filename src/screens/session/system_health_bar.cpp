@@ -33,11 +33,13 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
 
 SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget* parent)
     : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_storageFolder(std::move(storageFolder)),
-      m_network(new QNetworkAccessManager(this)),
-      m_internetPill(new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this)),
-      m_storagePill(new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this)),
-      m_recheck(new QToolButton(this)) {
+      m_network(new QNetworkAccessManager(this)) {
     setObjectName(QStringLiteral("systemHealthBar"));
+    // The sheet goes first: the pills made inside a styled bar are styled once, not again when it is set.
+    setStyleSheet(sheetOf(CheckStatus::checking));
+    m_internetPill = new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this);
+    m_storagePill = new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this);
+    m_recheck = new QToolButton(this);
     m_recheck->setToolTip(QStringLiteral("Recheck"));
     m_recheck->setText(QStringLiteral("⟳"));
     m_recheck->setAutoRaise(true);
@@ -162,6 +164,12 @@ void SystemHealthBar::setStorage(CheckStatus status, const QString& message) {
     refresh();
 }
 
+QString SystemHealthBar::sheetOf(CheckStatus overall) {
+    QColor tint = StatusPill::colourOf(overall);
+    tint.setAlpha(20);
+    return QStringLiteral("#systemHealthBar { background: %1; border-radius: 8px; }").arg(tone::cssName(tint));
+}
+
 void SystemHealthBar::refresh() {
     m_internetPill->setStatus(m_internet, m_internetMessage);
     m_storagePill->setStatus(m_storage, m_storageMessage);
@@ -172,10 +180,7 @@ void SystemHealthBar::refresh() {
         overall = CheckStatus::checking;
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
         overall = CheckStatus::ok;
-    QColor tint = StatusPill::colourOf(overall);
-    tint.setAlpha(20);
-    const QString sheet =
-        QStringLiteral("#systemHealthBar { background: %1; border-radius: 8px; }").arg(tone::cssName(tint));
+    const QString sheet = sheetOf(overall);
     if (styleSheet() != sheet) setStyleSheet(sheet);
     if (!checking) Q_EMIT checksSettled();
 }

@@ -62,6 +62,7 @@ private:
     void setInternet(CheckStatus status, const QString& message);
     void setStorage(CheckStatus status, const QString& message);
     void refresh();
+    static QString sheetOf(CheckStatus overall);
 
     QUrl m_cloudBase;
     QString m_storageFolder;
@@ -73,7 +74,7 @@ private:
     QString m_internetMessage;
     QString m_storageMessage;
 
-    StatusPill* m_internetPill;
-    StatusPill* m_storagePill;
-    QToolButton* m_recheck;
+    StatusPill* m_internetPill = nullptr;
+    StatusPill* m_storagePill = nullptr;
+    QToolButton* m_recheck = nullptr;
 };
