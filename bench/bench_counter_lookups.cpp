@@ -59,7 +59,8 @@ void sampleProducts(Shop& shop) {
     sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s, 2, kSample);
     const auto text = [s](int col) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                                 sqlite3_column_bytes(s, col));
     };
     while (sqlite3_step(s) == SQLITE_ROW) {
         shop.productIds.push_back(text(0));
@@ -191,10 +192,9 @@ void registerAll() {
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
-        benchmark::RegisterBenchmark(("BM_UpsertProducts2000OneCommitEach/" + label).c_str(),
-                                     [size](benchmark::State& state) {
-                                         BM_UpsertProducts2000OneCommitEach(state, shopOf(size));
-                                     })
+        benchmark::RegisterBenchmark(
+            ("BM_UpsertProducts2000OneCommitEach/" + label).c_str(),
+            [size](benchmark::State& state) { BM_UpsertProducts2000OneCommitEach(state, shopOf(size)); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(2);
@@ -209,7 +209,7 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-    pinLocalTimeZone(); // as the application does at start-up
+    pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the upserts' debug lines would drown the figures
     QCoreApplication app(argc, argv);
     if (!checkEverySize([](const large_shop::Size& size) { shopOf(size); })) return 1;

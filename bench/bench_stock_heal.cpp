@@ -128,22 +128,21 @@ void checkAgreement(const large_shop::Size& size) {
     OpenShop& shop = openShop(size);
     const StockHealResult healed = healAndUndo(shop);
     const Derivation::Outcome derived = healOf(shop).derivation->run();
-    std::printf("%s shop: the statement finds %lld of %lld batches off their stored figure; the recalculation "
-                "corrected %lld/%lld/%lld, deferred %lld\n",
-                qPrintable(size.label()), static_cast<long long>(derived.differing),
-                static_cast<long long>(derived.batches), static_cast<long long>(healed.availabilityCorrected),
-                static_cast<long long>(healed.reservationsCorrected),
-                static_cast<long long>(healed.productTotalsCorrected),
-                static_cast<long long>(healed.availabilityDeferred));
+    std::printf(
+        "%s shop: the statement finds %lld of %lld batches off their stored figure; the recalculation "
+        "corrected %lld/%lld/%lld, deferred %lld\n",
+        qPrintable(size.label()), static_cast<long long>(derived.differing), static_cast<long long>(derived.batches),
+        static_cast<long long>(healed.availabilityCorrected), static_cast<long long>(healed.reservationsCorrected),
+        static_cast<long long>(healed.productTotalsCorrected), static_cast<long long>(healed.availabilityDeferred));
     if (!derived.done || derived.batches == 0 || derived.differing != 0 || !(healed == StockHealResult{}))
-        throw std::runtime_error("the recalculation and the statement disagree on the " +
-                                 size.label().toStdString() + " shop");
+        throw std::runtime_error("the recalculation and the statement disagree on the " + size.label().toStdString() +
+                                 " shop");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    pinLocalTimeZone(); // as the application does at start-up
+    pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the recalculation's debug lines would drown the figures
     QCoreApplication app(argc, argv);
     if (!checkEverySize(checkAgreement)) return 1;

@@ -156,8 +156,8 @@ private:
 
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
-    sqlite3_stmt *ledgerGet = nullptr, *batchGet = nullptr, *batchSet = nullptr, *total = nullptr,
-                 *ledgerSet = nullptr, *ledgerAdd = nullptr, *marker = nullptr, *begin = nullptr, *commit = nullptr;
+    sqlite3_stmt *ledgerGet = nullptr, *batchGet = nullptr, *batchSet = nullptr, *total = nullptr, *ledgerSet = nullptr,
+                 *ledgerAdd = nullptr, *marker = nullptr, *begin = nullptr, *commit = nullptr;
 };
 
 // One shop's copy, its reconciler and the raw statements over it, and the batches the documents take from.
@@ -306,7 +306,7 @@ void checkSameRows(const large_shop::Size& size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    pinLocalTimeZone(); // as the application does at start-up
+    pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the reconciler's debug lines would drown the figures
     QCoreApplication app(argc, argv);
     if (!checkEverySize(checkSameRows)) return 1;

@@ -428,6 +428,14 @@ QString runningPartExpression() {
 
 } // namespace
 
+const QString& InvoiceDao::highestNumberSeek() {
+    static const QString sql = QStringLiteral("SELECT ") + runningPartExpression() +
+                               QStringLiteral(" FROM \"invoices\" WHERE \"vendor_id\" = ? AND ") +
+                               numberPrefixExpression() + QStringLiteral(" = ? ORDER BY ") + runningPartExpression() +
+                               QStringLiteral(" DESC LIMIT 1");
+    return sql;
+}
+
 void InvoiceDao::ensureNumberIndex(Database& db) {
     db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + kNumberIndex + QStringLiteral("\" ON \"invoices\" (") +
                      numberPrefixExpression() + QStringLiteral(", ") + runningPartExpression() + QStringLiteral(");"));
@@ -437,11 +445,7 @@ qint64 InvoiceDao::getHighestInvoiceNumber(const QString& vendorId, const QStrin
     // The index finds the number's prefix by the first mark in it, so it serves only a prefix that
     // holds the mark once, at its end; any other is read the long way, with the same answer.
     if (prefix.endsWith(kNumberMark) && prefix.indexOf(kNumberMark) == prefix.size() - kNumberMark.size()) {
-        static const QString indexed = QStringLiteral("SELECT ") + runningPartExpression() +
-                                       QStringLiteral(" FROM \"invoices\" WHERE \"vendor_id\" = ? AND ") +
-                                       numberPrefixExpression() + QStringLiteral(" = ? ORDER BY ") +
-                                       runningPartExpression() + QStringLiteral(" DESC LIMIT 1");
-        const SqlValue highest = conn().queryScalar(indexed, {vendorId, prefix});
+        const SqlValue highest = conn().queryScalar(highestNumberSeek(), {vendorId, prefix});
         return highest.isNull() ? 0 : highest.integer();
     }
     // The running part follows the prefix and "YYMM/".

@@ -143,6 +143,9 @@ public:
     static inline const QString kNumberIndex = QStringLiteral("idx_invoices_running_number");
     // Makes the index that serves getHighestInvoiceNumber when the file lacks it.
     static void ensureNumberIndex(Database& db);
+    // The statement getHighestInvoiceNumber runs for such a prefix (the vendor, then the prefix):
+    // its plan must seek in kNumberIndex.
+    static const QString& highestNumberSeek();
     // Sales returns against the invoice that are neither deleted nor cancelled.
     int countLiveSalesReturns(const QString& vendorId, const QString& invoiceId);
     // Deleted rows are counted too: new invoice numbers follow the count.
