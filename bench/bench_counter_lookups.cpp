@@ -1,142 +1,145 @@
-// The counter's per-line look-ups over a shop of 100,000 products (two batches each): the barcode
-// look-up, the first-expiry batch, the total-stock recompute and the look-ups of a 10-line bill, on a
-// file with the tables' secondary indexes against a copy of the same file without them, in the same
-// run. Also a catalogue batch of 2,000 product upserts written by upsertProducts (one transaction)
-// against the same records upserted one by one (one commit each). Prints each figure (wall-clock
-// time: commits wait for the disk) and its ratio.
+// The counter's per-line look-ups on a copy of each generated shop (the small one and the large one
+// at its third year; both hold the whole catalogue of 300,000 products and 600,000 batches): the
+// barcode look-up, the first-expiry batch, the total-stock recompute and the look-ups of a 10-line
+// bill, with the catalogue tables' secondary indexes against the same copy with those indexes
+// dropped, in the same run (the look-ups read only the products and their batches, so only their
+// indexes go). Also a catalogue batch of 2,000 product upserts written by upsertProducts (one
+// transaction) against the same records upserted one by one (one commit each), into the same copy.
+// Prints each figure at both sizes (wall-clock time: commits wait for the disk), the unindexed time
+// over the indexed one, and how the indexed time grew from the small shop to the large one.
 //
-//   bench_counter_lookups [--products=N] [google benchmark flags]
+//   bench_counter_lookups [google benchmark flags]
+//   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <map>
+#include <memory>
 #include <random>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/daos/product_dao.h"
-#include "database/schema_migration.h"
+#include "database/daos/product_search_index.h"
+#include "database/tables/catalogue_tables.h"
 #include "utils/local_time_zone.h"
 
 namespace {
 
-const QString kVendor = QStringLiteral("VEND-BENCH");
-const QString kPassphrase = QStringLiteral("8c1f0e2d3b4a59687786a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
-int g_products = 100000;
+// Products spread over the catalogue that the look-ups pick from.
+constexpr int kSample = 20000;
 
 struct Shop {
-    QTemporaryDir folder;
-    std::unique_ptr<AppDatabase> indexed;
-    std::unique_ptr<AppDatabase> plain; // the same rows, without the secondary indexes
-    std::unique_ptr<AppDatabase> writes;
+    const ShopCopy* copy = nullptr;
+    std::unique_ptr<AppDatabase> app;
     std::vector<QString> productIds;
     std::vector<QString> barcodes;
+    bool indexed = true; // as the opening leaves it
+    int upsertRound = 0;
 };
 
-PassphraseProvider passphrase() {
-    return [](const QString&) { return kPassphrase; };
+// Every 13th product by row that has a barcode, read plainly from the copy.
+void sampleProducts(Shop& shop) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(shop.copy->filePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("opening the copy failed: ") + sqlite3_errmsg(db));
+    const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
+    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT product_id, barcode FROM products WHERE vendor_id = ? AND is_deleted = 0 AND "
+                       "barcode IS NOT NULL AND barcode <> '' AND rowid % 13 = 0 LIMIT ?",
+                       -1, &s, nullptr);
+    const QByteArray vendor = large_shop::vendorId().toUtf8();
+    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 2, kSample);
+    const auto text = [s](int col) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                                 sqlite3_column_bytes(s, col));
+    };
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        shop.productIds.push_back(text(0));
+        shop.barcodes.push_back(text(1));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+    if (shop.productIds.size() < 1000) throw std::runtime_error("the shop has too few products with a barcode");
 }
 
-QString productId(int i) { return QStringLiteral("PRD-%1").arg(i, 6, 10, QLatin1Char('0')); }
-
-void fill(AppDatabase& app, Shop& shop) {
-    Database& db = app.connection();
-    const QDateTime base = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
-    db.transaction([&] {
-        for (int i = 0; i < g_products; ++i) {
-            ProductsCompanion p;
-            p.productId = productId(i);
-            p.vendorId = kVendor;
-            p.name = QStringLiteral("Item %1").arg(i);
-            p.barcode = QStringLiteral("890%1").arg(i, 9, 10, QLatin1Char('0'));
-            p.sellingPrice = 10.0 + i % 500;
-            p.lastModifiedAt = base;
-            sql::insert(db, p);
-            for (int b = 0; b < 2; ++b) {
-                ProductBatchesCompanion batch;
-                batch.batchId = QStringLiteral("B-%1-%2").arg(i).arg(b);
-                batch.productId = productId(i);
-                batch.vendorId = kVendor;
-                batch.batchNumber = QStringLiteral("LOT%1").arg(b);
-                batch.expiryDate = std::optional<QDateTime>(base.addDays(30 + (i * 7 + b * 90) % 700));
-                batch.quantityAvailable = qint64(5 + (i + b) % 40);
-                sql::insert(db, batch);
-            }
-            shop.productIds.push_back(p.productId.value());
-            shop.barcodes.push_back(p.barcode.value());
-        }
-    });
+Shop& shopOf(const large_shop::Size& size) {
+    static std::map<std::string, std::unique_ptr<Shop>> shops;
+    auto& slot = shops[size.label().toStdString()];
+    if (slot) return *slot;
+    auto shop = std::make_unique<Shop>();
+    shop->copy = &shopCopy(size);
+    sampleProducts(*shop);
+    shop->app = std::make_unique<AppDatabase>(
+        large_shop::vendorId(), shop->copy->folder, [](const QString&) { return large_shop::passphrase(); },
+        [] { return large_shop::now(); });
+    shop->app->connection();
+    // The catalogue search's index loads over the same connection after the opening: not meanwhile.
+    shop->app->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+    slot = std::move(shop);
+    return *slot;
 }
 
-Shop& shop() {
-    static Shop* s = [] {
-        auto* made = new Shop;
-        std::fprintf(stderr, "filling %d products and %d batches...\n", g_products, 2 * g_products);
-        {
-            AppDatabase builder(kVendor, made->folder.path(), passphrase());
-            fill(builder, *made);
-        }
-        const QString source = QDir(made->folder.path()).filePath(AppDatabase::fileNameFor(kVendor));
-        const QString copy = QDir(made->folder.path()).filePath(AppDatabase::fileNameFor(QStringLiteral("PLAIN")));
-        QFile::copy(source, copy);
-        made->indexed = std::make_unique<AppDatabase>(kVendor, made->folder.path(), passphrase());
-        made->plain = std::make_unique<AppDatabase>(QStringLiteral("PLAIN"), made->folder.path(), passphrase());
-        made->writes = std::make_unique<AppDatabase>(QStringLiteral("WRITES"), made->folder.path(), passphrase());
-        // The opening made the indexes; the baseline file loses them again until its next opening.
-        Database& plain = made->plain->connection();
-        for (const TableSchema* table : AppDatabase::allTables())
+// Drops or makes again the secondary indexes of the tables the look-ups read.
+void indexAs(Shop& shop, bool indexed) {
+    if (shop.indexed == indexed) return;
+    Database& db = shop.app->connection();
+    for (const TableSchema* table : {&ProductRow::schema(), &ProductBatchRow::schema()}) {
+        if (indexed)
+            for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
+        else
             for (const SecondaryIndex& index : table->indexes)
-                plain.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(index.name));
-        made->indexed->connection().executeScript(QStringLiteral("ANALYZE;"));
-        plain.executeScript(QStringLiteral("ANALYZE;"));
-        return made;
-    }();
-    return *s;
+                db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(index.name));
+    }
+    shop.indexed = indexed;
 }
 
-AppDatabase& target(bool indexed) { return indexed ? *shop().indexed : *shop().plain; }
+std::size_t pick(const Shop& shop, std::mt19937& random) { return random() % shop.productIds.size(); }
 
-int pick(std::mt19937& random) { return int(random() % std::uint32_t(shop().productIds.size())); }
-
-void BM_Barcode(benchmark::State& state, bool indexed) {
-    ProductDao& dao = target(indexed).productDao();
+void BM_Barcode(benchmark::State& state, Shop& shop) {
+    ProductDao& dao = shop.app->productDao();
     std::mt19937 random(7);
-    for (auto _ : state) benchmark::DoNotOptimize(dao.getProductByBarcode(kVendor, shop().barcodes[pick(random)]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dao.getProductByBarcode(large_shop::vendorId(), shop.barcodes[pick(shop, random)]));
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FirstExpiry(benchmark::State& state, bool indexed) {
-    ProductDao& dao = target(indexed).productDao();
+void BM_FirstExpiry(benchmark::State& state, Shop& shop) {
+    ProductDao& dao = shop.app->productDao();
     std::mt19937 random(11);
-    for (auto _ : state) benchmark::DoNotOptimize(dao.getNearestExpiryBatch(kVendor, shop().productIds[pick(random)]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            dao.getNearestExpiryBatch(large_shop::vendorId(), shop.productIds[pick(shop, random)]));
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_TotalStock(benchmark::State& state, bool indexed) {
-    ProductDao& dao = target(indexed).productDao();
+void BM_TotalStock(benchmark::State& state, Shop& shop) {
+    ProductDao& dao = shop.app->productDao();
     std::mt19937 random(13);
-    for (auto _ : state) dao.updateProductTotalStock(kVendor, shop().productIds[pick(random)]);
+    for (auto _ : state) dao.updateProductTotalStock(large_shop::vendorId(), shop.productIds[pick(shop, random)]);
     state.SetItemsProcessed(state.iterations());
 }
 
 // What a bill of ten scanned lines asks of the database per line: the product by its barcode, the
 // batch to sell from, and the product's total after the sale, inside the bill's transaction.
-void BM_Bill10(benchmark::State& state, bool indexed) {
-    AppDatabase& app = target(indexed);
-    ProductDao& dao = app.productDao();
+void BM_Bill10(benchmark::State& state, Shop& shop) {
+    ProductDao& dao = shop.app->productDao();
     std::mt19937 random(17);
     for (auto _ : state) {
-        app.connection().transaction([&] {
+        shop.app->connection().transaction([&] {
             for (int line = 0; line < 10; ++line) {
-                const auto product = dao.getProductByBarcode(kVendor, shop().barcodes[pick(random)]);
+                const auto product = dao.getProductByBarcode(large_shop::vendorId(), shop.barcodes[pick(shop, random)]);
                 if (!product) continue;
-                benchmark::DoNotOptimize(dao.getNearestExpiryBatch(kVendor, product->productId));
-                dao.updateProductTotalStock(kVendor, product->productId);
+                benchmark::DoNotOptimize(dao.getNearestExpiryBatch(large_shop::vendorId(), product->productId));
+                dao.updateProductTotalStock(large_shop::vendorId(), product->productId);
             }
         });
     }
@@ -148,85 +151,97 @@ std::vector<ProductsCompanion> catalogueBatch(int round) {
     for (int i = 0; i < 2000; ++i) {
         ProductsCompanion p;
         p.productId = QStringLiteral("W%1-%2").arg(round).arg(i);
-        p.vendorId = kVendor;
+        p.vendorId = large_shop::vendorId();
         p.name = QStringLiteral("Imported %1").arg(i);
         records.push_back(p);
     }
     return records;
 }
 
-void BM_UpsertProducts2000(benchmark::State& state) {
-    ProductDao& dao = shop().writes->productDao();
-    int round = 0;
-    for (auto _ : state) dao.upsertProducts(catalogueBatch(round++));
+void BM_UpsertProducts2000(benchmark::State& state, Shop& shop) {
+    ProductDao& dao = shop.app->productDao();
+    for (auto _ : state) dao.upsertProducts(catalogueBatch(shop.upsertRound++));
     state.SetItemsProcessed(state.iterations() * 2000);
 }
 
-void BM_UpsertProducts2000OneCommitEach(benchmark::State& state) {
-    ProductDao& dao = shop().writes->productDao();
-    int round = 100000;
+void BM_UpsertProducts2000OneCommitEach(benchmark::State& state, Shop& shop) {
+    ProductDao& dao = shop.app->productDao();
     for (auto _ : state)
-        for (const ProductsCompanion& record : catalogueBatch(round++)) dao.upsertProduct(record);
+        for (const ProductsCompanion& record : catalogueBatch(shop.upsertRound++)) dao.upsertProduct(record);
     state.SetItemsProcessed(state.iterations() * 2000);
 }
+
+const char* const kLookUps[] = {"Barcode", "FirstExpiry", "TotalStock", "Bill10"};
 
 void registerAll() {
-    for (const bool indexed : {false, true}) {
-        const std::string suffix = indexed ? "Indexed" : "Plain";
-        benchmark::RegisterBenchmark(("BM_Barcode" + suffix).c_str(), BM_Barcode, indexed)
+    using Run = void (*)(benchmark::State&, Shop&);
+    const Run runs[] = {BM_Barcode, BM_FirstExpiry, BM_TotalStock, BM_Bill10};
+    for (const large_shop::Size& size : benchSizes()) {
+        const std::string label = size.label().toStdString();
+        // The unindexed runs first, so that the indexes are dropped and made again once per shop.
+        for (const bool indexed : {false, true})
+            for (int i = 0; i < 4; ++i) {
+                const std::string name =
+                    std::string("BM_") + kLookUps[i] + (indexed ? "Indexed" : "Plain") + "/" + label;
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [size, indexed, run = runs[i]](benchmark::State& state) {
+                                                 Shop& shop = shopOf(size);
+                                                 indexAs(shop, indexed);
+                                                 run(state, shop);
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+        benchmark::RegisterBenchmark(
+            ("BM_UpsertProducts2000OneCommitEach/" + label).c_str(),
+            [size](benchmark::State& state) { BM_UpsertProducts2000OneCommitEach(state, shopOf(size)); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_FirstExpiry" + suffix).c_str(), BM_FirstExpiry, indexed)
+            ->UseRealTime()
+            ->Iterations(2);
+        benchmark::RegisterBenchmark(("BM_UpsertProducts2000/" + label).c_str(),
+                                     [size](benchmark::State& state) { BM_UpsertProducts2000(state, shopOf(size)); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_TotalStock" + suffix).c_str(), BM_TotalStock, indexed)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_Bill10" + suffix).c_str(), BM_Bill10, indexed)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Iterations(5);
     }
-    benchmark::RegisterBenchmark("BM_UpsertProducts2000OneCommitEach", BM_UpsertProducts2000OneCommitEach)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(2);
-    benchmark::RegisterBenchmark("BM_UpsertProducts2000", BM_UpsertProducts2000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
 }
 
-// The upserts' debug lines would drown the figures.
 } // namespace
 
 int main(int argc, char** argv) {
-    pinLocalTimeZone(); // as the application does at start-up
-    quietDebugMessages();
+    pinLocalTimeZone();   // as the application does at start-up
+    quietDebugMessages(); // the upserts' debug lines would drown the figures
     QCoreApplication app(argc, argv);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--products=", 11) == 0)
-            g_products = std::max(1000, std::atoi(argv[i] + 11));
-        else
-            args.push_back(argv[i]);
-    }
+    if (!checkEverySize([](const large_shop::Size& size) { shopOf(size); })) return 1;
     registerAll();
-    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
+    RateCollector& rates = runBenchmarks(argc, argv);
 
-    std::printf("\nAt %d products (two batches each), milliseconds per look-up, and the unindexed time over "
-                "the indexed one:\n",
-                g_products);
-    for (const char* name : {"Barcode", "FirstExpiry", "TotalStock", "Bill10"}) {
-        const double plain = rates.value(std::string("BM_") + name + "Plain");
-        const double indexed = rates.value(std::string("BM_") + name + "Indexed");
-        if (plain <= 0 || indexed <= 0) continue;
-        std::printf("  %-12s unindexed %9.3f ms   indexed %7.3f ms   ratio %8.1fx (indexed = %.4f of unindexed)\n",
-                    name, 1000.0 / plain, 1000.0 / indexed, indexed / plain, plain / indexed);
+    std::printf("\nMilliseconds per look-up on each shop's copy, and the unindexed time over the indexed one:\n");
+    for (const char* name : kLookUps) {
+        double first = 0, last = 0;
+        for (const large_shop::Size& size : benchSizes()) {
+            const std::string label = size.label().toStdString();
+            const double plain = rates.value(std::string("BM_") + name + "Plain/" + label);
+            const double indexed = rates.value(std::string("BM_") + name + "Indexed/" + label);
+            if (plain <= 0 || indexed <= 0) continue;
+            std::printf("  %-12s %-5s shop: unindexed %9.3f ms   indexed %7.3f ms   ratio %8.1fx\n", name,
+                        label.c_str(), 1000.0 / plain, 1000.0 / indexed, indexed / plain);
+            if (first == 0) first = 1000.0 / indexed;
+            last = 1000.0 / indexed;
+        }
+        if (benchSizes().size() > 1 && first > 0)
+            std::printf("  %-12s growth of the indexed time from the small shop to the large: %.2fx\n", name,
+                        last / first);
     }
-    const double batch = rates.value("BM_UpsertProducts2000/");
-    const double oneByOne = rates.value("BM_UpsertProducts2000OneCommitEach");
-    if (batch > 0 && oneByOne > 0)
-        std::printf("  2,000 product upserts: one commit each %.0f ms, upsertProducts %.0f ms, ratio %.1fx\n",
-                    2000 * 1000.0 / oneByOne, 2000 * 1000.0 / batch, batch / oneByOne);
+    for (const large_shop::Size& size : benchSizes()) {
+        const std::string label = size.label().toStdString();
+        const double batch = rates.value("BM_UpsertProducts2000/" + label);
+        const double oneByOne = rates.value("BM_UpsertProducts2000OneCommitEach/" + label);
+        if (batch > 0 && oneByOne > 0)
+            std::printf("  2,000 product upserts, %-5s shop: one commit each %.0f ms, upsertProducts %.0f ms, ratio "
+                        "%.1fx\n",
+                        label.c_str(), 2000 * 1000.0 / oneByOne, 2000 * 1000.0 / batch, batch / oneByOne);
+    }
+    printShops();
     return 0;
 }

@@ -1,236 +1,124 @@
-// Synced three-line invoices applied through the stock reconciler, on a shop file that already holds
-// 500,000 stock-ledger rows, against raw prepared statements doing the same reads and writes per
-// document (both ledger rows of each line's batch, the batch, its new counts, the product's total,
-// the ledger row, the queue's marker), one transaction per document, in the same run. Prints both
-// rates and their ratio (goal >= 0.5).
+// Synced three-line bills applied through the stock reconciler on a copy of each generated shop (the
+// small one and the large one at its third year, whose stock ledger holds a row per bill line of
+// its history), against raw prepared statements doing the same reads and writes per document (both
+// ledger rows of each line's batch, the batch, its new counts, the product's total, the ledger row,
+// the queue's marker), one transaction per document, into the same copy in the same run. Each
+// document takes one unit from three batches picked at random among those with units to spare.
+// Before timing, one document each way must move its batches and write its ledger rows alike.
+// Prints both rates at each size, their ratio (goal >= 0.5) and how the reconciler's time per
+// document grew from the small shop to the large one.
 //
-//   bench_stock_reconcile [--ledger=N] [google benchmark flags]
+//   bench_stock_reconcile [google benchmark flags]
+//   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <algorithm>
-#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 #include <sqlite3.h>
-#include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "bench_support.h"
 #include "database/app_database.h"
-#include "database/core/table_ops.h"
+#include "database/daos/product_search_index.h"
 #include "services/inventory/stock_reconciler.h"
 #include "utils/local_time_zone.h"
 
 namespace {
 
-const QString kVendor = QStringLiteral("VEND-BENCH");
-const QString kRawVendor = QStringLiteral("VEND-RAW");
-const QString kPassphrase = QStringLiteral("8c1f0e2d3b4a59687786a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
-constexpr int kProducts = 5000;
-constexpr int kBatches = 10000; // two per product
-int g_ledgerRows = 500000;
-
-QString batchId(int i) { return QStringLiteral("B-%1").arg(i); }
-QString productOf(int batch) { return QStringLiteral("P-%1").arg(batch / 2); }
-
-struct Shop {
-    QTemporaryDir folder;
-    std::unique_ptr<AppDatabase> app;
-    std::unique_ptr<StockReconciler> reconciler;
-    QDateTime clock = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
-};
-
-void fill(AppDatabase& app) {
-    Database& db = app.connection();
-    const QDateTime base = QDateTime::fromMSecsSinceEpoch(1765000000000LL);
-    db.transaction([&] {
-        for (int p = 0; p < kProducts; ++p) {
-            ProductsCompanion c;
-            c.productId = QStringLiteral("P-%1").arg(p);
-            c.vendorId = kVendor;
-            c.name = QStringLiteral("Item %1").arg(p);
-            sql::insert(db, c);
-        }
-        for (int b = 0; b < kBatches; ++b) {
-            ProductBatchesCompanion c;
-            c.batchId = batchId(b);
-            c.productId = productOf(b);
-            c.vendorId = kVendor;
-            c.quantityReceived = qint64(0); // no upper bound: the run never runs out
-            c.quantityAvailable = qint64(100000000);
-            sql::insert(db, c);
-        }
-        // Older documents' rows, spread over every batch.
-        for (int i = 0; i < g_ledgerRows; ++i) {
-            StockLedgersCompanion c;
-            c.batchId = batchId(i % kBatches);
-            c.transactionId = QStringLiteral("OLD-INV-%1").arg(i / 3);
-            c.vendorId = kVendor;
-            c.appliedAt = base;
-            c.lastModifiedAt = base;
-            c.appliedDelta = qint64(-1);
-            c.appliedAmount = 1.0;
-            sql::insert(db, c);
-        }
-    });
-}
-
-Shop& shop() {
-    static Shop* s = [] {
-        auto* made = new Shop;
-        std::fprintf(stderr, "filling %d batches and %d ledger rows...\n", kBatches, g_ledgerRows);
-        {
-            AppDatabase builder(kVendor, made->folder.path(), [](const QString&) { return kPassphrase; });
-            fill(builder);
-        }
-        const QString source = QDir(made->folder.path()).filePath(AppDatabase::fileNameFor(kVendor));
-        QFile::copy(source, QDir(made->folder.path()).filePath(AppDatabase::fileNameFor(kRawVendor)));
-        made->app = std::make_unique<AppDatabase>(
-            kVendor, made->folder.path(), [](const QString&) { return kPassphrase; }, [made] { return made->clock; });
-        made->app->connection().executeScript(QStringLiteral("ANALYZE;"));
-        BooksSession session;
-        AppDatabase* app = made->app.get();
-        session.database = [app] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), app); };
-        session.vendorId = [] { return kVendor; };
-        session.userId = [] { return QStringLiteral("U1"); };
-        session.now = [made] { return made->clock; };
-        session.terminalKey = [] { return QStringLiteral("K7Q"); };
-        made->reconciler = std::make_unique<StockReconciler>(session);
-        return made;
-    }();
-    return *s;
-}
-
-// Three lines on three batches picked at random, one unit each.
-std::vector<int> pickThree(std::mt19937& random) {
-    std::vector<int> out;
-    while (out.size() < 3) {
-        const int b = int(random() % kBatches);
-        if (std::find(out.begin(), out.end(), b) == out.end()) out.push_back(b);
-    }
-    return out;
-}
-
-void BM_Reconciler(benchmark::State& state) {
-    Shop& s = shop();
-    std::mt19937 random(7);
-    qint64 n = 0;
-    for (auto _ : state) {
-        StockDocument d;
-        d.kind = StockDocumentKind::invoice;
-        d.id = QStringLiteral("SYNC-INV-%1").arg(n++);
-        d.vendorId = kVendor;
-        d.lastModifiedAt = s.clock;
-        for (int b : pickThree(random)) d.lines.push_back(StockLine{batchId(b), productOf(b), QString(), 1.0});
-        s.clock = s.clock.addMSecs(1);
-        benchmark::DoNotOptimize(s.reconciler->reconcileItems(*s.app, d));
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-struct Raw {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* ledgerGet = nullptr;
-    sqlite3_stmt* batchGet = nullptr;
-    sqlite3_stmt* batchSet = nullptr;
-    sqlite3_stmt* total = nullptr;
-    sqlite3_stmt* ledgerSet = nullptr;
-    sqlite3_stmt* ledgerAdd = nullptr;
-    sqlite3_stmt* marker = nullptr;
-    sqlite3_stmt* begin = nullptr;
-    sqlite3_stmt* commit = nullptr;
-
-    bool prepare(sqlite3_stmt** stmt, const char* text) {
-        return sqlite3_prepare_v2(db, text, -1, stmt, nullptr) == SQLITE_OK;
-    }
-    bool open(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
-        const QByteArray key = ("PRAGMA key = '" + kPassphrase + "';").toUtf8();
-        sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; ANALYZE;", nullptr, nullptr, nullptr);
-        return prepare(&ledgerGet,
-                       "SELECT applied_delta, applied_amount, last_modified_at FROM stock_ledgers WHERE vendor_id = ? "
-                       "AND batch_id = ? AND transaction_id = ?") &&
-               prepare(&batchGet, "SELECT quantity_available, quantity_sold, quantity_received, product_id FROM "
-                                  "product_batches WHERE vendor_id = ? AND batch_id = ?") &&
-               prepare(&batchSet, "UPDATE product_batches SET quantity_available = ?, quantity_sold = ?, is_synced = 0 "
-                                  "WHERE vendor_id = ? AND batch_id = ?") &&
-               prepare(&total, "UPDATE products SET total_stock = (SELECT COALESCE(SUM(quantity_available), 0) FROM "
-                               "product_batches WHERE vendor_id = ? AND product_id = ? AND status = 'active' AND "
-                               "is_deleted = 0) WHERE vendor_id = ? AND product_id = ?") &&
-               prepare(&ledgerSet, "UPDATE stock_ledgers SET applied_delta = ?, applied_amount = ?, last_modified_at = "
-                                   "?, applied_at = ? WHERE vendor_id = ? AND batch_id = ? AND transaction_id = ?") &&
-               prepare(&ledgerAdd, "INSERT INTO stock_ledgers (batch_id, transaction_id, vendor_id, applied_at, "
-                                   "last_modified_at, applied_delta, applied_amount) VALUES (?, ?, ?, ?, ?, ?, ?)") &&
-               prepare(&marker, "DELETE FROM unreconciled_transactions WHERE transaction_id = ? AND entity_type = ? "
-                                "AND vendor_id = ?") &&
-               prepare(&begin, "BEGIN") && prepare(&commit, "COMMIT");
-    }
-};
-
 void text(sqlite3_stmt* s, int i, const QByteArray& v) {
     sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
 }
-void run(sqlite3_stmt* s) {
-    while (sqlite3_step(s) == SQLITE_ROW) {
+
+bool run(sqlite3_stmt* s) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     }
     sqlite3_reset(s);
+    return rc == SQLITE_DONE;
 }
 
-void BM_RawStatements(benchmark::State& state) {
-    Shop& s = shop();
-    Raw raw;
-    if (!raw.open(QDir(s.folder.path()).filePath(AppDatabase::fileNameFor(kRawVendor)))) {
-        state.SkipWithError(raw.db ? sqlite3_errmsg(raw.db) : "open failed");
-        return;
+// The reconciler's reads and writes of one document as plain statements, on a connection of their
+// own to the copy, synced as the application's.
+class RawReconcile {
+public:
+    explicit RawReconcile(const QString& path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("opening the copy failed: ") + sqlite3_errmsg(m_db));
+        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
+        sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+        ledgerGet = prepare("SELECT applied_delta, applied_amount, last_modified_at FROM stock_ledgers WHERE vendor_id "
+                            "= ? AND batch_id = ? AND transaction_id = ?");
+        batchGet = prepare("SELECT quantity_available, quantity_sold, quantity_received, product_id FROM "
+                           "product_batches WHERE vendor_id = ? AND batch_id = ?");
+        batchSet = prepare("UPDATE product_batches SET quantity_available = ?, quantity_sold = ?, is_synced = 0 "
+                           "WHERE vendor_id = ? AND batch_id = ?");
+        total = prepare("UPDATE products SET total_stock = (SELECT COALESCE(SUM(quantity_available), 0) FROM "
+                        "product_batches WHERE vendor_id = ? AND product_id = ? AND status = 'active' AND "
+                        "is_deleted = 0) WHERE vendor_id = ? AND product_id = ?");
+        ledgerSet = prepare("UPDATE stock_ledgers SET applied_delta = ?, applied_amount = ?, last_modified_at = ?, "
+                            "applied_at = ? WHERE vendor_id = ? AND batch_id = ? AND transaction_id = ?");
+        ledgerAdd = prepare("INSERT INTO stock_ledgers (batch_id, transaction_id, vendor_id, applied_at, "
+                            "last_modified_at, applied_delta, applied_amount) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        marker = prepare("DELETE FROM unreconciled_transactions WHERE transaction_id = ? AND entity_type = ? AND "
+                         "vendor_id = ?");
+        begin = prepare("BEGIN");
+        commit = prepare("COMMIT");
     }
-    const QByteArray vendor = kVendor.toUtf8();
-    const QByteArray deletedPrefix("DEL_");
-    std::mt19937 random(7);
-    qint64 n = 0;
-    qint64 nowMs = s.clock.toMSecsSinceEpoch();
-    for (auto _ : state) {
-        const QByteArray invoice = QStringLiteral("SYNC-INV-%1").arg(n++).toUtf8();
-        run(raw.begin);
-        for (int b : pickThree(random)) {
-            const QByteArray batch = batchId(b).toUtf8();
+    ~RawReconcile() {
+        for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);
+        sqlite3_close_v2(m_db);
+    }
+    RawReconcile(const RawReconcile&) = delete;
+    RawReconcile& operator=(const RawReconcile&) = delete;
+
+    // Takes one unit from each batch for the document `invoice`, at `nowMs`; false when a statement fails.
+    bool apply(const QByteArray& invoice, const std::vector<QByteArray>& batches, qint64 nowMs) {
+        const QByteArray vendor = large_shop::vendorId().toUtf8();
+        const QByteArray deletedPrefix("DEL_");
+        bool ok = run(begin);
+        for (const QByteArray& batch : batches) {
             qint64 heldDelta = 0, heldSold = 0;
             bool held = false;
             for (const QByteArray& key : {invoice, deletedPrefix + invoice}) {
-                text(raw.ledgerGet, 1, vendor);
-                text(raw.ledgerGet, 2, batch);
-                text(raw.ledgerGet, 3, key);
-                if (sqlite3_step(raw.ledgerGet) == SQLITE_ROW && key == invoice) {
+                text(ledgerGet, 1, vendor);
+                text(ledgerGet, 2, batch);
+                text(ledgerGet, 3, key);
+                if (sqlite3_step(ledgerGet) == SQLITE_ROW && key == invoice) {
                     held = true;
-                    heldDelta = sqlite3_column_int64(raw.ledgerGet, 0);
-                    heldSold = qint64(sqlite3_column_double(raw.ledgerGet, 1));
+                    heldDelta = sqlite3_column_int64(ledgerGet, 0);
+                    heldSold = qint64(sqlite3_column_double(ledgerGet, 1));
                 }
-                sqlite3_reset(raw.ledgerGet);
+                sqlite3_reset(ledgerGet);
             }
-            text(raw.batchGet, 1, vendor);
-            text(raw.batchGet, 2, batch);
-            if (sqlite3_step(raw.batchGet) != SQLITE_ROW) {
-                sqlite3_reset(raw.batchGet);
+            text(batchGet, 1, vendor);
+            text(batchGet, 2, batch);
+            if (sqlite3_step(batchGet) != SQLITE_ROW) {
+                sqlite3_reset(batchGet);
+                ok = false;
                 continue;
             }
-            const qint64 available = sqlite3_column_int64(raw.batchGet, 0) - heldDelta - 1;
-            const qint64 sold = sqlite3_column_int64(raw.batchGet, 1) - heldSold + 1;
-            const QByteArray product(reinterpret_cast<const char*>(sqlite3_column_text(raw.batchGet, 3)));
-            sqlite3_reset(raw.batchGet);
-            sqlite3_bind_int64(raw.batchSet, 1, available);
-            sqlite3_bind_int64(raw.batchSet, 2, sold);
-            text(raw.batchSet, 3, vendor);
-            text(raw.batchSet, 4, batch);
-            run(raw.batchSet);
-            text(raw.total, 1, vendor);
-            text(raw.total, 2, product);
-            text(raw.total, 3, vendor);
-            text(raw.total, 4, product);
-            run(raw.total);
-            sqlite3_stmt* write = held ? raw.ledgerSet : raw.ledgerAdd;
+            const qint64 available = sqlite3_column_int64(batchGet, 0) - heldDelta - 1;
+            const qint64 sold = sqlite3_column_int64(batchGet, 1) - heldSold + 1;
+            const QByteArray product(reinterpret_cast<const char*>(sqlite3_column_text(batchGet, 3)));
+            sqlite3_reset(batchGet);
+            sqlite3_bind_int64(batchSet, 1, available);
+            sqlite3_bind_int64(batchSet, 2, sold);
+            text(batchSet, 3, vendor);
+            text(batchSet, 4, batch);
+            ok = run(batchSet) && ok;
+            text(total, 1, vendor);
+            text(total, 2, product);
+            text(total, 3, vendor);
+            text(total, 4, product);
+            ok = run(total) && ok;
+            sqlite3_stmt* write = held ? ledgerSet : ledgerAdd;
             if (held) {
                 sqlite3_bind_int64(write, 1, -1);
                 sqlite3_bind_double(write, 2, 1);
@@ -248,43 +136,205 @@ void BM_RawStatements(benchmark::State& state) {
                 sqlite3_bind_int64(write, 6, -1);
                 sqlite3_bind_double(write, 7, 1);
             }
-            run(write);
+            ok = run(write) && ok;
         }
-        text(raw.marker, 1, invoice);
-        text(raw.marker, 2, QByteArray("invoice"));
-        text(raw.marker, 3, vendor);
-        run(raw.marker);
-        run(raw.commit);
-        ++nowMs;
+        text(marker, 1, invoice);
+        text(marker, 2, QByteArray("invoice"));
+        text(marker, 3, vendor);
+        ok = run(marker) && ok;
+        return run(commit) && ok;
     }
-    state.SetItemsProcessed(state.iterations());
-    for (sqlite3_stmt* st : {raw.ledgerGet, raw.batchGet, raw.batchSet, raw.total, raw.ledgerSet, raw.ledgerAdd,
-                             raw.marker, raw.begin, raw.commit})
-        sqlite3_finalize(st);
-    sqlite3_close_v2(raw.db);
+
+private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db) + "\n" + sql);
+        m_statements.push_back(s);
+        return s;
+    }
+
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+    sqlite3_stmt *ledgerGet = nullptr, *batchGet = nullptr, *batchSet = nullptr, *total = nullptr, *ledgerSet = nullptr,
+                 *ledgerAdd = nullptr, *marker = nullptr, *begin = nullptr, *commit = nullptr;
+};
+
+// One shop's copy, its reconciler and the raw statements over it, and the batches the documents take from.
+struct Counter {
+    const ShopCopy* copy = nullptr;
+    std::unique_ptr<AppDatabase> app;
+    std::unique_ptr<StockReconciler> reconciler;
+    std::unique_ptr<RawReconcile> raw;
+    SaleStock sale;
+    std::mt19937 random{7};
+    qint64 next = 0; // documents so far, both ways: each has its own id and a later time
+};
+
+Counter& counterOf(const large_shop::Size& size) {
+    static std::map<std::string, std::unique_ptr<Counter>> counters;
+    auto& slot = counters[size.label().toStdString()];
+    if (slot) return *slot;
+    auto c = std::make_unique<Counter>();
+    c->copy = &shopCopy(size);
+    // A few documents a batch in a whole run, each way: 20 units left keeps every one in bounds.
+    c->sale = saleStockOf(c->copy->filePath, 6000, 20, 1);
+    c->app = std::make_unique<AppDatabase>(
+        large_shop::vendorId(), c->copy->folder, [](const QString&) { return large_shop::passphrase(); },
+        [] { return large_shop::now(); });
+    c->app->connection();
+    // The catalogue search's index loads over the same connection after the opening: not meanwhile.
+    c->app->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+    c->reconciler = std::make_unique<StockReconciler>(large_shop::sessionOver(*c->app));
+    c->raw = std::make_unique<RawReconcile>(c->copy->filePath);
+    slot = std::move(c);
+    return *slot;
 }
 
-// The reconciler's debug lines would drown the figures.
+// Three different batches picked at random.
+std::vector<const SaleStock::Batch*> pickThree(Counter& c) {
+    std::vector<const SaleStock::Batch*> out;
+    while (out.size() < 3) {
+        const SaleStock::Batch* b = &c.sale.batches[c.random() % c.sale.batches.size()];
+        if (std::find(out.begin(), out.end(), b) == out.end()) out.push_back(b);
+    }
+    return out;
+}
+
+// The document's time: after the shop's history, a millisecond apart.
+QDateTime timeOf(qint64 n) { return large_shop::now().addMSecs(n + 1); }
+
+bool reconcileOne(Counter& c, const std::vector<const SaleStock::Batch*>& batches, const QString& id) {
+    StockDocument d;
+    d.kind = StockDocumentKind::invoice;
+    d.id = id;
+    d.vendorId = large_shop::vendorId();
+    d.lastModifiedAt = timeOf(c.next++);
+    for (const SaleStock::Batch* b : batches) d.lines.push_back(StockLine{b->batchId, b->productId, QString(), 1.0});
+    return c.reconciler->reconcileItems(*c.app, d);
+}
+
+bool rawOne(Counter& c, const std::vector<const SaleStock::Batch*>& batches, const QByteArray& id) {
+    std::vector<QByteArray> ids;
+    for (const SaleStock::Batch* b : batches) ids.push_back(b->batchId.toUtf8());
+    return c.raw->apply(id, ids, timeOf(c.next++).toMSecsSinceEpoch());
+}
+
+void BM_Reconciler(benchmark::State& state, const large_shop::Size& size) {
+    Counter& c = counterOf(size);
+    for (auto _ : state)
+        if (!reconcileOne(c, pickThree(c), QStringLiteral("SYNC-INV-%1").arg(c.next))) {
+            state.SkipWithError("a document was deferred: a batch ran out");
+            break;
+        }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RawStatements(benchmark::State& state, const large_shop::Size& size) {
+    Counter& c = counterOf(size);
+    for (auto _ : state)
+        if (!rawOne(c, pickThree(c), "RAW-INV-" + QByteArray::number(c.next))) {
+            state.SkipWithError("a raw statement failed");
+            break;
+        }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// What a document left: per batch its counts against before, its ledger row, and whether its
+// product's total is its active batches' sum.
+QStringList footprintOf(Counter& c, const std::vector<const SaleStock::Batch*>& batches, const QString& id,
+                        const std::vector<std::pair<qint64, qint64>>& before) {
+    Database& db = c.app->connection();
+    const QString vendor = large_shop::vendorId();
+    QStringList out;
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const QString& batch = batches[i]->batchId;
+        const auto counts = db.query(QStringLiteral("SELECT quantity_available, quantity_sold FROM product_batches "
+                                                    "WHERE vendor_id = ? AND batch_id = ?"),
+                                     {vendor, batch});
+        const auto ledger = db.query(QStringLiteral("SELECT applied_delta, applied_amount FROM stock_ledgers WHERE "
+                                                    "vendor_id = ? AND batch_id = ? AND transaction_id = ?"),
+                                     {vendor, batch, id});
+        const auto total = db.query(
+            QStringLiteral("SELECT p.total_stock = (SELECT COALESCE(SUM(quantity_available), 0) FROM product_batches "
+                           "WHERE vendor_id = p.vendor_id AND product_id = p.product_id AND status = 'active' AND "
+                           "is_deleted = 0) FROM products p WHERE p.vendor_id = ? AND p.product_id = ?"),
+            {vendor, batches[i]->productId});
+        if (counts.empty() || ledger.size() != 1 || total.empty())
+            throw std::runtime_error("a row of document " + id.toStdString() + " is missing");
+        out << QStringLiteral("available %1, sold %2, ledger %3/%4, total %5")
+                   .arg(counts[0].at(0).integer() - before[i].first)
+                   .arg(counts[0].at(1).integer() - before[i].second)
+                   .arg(ledger[0].at(0).toText(), ledger[0].at(1).toText(),
+                        total[0].at(0).integer() ? QStringLiteral("summed") : QStringLiteral("STALE"));
+    }
+    return out;
+}
+
+std::vector<std::pair<qint64, qint64>> countsOf(Counter& c, const std::vector<const SaleStock::Batch*>& batches) {
+    std::vector<std::pair<qint64, qint64>> out;
+    for (const SaleStock::Batch* b : batches) {
+        const auto row = c.app->connection().query(
+            QStringLiteral("SELECT quantity_available, quantity_sold FROM product_batches WHERE vendor_id = ? AND "
+                           "batch_id = ?"),
+            {large_shop::vendorId(), b->batchId});
+        if (row.empty()) throw std::runtime_error("no batch " + b->batchId.toStdString());
+        out.emplace_back(row[0].at(0).integer(), row[0].at(1).integer());
+    }
+    return out;
+}
+
+// The raw statements must do what the reconciler does, or the ratio compares unlike work.
+void checkSameRows(const large_shop::Size& size) {
+    Counter& c = counterOf(size);
+    const auto serviceBatches = pickThree(c);
+    const auto serviceBefore = countsOf(c, serviceBatches);
+    const QString serviceId = QStringLiteral("CHECK-SYNC-INV");
+    if (!reconcileOne(c, serviceBatches, serviceId)) throw std::runtime_error("the reconciler deferred a document");
+    const auto rawBatches = pickThree(c);
+    const auto rawBefore = countsOf(c, rawBatches);
+    const QByteArray rawId = "CHECK-RAW-INV";
+    if (!rawOne(c, rawBatches, rawId)) throw std::runtime_error("the raw document was not written");
+    const QStringList service = footprintOf(c, serviceBatches, serviceId, serviceBefore);
+    const QStringList raw = footprintOf(c, rawBatches, QString::fromUtf8(rawId), rawBefore);
+    if (service != raw)
+        throw std::runtime_error("the raw document differs from the reconciler's:\n  " +
+                                 service.join(QStringLiteral("\n  ")).toStdString() + "\nraw:\n  " +
+                                 raw.join(QStringLiteral("\n  ")).toStdString());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    pinLocalTimeZone(); // as the application does at start-up
-    quietDebugMessages();
+    pinLocalTimeZone();   // as the application does at start-up
+    quietDebugMessages(); // the reconciler's debug lines would drown the figures
     QCoreApplication app(argc, argv);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--ledger=", 9) == 0)
-            g_ledgerRows = std::max(1000, std::atoi(argv[i] + 9));
-        else
-            args.push_back(argv[i]);
+    if (!checkEverySize(checkSameRows)) return 1;
+    // The raw and the reconciler's rounds take turns, so that a change in the machine's load meanwhile
+    // falls on both alike.
+    for (const large_shop::Size& size : benchSizes())
+        for (int round = 0; round < kRepetitions; ++round) {
+            registerRound("BM_RawStatements", size, round, [size](benchmark::State& s) { BM_RawStatements(s, size); });
+            registerRound("BM_Reconciler", size, round, [size](benchmark::State& s) { BM_Reconciler(s, size); });
+        }
+    RateCollector& rates = runBenchmarks(argc, argv);
+    std::printf("\nSynced three-line bills reconciled per second (medians of %d runs, in turns), on a copy of each "
+                "shop:\n",
+                kRepetitions);
+    double first = 0, last = 0;
+    for (const large_shop::Size& size : benchSizes()) {
+        const std::string label = size.label().toStdString();
+        const double raw = medianOfRounds(rates, "BM_RawStatements/" + label);
+        const double layer = medianOfRounds(rates, "BM_Reconciler/" + label);
+        std::printf("  %-5s shop: reconciler %.0f, raw prepared statements %.0f, ratio %.2f (goal >= 0.50)\n",
+                    label.c_str(), layer, raw, raw > 0 ? layer / raw : 0.0);
+        const double ms = layer > 0 ? 1000.0 / layer : 0.0;
+        if (first == 0) first = ms;
+        last = ms;
     }
-    benchmark::RegisterBenchmark("BM_RawStatements", BM_RawStatements)->UseRealTime()->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_Reconciler", BM_Reconciler)->UseRealTime()->MinTime(2.0);
-    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
-    const double layer = rates.value("BM_Reconciler");
-    const double raw = rates.value("BM_RawStatements");
-    std::printf("\nthree-line invoices/s on %d ledger rows: reconciler %.0f, raw prepared statements %.0f\n",
-                g_ledgerRows, layer, raw);
-    std::printf("reconciler/raw ratio: %.2f (goal >= 0.50)\n", raw > 0 ? layer / raw : 0.0);
+    if (benchSizes().size() > 1)
+        std::printf("  growth of a document's time from the small shop to the large: %.2fx\n",
+                    first > 0 ? last / first : 0.0);
+    printShops();
     return 0;
 }

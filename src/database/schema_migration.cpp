@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/product_search_index.h"
 
@@ -65,6 +66,8 @@ void SchemaMigration::createIndexes(Database& db) {
     db.transaction([&] {
         for (const TableSchema* table : AppDatabase::allTables())
             for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
+        // Over expressions of the bill number, which a table's declared indexes cannot name.
+        InvoiceDao::ensureNumberIndex(db);
         ProductSearchIndex::createStore(db);
         // Derived from the journal like the search's store from the products: a file that lacks
         // the running totals (one made before them) gets them summed from its journal here.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "database/app_database.h"
+#include "database/daos/invoice_dao.h"
 #include "database/schema_migration.h"
 #include "services/session/database_service.h"
 #include "support/fixtures.h"
@@ -115,8 +116,10 @@ QStringList secondaryIndexes(Database& db) {
     for (const ResultRow& r : db.query(QStringLiteral("SELECT tbl_name, name FROM sqlite_master WHERE type = 'index' "
                                                       "AND name NOT LIKE 'sqlite_autoindex_%'"))) {
         QStringList columns;
-        for (const ResultRow& c : db.query(QStringLiteral("PRAGMA index_info(\"%1\")").arg(r.at(1).toText())))
-            columns << c.find(QStringLiteral("name"))->toText();
+        for (const ResultRow& c : db.query(QStringLiteral("PRAGMA index_info(\"%1\")").arg(r.at(1).toText()))) {
+            const SqlValue* name = c.find(QStringLiteral("name"));
+            columns << (name->isNull() ? QStringLiteral("<expression>") : name->toText());
+        }
         out << r.at(0).toText() + QStringLiteral(": ") + r.at(1).toText() + QStringLiteral(" (") +
                    columns.join(QStringLiteral(", ")) + u')';
     }
@@ -130,6 +133,8 @@ QStringList declaredIndexes() {
         for (const SecondaryIndex& index : s->indexes)
             out << s->sqlName + QStringLiteral(": ") + index.name + QStringLiteral(" (") +
                        index.columns.join(QStringLiteral(", ")) + u')';
+    // Over the bill number's prefix and running part, which no declaration can name.
+    out << QStringLiteral("invoices: ") + InvoiceDao::kNumberIndex + QStringLiteral(" (<expression>, <expression>)");
     out.sort();
     return out;
 }
@@ -262,6 +267,15 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
             plan += r.at(r.size() - 1).toText() + u'\n';
         EXPECT_TRUE(plan.contains(QString::fromLatin1(p.index))) << p.what << ": " << plan.toStdString();
     }
+    // The next bill number: one seek, whatever the number of bills, and no sort of them.
+    QString plan;
+    for (const ResultRow& r : db.connection().query(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                                        InvoiceDao::highestNumberSeek(),
+                                                    {kVendor, kVendor + QStringLiteral("-ABC-PH/")}))
+        plan += r.at(r.size() - 1).toText() + u'\n';
+    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH TABLE invoices USING INDEX ") + InvoiceDao::kNumberIndex))
+        << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
 }
 
 TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningAndTheVersionStays15) {

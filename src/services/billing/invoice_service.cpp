@@ -78,21 +78,16 @@ BillReservation InvoiceService::reserveOnHub(const std::vector<BatchNeed>& needs
 
 QString InvoiceService::takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
                                           const QDateTime& now) {
-    const QString prefix = vendorId + u'-' + terminalKey + QStringLiteral("-PH/");
-    const QString cacheKey = vendorId + u'\n' + terminalKey;
-    bool known = false;
-    {
-        QMutexLocker lock(&m_numberMutex);
-        known = m_highest.contains(cacheKey);
-    }
-    // The stored numbers are read once per vendor and run; the mark serves after that.
-    const qint64 stored = known ? 0 : db.invoiceDao().getHighestInvoiceNumber(vendorId, prefix);
+    const QString prefix = vendorId + u'-' + terminalKey + InvoiceDao::kNumberMark;
+    // Read on every bill (one seek in the running-number index), so that numbers of this terminal
+    // that a restore or another counter's sync stored since the last bill are never given again.
+    const qint64 stored = db.invoiceDao().getHighestInvoiceNumber(vendorId, prefix);
     const QString markKey = highWaterKey(vendorId, terminalKey);
     const qint64 mark = m_marks.read(markKey);
     qint64 next = 0;
     {
         QMutexLocker lock(&m_numberMutex);
-        qint64& highest = m_highest[cacheKey];
+        qint64& highest = m_highest[vendorId + u'\n' + terminalKey];
         highest = std::max({highest, stored, mark});
         next = ++highest;
     }

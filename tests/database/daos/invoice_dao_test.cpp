@@ -496,6 +496,62 @@ TEST_F(InvoiceDaoTest, IdListsPastTheBoundValueLimit) {
     EXPECT_TRUE(dao().getPaymentsByInvoiceIds(kVendor, {}).empty());
 }
 
+TEST_F(InvoiceDaoTest, HighestRunningNumberOfAPrefixWhateverItsMonthWidthOrState) {
+    struct Stored {
+        const char* number;
+        QString vendor = kVendor;
+        bool deleted = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stored> stored;
+        QString prefix;
+        qint64 highest;
+    };
+    const QString mine = QStringLiteral("VEND-1-ABC-PH/");
+    // A vendor id that holds the mark itself cannot use the index: its answer must be the same.
+    const QString marked = QStringLiteral("V-PH/9");
+    const std::vector<Case> cases = {
+        {"no bills", {}, mine, 0},
+        {"one bill", {{"VEND-1-ABC-PH/2612/0007"}}, mine, 7},
+        // A clock set back wrote later numbers under earlier months.
+        {"months out of order", {{"VEND-1-ABC-PH/2701/0003"}, {"VEND-1-ABC-PH/2611/0120"}}, mine, 120},
+        {"past four digits", {{"VEND-1-ABC-PH/2612/9999"}, {"VEND-1-ABC-PH/2612/10000"}}, mine, 10000},
+        {"deleted bills count", {{"VEND-1-ABC-PH/2612/0004"}, {"VEND-1-ABC-PH/2612/0042", kVendor, true}}, mine, 42},
+        {"other terminals, vendors and shapes",
+         {{"VEND-1-ABC-PH/2612/0005"},
+          {"VEND-1-XYZ-PH/2612/0500"},
+          {"VEND-1-ABC-PH/2612/0900", kOtherVendor},
+          {"XVEND-1-ABC-PH/2612/0800"},
+          {"VEND-1-ABCD-PH/2612/0700"},
+          {"INV-0600"}},
+         mine,
+         5},
+        {"a vendor id with the mark",
+         {{"V-PH/9-ABC-PH/2612/0031", marked}, {"V-PH/9-ABC-PH/2612/0030", marked}, {"V-PH/9-XYZ-PH/2612/0090", marked}},
+         marked + QStringLiteral("-ABC-PH/"),
+         31},
+    };
+    for (const Case& kase : cases) {
+        conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1"));
+        int n = 0;
+        std::vector<Invoice> rows;
+        for (const Stored& s : kase.stored)
+            rows.push_back({numbered("I", n++), local(2026, 12, 1), InvoiceStatus::completed, 100.0,
+                            QStringLiteral("Walk-in"), std::nullopt, QString::fromLatin1(s.number),
+                            QStringLiteral("Cash"), s.deleted, s.vendor});
+        add(rows);
+        const QString vendor = kase.prefix.left(kase.prefix.size() - QStringLiteral("-ABC-PH/").size());
+        EXPECT_EQ(dao().getHighestInvoiceNumber(vendor, kase.prefix), kase.highest) << kase.name;
+    }
+    // Made with the file, so that the look-up is a seek and not a read of every bill.
+    EXPECT_EQ(conn()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                               {InvoiceDao::kNumberIndex})
+                  .integer(),
+              1);
+}
+
 TEST_F(InvoiceDaoTest, CountsIncludeDeletedRowsAndChangeSetsHoldUnsyncedOnes) {
     const qint64 since = local(2025, 7, 1, 12).toMSecsSinceEpoch();
     struct Row {

@@ -263,6 +263,63 @@ TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
     EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0121"));
 }
 
+// Each case on a counter of its own: what the file and the preferences hold before the first
+// bill, what happens before the second, and the numbers the two bills get.
+TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfThisTerminalStoredOrGiven) {
+    const auto store = [](Counter& c, const QString& number, const QString& vendor = kVendor) {
+        InvoicesCompanion row;
+        row.invoiceId = number + QStringLiteral("-id");
+        row.vendorId = vendor;
+        row.invoiceNo = number;
+        sql::insert(c.conn(), row);
+    };
+    const auto nothing = [](Counter&) {};
+    struct Case {
+        const char* name;
+        std::function<void(Counter&)> before;
+        const char* first;
+        std::function<void(Counter&)> meanwhile;
+        const char* second;
+    };
+    const std::vector<Case> cases = {
+        {"a file with this terminal's bills", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2610/0077")); },
+         "V1-ABC-PH/2612/0078", nothing, "V1-ABC-PH/2612/0079"},
+        {"a restore after the first bill brings later numbers of this terminal", nothing, "V1-ABC-PH/2612/0001",
+         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2611/0120")); }, "V1-ABC-PH/2612/0121"},
+        {"another counter's sync brings this terminal's numbers past four digits", nothing, "V1-ABC-PH/2612/0001",
+         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2612/10000")); }, "V1-ABC-PH/2612/10001"},
+        {"numbers of other terminals and other shops are not followed", nothing, "V1-ABC-PH/2612/0001",
+         [&](Counter& c) {
+             store(c, QStringLiteral("V1-XYZ-PH/2612/0500"));
+             store(c, QStringLiteral("V1-ABC-PH/2612/0900"), QStringLiteral("V2"));
+             store(c, QStringLiteral("V1-ABCD-PH/2612/0700"));
+         },
+         "V1-ABC-PH/2612/0002"},
+        {"a clock set back a month keeps counting", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2612/0040")); },
+         "V1-ABC-PH/2612/0041", [](Counter& c) { c.clock.set(QDateTime(QDate(2026, 11, 2), QTime(9, 0))); },
+         "V1-ABC-PH/2611/0042"},
+        {"the mark outlives the bills it numbered",
+         [](Counter& c) { c.preferences.setInt(InvoiceService::highWaterKey(kVendor, QStringLiteral("ABC")), 300); },
+         "V1-ABC-PH/2612/0301", [](Counter& c) { c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1")); },
+         "V1-ABC-PH/2612/0302"},
+    };
+    for (const Case& kase : cases) {
+        Counter c;
+        c.accounting.seedDefaultAccounts();
+        c.product(QStringLiteral("P1"));
+        c.customer(QStringLiteral("C1"), 0);
+        c.batch(QStringLiteral("B1"), 10);
+        const auto draft = [&c] {
+            return c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::draft, 0))
+                .invoiceNo.toStdString();
+        };
+        kase.before(c);
+        EXPECT_EQ(draft(), kase.first) << kase.name;
+        kase.meanwhile(c);
+        EXPECT_EQ(draft(), kase.second) << kase.name;
+    }
+}
+
 TEST_F(InvoiceChangesTest, QueriesReadWhatIsStored) {
     c.batch(QStringLiteral("B1"), 10);
     const Invoice bill = completed(1, 0); // 112
