@@ -865,7 +865,6 @@ void ProductSearchIndex::load() {
     if (loadFromCopy()) return;
     // The searches waiting for the copy go to the statement instead of waiting for this.
     endQuickLoad();
-    m_fromCopy = false;
     loadFromProducts();
 }
 
@@ -913,7 +912,7 @@ bool ProductSearchIndex::loadFromCopy() {
         qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
         return false;
     }
-    if (install(shelf)) m_fromCopy = true;
+    install(shelf, true);
     return true;
 }
 
@@ -978,13 +977,15 @@ void ProductSearchIndex::loadFromProducts() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     shelf.sortAppended();
-    install(shelf);
+    install(shelf, false);
 }
 
-bool ProductSearchIndex::install(Shelf& shelf) {
+bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
     const bool installed = m_db.transaction([&] {
         if (m_stale) return false; // a statement the hook misreports came in between: again
         std::swap(m_shelf, shelf);
+        // Said before the index is ready: whoever sees it ready also sees where it came from.
+        m_fromCopy = fromCopy;
         m_ready = true;
         m_loadPending = false;
         return true;

@@ -201,7 +201,7 @@ private:
     void loadFromProducts();
     // Puts a loaded shelf in place unless a misreported write came in during the load (then loads
     // again); says whether it did.
-    bool install(Shelf& shelf);
+    bool install(Shelf& shelf, bool fromCopy);
     // Writes a new packed copy when there is none or many products were written since.
     void saveCopyIfBehind();
     void endQuickLoad();
