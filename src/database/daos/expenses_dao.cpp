@@ -45,12 +45,13 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId,
 }
 
 void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
-                                        const std::function<void(ExpenseRow&&)>& visit) {
+                                        const std::function<void(ExpenseRow&&)>& visit, TextPool* texts) {
     sql::selectRowsEach(conn(), ExpenseRow::schema(),
                         QStringLiteral("WHERE ") + kLive +
                             QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
                                            "ORDER BY \"expense_date\" ASC"),
-                        {vendorId, fromMs, toMs}, [&visit](const RowView& r) { visit(ExpenseRow::readInOrder(r)); });
+                        {vendorId, fromMs, toMs},
+                        [&visit, texts](const RowView& r) { visit(ExpenseRow::readInOrder(r, texts)); });
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {

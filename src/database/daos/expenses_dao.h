@@ -26,8 +26,9 @@ public:
     std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, int offset = 0);
     // Both ends included, oldest first.
     std::vector<ExpenseRow> getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
-    // The same rows in the same order, each handed over as it is read.
+    // The same rows in the same order, each handed over as it is read, their repeated texts shared
+    // through `texts` when given.
     void forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
-                               const std::function<void(ExpenseRow&&)>& visit);
+                               const std::function<void(ExpenseRow&&)>& visit, TextPool* texts = nullptr);
     std::vector<ExpenseRow> getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };
