@@ -45,13 +45,12 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId,
 }
 
 void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
-                                        const std::function<void(ExpenseRow&&)>& visit, TextPool* texts) {
+                                        const std::function<void(ExpenseRow&&)>& visit) {
     sql::selectRowsEach(conn(), ExpenseRow::schema(),
                         QStringLiteral("WHERE ") + kLive +
                             QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
                                            "ORDER BY \"expense_date\" ASC"),
-                        {vendorId, fromMs, toMs},
-                        [&visit, texts](const RowView& r) { visit(ExpenseRow::readInOrder(r, texts)); });
+                        {vendorId, fromMs, toMs}, [&visit](const RowView& r) { visit(ExpenseRow::readInOrder(r)); });
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {

@@ -26,9 +26,8 @@ public:
     std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, int offset = 0);
     // Both ends included, oldest first.
     std::vector<ExpenseRow> getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
-    // The same rows in the same order, each handed over as it is read, their repeated texts shared
-    // through `texts` when given.
+    // The same rows in the same order, each handed over as it is read.
     void forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
-                               const std::function<void(ExpenseRow&&)>& visit, TextPool* texts = nullptr);
+                               const std::function<void(ExpenseRow&&)>& visit);
     std::vector<ExpenseRow> getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 
 #include "database/app_database.h"
-#include "database/core/text_pool.h"
 #include "database/daos/expenses_dao.h"
 #include "database/mappers/expense_mapper.h"
 #include "models/record_ids.h"
@@ -85,11 +84,10 @@ std::optional<Expense> ExpensesService::getExpenseById(const QString& expenseId)
 std::vector<Expense> ExpensesService::getExpensesBetween(const QDateTime& from, const QDateTime& to) {
     const auto db = m_session.database();
     std::vector<Expense> out;
-    // A year of a busy shop is a few thousand rows: each becomes its record as it is read, and the
-    // texts they repeat (the shop, categories, modes, who wrote them) are held once each.
-    TextPool texts;
-    db->expensesDao().forEachExpenseBetween(
-        m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
-        [&out](ExpenseRow&& row) { out.push_back(ExpenseRowMapper::toModelMoved(std::move(row))); }, &texts);
+    // A year of a busy shop is a few thousand rows: each becomes its record as it is read.
+    db->expensesDao().forEachExpenseBetween(m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
+                                            [&out](ExpenseRow&& row) {
+                                                out.push_back(ExpenseRowMapper::toModelMoved(std::move(row)));
+                                            });
     return out;
 }
