@@ -12,6 +12,7 @@
 
 class Database;
 class RowView;
+class TextPool;
 
 // The column every shop-owned row names its shop by.
 inline const QString kVendorColumn = QStringLiteral("vendor_id");
@@ -195,8 +196,9 @@ public:
         COLUMNS(QUARNO_ROW_FIELD)                                                                                      \
         static const TableSchema& schema();                                                                            \
         static RowName read(const ResultRow& row, const QString& tablePrefix = QString());                             \
-        /* The row a query stands on, its columns in the schema's order (the select list). */                          \
-        static RowName readInOrder(const RowView& row);                                                                \
+        /* The row a query stands on, its columns in the schema's order (the select list); its */                      \
+        /* texts shared through `texts` when given. */                                                                 \
+        static RowName readInOrder(const RowView& row, TextPool* texts = nullptr);                                     \
         template <class F>                                                                                             \
         void forEachField(F&& f) const {                                                                               \
             int i_ = 0;                                                                                                \

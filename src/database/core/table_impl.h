@@ -3,8 +3,11 @@
 // Included only by the .cpp file that defines a table: the generic bodies of the row and
 // partial-write records, instantiated once per table.
 
+#include <optional>
+
 #include "database/core/row_view.h"
 #include "database/core/table.h"
+#include "database/core/text_pool.h"
 
 namespace table_impl {
 
@@ -103,18 +106,44 @@ Row readRow(const ResultRow& result, const QString& tablePrefix) {
     return row;
 }
 
+// One stored cell as a field of kind K (not a nullable one): a cell of the kind the column is
+// written as is read straight from the engine; anything else goes through the column's own
+// conversion, which accepts or refuses it as every other reader does.
+template <class K>
+typename K::Type readCell(const RowView::Cell& cell, const ColumnInfo& column, const QString& table, int index,
+                          TextPool* texts) {
+    using T = typename K::Type;
+    const SqlValue::Type stored = cell.type();
+    if constexpr (K::kind == ColumnKind::Text) {
+        if (stored == SqlValue::Type::Text) return texts ? texts->text(index, cell.utf8()) : cell.text();
+    } else if constexpr (K::kind == ColumnKind::Integer || K::kind == ColumnKind::RowId) {
+        if (stored == SqlValue::Type::Integer) return cell.integer();
+    } else if constexpr (K::kind == ColumnKind::Boolean) {
+        if (stored == SqlValue::Type::Integer) return cell.integer() != 0;
+    } else if constexpr (K::kind == ColumnKind::Real) {
+        if (stored == SqlValue::Type::Real) return cell.real();
+        if (stored == SqlValue::Type::Integer) return double(cell.integer());
+    } else if constexpr (K::kind == ColumnKind::DateTime) {
+        if (stored == SqlValue::Type::Integer) return DateTimeConverter::fromSql(cell.integer());
+    } else if constexpr (K::kind == ColumnKind::Enumeration) {
+        if (stored == SqlValue::Type::Integer) return EnumConverter<T>::fromSql(cell.integer());
+    }
+    return K::fromSql(cell.value(), column, table);
+}
+
 // The same reading by position: the query selected the schema's columns in order, so no label is
-// looked up and no row is copied before its fields are filled.
+// looked up and no row is copied before its fields are filled. With a pool, texts the read has
+// already met are shared.
 template <class Row>
-Row readRowInOrder(const RowView& view) {
+Row readRowInOrder(const RowView& view, TextPool* texts) {
     const TableSchema& schema = Row::schema();
     const int columns = view.size();
     Row row;
     row.forEachField([&](int i, auto& field, auto kind) {
         using K = decltype(kind);
         const ColumnInfo& column = schema.columns[std::size_t(i)];
-        const SqlValue value = i < columns ? view.value(i) : SqlValue();
-        if (value.isNull()) {
+        const std::optional<RowView::Cell> cell = i < columns ? std::optional(view.cell(i)) : std::nullopt;
+        if (!cell || cell->isNull()) {
             if constexpr (K::nullable) {
                 field = std::nullopt;
                 return;
@@ -123,7 +152,10 @@ Row readRowInOrder(const RowView& view) {
                                            .arg(schema.sqlName, column.sqlName));
             }
         }
-        field = K::fromSql(value, column, schema.sqlName);
+        if constexpr (K::nullable)
+            field = readCell<typename K::Inner>(*cell, column, schema.sqlName, i, texts);
+        else
+            field = readCell<K>(*cell, column, schema.sqlName, i, texts);
     });
     return row;
 }
@@ -211,7 +243,9 @@ std::size_t columnMapHash(const ColumnMap& map);
     RowName RowName::read(const ResultRow& row, const QString& tablePrefix) {                                          \
         return table_impl::readRow<RowName>(row, tablePrefix);                                                         \
     }                                                                                                                  \
-    RowName RowName::readInOrder(const RowView& row) { return table_impl::readRowInOrder<RowName>(row); }              \
+    RowName RowName::readInOrder(const RowView& row, TextPool* texts) {                                                \
+        return table_impl::readRowInOrder<RowName>(row, texts);                                                        \
+    }                                                                                                                  \
     ColumnMap RowName::toColumns(bool) const { return table_impl::rowToColumns(*this); }                               \
     OrderedJson RowName::toJson() const { return table_impl::rowToJson(*this); }                                       \
     QString RowName::toString() const { return table_impl::rowToString(*this); }                                       \

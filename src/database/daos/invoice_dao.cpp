@@ -165,10 +165,10 @@ std::vector<InvoiceLineItemRow> InvoiceDao::getLineItemsForInvoices(const QStrin
 }
 
 void InvoiceDao::forEachLineItemForInvoices(const QString& vendorId, const QStringList& invoiceIds,
-                                            const std::function<void(InvoiceLineItemRow&&)>& visit) {
-    sql::selectRowsInEach(conn(), InvoiceLineItemRow::schema(), QStringLiteral("invoice_id"), sql::textValues(invoiceIds),
-                          QStringLiteral("\"vendor_id\" = ?"), {vendorId},
-                          [&visit](const RowView& r) { visit(InvoiceLineItemRow::readInOrder(r)); });
+                                            const std::function<void(InvoiceLineItemRow&&)>& visit, TextPool* texts) {
+    sql::selectRowsInEach(conn(), InvoiceLineItemRow::schema(), QStringLiteral("invoice_id"),
+                          sql::textValues(invoiceIds), QStringLiteral("\"vendor_id\" = ?"), {vendorId},
+                          [&visit, texts](const RowView& r) { visit(InvoiceLineItemRow::readInOrder(r, texts)); });
 }
 
 std::vector<PaymentRow> InvoiceDao::getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds) {
@@ -302,12 +302,12 @@ std::vector<InvoiceRow> InvoiceDao::getInvoicesInDateRange(const QString& vendor
 }
 
 void InvoiceDao::forEachInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
-                                           const std::function<void(InvoiceRow&&)>& visit) {
+                                           const std::function<void(InvoiceRow&&)>& visit, TextPool* texts) {
     sql::selectRowsEach(conn(), InvoiceRow::schema(),
                         QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"invoice_date\" "
                                        "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
                         {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)},
-                        [&visit](const RowView& r) { visit(InvoiceRow::readInOrder(r)); });
+                        [&visit, texts](const RowView& r) { visit(InvoiceRow::readInOrder(r, texts)); });
 }
 
 namespace {

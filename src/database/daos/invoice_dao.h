@@ -82,9 +82,10 @@ public:
     std::vector<InvoiceLineItemRow> getLineItemsForInvoice(const QString& vendorId, const QString& invoiceId);
     // Id lists are de-duplicated and sent 500 to a query.
     std::vector<InvoiceLineItemRow> getLineItemsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
-    // The same lines handed over one at a time as they are read (readers of whole periods).
+    // The same lines handed over one at a time as they are read (readers of whole periods), their
+    // repeated texts shared through `texts` when given.
     void forEachLineItemForInvoices(const QString& vendorId, const QStringList& invoiceIds,
-                                    const std::function<void(InvoiceLineItemRow&&)>& visit);
+                                    const std::function<void(InvoiceLineItemRow&&)>& visit, TextPool* texts = nullptr);
     std::vector<PaymentRow> getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
     // Deleted payments too.
     std::vector<PaymentRow> getAllPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
@@ -111,7 +112,7 @@ public:
     // Both ends of each range are included; drafts and cancelled invoices are left out.
     std::vector<InvoiceRow> getInvoicesInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
     void forEachInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
-                                   const std::function<void(InvoiceRow&&)>& visit);
+                                   const std::function<void(InvoiceRow&&)>& visit, TextPool* texts = nullptr);
     // The totals of those invoices summed unrounded, one after another in the order the engine
     // reads them, as a sum over the rows above makes it, without reading the rest of each bill.
     double sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);

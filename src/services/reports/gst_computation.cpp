@@ -121,8 +121,7 @@ struct Ordered {
 
 void addHsn(HsnSummaryMap& map, const QString& code, double rate, const QString& name, const QString& unit,
             double quantity, double taxable, double cgst, double sgst, double igst, bool isReturn) {
-    const QString shown = code.isEmpty() ? QStringLiteral("N/A") : code;
-    HsnWiseSummary& s = map.findOrAdd(HsnWiseSummary::keyOf(code, rate), shown, rate);
+    HsnWiseSummary& s = map.findOrAddCode(code, rate);
     if (s.description.isEmpty()) s.description = name;
     if (s.uqc.isEmpty()) s.uqc = GstRules::uqcOf(unit);
     const double total = taxable + cgst + sgst + igst;
@@ -143,6 +142,12 @@ void addHsn(HsnSummaryMap& map, const QString& code, double rate, const QString&
     }
 }
 
+// A bill's line that counts for GST, into its code and rate.
+void addLineHsn(HsnSummaryMap& map, const InvoiceLineItem& l) {
+    addHsn(map, l.hsnCode, *l.gstRate, l.productName, l.unit, l.deliveredQuantity, l.amount, l.cgst, l.sgst, l.igst,
+           false);
+}
+
 const Invoice* returnedBill(const GstPeriodDocuments& d, const QString& invoiceId) {
     if (invoiceId.isEmpty()) return nullptr;
     if (const auto it = d.returnedInvoices.constFind(invoiceId); it != d.returnedInvoices.constEnd()) return &*it;
@@ -158,6 +163,15 @@ QString returnedCode(const GstPeriodDocuments& d, const GstLookups& k, const Sal
         if (l.productId == line.productId && !l.hsnCode.isEmpty()) return l.hsnCode;
     const auto product = k.products.constFind(line.productId);
     return product != k.products.constEnd() ? product->hsnCode.value_or(QString()) : QString();
+}
+
+// The month's returned lines into their codes and rates, after its bills'.
+void addReturnsHsn(HsnSummaryMap& map, const GstPeriodDocuments& d, const GstLookups& k) {
+    for (const SalesReturn& ret : d.salesReturns)
+        for (const SalesReturnLineItem& l : linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines))
+            if (!k.nonGstProductIds.contains(l.productId))
+                addHsn(map, returnedCode(d, k, ret, l), l.gstRate, l.productName, l.unit, l.quantity, l.amount, l.cgst,
+                       l.sgst, l.igst, true);
 }
 
 } // namespace
@@ -189,20 +203,17 @@ HsnSummaryMap hsnOf(const GstPeriodDocuments& d, const GstLookups& k) {
     HsnSummaryMap map;
     for (const Invoice& invoice : d.invoices)
         for (const InvoiceLineItem& l : linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines))
-            if (isGstLine(l, k.nonGstProductIds))
-                addHsn(map, l.hsnCode, *l.gstRate, l.productName, l.unit, l.deliveredQuantity, l.amount, l.cgst,
-                       l.sgst, l.igst, false);
-    for (const SalesReturn& ret : d.salesReturns)
-        for (const SalesReturnLineItem& l : linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines))
-            if (!k.nonGstProductIds.contains(l.productId))
-                addHsn(map, returnedCode(d, k, ret, l), l.gstRate, l.productName, l.unit, l.quantity, l.amount, l.cgst,
-                       l.sgst, l.igst, true);
+            if (isGstLine(l, k.nonGstProductIds)) addLineHsn(map, l);
+    addReturnsHsn(map, d, k);
     return map;
 }
 
 void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k) {
     const QString shopState = k.shop ? GstPlaces::normaliseState(k.shop->state) : QString();
     r.totalInvoices += int(d.invoices.size());
+    // The month's HSN entries are summed apart and then added, as a month's report holds them; each
+    // bill's lines are walked once for its sums, its crossing of states and its codes.
+    HsnSummaryMap hsn;
     for (const Invoice& invoice : d.invoices) {
         if (present(invoice.customerGst)) {
             ++r.b2bInvoices;
@@ -210,7 +221,7 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
         }
         const auto& lines = linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines);
         double taxable = 0, cgst = 0, sgst = 0, igst = 0, nil = 0;
-        bool missingHsn = false;
+        bool missingHsn = false, interState = false;
         for (const InvoiceLineItem& l : lines) {
             if (!isGstLine(l, k.nonGstProductIds)) continue;
             taxable += l.amount;
@@ -222,13 +233,15 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
             } else {
                 nil += l.amount;
             }
+            if (GstRules::sign2(l.igst) > 0) interState = true;
+            addLineHsn(hsn, l);
         }
         r.totalTaxableValue += taxable;
         r.nilRatedTaxable += nil;
         r.outputCgst += cgst;
         r.outputSgst += sgst;
         r.outputIgst += igst;
-        if (isInterState(lines, k.nonGstProductIds)) {
+        if (interState) {
             r.interStateTaxable += taxable - nil;
             r.interStateIgst += igst;
         } else {
@@ -248,7 +261,7 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
             r.salesReturnSgst += l.sgst;
             r.salesReturnIgst += l.igst;
         }
-    const HsnSummaryMap hsn = hsnOf(d, k);
+    addReturnsHsn(hsn, d, k);
     for (const HsnSummaryMap::Entry& e : hsn.entries())
         r.hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <bit>
 
 #include "utils/round.h"
 
@@ -42,6 +43,15 @@ HsnWiseSummary& HsnSummaryMap::findOrAdd(const QString& key, const QString& hsnC
     m_index.insert(key, m_entries.size());
     m_entries.push_back({key, fresh});
     return m_entries.back().summary;
+}
+
+HsnWiseSummary& HsnSummaryMap::findOrAddCode(const QString& hsnCode, double gstRate) {
+    const std::pair<QString, quint64> code(hsnCode, std::bit_cast<quint64>(gstRate));
+    if (const auto it = m_byCode.constFind(code); it != m_byCode.constEnd()) return m_entries[*it].summary;
+    const QString key = HsnWiseSummary::keyOf(hsnCode, gstRate);
+    HsnWiseSummary& entry = findOrAdd(key, hsnCode.isEmpty() ? QStringLiteral("N/A") : hsnCode, gstRate);
+    m_byCode.insert(code, m_index.value(key));
+    return entry;
 }
 
 const HsnWiseSummary* HsnSummaryMap::find(const QString& key) const {

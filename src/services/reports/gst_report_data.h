@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // One HSN code at one rate of a period's sales, and the returns of that code and rate.
@@ -43,6 +44,9 @@ public:
     };
     // The entry of `key`, made at the end with the code and rate when missing.
     HsnWiseSummary& findOrAdd(const QString& key, const QString& hsnCode, double gstRate);
+    // The entry of keyOf(hsnCode, gstRate), made at the end under the code shown ("N/A" for none)
+    // when missing. A period's lines share a few codes, so each code and rate builds its key once.
+    HsnWiseSummary& findOrAddCode(const QString& hsnCode, double gstRate);
     const HsnWiseSummary* find(const QString& key) const;
     const std::vector<Entry>& entries() const { return m_entries; }
     size_t size() const { return m_entries.size(); }
@@ -51,6 +55,8 @@ public:
 private:
     std::vector<Entry> m_entries;
     QHash<QString, size_t> m_index;
+    // By code and the rate's bits (keyOf tells 0.0 from -0.0 apart), the entries findOrAddCode met.
+    QHash<std::pair<QString, quint64>, size_t> m_byCode;
 };
 
 // One row of the return's table of tax payable: what the head owes, the credit set against it and

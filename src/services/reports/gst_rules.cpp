@@ -11,8 +11,12 @@
 namespace GstRules {
 
 int sign2(double amount) {
-    const double r = round2(amount);
-    return r > 0 ? 1 : r < 0 ? -1 : 0;
+    // round2 rounds the exact binary value, and no double is exactly half a paisa: it is nonzero
+    // exactly when the amount reaches the double nearest 0.005 (which lies just above it) either
+    // way. Comparing spares a text round trip on every line a return looks at.
+    if (amount >= 0.005) return 1;
+    if (amount <= -0.005) return -1;
+    return 0;
 }
 
 QString rateText(double gstRate) {

@@ -2,8 +2,11 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <algorithm>
+#include <iterator>
 
 #include "database/app_database.h"
+#include "database/core/text_pool.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
@@ -70,21 +73,38 @@ bool GstService::readsFromCloud(int month, int year) const {
 
 void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
     AppDatabase& db = *m_deps.session.database();
-    // A year is twelve of these: the rows become records as they are read, never held twice.
-    db.invoiceDao().forEachInvoiceInDateRange(vendorId, d.from, d.to, [&d](InvoiceRow&& row) {
-        d.invoices.push_back(InvoiceRowMapper::toModelMoved(std::move(row)));
-    });
+    // A year is twelve of these: the rows become records as they are read, never held twice, and
+    // the texts the month's bills and lines repeat (the shop, customers, products, units) are
+    // held once each.
+    TextPool billTexts, lineTexts;
+    db.invoiceDao().forEachInvoiceInDateRange(
+        vendorId, d.from, d.to,
+        [&d](InvoiceRow&& row) { d.invoices.push_back(InvoiceRowMapper::toModelMoved(std::move(row))); }, &billTexts);
     QStringList ids;
     ids.reserve(qsizetype(d.invoices.size()));
     for (const Invoice& i : d.invoices) ids << i.invoiceId;
     d.invoiceLines.reserve(ids.size());
-    if (!ids.isEmpty())
-        db.invoiceDao().forEachLineItemForInvoices(vendorId, ids, [&d](InvoiceLineItemRow&& row) {
-            InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
-            auto& lines = d.invoiceLines[line.invoiceId];
-            if (lines.empty()) lines.reserve(8); // a bill seldom has more
-            lines.push_back(std::move(line));
-        });
+    if (!ids.isEmpty()) {
+        // A bill's lines come one after another: they are gathered, then moved into their bill's
+        // list at its size, which is looked up once a bill rather than once a line.
+        std::vector<InvoiceLineItem> run;
+        const auto flush = [&d, &run] {
+            if (run.empty()) return;
+            std::vector<InvoiceLineItem>& lines = d.invoiceLines[run.front().invoiceId];
+            lines.reserve(lines.size() + run.size());
+            std::move(run.begin(), run.end(), std::back_inserter(lines));
+            run.clear();
+        };
+        db.invoiceDao().forEachLineItemForInvoices(
+            vendorId, ids,
+            [&](InvoiceLineItemRow&& row) {
+                InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
+                if (!run.empty() && line.invoiceId != run.front().invoiceId) flush();
+                run.push_back(std::move(line));
+            },
+            &lineTexts);
+        flush();
+    }
 
     for (const SalesReturnRow& row : db.returnsDao().getSalesReturnsInDateRange(vendorId, d.from, d.to))
         d.salesReturns.push_back(SalesReturnRowMapper::toModel(row));
@@ -244,9 +264,15 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     if (!supplierIds.isEmpty())
         for (const SupplierRow& row : db.supplierDao().getSuppliersByIds(vendorId, supplierIds))
             k.suppliers.insert(row.supplierId, SupplierRowMapper::toModel(row));
-    // The bills returned this month but made earlier decide which table the note goes to.
+    // The bills returned this month but made earlier decide which table the note goes to. A month
+    // has a few returns and thousands of bills: the bills are looked up among the returned ones.
+    QSet<QString> returned;
+    for (const SalesReturn& r : d.salesReturns)
+        if (!r.originalInvoiceId.isEmpty()) returned.insert(r.originalInvoiceId);
     QSet<QString> own;
-    for (const Invoice& i : d.invoices) own.insert(i.invoiceId);
+    if (!returned.isEmpty())
+        for (const Invoice& i : d.invoices)
+            if (returned.contains(i.invoiceId)) own.insert(i.invoiceId);
     QStringList earlier;
     for (const SalesReturn& r : d.salesReturns)
         if (!r.originalInvoiceId.isEmpty() && !own.contains(r.originalInvoiceId)) earlier << r.originalInvoiceId;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "database/core/table_ops.h"
+#include "database/core/text_pool.h"
 #include "support/fixtures.h"
 #include "database/core/sample_tables.h"
 
@@ -89,6 +90,66 @@ TEST_F(SqlLayerTest, AbsentTakesTheDefaultAndPresentNullWritesNull) {
     notifications.clear();
     EXPECT_EQ(sql::update(*db, GadgetsCompanion(), QStringLiteral("\"id\" = ?"), {id}), 0);
     EXPECT_TRUE(notifications.empty()) << "an empty update sends nothing and announces nothing";
+}
+
+// A row read in place, with or without a text pool, holds what the labelled reader makes of the
+// same stored values, and fails where it fails: stored kinds other than the column's go through
+// the column's own conversion.
+TEST_F(SqlLayerTest, RowsReadInPlaceAgreeWithTheLabelledReader) {
+    struct Case {
+        const char* column;
+        SqlValue stored;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"quantity", -2.9, false},
+        {"quantity", "12abc", true},
+        {"weight", SqlValue(), false},
+        {"price", 7, false},
+        {"price", "7.5x", true},
+        {"is_synced", 1, false},
+        {"vendor_id", 15, false},
+        {"vendor_id", 1.25, false},
+        {"vendor_id", "", false},
+        {"name", QStringLiteral("Ça €"), false},
+        {"weight", 3, false},
+        {"status", 2, false},
+        {"status", 3, true},
+        {"status", 1.0, false},
+        {"created_at", 8640000000000000LL, false},
+        {"created_at", 8640000000000001LL, true},
+        {"created_at", 1500.75, false},
+        {"deleted_at", 1000, false},
+        {"deleted_at", "soon", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.stored.toText().toStdString());
+        db->execute(QStringLiteral("DELETE FROM gadgets"));
+        sql::insert(*db, gadget(QStringLiteral("G1")));
+        // The column's affinity may still turn the value; both readers see what was stored.
+        db->execute(QStringLiteral("UPDATE gadgets SET \"%1\" = ?").arg(QString::fromLatin1(c.column)), {c.stored});
+        const ResultRow labelled = db->query(QStringLiteral("SELECT * FROM gadgets")).front();
+        TextPool texts;
+        const auto inPlace = [&](TextPool* pool) {
+            std::vector<GadgetRow> rows;
+            sql::selectRowsEach(*db, GadgetRow::schema(), QString(), {},
+                                [&](const RowView& r) { rows.push_back(GadgetRow::readInOrder(r, pool)); });
+            return rows.front();
+        };
+        if (c.fails) {
+            EXPECT_THROW(GadgetsTable().map(labelled), RowReadException);
+            EXPECT_THROW(inPlace(nullptr), RowReadException);
+            EXPECT_THROW(inPlace(&texts), RowReadException);
+            continue;
+        }
+        const GadgetRow expected = GadgetsTable().map(labelled);
+        for (TextPool* pool : {static_cast<TextPool*>(nullptr), &texts, &texts}) {
+            const GadgetRow read = inPlace(pool);
+            EXPECT_EQ(read, expected) << read.toString().toStdString() << "\n" << expected.toString().toStdString();
+            EXPECT_EQ(read.createdAt.timeSpec(), Qt::LocalTime);
+            EXPECT_EQ(read.vendorId.isNull(), expected.vendorId.isNull());
+        }
+    }
 }
 
 TEST_F(SqlLayerTest, InsertWithoutKeyIsRefusedBeforeAnySql) {

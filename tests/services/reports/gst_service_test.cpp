@@ -4,7 +4,9 @@
 #include "services/reports/gst_fixture.h"
 #include "services/reports/gst_rules.h"
 #include "utils/error_handler.h"
+#include "utils/round.h"
 
+#include <cmath>
 #include <limits>
 
 namespace gst_test {
@@ -174,6 +176,15 @@ TEST(GstRulesTest, RatesSignsAndUnitsAsTheReturnWritesThem) {
     for (const auto& [amount, sign] : {std::pair{-0.00000000000000006, 0}, {0.004, 0}, {-0.005, -1}, {0.006, 1},
                                        {-16096.0, -1}})
         EXPECT_EQ(GstRules::sign2(amount), sign) << amount;
+    // The sign is that of the amount at two decimals, right at half a paisa too.
+    const double half = 0.005;
+    for (const double amount :
+         {half, std::nextafter(half, 0.0), -half, std::nextafter(-half, 0.0), 0.0, -0.0, 0.01, 0.0049999999, 0.015,
+          -0.015, 1e300, -1e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()}) {
+        const double r = round2(amount);
+        EXPECT_EQ(GstRules::sign2(amount), r > 0 ? 1 : r < 0 ? -1 : 0) << amount;
+    }
     for (const auto& [unit, uqc] :
          {std::pair{"strip", "NOS-NUMBERS"}, {"Tablet", "NOS-NUMBERS"}, {"pack", "NOS-NUMBERS"}, {"piece", "NOS-NUMBERS"},
           {"bottle", "BTL-BOTTLES"}, {"box", "BOX-BOX"}, {"kg", "KGS-KILOGRAMS"}, {"g", "GMS-GRAMMES"},
@@ -314,6 +325,24 @@ TEST(GstReportDataTest, MergingAddsIntoKnownKeysAndAppendsNewOnes) {
     EXPECT_DOUBLE_EQ(into.unregisteredPurchaseValue, 7);
     EXPECT_EQ(into.month, 3);
     EXPECT_TRUE(into.hasGstin);
+
+    // Entries found by code and rate are those of their keys, and are the same entries the keys find.
+    HsnSummaryMap map;
+    HsnWiseSummary& byCode = map.findOrAddCode(QStringLiteral("3004"), 12);
+    byCode.quantity = 4;
+    EXPECT_EQ(&map.findOrAdd(QStringLiteral("3004_12.0"), QStringLiteral("3004"), 12), &byCode);
+    EXPECT_EQ(&map.findOrAddCode(QStringLiteral("3004"), 12.0), &byCode);
+    map.findOrAdd(QStringLiteral("3004_5.0"), QStringLiteral("3004"), 5).quantity = 9;
+    EXPECT_DOUBLE_EQ(map.findOrAddCode(QStringLiteral("3004"), 5).quantity, 9) << "an entry the key made first";
+    EXPECT_EQ(map.findOrAddCode(QString(), 0).hsnCode, QStringLiteral("N/A"));
+    map.findOrAddCode(QStringLiteral("3004"), 12).quantity += 1; // a look-up after others were added
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map.entries()[0].key, QStringLiteral("3004_12.0"));
+    EXPECT_DOUBLE_EQ(map.entries()[0].summary.quantity, 5);
+    EXPECT_EQ(map.entries()[2].key, QStringLiteral("N/A_0.0"));
+    // Rates equal as numbers are one entry exactly when their keys are one.
+    EXPECT_EQ(&map.findOrAddCode(QString(), -0.0) == &map.findOrAddCode(QString(), 0.0),
+              HsnWiseSummary::keyOf(QString(), -0.0) == HsnWiseSummary::keyOf(QString(), 0.0));
 
     EXPECT_EQ(HsnWiseSummary::keyOf(QString(), 2.5), QStringLiteral("N/A_2.5"));
     EXPECT_EQ(HsnWiseSummary::keyOf(QStringLiteral("3004"), 0), QStringLiteral("3004_0.0"));
