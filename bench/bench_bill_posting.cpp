@@ -112,12 +112,7 @@ void BM_BillBooksThroughServices(benchmark::State& state, const large_shop::Size
 class RawWriter {
 public:
     explicit RawWriter(Shop& shop) : m_shop(shop) {
-        sqlite3_open_v2(shop.copy->filePath.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-        sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
+        m_db = openShopFile(shop.copy->filePath, ShopFileAccess::writer);
         prepare(m_line,
                 "INSERT INTO invoice_line_items (line_item_id, invoice_id, vendor_id, batch_id, ordered_quantity) "
                 "VALUES (?, ?, ?, ?, 2.0)");

@@ -40,12 +40,7 @@ using Arg = std::variant<qint64, double, QByteArray>;
 class Raw {
 public:
     explicit Raw(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-        exec(key.constData());
-        exec("PRAGMA journal_mode=WAL;");
-        exec("PRAGMA synchronous=FULL;");
-        sqlite3_busy_timeout(m_db, 5000);
+        m_db = openShopFile(path, ShopFileAccess::writer);
     }
     ~Raw() {
         for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);

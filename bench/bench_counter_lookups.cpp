@@ -45,11 +45,7 @@ struct Shop {
 
 // Every 13th product by row that has a barcode, read plainly from the copy.
 void sampleProducts(Shop& shop) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(shop.copy->filePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("opening the copy failed: ") + sqlite3_errmsg(db));
-    const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+    sqlite3* db = openShopFile(shop.copy->filePath, ShopFileAccess::reader);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT product_id, barcode FROM products WHERE vendor_id = ? AND is_deleted = 0 AND "

@@ -92,11 +92,7 @@ Paid runThroughService(OpenShop& shop, benchmark::State* state = nullptr) {
 class RawRun {
 public:
     explicit RawRun(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("opening the shop failed: ") + sqlite3_errmsg(m_db));
-        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-        sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
+        m_db = openShopFile(path, ShopFileAccess::writer);
         m_link = prepare(kLinkStaff);
         m_staff = prepare("SELECT staff_id, name, employee_code, designation, department, state, "
                           "COALESCE(NULLIF(TRIM(user_id), ''), 'STAFF_' || staff_id) FROM staff WHERE vendor_id = ?1 AND is_deleted = 0 AND "

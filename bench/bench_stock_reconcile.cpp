@@ -47,12 +47,7 @@ bool run(sqlite3_stmt* s) {
 class RawReconcile {
 public:
     explicit RawReconcile(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("opening the copy failed: ") + sqlite3_errmsg(m_db));
-        const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-        sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
+        m_db = openShopFile(path, ShopFileAccess::writer);
         ledgerGet = prepare("SELECT applied_delta, applied_amount, last_modified_at FROM stock_ledgers WHERE vendor_id "
                             "= ? AND batch_id = ? AND transaction_id = ?");
         batchGet = prepare("SELECT quantity_available, quantity_sold, quantity_received, product_id FROM "

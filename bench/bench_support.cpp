@@ -124,11 +124,7 @@ OpenShop& openShop(const large_shop::Size& size) {
     AppDatabase* app = shop->app.get();
     shop->session = large_shop::sessionOver(*app);
     app->connection();
-    if (sqlite3_open_v2(shop->built.filePath.toUtf8().constData(), &shop->raw, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK)
-        std::fprintf(stderr, "raw open failed: %s\n", sqlite3_errmsg(shop->raw));
-    const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-    sqlite3_exec(shop->raw, key.constData(), nullptr, nullptr, nullptr);
+    shop->raw = openShopFile(shop->built.filePath, ShopFileAccess::reader);
     slot = std::move(shop);
     return *slot;
 }
@@ -196,13 +192,25 @@ const ShopCopy& shopCopy(const large_shop::Size& size) {
     return *slot;
 }
 
-SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers) {
-    SaleStock out;
+sqlite3* openShopFile(const QString& path, ShopFileAccess access) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("opening the shop failed: ") + sqlite3_errmsg(db));
+    const int flags = access == ShopFileAccess::reader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const std::string why = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error("opening " + path.toStdString() + " failed: " + why);
+    }
     const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
     sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+    if (access == ShopFileAccess::writer)
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers) {
+    SaleStock out;
+    sqlite3* db = openShopFile(filePath, ShopFileAccess::reader);
     auto text = [](sqlite3_stmt* s, int col) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
                                  sqlite3_column_bytes(s, col));

@@ -21,6 +21,12 @@
 class AppDatabase;
 struct sqlite3;
 
+// A plain connection to a generated shop's file or a copy of it, opened with the shop's key: a
+// reader, or a writer in WAL mode and fully synced as the application's; both wait up to five
+// seconds for a lock. Throws when the file cannot be opened.
+enum class ShopFileAccess { reader, writer };
+sqlite3* openShopFile(const QString& path, ShopFileAccess access);
+
 // Runs the registered benchmarks and keeps each one's reported rate, so that a program can print
 // the ratio of the system's figure to its baseline's.
 // How many times a benchmark whose ratio has a goal runs; the ratio is taken from the median runs.
