@@ -109,10 +109,9 @@ void BM_BillBooksThroughServices(benchmark::State& state, const large_shop::Size
 }
 
 // The same rows and balance through prepared statements on a connection of its own.
-class RawWriter {
+class RawWriter : RawShopFile {
 public:
-    explicit RawWriter(Shop& shop) : m_shop(shop) {
-        m_db = openShopFile(shop.copy->filePath, ShopFileAccess::writer);
+    explicit RawWriter(Shop& shop) : RawShopFile(shop.copy->filePath), m_shop(shop) {
         prepare(m_line,
                 "INSERT INTO invoice_line_items (line_item_id, invoice_id, vendor_id, batch_id, ordered_quantity) "
                 "VALUES (?, ?, ?, ?, 2.0)");
@@ -129,13 +128,6 @@ public:
         prepare(m_entryLine, "INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, debit_amount, "
                              "credit_amount, sort_order, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     }
-    ~RawWriter() {
-        for (sqlite3_stmt* s : {m_line, m_tx, m_balance, m_mark, m_entry, m_entryLine}) sqlite3_finalize(s);
-        sqlite3_close(m_db);
-    }
-    RawWriter(const RawWriter&) = delete;
-    RawWriter& operator=(const RawWriter&) = delete;
-
     bool write(const QString& billId, int i) {
         const QByteArray id = billId.toUtf8(), vendor = large_shop::vendorId().toUtf8();
         const QByteArray customer = customerOf(m_shop, i).first.toUtf8(), name = customerOf(m_shop, i).second.toUtf8();
@@ -170,11 +162,7 @@ public:
     }
 
 private:
-    void prepare(sqlite3_stmt*& s, const char* sql) {
-        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(m_db));
-    }
-    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    void prepare(sqlite3_stmt*& s, const char* sql) { s = RawShopFile::prepare(sql); }
     // Binds the groups in order: texts, numbers, texts, numbers...
     bool run(sqlite3_stmt* s, std::initializer_list<QByteArray> a, std::initializer_list<qint64> b = {},
              std::initializer_list<QByteArray> c = {}, std::initializer_list<qint64> d = {}) {
@@ -189,7 +177,6 @@ private:
         return ok;
     }
     Shop& m_shop;
-    sqlite3* m_db = nullptr;
     sqlite3_stmt *m_line = nullptr, *m_tx = nullptr, *m_balance = nullptr, *m_mark = nullptr, *m_entry = nullptr,
                  *m_entryLine = nullptr;
 };
@@ -250,7 +237,7 @@ int main(int argc, char** argv) {
         }
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\nBills' books per second (medians of %d runs, in turns), on a copy of each shop:\n", kRepetitions);
-    double first = 0, last = 0;
+    Growth growth;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
         const double raw = medianOfRounds(rates, "BM_BillBooksRaw/" + label);
@@ -258,12 +245,9 @@ int main(int argc, char** argv) {
         std::printf("  %-5s shop: services %.1f, raw statements %.1f, ratio %.2f (goal >= 0.5)\n", label.c_str(),
                     services, raw, raw > 0 ? services / raw : 0.0);
         const double ms = services > 0 ? 1000.0 / services : 0.0;
-        if (first == 0) first = ms;
-        last = ms;
+        growth.add(ms);
     }
-    if (benchSizes().size() > 1)
-        std::printf("  growth of a bill's time from the small shop to the large: %.2fx\n",
-                    first > 0 ? last / first : 0.0);
+    growth.print("growth of a bill's time");
     printShops();
     return 0;
 }

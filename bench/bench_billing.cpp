@@ -37,25 +37,11 @@ constexpr int kDrafts = 300;
 using Arg = std::variant<qint64, double, QByteArray>;
 
 // Prepared statements on a connection of their own, synced as the application's.
-class Raw {
+class Raw : public RawShopFile {
 public:
-    explicit Raw(const QString& path) {
-        m_db = openShopFile(path, ShopFileAccess::writer);
-    }
-    ~Raw() {
-        for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);
-        sqlite3_close(m_db);
-    }
-    Raw(const Raw&) = delete;
-    Raw& operator=(const Raw&) = delete;
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "prepare failed: %s\n%s\n", sqlite3_errmsg(m_db), sql);
-        m_statements.push_back(s);
-        return s;
-    }
-    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    using RawShopFile::RawShopFile;
+    using RawShopFile::exec;
+    using RawShopFile::prepare;
     void bind(sqlite3_stmt* s, std::initializer_list<Arg> args) {
         int n = 0;
         for (const Arg& a : args) {
@@ -77,10 +63,6 @@ public:
         sqlite3_reset(s);
         return ok;
     }
-
-private:
-    sqlite3* m_db = nullptr;
-    std::vector<sqlite3_stmt*> m_statements;
 };
 
 // One shop's copy with the services the sales screen uses over it.
@@ -370,7 +352,7 @@ int main(int argc, char** argv) {
     std::printf("\nCompleted three-line bills with a payment per second (medians of %d runs, in turns), on a copy of "
                 "each shop:\n",
                 kRepetitions);
-    double first = 0, last = 0;
+    Growth growth;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
         const double raw = medianOfRounds(rates, "BM_BillRaw/" + label);
@@ -382,11 +364,9 @@ int main(int argc, char** argv) {
                     raw > 0 ? finalize / raw : 0.0);
         std::printf("        the first bill after opening the shop: %.0f ms (no goal)\n", counterOf(size).firstBillMs);
         const double ms = service > 0 ? 1000.0 / service : 0.0;
-        if (first == 0) first = ms;
-        last = ms;
+        growth.add(ms);
     }
-    if (benchSizes().size() > 1)
-        std::printf("  growth of a bill's time from the small shop to the large: %.2fx\n", first > 0 ? last / first : 0.0);
+    growth.print("growth of a bill's time");
     printShops();
     return 0;
 }

@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nMilliseconds per look-up on each shop's copy, and the unindexed time over the indexed one:\n");
     for (const char* name : kLookUps) {
-        double first = 0, last = 0;
+        Growth growth;
         for (const large_shop::Size& size : benchSizes()) {
             const std::string label = size.label().toStdString();
             const double plain = rates.value(std::string("BM_") + name + "Plain/" + label);
@@ -222,12 +222,9 @@ int main(int argc, char** argv) {
             if (plain <= 0 || indexed <= 0) continue;
             std::printf("  %-12s %-5s shop: unindexed %9.3f ms   indexed %7.3f ms   ratio %8.1fx\n", name,
                         label.c_str(), 1000.0 / plain, 1000.0 / indexed, indexed / plain);
-            if (first == 0) first = 1000.0 / indexed;
-            last = 1000.0 / indexed;
+            growth.add(1000.0 / indexed);
         }
-        if (benchSizes().size() > 1 && first > 0)
-            std::printf("  %-12s growth of the indexed time from the small shop to the large: %.2fx\n", name,
-                        last / first);
+        growth.print(QStringLiteral("%1 growth of the indexed time").arg(QLatin1String(name), -12).toStdString());
     }
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();

@@ -89,10 +89,9 @@ Paid runThroughService(OpenShop& shop, benchmark::State* state = nullptr) {
 }
 
 // The same reads and writes as plain statements on a connection of their own.
-class RawRun {
+class RawRun : RawShopFile {
 public:
-    explicit RawRun(const QString& path) {
-        m_db = openShopFile(path, ShopFileAccess::writer);
+    explicit RawRun(const QString& path) : RawShopFile(path) {
         m_link = prepare(kLinkStaff);
         m_staff = prepare("SELECT staff_id, name, employee_code, designation, department, state, "
                           "COALESCE(NULLIF(TRIM(user_id), ''), 'STAFF_' || staff_id) FROM staff WHERE vendor_id = ?1 AND is_deleted = 0 AND "
@@ -134,12 +133,6 @@ public:
         m_slips = prepare("SELECT * FROM pay_slips WHERE vendor_id = ?1 AND run_id = ?2 AND is_deleted = 0 ORDER BY "
                           "staff_name");
     }
-    ~RawRun() {
-        for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);
-        sqlite3_close_v2(m_db);
-    }
-    RawRun(const RawRun&) = delete;
-    RawRun& operator=(const RawRun&) = delete;
 
     Paid run(benchmark::State* state = nullptr) {
         const QByteArray vendor = large_shop::vendorId().toUtf8();
@@ -154,12 +147,12 @@ public:
         const QByteArray user = large_shop::userId(0).toUtf8();
 
         if (state) state->PauseTiming();
-        exec("BEGIN IMMEDIATE");
+        execOrThrow("BEGIN IMMEDIATE");
         bindText(m_link, 1, vendor);
         const bool linked = step(m_link);
         if (state) state->ResumeTiming();
         if (!linked) {
-            exec("ROLLBACK");
+            execOrThrow("ROLLBACK");
             throw std::runtime_error("linking the staff failed");
         }
 
@@ -290,23 +283,12 @@ public:
             paid.emplace_back(QString::fromUtf8(text(m_slips, staffColumn)),
                               sqlite3_column_double(m_slips, presentColumn));
         sqlite3_reset(m_slips);
-        exec("ROLLBACK");
+        execOrThrow("ROLLBACK");
         if (!ok) throw std::runtime_error("the raw run was not written");
         return paid;
     }
 
 private:
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db) + "\n" + sql);
-        m_statements.push_back(s);
-        return s;
-    }
-    void exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sql) + " failed: " + sqlite3_errmsg(m_db));
-    }
     bool step(sqlite3_stmt* s) {
         const bool ok = sqlite3_step(s) == SQLITE_DONE;
         if (!ok) std::fprintf(stderr, "raw write failed: %s\n", sqlite3_errmsg(m_db));
@@ -325,8 +307,6 @@ private:
         throw std::runtime_error(std::string("no column ") + name);
     }
 
-    sqlite3* m_db = nullptr;
-    std::vector<sqlite3_stmt*> m_statements;
     sqlite3_stmt *m_link = nullptr, *m_staff = nullptr, *m_advances = nullptr, *m_structure = nullptr, *m_leaves = nullptr,
                  *m_earlier = nullptr, *m_runByMonth = nullptr, *m_run = nullptr, *m_slip = nullptr,
                  *m_slips = nullptr;
@@ -388,18 +368,16 @@ int main(int argc, char** argv) {
     std::printf("\nA month's payroll run for 50 staff, calculated, stored and read back (medians of %d runs, in "
                 "turns):\n",
                 kRepetitions);
-    double first = 0, last = 0;
+    Growth growth;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
         const double service = median("BM_PayrollRunThroughServices/" + label);
         const double raw = median("BM_PayrollRunRaw/" + label);
         std::printf("  %-5s shop: %8.3f ms against %8.3f ms raw, ratio %.2f (goal <= 2.00)\n", label.c_str(), service,
                     raw, raw > 0 ? service / raw : 0.0);
-        if (first == 0) first = service;
-        last = service;
+        growth.add(service);
     }
-    if (benchSizes().size() > 1)
-        std::printf("  growth from the small shop to the large: %.2fx\n", first > 0 ? last / first : 0.0);
+    growth.print();
     printShops();
     return 0;
 }

@@ -44,10 +44,9 @@ bool run(sqlite3_stmt* s) {
 
 // The reconciler's reads and writes of one document as plain statements, on a connection of their
 // own to the copy, synced as the application's.
-class RawReconcile {
+class RawReconcile : RawShopFile {
 public:
-    explicit RawReconcile(const QString& path) {
-        m_db = openShopFile(path, ShopFileAccess::writer);
+    explicit RawReconcile(const QString& path) : RawShopFile(path) {
         ledgerGet = prepare("SELECT applied_delta, applied_amount, last_modified_at FROM stock_ledgers WHERE vendor_id "
                             "= ? AND batch_id = ? AND transaction_id = ?");
         batchGet = prepare("SELECT quantity_available, quantity_sold, quantity_received, product_id FROM "
@@ -66,12 +65,6 @@ public:
         begin = prepare("BEGIN");
         commit = prepare("COMMIT");
     }
-    ~RawReconcile() {
-        for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);
-        sqlite3_close_v2(m_db);
-    }
-    RawReconcile(const RawReconcile&) = delete;
-    RawReconcile& operator=(const RawReconcile&) = delete;
 
     // Takes one unit from each batch for the document `invoice`, at `nowMs`; false when a statement fails.
     bool apply(const QByteArray& invoice, const std::vector<QByteArray>& batches, qint64 nowMs) {
@@ -141,16 +134,6 @@ public:
     }
 
 private:
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db) + "\n" + sql);
-        m_statements.push_back(s);
-        return s;
-    }
-
-    sqlite3* m_db = nullptr;
-    std::vector<sqlite3_stmt*> m_statements;
     sqlite3_stmt *ledgerGet = nullptr, *batchGet = nullptr, *batchSet = nullptr, *total = nullptr, *ledgerSet = nullptr,
                  *ledgerAdd = nullptr, *marker = nullptr, *begin = nullptr, *commit = nullptr;
 };
@@ -316,7 +299,7 @@ int main(int argc, char** argv) {
     std::printf("\nSynced three-line bills reconciled per second (medians of %d runs, in turns), on a copy of each "
                 "shop:\n",
                 kRepetitions);
-    double first = 0, last = 0;
+    Growth growth;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
         const double raw = medianOfRounds(rates, "BM_RawStatements/" + label);
@@ -324,12 +307,9 @@ int main(int argc, char** argv) {
         std::printf("  %-5s shop: reconciler %.0f, raw prepared statements %.0f, ratio %.2f (goal >= 0.50)\n",
                     label.c_str(), layer, raw, raw > 0 ? layer / raw : 0.0);
         const double ms = layer > 0 ? 1000.0 / layer : 0.0;
-        if (first == 0) first = ms;
-        last = ms;
+        growth.add(ms);
     }
-    if (benchSizes().size() > 1)
-        std::printf("  growth of a document's time from the small shop to the large: %.2fx\n",
-                    first > 0 ? last / first : 0.0);
+    growth.print("growth of a document's time");
     printShops();
     return 0;
 }

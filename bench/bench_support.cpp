@@ -143,26 +143,26 @@ void registerPerSize(const std::string& name, void (*run)(benchmark::State&, Ope
     }
 }
 
+void Growth::print(const std::string& what, double goal) const {
+    if (benchSizes().size() < 2 || first <= 0) return;
+    std::printf("  %s from the small shop to the large: %.2fx", what.c_str(), last / first);
+    if (goal > 0) std::printf(" (goal <= %.2f)", goal);
+    std::printf("\n");
+}
+
 void printPerSize(const RateCollector& rates, const char* what, const std::string& service, const std::string& raw,
                   double ratioGoal, double growthGoal) {
     std::printf("%s:\n", what);
-    double first = 0, last = 0;
+    Growth growth;
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
         const double s = rates.value(service + "/" + label, "real_time");
         const double r = rates.value(raw + "/" + label, "real_time");
         std::printf("  %-5s shop: %9.3f ms against %9.3f ms raw, ratio %.2f (goal <= %.2f)\n", label.c_str(), s, r,
                     r > 0 ? s / r : 0.0, ratioGoal);
-        if (first == 0) first = s;
-        last = s;
+        growth.add(s);
     }
-    if (benchSizes().size() > 1) {
-        if (growthGoal > 0)
-            std::printf("  growth from the small shop to the large: %.2fx (goal <= %.2f)\n",
-                        first > 0 ? last / first : 0.0, growthGoal);
-        else
-            std::printf("  growth from the small shop to the large: %.2fx\n", first > 0 ? last / first : 0.0);
-    }
+    growth.print("growth", growthGoal);
 }
 
 namespace {
@@ -206,6 +206,27 @@ sqlite3* openShopFile(const QString& path, ShopFileAccess access) {
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db, 5000);
     return db;
+}
+
+RawShopFile::RawShopFile(const QString& path) : m_db(openShopFile(path, ShopFileAccess::writer)) {}
+
+RawShopFile::~RawShopFile() {
+    for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);
+    sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt* RawShopFile::prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("prepare failed: ") + sqlite3_errmsg(m_db) + "\n" + sql);
+    m_statements.push_back(s);
+    return s;
+}
+
+bool RawShopFile::exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+void RawShopFile::execOrThrow(const char* sql) {
+    if (!exec(sql)) throw std::runtime_error(std::string(sql) + " failed: " + sqlite3_errmsg(m_db));
 }
 
 SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers) {

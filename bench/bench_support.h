@@ -27,6 +27,28 @@ struct sqlite3;
 enum class ShopFileAccess { reader, writer };
 sqlite3* openShopFile(const QString& path, ShopFileAccess access);
 
+// A raw baseline's own writer connection to a shop file, with the statements it prepared, all
+// finalized as it closes.
+class RawShopFile {
+public:
+    explicit RawShopFile(const QString& path);
+    ~RawShopFile();
+    RawShopFile(const RawShopFile&) = delete;
+    RawShopFile& operator=(const RawShopFile&) = delete;
+
+protected:
+    // Throws, with the engine's message and the statement, when it does not prepare.
+    sqlite3_stmt* prepare(const char* sql);
+    bool exec(const char* sql);
+    // As exec, throwing when the statement fails.
+    void execOrThrow(const char* sql);
+
+    sqlite3* m_db = nullptr;
+
+private:
+    std::vector<sqlite3_stmt*> m_statements;
+};
+
 // Runs the registered benchmarks and keeps each one's reported rate, so that a program can print
 // the ratio of the system's figure to its baseline's.
 // How many times a benchmark whose ratio has a goal runs; the ratio is taken from the median runs.
@@ -86,6 +108,18 @@ double medianOfRounds(const RateCollector& rates, const std::string& name,
 
 // Runs `check` at every size before anything is timed: false, with the failure printed, if one throws.
 bool checkEverySize(const std::function<void(const large_shop::Size&)>& check);
+
+// How one figure's time grew from the small shop to the large: given each size's time in order.
+struct Growth {
+    double first = 0, last = 0;
+    void add(double ms) {
+        if (first == 0) first = ms;
+        last = ms;
+    }
+    // "  <what> from the small shop to the large: 1.23x", with its goal when above 0; nothing when
+    // only one size ran or no time was given.
+    void print(const std::string& what = "growth", double goal = 0) const;
+};
 
 // Prints one figure at both sizes: the service's time against the raw statements' at each, their
 // ratio, and how the service's time grew from the small shop to the large one, each against its
