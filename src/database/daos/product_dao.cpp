@@ -242,11 +242,12 @@ std::vector<BatchStockFigures> ProductDao::getBatchesOffTheirDocuments(const QSt
         " UNION ALL SELECT \"batch_id\", -CAST(\"quantity\" AS INTEGER) FROM \"damage_records\""
         "  WHERE \"vendor_id\" = ?1 AND \"is_deleted\" = 0)"
         " SELECT b.\"batch_id\", b.\"received_date\", b.\"quantity_received\", b.\"quantity_available\","
-        " b.\"quantity_reserved\", b.\"quantity_received\" + COALESCE(m.\"total\", 0) AS \"derived\""
+        " b.\"quantity_reserved\", b.\"quantity_received\" + COALESCE(m.\"total\", 0)"
         " FROM \"product_batches\" b LEFT JOIN (SELECT \"batch_id\", SUM(\"delta\") AS \"total\" FROM \"moves\""
         "  GROUP BY \"batch_id\") m ON m.\"batch_id\" = b.\"batch_id\""
-        " WHERE b.\"vendor_id\" = ?1 AND b.\"is_deleted\" = 0 AND (\"derived\" <> b.\"quantity_available\" OR"
-        " b.\"quantity_reserved\" <> 0) ORDER BY b.\"id\"").arg(statuses);
+        " WHERE b.\"vendor_id\" = ?1 AND b.\"is_deleted\" = 0 AND (b.\"quantity_reserved\" <> 0 OR"
+        " b.\"quantity_received\" + COALESCE(m.\"total\", 0) <> b.\"quantity_available\") ORDER BY b.\"id\"")
+                            .arg(statuses);
     std::vector<BatchStockFigures> out;
     conn().queryEach(sql, params, [&](const RowView& r) {
         out.push_back({QString::fromUtf8(r.utf8(0)), r.integer(1), r.integer(2), r.integer(3), r.integer(4),
