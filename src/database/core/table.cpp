@@ -1,5 +1,7 @@
 #include "database/core/table.h"
 
+#include <functional>
+
 #include "database/core/table_impl.h"
 #include "utils/app_exception.h"
 
@@ -67,14 +69,21 @@ TableSchema makeTableSchema(QString sqlName, QString declarationName, QString ro
 
 std::vector<IntegrityFailure> validateColumnMap(const TableSchema& schema, const ColumnMap& map, bool isInserting) {
     std::vector<IntegrityFailure> failures;
-    for (const ColumnInfo& column : schema.columns) {
+    // Each entry found by its column's place in the schema, the first of a column named twice: a
+    // whole record's write names every column, and searching the map for each would be quadratic.
+    std::vector<const ColumnEntry*> entries(schema.columns.size(), nullptr);
+    const ColumnInfo* first = schema.columns.data();
+    const ColumnInfo* end = first + schema.columns.size();
+    const std::less<const ColumnInfo*> before;
+    for (const ColumnEntry& e : map) {
+        if (before(e.column, first) || !before(e.column, end)) continue; // another table's: never looked at
+        const ColumnEntry*& entry = entries[std::size_t(e.column - first)];
+        if (!entry) entry = &e;
+    }
+    for (std::size_t place = 0; place < schema.columns.size(); ++place) {
+        const ColumnInfo& column = schema.columns[place];
         if (column.hasConverter) continue;
-        const ColumnEntry* entry = nullptr;
-        for (const ColumnEntry& e : map)
-            if (e.column == &column) {
-                entry = &e;
-                break;
-            }
+        const ColumnEntry* entry = entries[place];
         if (entry) {
             if (entry->value.isNull() && !column.nullable)
                 failures.push_back({column.fieldName, integrity::kNotNullable});

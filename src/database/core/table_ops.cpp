@@ -1,6 +1,8 @@
 #include "database/core/table_ops.h"
 
-#include <QSet>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace sql {
 
@@ -91,15 +93,22 @@ QString placeholders(std::size_t count) {
 }
 
 std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values) {
+    // Type tag + text keeps 1 and '1' apart. The keys are a few dozen short ids per read, hashed
+    // as plain characters: Qt's seeded hash of each would cost more than the rest of the read.
+    using Key = std::pair<int, QString>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            const std::u16string_view text(reinterpret_cast<const char16_t*>(k.second.utf16()),
+                                           std::size_t(k.second.size()));
+            return std::hash<std::u16string_view>{}(text) * 31 + std::size_t(k.first);
+        }
+    };
     std::vector<SqlValue> out;
-    QSet<QString> seen;
-    for (const SqlValue& v : values) {
-        // Type tag + text keeps 1 and '1' apart.
-        const QString key = QString::number(int(v.type())) + u':' + v.toText();
-        if (seen.contains(key)) continue;
-        seen.insert(key);
-        out.push_back(v);
-    }
+    out.reserve(values.size());
+    std::unordered_set<Key, KeyHash> seen;
+    seen.reserve(values.size());
+    for (const SqlValue& v : values)
+        if (seen.emplace(int(v.type()), v.toText()).second) out.push_back(v);
     return out;
 }
 

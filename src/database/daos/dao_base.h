@@ -8,10 +8,6 @@
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
 
-// Told of one document line as it is stepped: its parent document's id, its batch id and its
-// quantity. The texts are valid only for the call.
-using LineQuantityVisitor = std::function<void(QByteArrayView parentId, QByteArrayView batchId, double quantity)>;
-
 // A data-access object is bound to one vendor database and holds nothing else. Its statements run
 // on that database's one connection; the first one opens it. The query families every object shares
 // (look-up and upsert by business key, the change set, counts, batch writes) are written once, here

@@ -200,38 +200,6 @@ std::vector<InvoiceRow> InvoiceDao::getCompletedInvoicesByIds(const QString& ven
                                      {vendorId, statusValue(InvoiceStatus::completed)});
 }
 
-namespace {
-// The ids of the first column of a query's rows.
-QSet<QByteArray> idsOf(Database& db, const QString& sql, const SqlParams& params) {
-    QSet<QByteArray> ids;
-    db.queryEach(sql, params, [&](const RowView& r) { ids.insert(r.utf8(0).toByteArray()); });
-    return ids;
-}
-void eachLine(Database& db, const QString& sql, const SqlParams& params, const LineQuantityVisitor& visit) {
-    db.queryEach(sql, params, [&](const RowView& r) { visit(r.utf8(0), r.utf8(1), r.real(2)); });
-}
-} // namespace
-
-QSet<QByteArray> InvoiceDao::getLiveInvoiceIdsInStatuses(const QString& vendorId,
-                                                         const std::vector<InvoiceStatus>& statuses) {
-    if (statuses.empty()) return {};
-    SqlParams params{vendorId};
-    for (InvoiceStatus s : statuses) params.push_back(qint64(s));
-    return idsOf(
-        conn(),
-        QStringLiteral("SELECT \"invoice_id\" FROM \"invoices\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 "
-                       "AND \"status\" IN (") +
-            sql::placeholders(statuses.size()) + u')',
-        params);
-}
-
-void InvoiceDao::forEachLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit) {
-    eachLine(conn(),
-             QStringLiteral("SELECT \"invoice_id\", COALESCE(\"batch_id\", ''), \"ordered_quantity\" FROM "
-                            "\"invoice_line_items\" WHERE \"vendor_id\" = ?"),
-             {vendorId}, visit);
-}
-
 std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int limit, int offset) {
     return sql::select<InvoiceRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"invoice_date\" DESC LIMIT ? OFFSET ?"),

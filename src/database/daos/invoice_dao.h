@@ -95,11 +95,6 @@ public:
     std::vector<InvoiceRow> getInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     std::vector<InvoiceRow> getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     // Newest first, deleted invoices included.
-    // ---- Stock recalculation: only the columns it needs ----
-    // The ids of the vendor's live invoices in one of the statuses.
-    QSet<QByteArray> getLiveInvoiceIdsInStatuses(const QString& vendorId, const std::vector<InvoiceStatus>& statuses);
-    // Every line of the vendor, with its ordered quantity, in one pass over the table.
-    void forEachLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
     std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit, int offset);
     // The customer's own invoices, newest first, deleted ones left out.
     std::vector<InvoiceRow> getInvoicesForCustomer(const QString& vendorId, const QString& customerId,

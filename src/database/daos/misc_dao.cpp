@@ -319,13 +319,6 @@ std::vector<DamageRecordRow> MiscDao::getDamagesByDamageIds(const QString& vendo
                                           QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
-void MiscDao::forEachLiveDamageQuantity(const QString& vendorId, const LineQuantityVisitor& visit) {
-    conn().queryEach(
-        QStringLiteral("SELECT \"damage_id\", COALESCE(\"batch_id\", ''), \"quantity\" FROM \"damage_records\" "
-                       "WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
-        {vendorId}, [&](const RowView& r) { visit(r.utf8(0), r.utf8(1), r.real(2)); });
-}
-
 std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit, int offset) {
     return sql::select<DamageRecordRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"recorded_at\" DESC LIMIT ? OFFSET ?"),

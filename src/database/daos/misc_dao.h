@@ -117,8 +117,6 @@ public:
     std::vector<DamageRecordRow> getDamagesByProductIds(const QString& vendorId, const QStringList& productIds);
     std::vector<DamageRecordRow> getDamagesByDamageIds(const QString& vendorId, const QStringList& damageIds);
     // Newest first.
-    // Every live damage record of the vendor as (damage id, batch id, quantity).
-    void forEachLiveDamageQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
     std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit, int offset);
 
     // ---- Expiry alerts ----

@@ -2,9 +2,13 @@
 
 #include <QHash>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "database/core/converters.h"
 #include "database/core/row_view.h"
+#include "database/core/text_pool.h"
 #include "database/daos/staff_dao.h"
 
 namespace {
@@ -109,10 +113,15 @@ std::vector<PayrollRunRow> PayrollDao::getPayrollRuns(const QString& vendorId, i
 }
 
 std::vector<PaySlipRow> PayrollDao::getPaySlipsByRun(const QString& vendorId, const QString& runId) {
-    return sql::select<PaySlipRow>(
-        conn(),
+    // A run's slips repeat most of their texts (the shop, the run, the month, the departments and
+    // the empty lists): each is made once.
+    TextPool texts;
+    std::vector<PaySlipRow> rows;
+    sql::selectRowsEach(
+        conn(), PaySlipRow::schema(),
         QStringLiteral("WHERE \"vendor_id\" = ? AND \"run_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"staff_name\" ASC"),
-        {vendorId, runId});
+        {vendorId, runId}, [&](const RowView& r) { rows.push_back(PaySlipRow::readInOrder(r, &texts)); });
+    return rows;
 }
 
 std::vector<PaySlipRow> PayrollDao::getPaySlipsForStaff(const QString& vendorId, const QString& staffId) {
@@ -178,34 +187,50 @@ std::vector<StaffLeaveRow> PayrollDao::getApprovedLeavesForStaffIdsBetween(const
                                         {vendorId, to, from});
 }
 
-std::vector<PayrollDao::AttendanceDay> PayrollDao::getAttendanceDays(const QString& vendorId, const QDateTime& from,
-                                                                     const QDateTime& to, const QStringList& userIds) {
-    std::vector<AttendanceDay> out;
-    for (qsizetype start = 0; start < userIds.size(); start += kIdsPerStatement) {
-        const QStringList ids = userIds.mid(start, kIdsPerStatement);
+std::vector<std::vector<PayrollDao::AttendanceDay>> PayrollDao::getAttendanceDays(const QString& vendorId,
+                                                                                   const QDateTime& from,
+                                                                                   const QDateTime& to,
+                                                                                   const QStringList& userIds) {
+    std::vector<std::vector<AttendanceDay>> out(std::size_t(userIds.size()));
+    // Each row's user is found by its bytes: a month brings a few dozen rows per member, and making
+    // and hashing a text for each would cost more than the rest of the row.
+    struct BytesHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, BytesHash, std::equal_to<>> placeOf;
+    placeOf.reserve(std::size_t(userIds.size()));
+    QStringList distinct;
+    for (qsizetype i = 0; i < userIds.size(); ++i)
+        if (placeOf.emplace(userIds[i].toStdString(), std::size_t(i)).second) distinct << userIds[i];
+    // A month's days are a few dozen stored midnights shared by every member; the local date of
+    // each is worked out once.
+    QHash<qint64, QDate> dates;
+    TextPool statuses;
+    const auto instant = [](const RowView& r, int column) -> std::optional<QDateTime> {
+        if (r.isNull(column)) return std::nullopt;
+        const qint64 ms = r.integer(column);
+        // Out of range it throws, as every other read of the column does.
+        if (ms > DateTimeConverter::kMaxMillis || ms < -DateTimeConverter::kMaxMillis)
+            return DateTimeConverter::fromSql(ms);
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    };
+    for (qsizetype start = 0; start < distinct.size(); start += kIdsPerStatement) {
+        const QStringList ids = distinct.mid(start, kIdsPerStatement);
         SqlParams params{vendorId, from, to};
         const QString sql =
             QStringLiteral("SELECT \"user_id\", \"date\", \"status\", \"check_in_time\", \"check_out_time\" FROM "
                            "\"attendance_records\" WHERE \"vendor_id\" = ? AND \"date\" BETWEEN ? AND ? AND "
                            "\"is_deleted\" = 0 AND \"user_id\" IN (") +
             marksFor(ids, params) + u')';
-        // A month's days are a few dozen stored midnights shared by every member; the local date of
-        // each is worked out once.
-        QHash<qint64, QDate> dates;
-        const auto instant = [](const RowView& r, int column) -> std::optional<QDateTime> {
-            if (r.isNull(column)) return std::nullopt;
-            const qint64 ms = r.integer(column);
-            // Out of range it throws, as every other read of the column does.
-            if (ms > DateTimeConverter::kMaxMillis || ms < -DateTimeConverter::kMaxMillis)
-                return DateTimeConverter::fromSql(ms);
-            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-        };
         conn().queryEach(sql, params, [&](const RowView& r) {
+            const QByteArrayView user = r.utf8(0);
+            const auto place = placeOf.find(std::string_view(user.data(), std::size_t(user.size())));
+            if (place == placeOf.end()) return; // the engine matched these very bytes: never
             const qint64 ms = r.integer(1);
             auto date = dates.constFind(ms);
             if (date == dates.constEnd()) date = dates.insert(ms, DateTimeConverter::fromSql(ms).date());
-            out.push_back({QString::fromUtf8(r.utf8(0)), *date, QString::fromUtf8(r.utf8(2)), instant(r, 3),
-                           instant(r, 4)});
+            out[place->second].push_back({*date, statuses.text(2, r.utf8(2)), instant(r, 3), instant(r, 4)});
         });
     }
     return out;

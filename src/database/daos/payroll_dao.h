@@ -75,20 +75,19 @@ public:
                                                               const QString& fromMonth, const QString& beforeMonth);
     std::vector<StaffLeaveRow> getApprovedLeavesForStaffIdsBetween(const QString& vendorId, const QStringList& staffIds,
                                                                    const QDateTime& from, const QDateTime& to);
-    // A live day of attendance as the payroll reads it, by the attendance id it is kept under: its
-    // local date, and the check-in and check-out as instants (in UTC, so only the span between them
-    // is worth reading).
+    // A live day of attendance as the payroll reads it: its local date, and the check-in and
+    // check-out as instants (in UTC, so only the span between them is worth reading).
     struct AttendanceDay {
-        QString userId;
         QDate date;
         QString status;
         std::optional<QDateTime> checkIn;
         std::optional<QDateTime> checkOut;
     };
-    // The live attendance of `userIds` dated within [from, to], both ends included, in no order;
-    // only what the payroll reads of each day.
-    std::vector<AttendanceDay> getAttendanceDays(const QString& vendorId, const QDateTime& from, const QDateTime& to,
-                                                 const QStringList& userIds);
+    // The live attendance dated within [from, to], both ends included, of each of `userIds` (the
+    // attendance ids the days are kept under) in its place, each one's days in no order; only what
+    // the payroll reads of each day. An id given twice has its days in its first place only.
+    std::vector<std::vector<AttendanceDay>> getAttendanceDays(const QString& vendorId, const QDateTime& from,
+                                                              const QDateTime& to, const QStringList& userIds);
     // The stored slips of these ids, deleted ones too, lowest row id first.
     std::vector<PaySlipRow> getPaySlipsBySlipIds(const QString& vendorId, const QStringList& slipIds);
     // Live advances, latest first, 100 to a page.

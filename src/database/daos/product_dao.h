@@ -10,6 +10,7 @@
 
 #include "database/daos/dao_base.h"
 #include "database/tables/catalogue_tables.h"
+#include "models/enums.h"
 
 // The inputs of the purchase history's batch search. Empty text and absent bounds filter nothing.
 struct BatchSearchFilter {
@@ -25,15 +26,15 @@ struct BatchSearchFilter {
     bool ascending = false;
 };
 
-// A batch's stock figures, as the stock recalculation reads them.
+// A live batch the stock recalculation has to look at, with the available units its documents
+// held here give it.
 struct BatchStockFigures {
     QString batchId;
-    QString productId;
-    QString status;
     qint64 receivedDateMs = 0;
     qint64 received = 0;
     qint64 available = 0;
     qint64 reserved = 0;
+    qint64 derived = 0; // received, less counted sales, purchase returns and damage, plus sales returns
 };
 
 // The catalogue and its stock: products, their batches and the product totals derived from them.
@@ -67,10 +68,15 @@ public:
     std::vector<ProductBatchRow> getBatchesForProduct(const QString& vendorId, const QString& productId);
     std::vector<ProductBatchRow> getAllActiveBatches(const QString& vendorId);
     std::vector<ProductBatchRow> getAllNonDeletedBatches(const QString& vendorId);
-    // The same batches, only their stock figures, in row order.
-    std::vector<BatchStockFigures> getNonDeletedBatchFigures(const QString& vendorId);
-    // The stored total stock of each of the vendor's products, deleted ones included.
-    QHash<QString, qint64> getProductTotals(const QString& vendorId);
+    // The live batches whose available units are not what the documents held here give them, or
+    // that hold a reservation, in row order. A bill counts when it is live and in one of
+    // `countedSales`, a return or a damage record when it is live; a line counts its quantity in
+    // whole units, truncated towards zero, and a line without a batch counts nothing.
+    std::vector<BatchStockFigures> getBatchesOffTheirDocuments(const QString& vendorId,
+                                                               const std::vector<InvoiceStatus>& countedSales);
+    // The vendor's products with a live batch whose stored total stock is not the sum of their
+    // active live batches' available units, in the order of their first batch.
+    QStringList getProductsOffTheirBatches(const QString& vendorId);
     // Active, live batches in stock whose expiry lies in [from, to].
     std::vector<ProductBatchRow> getExpiringBatches(const QString& vendorId, const QDateTime& from,
                                                     const QDateTime& to);

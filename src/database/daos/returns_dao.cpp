@@ -149,43 +149,6 @@ std::vector<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnItemsByRetur
     return linesOfMany<PurchaseReturnLineItemRow>(conn(), vendorId, returnIds);
 }
 
-namespace {
-// The ids of the first column of a query's rows.
-QSet<QByteArray> idsOf(Database& db, const QString& sql, const SqlParams& params) {
-    QSet<QByteArray> ids;
-    db.queryEach(sql, params, [&](const RowView& r) { ids.insert(r.utf8(0).toByteArray()); });
-    return ids;
-}
-void eachLine(Database& db, const QString& sql, const SqlParams& params, const LineQuantityVisitor& visit) {
-    db.queryEach(sql, params, [&](const RowView& r) { visit(r.utf8(0), r.utf8(1), r.real(2)); });
-}
-} // namespace
-
-QSet<QByteArray> ReturnsDao::getLiveSalesReturnIds(const QString& vendorId) {
-    return idsOf(
-        conn(),
-        QStringLiteral("SELECT \"return_id\" FROM \"sales_returns\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
-        {vendorId});
-}
-QSet<QByteArray> ReturnsDao::getLivePurchaseReturnIds(const QString& vendorId) {
-    return idsOf(
-        conn(),
-        QStringLiteral("SELECT \"return_id\" FROM \"purchase_returns\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
-        {vendorId});
-}
-void ReturnsDao::forEachSalesReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit) {
-    eachLine(conn(),
-             QStringLiteral("SELECT \"return_id\", COALESCE(\"batch_id\", ''), \"quantity\" FROM "
-                            "\"sales_return_line_items\" WHERE \"vendor_id\" = ?"),
-             {vendorId}, visit);
-}
-void ReturnsDao::forEachPurchaseReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit) {
-    eachLine(conn(),
-             QStringLiteral("SELECT \"return_id\", COALESCE(\"batch_id\", ''), \"quantity\" FROM "
-                            "\"purchase_return_line_items\" WHERE \"vendor_id\" = ?"),
-             {vendorId}, visit);
-}
-
 std::vector<SalesReturnRow> ReturnsDao::getAllSalesReturns(const QString& vendorId, int limit, int offset) {
     return livePage<SalesReturnRow>(conn(), vendorId, limit, offset);
 }

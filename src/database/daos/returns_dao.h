@@ -53,12 +53,6 @@ public:
                                                                        const QStringList& returnIds);
     std::vector<PurchaseReturnLineItemRow> getPurchaseReturnItemsByReturnIds(const QString& vendorId,
                                                                              const QStringList& returnIds);
-    // ---- Stock recalculation: only the columns it needs ----
-    QSet<QByteArray> getLiveSalesReturnIds(const QString& vendorId);
-    QSet<QByteArray> getLivePurchaseReturnIds(const QString& vendorId);
-    // Every line of the vendor, with its quantity, in one pass over the table.
-    void forEachSalesReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
-    void forEachPurchaseReturnLineQuantity(const QString& vendorId, const LineQuantityVisitor& visit);
     // The live sales returns made against these invoices.
     std::vector<SalesReturnRow> getLiveSalesReturnsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
     // Whether any sales return, deleted ones included, was made against the invoice.

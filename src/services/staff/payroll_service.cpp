@@ -22,6 +22,14 @@ const QString kDraft = QStringLiteral("draft");
 const QString kFinalized = QStringLiteral("finalized");
 const QString kDisbursed = QStringLiteral("disbursed");
 
+// The member's entries of a map of lists, without copying them; none when the map has none.
+template <class T>
+const std::vector<T>& entriesOf(const QHash<QString, std::vector<T>>& map, const QString& staffId) {
+    static const std::vector<T> none;
+    const auto it = map.constFind(staffId);
+    return it != map.constEnd() ? *it : none;
+}
+
 std::vector<PaySlip> toSlips(const std::vector<PaySlipRow>& rows) {
     std::vector<PaySlip> out;
     out.reserve(rows.size());
@@ -34,23 +42,32 @@ std::vector<PaySlip> toSlips(const std::vector<PaySlipRow>& rows) {
 QDateTime monthStart(const PayMonth& m) { return QDateTime(m.first, QTime(0, 0)); }
 QDateTime monthEnd(const PayMonth& m) { return QDateTime(m.last, QTime(23, 59, 59, 999)); }
 
-// The month's live attendance of the members, read in one go, by attendance id.
-QHash<QString, std::vector<PayrollCalculator::Day>> monthAttendance(AppDatabase& db, const QString& vendorId,
-                                                                     const PayMonth& month,
-                                                                     const std::vector<Staff>& staff) {
+// The month's live attendance of each member, in the member's place, read in one go.
+std::vector<std::vector<PayrollCalculator::Day>> monthAttendance(AppDatabase& db, const QString& vendorId,
+                                                                 const PayMonth& month,
+                                                                 const std::vector<Staff>& staff) {
     QStringList ids;
-    QSet<QString> seen;
+    QHash<QString, qsizetype> placeOf;
+    std::vector<qsizetype> idOf;
+    idOf.reserve(staff.size());
     for (const Staff& s : staff) {
         const QString id = s.effectiveUserId();
-        if (!seen.contains(id)) {
-            seen.insert(id);
+        auto place = placeOf.constFind(id);
+        if (place == placeOf.constEnd()) {
+            place = placeOf.insert(id, ids.size());
             ids << id;
         }
+        idOf.push_back(*place);
     }
-    QHash<QString, std::vector<PayrollCalculator::Day>> out;
-    for (PayrollDao::AttendanceDay& day :
-         db.payrollDao().getAttendanceDays(vendorId, monthStart(month), monthEnd(month), ids))
-        out[day.userId].push_back({day.date, std::move(day.status), day.checkIn, day.checkOut});
+    const std::vector<std::vector<PayrollDao::AttendanceDay>> days =
+        db.payrollDao().getAttendanceDays(vendorId, monthStart(month), monthEnd(month), ids);
+    std::vector<std::vector<PayrollCalculator::Day>> out(staff.size());
+    for (std::size_t i = 0; i < staff.size(); ++i) {
+        const std::vector<PayrollDao::AttendanceDay>& of = days[std::size_t(idOf[i])];
+        out[i].reserve(of.size());
+        for (const PayrollDao::AttendanceDay& day : of)
+            out[i].push_back({day.date, day.status, day.checkIn, day.checkOut});
+    }
     return out;
 }
 
@@ -244,11 +261,12 @@ QHash<QString, double> PayrollService::calculatePresentDaysMap(const QString& pa
     const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
     const auto leaves = approvedLeaves(*db, vendorId, staff, month);
     QHash<QString, double> out;
-    for (const Staff& s : staff) {
+    for (std::size_t i = 0; i < staff.size(); ++i) {
+        const Staff& s = staff[i];
         const auto row = structures.constFind(s.staffId);
         const double workingDays = row != structures.constEnd() ? double(row->workingDaysPerMonth) : 26.0;
-        out.insert(s.staffId, PayrollCalculator::presentDays(attendance.value(s.effectiveUserId()),
-                                                             leaves.value(s.staffId), month, workingDays));
+        out.insert(s.staffId, PayrollCalculator::presentDays(attendance[i], entriesOf(leaves, s.staffId), month,
+                                                             workingDays));
     }
     return out;
 }
@@ -272,14 +290,14 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
     const QString yearStart = statutory::FinancialYear::of(month.first).first().toString(QStringLiteral("yyyy-MM"));
     const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
     const auto earlier = earlierSlips(*db, vendorId, staff, yearStart, month.key);
-    for (const Staff& s : staff) {
+    for (std::size_t i = 0; i < staff.size(); ++i) {
+        const Staff& s = staff[i];
         const auto row = structures.constFind(s.staffId);
         if (row == structures.constEnd()) continue;
         const SalaryStructure structure = SalaryStructureRowMapper::toModel(*row);
-        auto figures = PayrollCalculator::figures(attendance.value(s.effectiveUserId()),
-                                                  presentDays.value(s.staffId, 0.0), structure,
-                                                  PayrollCalculator::advanceDue(advances.value(s.staffId)));
-        figures.earlier = PayrollCalculator::earlier(earlier.value(s.staffId), month);
+        auto figures = PayrollCalculator::figures(attendance[i], presentDays.value(s.staffId, 0.0), structure,
+                                                  PayrollCalculator::advanceDue(entriesOf(advances, s.staffId)));
+        figures.earlier = PayrollCalculator::earlier(entriesOf(earlier, s.staffId), month);
         PaySlip slip(now);
         slip.slipId = slipIdFor(vendorId, s.staffId, month.key);
         slip.vendorId = vendorId;
@@ -393,7 +411,7 @@ PayrollRun PayrollService::markDisbursed(const QString& runId) {
             advances[row.staffId].push_back(SalaryAdvanceRowMapper::toModel(row));
         std::vector<PaySlip> slips = toSlips(dao.getPaySlipsByRun(vendorId, runId));
         for (PaySlip& slip : slips) {
-            retakeRecovery(slip, PayrollCalculator::advanceDue(advances.value(slip.staffId)));
+            retakeRecovery(slip, PayrollCalculator::advanceDue(entriesOf(advances, slip.staffId)));
             slip.paymentStatus = QStringLiteral("paid");
             slip.paidDate = now;
             slip.lastModifiedAt = now;

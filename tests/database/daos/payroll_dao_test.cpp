@@ -418,19 +418,23 @@ TEST_F(PayrollDaoTest, AttendanceDaysOfManyMembersWithinTheMonthLiveOnlyWithThei
         c.isDeleted = d.deleted;
         db.miscDao().upsertAttendanceRecord(c);
     }
-    std::vector<PayrollDao::AttendanceDay> got =
+    // Asked again, an id keeps its days in its first place only.
+    users << users[700];
+    const std::vector<std::vector<PayrollDao::AttendanceDay>> got =
         payroll().getAttendanceDays(kVendor, local(2025, 6, 1), local(2025, 6, 30, 23, 59, 59, 999), users);
-    std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].userId, users[0]);
-    EXPECT_EQ(got[0].date, QDate(2025, 6, 1));
-    ASSERT_TRUE(got[0].checkIn && got[0].checkOut);
-    EXPECT_EQ(got[0].checkIn->msecsTo(*got[0].checkOut), qint64(9.5 * 3600 * 1000));
-    EXPECT_EQ(*got[0].checkIn, local(2025, 6, 1, 9)) << "the same instant, whatever zone it is shown in";
-    EXPECT_EQ(got[1].userId, users[700]);
-    EXPECT_TRUE(got[1].checkIn && !got[1].checkOut);
-    EXPECT_EQ(got[2].date, QDate(2025, 6, 30)) << "the local date, not the UTC one";
-    EXPECT_EQ(got[2].status, QStringLiteral("PRESENT"));
+    ASSERT_EQ(got.size(), std::size_t(users.size()));
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].size(), i == 0 || i == 700 || i == 1202 ? 1u : 0u) << qPrintable(users[qsizetype(i)]);
+    const PayrollDao::AttendanceDay& first = got[0].front();
+    EXPECT_EQ(first.date, QDate(2025, 6, 1));
+    ASSERT_TRUE(first.checkIn && first.checkOut);
+    EXPECT_EQ(first.checkIn->msecsTo(*first.checkOut), qint64(9.5 * 3600 * 1000));
+    EXPECT_EQ(*first.checkIn, local(2025, 6, 1, 9)) << "the same instant, whatever zone it is shown in";
+    ASSERT_EQ(got[700].size(), 1u);
+    EXPECT_TRUE(got[700].front().checkIn && !got[700].front().checkOut);
+    ASSERT_EQ(got[1202].size(), 1u);
+    EXPECT_EQ(got[1202].front().date, QDate(2025, 6, 30)) << "the local date, not the UTC one";
+    EXPECT_EQ(got[1202].front().status, QStringLiteral("PRESENT"));
     EXPECT_TRUE(payroll().getAttendanceDays(kVendor, local(2025, 6, 1), local(2025, 6, 30), {}).empty());
 }
 

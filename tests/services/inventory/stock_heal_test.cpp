@@ -213,6 +213,43 @@ TEST_F(StockHealTest, BatchesReceivedBeforeThePruneAreLeftAlone) {
     EXPECT_EQ(r, (StockHealResult{0, 1, 1, 1}));
 }
 
+TEST_F(StockHealTest, DeletedBatchesAndAnotherShopsLinesStayOutside) {
+    product(QStringLiteral("P1"), 5);
+    k7q.batchWith(QStringLiteral("B1"), 5, 5, 0);
+    // A deleted batch keeps its figures and reservation, and adds nothing to its product's total.
+    k7q.batchWith(QStringLiteral("GONE"), 20, 20, 0);
+    setReserved(QStringLiteral("GONE"), 3);
+    invoice(InvoiceStatus::completed, QStringLiteral("GONE"), 4);
+    // A product whose only batch is deleted keeps its total.
+    product(QStringLiteral("P2"), 7);
+    k7q.batchWith(QStringLiteral("GONE2"), 9, 9, 0, QStringLiteral("P2"));
+    k7q.conn().execute(QStringLiteral("UPDATE product_batches SET is_deleted = 1 WHERE batch_id LIKE 'GONE%'"));
+    // Another shop's bill naming this shop's batch.
+    InvoicesCompanion other;
+    other.invoiceId = QStringLiteral("INV-OTHER");
+    other.vendorId = QStringLiteral("OTHER-SHOP");
+    other.status = InvoiceStatus::completed;
+    sql::insert(k7q.conn(), other);
+    InvoiceLineItemsCompanion line;
+    line.lineItemId = QStringLiteral("INV-OTHER-L");
+    line.invoiceId = QStringLiteral("INV-OTHER");
+    line.vendorId = QStringLiteral("OTHER-SHOP");
+    line.productId = QStringLiteral("P1");
+    line.batchId = QStringLiteral("B1");
+    line.orderedQuantity = 2.0;
+    sql::insert(k7q.conn(), line);
+
+    EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
+    EXPECT_EQ(k7q.available(QStringLiteral("B1")), 5);
+    EXPECT_EQ(totalStock(QStringLiteral("P1")), 5);
+    EXPECT_EQ(totalStock(QStringLiteral("P2")), 7);
+    const auto stored = k7q.conn().query(
+        QStringLiteral("SELECT quantity_available, quantity_reserved FROM product_batches WHERE batch_id = 'GONE'"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().at(0).integer(), 20);
+    EXPECT_EQ(stored.front().at(1).integer(), 3);
+}
+
 TEST_F(StockHealTest, NobodySignedInTouchesNothingAndNoDatabaseFails) {
     Terminal none{QStringLiteral("K7Q")};
     BooksSession s = none.session();
