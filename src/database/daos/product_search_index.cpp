@@ -207,21 +207,28 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
         qsizetype end = int(column) == last ? -1 : product.others.indexOf(kSeparator, at + 1);
         if (end < 0) end = product.others.size();
         std::string& to = isShared[column] ? shared : own;
-        for (qsizetype i = at; i < end; ++i) to.push_back(asciiLower(product.others[i]));
+        const std::size_t from = to.size();
+        to.append(product.others.constData() + at, std::size_t(end - at));
+        for (std::size_t i = from; i < to.size(); ++i) to[i] = asciiLower(to[i]);
         at = end;
     }
     Entry& e = m_entries[slot];
     e.rowLow = quint32(quint64(product.rowId));
     e.rowHigh = quint32(quint64(product.rowId) >> 32);
     e.shared = intern(shared);
-    quint32 vendor;
-    const auto found = m_vendorIndex.constFind(product.vendorId);
-    if (found != m_vendorIndex.constEnd()) {
-        vendor = found.value();
-    } else {
-        vendor = quint32(m_vendors.size());
-        m_vendors.push_back(product.vendorId);
-        m_vendorIndex.insert(product.vendorId, vendor);
+    // A shop's products are nearly all of one vendor: the last one stored is compared first, which
+    // costs less than hashing the id again for every product of a load.
+    quint32 vendor = m_lastVendor;
+    if (vendor >= m_vendors.size() || m_vendors[vendor] != product.vendorId) {
+        const auto found = m_vendorIndex.constFind(product.vendorId);
+        if (found != m_vendorIndex.constEnd()) {
+            vendor = found.value();
+        } else {
+            vendor = quint32(m_vendors.size());
+            m_vendors.push_back(product.vendorId);
+            m_vendorIndex.insert(product.vendorId, vendor);
+        }
+        m_lastVendor = vendor;
     }
     e.vendorFlags = (vendor << 8) | quint32((product.live ? kLive : 0) | (product.anyText ? kAnyText : 0) |
                                             (product.nameNull ? kNameNull : 0));
@@ -230,7 +237,9 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
     e.text = offsetIn(m_text);
     putLength(m_text, quint32(product.name.size()));
     putLength(m_text, quint32(own.size()));
-    for (char c : product.name) m_text.push_back(asciiLower(c));
+    const std::size_t nameAt = m_text.size();
+    m_text.insert(m_text.end(), product.name.cbegin(), product.name.cend());
+    for (std::size_t i = nameAt; i < m_text.size(); ++i) m_text[i] = asciiLower(m_text[i]);
     m_text.insert(m_text.end(), own.begin(), own.end());
     const std::size_t bits = m_text.size();
     m_text.resize(bits + (std::size_t(product.name.size()) + 7) / 8, 0);

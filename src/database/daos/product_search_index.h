@@ -187,6 +187,7 @@ public:
         QHash<qint64, quint32> m_slotBySparseRow;   // the others
         std::vector<QByteArray> m_vendors;
         QHash<QByteArray, quint32> m_vendorIndex;
+        quint32 m_lastVendor = 0; // the vendor of the product stored last
         std::vector<char> m_sharedText;
         std::vector<Shared> m_shared;
         std::vector<quint32> m_sharedTable; // open addressing over m_shared: index + 1, 0 when empty
