@@ -113,8 +113,7 @@ public:
     void forEachLineItemForInvoices(const QString& vendorId, const QStringList& invoiceIds,
                                     const std::function<void(InvoiceLineItemRow&&)>& visit, TextPool* texts = nullptr);
     // The tax columns of the lines of these invoices (ids of stored invoices, so each one once), in
-    // the order the engine finds them; a bill's lines come one after another. Repeated texts are
-    // shared through `texts` when given.
+    // the order the engine finds them. Repeated texts are shared through `texts` when given.
     void forEachTaxLineOfInvoices(const QString& vendorId, const QStringList& invoiceIds,
                                   const std::function<void(InvoiceLineTaxRow&&)>& visit, TextPool* texts = nullptr);
     std::vector<PaymentRow> getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
