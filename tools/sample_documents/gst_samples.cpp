@@ -38,7 +38,7 @@ void addSale(GstPeriodDocuments& d, const QDate& month, const Sale& s) {
     if (s.gstin) inv.customerGst = QString::fromLatin1(s.gstin);
     if (s.interState) inv.deliveryState = QStringLiteral("Kerala");
     inv.status = InvoiceStatus::completed;
-    auto& lines = d.invoiceLines[inv.invoiceId];
+    std::vector<GstSaleLine> lines;
     int n = 0;
     for (const auto& [name, hsn, quantity, rate, gst] : s.lines) {
         InvoiceLineItem l(date);
@@ -62,10 +62,12 @@ void addSale(GstPeriodDocuments& d, const QDate& month, const Sale& s) {
         inv.cgst += l.cgst;
         inv.sgst += l.sgst;
         inv.igst += l.igst;
-        lines.push_back(l);
+        lines.push_back(GstSaleLine::of(std::move(l)));
     }
     inv.totalAmount = inv.subtotal + inv.cgst + inv.sgst + inv.igst;
-    d.invoices.push_back(inv);
+    GstBill bill = GstBill::of(std::move(inv));
+    bill.lines = std::move(lines);
+    d.addInvoice(std::move(bill));
 }
 
 bool save(const QDir& dir, const QString& name, const QByteArray& bytes) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "database/core/cell_read.h"
 #include "database/core/row_view.h"
 #include "database/core/table.h"
 #include "database/core/text_pool.h"
@@ -106,31 +107,6 @@ Row readRow(const ResultRow& result, const QString& tablePrefix) {
     return row;
 }
 
-// One stored cell as a field of kind K (not a nullable one): a cell of the kind the column is
-// written as is read straight from the engine; anything else goes through the column's own
-// conversion, which accepts or refuses it as every other reader does.
-template <class K>
-typename K::Type readCell(const RowView::Cell& cell, const ColumnInfo& column, const QString& table, int index,
-                          TextPool* texts) {
-    using T = typename K::Type;
-    const SqlValue::Type stored = cell.type();
-    if constexpr (K::kind == ColumnKind::Text) {
-        if (stored == SqlValue::Type::Text) return texts ? texts->text(index, cell.utf8()) : cell.text();
-    } else if constexpr (K::kind == ColumnKind::Integer || K::kind == ColumnKind::RowId) {
-        if (stored == SqlValue::Type::Integer) return cell.integer();
-    } else if constexpr (K::kind == ColumnKind::Boolean) {
-        if (stored == SqlValue::Type::Integer) return cell.integer() != 0;
-    } else if constexpr (K::kind == ColumnKind::Real) {
-        if (stored == SqlValue::Type::Real) return cell.real();
-        if (stored == SqlValue::Type::Integer) return double(cell.integer());
-    } else if constexpr (K::kind == ColumnKind::DateTime) {
-        if (stored == SqlValue::Type::Integer) return DateTimeConverter::fromSql(cell.integer());
-    } else if constexpr (K::kind == ColumnKind::Enumeration) {
-        if (stored == SqlValue::Type::Integer) return EnumConverter<T>::fromSql(cell.integer());
-    }
-    return K::fromSql(cell.value(), column, table);
-}
-
 // The same reading by position: the query selected the schema's columns in order, so no label is
 // looked up and no row is copied before its fields are filled. With a pool, texts the read has
 // already met are shared.
@@ -141,21 +117,7 @@ Row readRowInOrder(const RowView& view, TextPool* texts) {
     Row row;
     row.forEachField([&](int i, auto& field, auto kind) {
         using K = decltype(kind);
-        const ColumnInfo& column = schema.columns[std::size_t(i)];
-        const std::optional<RowView::Cell> cell = i < columns ? std::optional(view.cell(i)) : std::nullopt;
-        if (!cell || cell->isNull()) {
-            if constexpr (K::nullable) {
-                field = std::nullopt;
-                return;
-            } else {
-                throw RowReadException(QStringLiteral("Null check operator used on a null value: %1.%2 is NULL")
-                                           .arg(schema.sqlName, column.sqlName));
-            }
-        }
-        if constexpr (K::nullable)
-            field = readCell<typename K::Inner>(*cell, column, schema.sqlName, i, texts);
-        else
-            field = readCell<K>(*cell, column, schema.sqlName, i, texts);
+        field = readField<K>(view, i, columns, schema.columns[std::size_t(i)], schema.sqlName, texts);
     });
     return row;
 }

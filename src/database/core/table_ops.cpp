@@ -121,10 +121,9 @@ std::vector<SqlValue> textValues(const QStringList& keys) {
 
 namespace {
 
-// Each chunk of at most 500 distinct keys as the tail of a select and its parameters.
-void forEachInChunk(const QString& column, const std::vector<SqlValue>& keys, const QString& extraWhere,
+// Each chunk of at most 500 of these distinct keys as the tail of a select and its parameters.
+void forEachInChunk(const QString& column, const std::vector<SqlValue>& distinct, const QString& extraWhere,
                     const SqlParams& extraParams, const std::function<void(const QString&, const SqlParams&)>& run) {
-    const std::vector<SqlValue> distinct = distinctValues(keys);
     for (std::size_t start = 0; start < distinct.size(); start += kInListChunk) {
         const std::size_t end = std::min(distinct.size(), start + kInListChunk);
         const QString marks = placeholders(end - start);
@@ -141,8 +140,16 @@ void forEachInChunk(const QString& column, const std::vector<SqlValue>& keys, co
 void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
                       const QString& extraWhere, const SqlParams& extraParams,
                       const std::function<void(const RowView&)>& onRow) {
-    forEachInChunk(column, keys, extraWhere, extraParams,
+    forEachInChunk(column, distinctValues(keys), extraWhere, extraParams,
                    [&](const QString& tail, const SqlParams& params) { selectRowsEach(db, schema, tail, params, onRow); });
+}
+
+void selectColumnsInEach(Database& db, const TableSchema& schema, const QString& selectList, const QString& column,
+                         const std::vector<SqlValue>& distinctKeys, const QString& extraWhere,
+                         const SqlParams& extraParams, const std::function<void(const RowView&)>& onRow) {
+    const QString head = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + quoted(schema.sqlName) + u' ';
+    forEachInChunk(column, distinctKeys, extraWhere, extraParams,
+                   [&](const QString& tail, const SqlParams& params) { db.queryEach(head + tail, params, onRow); });
 }
 
 QString keyWhere(const TableSchema& schema, bool withVendor) {

@@ -31,6 +31,11 @@ void selectRowsEach(Database& db, const TableSchema& schema, const QString& tail
 void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
                       const QString& extraWhere, const SqlParams& extraParams,
                       const std::function<void(const RowView&)>& onRow);
+// The same for a select list of the caller's and keys it knows to be distinct (the values of a
+// unique column), which are sent as they are.
+void selectColumnsInEach(Database& db, const TableSchema& schema, const QString& selectList, const QString& column,
+                         const std::vector<SqlValue>& distinctKeys, const QString& extraWhere,
+                         const SqlParams& extraParams, const std::function<void(const RowView&)>& onRow);
 // "?, ?, ?": one bound-value mark per value of an IN list.
 QString placeholders(std::size_t count);
 std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values);

@@ -1,4 +1,5 @@
 #include "database/daos/invoice_dao.h"
+#include "database/core/cell_read.h"
 #include "database/core/row_id_delete.h"
 #include "database/core/row_view.h"
 
@@ -171,6 +172,83 @@ void InvoiceDao::forEachLineItemForInvoices(const QString& vendorId, const QStri
                           [&visit, texts](const RowView& r) { visit(InvoiceLineItemRow::readInOrder(r, texts)); });
 }
 
+namespace {
+
+// Some columns of a table, named in the order a select lists them.
+struct Columns {
+    Columns(const TableSchema& schema, std::initializer_list<const char*> names) : table(schema.sqlName) {
+        QStringList quotedNames;
+        for (const char* name : names) {
+            const ColumnInfo* column = schema.column(QString::fromLatin1(name));
+            if (!column) throw std::logic_error(std::string("no column ") + name);
+            info.push_back(column);
+            quotedNames << u'"' + column->sqlName + u'"';
+        }
+        selectList = quotedNames.join(QStringLiteral(", "));
+    }
+    // Cell `i` of a row of these columns as a field of kind K.
+    template <class K>
+    typename K::Type read(const RowView& r, int i, TextPool* texts) const {
+        return table_impl::readField<K>(r, i, int(info.size()), *info[std::size_t(i)], table, texts);
+    }
+    QString table;
+    QString selectList;
+    std::vector<const ColumnInfo*> info;
+};
+
+const Columns& taxLineColumns() {
+    static const Columns c(InvoiceLineItemRow::schema(),
+                           {"invoice_id", "product_id", "product_name", "hsn_code", "unit", "delivered_quantity",
+                            "amount", "gst_rate", "cgst", "sgst", "igst"});
+    return c;
+}
+
+const Columns& taxInvoiceColumns() {
+    static const Columns c(InvoiceRow::schema(),
+                           {"invoice_id", "invoice_no", "invoice_date", "customer_id", "customer_name",
+                            "customer_gst", "delivery_state", "total_amount"});
+    return c;
+}
+
+} // namespace
+
+void InvoiceDao::forEachTaxLineOfInvoices(const QString& vendorId, const QStringList& invoiceIds,
+                                          const std::function<void(InvoiceLineTaxRow&&)>& visit, TextPool* texts) {
+    const Columns& c = taxLineColumns();
+    // A bill's lines come together: its id is made into text once for all of them, not pooled.
+    bool haveLast = false;
+    QByteArray lastId;
+    QString lastIdText;
+    sql::selectColumnsInEach(
+        conn(), InvoiceLineItemRow::schema(), c.selectList, QStringLiteral("invoice_id"), sql::textValues(invoiceIds),
+        QStringLiteral("\"vendor_id\" = ?"), {vendorId}, [&](const RowView& r) {
+            InvoiceLineTaxRow line;
+            const RowView::Cell id = r.cell(0);
+            const bool text = id.type() == SqlValue::Type::Text;
+            if (haveLast && text && id.utf8() == QByteArrayView(lastId)) {
+                line.invoiceId = lastIdText;
+            } else {
+                line.invoiceId = c.read<TextCol>(r, 0, nullptr);
+                haveLast = text;
+                if (text) {
+                    lastId = id.utf8().toByteArray();
+                    lastIdText = line.invoiceId;
+                }
+            }
+            line.productId = c.read<TextCol>(r, 1, texts);
+            line.productName = c.read<TextCol>(r, 2, texts);
+            line.hsnCode = c.read<TextCol>(r, 3, texts);
+            line.unit = c.read<TextCol>(r, 4, texts);
+            line.deliveredQuantity = c.read<RealCol>(r, 5, texts);
+            line.amount = c.read<RealCol>(r, 6, texts);
+            line.gstRate = c.read<RealCol>(r, 7, texts);
+            line.cgst = c.read<RealCol>(r, 8, texts);
+            line.sgst = c.read<RealCol>(r, 9, texts);
+            line.igst = c.read<RealCol>(r, 10, texts);
+            visit(std::move(line));
+        });
+}
+
 std::vector<PaymentRow> InvoiceDao::getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds) {
     return sql::selectIn<PaymentRow>(conn(), QStringLiteral("invoice_id"), invoiceIds,
                                      QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
@@ -276,6 +354,28 @@ void InvoiceDao::forEachInvoiceInDateRange(const QString& vendorId, const QDateT
                                        "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
                         {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)},
                         [&visit, texts](const RowView& r) { visit(InvoiceRow::readInOrder(r, texts)); });
+}
+
+void InvoiceDao::forEachTaxInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                              const std::function<void(InvoiceTaxRow&&)>& visit, TextPool* texts) {
+    const Columns& c = taxInvoiceColumns();
+    conn().queryEach(QStringLiteral("SELECT ") + c.selectList +
+                         QStringLiteral(" FROM \"invoices\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND "
+                                        "\"invoice_date\" BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+                     {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)},
+                     [&](const RowView& r) {
+                         InvoiceTaxRow bill;
+                         // Each bill's own id and number are never shared with another.
+                         bill.invoiceId = c.read<TextCol>(r, 0, nullptr);
+                         bill.invoiceNo = c.read<TextCol>(r, 1, nullptr);
+                         bill.invoiceDate = c.read<DateTimeCol>(r, 2, texts);
+                         bill.customerId = c.read<TextCol>(r, 3, texts);
+                         bill.customerName = c.read<TextCol>(r, 4, texts);
+                         bill.customerGst = c.read<NullableTextCol>(r, 5, texts);
+                         bill.deliveryState = c.read<NullableTextCol>(r, 6, texts);
+                         bill.totalAmount = c.read<RealCol>(r, 7, texts);
+                         visit(std::move(bill));
+                     });
 }
 
 namespace {

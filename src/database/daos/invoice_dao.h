@@ -31,6 +31,32 @@ struct InvoiceSearchPage {
     int offset = 0;
 };
 
+// What the tax return reads of a sale and of its lines, and nothing more: a year of them is read
+// through these without the rest of each row.
+struct InvoiceTaxRow {
+    QString invoiceId;
+    QString invoiceNo;
+    QDateTime invoiceDate;
+    QString customerId;
+    QString customerName;
+    std::optional<QString> customerGst;
+    std::optional<QString> deliveryState;
+    double totalAmount = 0;
+};
+struct InvoiceLineTaxRow {
+    QString invoiceId;
+    QString productId;
+    QString productName;
+    QString hsnCode;
+    QString unit;
+    double deliveredQuantity = 0;
+    double amount = 0;
+    double gstRate = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+};
+
 // Sales invoices with their lines, payments and status history. The writes run inside the
 // caller's transaction where the caller opens one; each single upsert is atomic on its own.
 class InvoiceDao : public DaoBase {
@@ -86,6 +112,10 @@ public:
     // repeated texts shared through `texts` when given.
     void forEachLineItemForInvoices(const QString& vendorId, const QStringList& invoiceIds,
                                     const std::function<void(InvoiceLineItemRow&&)>& visit, TextPool* texts = nullptr);
+    // The tax columns of the lines of these invoices (ids of stored invoices, so each one once), in
+    // the order the engine finds them. Repeated texts are shared through `texts` when given.
+    void forEachTaxLineOfInvoices(const QString& vendorId, const QStringList& invoiceIds,
+                                  const std::function<void(InvoiceLineTaxRow&&)>& visit, TextPool* texts = nullptr);
     std::vector<PaymentRow> getPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
     // Deleted payments too.
     std::vector<PaymentRow> getAllPaymentsByInvoiceIds(const QString& vendorId, const QStringList& invoiceIds);
@@ -108,6 +138,9 @@ public:
     std::vector<InvoiceRow> getInvoicesInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
     void forEachInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
                                    const std::function<void(InvoiceRow&&)>& visit, TextPool* texts = nullptr);
+    // The same sales (in the same order) with only their tax columns.
+    void forEachTaxInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                      const std::function<void(InvoiceTaxRow&&)>& visit, TextPool* texts = nullptr);
     // The totals of those invoices summed unrounded, one after another in the order the engine
     // reads them, as a sum over the rows above makes it, without reading the rest of each bill.
     double sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);

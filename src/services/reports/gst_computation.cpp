@@ -31,6 +31,54 @@ Gstr1Table::Cell Gstr1Table::cell(size_t row, const QString& heading) const {
     return rows[row][size_t(at)];
 }
 
+GstSaleLine GstSaleLine::of(InvoiceLineItem&& l) {
+    GstSaleLine line;
+    line.productId = std::move(l.productId);
+    line.productName = std::move(l.productName);
+    line.hsnCode = std::move(l.hsnCode);
+    line.unit = std::move(l.unit);
+    line.deliveredQuantity = l.deliveredQuantity;
+    line.amount = l.amount;
+    line.gstRate = l.gstRate;
+    line.cgst = l.cgst;
+    line.sgst = l.sgst;
+    line.igst = l.igst;
+    return line;
+}
+
+GstBill GstBill::of(Invoice&& i) {
+    GstBill bill;
+    bill.invoiceId = std::move(i.invoiceId);
+    bill.invoiceNo = std::move(i.invoiceNo);
+    bill.invoiceDate = i.invoiceDate;
+    bill.customerId = std::move(i.customerId);
+    bill.customerName = std::move(i.customerName);
+    bill.customerGst = std::move(i.customerGst);
+    bill.deliveryState = std::move(i.deliveryState);
+    bill.totalAmount = i.totalAmount;
+    return bill;
+}
+
+void GstPeriodDocuments::addInvoice(GstBill&& bill) {
+    if (!invoiceAt.contains(bill.invoiceId)) invoiceAt.insert(bill.invoiceId, qsizetype(invoices.size()));
+    invoices.push_back(std::move(bill));
+}
+
+const GstBill* GstPeriodDocuments::bill(const QString& invoiceId) const {
+    if (invoiceId.isEmpty()) return nullptr;
+    if (const auto it = returnedInvoices.constFind(invoiceId); it != returnedInvoices.constEnd()) return &*it;
+    const auto at = invoiceAt.constFind(invoiceId);
+    return at == invoiceAt.constEnd() ? nullptr : &invoices[std::size_t(*at)];
+}
+
+const std::vector<GstSaleLine>& GstPeriodDocuments::linesOf(const QString& invoiceId) const {
+    static const std::vector<GstSaleLine> none;
+    if (const auto at = invoiceAt.constFind(invoiceId); at != invoiceAt.constEnd())
+        return invoices[std::size_t(*at)].lines;
+    const auto it = returnedLines.constFind(invoiceId);
+    return it == returnedLines.constEnd() ? none : *it;
+}
+
 const Gstr1Table* Gstr1Data::table(const QString& sheet) const {
     for (const Gstr1Table& t : tables)
         if (t.sheet == sheet) return &t;
@@ -41,7 +89,6 @@ namespace GstComputation {
 
 namespace {
 
-const std::vector<InvoiceLineItem> kNoInvoiceLines;
 const std::vector<SalesReturnLineItem> kNoReturnLines;
 const std::vector<PurchaseReturnLineItem> kNoPurchaseReturnLines;
 
@@ -87,7 +134,7 @@ struct BillSupply {
     std::optional<QString> place;
 };
 
-BillSupply supplyOf(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines, const GstLookups& k) {
+BillSupply supplyOf(const GstBill& invoice, const std::vector<GstSaleLine>& lines, const GstLookups& k) {
     BillSupply s;
     s.interState = isInterState(lines, k.nonGstProductIds);
     s.kind = kindOf(invoice, s.interState);
@@ -143,23 +190,15 @@ void addHsn(HsnSummaryMap& map, const QString& code, double rate, const QString&
 }
 
 // A bill's line that counts for GST, into its code and rate.
-void addLineHsn(HsnSummaryMap& map, const InvoiceLineItem& l) {
+void addLineHsn(HsnSummaryMap& map, const GstSaleLine& l) {
     addHsn(map, l.hsnCode, *l.gstRate, l.productName, l.unit, l.deliveredQuantity, l.amount, l.cgst, l.sgst, l.igst,
            false);
-}
-
-const Invoice* returnedBill(const GstPeriodDocuments& d, const QString& invoiceId) {
-    if (invoiceId.isEmpty()) return nullptr;
-    if (const auto it = d.returnedInvoices.constFind(invoiceId); it != d.returnedInvoices.constEnd()) return &*it;
-    for (const Invoice& i : d.invoices)
-        if (i.invoiceId == invoiceId) return &i;
-    return nullptr;
 }
 
 // The HSN code a returned line is reported under: its bill's line of the same product, else the product's.
 QString returnedCode(const GstPeriodDocuments& d, const GstLookups& k, const SalesReturn& ret,
                      const SalesReturnLineItem& line) {
-    for (const InvoiceLineItem& l : linesOf(d.invoiceLines, ret.originalInvoiceId, kNoInvoiceLines))
+    for (const GstSaleLine& l : d.linesOf(ret.originalInvoiceId))
         if (l.productId == line.productId && !l.hsnCode.isEmpty()) return l.hsnCode;
     const auto product = k.products.constFind(line.productId);
     return product != k.products.constEnd() ? product->hsnCode.value_or(QString()) : QString();
@@ -176,12 +215,12 @@ void addReturnsHsn(HsnSummaryMap& map, const GstPeriodDocuments& d, const GstLoo
 
 } // namespace
 
-bool isGstLine(const InvoiceLineItem& line, const QSet<QString>& nonGst) {
+bool isGstLine(const GstSaleLine& line, const QSet<QString>& nonGst) {
     return line.gstRate.has_value() && !nonGst.contains(line.productId);
 }
 
-bool isInterState(const std::vector<InvoiceLineItem>& lines, const QSet<QString>& nonGst) {
-    for (const InvoiceLineItem& l : lines)
+bool isInterState(const std::vector<GstSaleLine>& lines, const QSet<QString>& nonGst) {
+    for (const GstSaleLine& l : lines)
         if (isGstLine(l, nonGst) && GstRules::sign2(l.igst) > 0) return true;
     return false;
 }
@@ -192,7 +231,7 @@ bool isInterState(const std::vector<SalesReturnLineItem>& lines) {
     return false;
 }
 
-SupplyKind kindOf(const Invoice& invoice, bool interState) {
+SupplyKind kindOf(const GstBill& invoice, bool interState) {
     if (present(invoice.customerGst)) return SupplyKind::b2b;
     if (interState && round2(invoice.totalAmount) > GstRules::largeInvoiceLimit(invoice.invoiceDate.date()))
         return SupplyKind::b2cl;
@@ -201,8 +240,8 @@ SupplyKind kindOf(const Invoice& invoice, bool interState) {
 
 HsnSummaryMap hsnOf(const GstPeriodDocuments& d, const GstLookups& k) {
     HsnSummaryMap map;
-    for (const Invoice& invoice : d.invoices)
-        for (const InvoiceLineItem& l : linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines))
+    for (const GstBill& invoice : d.invoices)
+        for (const GstSaleLine& l : invoice.lines)
             if (isGstLine(l, k.nonGstProductIds)) addLineHsn(map, l);
     addReturnsHsn(map, d, k);
     return map;
@@ -214,15 +253,14 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
     // The month's HSN entries are summed apart and then added, as a month's report holds them; each
     // bill's lines are walked once for its sums, its crossing of states and its codes.
     HsnSummaryMap hsn;
-    for (const Invoice& invoice : d.invoices) {
+    for (const GstBill& invoice : d.invoices) {
         if (present(invoice.customerGst)) {
             ++r.b2bInvoices;
             if (!GstPlaces::isValidGstin(*invoice.customerGst)) ++r.b2bMissingGstin;
         }
-        const auto& lines = linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines);
         double taxable = 0, cgst = 0, sgst = 0, igst = 0, nil = 0;
         bool missingHsn = false, interState = false;
-        for (const InvoiceLineItem& l : lines) {
+        for (const GstSaleLine& l : invoice.lines) {
             if (!isGstLine(l, k.nonGstProductIds)) continue;
             taxable += l.amount;
             cgst += l.cgst;
@@ -349,11 +387,11 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
     Ordered<std::pair<QString, double>> consumer; // (place, rate) → taxable value
     ExemptRows exempt;
 
-    for (const Invoice& invoice : d.invoices) {
-        const auto& lines = linesOf(d.invoiceLines, invoice.invoiceId, kNoInvoiceLines);
+    for (const GstBill& invoice : d.invoices) {
+        const auto& lines = invoice.lines;
         std::vector<RateGroup> groups;
         double nonGst = 0;
-        for (const InvoiceLineItem& l : lines) {
+        for (const GstSaleLine& l : lines) {
             if (!isGstLine(l, k.nonGstProductIds)) {
                 nonGst += l.amount;
                 continue;
@@ -410,8 +448,8 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
         const Customer* customer = customerOf(k, ret.customerId);
         BillSupply supply;
         std::optional<QString> gstin;
-        if (const Invoice* bill = returnedBill(d, ret.originalInvoiceId)) {
-            supply = supplyOf(*bill, linesOf(d.invoiceLines, bill->invoiceId, kNoInvoiceLines), k);
+        if (const GstBill* bill = d.bill(ret.originalInvoiceId)) {
+            supply = supplyOf(*bill, d.linesOf(bill->invoiceId), k);
             gstin = bill->customerGst;
         } else {
             supply.interState = isInterState(lines);

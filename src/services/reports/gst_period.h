@@ -31,26 +31,67 @@ struct GstReceipt {
     std::optional<double> goodsValue;
 };
 
+// A bill's line as the return reads it: its product, code, unit, quantity and taxes.
+struct GstSaleLine {
+    QString productId;
+    QString productName;
+    QString hsnCode;
+    QString unit;
+    double deliveredQuantity = 0;
+    double amount = 0;
+    std::optional<double> gstRate;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+
+    static GstSaleLine of(InvoiceLineItem&& line);
+};
+
+// A sale as the return reads it, with its lines in the order they were read.
+struct GstBill {
+    QString invoiceId;
+    QString invoiceNo;
+    QDateTime invoiceDate;
+    QString customerId;
+    QString customerName;
+    std::optional<QString> customerGst;
+    std::optional<QString> deliveryState;
+    double totalAmount = 0;
+    std::vector<GstSaleLine> lines;
+
+    static GstBill of(Invoice&& invoice);
+};
+
 // One calendar month of the shop's documents, as the GST figures and the GSTR-1 workbook read them,
-// and the local records they are looked up against. Lines are grouped by their document's id.
+// and the local records they are looked up against. A bill holds its lines; a return's lines are
+// grouped by its id.
 struct GstPeriodDocuments {
     QDateTime from; // the first day, 00:00:00.000 local time
     QDateTime to;   // the last day, 23:59:59.999 local time
     bool fromCloud = false;
 
-    std::vector<Invoice> invoices;
-    QHash<QString, std::vector<InvoiceLineItem>> invoiceLines;
+    std::vector<GstBill> invoices;
+    // Where each of the month's bills is in `invoices` (the first, should an id come twice).
+    QHash<QString, qsizetype> invoiceAt;
     std::vector<SalesReturn> salesReturns;
     QHash<QString, std::vector<SalesReturnLineItem>> salesReturnLines;
-    // The bills the month's returns were made against that are not among the month's own (their
-    // lines are in invoiceLines beside the month's).
-    QHash<QString, Invoice> returnedInvoices;
+    // The bills the month's returns were made against that are not among the month's own, and the
+    // lines stored under those ids (kept apart: a line may outlive its bill's row).
+    QHash<QString, GstBill> returnedInvoices;
+    QHash<QString, std::vector<GstSaleLine>> returnedLines;
     std::vector<GstReceipt> receipts;
     std::vector<PurchaseReturn> purchaseReturns;
     QHash<QString, std::vector<PurchaseReturnLineItem>> purchaseReturnLines;
 
     static QDateTime monthStart(int month, int year);
     static QDateTime monthEnd(int month, int year);
+
+    // Appends a bill of the month and notes where it is.
+    void addInvoice(GstBill&& bill);
+    // The month's bill of this id, else the returned one, else none.
+    const GstBill* bill(const QString& invoiceId) const;
+    // The lines stored under a bill's id: a month's bill's own, else those read for a returned one.
+    const std::vector<GstSaleLine>& linesOf(const QString& invoiceId) const;
 };
 
 struct GstLookups {
@@ -89,14 +130,14 @@ struct Gstr1Data {
 namespace GstComputation {
 
 // An invoice line that counts for GST: it has a rate and its product is not a non-GST one.
-bool isGstLine(const InvoiceLineItem& line, const QSet<QString>& nonGst);
+bool isGstLine(const GstSaleLine& line, const QSet<QString>& nonGst);
 // Inter-state when a GST line carries IGST: the tax charged decides, not the states compared.
-bool isInterState(const std::vector<InvoiceLineItem>& lines, const QSet<QString>& nonGst);
+bool isInterState(const std::vector<GstSaleLine>& lines, const QSet<QString>& nonGst);
 bool isInterState(const std::vector<SalesReturnLineItem>& lines);
 
 // Which GSTR-1 table a bill's taxed supplies belong to.
 enum class SupplyKind { b2b, b2cl, b2cs };
-SupplyKind kindOf(const Invoice& invoice, bool interState);
+SupplyKind kindOf(const GstBill& invoice, bool interState);
 
 // The period's sales by HSN code and rate, net of its returns (a return line takes the code its
 // bill's line of the same product had, else its product's).

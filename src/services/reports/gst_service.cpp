@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <algorithm>
-#include <iterator>
 
 #include "database/app_database.h"
 #include "database/core/text_pool.h"
@@ -73,37 +72,54 @@ bool GstService::readsFromCloud(int month, int year) const {
 
 void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
     AppDatabase& db = *m_deps.session.database();
-    // A year is twelve of these: the rows become records as they are read, never held twice, and
-    // the texts the month's bills and lines repeat (the shop, customers, products, units) are
-    // held once each.
+    // A year is twelve of these: only the columns the return reads are read, straight into the
+    // month's records, and the texts the month's bills and lines repeat (customers, products,
+    // codes, units) are held once each.
     TextPool billTexts, lineTexts;
-    db.invoiceDao().forEachInvoiceInDateRange(
-        vendorId, d.from, d.to,
-        [&d](InvoiceRow&& row) { d.invoices.push_back(InvoiceRowMapper::toModelMoved(std::move(row))); }, &billTexts);
     QStringList ids;
-    ids.reserve(qsizetype(d.invoices.size()));
-    for (const Invoice& i : d.invoices) ids << i.invoiceId;
-    d.invoiceLines.reserve(ids.size());
+    db.invoiceDao().forEachTaxInvoiceInDateRange(
+        vendorId, d.from, d.to,
+        [&d, &ids](InvoiceTaxRow&& row) {
+            GstBill bill;
+            bill.invoiceId = std::move(row.invoiceId);
+            bill.invoiceNo = std::move(row.invoiceNo);
+            bill.invoiceDate = std::move(row.invoiceDate);
+            bill.customerId = std::move(row.customerId);
+            bill.customerName = std::move(row.customerName);
+            bill.customerGst = std::move(row.customerGst);
+            bill.deliveryState = std::move(row.deliveryState);
+            bill.totalAmount = row.totalAmount;
+            ids << bill.invoiceId;
+            d.addInvoice(std::move(bill));
+        },
+        &billTexts);
     if (!ids.isEmpty()) {
-        // A bill's lines come one after another: they are gathered, then moved into their bill's
-        // list at its size, which is looked up once a bill rather than once a line.
-        std::vector<InvoiceLineItem> run;
-        const auto flush = [&d, &run] {
-            if (run.empty()) return;
-            std::vector<InvoiceLineItem>& lines = d.invoiceLines[run.front().invoiceId];
-            lines.reserve(lines.size() + run.size());
-            std::move(run.begin(), run.end(), std::back_inserter(lines));
-            run.clear();
-        };
-        db.invoiceDao().forEachLineItemForInvoices(
+        // A bill's lines come one after another: its place is looked up once for all of them.
+        GstBill* bill = nullptr;
+        QString billId;
+        db.invoiceDao().forEachTaxLineOfInvoices(
             vendorId, ids,
-            [&](InvoiceLineItemRow&& row) {
-                InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
-                if (!run.empty() && line.invoiceId != run.front().invoiceId) flush();
-                run.push_back(std::move(line));
+            [&](InvoiceLineTaxRow&& row) {
+                if (!bill || row.invoiceId != billId) {
+                    const auto at = d.invoiceAt.constFind(row.invoiceId);
+                    if (at == d.invoiceAt.constEnd()) return;
+                    bill = &d.invoices[std::size_t(*at)];
+                    billId = row.invoiceId;
+                }
+                GstSaleLine line;
+                line.productId = std::move(row.productId);
+                line.productName = std::move(row.productName);
+                line.hsnCode = std::move(row.hsnCode);
+                line.unit = std::move(row.unit);
+                line.deliveredQuantity = row.deliveredQuantity;
+                line.amount = row.amount;
+                line.gstRate = row.gstRate;
+                line.cgst = row.cgst;
+                line.sgst = row.sgst;
+                line.igst = row.igst;
+                bill->lines.push_back(std::move(line));
             },
             &lineTexts);
-        flush();
     }
 
     for (const SalesReturnRow& row : db.returnsDao().getSalesReturnsInDateRange(vendorId, d.from, d.to))
@@ -174,14 +190,12 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
         for (const QJsonObject& json : list("invoices")) {
             Invoice invoice = InvoiceReaders::jsonToInvoice(json, now);
             if (!SalesHistory::isSale(invoice, vendorId, d.from, d.to)) continue;
-            auto& lines = d.invoiceLines[invoice.invoiceId];
+            GstBill bill = GstBill::of(std::move(invoice));
             for (const QJsonValue& item : itemsOf(json)) {
                 if (!item.isObject()) continue;
-                InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
-                line.invoiceId = invoice.invoiceId;
-                lines.push_back(std::move(line));
+                bill.lines.push_back(GstSaleLine::of(InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now)));
             }
-            d.invoices.push_back(std::move(invoice));
+            d.addInvoice(std::move(bill));
         }
         for (const QJsonObject& json : list("salesReturns")) {
             SalesReturn ret = InvoiceReaders::jsonToSalesReturn(json, now);
@@ -264,33 +278,27 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     if (!supplierIds.isEmpty())
         for (const SupplierRow& row : db.supplierDao().getSuppliersByIds(vendorId, supplierIds))
             k.suppliers.insert(row.supplierId, SupplierRowMapper::toModel(row));
-    // The bills returned this month but made earlier decide which table the note goes to. A month
-    // has a few returns and thousands of bills: the bills are looked up among the returned ones.
-    QSet<QString> returned;
-    for (const SalesReturn& r : d.salesReturns)
-        if (!r.originalInvoiceId.isEmpty()) returned.insert(r.originalInvoiceId);
-    QSet<QString> own;
-    if (!returned.isEmpty())
-        for (const Invoice& i : d.invoices)
-            if (returned.contains(i.invoiceId)) own.insert(i.invoiceId);
+    // The bills returned this month but made earlier decide which table the note goes to: those
+    // not among the month's own are read.
     QStringList earlier;
     for (const SalesReturn& r : d.salesReturns)
-        if (!r.originalInvoiceId.isEmpty() && !own.contains(r.originalInvoiceId)) earlier << r.originalInvoiceId;
+        if (!r.originalInvoiceId.isEmpty() && !d.invoiceAt.contains(r.originalInvoiceId)) earlier << r.originalInvoiceId;
     earlier = distinct(earlier);
     if (!earlier.isEmpty()) {
         for (InvoiceRow& row : db.invoiceDao().getInvoicesByIds(vendorId, earlier)) {
-            Invoice invoice = InvoiceRowMapper::toModelMoved(std::move(row));
-            d.returnedInvoices.insert(invoice.invoiceId, std::move(invoice));
+            GstBill bill = GstBill::of(InvoiceRowMapper::toModelMoved(std::move(row)));
+            const QString id = bill.invoiceId;
+            d.returnedInvoices.insert(id, std::move(bill));
         }
         for (InvoiceLineItemRow& row : db.invoiceDao().getLineItemsForInvoices(vendorId, earlier)) {
-            InvoiceLineItem line = InvoiceLineItemRowMapper::toModelMoved(std::move(row));
-            d.invoiceLines[line.invoiceId].push_back(std::move(line));
+            const QString id = row.invoiceId;
+            d.returnedLines[id].push_back(GstSaleLine::of(InvoiceLineItemRowMapper::toModelMoved(std::move(row))));
         }
     }
     if (withCustomers) {
         QStringList customerIds;
-        for (const Invoice& i : d.invoices) customerIds << i.customerId;
-        for (const Invoice& i : d.returnedInvoices) customerIds << i.customerId;
+        for (const GstBill& i : d.invoices) customerIds << i.customerId;
+        for (const GstBill& i : d.returnedInvoices) customerIds << i.customerId;
         for (const SalesReturn& r : d.salesReturns) customerIds << r.customerId;
         customerIds = distinct(customerIds);
         if (!customerIds.isEmpty())

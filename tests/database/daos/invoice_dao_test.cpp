@@ -1,9 +1,13 @@
 // The invoice access object: keyed upserts of invoices, lines, payments and status changes, the
 // hard deletes, the sales-list search with its filters and order, the report queries and counts,
-// id lists past the engine's bound-value limit and the change sets.
+// the tax return's reads of a few columns, id lists past the engine's bound-value limit and the
+// change sets.
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
+#include "database/core/text_pool.h"
 #include "database/daos/invoice_dao.h"
 #include "support/document_dao_fixture.h"
 
@@ -494,6 +498,79 @@ TEST_F(InvoiceDaoTest, IdListsPastTheBoundValueLimit) {
     EXPECT_EQ(dao().getCompletedInvoicesByIds(kVendor, ids).size(), 1100u);
     EXPECT_TRUE(dao().getLineItemsForInvoices(kVendor, {}).empty());
     EXPECT_TRUE(dao().getPaymentsByInvoiceIds(kVendor, {}).empty());
+}
+
+TEST_F(InvoiceDaoTest, TaxReadsGiveWhatTheWholeRowsHoldInTheirColumns) {
+    const QDateTime from = local(2025, 4, 1), to = local(2025, 4, 30, 23, 59, 59);
+    QStringList ids;
+    conn().transaction([&] {
+        // Past one chunk of ids, bills of one to three lines, so that no bill's id is carried onto
+        // the next one's lines.
+        for (int i = 0; i < 600; ++i) {
+            const QString id = numbered("I", i);
+            ids << id;
+            InvoicesCompanion c = invoice({id, from.addSecs(i * 60), InvoiceStatus::completed, 10.0 + i});
+            c.customerId = numbered("C", i % 5);
+            if (i % 2 == 0) {
+                c.customerGst = QStringLiteral("29ABCDE1234F1ZW");
+                c.deliveryState = QStringLiteral("Kerala");
+            }
+            dao().upsertInvoice(c);
+            for (int n = 0; n < 1 + i % 3; ++n) {
+                InvoiceLineItemsCompanion l = line(numbered(id + "-L", n), id);
+                l.productId = numbered("P", (i + n) % 7);
+                l.productName = numbered("Product ", (i + n) % 7);
+                l.hsnCode = n == 0 ? QStringLiteral("3004") : QString();
+                l.unit = QStringLiteral("strip");
+                l.deliveredQuantity = n + 0.5;
+                l.amount = i * 1.25 + n;
+                l.gstRate = 5.0 * n;
+                l.cgst = l.sgst = i * 0.03;
+                l.igst = n * 0.1;
+                dao().upsertLineItem(l);
+            }
+        }
+        dao().upsertInvoice(invoice({"DRAFT", from, InvoiceStatus::draft}));
+        dao().upsertInvoice(invoice({"ELSEWHERE", from, InvoiceStatus::completed, 1, "x", {}, {}, "Cash", false,
+                                     kOtherVendor}));
+        dao().upsertLineItem(line("L-other", numbered("I", 3), kOtherVendor));
+    });
+    debugLines.take();
+
+    const std::vector<InvoiceRow> whole = dao().getInvoicesInDateRange(kVendor, from, to);
+    std::vector<InvoiceTaxRow> bills;
+    TextPool billTexts;
+    dao().forEachTaxInvoiceInDateRange(
+        kVendor, from, to, [&](InvoiceTaxRow&& b) { bills.push_back(std::move(b)); }, &billTexts);
+    ASSERT_EQ(whole.size(), 600u);
+    ASSERT_EQ(bills.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const InvoiceRow& w = whole[i];
+        const InvoiceTaxRow& b = bills[i];
+        EXPECT_EQ(std::tie(b.invoiceId, b.invoiceNo, b.invoiceDate, b.customerId, b.customerName, b.customerGst,
+                           b.deliveryState, b.totalAmount),
+                  std::tie(w.invoiceId, w.invoiceNo, w.invoiceDate, w.customerId, w.customerName, w.customerGst,
+                           w.deliveryState, w.totalAmount))
+            << w.invoiceId.toStdString();
+    }
+
+    using Line = std::tuple<QString, QString, QString, QString, QString, double, double, double, double, double, double>;
+    std::vector<Line> expected, read;
+    for (const InvoiceLineItemRow& l : dao().getLineItemsForInvoices(kVendor, ids))
+        expected.emplace_back(l.invoiceId, l.productId, l.productName, l.hsnCode, l.unit, l.deliveredQuantity, l.amount,
+                              l.gstRate, l.cgst, l.sgst, l.igst);
+    TextPool lineTexts;
+    dao().forEachTaxLineOfInvoices(
+        kVendor, ids,
+        [&](InvoiceLineTaxRow&& l) {
+            read.emplace_back(l.invoiceId, l.productId, l.productName, l.hsnCode, l.unit, l.deliveredQuantity, l.amount,
+                              l.gstRate, l.cgst, l.sgst, l.igst);
+        },
+        &lineTexts);
+    ASSERT_EQ(expected.size(), 1200u);
+    std::sort(expected.begin(), expected.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected);
 }
 
 TEST_F(InvoiceDaoTest, HighestRunningNumberOfAPrefixWhateverItsMonthWidthOrState) {

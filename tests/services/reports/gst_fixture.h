@@ -140,6 +140,41 @@ protected:
                                                         .toJsonValue()
                                                         .toObject());
     }
+    // A completed sales return of this date against the bill of `invoiceId` (stored or not), each
+    // line taxed as billing splits it.
+    void storeReturn(const QString& no, const QString& invoiceId, const QDateTime& date, const std::vector<Line>& lines) {
+        SalesReturn ret(date);
+        ret.returnId = QStringLiteral("RET-") + no;
+        ret.returnNo = no;
+        ret.originalInvoiceId = invoiceId;
+        ret.originalInvoiceNo = invoiceId;
+        ret.vendorId = vendor();
+        ret.customerId = QStringLiteral("C1");
+        ret.customerName = QStringLiteral("Customer C1");
+        for (const Line& l : lines) {
+            SalesReturnLineItem item(date);
+            item.returnId = ret.returnId;
+            item.vendorId = vendor();
+            item.productId = l.productId;
+            item.productName = QStringLiteral("Product ") + l.productId;
+            item.unit = QStringLiteral("strip");
+            item.quantity = 1;
+            item.rate = item.amount = l.amount;
+            item.gstRate = l.rate;
+            const double tax = l.amount * l.rate / 100;
+            if (l.igst)
+                item.igst = tax;
+            else
+                item.cgst = item.sgst = tax / 2;
+            ret.subtotal += item.amount;
+            ret.cgst += item.cgst;
+            ret.sgst += item.sgst;
+            ret.igst += item.igst;
+            sql::insert(conn(), SalesReturnLineItemMapper::toCompanion(item));
+        }
+        ret.totalAmount = ret.subtotal + ret.cgst + ret.sgst + ret.igst;
+        sql::insert(conn(), SalesReturnMapper::toCompanion(ret));
+    }
     ProductBatch batch(const QString& id, const QString& productId, const QString& supplierId, int quantity,
                        double cost, const QDateTime& received, std::optional<double> rate) {
         ProductBatch b(received);

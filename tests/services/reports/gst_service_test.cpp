@@ -1,6 +1,7 @@
 // The GST figures of a month, a quarter and a financial year: which documents count, how the tax
 // is split and credited, and where an old month is read from.
 
+#include "database/daos/invoice_dao.h"
 #include "services/reports/gst_fixture.h"
 #include "services/reports/gst_rules.h"
 #include "utils/error_handler.h"
@@ -85,6 +86,54 @@ TEST_F(GstTest, TheTaxChargedDecidesTheStateSplitAndNonGstGoodsAddNothing) {
     EXPECT_EQ(r.b2bMissingGstin, 1);
     ASSERT_NE(r.hsnSummary.find(QStringLiteral("N/A_18.0")), nullptr);
     EXPECT_EQ(r.hsnSummary.find(QStringLiteral("N/A_18.0"))->hsnCode, QStringLiteral("N/A"));
+}
+
+TEST_F(GstTest, AReturnTakesTheCodeAndTableOfTheBillItWasMadeAgainstWheneverThatBillWasMade) {
+    for (const char* id : {"P1", "P2", "P3", "P4"}) addProduct(QString::fromLatin1(id), 12); // coded 3004
+    store(bill(QStringLiteral("MAR"), at(2025, 3, 5), {{1000, 12, QStringLiteral("P1"), QStringLiteral("3006")}}));
+    store(bill(QStringLiteral("FEB"), at(2025, 2, 5), {{1000, 12, QStringLiteral("P2"), QStringLiteral("3007"), true}},
+               kKeralaGstin));
+    // A bill whose row was removed while its lines stayed.
+    const Invoice gone = bill(QStringLiteral("GONE"), at(2025, 2, 6), {{1000, 12, QStringLiteral("P3"), QStringLiteral("3008")}});
+    store(gone);
+    app.invoiceDao().deleteInvoiceById(gone.invoiceId);
+    storeReturn(QStringLiteral("R-MAR"), QStringLiteral("ID-MAR"), at(2025, 3, 20), {{100, 12, QStringLiteral("P1")}});
+    storeReturn(QStringLiteral("R-FEB"), QStringLiteral("ID-FEB"), at(2025, 3, 21),
+                {{200, 12, QStringLiteral("P2"), QString(), true}});
+    storeReturn(QStringLiteral("R-GONE"), QStringLiteral("ID-GONE"), at(2025, 3, 22), {{300, 12, QStringLiteral("P3")}});
+    storeReturn(QStringLiteral("R-NONE"), QStringLiteral("ID-NONE"), at(2025, 3, 23), {{400, 12, QStringLiteral("P4")}});
+
+    const GstReportData r = gst->generateMonthlyReport(3, 2025);
+    EXPECT_EQ(r.totalInvoices, 1);
+    EXPECT_DOUBLE_EQ(r.salesReturnTaxable, 1000);
+    EXPECT_DOUBLE_EQ(r.salesReturnIgst, 24);
+    // Each returned line goes under its bill's line's code, the product's own only without one.
+    const struct {
+        const char* key;
+        double sold, returned;
+    } codes[] = {{"3006_12.0", 1000, 100}, {"3007_12.0", 0, 200}, {"3008_12.0", 0, 300}, {"3004_12.0", 0, 400}};
+    ASSERT_EQ(r.hsnSummary.size(), std::size(codes));
+    for (const auto& c : codes) {
+        const HsnWiseSummary* h = r.hsnSummary.find(QString::fromLatin1(c.key));
+        ASSERT_NE(h, nullptr) << c.key;
+        EXPECT_DOUBLE_EQ(h->taxableValue, c.sold) << c.key;
+        EXPECT_DOUBLE_EQ(h->returnTaxableValue, c.returned) << c.key;
+    }
+
+    // The note against the registered buyer's bill is a credit note to them; the rest come off the
+    // consumer sales of the shop's state.
+    const Gstr1Data tables = gst->gstr1Tables(3, 2025);
+    const Gstr1Table* cdnr = tables.table(QStringLiteral("cdnr"));
+    ASSERT_NE(cdnr, nullptr);
+    ASSERT_EQ(cdnr->rows.size(), 1u);
+    EXPECT_EQ(cdnr->cell(0, QStringLiteral("GSTIN/UIN of Recipient")), Gstr1Table::Cell(kKeralaGstin));
+    EXPECT_EQ(cdnr->cell(0, QStringLiteral("Note Number")), Gstr1Table::Cell(QStringLiteral("R-FEB")));
+    EXPECT_EQ(cdnr->cell(0, QStringLiteral("Place Of Supply")), Gstr1Table::Cell(QStringLiteral("32-Kerala")));
+    const Gstr1Table* b2cs = tables.table(QStringLiteral("b2cs"));
+    ASSERT_NE(b2cs, nullptr);
+    ASSERT_EQ(b2cs->rows.size(), 1u);
+    EXPECT_EQ(b2cs->cell(0, QStringLiteral("Place Of Supply")), Gstr1Table::Cell(QStringLiteral("29-Karnataka")));
+    EXPECT_EQ(b2cs->cell(0, QStringLiteral("Taxable Value")), Gstr1Table::Cell(200.0));
 }
 
 TEST_F(GstTest, InputCreditFollowsTheSupplierAndTheRateTheBatchWasReceivedAt) {
