@@ -284,7 +284,9 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
 
     // Given back if anything below throws.
     BillReservation held = completed ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId) : BillReservation{};
-    db->connection().transaction([&] {
+    // Any failure below loses the whole bill, so its parts need no savepoints of their own; the
+    // postings, whose failure loses only the entry, keep theirs.
+    db->connection().allOrNothing([&] {
         LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
         invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
         invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);

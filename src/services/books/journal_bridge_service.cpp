@@ -114,7 +114,8 @@ bool JournalBridgeService::guarded(const char* rule, const QString& reference,
                                    const std::function<bool(AppDatabase&)>& body) {
     try {
         const auto db = m_accounting.session().database();
-        return db->connection().transaction([&] { return body(*db); });
+        // Its own savepoint even inside a bill kept whole: the failure is caught here and the rest goes on.
+        return db->connection().savepoint([&] { return body(*db); });
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("JournalBridgeService: ✗ %1 %2 not posted: %3")
                                   .arg(QLatin1String(rule), reference, QString::fromUtf8(e.what()));
