@@ -155,7 +155,7 @@ double JournalBridgeService::cogsForLines(AppDatabase& db,
     return sum;
 }
 
-bool JournalBridgeService::bridgeInvoice(const Invoice& invoice) {
+bool JournalBridgeService::bridgeInvoice(const Invoice& invoice, std::optional<double> costOfGoods) {
     return guarded("sale", invoice.invoiceId, [&](AppDatabase& db) {
         const QString vendorId = m_accounting.session().vendorId();
         Chart chart(m_accounting);
@@ -174,10 +174,15 @@ bool JournalBridgeService::bridgeInvoice(const Invoice& invoice) {
         if (tax != 0) lines.cr(gst, tax);
         if (roundOff > 0) lines.cr(chart.need("4901"), roundOff);
         if (roundOff < 0) lines.dr(chart.need("4901"), -roundOff);
-        std::vector<std::pair<std::optional<QString>, double>> pairs;
-        for (const InvoiceLineItemRow& l : db.invoiceDao().getLineItemsForInvoices(vendorId, {invoice.invoiceId}))
-            pairs.emplace_back(l.batchId, l.orderedQuantity);
-        const double cost = cogsForLines(db, pairs);
+        double cost = 0;
+        if (costOfGoods) {
+            cost = *costOfGoods;
+        } else {
+            std::vector<std::pair<std::optional<QString>, double>> pairs;
+            for (const InvoiceLineItemRow& l : db.invoiceDao().getLineItemsForInvoices(vendorId, {invoice.invoiceId}))
+                pairs.emplace_back(l.batchId, l.orderedQuantity);
+            cost = cogsForLines(db, pairs);
+        }
         if (cost > 0.005) {
             lines.dr(chart.need("5001"), paise(cost));
             lines.cr(chart.need("1201"), paise(cost));

@@ -63,6 +63,50 @@ TEST_F(BillingTest, ACompletedBillTakesItsStockMoneyAndJournalInOneCommit) {
     EXPECT_EQ(c.hub.held(), QStringList{QStringLiteral("B1:3")});
 }
 
+TEST_F(BillingTest, TheSalesEntryCostsTheStoredLinesAtTheirBatchesCost) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<InvoiceLineItem>(Counter&)> lines;
+        qint64 costPaise;
+    };
+    const std::vector<Case> cases{
+        {"two batches and a line without one",
+         [](Counter& k) {
+             InvoiceLineItem loose = k.line(QStringLiteral("B1"), 5);
+             loose.batchId = std::nullopt;
+             return std::vector<InvoiceLineItem>{k.line(QStringLiteral("B1"), 3), k.line(QStringLiteral("B2"), 2.5),
+                                                 loose};
+         },
+         3 * 1234 + 1875},
+        // The second line overwrites the first's row: the stock moves by both, the books by what is stored.
+        {"two lines under one id",
+         [](Counter& k) {
+             InvoiceLineItem first = k.line(QStringLiteral("B1"), 2);
+             InvoiceLineItem second = k.line(QStringLiteral("B2"), 1);
+             second.lineItemId = first.lineItemId;
+             return std::vector<InvoiceLineItem>{first, second};
+         },
+         750},
+    };
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.name);
+        Counter k;
+        k.accounting.seedDefaultAccounts();
+        k.product(QStringLiteral("P1"));
+        k.customer(QStringLiteral("C1"), 0);
+        k.batch(QStringLiteral("B1"), 10, QStringLiteral("P1"), std::nullopt, 12.34);
+        k.batch(QStringLiteral("B2"), 10, QStringLiteral("P1"), std::nullopt, 7.5);
+        const Invoice inv = k.invoices->createInvoice(k.bill(kase.lines(k), InvoiceStatus::completed, 0));
+        const auto entries = k.entries(QStringLiteral("invoice"), inv.invoiceId);
+        ASSERT_EQ(entries.size(), 1u);
+        std::vector<Posted> cost;
+        for (const Posted& p : posted(entries[0]))
+            if (p.code == QStringLiteral("5001") || p.code == QStringLiteral("1201")) cost.push_back(p);
+        EXPECT_EQ(cost, (std::vector<Posted>{{QStringLiteral("5001"), 'D', kase.costPaise},
+                                             {QStringLiteral("1201"), 'C', kase.costPaise}}));
+    }
+}
+
 TEST_F(BillingTest, TheBillKeepsItsBuyersGstinAsTheReturnAcceptsIt) {
     struct Case {
         const char* customer;
