@@ -107,6 +107,30 @@ TEST_F(BillingTest, TheSalesEntryCostsTheStoredLinesAtTheirBatchesCost) {
     }
 }
 
+TEST_F(BillingTest, ASaleEntryThatFailsHalfWrittenLeavesTheBillAndNoPartOfTheEntry) {
+    c.batch(QStringLiteral("B1"), 10, QStringLiteral("P1"), std::nullopt, 50);
+    // The sale's entry and its first line are written before its second line is refused.
+    c.conn().executeScript(QStringLiteral(
+        "CREATE TRIGGER refuse_sale_lines BEFORE INSERT ON journal_entry_lines WHEN NEW.entry_id LIKE '%-JE-invoice-%' "
+        "AND NEW.sort_order = 1 BEGIN SELECT RAISE(ABORT, 'sale line refused'); END;"));
+    const Invoice inv =
+        c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 3)}, InvoiceStatus::completed, 200));
+
+    EXPECT_EQ(c.countRows(QStringLiteral("invoices")), 1);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 7);
+    EXPECT_DOUBLE_EQ(c.balance(QStringLiteral("C1")), 136);
+    EXPECT_TRUE(c.entries(QStringLiteral("invoice"), inv.invoiceId).empty());
+    EXPECT_EQ(c.conn()
+                  .queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entry_lines WHERE entry_id LIKE "
+                                              "'%-JE-invoice-%'"))
+                  .integer(),
+              0);
+    const auto receipt = c.app.financialDao().getTransactionByReferenceAndType(
+        kVendor, inv.invoiceId, FinancialTransactionType::paymentReceived);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(c.entries(QStringLiteral("paymentReceived"), receipt->transactionId).size(), 1u);
+}
+
 TEST_F(BillingTest, TheBillKeepsItsBuyersGstinAsTheReturnAcceptsIt) {
     struct Case {
         const char* customer;
