@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <map>
 
 #include "database/app_database.h"
 #include "database/daos/expenses_dao.h"
@@ -24,20 +25,21 @@ namespace {
 
 qint64 paise(double value) { return Money::of(round2(value)).paise(); }
 
-// The accounts a posting reads once, at its start and inside its transaction. A system account the
-// chart lacks is added (with the rest that are missing) before the posting gives up on it.
+// The accounts a posting names, each read once inside its transaction when first needed: a rule
+// names a handful of the chart's accounts, so the rest are never read. A system account the chart
+// lacks is added (with the rest that are missing) before the posting gives up on it.
 class Chart {
 public:
-    Chart(AccountingService& accounting) : m_accounting(accounting) { reload(); }
+    Chart(AccountingService& accounting) : m_accounting(accounting), m_vendorId(accounting.session().vendorId()) {}
 
     Account need(const char* code) {
         const QString c = QString::fromLatin1(code);
-        const Account* found = AccountingService::findByCode(m_accounts, m_vendorId, c);
+        std::optional<Account> found = lookUp(c);
         if (!found && !m_seeded) {
             m_seeded = true;
             m_accounting.seedDefaultAccounts();
-            reload();
-            found = AccountingService::findByCode(m_accounts, m_vendorId, c);
+            m_known.clear();
+            found = lookUp(c);
         }
         if (!found) throw AppException(QStringLiteral("Account ") + c + QStringLiteral(" not found"));
         return *found;
@@ -45,13 +47,18 @@ public:
     Account money(const QString& paymentMode) { return need(isBankPaymentMode(paymentMode) ? "1002" : "1001"); }
 
 private:
-    void reload() {
-        m_vendorId = m_accounting.session().vendorId();
-        m_accounts = m_accounting.getAllAccounts();
+    std::optional<Account> lookUp(const QString& code) {
+        auto known = m_known.find(code);
+        if (known == m_known.end()) {
+            const std::vector<Account> holders = m_accounting.getLiveAccountsWithCode(code);
+            const Account* chosen = AccountingService::findByCode(holders, m_vendorId, code);
+            known = m_known.emplace(code, chosen ? std::optional<Account>(*chosen) : std::nullopt).first;
+        }
+        return known->second;
     }
     AccountingService& m_accounting;
     QString m_vendorId;
-    std::vector<Account> m_accounts;
+    std::map<QString, std::optional<Account>> m_known;
     bool m_seeded = false;
 };
 
