@@ -44,8 +44,9 @@ std::vector<AccountRow> AccountingDao::getActiveAccounts(const QString& vendorId
 }
 
 std::vector<AccountRow> AccountingDao::getLiveAccountsWithCode(const QString& vendorId, const QString& accountCode) {
-    return sql::select<AccountRow>(conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" AND \"account_code\" = ?"),
-                                   {vendorId, accountCode});
+    return sql::select<AccountRow>(
+        conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" AND \"account_code\" = ?"),
+        {vendorId, accountCode});
 }
 
 std::optional<AccountRow> AccountingDao::getAccountByCode(const QString& vendorId, const QString& accountCode) {

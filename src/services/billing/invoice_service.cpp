@@ -197,7 +197,8 @@ double InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const 
         db, StockDocument::of(StockDocumentKind::invoice, invoice.invoiceId, invoice.vendorId, now, stocked));
     // Line by line, in the order the lines are stored, as the posting would add them read back.
     double cost = 0;
-    for (const InvoiceLineItem& line : stocked) cost += line.orderedQuantity * batches.constFind(*line.batchId)->costPrice;
+    for (const InvoiceLineItem& line : stocked)
+        cost += line.orderedQuantity * batches.constFind(*line.batchId)->costPrice;
     return cost;
 }
 
