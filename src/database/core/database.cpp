@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -485,8 +486,9 @@ bool Database::inTransaction() const {
     return !m_levels.empty();
 }
 
-void Database::beginLevel() {
+void Database::beginLevel(LevelKind kind) {
     std::unique_lock lock(m_mutex);
+    Level level;
     if (m_levels.empty()) {
         // The write lock is taken at the start: a transaction that first reads and then writes
         // could otherwise meet another connection's commit between the two and fail at once
@@ -495,10 +497,14 @@ void Database::beginLevel() {
         execPlain(m_readOnly ? "BEGIN TRANSACTION" : "BEGIN IMMEDIATE TRANSACTION");
         m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
         m_txThread = std::this_thread::get_id();
+        level.flatInside = kind == LevelKind::allOrNothing;
     } else {
-        execSavepoint("SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size())));
+        const Level& outer = m_levels.back();
+        level.ownSavepoint = kind != LevelKind::plain || !outer.flatInside;
+        level.flatInside = kind == LevelKind::allOrNothing || outer.flatInside;
+        if (level.ownSavepoint) execSavepoint("SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size())));
     }
-    m_levels.emplace_back();
+    m_levels.push_back(std::move(level));
 }
 
 void Database::afterCommit(std::function<void()> work) {
@@ -531,8 +537,14 @@ void Database::commitLevel() {
     std::vector<std::function<void()>> afterwards;
     {
         std::lock_guard lock(m_mutex);
+        // A part without a savepoint failed and its writes are still there: the caller's rollback,
+        // once this throws, is the only way on.
+        if (m_doomed)
+            throw DatabaseException(SQLITE_ABORT,
+                                    QStringLiteral("A part of this transaction failed: it can only be rolled back"));
         if (m_levels.size() > 1) {
-            execSavepoint("RELEASE sp_" + QByteArray::number(qsizetype(m_levels.size() - 1)));
+            if (m_levels.back().ownSavepoint)
+                execSavepoint("RELEASE sp_" + QByteArray::number(qsizetype(m_levels.size() - 1)));
             TableChangeSet inner = std::move(m_levels.back().changes);
             std::vector<std::function<void()>> innerWork = std::move(m_levels.back().afterCommit);
             m_levels.pop_back();
@@ -561,6 +573,7 @@ void Database::rollbackLevel() {
     if (m_levels.empty()) return;
     if (m_levels.size() == 1) {
         m_levels.clear();
+        m_doomed.reset();
         if (m_db && !sqlite3_get_autocommit(m_db)) {
             try {
                 execPlain("ROLLBACK TRANSACTION");
@@ -573,13 +586,23 @@ void Database::rollbackLevel() {
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
         return;
     }
-    const QByteArray n = QByteArray::number(qsizetype(m_levels.size() - 1));
+    const std::size_t index = m_levels.size() - 1;
+    const bool own = m_levels.back().ownSavepoint;
     m_levels.pop_back();
-    try {
-        execSavepoint("ROLLBACK TO sp_" + n);
-        execSavepoint("RELEASE sp_" + n);
-    } catch (const std::exception& e) {
-        qDebug() << "Database: savepoint rollback failed:" << e.what();
+    if (own) {
+        if (m_doomed && *m_doomed >= index) m_doomed.reset();
+        const QByteArray n = QByteArray::number(qsizetype(index));
+        try {
+            execSavepoint("ROLLBACK TO sp_" + n);
+            execSavepoint("RELEASE sp_" + n);
+        } catch (const std::exception& e) {
+            qDebug() << "Database: savepoint rollback failed:" << e.what();
+        }
+    } else {
+        // Nothing was undone: the nearest level that can undo it must roll back.
+        std::size_t owner = index - 1;
+        while (owner > 0 && !m_levels[owner].ownSavepoint) --owner;
+        m_doomed = m_doomed ? std::min(*m_doomed, owner) : owner;
     }
     notifyObservers(false);
 }

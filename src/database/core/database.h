@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -124,20 +125,24 @@ public:
     // transaction. A throwing body rolls back its own level and the exception goes on.
     template <class F>
     auto transaction(F&& body) -> decltype(body()) {
-        beginLevel();
-        try {
-            if constexpr (std::is_void_v<decltype(body())>) {
-                body();
-                commitLevel();
-            } else {
-                auto result = body();
-                commitLevel();
-                return result;
-            }
-        } catch (...) {
-            rollbackLevel();
-            throw;
-        }
+        return runLevel(LevelKind::plain, std::forward<F>(body));
+    }
+
+    // As transaction(), for a body that is kept whole or not at all: the transaction() levels inside
+    // it open no savepoint of their own, since each would copy every page it then writes once more
+    // (encrypted) only to be undone with the whole. One of them failing leaves its writes in place
+    // and dooms the body: nothing inside commits after that, and only the body's rollback ends it.
+    // A part whose failure is caught and gone on from uses savepoint().
+    template <class F>
+    auto allOrNothing(F&& body) -> decltype(body()) {
+        return runLevel(LevelKind::allOrNothing, std::forward<F>(body));
+    }
+
+    // As transaction(), but its own savepoint (or the transaction) even inside allOrNothing(): for a
+    // part whose failure its caller catches and lets pass.
+    template <class F>
+    auto savepoint(F&& body) -> decltype(body()) {
+        return runLevel(LevelKind::savepoint, std::forward<F>(body));
     }
 
     bool inTransaction() const;
@@ -164,10 +169,30 @@ public:
 private:
     explicit Database(QString path);
 
+    enum class LevelKind { plain, allOrNothing, savepoint };
     struct Level {
         TableChangeSet changes;
         std::vector<std::function<void()>> afterCommit;
+        bool ownSavepoint = true; // BEGIN or a SAVEPOINT was run for it
+        bool flatInside = false;  // plain levels inside open no savepoint
     };
+    template <class F>
+    auto runLevel(LevelKind kind, F&& body) -> decltype(body()) {
+        beginLevel(kind);
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                commitLevel();
+            } else {
+                auto result = body();
+                commitLevel();
+                return result;
+            }
+        } catch (...) {
+            rollbackLevel();
+            throw;
+        }
+    }
     static void runAfterCommit(std::vector<std::function<void()>>& work);
 
     sqlite3_stmt* prepare(const QString& sql);
@@ -183,7 +208,7 @@ private:
     // SAVEPOINT, RELEASE and ROLLBACK TO by a prepared statement kept for the text.
     void execSavepoint(const QByteArray& sql);
 
-    void beginLevel();
+    void beginLevel(LevelKind kind);
     void commitLevel();
     void rollbackLevel();
     void recordChange(const QString& table, ChangeKind kind);
@@ -197,6 +222,8 @@ private:
     std::unique_lock<std::recursive_mutex> m_txLock; // held by the outermost transaction
     std::atomic<std::thread::id> m_txThread;         // the thread of the outermost transaction
     std::vector<Level> m_levels;                     // open transaction levels
+    // The level, by index, that a failed level without a savepoint dooms: it may only roll back.
+    std::optional<std::size_t> m_doomed;
     TableChangeSet m_pendingOutside;                 // a statement run outside any transaction
     QHash<QString, sqlite3_stmt*> m_statements;
     struct KeyHash {

@@ -43,6 +43,12 @@ std::vector<AccountRow> AccountingDao::getActiveAccounts(const QString& vendorId
                                    {vendorId});
 }
 
+std::vector<AccountRow> AccountingDao::getLiveAccountsWithCode(const QString& vendorId, const QString& accountCode) {
+    return sql::select<AccountRow>(
+        conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" AND \"account_code\" = ?"),
+        {vendorId, accountCode});
+}
+
 std::optional<AccountRow> AccountingDao::getAccountByCode(const QString& vendorId, const QString& accountCode) {
     return sql::selectSingle<AccountRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"account_code\" = ? LIMIT 1"), {vendorId, accountCode});

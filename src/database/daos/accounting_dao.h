@@ -19,6 +19,8 @@ public:
     // Live accounts by code, compared as text (so "1000" comes before "200").
     std::vector<AccountRow> getAllAccounts(const QString& vendorId);
     std::vector<AccountRow> getActiveAccounts(const QString& vendorId);
+    // The live accounts holding a code.
+    std::vector<AccountRow> getLiveAccountsWithCode(const QString& vendorId, const QString& accountCode);
     // Deleted accounts are found too.
     std::optional<AccountRow> getAccountByCode(const QString& vendorId, const QString& accountCode);
     std::optional<AccountRow> getAccountById(const QString& vendorId, const QString& accountId);

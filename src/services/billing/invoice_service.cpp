@@ -3,6 +3,7 @@
 
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,15 @@ namespace {
 const QString kNoPermission = QStringLiteral("You do not have permission to perform this action.");
 
 qint64 wholeUnits(double quantity) { return std::isfinite(quantity) ? qint64(std::trunc(quantity)) : 0; }
+
+bool distinctLineIds(const std::vector<InvoiceLineItem>& items) {
+    QSet<QString> seen;
+    for (const InvoiceLineItem& line : items) {
+        if (line.lineItemId.isEmpty() || seen.contains(line.lineItemId)) return false;
+        seen.insert(line.lineItemId);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -134,10 +144,10 @@ std::optional<QString> InvoiceService::buyerGstin(AppDatabase& db, const QString
     return gstin;
 }
 
-void InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
-                               const std::function<QString(const BatchNeed&, qint64 available)>& shortMessage) {
+double InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
+                                 const std::function<QString(const BatchNeed&, qint64 available)>& shortMessage) {
     const std::vector<BatchNeed> needs = needsOf(items);
-    if (needs.empty()) return;
+    if (needs.empty()) return 0;
     QStringList batchIds;
     QStringList productIds;
     for (const BatchNeed& n : needs) {
@@ -185,9 +195,14 @@ void InvoiceService::takeStock(AppDatabase& db, const Invoice& invoice, const st
         if (line.batchId && !line.batchId->isEmpty()) stocked.push_back(line);
     m_deps.stock.seedLocalDocumentInTxn(
         db, StockDocument::of(StockDocumentKind::invoice, invoice.invoiceId, invoice.vendorId, now, stocked));
+    // Line by line, in the order the lines are stored, as the posting would add them read back.
+    double cost = 0;
+    for (const InvoiceLineItem& line : stocked)
+        cost += line.orderedQuantity * batches.constFind(*line.batchId)->costPrice;
+    return cost;
 }
 
-void InvoiceService::recordFinancials(const Invoice& invoice) {
+void InvoiceService::recordFinancials(const Invoice& invoice, std::optional<double> costOfGoods) {
     FinancialService::Record sale;
     sale.description = QStringLiteral("Sales Invoice ") + invoice.invoiceNo;
     sale.entityId = invoice.customerId;
@@ -211,7 +226,7 @@ void InvoiceService::recordFinancials(const Invoice& invoice) {
         m_deps.financial.recordTransaction(payment);
     }
     // Its own savepoint: a failed posting is logged and loses only the entry, never the bill.
-    m_deps.bridge.bridgeInvoice(invoice);
+    m_deps.bridge.bridgeInvoice(invoice, costOfGoods);
 }
 
 std::optional<Invoice> InvoiceService::storedInvoice(AppDatabase& db, const QString& vendorId,
@@ -284,13 +299,16 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
 
     // Given back if anything below throws.
     BillReservation held = completed ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId) : BillReservation{};
-    db->connection().transaction([&] {
+    // Any failure below loses the whole bill, so its parts need no savepoints of their own; the
+    // postings, whose failure loses only the entry, keep theirs.
+    db->connection().allOrNothing([&] {
         LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
         invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
         invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
         if (completed) checkCreditLimit(*db, invoice);
+        double costOfGoods = 0;
         if (completed)
-            takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
+            costOfGoods = takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
                 return QStringLiteral("Insufficient stock: ") + QString::number(std::max<qint64>(available, 0)) +
                        QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
                        n.productName + QStringLiteral(", but ") + QString::number(n.units) +
@@ -300,7 +318,9 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
         std::vector<InvoiceLineItemsCompanion> lines;
         for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));
         db->invoiceDao().upsertLineItems(lines);
-        if (completed) recordFinancials(invoice);
+        // The lines just written are these, each once, unless two share an id and the second
+        // overwrote the first: then the posting reads what was stored.
+        if (completed) recordFinancials(invoice, distinctLineIds(items) ? std::optional(costOfGoods) : std::nullopt);
         nudgeAfterCommit(*db);
     });
     held.commit();

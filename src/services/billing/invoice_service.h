@@ -142,11 +142,13 @@ private:
     // its check digit; none for the walk-in customer or a customer without a valid one.
     static std::optional<QString> buyerGstin(AppDatabase& db, const QString& vendorId, const QString& customerId);
     // Takes the bill's stock: every batch tested before any is changed, then the batches, their
-    // ledger rows and the product totals. `shortMessage` words the refusal of a short batch.
-    void takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
-                   const std::function<QString(const BatchNeed&, qint64 available)>& shortMessage);
-    // The sale and the payment, with their journal entries, inside the bill's transaction.
-    void recordFinancials(const Invoice& invoice);
+    // ledger rows and the product totals. `shortMessage` words the refusal of a short batch. Gives
+    // what the lines' units cost, from the batches it read, as the sale's posting figures it.
+    double takeStock(AppDatabase& db, const Invoice& invoice, const std::vector<InvoiceLineItem>& items,
+                     const std::function<QString(const BatchNeed&, qint64 available)>& shortMessage);
+    // The sale and the payment, with their journal entries, inside the bill's transaction; the
+    // sale's posting takes `costOfGoods` when given instead of reading the stored lines' batches.
+    void recordFinancials(const Invoice& invoice, std::optional<double> costOfGoods = std::nullopt);
     std::optional<Invoice> storedInvoice(AppDatabase& db, const QString& vendorId, const QString& invoiceId) const;
     void nudgeAfterCommit(AppDatabase& db) const;
 

@@ -219,6 +219,11 @@ std::vector<Account> AccountingService::getAllAccounts() {
     return toAccounts(db->accountingDao().getAllAccounts(m_session.vendorId()));
 }
 
+std::vector<Account> AccountingService::getLiveAccountsWithCode(const QString& code) {
+    const auto db = database();
+    return toAccounts(db->accountingDao().getLiveAccountsWithCode(m_session.vendorId(), code));
+}
+
 std::vector<Account> AccountingService::getActiveAccounts() {
     const auto db = database();
     return toAccounts(db->accountingDao().getActiveAccounts(m_session.vendorId()));

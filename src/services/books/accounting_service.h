@@ -64,6 +64,8 @@ public:
     // Live accounts by code.
     std::vector<Account> getAllAccounts();
     std::vector<Account> getActiveAccounts();
+    // The live accounts holding a code (findByCode chooses among them).
+    std::vector<Account> getLiveAccountsWithCode(const QString& code);
     // Among live accounts sharing a code: the one with the system id, else the lowest account id.
     static const Account* findByCode(const std::vector<Account>& accounts, const QString& vendorId,
                                      const QString& code);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <map>
 
 #include "database/app_database.h"
 #include "database/daos/expenses_dao.h"
@@ -24,20 +25,21 @@ namespace {
 
 qint64 paise(double value) { return Money::of(round2(value)).paise(); }
 
-// The accounts a posting reads once, at its start and inside its transaction. A system account the
-// chart lacks is added (with the rest that are missing) before the posting gives up on it.
+// The accounts a posting names, each read once inside its transaction when first needed: a rule
+// names a handful of the chart's accounts, so the rest are never read. A system account the chart
+// lacks is added (with the rest that are missing) before the posting gives up on it.
 class Chart {
 public:
-    Chart(AccountingService& accounting) : m_accounting(accounting) { reload(); }
+    Chart(AccountingService& accounting) : m_accounting(accounting), m_vendorId(accounting.session().vendorId()) {}
 
     Account need(const char* code) {
         const QString c = QString::fromLatin1(code);
-        const Account* found = AccountingService::findByCode(m_accounts, m_vendorId, c);
+        std::optional<Account> found = lookUp(c);
         if (!found && !m_seeded) {
             m_seeded = true;
             m_accounting.seedDefaultAccounts();
-            reload();
-            found = AccountingService::findByCode(m_accounts, m_vendorId, c);
+            m_known.clear();
+            found = lookUp(c);
         }
         if (!found) throw AppException(QStringLiteral("Account ") + c + QStringLiteral(" not found"));
         return *found;
@@ -45,13 +47,18 @@ public:
     Account money(const QString& paymentMode) { return need(isBankPaymentMode(paymentMode) ? "1002" : "1001"); }
 
 private:
-    void reload() {
-        m_vendorId = m_accounting.session().vendorId();
-        m_accounts = m_accounting.getAllAccounts();
+    std::optional<Account> lookUp(const QString& code) {
+        auto known = m_known.find(code);
+        if (known == m_known.end()) {
+            const std::vector<Account> holders = m_accounting.getLiveAccountsWithCode(code);
+            const Account* chosen = AccountingService::findByCode(holders, m_vendorId, code);
+            known = m_known.emplace(code, chosen ? std::optional<Account>(*chosen) : std::nullopt).first;
+        }
+        return known->second;
     }
     AccountingService& m_accounting;
     QString m_vendorId;
-    std::vector<Account> m_accounts;
+    std::map<QString, std::optional<Account>> m_known;
     bool m_seeded = false;
 };
 
@@ -114,7 +121,8 @@ bool JournalBridgeService::guarded(const char* rule, const QString& reference,
                                    const std::function<bool(AppDatabase&)>& body) {
     try {
         const auto db = m_accounting.session().database();
-        return db->connection().transaction([&] { return body(*db); });
+        // Its own savepoint even inside a bill kept whole: the failure is caught here and the rest goes on.
+        return db->connection().savepoint([&] { return body(*db); });
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("JournalBridgeService: ✗ %1 %2 not posted: %3")
                                   .arg(QLatin1String(rule), reference, QString::fromUtf8(e.what()));
@@ -154,7 +162,7 @@ double JournalBridgeService::cogsForLines(AppDatabase& db,
     return sum;
 }
 
-bool JournalBridgeService::bridgeInvoice(const Invoice& invoice) {
+bool JournalBridgeService::bridgeInvoice(const Invoice& invoice, std::optional<double> costOfGoods) {
     return guarded("sale", invoice.invoiceId, [&](AppDatabase& db) {
         const QString vendorId = m_accounting.session().vendorId();
         Chart chart(m_accounting);
@@ -173,10 +181,15 @@ bool JournalBridgeService::bridgeInvoice(const Invoice& invoice) {
         if (tax != 0) lines.cr(gst, tax);
         if (roundOff > 0) lines.cr(chart.need("4901"), roundOff);
         if (roundOff < 0) lines.dr(chart.need("4901"), -roundOff);
-        std::vector<std::pair<std::optional<QString>, double>> pairs;
-        for (const InvoiceLineItemRow& l : db.invoiceDao().getLineItemsForInvoices(vendorId, {invoice.invoiceId}))
-            pairs.emplace_back(l.batchId, l.orderedQuantity);
-        const double cost = cogsForLines(db, pairs);
+        double cost = 0;
+        if (costOfGoods) {
+            cost = *costOfGoods;
+        } else {
+            std::vector<std::pair<std::optional<QString>, double>> pairs;
+            for (const InvoiceLineItemRow& l : db.invoiceDao().getLineItemsForInvoices(vendorId, {invoice.invoiceId}))
+                pairs.emplace_back(l.batchId, l.orderedQuantity);
+            cost = cogsForLines(db, pairs);
+        }
         if (cost > 0.005) {
             lines.dr(chart.need("5001"), paise(cost));
             lines.cr(chart.need("1201"), paise(cost));

@@ -28,7 +28,9 @@ public:
     explicit JournalBridgeService(AccountingService& accounting);
     ~JournalBridgeService();
 
-    bool bridgeInvoice(const Invoice& invoice);
+    // `costOfGoods`, when the caller has it from the bill's batches, stands for the stored lines'
+    // units at their batches' cost.
+    bool bridgeInvoice(const Invoice& invoice, std::optional<double> costOfGoods = std::nullopt);
     bool bridgeSalesReturn(const QDateTime& date, const QString& returnId, const QString& returnNo, double taxAmount,
                            double netAmount, double totalAmount);
     bool bridgePurchase(const FinancialTransaction& transaction);

@@ -194,6 +194,61 @@ TEST_F(SqlLayerTest, FailingSavepointKeepsOnlyTheOuterWrites) {
     EXPECT_FALSE(db->inTransaction());
 }
 
+TEST_F(SqlLayerTest, AWholeBodyUndoesAFailedPartOnlyThroughASavepoint) {
+    // A savepoint inside a whole body still undoes itself alone, and a part without one that fails
+    // inside it is undone with it.
+    db->allOrNothing([&] {
+        sql::insert(*db, gadget(QStringLiteral("outer-1")));
+        EXPECT_THROW(db->savepoint([&] {
+            sql::insert(*db, gadget(QStringLiteral("posting-1")));
+            EXPECT_THROW(db->transaction([&] {
+                sql::insert(*db, gadget(QStringLiteral("inner-1")));
+                sql::insert(*db, gadget(QStringLiteral("outer-1"))); // UNIQUE clash
+            }),
+                         DatabaseException);
+        }),
+                     DatabaseException)
+            << "a savepoint whose part failed and left its writes cannot commit";
+        sql::insert(*db, gadget(QStringLiteral("outer-2")));
+    });
+    EXPECT_TRUE(find(QStringLiteral("outer-1")));
+    EXPECT_TRUE(find(QStringLiteral("outer-2")));
+    EXPECT_FALSE(find(QStringLiteral("posting-1")));
+    EXPECT_FALSE(find(QStringLiteral("inner-1")));
+
+    // A failed part caught and gone on from without a savepoint: the body cannot commit any of it.
+    notifications.clear();
+    EXPECT_THROW(db->allOrNothing([&] {
+        sql::insert(*db, gadget(QStringLiteral("G1")));
+        try {
+            db->transaction([&] {
+                sql::insert(*db, gadget(QStringLiteral("G2")));
+                throw AppException(QStringLiteral("stop"));
+            });
+        } catch (const AppException&) {
+        }
+        db->transaction([&] { sql::insert(*db, gadget(QStringLiteral("G3"))); });
+    }),
+                 DatabaseException);
+    EXPECT_FALSE(find(QStringLiteral("G1")));
+    EXPECT_FALSE(find(QStringLiteral("G2")));
+    EXPECT_FALSE(find(QStringLiteral("G3")));
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_TRUE(notifications.empty());
+
+    // Inside another transaction a whole body is a savepoint of its own, and the connection is fine after.
+    db->transaction([&] {
+        sql::insert(*db, gadget(QStringLiteral("kept")));
+        EXPECT_THROW(db->allOrNothing([&] {
+            sql::insert(*db, gadget(QStringLiteral("undone")));
+            db->transaction([&] { sql::insert(*db, gadget(QStringLiteral("kept"))); }); // UNIQUE clash
+        }),
+                     DatabaseException);
+    });
+    EXPECT_TRUE(find(QStringLiteral("kept")));
+    EXPECT_FALSE(find(QStringLiteral("undone")));
+}
+
 TEST_F(SqlLayerTest, ThrowingBodyRollsBackEverythingAndRethrows) {
     EXPECT_THROW(db->transaction([&] {
         sql::insert(*db, gadget(QStringLiteral("G1")));

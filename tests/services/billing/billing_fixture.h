@@ -111,7 +111,7 @@ struct Counter {
         sql::insert(conn(), p);
     }
     void batch(const QString& id, int available, const QString& productId = QStringLiteral("P1"),
-               std::optional<QDateTime> expiry = std::nullopt) {
+               std::optional<QDateTime> expiry = std::nullopt, double cost = 0) {
         ProductBatchesCompanion b;
         b.batchId = id;
         b.vendorId = kVendor;
@@ -121,6 +121,7 @@ struct Counter {
         b.quantityAvailable = qint64(available);
         b.quantitySold = qint64(0);
         if (expiry) b.expiryDate = *expiry;
+        b.costPrice = cost;
         b.lastModifiedAt = clock.now();
         sql::insert(conn(), b);
     }

@@ -63,6 +63,74 @@ TEST_F(BillingTest, ACompletedBillTakesItsStockMoneyAndJournalInOneCommit) {
     EXPECT_EQ(c.hub.held(), QStringList{QStringLiteral("B1:3")});
 }
 
+TEST_F(BillingTest, TheSalesEntryCostsTheStoredLinesAtTheirBatchesCost) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<InvoiceLineItem>(Counter&)> lines;
+        qint64 costPaise;
+    };
+    const std::vector<Case> cases{
+        {"two batches and a line without one",
+         [](Counter& k) {
+             InvoiceLineItem loose = k.line(QStringLiteral("B1"), 5);
+             loose.batchId = std::nullopt;
+             return std::vector<InvoiceLineItem>{k.line(QStringLiteral("B1"), 3), k.line(QStringLiteral("B2"), 2.5),
+                                                 loose};
+         },
+         3 * 1234 + 1875},
+        // The second line overwrites the first's row: the stock moves by both, the books by what is stored.
+        {"two lines under one id",
+         [](Counter& k) {
+             InvoiceLineItem first = k.line(QStringLiteral("B1"), 2);
+             InvoiceLineItem second = k.line(QStringLiteral("B2"), 1);
+             second.lineItemId = first.lineItemId;
+             return std::vector<InvoiceLineItem>{first, second};
+         },
+         750},
+    };
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.name);
+        Counter k;
+        k.accounting.seedDefaultAccounts();
+        k.product(QStringLiteral("P1"));
+        k.customer(QStringLiteral("C1"), 0);
+        k.batch(QStringLiteral("B1"), 10, QStringLiteral("P1"), std::nullopt, 12.34);
+        k.batch(QStringLiteral("B2"), 10, QStringLiteral("P1"), std::nullopt, 7.5);
+        const Invoice inv = k.invoices->createInvoice(k.bill(kase.lines(k), InvoiceStatus::completed, 0));
+        const auto entries = k.entries(QStringLiteral("invoice"), inv.invoiceId);
+        ASSERT_EQ(entries.size(), 1u);
+        std::vector<Posted> cost;
+        for (const Posted& p : posted(entries[0]))
+            if (p.code == QStringLiteral("5001") || p.code == QStringLiteral("1201")) cost.push_back(p);
+        EXPECT_EQ(cost, (std::vector<Posted>{{QStringLiteral("5001"), 'D', kase.costPaise},
+                                             {QStringLiteral("1201"), 'C', kase.costPaise}}));
+    }
+}
+
+TEST_F(BillingTest, ASaleEntryThatFailsHalfWrittenLeavesTheBillAndNoPartOfTheEntry) {
+    c.batch(QStringLiteral("B1"), 10, QStringLiteral("P1"), std::nullopt, 50);
+    // The sale's entry and its first line are written before its second line is refused.
+    c.conn().executeScript(QStringLiteral(
+        "CREATE TRIGGER refuse_sale_lines BEFORE INSERT ON journal_entry_lines WHEN NEW.entry_id LIKE '%-JE-invoice-%' "
+        "AND NEW.sort_order = 1 BEGIN SELECT RAISE(ABORT, 'sale line refused'); END;"));
+    const Invoice inv =
+        c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 3)}, InvoiceStatus::completed, 200));
+
+    EXPECT_EQ(c.countRows(QStringLiteral("invoices")), 1);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 7);
+    EXPECT_DOUBLE_EQ(c.balance(QStringLiteral("C1")), 136);
+    EXPECT_TRUE(c.entries(QStringLiteral("invoice"), inv.invoiceId).empty());
+    EXPECT_EQ(c.conn()
+                  .queryScalar(QStringLiteral("SELECT COUNT(*) FROM journal_entry_lines WHERE entry_id LIKE "
+                                              "'%-JE-invoice-%'"))
+                  .integer(),
+              0);
+    const auto receipt = c.app.financialDao().getTransactionByReferenceAndType(
+        kVendor, inv.invoiceId, FinancialTransactionType::paymentReceived);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(c.entries(QStringLiteral("paymentReceived"), receipt->transactionId).size(), 1u);
+}
+
 TEST_F(BillingTest, TheBillKeepsItsBuyersGstinAsTheReturnAcceptsIt) {
     struct Case {
         const char* customer;
