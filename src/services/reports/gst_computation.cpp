@@ -31,21 +31,6 @@ Gstr1Table::Cell Gstr1Table::cell(size_t row, const QString& heading) const {
     return rows[row][size_t(at)];
 }
 
-GstSaleLine GstSaleLine::of(InvoiceLineItem&& l) {
-    GstSaleLine line;
-    line.productId = std::move(l.productId);
-    line.productName = std::move(l.productName);
-    line.hsnCode = std::move(l.hsnCode);
-    line.unit = std::move(l.unit);
-    line.deliveredQuantity = l.deliveredQuantity;
-    line.amount = l.amount;
-    line.gstRate = l.gstRate;
-    line.cgst = l.cgst;
-    line.sgst = l.sgst;
-    line.igst = l.igst;
-    return line;
-}
-
 GstBill GstBill::of(Invoice&& i) {
     GstBill bill;
     bill.invoiceId = std::move(i.invoiceId);

@@ -44,7 +44,22 @@ struct GstSaleLine {
     double sgst = 0;
     double igst = 0;
 
-    static GstSaleLine of(InvoiceLineItem&& line);
+    // From a whole line or from the return's narrow read of one: the same fields either way.
+    template <class Line>
+    static GstSaleLine of(Line&& l) {
+        GstSaleLine line;
+        line.productId = std::move(l.productId);
+        line.productName = std::move(l.productName);
+        line.hsnCode = std::move(l.hsnCode);
+        line.unit = std::move(l.unit);
+        line.deliveredQuantity = l.deliveredQuantity;
+        line.amount = l.amount;
+        line.gstRate = l.gstRate;
+        line.cgst = l.cgst;
+        line.sgst = l.sgst;
+        line.igst = l.igst;
+        return line;
+    }
 };
 
 // A sale as the return reads it, with its lines in the order they were read.

@@ -106,18 +106,7 @@ void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
                     bill = &d.invoices[std::size_t(*at)];
                     billId = row.invoiceId;
                 }
-                GstSaleLine line;
-                line.productId = std::move(row.productId);
-                line.productName = std::move(row.productName);
-                line.hsnCode = std::move(row.hsnCode);
-                line.unit = std::move(row.unit);
-                line.deliveredQuantity = row.deliveredQuantity;
-                line.amount = row.amount;
-                line.gstRate = row.gstRate;
-                line.cgst = row.cgst;
-                line.sgst = row.sgst;
-                line.igst = row.igst;
-                bill->lines.push_back(std::move(line));
+                bill->lines.push_back(GstSaleLine::of(std::move(row)));
             },
             &lineTexts);
     }
