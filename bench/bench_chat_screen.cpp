@@ -6,6 +6,7 @@
 //   bench_chat_screen [google benchmark flags]
 
 #include <QApplication>
+#include <QListView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -105,6 +106,12 @@ struct Screen {
         screen = std::make_unique<ChatScreen>(*context);
         screen->resize(1280, 800);
         screen->show();
+        settle();
+        // Made on its own and then sized, the screen lays its rows out before the deck's column
+        // and the scroll bar take their width, and the list sizes them again only at its next
+        // change: left so, the first timed message would pay for the opening's second layout of
+        // every row. Inside the window, as the application opens it, the width is known first.
+        if (auto* list = screen->findChild<QListView*>(QStringLiteral("messageList"))) list->doItemsLayout();
         settle();
     }
     ~Screen() {
