@@ -134,6 +134,10 @@ void drawLine(QPainter* p, const ChatBubbleLayout::Line& line, const QColor& col
     p->drawText(line.rect, int(align), line.text);
 }
 
+int marginOf(int rowWidth) { return rowWidth < 600 ? 12 : 24; }
+int columnOf(int rowWidth) { return std::max(0, std::min(kMaxColumn, rowWidth - 2 * marginOf(rowWidth))); }
+int leftOf(int rowWidth) { return (rowWidth - columnOf(rowWidth)) / 2; }
+
 int rowWidthOf(const QStyleOptionViewItem& option) {
     if (const auto* view = qobject_cast<const QListView*>(option.widget))
         return view->viewport()->width() - 2 * view->spacing();
@@ -150,13 +154,14 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 }
 
 const ChatBubbleLayout& ChatBubbleDelegate::layoutOf(const QModelIndex& index, int rowWidth, const QFont& font) const {
+    // Read at every layout of the whole list, so the row is read as it is held, not role by role.
     const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
-    const bool separator = index.data(ChatMessageModel::KindRole).toInt() == ChatMessageModel::SeparatorRow;
-    const QString label = separator ? index.data(ChatMessageModel::LabelRole).toString() : QString();
-    // A separator's row holds the first message of its day.
-    const ChatMessage* first = model ? model->messageAt(index.row() + (separator ? 1 : 0)) : nullptr;
-    const QString key = (separator ? QStringLiteral("|") : QString()) + (first ? first->messageId : QString());
-    const int revision = index.data(ChatMessageModel::RevisionRole).toInt();
+    const ChatMessageModel::Row* row = model ? model->rowAt(index.row()) : nullptr;
+    static const QString kNoLabel;
+    const bool separator = row && row->kind == ChatMessageModel::SeparatorRow;
+    const QString& label = separator ? row->label : kNoLabel;
+    const QString key = !row ? QString() : separator ? QLatin1Char('|') + row->message.messageId : row->message.messageId;
+    const int revision = row ? row->revision : 0;
     const int maxWidth = m_bubbleWidth ? m_bubbleWidth() : 480;
     Kept& kept = m_kept[key];
     if (kept.revision != revision || kept.rowWidth != rowWidth || kept.maxWidth != maxWidth || kept.label != label) {
@@ -169,11 +174,20 @@ const ChatBubbleLayout& ChatBubbleDelegate::layoutOf(const QModelIndex& index, i
     return kept.layout;
 }
 
+QTextDocument& ChatBubbleDelegate::textDocument(const ChatBubbleLayout& l, const QFont& font) const {
+    if (QTextDocument* kept = m_documents.object(l.serial)) return *kept;
+    auto* doc = new QTextDocument;
+    documentOf(l.html, font, doc);
+    doc->setTextWidth(l.text.width());
+    m_documents.insert(l.serial, doc);
+    return *doc;
+}
+
 ChatBubbleLayout ChatBubbleDelegate::build(const QModelIndex& index, int rowWidth, const QFont& font) const {
     ChatBubbleLayout l;
-    const int margin = rowWidth < 600 ? 12 : 24;
-    const int column = std::max(0, std::min(kMaxColumn, rowWidth - 2 * margin));
-    const int left = (rowWidth - column) / 2;
+    l.serial = ++m_serial;
+    const int column = columnOf(rowWidth);
+    const int left = leftOf(rowWidth);
     if (index.data(ChatMessageModel::KindRole).toInt() == ChatMessageModel::SeparatorRow) {
         l.separator = true;
         l.label = lineOf(index.data(ChatMessageModel::LabelRole).toString(), sized(font, 8), column, 1);
@@ -325,7 +339,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     if (l.separator) {
         const int mid = l.pill.center().y();
         p->setPen(look::rule);
-        const int margin = l.size.width() < 600 ? 12 : 24;
+        const int margin = marginOf(l.size.width());
         p->drawLine(margin, mid, l.pill.left() - 6, mid);
         p->drawLine(l.pill.right() + 6, mid, l.size.width() - margin, mid);
         p->setPen(look::pillBorder);
@@ -376,9 +390,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         drawLine(p, l.replyContent, ink);
     }
     if (!l.text.isNull()) {
-        QTextDocument doc;
-        documentOf(l.html, option.font, &doc);
-        doc.setTextWidth(l.text.width());
+        QTextDocument& doc = textDocument(l, option.font);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, ink);
         p->save();

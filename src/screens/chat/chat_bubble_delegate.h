@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 
 #include "models/chat_message.h"
 
@@ -22,6 +24,8 @@ struct ChatBubbleLayout {
     };
 
     QSize size;
+    // Tells one working-out from another, so that what is kept from drawing it follows it.
+    quint64 serial = 0;
     bool separator = false;
     bool own = false;
     QString messageId;
@@ -89,10 +93,15 @@ public:
     // The layout of the row at `rowWidth`, from what was kept when it is still good.
     const ChatBubbleLayout& layoutOf(const QModelIndex& index, int rowWidth, const QFont& font) const;
     // Drops what was kept (a message removed, the font changed).
-    void forget() { m_kept.clear(); }
+    void forget() {
+        m_kept.clear();
+        m_documents.clear();
+    }
 
 private:
     ChatBubbleLayout build(const QModelIndex& index, int rowWidth, const QFont& font) const;
+    // The text's document of a layout, laid out at its width; kept for the rows drawn last.
+    QTextDocument& textDocument(const ChatBubbleLayout& l, const QFont& font) const;
 
     struct Kept {
         int revision = -1;
@@ -103,4 +112,8 @@ private:
     };
     std::function<int()> m_bubbleWidth;
     mutable QHash<QString, Kept> m_kept; // by message id; separators by "|" and their day's first id
+    mutable quint64 m_serial = 0;
+    // A screenful of rows and more: a document per message held for the whole chat would cost
+    // more memory than the rest of the screen.
+    mutable QCache<quint64, QTextDocument> m_documents{256};
 };

@@ -42,13 +42,17 @@ public:
     bool isOwn(const ChatMessage& message) const { return message.senderId == m_userId; }
     QStringList separatorLabels() const;
 
-private:
     struct Row {
         Kind kind = MessageRow;
         QString label;
+        // A separator holds the first message of its day.
         ChatMessage message{QDateTime()};
         int revision = 0;
     };
+    // The row itself, for a delegate that reads every row at each layout; null out of range.
+    const Row* rowAt(int row) const { return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr; }
+
+private:
     void appendRows(QList<Row>& rows, const QList<ChatMessage>& messages, qsizetype from) const;
     void reindex();
 
