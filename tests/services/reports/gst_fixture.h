@@ -114,22 +114,27 @@ protected:
             item.hsnCode = l.hsn;
             item.unit = QStringLiteral("strip");
             item.orderedQuantity = item.deliveredQuantity = 1;
-            item.rate = item.amount = l.amount;
-            item.gstRate = l.rate;
-            const double tax = l.amount * l.rate / 100;
-            if (l.igst)
-                item.igst = tax;
-            else
-                item.cgst = item.sgst = tax / 2;
-            inv.subtotal += item.amount;
-            inv.cgst += item.cgst;
-            inv.sgst += item.sgst;
-            inv.igst += item.igst;
+            taxInto(item, l, inv);
             items.push_back(item);
         }
         inv.totalAmount = inv.subtotal + inv.cgst + inv.sgst + inv.igst;
         m_lines[inv.invoiceId] = items;
         return inv;
+    }
+    // A line taxed as billing splits it, added into its document's totals.
+    template <class Item, class Document>
+    static void taxInto(Item& item, const Line& l, Document& document) {
+        item.rate = item.amount = l.amount;
+        item.gstRate = l.rate;
+        const double tax = l.amount * l.rate / 100;
+        if (l.igst)
+            item.igst = tax;
+        else
+            item.cgst = item.sgst = tax / 2;
+        document.subtotal += item.amount;
+        document.cgst += item.cgst;
+        document.sgst += item.sgst;
+        document.igst += item.igst;
     }
     void store(const Invoice& inv) {
         sql::insert(conn(), InvoiceMapper::toCompanion(inv));
@@ -159,17 +164,7 @@ protected:
             item.productName = QStringLiteral("Product ") + l.productId;
             item.unit = QStringLiteral("strip");
             item.quantity = 1;
-            item.rate = item.amount = l.amount;
-            item.gstRate = l.rate;
-            const double tax = l.amount * l.rate / 100;
-            if (l.igst)
-                item.igst = tax;
-            else
-                item.cgst = item.sgst = tax / 2;
-            ret.subtotal += item.amount;
-            ret.cgst += item.cgst;
-            ret.sgst += item.sgst;
-            ret.igst += item.igst;
+            taxInto(item, l, ret);
             sql::insert(conn(), SalesReturnLineItemMapper::toCompanion(item));
         }
         ret.totalAmount = ret.subtotal + ret.cgst + ret.sgst + ret.igst;
