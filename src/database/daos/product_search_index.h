@@ -116,10 +116,12 @@ public:
         void sortAppended();
 
         std::size_t size() const { return m_count; }
-        // The products in name order, in a form unpack() reads back.
+        // The shelf's own arrays, laid out as a repack leaves them (entries in name order), in a
+        // form unpack() copies back.
         QByteArray pack() const;
-        // Reads a packed shelf; false (and the shelf left empty) when the bytes are not one whole,
-        // in name order.
+        // Reads a packed shelf; false (and the shelf left empty) when the bytes are not exactly
+        // what pack() writes for some shelf: every length and index in range, each row once, in
+        // name order. Anything else (another layout, a cut or changed copy) is refused whole.
         bool unpack(QByteArrayView bytes);
         std::size_t memoryBytes() const;
         // The slot of the vendor's texts, or -1 when the vendor has no product.
@@ -168,10 +170,8 @@ public:
             return {m_sharedText.data() + m_shared[shared].text, m_shared[shared].length};
         }
         quint32 intern(std::string_view text);
-        void growSharedTable();
-        // The texts as the packed copy and the engine's columns hold them: the name, then every
-        // other searched column after a \x01, in the columns' order, then the name's case bits.
-        void appendFullTexts(const Entry& e, QByteArray& out) const;
+        // Makes the table again from m_shared; says whether no text is there twice.
+        bool growSharedTable();
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;
