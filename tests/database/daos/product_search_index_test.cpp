@@ -650,7 +650,7 @@ std::vector<Shelf::Product> shelfProducts() {
         product(2, "V1", "7Up Bottle", {{"short_name", "zz-short"}, {"brand", "Ciplb"}}),
         product(3, "V1", "Same", {{"brand", "Cipla"}}),
         product(4, "V1", "Same", {{"brand", "Cipla"}}),
-        product(5, "V1", nullptr, {{"sku", "NO-NAME"}}),
+        product(0, "V1", nullptr, {{"sku", "NO-NAME"}}),
         product(6, "V1", "\xc3\x84pfel", {{"search_terms", "fruit\x01red"}}),
         product(7, "V2", "Dolo 650 Tablet", {{"brand", "Micro"}, {"generic_name", "Paracetamol"}}),
         product(8, "V1", "apple", {}, false),
@@ -719,7 +719,7 @@ TEST(ProductSearchShelfTest, APackedShelfReadsBackAsTheShelfItWasPackedFrom) {
 // Where the arrays of a packed shelf lie, read from its head.
 struct PackedLayout {
     quint64 count = 0, sharedCount = 0;
-    qsizetype rowLow = 0, vendorFlags = 0, shared = 0, text = 0, sharedText = 0;
+    qsizetype textBytesAt = 0, rowLow = 0, vendorFlags = 0, shared = 0, text = 0, sharedText = 0;
     explicit PackedLayout(const QByteArray& b) {
         const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
         const auto u64 = [&](qsizetype at) { return qFromLittleEndian<quint64>(b.constData() + at); };
@@ -727,7 +727,8 @@ struct PackedLayout {
         for (quint32 v = 0, n = u32(4); v < n; ++v) at += 4 + qsizetype(u32(at));
         count = u64(at);
         sharedCount = u64(at + 8);
-        const auto textBytes = qsizetype(u64(at + 16));
+        textBytesAt = at + 16;
+        const auto textBytes = qsizetype(u64(textBytesAt));
         rowLow = at + 32;
         vendorFlags = rowLow + 8 * qsizetype(count);
         shared = vendorFlags + 4 * qsizetype(count);
@@ -792,7 +793,7 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
              const qsizetype at = layout.vendorFlags + 4 * entryOf(2);
              setU32(b, at, u32At(b, at) | 4);
          }},
-        {"a row id twice", [&](QByteArray& b) { setU32(b, layout.rowLow + 4 * entryOf(2), 5); }},
+        {"a row id twice", [&](QByteArray& b) { setU32(b, layout.rowLow + 4 * entryOf(2), 0); }},
         {"equal names out of row order",
          [&](QByteArray& b) {
              setU32(b, layout.rowLow + 4 * entryOf(3), 4);
@@ -805,7 +806,12 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
         {"shared texts not after a separator",
          [&](QByteArray& b) { b[find("\x01paracetamol", layout.sharedText)] = 'x'; }},
         {"own texts not after a separator", [&](QByteArray& b) { b[find("\x01zz-short", layout.text)] = 'x'; }},
-        {"an upper-case letter in the lowered texts", [&](QByteArray& b) { b[sevenUp + 1] = 'U'; }},
+        {"an upper-case letter in the lowered texts", [&](QByteArray& b) { b[sevenUp + 5] = 'O'; }},
+        {"texts no record holds",
+         [&](QByteArray& b) {
+             b.insert(layout.sharedText, 'x');
+             qToLittleEndian(qFromLittleEndian<quint64>(b.constData() + layout.textBytesAt) + 1, b.data() + layout.textBytesAt);
+         }},
         {"a case bit on a digit",
          [&](QByteArray& b) {
              // The record's two lengths come before the name, its case bits after its own texts.
