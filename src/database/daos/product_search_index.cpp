@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <zlib.h>
 
 #include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
@@ -34,6 +36,12 @@ constexpr char kPackMagic[4] = {'Q', 'P', 'S', '2'};
 // zlib's middle level: a quarter of the fastest level's pages to decrypt at each opening, for a
 // write that runs on the loader's thread only.
 constexpr int kPackLevel = 6;
+// The compressed copy's pieces: inflating 15 MB takes zlib some 35 ms on one core, a quarter of
+// that on four. A copy too small to be worth a thread is one piece.
+constexpr char kCopyMagic[4] = {'Q', 'P', 'Z', '2'};
+constexpr quint32 kCopyPieces = 4;
+constexpr qsizetype kSmallCopy = 256 * 1024;
+constexpr quint32 kMostPieces = 64;
 
 constexpr quint8 kLive = 1;
 constexpr quint8 kAnyText = 2;
@@ -921,13 +929,11 @@ bool ProductSearchIndex::loadFromCopy() {
         usable = true;
     });
     if (!usable) return false;
-    // The stated length comes first; no more than zlib can ever expand the rest to.
-    const bool plausible = packed.size() > 4 && qFromBigEndian<quint32>(packed.constData()) / 1032 <= quint32(packed.size());
     // Only the copy's unpacked bytes and the shelf made from them are held at once.
-    QByteArray bytes = plausible ? qUncompress(packed) : QByteArray();
+    QByteArray bytes = expandCopy(packed);
     packed = QByteArray();
     Shelf shelf;
-    const bool read = plausible && shelf.unpack(bytes);
+    const bool read = !bytes.isEmpty() && shelf.unpack(bytes);
     bytes = QByteArray();
     if (!read) {
         m_copySpoilt = true;
@@ -936,6 +942,91 @@ bool ProductSearchIndex::loadFromCopy() {
     }
     install(shelf, true);
     return true;
+}
+
+QByteArray ProductSearchIndex::compressCopy(QByteArrayView packed) {
+    const quint32 pieces = packed.size() < kSmallCopy ? 1 : kCopyPieces;
+    const qsizetype step = (packed.size() + pieces - 1) / pieces;
+    if (quint64(step) > std::numeric_limits<quint32>::max())
+        throw std::length_error("the packed copy is too large to compress");
+    std::vector<QByteArray> deflated(pieces);
+    std::vector<quint32> raw(pieces);
+    for (quint32 i = 0; i < pieces; ++i) {
+        const qsizetype from = std::min(packed.size(), qsizetype(i) * step);
+        const QByteArrayView part = packed.sliced(from, std::min(step, packed.size() - from));
+        uLongf length = compressBound(uLong(part.size()));
+        deflated[i].resize(qsizetype(length));
+        if (compress2(reinterpret_cast<Bytef*>(deflated[i].data()), &length,
+                      reinterpret_cast<const Bytef*>(part.data()), uLong(part.size()), kPackLevel) != Z_OK)
+            throw std::runtime_error("the packed copy could not be compressed");
+        deflated[i].resize(qsizetype(length));
+        raw[i] = quint32(part.size());
+    }
+    PackWriter w;
+    w.out.append(kCopyMagic, sizeof kCopyMagic);
+    w.put(pieces);
+    for (quint32 i = 0; i < pieces; ++i) {
+        w.put(raw[i]);
+        w.put(quint32(deflated[i].size()));
+    }
+    for (const QByteArray& d : deflated) w.out.append(d);
+    return w.out;
+}
+
+QByteArray ProductSearchIndex::expandCopy(QByteArrayView stored) {
+    PackReader r{stored};
+    if (r.take(sizeof kCopyMagic) != QByteArrayView(kCopyMagic, sizeof kCopyMagic)) return {};
+    const quint32 pieces = r.get<quint32>();
+    if (!r.ok || pieces == 0 || pieces > kMostPieces) return {};
+    struct Piece {
+        quint32 raw, deflated;
+        quint64 to, from;
+    };
+    std::vector<Piece> list(pieces);
+    quint64 total = 0;
+    quint64 from = 0;
+    for (Piece& piece : list) {
+        piece.raw = r.get<quint32>();
+        piece.deflated = r.get<quint32>();
+        // zlib makes at most 1032 bytes of one: no more room than that is made for a piece.
+        if (!r.ok || piece.deflated == 0 || piece.raw / 1032 > piece.deflated) return {};
+        piece.to = total;
+        piece.from = from;
+        total += piece.raw;
+        from += piece.deflated;
+    }
+    if (from != quint64(stored.size() - r.at)) return {};
+    QByteArray out;
+    try {
+        out = QByteArray(qsizetype(total), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const char* deflated = stored.data() + r.at;
+    std::vector<char> whole(pieces, 0);
+    // Each piece whole, every byte of it read, and making just its stated size.
+    const quint32 threads = std::clamp(std::thread::hardware_concurrency(), 1u, pieces);
+    const auto inflatePieces = [&](quint32 first) {
+        for (quint32 i = first; i < pieces; i += threads) {
+            const Piece& piece = list[i];
+            uLongf made = piece.raw;
+            uLong read = piece.deflated;
+            whole[i] = uncompress2(reinterpret_cast<Bytef*>(out.data() + piece.to), &made,
+                                   reinterpret_cast<const Bytef*>(deflated + piece.from), &read) == Z_OK &&
+                       made == piece.raw && read == piece.deflated;
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (quint32 t = 1; t < threads; ++t) helpers.emplace_back(inflatePieces, t);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest is inflated here.
+    }
+    inflatePieces(0);
+    for (quint32 t = quint32(helpers.size()) + 1; t < threads; ++t) inflatePieces(t);
+    for (std::thread& helper : helpers) helper.join();
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return {};
+    return out;
 }
 
 void ProductSearchIndex::saveCopyIfBehind() {
@@ -958,7 +1049,7 @@ void ProductSearchIndex::saveCopyIfBehind() {
         return true;
     });
     if (!behind) return;
-    const QByteArray compressed = qCompress(packed, kPackLevel);
+    const QByteArray compressed = compressCopy(packed);
     packed = QByteArray();
     m_db.transaction([&] {
         m_db.execute(QStringLiteral("DELETE FROM \"") + kCopyTable + u'"');

@@ -82,6 +82,11 @@ public:
     // The tables and triggers that keep the packed copy and the log of products written since; made
     // when missing (run at each opening, inside the schema's transaction).
     static void createStore(Database& db);
+    // The packed copy as the file holds it: a packed shelf deflated in a few pieces, which an
+    // opening inflates side by side (one inflate of the whole was most of an opening's wait).
+    // expandCopy() is empty unless the bytes are one whole such copy.
+    static QByteArray compressCopy(QByteArrayView packed);
+    static QByteArray expandCopy(QByteArrayView stored);
     // Whether the last load read the packed copy (else the products table).
     bool loadedFromCopy() const { return m_fromCopy.load(); }
 

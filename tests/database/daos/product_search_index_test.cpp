@@ -541,16 +541,24 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
         bool checkPath = true;
     };
     const auto setData = [](const QByteArray& data) { return [data](Database& d) { setDataOf(d, data); }; };
-    const auto unpacked = [](Database& d) {
-        return qUncompress(d.queryScalar(QStringLiteral("SELECT data FROM product_search_copy")).bytes());
+    const auto stored = [](Database& d) {
+        return d.queryScalar(QStringLiteral("SELECT data FROM product_search_copy")).bytes();
     };
+    const auto unpacked = [&](Database& d) { return ProductSearchIndex::expandCopy(stored(d)); };
     const std::vector<Case> cases = {
         {"not compressed", setData("not a copy")},
-        {"another kind of bytes", setData(qCompress(QByteArray("QPSX and more")))},
+        {"another kind of bytes", setData(ProductSearchIndex::compressCopy("QPSX and more"))},
         {"cut short",
          [&](Database& d) {
              const QByteArray whole = unpacked(d);
-             setData(qCompress(whole.left(whole.size() - 3)))(d);
+             setData(ProductSearchIndex::compressCopy(whole.left(whole.size() - 3)))(d);
+         }},
+        {"a compressed piece cut short", [&](Database& d) { setData(stored(d).chopped(1))(d); }},
+        {"a compressed byte changed",
+         [&](Database& d) {
+             QByteArray bytes = stored(d);
+             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
+             setData(bytes)(d);
          }},
         {"out of order",
          [&](Database& d) {
@@ -560,7 +568,7 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
              const qsizetype at = whole.indexOf("aashirvaad atta");
              ASSERT_GE(at, 0) << "Aashirvaad comes first";
              whole[at] = 'z';
-             setData(qCompress(whole))(d);
+             setData(ProductSearchIndex::compressCopy(whole))(d);
          }},
         {"in the layout of an older version", [](Database& d) { setDataOf(d, qCompress(oldLayoutCopy(d))); }},
         {"too far behind",
@@ -824,6 +832,41 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
         c.spoil(spoilt);
         ASSERT_NE(spoilt, packed) << c.name;
         EXPECT_TRUE(refused(spoilt)) << c.name;
+    }
+}
+
+// A copy large enough to be compressed in pieces comes back whole, or not at all when any piece,
+// the table of pieces or the bytes around them are cut, changed or added to.
+TEST(ProductSearchCopyTest, ACopyInPiecesExpandsToWhatWasPackedOrToNothing) {
+    QByteArray packed;
+    std::mt19937 rng(3);
+    while (packed.size() < 1'500'000) packed += "item " + QByteArray::number(rng() % 100000) + '\x01';
+    const QByteArray stored = ProductSearchIndex::compressCopy(packed);
+    const quint32 pieces = qFromLittleEndian<quint32>(stored.constData() + 4);
+    ASSERT_GT(pieces, 1u);
+    EXPECT_EQ(ProductSearchIndex::expandCopy(stored), packed);
+
+    const qsizetype table = 8;
+    const qsizetype data = table + 8 * qsizetype(pieces);
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> spoil;
+    };
+    const auto flip = [](qsizetype at) { return [at](QByteArray& b) { b[at] = char(b[at] ^ 0x10); }; };
+    const std::vector<Case> cases = {
+        {"cut by a byte", [](QByteArray& b) { b.chop(1); }},
+        {"a byte more", [](QByteArray& b) { b += '\0'; }},
+        {"no pieces", [](QByteArray& b) { qToLittleEndian(quint32(0), b.data() + 4); }},
+        {"a piece said to make a byte more", flip(table)},
+        {"a piece said to be longer", flip(table + 4)},
+        {"the first piece's head changed", flip(data)},
+        {"the first piece's check changed", flip(data + qFromLittleEndian<quint32>(stored.constData() + table + 4) - 1)},
+        {"a later piece changed", flip(stored.size() / 2 + stored.size() / 3)},
+    };
+    for (const Case& c : cases) {
+        QByteArray spoilt = stored;
+        c.spoil(spoilt);
+        EXPECT_TRUE(ProductSearchIndex::expandCopy(spoilt).isEmpty()) << c.name;
     }
 }
 
