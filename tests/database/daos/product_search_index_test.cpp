@@ -853,14 +853,24 @@ TEST(ProductSearchCopyTest, ACopyInPiecesExpandsToWhatWasPackedOrToNothing) {
         std::function<void(QByteArray&)> spoil;
     };
     const auto flip = [](qsizetype at) { return [at](QByteArray& b) { b[at] = char(b[at] ^ 0x10); }; };
+    const auto add = [](qsizetype at, qint32 n) {
+        return [at, n](QByteArray& b) { qToLittleEndian(quint32(qint32(qFromLittleEndian<quint32>(b.constData() + at)) + n), b.data() + at); };
+    };
+    const qsizetype firstEnd = data + qFromLittleEndian<quint32>(stored.constData() + table + 4);
     const std::vector<Case> cases = {
         {"cut by a byte", [](QByteArray& b) { b.chop(1); }},
         {"a byte more", [](QByteArray& b) { b += '\0'; }},
         {"no pieces", [](QByteArray& b) { qToLittleEndian(quint32(0), b.data() + 4); }},
-        {"a piece said to make a byte more", flip(table)},
-        {"a piece said to be longer", flip(table + 4)},
+        {"a piece said to make a byte more", add(table, 1)},
+        {"a piece said to make a byte less", add(table, -1)},
+        {"a piece said to be longer", add(table + 4, 1)},
+        {"a piece with a byte after its end",
+         [&](QByteArray& b) {
+             b.insert(firstEnd, 'x');
+             add(table + 4, 1)(b);
+         }},
         {"the first piece's head changed", flip(data)},
-        {"the first piece's check changed", flip(data + qFromLittleEndian<quint32>(stored.constData() + table + 4) - 1)},
+        {"the first piece's check changed", flip(firstEnd - 1)},
         {"a later piece changed", flip(stored.size() / 2 + stored.size() / 3)},
     };
     for (const Case& c : cases) {
