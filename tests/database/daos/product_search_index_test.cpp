@@ -71,12 +71,14 @@ void putLittleEndian(QByteArray& to, T value) {
 QByteArray oldLayoutCopy(Database& d) {
     QString others;
     for (const char* c : ProductDao::kSearchedColumns)
-        if (std::strcmp(c, "name") != 0) others += QStringLiteral(" || char(1) || coalesce(\"%1\", '')").arg(QLatin1String(c));
+        if (std::strcmp(c, "name") != 0)
+            others += QStringLiteral(" || char(1) || coalesce(\"%1\", '')").arg(QLatin1String(c));
     QList<QByteArray> vendors;
     QByteArray heads, texts;
     quint64 count = 0;
-    for (const ResultRow& row : d.query(QStringLiteral("SELECT id, vendor_id, is_active = 1 AND is_deleted = 0, name, ''") +
-                                        others + QStringLiteral(" FROM products ORDER BY name, id"))) {
+    for (const ResultRow& row :
+         d.query(QStringLiteral("SELECT id, vendor_id, is_active = 1 AND is_deleted = 0, name, ''") + others +
+                 QStringLiteral(" FROM products ORDER BY name, id"))) {
         const QByteArray vendor = row.at(1).toText().toUtf8();
         if (!vendors.contains(vendor)) vendors.append(vendor);
         const QByteArray name = row.at(3).isNull() ? QByteArray() : row.at(3).toText().toUtf8();
@@ -681,9 +683,9 @@ Shelf loadedShelf(const std::vector<Shelf::Product>& products) {
 TEST(ProductSearchShelfTest, APackedShelfReadsBackAsTheShelfItWasPackedFrom) {
     std::vector<Shelf::Product> products = shelfProducts();
     for (int i = 0; i < 1500; ++i) // more than a block of the order
-        products.push_back(product(100 + i, "V1", QByteArray("Item " + QByteArray::number(i * 7919 % 1500)).constData(),
-                                   {{"brand", "Brand " + QByteArray::number(i % 13)},
-                                    {"barcode", QByteArray::number(890000 + i)}}));
+        products.push_back(
+            product(100 + i, "V1", QByteArray("Item " + QByteArray::number(i * 7919 % 1500)).constData(),
+                    {{"brand", "Brand " + QByteArray::number(i % 13)}, {"barcode", QByteArray::number(890000 + i)}}));
     const Shelf loaded = loadedShelf(products);
 
     // Each product first written otherwise (its old text and an old shared text left behind), some
@@ -710,7 +712,8 @@ TEST(ProductSearchShelfTest, APackedShelfReadsBackAsTheShelfItWasPackedFrom) {
     EXPECT_EQ(read.size(), loaded.size());
     EXPECT_EQ(read.pack(), packed);
     EXPECT_LE(read.memoryBytes(), loaded.memoryBytes());
-    for (const char* vendor : {"V1", "V2", "V3"}) EXPECT_EQ(read.vendorIndex(vendor), loaded.vendorIndex(vendor)) << vendor;
+    for (const char* vendor : {"V1", "V2", "V3"})
+        EXPECT_EQ(read.vendorIndex(vendor), loaded.vendorIndex(vendor)) << vendor;
 
     Shelf again = loadedShelf(products);
     for (Shelf* s : {&read, &again}) {
@@ -756,7 +759,8 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
     const PackedLayout layout(packed);
     const auto refused = [](const QByteArray& bytes) {
         Shelf shelf = loadedShelf({product(1, "V1", "Held before")});
-        return !shelf.unpack(bytes) && shelf.size() == 0 && shelf.vendorIndex("V1") < 0 && shelf.pack() == Shelf().pack();
+        return !shelf.unpack(bytes) && shelf.size() == 0 && shelf.vendorIndex("V1") < 0 &&
+               shelf.pack() == Shelf().pack();
     };
     ASSERT_FALSE(refused(packed));
 
@@ -795,7 +799,8 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
     const std::vector<Case> cases = {
         {"a vendor past the vendors",
          [&](QByteArray& b) { setU32(b, layout.vendorFlags, (2u << 8) | (u32At(b, layout.vendorFlags) & 0xFF)); }},
-        {"flags no product has", [&](QByteArray& b) { setU32(b, layout.vendorFlags, u32At(b, layout.vendorFlags) | 8); }},
+        {"flags no product has",
+         [&](QByteArray& b) { setU32(b, layout.vendorFlags, u32At(b, layout.vendorFlags) | 8); }},
         {"a NULL name that has a name",
          [&](QByteArray& b) {
              const qsizetype at = layout.vendorFlags + 4 * entryOf(2);
@@ -808,7 +813,9 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
              setU32(b, layout.rowLow + 4 * entryOf(4), 3);
          }},
         {"a shared text past the shared texts",
-         [&](QByteArray& b) { setU32(b, layout.shared + 4 * qsizetype(layout.count - 1), quint32(layout.sharedCount)); }},
+         [&](QByteArray& b) {
+             setU32(b, layout.shared + 4 * qsizetype(layout.count - 1), quint32(layout.sharedCount));
+         }},
         {"a shared text used before the ones before it", [&](QByteArray& b) { setU32(b, layout.shared, 1); }},
         {"one shared text twice", [&](QByteArray& b) { b[find("ciplb", layout.sharedText) + 4] = 'a'; }},
         {"shared texts not after a separator",
@@ -818,7 +825,8 @@ TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
         {"texts no record holds",
          [&](QByteArray& b) {
              b.insert(layout.sharedText, 'x');
-             qToLittleEndian(qFromLittleEndian<quint64>(b.constData() + layout.textBytesAt) + 1, b.data() + layout.textBytesAt);
+             qToLittleEndian(qFromLittleEndian<quint64>(b.constData() + layout.textBytesAt) + 1,
+                             b.data() + layout.textBytesAt);
          }},
         {"a case bit on a digit",
          [&](QByteArray& b) {
@@ -854,7 +862,9 @@ TEST(ProductSearchCopyTest, ACopyInPiecesExpandsToWhatWasPackedOrToNothing) {
     };
     const auto flip = [](qsizetype at) { return [at](QByteArray& b) { b[at] = char(b[at] ^ 0x10); }; };
     const auto add = [](qsizetype at, qint32 n) {
-        return [at, n](QByteArray& b) { qToLittleEndian(quint32(qint32(qFromLittleEndian<quint32>(b.constData() + at)) + n), b.data() + at); };
+        return [at, n](QByteArray& b) {
+            qToLittleEndian(quint32(qint32(qFromLittleEndian<quint32>(b.constData() + at)) + n), b.data() + at);
+        };
     };
     const qsizetype firstEnd = data + qFromLittleEndian<quint32>(stored.constData() + table + 4);
     const std::vector<Case> cases = {
