@@ -36,10 +36,12 @@ constexpr char kPackMagic[4] = {'Q', 'P', 'S', '2'};
 // zlib's middle level: a quarter of the fastest level's pages to decrypt at each opening, for a
 // write that runs on the loader's thread only.
 constexpr int kPackLevel = 6;
-// The compressed copy's pieces: inflating 15 MB takes zlib some 35 ms on one core, a quarter of
-// that on four. A copy too small to be worth a thread is one piece.
+// The compressed copy's pieces: zlib inflates some 400 MB a second on one core and the copy of
+// 100,000 products is 15 MB, so an opening inflates the pieces on as many cores as it has (eight
+// pieces: as fast on four cores as four pieces, faster on more). A copy too small to be worth a
+// thread is one piece.
 constexpr char kCopyMagic[4] = {'Q', 'P', 'Z', '2'};
-constexpr quint32 kCopyPieces = 4;
+constexpr quint32 kCopyPieces = 8;
 constexpr qsizetype kSmallCopy = 256 * 1024;
 constexpr quint32 kMostPieces = 64;
 
