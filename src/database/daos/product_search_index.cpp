@@ -624,8 +624,9 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     // Every array's size checked against the bytes left before any is made at that size.
     const auto left = quint64(bytes.size() - r.at);
     if (count > left / 16 || sharedCount > left / 4 || textBytes > left || sharedBytes > left ||
-        count * 16 + sharedCount * 4 + textBytes + sharedBytes != left || count > kNoSlot)
-        return fail();
+        count * 16 + sharedCount * 4 + textBytes + sharedBytes != left || count > kNoSlot ||
+        textBytes > std::numeric_limits<quint32>::max() || sharedBytes > std::numeric_limits<quint32>::max())
+        return fail(); // offsets in memory are 32-bit
     const QByteArrayView rowLow = r.take(count * 4);
     const QByteArrayView rowHigh = r.take(count * 4);
     const QByteArrayView vendorFlags = r.take(count * 4);
@@ -681,8 +682,8 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         }
         return textAt == m_text.size() && nextShared == sharedCount;
     };
-    // The two touch apart what they make: the shared texts are read on a thread of their own while
-    // the entries are read here, which takes a third off the read.
+    // Neither touches what the other makes: the shared texts are read on a thread of their own
+    // while the entries are read here, which takes a third off the read.
     bool sharedRead = false;
     const auto readSharedCaught = [&] {
         try {
@@ -997,6 +998,9 @@ QByteArray ProductSearchIndex::compressCopy(QByteArrayView packed) {
         raw[i] = quint32(part.size());
     }
     PackWriter w;
+    qsizetype size = qsizetype(sizeof kCopyMagic) + 4 + 8 * qsizetype(pieces);
+    for (const QByteArray& d : deflated) size += d.size();
+    w.out.reserve(size);
     w.out.append(kCopyMagic, sizeof kCopyMagic);
     w.put(pieces);
     for (quint32 i = 0; i < pieces; ++i) {
@@ -1051,6 +1055,7 @@ QByteArray ProductSearchIndex::expandCopy(QByteArrayView stored) {
         }
     };
     std::vector<std::thread> helpers;
+    helpers.reserve(threads);
     try {
         for (quint32 t = 1; t < threads; ++t) helpers.emplace_back(inflatePieces, t);
     } catch (const std::system_error&) {
