@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <zlib.h>
 
 #include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
@@ -30,10 +32,18 @@ const QString kCopyTable = QStringLiteral("product_search_copy");
 const QString kLogTable = QStringLiteral("product_search_log");
 // Past this many log entries behind, an opening writes the copy again after its load.
 constexpr qint64 kCopyLag = 1000;
-constexpr char kPackMagic[4] = {'Q', 'P', 'S', '1'};
+constexpr char kPackMagic[4] = {'Q', 'P', 'S', '2'};
 // zlib's middle level: a quarter of the fastest level's pages to decrypt at each opening, for a
 // write that runs on the loader's thread only.
 constexpr int kPackLevel = 6;
+// The compressed copy's pieces: zlib inflates some 400 MB a second on one core and the copy of
+// 100,000 products is 15 MB, so an opening inflates the pieces on as many cores as it has (eight
+// pieces: as fast on four cores as four pieces, faster on more). A copy too small to be worth a
+// thread is one piece.
+constexpr char kCopyMagic[4] = {'Q', 'P', 'Z', '2'};
+constexpr quint32 kCopyPieces = 8;
+constexpr qsizetype kSmallCopy = 256 * 1024;
+constexpr quint32 kMostPieces = 64;
 
 constexpr quint8 kLive = 1;
 constexpr quint8 kAnyText = 2;
@@ -115,12 +125,6 @@ void putLength(std::vector<char>& out, quint32 n) {
     out.push_back(char(n));
 }
 
-std::size_t lengthBytes(quint32 n) {
-    std::size_t bytes = 1;
-    for (; n >= 0x80; n >>= 7) ++bytes;
-    return bytes;
-}
-
 quint32 getLength(const char*& at) {
     quint32 n = 0;
     for (int shift = 0;; shift += 7) {
@@ -160,18 +164,22 @@ quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
     }
 }
 
-void ProductSearchIndex::Shelf::growSharedTable() {
+bool ProductSearchIndex::Shelf::growSharedTable() {
     // At most half full, so that a look-up meets an empty place soon.
     std::size_t size = 64;
     while (size < 2 * (m_shared.size() + 1)) size *= 2;
     std::vector<quint32> table(size, 0);
     const std::size_t mask = table.size() - 1;
+    bool distinct = true;
     for (quint32 i = 0; i < quint32(m_shared.size()); ++i) {
-        std::size_t at = hashOf(sharedText(i)) & mask;
-        while (table[at] != 0) at = (at + 1) & mask;
+        const std::string_view text = sharedText(i);
+        std::size_t at = hashOf(text) & mask;
+        for (; table[at] != 0; at = (at + 1) & mask)
+            if (sharedText(table[at] - 1) == text) distinct = false;
         table[at] = i + 1;
     }
     m_sharedTable = std::move(table);
+    return distinct;
 }
 
 ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry& e) const {
@@ -453,28 +461,6 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
     return bytes;
 }
 
-void ProductSearchIndex::Shelf::appendFullTexts(const Entry& e, QByteArray& out) const {
-    const Record r = record(e);
-    out.append(r.text, qsizetype(r.nameLength));
-    // The own and the shared columns, dealt back into the columns' order.
-    const char* own = r.text + r.nameLength;
-    const char* ownEnd = own + r.ownLength;
-    const std::string_view shared = sharedText(e.shared);
-    const char* sharedAt = shared.data();
-    const char* sharedEnd = sharedAt + shared.size();
-    const auto& isShared = sharedColumns();
-    const int name = nameColumn();
-    for (std::size_t column = 0; column < isShared.size(); ++column) {
-        if (int(column) == name) continue;
-        const char*& at = isShared[column] ? sharedAt : own;
-        const char* end = isShared[column] ? sharedEnd : ownEnd;
-        const char* next = int(column) == lastOtherColumn() || at + 1 >= end ? end : std::find(at + 1, end, kSeparator);
-        out.append(at, qsizetype(next - at));
-        at = next;
-    }
-    out.append(r.bits, qsizetype((r.nameLength + 7) / 8));
-}
-
 namespace {
 
 // Little-endian fields one after another, read back with every length checked.
@@ -513,12 +499,82 @@ struct PackReader {
     }
 };
 
+quint32 u32At(QByteArrayView column, quint64 i) { return qFromLittleEndian<quint32>(column.data() + 4 * i); }
+
+bool hasUpper(const char* text, std::size_t n) {
+    // No early exit and a byte to gather in, not a bool: the loop becomes vector compares, ten
+    // times as fast over a catalogue's texts.
+    quint8 upper = 0;
+    for (std::size_t i = 0; i < n; ++i) upper |= quint8(quint8(text[i]) - quint8('A')) < 26 ? 1 : 0;
+    return upper != 0;
+}
+
+// A record's length as putLength writes it: in its shortest form, within 32 bits and within `end`.
+bool readLength(const char* data, std::size_t end, std::size_t& at, quint32& n) {
+    quint64 value = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (at >= end) return false;
+        const auto byte = quint8(data[at++]);
+        value |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) {
+            if ((byte == 0 && shift > 0) || value > std::numeric_limits<quint32>::max()) return false;
+            n = quint32(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The size of the record at `at` in a packed shelf's texts, or 0 when it is not one store() makes:
+// its texts lowered, the own columns each after a separator, case bits only on letters of the name.
+std::size_t checkedRecord(const char* data, std::size_t end, std::size_t at, quint32& nameLength) {
+    const std::size_t start = at;
+    quint32 ownLength = 0;
+    if (!readLength(data, end, at, nameLength) || !readLength(data, end, at, ownLength)) return 0;
+    const std::size_t bitBytes = (std::size_t(nameLength) + 7) / 8;
+    if (end - at < std::size_t(nameLength) + ownLength + bitBytes) return 0;
+    const char* name = data + at;
+    const char* own = name + nameLength;
+    const char* bits = own + ownLength;
+    if (hasUpper(name, std::size_t(nameLength) + ownLength) || (ownLength > 0 && own[0] != kSeparator)) return 0;
+    for (std::size_t k = 0; k < bitBytes; ++k) {
+        for (auto byte = quint8(bits[k]); byte != 0; byte &= quint8(byte - 1)) {
+            const std::size_t i = k * 8 + std::size_t(std::countr_zero(byte));
+            if (i >= nameLength || name[i] < 'a' || name[i] > 'z') return 0;
+        }
+    }
+    return std::size_t(bits + bitBytes - (data + start));
+}
+
 } // namespace
 
-// The packed form holds each product's texts whole (not the shared ones apart), so it does not change
-// with how memory holds them.
+// The arrays as repack() lays them out, so that reading them back is copying and checking them:
+// the vendors, then the entries in name order (row ids, vendor and flags, shared text: a column
+// each), the shared texts' lengths in the order the entries first use them, the entries' records
+// one after another, the shared texts one after another. Offsets follow from the lengths and are
+// not written; dead texts, unused shared texts and free slots are left out.
 QByteArray ProductSearchIndex::Shelf::pack() const {
+    std::vector<quint32> sharedIndex(m_shared.size(), kNoSlot);
+    std::vector<quint32> sharedOrder; // the shared texts written, by their index in memory
+    std::size_t textBytes = 0;
+    std::size_t sharedBytes = 0;
+    const auto inOrder = [&](auto&& visit) {
+        for (const auto& block : m_blocks)
+            for (quint32 slot : block) visit(m_entries[slot]);
+    };
+    inOrder([&](const Entry& e) {
+        textBytes += record(e).size;
+        if (sharedIndex[e.shared] == kNoSlot) {
+            sharedIndex[e.shared] = quint32(sharedOrder.size());
+            sharedOrder.push_back(e.shared);
+            sharedBytes += m_shared[e.shared].length;
+        }
+    });
     PackWriter w;
+    qsizetype vendorBytes = 0;
+    for (const QByteArray& v : m_vendors) vendorBytes += 4 + v.size();
+    w.out.reserve(qsizetype(sizeof kPackMagic) + 4 + vendorBytes + 32 + qsizetype(m_count * 16) +
+                  qsizetype(sharedOrder.size() * 4 + textBytes + sharedBytes));
     w.out.append(kPackMagic, sizeof kPackMagic);
     w.put(quint32(m_vendors.size()));
     for (const QByteArray& v : m_vendors) {
@@ -526,30 +582,20 @@ QByteArray ProductSearchIndex::Shelf::pack() const {
         w.out.append(v);
     }
     w.put(quint64(m_count));
-    std::size_t textBytes = 0;
-    std::vector<quint32> fullLengths;
-    fullLengths.reserve(m_count);
-    for (const auto& block : m_blocks)
-        for (quint32 slot : block) {
-            const Entry& e = m_entries[slot];
-            const Record r = record(e);
-            fullLengths.push_back(r.nameLength + r.ownLength + quint32(sharedText(e.shared).size()));
-            textBytes += fullLengths.back() + (r.nameLength + 7) / 8;
-        }
-    w.out.reserve(w.out.size() + qsizetype(m_count * 21 + textBytes + 8));
-    std::size_t i = 0;
-    for (const auto& block : m_blocks)
-        for (quint32 slot : block) {
-            const Entry& e = m_entries[slot];
-            w.put(qint64(e.rowId()));
-            w.put(quint32(e.vendor()));
-            w.put(quint32(record(e).nameLength));
-            w.put(quint32(fullLengths[i++]));
-            w.put(quint8(e.flags()));
-        }
+    w.put(quint64(sharedOrder.size()));
     w.put(quint64(textBytes));
-    for (const auto& block : m_blocks)
-        for (quint32 slot : block) appendFullTexts(m_entries[slot], w.out);
+    w.put(quint64(sharedBytes));
+    // A column at a time: each compresses far better than the entries interleaved.
+    inOrder([&](const Entry& e) { w.put(e.rowLow); });
+    inOrder([&](const Entry& e) { w.put(e.rowHigh); });
+    inOrder([&](const Entry& e) { w.put(e.vendorFlags); });
+    inOrder([&](const Entry& e) { w.put(sharedIndex[e.shared]); });
+    for (quint32 shared : sharedOrder) w.put(m_shared[shared].length);
+    inOrder([&](const Entry& e) { w.out.append(m_text.data() + e.text, qsizetype(record(e).size)); });
+    for (quint32 shared : sharedOrder) {
+        const std::string_view t = sharedText(shared);
+        w.out.append(t.data(), qsizetype(t.size()));
+    }
     return w.out;
 }
 
@@ -562,111 +608,121 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     PackReader r{bytes};
     if (r.take(sizeof kPackMagic) != QByteArrayView(kPackMagic, sizeof kPackMagic)) return fail();
     const quint32 vendors = r.get<quint32>();
-    std::vector<QByteArray> vendorIds;
-    for (quint32 i = 0; r.ok && i < vendors; ++i) {
-        const QByteArray vendor = r.take(r.get<quint32>()).toByteArray();
-        if (!r.ok || std::find(vendorIds.begin(), vendorIds.end(), vendor) != vendorIds.end()) return fail();
-        vendorIds.push_back(vendor);
+    if (!r.ok || vendors > quint64(bytes.size()) / 4) return fail();
+    m_vendors.reserve(vendors);
+    for (quint32 i = 0; i < vendors; ++i) {
+        QByteArray vendor = r.take(r.get<quint32>()).toByteArray();
+        if (!r.ok || m_vendorIndex.contains(vendor)) return fail();
+        m_vendorIndex.insert(vendor, i);
+        m_vendors.push_back(std::move(vendor));
     }
     const quint64 count = r.get<quint64>();
-    if (!r.ok || count > quint64(bytes.size()) / 21) return fail();
-    // The products' heads (21 bytes each) and then their texts: both are walked side by side, and
-    // each product's record is sized before any is stored, so the stores are made once at their size.
-    const PackReader headsStart = r;
-    r.take(count * 21);
+    const quint64 sharedCount = r.get<quint64>();
     const quint64 textBytes = r.get<quint64>();
-    const QByteArrayView block = r.take(textBytes);
-    if (!r.ok || r.at != bytes.size()) return fail();
-    struct Head {
-        qint64 rowId;
-        quint32 vendor, nameLength, textLength;
-        quint8 flags;
-    };
-    const auto heads = [&](const std::function<bool(const Head&, const char* text)>& visit) {
-        PackReader h = headsStart;
-        quint64 at = 0;
-        for (quint64 i = 0; i < count; ++i) {
-            Head head{h.get<qint64>(), h.get<quint32>(), h.get<quint32>(), h.get<quint32>(), h.get<quint8>()};
-            const quint64 length = quint64(head.textLength) + (head.nameLength + 7) / 8;
-            if (!h.ok || head.vendor >= vendors || head.nameLength > head.textLength ||
-                head.flags > (kLive | kAnyText | kNameNull) || ((head.flags & kNameNull) && head.nameLength != 0) ||
-                length > textBytes - at || !visit(head, block.data() + at))
+    const quint64 sharedBytes = r.get<quint64>();
+    if (!r.ok) return fail();
+    // Every array's size checked against the bytes left before any is made at that size.
+    const auto left = quint64(bytes.size() - r.at);
+    if (count > left / 16 || sharedCount > left / 4 || textBytes > left || sharedBytes > left ||
+        count * 16 + sharedCount * 4 + textBytes + sharedBytes != left || count > kNoSlot ||
+        textBytes > std::numeric_limits<quint32>::max() || sharedBytes > std::numeric_limits<quint32>::max())
+        return fail(); // offsets in memory are 32-bit
+    const QByteArrayView rowLow = r.take(count * 4);
+    const QByteArrayView rowHigh = r.take(count * 4);
+    const QByteArrayView vendorFlags = r.take(count * 4);
+    const QByteArrayView sharedOf = r.take(count * 4);
+    const QByteArrayView sharedLengths = r.take(sharedCount * 4);
+    const QByteArrayView text = r.take(textBytes);
+    const QByteArrayView sharedText = r.take(sharedBytes);
+
+    // The shared texts lie one after another, lowered, each after a separator.
+    const auto readShared = [&] {
+        if (hasUpper(sharedText.data(), std::size_t(sharedBytes))) return false;
+        m_shared.resize(std::size_t(sharedCount));
+        quint64 sharedAt = 0;
+        for (quint64 i = 0; i < sharedCount; ++i) {
+            const quint32 length = u32At(sharedLengths, i);
+            if (length > sharedBytes - sharedAt || (length > 0 && sharedText[qsizetype(sharedAt)] != kSeparator))
                 return false;
-            at += length;
+            m_shared[std::size_t(i)] = {quint32(sharedAt), length, 0};
+            sharedAt += length;
         }
-        return at == textBytes;
+        if (sharedAt != sharedBytes) return false;
+        m_sharedText.assign(sharedText.begin(), sharedText.end());
+        // Each text once: the table is made from them as intern() would have.
+        return growSharedTable();
     };
-    const auto& isShared = sharedColumns();
-    const int name = nameColumn();
-    const int last = lastOtherColumn();
-    // The bytes of a product's texts that go to its own record, as store() splits them.
-    const auto ownBytes = [&](const char* others, quint32 length) {
-        quint32 own = 0;
-        quint32 at = 0;
-        for (std::size_t column = 0; column < isShared.size() && at < length; ++column) {
-            if (int(column) == name) continue;
-            quint32 end = length;
-            if (int(column) != last) {
-                const void* next = std::memchr(others + at + 1, kSeparator, length - at - 1);
-                if (next) end = quint32(static_cast<const char*>(next) - others);
-            }
-            if (!isShared[column]) own += end - at;
-            at = end;
-        }
-        return own;
-    };
-    std::size_t recordBytes = 0;
+    // The records lie one after another in the entries' order, each entry's vendor and shared text
+    // in range, shared texts first used in their order and each used.
+    std::vector<quint32> uses(std::size_t(sharedCount), 0);
     qint64 highestDense = -1;
-    const bool sized = heads([&](const Head& head, const char* text) {
-        const quint32 own = ownBytes(text + head.nameLength, head.textLength - head.nameLength);
-        recordBytes += lengthBytes(head.nameLength) + lengthBytes(own) + head.nameLength + own +
-                       (head.nameLength + 7) / 8;
-        if (head.rowId >= 0 && quint64(head.rowId) < 2 * count + 65536) highestDense = std::max(highestDense, head.rowId);
-        return true;
-    });
-    if (!sized) return fail();
-    m_text.reserve(recordBytes);
-    m_entries.reserve(std::size_t(count));
+    const auto readEntries = [&] {
+        m_text.assign(text.begin(), text.end());
+        m_entries.resize(std::size_t(count));
+        std::size_t textAt = 0;
+        quint32 nextShared = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            Entry& e = m_entries[std::size_t(i)];
+            e.rowLow = u32At(rowLow, i);
+            e.rowHigh = u32At(rowHigh, i);
+            e.vendorFlags = u32At(vendorFlags, i);
+            e.shared = u32At(sharedOf, i);
+            e.text = quint32(textAt);
+            if (e.vendor() >= vendors || e.flags() > (kLive | kAnyText | kNameNull) || e.shared > nextShared ||
+                e.shared >= sharedCount)
+                return false;
+            if (e.shared == nextShared) ++nextShared;
+            ++uses[e.shared];
+            quint32 nameLength = 0;
+            const std::size_t size = checkedRecord(m_text.data(), m_text.size(), textAt, nameLength);
+            if (size == 0 || ((e.flags() & kNameNull) && nameLength != 0)) return false;
+            textAt += size;
+            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * count + 65536)
+                highestDense = std::max(highestDense, e.rowId());
+        }
+        return textAt == m_text.size() && nextShared == sharedCount;
+    };
+    // Neither touches what the other makes: the shared texts are read on a thread of their own
+    // while the entries are read here, which takes a third off the read.
+    bool sharedRead = false;
+    const auto readSharedCaught = [&] {
+        try {
+            sharedRead = readShared();
+        } catch (const std::exception&) {
+            sharedRead = false;
+        }
+    };
+    std::thread sharedReader;
+    try {
+        sharedReader = std::thread(readSharedCaught);
+    } catch (const std::system_error&) {
+        readSharedCaught();
+    }
+    struct JoinOnExit {
+        std::thread& thread;
+        ~JoinOnExit() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinOnExit{sharedReader};
+    const bool entriesRead = readEntries();
+    if (sharedReader.joinable()) sharedReader.join();
+    if (!sharedRead || !entriesRead) return fail();
+    for (std::size_t i = 0; i < uses.size(); ++i) m_shared[i].uses = uses[i];
+
+    // Each row once, and each after the one before in the engine's order: a copy made by another
+    // ordering is not used.
+    m_count = std::size_t(count);
     m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
-    // Each product is stored as a load from the table stores it: its name in its own case (from
-    // the case bits), its other columns split between its own texts and the shared ones.
-    Product p;
-    const bool stored = heads([&](const Head& head, const char* text) {
-        const char* bits = text + head.textLength;
-        p.rowId = head.rowId;
-        if (p.vendorId != vendorIds[head.vendor]) p.vendorId = vendorIds[head.vendor];
-        p.live = head.flags & kLive;
-        p.anyText = head.flags & kAnyText;
-        p.nameNull = head.flags & kNameNull;
-        // The product's buffers are used again for every product: no allocation per product.
-        p.name.resize(0);
-        p.name.append(text, qsizetype(head.nameLength));
-        for (quint32 i = 0; i < head.nameLength; ++i)
-            if ((bits[i / 8] >> (i % 8)) & 1) {
-                if (p.name[i] < 'a' || p.name[i] > 'z') return false;
-                p.name[i] = char(p.name[i] - 32);
-            }
-        p.others.resize(0);
-        p.others.append(text + head.nameLength, qsizetype(head.textLength - head.nameLength));
-        if (!p.others.isEmpty() && !p.others.startsWith(kSeparator)) return false;
-        // Each row once, and each after the one before in the engine's order: a copy made by
-        // another ordering is not used.
-        if (slotOf(p.rowId) != kNoSlot) return false;
-        const quint32 slot = store(p);
-        setSlot(p.rowId, slot);
-        ++m_count;
-        if (slot > 0 && !less(slot - 1, slot)) return false;
+    for (quint32 slot = 0; slot < quint32(count); ++slot) {
+        const qint64 rowId = m_entries[slot].rowId();
+        if (slotOf(rowId) != kNoSlot || (slot > 0 && !less(slot - 1, slot))) return fail();
+        setSlot(rowId, slot);
         if (slot % kBlock == 0) {
             m_blocks.emplace_back();
             m_blocks.back().reserve(kBlock);
         }
         m_blocks.back().push_back(slot);
-        return true;
-    });
-    if (!stored) return fail();
-    m_text.shrink_to_fit();
-    m_shared.shrink_to_fit();
-    m_sharedText.shrink_to_fit();
+    }
     return true;
 }
 
@@ -908,13 +964,11 @@ bool ProductSearchIndex::loadFromCopy() {
         usable = true;
     });
     if (!usable) return false;
-    // The stated length comes first; no more than zlib can ever expand the rest to.
-    const bool plausible = packed.size() > 4 && qFromBigEndian<quint32>(packed.constData()) / 1032 <= quint32(packed.size());
     // Only the copy's unpacked bytes and the shelf made from them are held at once.
-    QByteArray bytes = plausible ? qUncompress(packed) : QByteArray();
+    QByteArray bytes = expandCopy(packed);
     packed = QByteArray();
     Shelf shelf;
-    const bool read = plausible && shelf.unpack(bytes);
+    const bool read = !bytes.isEmpty() && shelf.unpack(bytes);
     bytes = QByteArray();
     if (!read) {
         m_copySpoilt = true;
@@ -923,6 +977,95 @@ bool ProductSearchIndex::loadFromCopy() {
     }
     install(shelf, true);
     return true;
+}
+
+QByteArray ProductSearchIndex::compressCopy(QByteArrayView packed) {
+    const quint32 pieces = packed.size() < kSmallCopy ? 1 : kCopyPieces;
+    const qsizetype step = (packed.size() + pieces - 1) / pieces;
+    if (quint64(step) > std::numeric_limits<quint32>::max())
+        throw std::length_error("the packed copy is too large to compress");
+    std::vector<QByteArray> deflated(pieces);
+    std::vector<quint32> raw(pieces);
+    for (quint32 i = 0; i < pieces; ++i) {
+        const qsizetype from = std::min(packed.size(), qsizetype(i) * step);
+        const QByteArrayView part = packed.sliced(from, std::min(step, packed.size() - from));
+        uLongf length = compressBound(uLong(part.size()));
+        deflated[i].resize(qsizetype(length));
+        if (compress2(reinterpret_cast<Bytef*>(deflated[i].data()), &length,
+                      reinterpret_cast<const Bytef*>(part.data()), uLong(part.size()), kPackLevel) != Z_OK)
+            throw std::runtime_error("the packed copy could not be compressed");
+        deflated[i].resize(qsizetype(length));
+        raw[i] = quint32(part.size());
+    }
+    PackWriter w;
+    qsizetype size = qsizetype(sizeof kCopyMagic) + 4 + 8 * qsizetype(pieces);
+    for (const QByteArray& d : deflated) size += d.size();
+    w.out.reserve(size);
+    w.out.append(kCopyMagic, sizeof kCopyMagic);
+    w.put(pieces);
+    for (quint32 i = 0; i < pieces; ++i) {
+        w.put(raw[i]);
+        w.put(quint32(deflated[i].size()));
+    }
+    for (const QByteArray& d : deflated) w.out.append(d);
+    return w.out;
+}
+
+QByteArray ProductSearchIndex::expandCopy(QByteArrayView stored) {
+    PackReader r{stored};
+    if (r.take(sizeof kCopyMagic) != QByteArrayView(kCopyMagic, sizeof kCopyMagic)) return {};
+    const quint32 pieces = r.get<quint32>();
+    if (!r.ok || pieces == 0 || pieces > kMostPieces) return {};
+    struct Piece {
+        quint32 raw, deflated;
+        quint64 to, from;
+    };
+    std::vector<Piece> list(pieces);
+    quint64 total = 0;
+    quint64 from = 0;
+    for (Piece& piece : list) {
+        piece.raw = r.get<quint32>();
+        piece.deflated = r.get<quint32>();
+        // zlib makes at most 1032 bytes of one: no more room than that is made for a piece.
+        if (!r.ok || piece.deflated == 0 || piece.raw / 1032 > piece.deflated) return {};
+        piece.to = total;
+        piece.from = from;
+        total += piece.raw;
+        from += piece.deflated;
+    }
+    if (from != quint64(stored.size() - r.at)) return {};
+    QByteArray out;
+    try {
+        out = QByteArray(qsizetype(total), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const char* deflated = stored.data() + r.at;
+    std::vector<char> whole(pieces, 0);
+    // Each piece whole, every byte of it read, and making just its stated size.
+    const quint32 threads = std::clamp(std::thread::hardware_concurrency(), 1u, pieces);
+    const auto inflatePieces = [&](quint32 first) {
+        for (quint32 i = first; i < pieces; i += threads) {
+            const Piece& piece = list[i];
+            uLongf made = piece.raw;
+            uLong read = piece.deflated;
+            whole[i] = uncompress2(reinterpret_cast<Bytef*>(out.data() + piece.to), &made,
+                                   reinterpret_cast<const Bytef*>(deflated + piece.from), &read) == Z_OK &&
+                       made == piece.raw && read == piece.deflated;
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    try {
+        for (quint32 t = 1; t < threads; ++t) helpers.emplace_back(inflatePieces, t);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest is inflated here.
+    }
+    inflatePieces(0);
+    for (quint32 t = quint32(helpers.size()) + 1; t < threads; ++t) inflatePieces(t);
+    for (std::thread& helper : helpers) helper.join();
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return {};
+    return out;
 }
 
 void ProductSearchIndex::saveCopyIfBehind() {
@@ -945,7 +1088,7 @@ void ProductSearchIndex::saveCopyIfBehind() {
         return true;
     });
     if (!behind) return;
-    const QByteArray compressed = qCompress(packed, kPackLevel);
+    const QByteArray compressed = compressCopy(packed);
     packed = QByteArray();
     m_db.transaction([&] {
         m_db.execute(QStringLiteral("DELETE FROM \"") + kCopyTable + u'"');

@@ -82,6 +82,11 @@ public:
     // The tables and triggers that keep the packed copy and the log of products written since; made
     // when missing (run at each opening, inside the schema's transaction).
     static void createStore(Database& db);
+    // The packed copy as the file holds it: a packed shelf deflated in a few pieces, which an
+    // opening inflates side by side (one inflate of the whole was most of an opening's wait).
+    // expandCopy() is empty unless the bytes are one whole such copy.
+    static QByteArray compressCopy(QByteArrayView packed);
+    static QByteArray expandCopy(QByteArrayView stored);
     // Whether the last load read the packed copy (else the products table).
     bool loadedFromCopy() const { return m_fromCopy.load(); }
 
@@ -116,10 +121,12 @@ public:
         void sortAppended();
 
         std::size_t size() const { return m_count; }
-        // The products in name order, in a form unpack() reads back.
+        // The shelf's own arrays, laid out as a repack leaves them (entries in name order), in a
+        // form unpack() copies back.
         QByteArray pack() const;
-        // Reads a packed shelf; false (and the shelf left empty) when the bytes are not one whole,
-        // in name order.
+        // Reads a packed shelf; false (and the shelf left empty) when the bytes are not exactly
+        // what pack() writes for some shelf: every length and index in range, each row once, in
+        // name order. Anything else (another layout, a cut or changed copy) is refused whole.
         bool unpack(QByteArrayView bytes);
         std::size_t memoryBytes() const;
         // The slot of the vendor's texts, or -1 when the vendor has no product.
@@ -168,10 +175,8 @@ public:
             return {m_sharedText.data() + m_shared[shared].text, m_shared[shared].length};
         }
         quint32 intern(std::string_view text);
-        void growSharedTable();
-        // The texts as the packed copy and the engine's columns hold them: the name, then every
-        // other searched column after a \x01, in the columns' order, then the name's case bits.
-        void appendFullTexts(const Entry& e, QByteArray& out) const;
+        // Makes the table again from m_shared; says whether no text is there twice.
+        bool growSharedTable();
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -49,6 +52,59 @@ std::vector<qint64> sqlRowIds(Database& db, const QString& query, int limit, int
              params))
         ids.push_back(r.at(0).integer());
     return ids;
+}
+
+void setDataOf(Database& d, const QByteArray& data) {
+    d.execute(QStringLiteral("UPDATE product_search_copy SET data = ?"), {SqlValue::blob(data)});
+}
+
+template <class T>
+void putLittleEndian(QByteArray& to, T value) {
+    const T le = qToLittleEndian(value);
+    to.append(reinterpret_cast<const char*>(&le), sizeof le);
+}
+
+// The copy of the file's products as an older version wrote it ("QPS1"): the vendors, then a head
+// per product in name order (row id, vendor, name length, texts' length, flags), then each
+// product's texts whole and lowered (the name, every other column after a \x01), and the name's
+// case bits.
+QByteArray oldLayoutCopy(Database& d) {
+    QString others;
+    for (const char* c : ProductDao::kSearchedColumns)
+        if (std::strcmp(c, "name") != 0)
+            others += QStringLiteral(" || char(1) || coalesce(\"%1\", '')").arg(QLatin1String(c));
+    QList<QByteArray> vendors;
+    QByteArray heads, texts;
+    quint64 count = 0;
+    for (const ResultRow& row :
+         d.query(QStringLiteral("SELECT id, vendor_id, is_active = 1 AND is_deleted = 0, name, ''") + others +
+                 QStringLiteral(" FROM products ORDER BY name, id"))) {
+        const QByteArray vendor = row.at(1).toText().toUtf8();
+        if (!vendors.contains(vendor)) vendors.append(vendor);
+        const QByteArray name = row.at(3).isNull() ? QByteArray() : row.at(3).toText().toUtf8();
+        const QByteArray rest = row.at(4).toText().toUtf8();
+        putLittleEndian(heads, row.at(0).integer());
+        putLittleEndian(heads, quint32(vendors.indexOf(vendor)));
+        putLittleEndian(heads, quint32(name.size()));
+        putLittleEndian(heads, quint32(name.size() + rest.size()));
+        putLittleEndian(heads, quint8((row.at(2).integer() ? 1 : 0) | 2 | (row.at(3).isNull() ? 4 : 0)));
+        texts += (name + rest).toLower();
+        QByteArray bits((name.size() + 7) / 8, '\0');
+        for (qsizetype i = 0; i < name.size(); ++i)
+            if (name[i] >= 'A' && name[i] <= 'Z') bits[i / 8] = char(bits[i / 8] | (1 << (i % 8)));
+        texts += bits;
+        ++count;
+    }
+    QByteArray out("QPS1");
+    putLittleEndian(out, quint32(vendors.size()));
+    for (const QByteArray& v : vendors) {
+        putLittleEndian(out, quint32(v.size()));
+        out += v;
+    }
+    putLittleEndian(out, count);
+    out += heads;
+    putLittleEndian(out, quint64(texts.size()));
+    return out + texts;
 }
 
 class ProductSearchIndexTest : public ::testing::Test {
@@ -486,36 +542,37 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
         std::function<void(Database&)> spoil;
         bool checkPath = true;
     };
-    const auto setData = [](const QByteArray& data) {
-        return [data](Database& d) {
-            d.execute(QStringLiteral("UPDATE product_search_copy SET data = ?"), {SqlValue::blob(data)});
-        };
+    const auto setData = [](const QByteArray& data) { return [data](Database& d) { setDataOf(d, data); }; };
+    const auto stored = [](Database& d) {
+        return d.queryScalar(QStringLiteral("SELECT data FROM product_search_copy")).bytes();
     };
-    const auto unpacked = [](Database& d) {
-        return qUncompress(d.queryScalar(QStringLiteral("SELECT data FROM product_search_copy")).bytes());
-    };
+    const auto unpacked = [&](Database& d) { return ProductSearchIndex::expandCopy(stored(d)); };
     const std::vector<Case> cases = {
         {"not compressed", setData("not a copy")},
-        {"another kind of bytes", setData(qCompress(QByteArray("QPSX and more")))},
+        {"another kind of bytes", setData(ProductSearchIndex::compressCopy("QPSX and more"))},
         {"cut short",
          [&](Database& d) {
              const QByteArray whole = unpacked(d);
-             setData(qCompress(whole.left(whole.size() - 3)))(d);
+             setData(ProductSearchIndex::compressCopy(whole.left(whole.size() - 3)))(d);
+         }},
+        {"a compressed piece cut short", [&](Database& d) { setData(stored(d).chopped(1))(d); }},
+        {"a compressed byte changed",
+         [&](Database& d) {
+             QByteArray bytes = stored(d);
+             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
+             setData(bytes)(d);
          }},
         {"out of order",
          [&](Database& d) {
-             // The first name's first letter made a "z": it sorts after the second now. The texts
-             // follow the vendors, the count, 21 bytes per product and the texts' length.
+             // The first name's first letter made a "z": it sorts after the second now. Names are
+             // held lowered, with their case apart.
              QByteArray whole = unpacked(d);
-             const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(whole.constData() + at); };
-             qsizetype at = 8;
-             for (quint32 v = 0, n = u32(4); v < n; ++v) at += 4 + qsizetype(u32(at));
-             at += 8 + qsizetype(qFromLittleEndian<quint64>(whole.constData() + at)) * 21 + 8;
-             ASSERT_LT(at, whole.size());
-             ASSERT_EQ(whole[at], 'a') << "Aashirvaad comes first";
+             const qsizetype at = whole.indexOf("aashirvaad atta");
+             ASSERT_GE(at, 0) << "Aashirvaad comes first";
              whole[at] = 'z';
-             setData(qCompress(whole))(d);
+             setData(ProductSearchIndex::compressCopy(whole))(d);
          }},
+        {"in the layout of an older version", [](Database& d) { setDataOf(d, qCompress(oldLayoutCopy(d))); }},
         {"too far behind",
          [](Database& d) {
              // More products written than a search would read again one by one.
@@ -569,6 +626,268 @@ TEST_F(ProductSearchIndexTest, ClosingWhileTheIndexLoadsFinishes) {
     }).detach();
     // On a hang the thread and the handle are left behind, so the test fails instead of the run.
     ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
+}
+
+// ---- The packed shelf ----
+
+using Shelf = ProductSearchIndex::Shelf;
+
+// A product as a load reads it: every searched column after the name follows a \x01, in the
+// columns' order; a column not given is NULL, and so is a name given as nullptr.
+Shelf::Product product(qint64 rowId, const char* vendor, const char* name,
+                       const std::map<std::string, QByteArray>& columns = {}, bool live = true) {
+    Shelf::Product p;
+    p.rowId = rowId;
+    p.vendorId = vendor;
+    p.live = live;
+    p.nameNull = name == nullptr;
+    p.name = name ? QByteArray(name) : QByteArray();
+    p.anyText = name != nullptr || !columns.empty();
+    for (const char* c : ProductDao::kSearchedColumns) {
+        if (std::strcmp(c, "name") == 0) continue;
+        p.others += '\x01';
+        if (const auto it = columns.find(c); it != columns.end()) p.others += it->second;
+    }
+    return p;
+}
+
+// What the packed form must keep: two vendors, names in mixed case and equal names (then in row
+// order), a NULL name, bytes past ASCII, column texts that hold the separator, row ids far off and
+// below zero, shared texts that one letter tells apart.
+std::vector<Shelf::Product> shelfProducts() {
+    return {
+        product(1, "V1", "Dolo 650 Tablet", {{"brand", "Micro"}, {"generic_name", "Paracetamol"}, {"sku", "SKU-1"}}),
+        product(2, "V1", "7Up Bottle", {{"short_name", "zz-short"}, {"brand", "Ciplb"}}),
+        product(3, "V1", "Same", {{"brand", "Cipla"}}),
+        product(4, "V1", "Same", {{"brand", "Cipla"}}),
+        product(0, "V1", nullptr, {{"sku", "NO-NAME"}}),
+        product(6, "V1", "\xc3\x84pfel", {{"search_terms", "fruit\x01red"}}),
+        product(7, "V2", "Dolo 650 Tablet", {{"brand", "Micro"}, {"generic_name", "Paracetamol"}}),
+        product(8, "V1", "apple", {}, false),
+        product(5'000'000'000LL, "V1", "Zandu Balm",
+                {{"manufacturer", "Zandu"}, {"generic_name", "Camphor\x01Menthol"}}),
+        product(-3, "V2", "Benadryl", {{"category", "Syrups"}}),
+    };
+}
+
+Shelf loadedShelf(const std::vector<Shelf::Product>& products) {
+    Shelf shelf;
+    for (const Shelf::Product& p : products) shelf.append(p);
+    shelf.sortAppended();
+    return shelf;
+}
+
+// A shelf changed one write at a time packs as one loaded whole with the same products, and reads
+// back as that shelf, its look-ups made again: it finds its vendors, and takes further writes as
+// the shelf it was packed from does.
+TEST(ProductSearchShelfTest, APackedShelfReadsBackAsTheShelfItWasPackedFrom) {
+    std::vector<Shelf::Product> products = shelfProducts();
+    for (int i = 0; i < 1500; ++i) // more than a block of the order
+        products.push_back(
+            product(100 + i, "V1", QByteArray("Item " + QByteArray::number(i * 7919 % 1500)).constData(),
+                    {{"brand", "Brand " + QByteArray::number(i % 13)}, {"barcode", QByteArray::number(890000 + i)}}));
+    const Shelf loaded = loadedShelf(products);
+
+    // Each product first written otherwise (its old text and an old shared text left behind), some
+    // products written and removed, all in another order.
+    Shelf written;
+    std::vector<Shelf::Product> shuffled = products;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (std::size_t i = 0; i < shuffled.size(); ++i) {
+        Shelf::Product old = shuffled[i];
+        old.name = "Was " + old.name;
+        old.others += "gone " + QByteArray::number(qint64(i));
+        written.put(old);
+        written.put(shuffled[i]);
+        if (i % 5 == 0) {
+            written.put(product(100000 + qint64(i), "V2", "Removed", {{"brand", "Gone"}}));
+            written.remove(100000 + qint64(i));
+        }
+    }
+    const QByteArray packed = loaded.pack();
+    EXPECT_EQ(written.pack(), packed);
+
+    Shelf read;
+    ASSERT_TRUE(read.unpack(packed));
+    EXPECT_EQ(read.size(), loaded.size());
+    EXPECT_EQ(read.pack(), packed);
+    EXPECT_LE(read.memoryBytes(), loaded.memoryBytes());
+    for (const char* vendor : {"V1", "V2", "V3"})
+        EXPECT_EQ(read.vendorIndex(vendor), loaded.vendorIndex(vendor)) << vendor;
+
+    Shelf again = loadedShelf(products);
+    for (Shelf* s : {&read, &again}) {
+        s->remove(3);
+        s->remove(5'000'000'000LL);
+        s->remove(-3);
+        s->put(product(1, "V1", "Dolo 650 Tablet", {{"brand", "Cipla"}, {"generic_name", "Paracetamol"}}));
+        s->put(product(9000, "V2", "Aspirin", {{"brand", "Brand 4"}}));
+    }
+    EXPECT_EQ(read.pack(), again.pack()) << "the read shelf's row, vendor and shared-text look-ups";
+    EXPECT_EQ(read.size(), products.size() - 2);
+}
+
+// Where the arrays of a packed shelf lie, read from its head.
+struct PackedLayout {
+    quint64 count = 0, sharedCount = 0;
+    qsizetype textBytesAt = 0, rowLow = 0, vendorFlags = 0, shared = 0, text = 0, sharedText = 0;
+    explicit PackedLayout(const QByteArray& b) {
+        const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+        const auto u64 = [&](qsizetype at) { return qFromLittleEndian<quint64>(b.constData() + at); };
+        qsizetype at = 8;
+        for (quint32 v = 0, n = u32(4); v < n; ++v) at += 4 + qsizetype(u32(at));
+        count = u64(at);
+        sharedCount = u64(at + 8);
+        textBytesAt = at + 16;
+        const auto textBytes = qsizetype(u64(textBytesAt));
+        rowLow = at + 32;
+        vendorFlags = rowLow + 8 * qsizetype(count);
+        shared = vendorFlags + 4 * qsizetype(count);
+        text = shared + 4 * qsizetype(count + sharedCount);
+        sharedText = text + textBytes;
+    }
+};
+
+void setU32(QByteArray& b, qsizetype at, quint32 value) { qToLittleEndian(value, b.data() + at); }
+quint32 u32At(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+
+// A packed shelf is read only as the whole that pack() wrote: cut or lengthened, with any length,
+// offset or index that lies, out of order or with texts no load makes, it is refused, and the
+// shelf it was read into is left empty.
+TEST(ProductSearchShelfTest, APackedShelfThatIsNotWholeAndTrueIsRefused) {
+    const QByteArray packed = loadedShelf(shelfProducts()).pack();
+    const PackedLayout layout(packed);
+    const auto refused = [](const QByteArray& bytes) {
+        Shelf shelf = loadedShelf({product(1, "V1", "Held before")});
+        return !shelf.unpack(bytes) && shelf.size() == 0 && shelf.vendorIndex("V1") < 0 &&
+               shelf.pack() == Shelf().pack();
+    };
+    ASSERT_FALSE(refused(packed));
+
+    for (qsizetype n = 0; n < packed.size(); ++n) EXPECT_TRUE(refused(packed.left(n))) << "cut to " << n;
+    EXPECT_TRUE(refused(packed + '\0'));
+    // Any one byte changed: refused, or read as just what it says. There is one way to pack each
+    // shelf, so a byte read past, around or twice would pack otherwise.
+    for (qsizetype at = 0; at < packed.size(); ++at) {
+        for (char flip : {'\x01', '\x20', '\x80'}) {
+            QByteArray changed = packed;
+            changed[at] = char(changed[at] ^ flip);
+            Shelf shelf;
+            if (shelf.unpack(changed)) {
+                EXPECT_EQ(shelf.pack(), changed) << "byte " << at << " ^ " << int(flip);
+            } else {
+                EXPECT_EQ(shelf.size(), 0u);
+            }
+        }
+    }
+
+    const auto entryOf = [&](qint64 rowId) {
+        for (quint64 i = 0; i < layout.count; ++i)
+            if (u32At(packed, layout.rowLow + 4 * qsizetype(i)) == quint32(rowId)) return qsizetype(i);
+        return qsizetype(-1);
+    };
+    const auto find = [&](const QByteArray& text, qsizetype from) {
+        const qsizetype at = packed.indexOf(text, from);
+        EXPECT_GE(at, 0) << text.toStdString();
+        return at;
+    };
+    const qsizetype sevenUp = find("7up bottle", layout.text);
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a vendor past the vendors",
+         [&](QByteArray& b) { setU32(b, layout.vendorFlags, (2u << 8) | (u32At(b, layout.vendorFlags) & 0xFF)); }},
+        {"flags no product has",
+         [&](QByteArray& b) { setU32(b, layout.vendorFlags, u32At(b, layout.vendorFlags) | 8); }},
+        {"a NULL name that has a name",
+         [&](QByteArray& b) {
+             const qsizetype at = layout.vendorFlags + 4 * entryOf(2);
+             setU32(b, at, u32At(b, at) | 4);
+         }},
+        {"a row id twice", [&](QByteArray& b) { setU32(b, layout.rowLow + 4 * entryOf(2), 0); }},
+        {"equal names out of row order",
+         [&](QByteArray& b) {
+             setU32(b, layout.rowLow + 4 * entryOf(3), 4);
+             setU32(b, layout.rowLow + 4 * entryOf(4), 3);
+         }},
+        {"a shared text past the shared texts",
+         [&](QByteArray& b) {
+             setU32(b, layout.shared + 4 * qsizetype(layout.count - 1), quint32(layout.sharedCount));
+         }},
+        {"a shared text used before the ones before it", [&](QByteArray& b) { setU32(b, layout.shared, 1); }},
+        {"one shared text twice", [&](QByteArray& b) { b[find("ciplb", layout.sharedText) + 4] = 'a'; }},
+        {"shared texts not after a separator",
+         [&](QByteArray& b) { b[find("\x01paracetamol", layout.sharedText)] = 'x'; }},
+        {"own texts not after a separator", [&](QByteArray& b) { b[find("\x01zz-short", layout.text)] = 'x'; }},
+        {"an upper-case letter in the lowered texts", [&](QByteArray& b) { b[sevenUp + 5] = 'O'; }},
+        {"texts no record holds",
+         [&](QByteArray& b) {
+             b.insert(layout.sharedText, 'x');
+             qToLittleEndian(qFromLittleEndian<quint64>(b.constData() + layout.textBytesAt) + 1,
+                             b.data() + layout.textBytesAt);
+         }},
+        {"a case bit on a digit",
+         [&](QByteArray& b) {
+             // The record's two lengths come before the name, its case bits after its own texts.
+             const qsizetype bits = sevenUp + b[sevenUp - 2] + b[sevenUp - 1];
+             b[bits] = char(b[bits] | 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        QByteArray spoilt = packed;
+        c.spoil(spoilt);
+        ASSERT_NE(spoilt, packed) << c.name;
+        EXPECT_TRUE(refused(spoilt)) << c.name;
+    }
+}
+
+// A copy large enough to be compressed in pieces comes back whole, or not at all when any piece,
+// the table of pieces or the bytes around them are cut, changed or added to.
+TEST(ProductSearchCopyTest, ACopyInPiecesExpandsToWhatWasPackedOrToNothing) {
+    QByteArray packed;
+    std::mt19937 rng(3);
+    while (packed.size() < 1'500'000) packed += "item " + QByteArray::number(rng() % 100000) + '\x01';
+    const QByteArray stored = ProductSearchIndex::compressCopy(packed);
+    const quint32 pieces = qFromLittleEndian<quint32>(stored.constData() + 4);
+    ASSERT_GT(pieces, 1u);
+    EXPECT_EQ(ProductSearchIndex::expandCopy(stored), packed);
+
+    const qsizetype table = 8;
+    const qsizetype data = table + 8 * qsizetype(pieces);
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> spoil;
+    };
+    const auto flip = [](qsizetype at) { return [at](QByteArray& b) { b[at] = char(b[at] ^ 0x10); }; };
+    const auto add = [](qsizetype at, qint32 n) {
+        return [at, n](QByteArray& b) {
+            qToLittleEndian(quint32(qint32(qFromLittleEndian<quint32>(b.constData() + at)) + n), b.data() + at);
+        };
+    };
+    const qsizetype firstEnd = data + qFromLittleEndian<quint32>(stored.constData() + table + 4);
+    const std::vector<Case> cases = {
+        {"cut by a byte", [](QByteArray& b) { b.chop(1); }},
+        {"a byte more", [](QByteArray& b) { b += '\0'; }},
+        {"no pieces", [](QByteArray& b) { qToLittleEndian(quint32(0), b.data() + 4); }},
+        {"a piece said to make a byte more", add(table, 1)},
+        {"a piece said to make a byte less", add(table, -1)},
+        {"a piece said to be longer", add(table + 4, 1)},
+        {"a piece with a byte after its end",
+         [&](QByteArray& b) {
+             b.insert(firstEnd, 'x');
+             add(table + 4, 1)(b);
+         }},
+        {"the first piece's head changed", flip(data)},
+        {"the first piece's check changed", flip(firstEnd - 1)},
+        {"a later piece changed", flip(stored.size() / 2 + stored.size() / 3)},
+    };
+    for (const Case& c : cases) {
+        QByteArray spoilt = stored;
+        c.spoil(spoilt);
+        EXPECT_TRUE(ProductSearchIndex::expandCopy(spoilt).isEmpty()) << c.name;
+    }
 }
 
 } // namespace
