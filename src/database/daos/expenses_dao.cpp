@@ -1,5 +1,7 @@
 #include "database/daos/expenses_dao.h"
 
+#include "database/core/text_pool.h"
+
 namespace {
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
 } // namespace
@@ -46,11 +48,15 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId,
 
 void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                         const std::function<void(ExpenseRow&&)>& visit) {
+    // A year's expenses repeat the shop, a few categories, modes, payees and users on every row:
+    // those texts are made once for the read and shared, not made and freed again for each row.
+    TextPool texts;
     sql::selectRowsEach(conn(), ExpenseRow::schema(),
                         QStringLiteral("WHERE ") + kLive +
                             QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
                                            "ORDER BY \"expense_date\" ASC"),
-                        {vendorId, fromMs, toMs}, [&visit](const RowView& r) { visit(ExpenseRow::readInOrder(r)); });
+                        {vendorId, fromMs, toMs},
+                        [&visit, &texts](const RowView& r) { visit(ExpenseRow::readInOrder(r, &texts)); });
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {

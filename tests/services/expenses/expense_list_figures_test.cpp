@@ -180,12 +180,25 @@ TEST_F(ExpenseListFilterTest, TheSearchIgnoresCaseAcrossEveryTextField) {
 }
 
 TEST_F(ExpenseListFilterTest, AFilterNarrowsTheListButNotTheAnalysis) {
+    const auto groupAmounts = [&] {
+        QStringList out;
+        for (const ExpenseListFigures::DayGroup& g : figures.dateGroups())
+            out << g.day.toString(Qt::ISODate) + QLatin1Char('=') + ids(g.expenses).join(QLatin1Char('+'));
+        return out;
+    };
     figures.setCategory("Rent");
     EXPECT_DOUBLE_EQ(figures.filteredTotal(), 15000);
+    EXPECT_EQ(groupAmounts(), QStringList({"2026-12-10=15000"}));
     EXPECT_DOUBLE_EQ(figures.total(), 17700);
     EXPECT_EQ(figures.categoryTotals().size(), 6u);
     figures.setSearch("no such thing");
     EXPECT_DOUBLE_EQ(figures.filteredTotal(), 0.0);
+    EXPECT_TRUE(figures.dateGroups().empty());
+    figures.setCategory(ExpenseListFigures::kAll);
+    figures.setSearch("RENT");
+    EXPECT_DOUBLE_EQ(figures.filteredTotal(), 16400);
+    EXPECT_EQ(groupAmounts(), QStringList({"2026-12-10=15000", "2026-12-09=200", "2026-12-08=300", "2026-12-07=400",
+                                           "2026-12-06=500"}));
 }
 
 // Newest first; expenses of one moment keep the order they were given in, whatever came between.
