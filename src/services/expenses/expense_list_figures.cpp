@@ -174,14 +174,28 @@ QString ExpenseListFigures::periodTitle() const {
 }
 
 void ExpenseListFigures::setLoaded(std::vector<Expense> expenses) {
-    // Ordered by place, then each record moved once. Local times of one offset compare by what they
-    // hold; turning each into its instant first would ask the C library for the zone every time.
-    std::vector<std::size_t> order;
-    order.reserve(expenses.size());
-    for (std::size_t i = 0; i < expenses.size(); ++i)
-        if (!expenses[i].isDeleted) order.push_back(i);
+    std::erase_if(expenses, [](const Expense& e) { return e.isDeleted; });
+    // Local times of one offset compare by what they hold; turning each into its instant first
+    // would ask the C library for the zone every time.
+    const auto before = [](const Expense& a, const Expense& b) { return a.expenseDate < b.expenseDate; };
+    if (std::is_sorted(expenses.begin(), expenses.end(), before)) {
+        // Oldest first, as the store reads them: turned round where they lie, and then each
+        // moment's expenses turned back into the order they were given in.
+        std::reverse(expenses.begin(), expenses.end());
+        for (auto run = expenses.begin(); run != expenses.end();) {
+            const auto next = std::find_if(run, expenses.end(),
+                                           [&](const Expense& e) { return e.expenseDate != run->expenseDate; });
+            std::reverse(run, next);
+            run = next;
+        }
+        m_expenses = std::move(expenses);
+        return;
+    }
+    // Ordered by place, then each record moved once.
+    std::vector<std::size_t> order(expenses.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return expenses[b].expenseDate < expenses[a].expenseDate; });
+                     [&](std::size_t a, std::size_t b) { return before(expenses[b], expenses[a]); });
     std::vector<Expense> sorted;
     sorted.reserve(order.size());
     for (const std::size_t at : order) sorted.push_back(std::move(expenses[at]));
