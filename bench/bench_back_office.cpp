@@ -559,12 +559,15 @@ void BM_RawUserAuditYear(benchmark::State& state, OpenShop& shop) { rawAudit(sta
 
 // ---- the expense list ----
 
+int g_expenses[2] = {0, 0};
+
 void BM_ExpensesYear(benchmark::State& state, OpenShop& shop) {
     ExpensesService& expenses = services(shop).expenses;
     for (auto _ : state) {
         ExpenseListFigures figures(large_shop::now());
         figures.applyPeriod(ExpensePeriod::fy, large_shop::now());
         figures.setLoaded(expenses.getExpensesBetween(figures.from(), figures.queryEnd(large_shop::now())));
+        g_expenses[0] = figures.count();
         benchmark::DoNotOptimize(figures.total());
         benchmark::DoNotOptimize(figures.categoryTotals());
         benchmark::DoNotOptimize(figures.modeTotals());
@@ -578,7 +581,10 @@ void BM_RawExpensesYear(benchmark::State& state, OpenShop& shop) {
     ExpenseListFigures figures(large_shop::now());
     figures.applyPeriod(ExpensePeriod::fy, large_shop::now());
     const qint64 from = ms(figures.from()), to = ms(figures.queryEnd(large_shop::now()));
-    for (auto _ : state) benchmark::DoNotOptimize(r.expenses.run({vendor(), from, to}));
+    for (auto _ : state) {
+        g_expenses[1] = int(r.expenses.run({vendor(), from, to}));
+        benchmark::DoNotOptimize(r.expenses.touched);
+    }
 }
 
 } // namespace
@@ -610,6 +616,11 @@ int main(int argc, char** argv) {
     registerPerSize("BM_RawExpensesYear", BM_RawExpensesYear);
     registerPerSize("BM_ExpensesYear", BM_ExpensesYear);
     RateCollector& rates = runBenchmarks(argc, argv);
+    if (!rates.ranAny()) {
+        // Only listed, or nothing matched the filter: there are no figures to print.
+        closeShops();
+        return 0;
+    }
     std::printf("\n");
     printShops();
     printPerSize(rates, "The dashboard after sign-in (every figure it shows)", "BM_Dashboard", "BM_RawDashboard", 2.0,
@@ -634,5 +645,9 @@ int main(int argc, char** argv) {
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);
+    if (g_expenses[0] != g_expenses[1])
+        std::printf("the expense list held %d expenses, the raw reading %d (of the last shop run)\n", g_expenses[0],
+                    g_expenses[1]);
+    closeShops();
     return 0;
 }

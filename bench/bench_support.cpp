@@ -129,6 +129,8 @@ OpenShop& openShop(const large_shop::Size& size) {
     return *slot;
 }
 
+void closeShops() { openShops().clear(); }
+
 std::vector<large_shop::Size> benchSizes() {
     if (qEnvironmentVariable("QUARNO_BENCH_SHOP") == QLatin1String("small")) return {large_shop::Size::small()};
     return {large_shop::Size::small(), large_shop::Size::large()};

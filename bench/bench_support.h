@@ -60,6 +60,8 @@ public:
     // The counter `counter` of the benchmark `name`: its median run when it ran repeatedly
     // (kRepetitions), else the last run of the benchmark whose name begins with `name`.
     double value(const std::string& name, const std::string& counter = "items_per_second") const;
+    // Whether any benchmark ran: not when the filter matched none or the names were only listed.
+    bool ranAny() const { return !m_values.empty(); }
 
 private:
     std::map<std::string, std::map<std::string, double>> m_values;
@@ -89,6 +91,10 @@ struct OpenShop {
     ~OpenShop();
 };
 OpenShop& openShop(const large_shop::Size& size);
+// Closes every shop openShop opened, waiting for the work an opening leaves running (the product
+// search index loads on a thread of its own): a program ends only after calling it, as the crypto
+// library's exit handlers would otherwise be torn down under a load still reading the file.
+void closeShops();
 
 // The sizes every shop benchmark runs at, small first: both, or only the small one when
 // QUARNO_BENCH_SHOP=small (a quick look that builds no large shop).

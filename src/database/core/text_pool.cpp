@@ -5,6 +5,12 @@ namespace {
 constexpr int kJudgedAfter = 64;
 } // namespace
 
+void TextPool::readAsUsual(int column) {
+    if (column < 0) return;
+    if (std::size_t(column) >= m_columns.size()) m_columns.resize(std::size_t(column) + 1);
+    m_columns[std::size_t(column)].distinct = true;
+}
+
 QString TextPool::text(int column, QByteArrayView utf8) {
     // An empty text costs nothing to make, and made afresh it keeps telling null from empty.
     if (column < 0 || utf8.isEmpty()) return QString::fromUtf8(utf8);

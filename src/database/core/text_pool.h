@@ -18,6 +18,9 @@ class TextPool {
 public:
     // The text of these UTF-8 bytes from column `column` of the rows, as QString::fromUtf8 gives it.
     QString text(int column, QByteArrayView utf8);
+    // Column `column` holds a text of its own on every row (a record's id, or one made from it): it
+    // is read as usual from the first row on, never held while the pool would still be judging it.
+    void readAsUsual(int column);
 
 private:
     struct Column {

@@ -1,7 +1,15 @@
 #include "database/daos/expenses_dao.h"
 
+#include "database/core/text_pool.h"
+
 namespace {
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
+
+int columnIndex(const TableSchema& schema, QStringView sqlName) {
+    for (std::size_t i = 0; i < schema.columns.size(); ++i)
+        if (schema.columns[i].sqlName == sqlName) return int(i);
+    return -1;
+}
 } // namespace
 
 qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
@@ -46,11 +54,21 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId,
 
 void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                         const std::function<void(ExpenseRow&&)>& visit) {
-    sql::selectRowsEach(conn(), ExpenseRow::schema(),
-                        QStringLiteral("WHERE ") + kLive +
-                            QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
-                                           "ORDER BY \"expense_date\" ASC"),
-                        {vendorId, fromMs, toMs}, [&visit](const RowView& r) { visit(ExpenseRow::readInOrder(r)); });
+    // The list reads this on every opening and period change: its text is made once.
+    static const QString sql = QStringLiteral("SELECT ") + ExpenseRow::schema().selectList() +
+                               QStringLiteral(" FROM \"expenses\" WHERE ") + kLive +
+                               QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
+                                              "ORDER BY \"expense_date\" ASC");
+    static const int idColumn = columnIndex(ExpenseRow::schema(), u"expense_id");
+    static const int entryColumn = columnIndex(ExpenseRow::schema(), u"journal_entry_id");
+    // A year's expenses repeat the shop, a few categories, modes, payees and users on every row:
+    // those texts are made once for the read and shared, not made and freed again for each row.
+    // Each row's own id and its posting's are never repeated.
+    TextPool texts;
+    texts.readAsUsual(idColumn);
+    texts.readAsUsual(entryColumn);
+    conn().queryEach(sql, {vendorId, fromMs, toMs},
+                     [&visit, &texts](const RowView& r) { visit(ExpenseRow::readInOrder(r, &texts)); });
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {

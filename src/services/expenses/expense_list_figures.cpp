@@ -34,6 +34,14 @@ bool holds(const std::optional<QString>& field, const QString& needle) {
     return field && field->toLower().contains(needle);
 }
 
+// Whether the list shows `e` under the category filter and the lower-cased search text.
+bool shown(const Expense& e, const QString& category, const QString& needle) {
+    if (category != ExpenseListFigures::kAll && e.expenseCategory != category) return false;
+    return needle.isEmpty() || holds(e.description, needle) || holds(e.vendorName, needle) ||
+           e.expenseCategory.toLower().contains(needle) || holds(e.customCategory, needle) ||
+           holds(e.referenceNo, needle);
+}
+
 } // namespace
 
 // ---- periods ----
@@ -166,15 +174,31 @@ QString ExpenseListFigures::periodTitle() const {
 }
 
 void ExpenseListFigures::setLoaded(std::vector<Expense> expenses) {
-    // Ordered by place, on each date's instant read once, and then each record moved once.
-    std::vector<std::pair<qint64, std::size_t>> order;
-    order.reserve(expenses.size());
-    for (std::size_t i = 0; i < expenses.size(); ++i)
-        if (!expenses[i].isDeleted) order.emplace_back(expenses[i].expenseDate.toMSecsSinceEpoch(), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::erase_if(expenses, [](const Expense& e) { return e.isDeleted; });
+    // Local times of one offset compare by what they hold; turning each into its instant first
+    // would ask the C library for the zone every time.
+    const auto before = [](const Expense& a, const Expense& b) { return a.expenseDate < b.expenseDate; };
+    if (std::is_sorted(expenses.begin(), expenses.end(), before)) {
+        // Oldest first, as the store reads them: turned round where they lie, and then each
+        // moment's expenses turned back into the order they were given in.
+        std::reverse(expenses.begin(), expenses.end());
+        for (auto run = expenses.begin(); run != expenses.end();) {
+            const auto next = std::find_if(run, expenses.end(),
+                                           [&](const Expense& e) { return e.expenseDate != run->expenseDate; });
+            std::reverse(run, next);
+            run = next;
+        }
+        m_expenses = std::move(expenses);
+        return;
+    }
+    // Ordered by place, then each record moved once.
+    std::vector<std::size_t> order(expenses.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(expenses[b], expenses[a]); });
     std::vector<Expense> sorted;
     sorted.reserve(order.size());
-    for (const auto& [when, at] : order) sorted.push_back(std::move(expenses[at]));
+    for (const std::size_t at : order) sorted.push_back(std::move(expenses[at]));
     m_expenses = std::move(sorted);
 }
 
@@ -191,31 +215,34 @@ int ExpenseListFigures::categoryCount(const QString& category) const {
 std::vector<Expense> ExpenseListFigures::filtered() const {
     std::vector<Expense> out;
     const QString needle = m_search.toLower();
-    for (const Expense& e : m_expenses) {
-        if (m_category != kAll && e.expenseCategory != m_category) continue;
-        if (!needle.isEmpty() && !holds(e.description, needle) && !holds(e.vendorName, needle) &&
-            !e.expenseCategory.toLower().contains(needle) && !holds(e.customCategory, needle) &&
-            !holds(e.referenceNo, needle))
-            continue;
-        out.push_back(e);
-    }
+    for (const Expense& e : m_expenses)
+        if (shown(e, m_category, needle)) out.push_back(e);
     return out;
 }
 
 double ExpenseListFigures::filteredTotal() const {
     double sum = 0.0;
-    for (const Expense& e : filtered()) sum = ExpenseMoney::plus(sum, e.amount);
+    const QString needle = m_search.toLower();
+    for (const Expense& e : m_expenses)
+        if (shown(e, m_category, needle)) sum = ExpenseMoney::plus(sum, e.amount);
     return sum;
 }
 
 std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const {
+    // Each shown record is copied once, straight into its day. Newest first, a day's expenses
+    // mostly follow one another, so the day before is tried before the map is searched.
     std::map<QDate, DayGroup, std::greater<>> byDay;
-    for (Expense& e : filtered()) {
+    DayGroup* current = nullptr;
+    const QString needle = m_search.toLower();
+    for (const Expense& e : m_expenses) {
+        if (!shown(e, m_category, needle)) continue;
         const QDate day = e.expenseDate.date();
-        DayGroup& g = byDay[day];
-        g.day = day;
-        g.total = ExpenseMoney::plus(g.total, e.amount);
-        g.expenses.push_back(std::move(e));
+        if (!current || current->day != day) {
+            current = &byDay[day];
+            current->day = day;
+        }
+        current->total = ExpenseMoney::plus(current->total, e.amount);
+        current->expenses.push_back(e);
     }
     std::vector<DayGroup> out;
     out.reserve(byDay.size());
@@ -263,7 +290,8 @@ ExpenseListFigures::Totals ExpenseListFigures::monthlyTrend() const {
     // Keyed by the month itself rather than its two-digit label, so a year's end sorts right.
     std::map<std::pair<int, int>, double> byMonth;
     for (const Expense& e : m_expenses) {
-        double& sum = byMonth[{e.expenseDate.date().year(), e.expenseDate.date().month()}];
+        const QDate d = e.expenseDate.date();
+        double& sum = byMonth[{d.year(), d.month()}];
         sum = ExpenseMoney::plus(sum, e.amount);
     }
     Totals out;

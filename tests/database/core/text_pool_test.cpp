@@ -44,4 +44,20 @@ TEST(TextPool, AColumnOfDistinctTextsIsReadWithoutThePool) {
         << "a column that repeats stays shared";
 }
 
+// A column named as holding its own text on every row is never held, from its first row on, and
+// leaves the other columns shared, even where they meet its texts.
+TEST(TextPool, AColumnReadAsUsualHoldsNothingFromTheFirstRow) {
+    TextPool pool;
+    pool.readAsUsual(1);
+    pool.readAsUsual(-1);
+    const QString id = QStringLiteral("EXP-00001");
+    const QString first = pool.text(1, bytes(id));
+    EXPECT_EQ(first, id);
+    EXPECT_NE(pool.text(1, bytes(id)).constData(), first.constData());
+    const QString shared = pool.text(2, bytes(id));
+    EXPECT_EQ(shared, id);
+    EXPECT_EQ(pool.text(2, bytes(id)).constData(), shared.constData());
+    EXPECT_EQ(pool.text(0, bytes(id)).constData(), shared.constData()) << "another column still finds it";
+}
+
 } // namespace

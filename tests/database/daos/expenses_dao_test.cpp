@@ -119,4 +119,33 @@ TEST_F(ExpensesDaoTest, RangeIncludesBothEndsAndChangeSetCarriesDeletions) {
     EXPECT_EQ(dao().getExpensesModifiedSince(kVendor, 0).size(), 5u) << "deleted rows travel too";
 }
 
+// A range is read through one text pool: over enough rows for it to judge each column, every text
+// comes back as the single-row read gives it, repeated or not, and an empty one stays apart from none.
+TEST_F(ExpensesDaoTest, ALongRangeReadsEveryTextAsStored) {
+    const QString categories[] = {QStringLiteral("Rent"), QStringLiteral("Misc"), QStringLiteral("Salary")};
+    const std::optional<QString> payees[] = {std::nullopt, QString(""), QStringLiteral("Sharma Rentals")};
+    constexpr int kRows = 150;
+    for (int i = 0; i < kRows; ++i) {
+        ExpensesCompanion e = expense(QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), i);
+        e.expenseCategory = categories[i % 3];
+        e.vendorName = payees[(i / 2) % 3];
+        e.description = std::optional<QString>(QStringLiteral("Tea %1").arg(i));
+        e.paymentMode = i % 7 == 0 ? QStringLiteral("upi") : QStringLiteral("cash");
+        e.createdBy = QStringLiteral("U%1").arg(i % 2);
+        dao().upsertExpense(e);
+    }
+    const auto rows = dao().getExpensesBetween(kVendor, kBase.toMSecsSinceEpoch(),
+                                               kBase.toMSecsSinceEpoch() + qint64(kRows) * kDay);
+    ASSERT_EQ(rows.size(), std::size_t(kRows));
+    for (const ExpenseRow& row : rows) {
+        const auto alone = dao().getExpenseById(kVendor, row.expenseId);
+        ASSERT_TRUE(alone) << row.expenseId.toStdString();
+        EXPECT_EQ(row, *alone) << row.expenseId.toStdString();
+    }
+    EXPECT_EQ(rows[5].description, std::optional<QString>(QStringLiteral("Tea 5")));
+    EXPECT_EQ(rows[4].vendorName, std::optional<QString>(QStringLiteral("Sharma Rentals")));
+    EXPECT_EQ(rows[2].vendorName, std::optional<QString>(QString("")));
+    EXPECT_FALSE(rows[0].vendorName.has_value());
+}
+
 } // namespace

@@ -180,23 +180,56 @@ TEST_F(ExpenseListFilterTest, TheSearchIgnoresCaseAcrossEveryTextField) {
 }
 
 TEST_F(ExpenseListFilterTest, AFilterNarrowsTheListButNotTheAnalysis) {
+    const auto groupAmounts = [&] {
+        QStringList out;
+        for (const ExpenseListFigures::DayGroup& g : figures.dateGroups())
+            out << g.day.toString(Qt::ISODate) + QLatin1Char('=') + ids(g.expenses).join(QLatin1Char('+'));
+        return out;
+    };
     figures.setCategory("Rent");
     EXPECT_DOUBLE_EQ(figures.filteredTotal(), 15000);
+    EXPECT_EQ(groupAmounts(), QStringList({"2026-12-10=15000"}));
     EXPECT_DOUBLE_EQ(figures.total(), 17700);
     EXPECT_EQ(figures.categoryTotals().size(), 6u);
     figures.setSearch("no such thing");
     EXPECT_DOUBLE_EQ(figures.filteredTotal(), 0.0);
+    EXPECT_TRUE(figures.dateGroups().empty());
+    figures.setCategory(ExpenseListFigures::kAll);
+    figures.setSearch("RENT");
+    EXPECT_DOUBLE_EQ(figures.filteredTotal(), 16400);
+    EXPECT_EQ(groupAmounts(), QStringList({"2026-12-10=15000", "2026-12-09=200", "2026-12-08=300", "2026-12-07=400",
+                                           "2026-12-06=500"}));
 }
 
-// Newest first; expenses of one moment keep the order they were given in, whatever came between.
+// Newest first; expenses of one moment keep the order they were given in, whatever came between,
+// whether they come oldest first as the store reads them or in no order at all.
 TEST(ExpenseListGroups, ExpensesOfOneMomentKeepTheOrderGiven) {
-    ExpenseListFigures f(at(2026, 12, 14));
-    const QDateTime early = at(2026, 12, 1, 9), late = at(2026, 12, 2, 9);
-    f.setLoaded({expense(early, "Rent", 1), expense(late, "Rent", 2), expense(early, "Misc", 3),
-                 expense(late, "Misc", 4), expense(early, "Salary", 5)});
-    QStringList amounts;
-    for (const Expense& e : f.expenses()) amounts << QString::number(e.amount);
-    EXPECT_EQ(amounts, QStringList({"2", "4", "1", "3", "5"}));
+    const QDateTime early = at(2026, 12, 1, 9), middle = at(2026, 12, 1, 18), late = at(2026, 12, 2, 9);
+    Expense gone = expense(middle, "Rent", 9);
+    gone.isDeleted = true;
+    struct Case {
+        const char* name;
+        std::vector<Expense> given;
+        QStringList newestFirst;
+    };
+    const Case cases[] = {
+        {"no order",
+         {expense(early, "Rent", 1), expense(late, "Rent", 2), expense(early, "Misc", 3), expense(late, "Misc", 4),
+          gone, expense(early, "Salary", 5)},
+         {"2", "4", "1", "3", "5"}},
+        {"oldest first",
+         {expense(early, "Rent", 1), expense(early, "Misc", 3), expense(early, "Salary", 5), gone,
+          expense(middle, "Misc", 6), expense(late, "Rent", 2), expense(late, "Misc", 4)},
+         {"2", "4", "6", "1", "3", "5"}},
+        {"one moment", {expense(late, "Rent", 2), expense(late, "Misc", 4)}, {"2", "4"}},
+    };
+    for (const Case& c : cases) {
+        ExpenseListFigures f(at(2026, 12, 14));
+        f.setLoaded(c.given);
+        QStringList amounts;
+        for (const Expense& e : f.expenses()) amounts << QString::number(e.amount);
+        EXPECT_EQ(amounts, c.newestFirst) << c.name;
+    }
 }
 
 TEST(ExpenseListGroups, ADayIsOneGroupNewestFirstAndYesterdayCrossesTheMonth) {
