@@ -259,6 +259,15 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
          "idx_product_batches_product_id"},
         {"lines of an invoice", "SELECT * FROM invoice_line_items WHERE vendor_id = 'V' AND invoice_id = 'I'",
          "idx_invoice_line_items_invoice_id"},
+        // The user audit's counts, which would otherwise read every bill of the shop's history per user.
+        {"bills a user picked in a period",
+         "SELECT count(*) FROM invoices WHERE vendor_id = 'V' AND picker_user_id = 'U' AND is_deleted = 0 AND "
+         "picked_at BETWEEN 1 AND 2",
+         "idx_invoices_picker_user_id_picked_at"},
+        {"bills a user delivered in a period",
+         "SELECT count(*) FROM invoices WHERE vendor_id = 'V' AND delivery_person_id = 'U' AND status = 'delivered' "
+         "AND is_deleted = 0 AND delivered_at BETWEEN 1 AND 2",
+         "idx_invoices_delivery_person_id_delivered_at"},
     };
     for (const auto& p : plans) {
         QString plan;

@@ -5,7 +5,12 @@
 QUARNO_DEFINE_TABLE(InvoicesTable, InvoiceRow, InvoicesCompanion, "Invoices", "invoices", QUARNO_COLUMNS_INVOICES,
                     TableTraits{.businessKey = {InvoiceRow::Columns::invoiceId},
                                 .vendorScoped = true,
-                                .indexes = {{InvoiceRow::Columns::customerId}, {InvoiceRow::Columns::invoiceDate}}})
+                                // The audit counts each user's picked and delivered bills of a period.
+                                .indexes = {{InvoiceRow::Columns::customerId},
+                                            {InvoiceRow::Columns::invoiceDate},
+                                            {InvoiceRow::Columns::pickerUserId, InvoiceRow::Columns::pickedAt},
+                                            {InvoiceRow::Columns::deliveryPersonId,
+                                             InvoiceRow::Columns::deliveredAt}}})
 
 QUARNO_DEFINE_TABLE(InvoiceLineItemsTable, InvoiceLineItemRow, InvoiceLineItemsCompanion, "InvoiceLineItems",
                     "invoice_line_items", QUARNO_COLUMNS_INVOICE_LINE_ITEMS,
