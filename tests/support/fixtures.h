@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,6 +30,11 @@ public:
 private:
     QDateTime m_now;
 };
+
+// An address on this computer where nothing answers: a connection to it is refused at once. The port
+// is held, bound but never listening, for the whole test program, so that no other test's server
+// (in this program or in another run beside it) can take it meanwhile.
+QUrl refusingLocalAddress();
 
 inline const QString kTestPassphrase =
     QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");

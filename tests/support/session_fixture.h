@@ -2,7 +2,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -97,14 +96,8 @@ protected:
         vendors = std::make_unique<VendorService>(*auth, *database, security, *systemTime);
     }
 
-    // An address where nothing listens: the cloud cannot be reached.
-    static QUrl unreachable() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    }
+    // The cloud cannot be reached.
+    static QUrl unreachable() { return refusingLocalAddress(); }
 
     // Signs the demo administrator in through the cloud.
     void signInAdmin() {

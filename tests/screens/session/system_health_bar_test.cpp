@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QToolButton>
 
 #include "cloud_standin_server.h"
@@ -78,13 +77,8 @@ protected:
             10000);
     }
 
-    static QUrl unreachable() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    }
+    // The cloud cannot be reached.
+    static QUrl unreachable() { return refusingLocalAddress(); }
 
     CloudStandinServer server;
     TempFolder folder;

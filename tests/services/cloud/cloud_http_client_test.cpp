@@ -264,11 +264,8 @@ TEST_F(CloudClientTest, EveryFailureMapsToItsFixedMessage) {
     EXPECT_EQ(AppErrorHandler::toUserMessage(*stopped), AppErrorHandler::kCancelled);
 
     // Nobody listens on the port.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     CloudSettings closed;
-    closed.apiBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
-    probe.close();
+    closed.apiBase = refusingLocalAddress();
     const auto refused = failureOf(
         [&] { CloudClients::session(closed, security, *systemTime, *tokens, {})->send(HttpRequest::post("login")); });
     ASSERT_TRUE(refused);
