@@ -8,7 +8,8 @@
 // The shop is generated for the run over the whole 36 months at a fraction of the large shop's
 // size (--factor, by default 0.01: 10,000 bills, 3,000 products, some 60,000 records): the small
 // shop's history alone is some two million records, gigabytes of change set, far too long and too
-// large for a benchmark run. Each side runs --runs times (by default once) into a fresh empty file.
+// large for a benchmark run. Each side runs --runs times (by default three, for a median) into a fresh
+// empty file.
 // Prints both times and their ratio (goal: at most 2.5).
 //
 //   bench_restore [--factor=F] [--runs=N] [--as-generated] [google benchmark flags]
@@ -42,7 +43,7 @@ namespace {
 double g_factor = 0.01;
 bool g_asGenerated = false;
 int g_walkInFixed = 0;
-int g_runs = 1;
+int g_runs = 3;
 
 std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
     return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &db);
