@@ -1,0 +1,389 @@
+#include "database/daos/product_search_index.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <zlib.h>
+
+#include "database/daos/product_search_parts.h"
+
+using namespace product_search;
+
+// The packed copy of the shelf that the file keeps: the shelf's arrays as bytes, compressed in
+// pieces, and read back by checking them.
+
+namespace {
+
+constexpr char kPackMagic[4] = {'Q', 'P', 'S', '2'};
+// zlib's middle level: a quarter of the fastest level's pages to decrypt at each opening, for a
+// write that runs on the loader's thread only.
+constexpr int kPackLevel = 6;
+// The compressed copy's pieces: zlib inflates some 400 MB a second on one core and the copy of
+// 100,000 products is 15 MB, so an opening inflates the pieces on as many cores as it has (eight
+// pieces: as fast on four cores as four pieces, faster on more). A copy too small to be worth a
+// thread is one piece.
+constexpr char kCopyMagic[4] = {'Q', 'P', 'Z', '2'};
+constexpr quint32 kCopyPieces = 8;
+constexpr qsizetype kSmallCopy = 256 * 1024;
+constexpr quint32 kMostPieces = 64;
+
+} // namespace
+
+namespace {
+
+// Little-endian fields one after another, read back with every length checked.
+struct PackWriter {
+    QByteArray out;
+    template <class T>
+    void put(T value) {
+        const T le = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char*>(&le), sizeof le);
+    }
+};
+
+struct PackReader {
+    QByteArrayView in;
+    qsizetype at = 0;
+    bool ok = true;
+    template <class T>
+    T get() {
+        if (!ok || in.size() - at < qsizetype(sizeof(T))) {
+            ok = false;
+            return T();
+        }
+        T value;
+        std::memcpy(&value, in.data() + at, sizeof value);
+        at += qsizetype(sizeof value);
+        return qFromLittleEndian(value);
+    }
+    QByteArrayView take(quint64 n) {
+        if (!ok || quint64(in.size() - at) < n) {
+            ok = false;
+            return {};
+        }
+        const QByteArrayView part = in.sliced(at, qsizetype(n));
+        at += qsizetype(n);
+        return part;
+    }
+};
+
+quint32 u32At(QByteArrayView column, quint64 i) { return qFromLittleEndian<quint32>(column.data() + 4 * i); }
+
+bool hasUpper(const char* text, std::size_t n) {
+    // No early exit and a byte to gather in, not a bool: the loop becomes vector compares, ten
+    // times as fast over a catalogue's texts.
+    quint8 upper = 0;
+    for (std::size_t i = 0; i < n; ++i) upper |= quint8(quint8(text[i]) - quint8('A')) < 26 ? 1 : 0;
+    return upper != 0;
+}
+
+// A record's length as putLength writes it: in its shortest form, within 32 bits and within `end`.
+bool readLength(const char* data, std::size_t end, std::size_t& at, quint32& n) {
+    quint64 value = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (at >= end) return false;
+        const auto byte = quint8(data[at++]);
+        value |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) {
+            if ((byte == 0 && shift > 0) || value > std::numeric_limits<quint32>::max()) return false;
+            n = quint32(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The size of the record at `at` in a packed shelf's texts, or 0 when it is not one store() makes:
+// its texts lowered, the own columns each after a separator, case bits only on letters of the name.
+std::size_t checkedRecord(const char* data, std::size_t end, std::size_t at, quint32& nameLength) {
+    const std::size_t start = at;
+    quint32 ownLength = 0;
+    if (!readLength(data, end, at, nameLength) || !readLength(data, end, at, ownLength)) return 0;
+    const std::size_t bitBytes = (std::size_t(nameLength) + 7) / 8;
+    if (end - at < std::size_t(nameLength) + ownLength + bitBytes) return 0;
+    const char* name = data + at;
+    const char* own = name + nameLength;
+    const char* bits = own + ownLength;
+    if (hasUpper(name, std::size_t(nameLength) + ownLength) || (ownLength > 0 && own[0] != kSeparator)) return 0;
+    for (std::size_t k = 0; k < bitBytes; ++k) {
+        for (auto byte = quint8(bits[k]); byte != 0; byte &= quint8(byte - 1)) {
+            const std::size_t i = k * 8 + std::size_t(std::countr_zero(byte));
+            if (i >= nameLength || name[i] < 'a' || name[i] > 'z') return 0;
+        }
+    }
+    return std::size_t(bits + bitBytes - (data + start));
+}
+
+} // namespace
+
+// The arrays as repack() lays them out, so that reading them back is copying and checking them:
+// the vendors, then the entries in name order (row ids, vendor and flags, shared text: a column
+// each), the shared texts' lengths in the order the entries first use them, the entries' records
+// one after another, the shared texts one after another. Offsets follow from the lengths and are
+// not written; dead texts, unused shared texts and free slots are left out.
+QByteArray ProductSearchIndex::Shelf::pack() const {
+    std::vector<quint32> sharedIndex(m_shared.size(), kNoSlot);
+    std::vector<quint32> sharedOrder; // the shared texts written, by their index in memory
+    std::size_t textBytes = 0;
+    std::size_t sharedBytes = 0;
+    const auto inOrder = [&](auto&& visit) {
+        for (const auto& block : m_blocks)
+            for (quint32 slot : block) visit(m_entries[slot]);
+    };
+    inOrder([&](const Entry& e) {
+        textBytes += record(e).size;
+        if (sharedIndex[e.shared] == kNoSlot) {
+            sharedIndex[e.shared] = quint32(sharedOrder.size());
+            sharedOrder.push_back(e.shared);
+            sharedBytes += m_shared[e.shared].length;
+        }
+    });
+    PackWriter w;
+    qsizetype vendorBytes = 0;
+    for (const QByteArray& v : m_vendors) vendorBytes += 4 + v.size();
+    w.out.reserve(qsizetype(sizeof kPackMagic) + 4 + vendorBytes + 32 + qsizetype(m_count * 16) +
+                  qsizetype(sharedOrder.size() * 4 + textBytes + sharedBytes));
+    w.out.append(kPackMagic, sizeof kPackMagic);
+    w.put(quint32(m_vendors.size()));
+    for (const QByteArray& v : m_vendors) {
+        w.put(quint32(v.size()));
+        w.out.append(v);
+    }
+    w.put(quint64(m_count));
+    w.put(quint64(sharedOrder.size()));
+    w.put(quint64(textBytes));
+    w.put(quint64(sharedBytes));
+    // A column at a time: each compresses far better than the entries interleaved.
+    inOrder([&](const Entry& e) { w.put(e.rowLow); });
+    inOrder([&](const Entry& e) { w.put(e.rowHigh); });
+    inOrder([&](const Entry& e) { w.put(e.vendorFlags); });
+    inOrder([&](const Entry& e) { w.put(sharedIndex[e.shared]); });
+    for (quint32 shared : sharedOrder) w.put(m_shared[shared].length);
+    inOrder([&](const Entry& e) { w.out.append(m_text.data() + e.text, qsizetype(record(e).size)); });
+    for (quint32 shared : sharedOrder) {
+        const std::string_view t = sharedText(shared);
+        w.out.append(t.data(), qsizetype(t.size()));
+    }
+    return w.out;
+}
+
+bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
+    *this = Shelf();
+    const auto fail = [this] {
+        *this = Shelf();
+        return false;
+    };
+    PackReader r{bytes};
+    if (r.take(sizeof kPackMagic) != QByteArrayView(kPackMagic, sizeof kPackMagic)) return fail();
+    const quint32 vendors = r.get<quint32>();
+    if (!r.ok || vendors > quint64(bytes.size()) / 4) return fail();
+    m_vendors.reserve(vendors);
+    for (quint32 i = 0; i < vendors; ++i) {
+        QByteArray vendor = r.take(r.get<quint32>()).toByteArray();
+        if (!r.ok || m_vendorIndex.contains(vendor)) return fail();
+        m_vendorIndex.insert(vendor, i);
+        m_vendors.push_back(std::move(vendor));
+    }
+    const quint64 count = r.get<quint64>();
+    const quint64 sharedCount = r.get<quint64>();
+    const quint64 textBytes = r.get<quint64>();
+    const quint64 sharedBytes = r.get<quint64>();
+    if (!r.ok) return fail();
+    // Every array's size checked against the bytes left before any is made at that size.
+    const auto left = quint64(bytes.size() - r.at);
+    if (count > left / 16 || sharedCount > left / 4 || textBytes > left || sharedBytes > left ||
+        count * 16 + sharedCount * 4 + textBytes + sharedBytes != left || count > kNoSlot ||
+        textBytes > std::numeric_limits<quint32>::max() || sharedBytes > std::numeric_limits<quint32>::max())
+        return fail(); // offsets in memory are 32-bit
+    const QByteArrayView rowLow = r.take(count * 4);
+    const QByteArrayView rowHigh = r.take(count * 4);
+    const QByteArrayView vendorFlags = r.take(count * 4);
+    const QByteArrayView sharedOf = r.take(count * 4);
+    const QByteArrayView sharedLengths = r.take(sharedCount * 4);
+    const QByteArrayView text = r.take(textBytes);
+    const QByteArrayView sharedText = r.take(sharedBytes);
+
+    // The shared texts lie one after another, lowered, each after a separator.
+    const auto readShared = [&] {
+        if (hasUpper(sharedText.data(), std::size_t(sharedBytes))) return false;
+        m_shared.resize(std::size_t(sharedCount));
+        quint64 sharedAt = 0;
+        for (quint64 i = 0; i < sharedCount; ++i) {
+            const quint32 length = u32At(sharedLengths, i);
+            if (length > sharedBytes - sharedAt || (length > 0 && sharedText[qsizetype(sharedAt)] != kSeparator))
+                return false;
+            m_shared[std::size_t(i)] = {quint32(sharedAt), length, 0};
+            sharedAt += length;
+        }
+        if (sharedAt != sharedBytes) return false;
+        m_sharedText.assign(sharedText.begin(), sharedText.end());
+        // Each text once: the table is made from them as intern() would have.
+        return growSharedTable();
+    };
+    // The records lie one after another in the entries' order, each entry's vendor and shared text
+    // in range, shared texts first used in their order and each used.
+    std::vector<quint32> uses(std::size_t(sharedCount), 0);
+    qint64 highestDense = -1;
+    const auto readEntries = [&] {
+        m_text.assign(text.begin(), text.end());
+        m_entries.resize(std::size_t(count));
+        std::size_t textAt = 0;
+        quint32 nextShared = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            Entry& e = m_entries[std::size_t(i)];
+            e.rowLow = u32At(rowLow, i);
+            e.rowHigh = u32At(rowHigh, i);
+            e.vendorFlags = u32At(vendorFlags, i);
+            e.shared = u32At(sharedOf, i);
+            e.text = quint32(textAt);
+            if (e.vendor() >= vendors || e.flags() > (kLive | kAnyText | kNameNull) || e.shared > nextShared ||
+                e.shared >= sharedCount)
+                return false;
+            if (e.shared == nextShared) ++nextShared;
+            ++uses[e.shared];
+            quint32 nameLength = 0;
+            const std::size_t size = checkedRecord(m_text.data(), m_text.size(), textAt, nameLength);
+            if (size == 0 || ((e.flags() & kNameNull) && nameLength != 0)) return false;
+            textAt += size;
+            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * count + 65536)
+                highestDense = std::max(highestDense, e.rowId());
+        }
+        return textAt == m_text.size() && nextShared == sharedCount;
+    };
+    // Neither touches what the other makes: the shared texts are read on a thread of their own
+    // while the entries are read here, which takes a third off the read.
+    bool sharedRead = false;
+    const auto readSharedCaught = [&] {
+        try {
+            sharedRead = readShared();
+        } catch (const std::exception&) {
+            sharedRead = false;
+        }
+    };
+    std::thread sharedReader;
+    try {
+        sharedReader = std::thread(readSharedCaught);
+    } catch (const std::system_error&) {
+        readSharedCaught();
+    }
+    struct JoinOnExit {
+        std::thread& thread;
+        ~JoinOnExit() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinOnExit{sharedReader};
+    const bool entriesRead = readEntries();
+    if (sharedReader.joinable()) sharedReader.join();
+    if (!sharedRead || !entriesRead) return fail();
+    for (std::size_t i = 0; i < uses.size(); ++i) m_shared[i].uses = uses[i];
+
+    // Each row once, and each after the one before in the engine's order: a copy made by another
+    // ordering is not used.
+    m_count = std::size_t(count);
+    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
+    for (quint32 slot = 0; slot < quint32(count); ++slot) {
+        const qint64 rowId = m_entries[slot].rowId();
+        if (slotOf(rowId) != kNoSlot || (slot > 0 && !less(slot - 1, slot))) return fail();
+        setSlot(rowId, slot);
+        if (slot % kBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
+        m_blocks.back().push_back(slot);
+    }
+    return true;
+}
+
+QByteArray ProductSearchIndex::compressCopy(QByteArrayView packed) {
+    const quint32 pieces = packed.size() < kSmallCopy ? 1 : kCopyPieces;
+    const qsizetype step = (packed.size() + pieces - 1) / pieces;
+    if (quint64(step) > std::numeric_limits<quint32>::max())
+        throw std::length_error("the packed copy is too large to compress");
+    std::vector<QByteArray> deflated(pieces);
+    std::vector<quint32> raw(pieces);
+    for (quint32 i = 0; i < pieces; ++i) {
+        const qsizetype from = std::min(packed.size(), qsizetype(i) * step);
+        const QByteArrayView part = packed.sliced(from, std::min(step, packed.size() - from));
+        uLongf length = compressBound(uLong(part.size()));
+        deflated[i].resize(qsizetype(length));
+        if (compress2(reinterpret_cast<Bytef*>(deflated[i].data()), &length,
+                      reinterpret_cast<const Bytef*>(part.data()), uLong(part.size()), kPackLevel) != Z_OK)
+            throw std::runtime_error("the packed copy could not be compressed");
+        deflated[i].resize(qsizetype(length));
+        raw[i] = quint32(part.size());
+    }
+    PackWriter w;
+    qsizetype size = qsizetype(sizeof kCopyMagic) + 4 + 8 * qsizetype(pieces);
+    for (const QByteArray& d : deflated) size += d.size();
+    w.out.reserve(size);
+    w.out.append(kCopyMagic, sizeof kCopyMagic);
+    w.put(pieces);
+    for (quint32 i = 0; i < pieces; ++i) {
+        w.put(raw[i]);
+        w.put(quint32(deflated[i].size()));
+    }
+    for (const QByteArray& d : deflated) w.out.append(d);
+    return w.out;
+}
+
+QByteArray ProductSearchIndex::expandCopy(QByteArrayView stored) {
+    PackReader r{stored};
+    if (r.take(sizeof kCopyMagic) != QByteArrayView(kCopyMagic, sizeof kCopyMagic)) return {};
+    const quint32 pieces = r.get<quint32>();
+    if (!r.ok || pieces == 0 || pieces > kMostPieces) return {};
+    struct Piece {
+        quint32 raw, deflated;
+        quint64 to, from;
+    };
+    std::vector<Piece> list(pieces);
+    quint64 total = 0;
+    quint64 from = 0;
+    for (Piece& piece : list) {
+        piece.raw = r.get<quint32>();
+        piece.deflated = r.get<quint32>();
+        // zlib makes at most 1032 bytes of one: no more room than that is made for a piece.
+        if (!r.ok || piece.deflated == 0 || piece.raw / 1032 > piece.deflated) return {};
+        piece.to = total;
+        piece.from = from;
+        total += piece.raw;
+        from += piece.deflated;
+    }
+    if (from != quint64(stored.size() - r.at)) return {};
+    QByteArray out;
+    try {
+        out = QByteArray(qsizetype(total), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const char* deflated = stored.data() + r.at;
+    std::vector<char> whole(pieces, 0);
+    // Each piece whole, every byte of it read, and making just its stated size.
+    const quint32 threads = std::clamp(std::thread::hardware_concurrency(), 1u, pieces);
+    const auto inflatePieces = [&](quint32 first) {
+        for (quint32 i = first; i < pieces; i += threads) {
+            const Piece& piece = list[i];
+            uLongf made = piece.raw;
+            uLong read = piece.deflated;
+            whole[i] = uncompress2(reinterpret_cast<Bytef*>(out.data() + piece.to), &made,
+                                   reinterpret_cast<const Bytef*>(deflated + piece.from), &read) == Z_OK &&
+                       made == piece.raw && read == piece.deflated;
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    try {
+        for (quint32 t = 1; t < threads; ++t) helpers.emplace_back(inflatePieces, t);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest is inflated here.
+    }
+    inflatePieces(0);
+    for (quint32 t = quint32(helpers.size()) + 1; t < threads; ++t) inflatePieces(t);
+    for (std::thread& helper : helpers) helper.join();
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return {};
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstring>
+
+#include "database/daos/product_dao.h"
+
+// What the search index's parts (the shelf in memory, its packed copy, the loader) agree on.
+namespace product_search {
+
+// Goes before each searched column after the name in a product's texts.
+constexpr char kSeparator = '\x01';
+
+// An entry's flags.
+constexpr quint8 kLive = 1;
+constexpr quint8 kAnyText = 2;
+constexpr quint8 kNameNull = 4;
+
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The name's place among ProductDao::kSearchedColumns.
+inline int nameColumn() {
+    static const int index = [] {
+        const auto& columns = ProductDao::kSearchedColumns;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (std::strcmp(columns[i], "name") == 0) return int(i);
+        return -1;
+    }();
+    return index;
+}
+
+} // namespace product_search

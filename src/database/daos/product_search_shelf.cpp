@@ -1,0 +1,386 @@
+#include "database/daos/product_search_index.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+
+#include "database/daos/product_search_parts.h"
+
+using namespace product_search;
+
+// The shelf in memory: its records, shared texts, name order and row-id look-up, changed one row
+// at a time.
+
+namespace {
+
+// Whether each searched column after the name is one that products share (see Shelf::Shared).
+const std::array<bool, ProductDao::kSearchedColumns.size()>& sharedColumns() {
+    static const auto shared = [] {
+        const char* const kinds[] = {
+            ProductRow::Columns::genericName,  ProductRow::Columns::category,    ProductRow::Columns::subCategory,
+            ProductRow::Columns::productType,  ProductRow::Columns::brand,       ProductRow::Columns::hsnCode,
+            ProductRow::Columns::manufacturer, ProductRow::Columns::composition, ProductRow::Columns::strength};
+        std::array<bool, ProductDao::kSearchedColumns.size()> is{};
+        for (std::size_t i = 0; i < is.size(); ++i)
+            for (const char* kind : kinds)
+                if (std::strcmp(ProductDao::kSearchedColumns[i], kind) == 0) is[i] = true;
+        return is;
+    }();
+    return shared;
+}
+
+// The last searched column after the name: a column's text that holds a separator of its own is
+// split where the columns are, so the pieces past the last column's place go with it.
+int lastOtherColumn() {
+    int last = -1;
+    for (int i = 0; i < int(ProductDao::kSearchedColumns.size()); ++i)
+        if (i != nameColumn()) last = i;
+    return last;
+}
+
+void putLength(std::vector<char>& out, quint32 n) {
+    while (n >= 0x80) {
+        out.push_back(char(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(char(n));
+}
+
+quint32 getLength(const char*& at) {
+    quint32 n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = uchar(*at++);
+        n |= quint32(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return n;
+    }
+}
+
+quint32 offsetIn(const std::vector<char>& text) {
+    // Offsets are 32-bit: four gigabytes of searched text is far past any catalogue.
+    if (text.size() > std::numeric_limits<quint32>::max())
+        throw std::length_error("the catalogue's searched texts are too large to index");
+    return quint32(text.size());
+}
+
+std::size_t hashOf(std::string_view text) { return qHashBits(text.data(), text.size(), 0); }
+
+} // namespace
+
+quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
+    if (m_sharedTable.size() < 2 * (m_shared.size() + 1)) growSharedTable();
+    const std::size_t mask = m_sharedTable.size() - 1;
+    for (std::size_t at = hashOf(text) & mask;; at = (at + 1) & mask) {
+        const quint32 held = m_sharedTable[at];
+        if (held == 0) {
+            const quint32 index = quint32(m_shared.size());
+            m_shared.push_back({offsetIn(m_sharedText), quint32(text.size()), 1});
+            m_sharedText.insert(m_sharedText.end(), text.begin(), text.end());
+            m_sharedTable[at] = index + 1;
+            return index;
+        }
+        if (sharedText(held - 1) == text) {
+            ++m_shared[held - 1].uses;
+            return held - 1;
+        }
+    }
+}
+
+bool ProductSearchIndex::Shelf::growSharedTable() {
+    // At most half full, so that a look-up meets an empty place soon.
+    std::size_t size = 64;
+    while (size < 2 * (m_shared.size() + 1)) size *= 2;
+    std::vector<quint32> table(size, 0);
+    const std::size_t mask = table.size() - 1;
+    bool distinct = true;
+    for (quint32 i = 0; i < quint32(m_shared.size()); ++i) {
+        const std::string_view text = sharedText(i);
+        std::size_t at = hashOf(text) & mask;
+        for (; table[at] != 0; at = (at + 1) & mask)
+            if (sharedText(table[at] - 1) == text) distinct = false;
+        table[at] = i + 1;
+    }
+    m_sharedTable = std::move(table);
+    return distinct;
+}
+
+ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry& e) const {
+    Record r;
+    const char* at = m_text.data() + e.text;
+    r.nameLength = getLength(at);
+    r.ownLength = getLength(at);
+    r.text = at;
+    r.bits = at + r.nameLength + r.ownLength;
+    r.size = std::size_t(r.bits + (r.nameLength + 7) / 8 - (m_text.data() + e.text));
+    return r;
+}
+
+quint32 ProductSearchIndex::Shelf::store(const Product& product) {
+    quint32 slot;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = quint32(m_entries.size());
+        m_entries.emplace_back();
+    }
+    // The other columns, each after a separator, go to the product's own texts or to the shared ones.
+    thread_local std::string own, shared;
+    own.clear();
+    shared.clear();
+    const auto& isShared = sharedColumns();
+    const int name = nameColumn();
+    const int last = lastOtherColumn();
+    qsizetype at = 0;
+    for (std::size_t column = 0; column < isShared.size(); ++column) {
+        if (int(column) == name) continue;
+        qsizetype end = int(column) == last ? -1 : product.others.indexOf(kSeparator, at + 1);
+        if (end < 0) end = product.others.size();
+        std::string& to = isShared[column] ? shared : own;
+        const std::size_t from = to.size();
+        to.append(product.others.constData() + at, std::size_t(end - at));
+        for (std::size_t i = from; i < to.size(); ++i) to[i] = asciiLower(to[i]);
+        at = end;
+    }
+    Entry& e = m_entries[slot];
+    e.rowLow = quint32(quint64(product.rowId));
+    e.rowHigh = quint32(quint64(product.rowId) >> 32);
+    e.shared = intern(shared);
+    // A shop's products are nearly all of one vendor: the last one stored is compared first, which
+    // costs less than hashing the id again for every product of a load.
+    quint32 vendor = m_lastVendor;
+    if (vendor >= m_vendors.size() || m_vendors[vendor] != product.vendorId) {
+        const auto found = m_vendorIndex.constFind(product.vendorId);
+        if (found != m_vendorIndex.constEnd()) {
+            vendor = found.value();
+        } else {
+            vendor = quint32(m_vendors.size());
+            m_vendors.push_back(product.vendorId);
+            m_vendorIndex.insert(product.vendorId, vendor);
+        }
+        m_lastVendor = vendor;
+    }
+    e.vendorFlags = (vendor << 8) | quint32((product.live ? kLive : 0) | (product.anyText ? kAnyText : 0) |
+                                            (product.nameNull ? kNameNull : 0));
+    // The texts lowered as LIKE folds them, then one bit per byte of the name that was an upper-case
+    // letter: the name in its own case is needed only to keep the engine's order.
+    e.text = offsetIn(m_text);
+    putLength(m_text, quint32(product.name.size()));
+    putLength(m_text, quint32(own.size()));
+    const std::size_t nameAt = m_text.size();
+    m_text.insert(m_text.end(), product.name.cbegin(), product.name.cend());
+    for (std::size_t i = nameAt; i < m_text.size(); ++i) m_text[i] = asciiLower(m_text[i]);
+    m_text.insert(m_text.end(), own.begin(), own.end());
+    const std::size_t bits = m_text.size();
+    m_text.resize(bits + (std::size_t(product.name.size()) + 7) / 8, 0);
+    for (qsizetype i = 0; i < product.name.size(); ++i) {
+        const char c = product.name[i];
+        if (c >= 'A' && c <= 'Z') m_text[bits + std::size_t(i) / 8] |= char(1 << (i % 8));
+    }
+    return slot;
+}
+
+void ProductSearchIndex::Shelf::release(quint32 slot) {
+    const Entry& e = m_entries[slot];
+    m_deadText += record(e).size;
+    // A shared text no product uses any more stays until the next repack, ready for the next one;
+    // it counts towards that repack like a replaced text.
+    Shared& shared = m_shared[e.shared];
+    if (shared.uses > 0 && --shared.uses == 0) m_deadText += shared.length;
+    m_freeSlots.push_back(slot);
+}
+
+bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
+    const Entry& x = m_entries[a];
+    const Entry& y = m_entries[b];
+    const bool xNull = x.flags() & kNameNull;
+    const bool yNull = y.flags() & kNameNull;
+    if (xNull != yNull) return xNull; // NULL first, as the engine orders
+    if (!xNull) {
+        const Record xr = record(x);
+        const Record yr = record(y);
+        // The names in their own case differ first where either the lowered bytes or the case bits
+        // do: find both places with plain comparisons, then compare the bytes as stored there.
+        const char* xt = xr.text;
+        const char* yt = yr.text;
+        const quint32 n = std::min(xr.nameLength, yr.nameLength);
+        quint32 at = quint32(std::mismatch(xt, xt + n, yt).first - xt);
+        const char* xb = xr.bits;
+        const char* yb = yr.bits;
+        const quint32 bitBytes = n == 0 ? 0 : std::min(at, n - 1) / 8 + 1; // the bits up to `at`
+        for (quint32 k = 0; k < bitBytes; ++k) {
+            if (xb[k] != yb[k]) {
+                const auto diff = uchar(xb[k] ^ yb[k]);
+                at = std::min(at, k * 8 + quint32(std::countr_zero(diff)));
+                break;
+            }
+        }
+        if (at < n) {
+            const auto xc = uchar(xt[at] - (((xb[at / 8] >> (at % 8)) & 1) ? 32 : 0));
+            const auto yc = uchar(yt[at] - (((yb[at / 8] >> (at % 8)) & 1) ? 32 : 0));
+            if (xc != yc) return xc < yc;
+        }
+        if (xr.nameLength != yr.nameLength) return xr.nameLength < yr.nameLength;
+    }
+    return x.rowId() < y.rowId();
+}
+
+std::size_t ProductSearchIndex::Shelf::blockFor(quint32 slot) const {
+    // The first block whose last entry does not come before this one; past the end, the last block.
+    const auto it = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                         [&](const std::vector<quint32>& block) { return less(block.back(), slot); });
+    return it == m_blocks.end() ? m_blocks.size() - 1 : std::size_t(it - m_blocks.begin());
+}
+
+quint32 ProductSearchIndex::Shelf::slotOf(qint64 rowId) const {
+    if (rowId >= 0 && quint64(rowId) < m_slotByRow.size() && m_slotByRow[std::size_t(rowId)] != kNoSlot)
+        return m_slotByRow[std::size_t(rowId)];
+    if (m_slotBySparseRow.isEmpty()) return kNoSlot;
+    return m_slotBySparseRow.value(rowId, kNoSlot);
+}
+
+void ProductSearchIndex::Shelf::setSlot(qint64 rowId, quint32 slot) {
+    // Row ids are mostly dense from 1 up; a few far-off ones (assigned by hand) go to the hash.
+    const bool dense =
+        rowId >= 0 && (quint64(rowId) < m_slotByRow.size() || quint64(rowId) < 2 * quint64(m_count) + 65536);
+    if (!m_slotBySparseRow.isEmpty()) m_slotBySparseRow.remove(rowId);
+    if (dense) {
+        if (quint64(rowId) >= m_slotByRow.size()) {
+            if (slot == kNoSlot) return;
+            m_slotByRow.resize(std::max(std::size_t(rowId) + 1, m_slotByRow.size() + m_slotByRow.size() / 2), kNoSlot);
+        }
+        m_slotByRow[std::size_t(rowId)] = slot;
+    } else if (slot != kNoSlot) {
+        m_slotBySparseRow.insert(rowId, slot);
+    }
+}
+
+void ProductSearchIndex::Shelf::remove(qint64 rowId) {
+    const quint32 slot = slotOf(rowId);
+    if (slot == kNoSlot) return;
+    const std::size_t b = blockFor(slot);
+    std::vector<quint32>& block = m_blocks[b];
+    const auto it =
+        std::lower_bound(block.begin(), block.end(), slot, [&](quint32 a, quint32 key) { return less(a, key); });
+    if (it != block.end() && *it == slot) block.erase(it);
+    if (block.empty()) m_blocks.erase(m_blocks.begin() + qsizetype(b));
+    setSlot(rowId, kNoSlot);
+    release(slot);
+    --m_count;
+}
+
+void ProductSearchIndex::Shelf::put(const Product& product) {
+    remove(product.rowId);
+    const quint32 slot = store(product);
+    setSlot(product.rowId, slot);
+    ++m_count;
+    if (m_blocks.empty()) {
+        m_blocks.push_back({slot});
+    } else {
+        const std::size_t b = blockFor(slot);
+        std::vector<quint32>& block = m_blocks[b];
+        block.insert(
+            std::lower_bound(block.begin(), block.end(), slot, [&](quint32 a, quint32 key) { return less(a, key); }),
+            slot);
+        if (block.size() > 2 * kBlock) {
+            std::vector<quint32> upper(block.begin() + qsizetype(kBlock), block.end());
+            block.resize(kBlock);
+            m_blocks.insert(m_blocks.begin() + qsizetype(b) + 1, std::move(upper));
+        }
+    }
+    // Replaced texts stay behind in the store until they outweigh the live ones.
+    if (m_deadText > (std::size_t(4) << 20) && m_deadText > m_text.size() / 2) repack();
+}
+
+void ProductSearchIndex::Shelf::append(const Product& product) {
+    const quint32 slot = store(product);
+    setSlot(product.rowId, slot);
+    ++m_count;
+    if (m_blocks.empty()) m_blocks.emplace_back();
+    m_blocks.back().push_back(slot);
+}
+
+void ProductSearchIndex::Shelf::sortAppended() {
+    std::vector<quint32> order;
+    order.reserve(m_count);
+    for (const auto& block : m_blocks) order.insert(order.end(), block.begin(), block.end());
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return less(a, b); });
+    m_blocks.assign(1, std::move(order));
+    repack();
+}
+
+// Lays the entries and their texts out again in name order, so a search reads memory front to back,
+// each store at the size it needs; shared texts no product uses are dropped.
+void ProductSearchIndex::Shelf::repack() {
+    std::vector<char> text;
+    text.reserve(m_text.size() - std::min(m_deadText, m_text.size()));
+    std::vector<Entry> entries;
+    entries.reserve(m_count);
+    std::vector<quint32> sharedIndex(m_shared.size(), kNoSlot);
+    std::vector<Shared> shared;
+    std::vector<char> sharedBytes;
+    qint64 highestDense = -1;
+    for (const auto& block : m_blocks) {
+        for (quint32 slot : block) {
+            Entry e = m_entries[slot];
+            const Record r = record(e);
+            const char* from = m_text.data() + e.text;
+            e.text = offsetIn(text);
+            text.insert(text.end(), from, from + r.size);
+            quint32& to = sharedIndex[e.shared];
+            if (to == kNoSlot) {
+                const std::string_view t = sharedText(e.shared);
+                to = quint32(shared.size());
+                shared.push_back({offsetIn(sharedBytes), quint32(t.size()), 0});
+                sharedBytes.insert(sharedBytes.end(), t.begin(), t.end());
+            }
+            ++shared[to].uses;
+            e.shared = to;
+            entries.push_back(e);
+            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * quint64(m_count) + 65536)
+                highestDense = std::max(highestDense, e.rowId());
+        }
+    }
+    text.shrink_to_fit();
+    sharedBytes.shrink_to_fit();
+    m_text = std::move(text);
+    m_entries = std::move(entries);
+    m_shared = std::move(shared);
+    m_sharedText = std::move(sharedBytes);
+    m_sharedTable.clear();
+    growSharedTable();
+    m_deadText = 0;
+    m_freeSlots = {};
+    m_blocks.clear();
+    m_slotByRow.clear();
+    m_slotByRow.shrink_to_fit();
+    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
+    m_slotBySparseRow.clear();
+    for (quint32 slot = 0; slot < quint32(m_entries.size()); ++slot) {
+        if (slot % kBlock == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
+        m_blocks.back().push_back(slot);
+        setSlot(m_entries[slot].rowId(), slot);
+    }
+}
+
+int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
+    const auto found = m_vendorIndex.constFind(vendorId);
+    return found == m_vendorIndex.constEnd() ? -1 : int(found.value());
+}
+
+std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
+    std::size_t bytes =
+        m_text.capacity() + m_entries.capacity() * sizeof(Entry) + m_freeSlots.capacity() * sizeof(quint32) +
+        m_slotByRow.capacity() * sizeof(quint32) + m_blocks.capacity() * sizeof(std::vector<quint32>) +
+        std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8) + m_sharedText.capacity() +
+        m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
+    for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
+    for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
+    return bytes;
+}
