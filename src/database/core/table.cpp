@@ -20,9 +20,14 @@ QString TableSchema::createStatement() const {
 }
 
 const ColumnInfo* TableSchema::column(const QString& name) const {
-    for (const ColumnInfo& c : columns)
-        if (c.sqlName == name) return &c;
-    return nullptr;
+    const int at = columnIndex(name);
+    return at < 0 ? nullptr : &columns[std::size_t(at)];
+}
+
+int TableSchema::columnIndex(QStringView sqlName) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].sqlName == sqlName) return int(i);
+    return -1;
 }
 
 QStringList TableSchema::createIndexStatements() const {

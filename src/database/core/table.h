@@ -55,6 +55,8 @@ struct TableSchema {
     // CREATE INDEX IF NOT EXISTS "idx_t_c" ON "t" ("c"); one per secondary index.
     QStringList createIndexStatements() const;
     const ColumnInfo* column(const QString& sqlName) const;
+    // The column's place in `columns` (and in a row of the select list), or -1 when there is none.
+    int columnIndex(QStringView sqlName) const;
     // Every column name, double-quoted and joined by ", " (the select list). Made with the schema,
     // so reading it from any thread needs no lock.
     const QString& selectList() const { return selectListText; }

@@ -4,12 +4,6 @@
 
 namespace {
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
-
-int columnIndex(const TableSchema& schema, QStringView sqlName) {
-    for (std::size_t i = 0; i < schema.columns.size(); ++i)
-        if (schema.columns[i].sqlName == sqlName) return int(i);
-    return -1;
-}
 } // namespace
 
 qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
@@ -59,8 +53,8 @@ void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, 
                                QStringLiteral(" FROM \"expenses\" WHERE ") + kLive +
                                QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
                                               "ORDER BY \"expense_date\" ASC");
-    static const int idColumn = columnIndex(ExpenseRow::schema(), u"expense_id");
-    static const int entryColumn = columnIndex(ExpenseRow::schema(), u"journal_entry_id");
+    static const int idColumn = ExpenseRow::schema().columnIndex(u"expense_id");
+    static const int entryColumn = ExpenseRow::schema().columnIndex(u"journal_entry_id");
     // A year's expenses repeat the shop, a few categories, modes, payees and users on every row:
     // those texts are made once for the read and shared, not made and freed again for each row.
     // Each row's own id and its posting's are never repeated.
