@@ -102,8 +102,20 @@ public:
 
 } // namespace
 
-// What the application looks up when it loads the module.
+// A program built with the parts linked in takes them from here directly.
 extern "C" __attribute__((visibility("default"))) DeviceParts* quarno_device_parts() {
     static LinkedDeviceParts parts;
     return &parts;
 }
+
+// What the application's plugin loader finds in the module.
+class DevicePartsPlugin : public QObject, public DevicePartsFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QUARNO_DEVICE_PARTS_IID)
+    Q_INTERFACES(DevicePartsFactory)
+
+public:
+    DeviceParts* parts() override { return quarno_device_parts(); }
+};
+
+#include "device_parts_module.moc"

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPluginLoader>
 #include <QPointer>
 #include <QThreadPool>
 #include <mutex>
 
 #include "utils/app_exception.h"
-#include "utils/lazy_library.h"
 #include "utils/location_source.h"
 #include "utils/printing_service.h"
 
@@ -59,7 +59,8 @@ public:
     bool capturePhoto(QWidget*, QObject* context, CameraPhotoOutcomes outcomes) override {
         QPointer<QObject> alive(context);
         QMetaObject::invokeMethod(
-            context, [alive, failed = std::move(outcomes.failed), failure = m_failure] {
+            context,
+            [alive, failed = std::move(outcomes.failed), failure = m_failure] {
                 if (alive && failed) failed(failure);
             },
             Qt::QueuedConnection);
@@ -72,7 +73,9 @@ public:
         return std::make_unique<UnavailablePrinting>(m_failure);
     }
     QWidget* barChart(const BarChartFigures&, QWidget* parent) override { return unavailableNotice(m_failure, parent); }
-    QWidget* ringChart(const RingChartFigures&, QWidget* parent) override { return unavailableNotice(m_failure, parent); }
+    QWidget* ringChart(const RingChartFigures&, QWidget* parent) override {
+        return unavailableNotice(m_failure, parent);
+    }
 
 private:
     QString m_failure;
@@ -86,11 +89,15 @@ struct Loaded {
 Loaded load() {
     if (quarno_device_parts) return {quarno_device_parts(), {}};
     const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleFile);
-    // Kept for the whole run: the parts it makes live as long as the application.
-    static LazyLibrary module(QFile::encodeName(path).toStdString());
-    if (auto entry = reinterpret_cast<DeviceParts* (*)()>(module.symbol("quarno_device_parts"))) return {entry(), {}};
-    const QString failure =
-        module.load() ? QStringLiteral("%1 has no device parts").arg(path) : QString::fromLocal8Bit(module.failure());
+    // Kept loaded for the whole run: the parts it makes live as long as the application.
+    static QPluginLoader module(path);
+    QString failure;
+    if (QObject* plugin = module.instance()) {
+        if (auto* factory = qobject_cast<DevicePartsFactory*>(plugin)) return {factory->parts(), {}};
+        failure = QStringLiteral("%1 has no device parts").arg(path);
+    } else {
+        failure = module.errorString();
+    }
     const QString message =
         QStringLiteral("The camera, printing, location and chart parts could not be loaded (%1).").arg(failure);
     return {new UnavailableParts(message), message};

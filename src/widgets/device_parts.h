@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QtPlugin>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -75,6 +76,16 @@ public:
     // Empty once the module is loaded, else why it could not be; waits for the load.
     static QString loadFailure();
 };
+
+// What the device module's plugin object offers: the parts it holds for the whole run.
+class DevicePartsFactory {
+public:
+    virtual ~DevicePartsFactory() = default;
+    virtual DeviceParts* parts() = 0;
+};
+
+#define QUARNO_DEVICE_PARTS_IID "org.quarno.terminal.DeviceParts/1"
+Q_DECLARE_INTERFACE(DevicePartsFactory, QUARNO_DEVICE_PARTS_IID)
 
 // The printers through the device parts, loaded the first time a print is listed or sent: what the
 // application's context holds from the start.

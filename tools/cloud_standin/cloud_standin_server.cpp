@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include "ordered_reader.h"
 #include "standin_http_server.h"
 #include "standin_routes.h"
 #include "utils/ordered_json.h"
@@ -48,7 +47,7 @@ QJsonObject accountRecord(const State::User& u, const QString& at) {
 }
 
 // The API families, asked in this order; the first that knows a path answers it.
-const standin::RouteFamily kFamilies[] = {standin::authRoutes,   standin::userAndShopRoutes, standin::aiRoutes,
+const standin::RouteFamily kFamilies[] = {standin::authRoutes,    standin::userAndShopRoutes, standin::aiRoutes,
                                           standin::supportRoutes, standin::syncRoutes,        standin::taxonomyRoutes};
 
 } // namespace
@@ -295,7 +294,8 @@ void CloudStandinServer::relayChatMessage(const QString& vendorId, const QJsonOb
     const QString category = QStringLiteral("chatMessages");
     const QString key = message.value(QStringLiteral("messageId")).toString();
     // Kept under the shop it was relayed for, whatever vendor the message itself names.
-    m_state->syncStore.insert(standin::syncStoreKey(vendorId, category, key), {vendorId, category, key, message, m_state->now()});
+    m_state->syncStore.insert(standin::syncStoreKey(vendorId, category, key),
+                              {vendorId, category, key, message, m_state->now()});
 }
 
 QJsonObject CloudStandinServer::relayChatText(const QString& userId, const QString& text) {
@@ -412,8 +412,7 @@ bool CloudStandinServer::signatureValid(const QByteArray& method, const QString&
             accepted << signer.calculateFingerprint(std::nullopt, QStringLiteral("refresh"));
     } else {
         // A body built as JSON is signed in its canonical form; one sent as ready text, as it is.
-        if (const auto parsed = standin::OrderedReader(body).read();
-            parsed && parsed->kind() != OrderedJson::Kind::String)
+        if (const auto parsed = OrderedJson::parse(body); parsed && parsed->kind() != OrderedJson::Kind::String)
             accepted << signer.calculateFingerprint(*parsed, std::nullopt);
         accepted << signer.calculateFingerprint(OrderedJson(QString::fromUtf8(body)), std::nullopt);
     }

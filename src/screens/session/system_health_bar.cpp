@@ -5,35 +5,14 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "widgets/run_async.h"
 #include "widgets/next_frame_watch.h"
 #include "widgets/theme_tones.h"
 
-namespace {
-
-// Failures of the connection itself, where the socket's own text says what went wrong.
-bool isSocketFailure(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget* parent)
-    : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_storageFolder(std::move(storageFolder)),
-      m_network(new QNetworkAccessManager(this)) {
+    : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_storageFolder(std::move(storageFolder)) {
     setObjectName(QStringLiteral("systemHealthBar"));
     // The sheet goes first: the pills made inside a styled bar are styled once, not again when it is set.
     setStyleSheet(sheetOf(CheckStatus::checking));
@@ -54,11 +33,7 @@ SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget*
     refresh();
 }
 
-SystemHealthBar::~SystemHealthBar() {
-    // A request still in flight must not report to a bar that is half gone.
-    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>()) reply->disconnect(this);
-    delete m_network;
-}
+SystemHealthBar::~SystemHealthBar() { m_gone->store(true); }
 
 void SystemHealthBar::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
@@ -88,18 +63,15 @@ void SystemHealthBar::connectivityChanged(ConnectivityKind kind) {
     checkInternet();
 }
 
-std::pair<CheckStatus, QString> SystemHealthBar::internetOutcome(std::optional<int> httpStatus,
-                                                                 QNetworkReply::NetworkError error,
-                                                                 const QString& errorText, bool timedOut) {
-    if (timedOut) return {CheckStatus::error, QStringLiteral("Connection timed out")};
-    if (httpStatus && *httpStatus > 0) {
-        if (*httpStatus >= 500) return {CheckStatus::error, QStringLiteral("Server error (%1)").arg(*httpStatus)};
+std::pair<CheckStatus, QString> SystemHealthBar::internetOutcome(const HttpExchangeOutcome& outcome) {
+    if (outcome.timedOut || outcome.cancelled) return {CheckStatus::error, QStringLiteral("Connection timed out")};
+    if (outcome.headRead) {
+        if (outcome.status >= 500) return {CheckStatus::error, QStringLiteral("Server error (%1)").arg(outcome.status)};
         return {CheckStatus::ok, QString()};
     }
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        return {CheckStatus::error, QStringLiteral("Connection timed out")};
-    if (isSocketFailure(error))
-        return {CheckStatus::error, errorText.isEmpty() ? QStringLiteral("No internet access") : errorText};
+    if (outcome.connectionFailed && !outcome.tlsHandshakeFailed)
+        return {CheckStatus::error,
+                outcome.connectionError.isEmpty() ? QStringLiteral("No internet access") : outcome.connectionError};
     return {CheckStatus::error, QStringLiteral("Cannot reach server")};
 }
 
@@ -110,24 +82,21 @@ void SystemHealthBar::checkInternet() {
     target.setHost(m_cloudBase.host());
     target.setPort(m_cloudBase.port());
     target.setPath(QStringLiteral("/"));
-    QNetworkRequest request(target);
-    QNetworkReply* reply = m_network->head(request);
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty("timedOut", true);
-        reply->abort();
-    });
-    timer->start(kInternetTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const auto [status, message] =
-            internetOutcome(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt, reply->error(),
-                            reply->errorString(), reply->property("timedOut").toBool());
-        if (status == CheckStatus::error) qDebug().noquote() << "SystemHealthBar: cloud check failed:" << message;
-        setInternet(status, message);
-    });
+    runAsync(
+        this,
+        [target, gone = m_gone] {
+            HttpExchangeHooks hooks;
+            hooks.cancelled = gone.get();
+            const HttpExchangeLimits limits{kInternetTimeoutMs, kInternetTimeoutMs, kInternetTimeoutMs,
+                                            kInternetTimeoutMs, 64 * 1024};
+            return internetOutcome(httpExchange(HttpExchangeRequest{target, "HEAD", {}, std::nullopt}, limits, hooks));
+        },
+        [this](AsyncResult<std::pair<CheckStatus, QString>> result) {
+            const auto [status, message] =
+                result.ok() ? *result.value : std::pair{CheckStatus::error, QStringLiteral("Cannot reach server")};
+            if (status == CheckStatus::error) qDebug().noquote() << "SystemHealthBar: cloud check failed:" << message;
+            setInternet(status, message);
+        });
 }
 
 bool SystemHealthBar::probeStorage(const QString& folder) {

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QFrame>
-#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "screens/session/status_pill.h"
 #include "services/session/auth_service.h"
+#include "utils/http_transport.h"
 
-class QNetworkAccessManager;
 class QToolButton;
 
 // Whether the cloud answers and whether local storage can be written, shown as two pills under the
@@ -40,11 +41,9 @@ public:
     StatusPill* storagePill() const { return m_storagePill; }
     QToolButton* recheckButton() const { return m_recheck; }
 
-    // The internet status and message for the outcome of the HEAD request: the status code when a
-    // response arrived, else the network error (and its text) and whether the time ran out.
-    static std::pair<CheckStatus, QString> internetOutcome(std::optional<int> httpStatus,
-                                                           QNetworkReply::NetworkError error, const QString& errorText,
-                                                           bool timedOut);
+    // The internet status and message for the outcome of the HEAD request: the status when an
+    // answer arrived, else why none did.
+    static std::pair<CheckStatus, QString> internetOutcome(const HttpExchangeOutcome& outcome);
     // Writes "1" to the probe file in `folder` and removes it; false when either step fails. The
     // folder is never created.
     static bool probeStorage(const QString& folder);
@@ -66,7 +65,8 @@ private:
 
     QUrl m_cloudBase;
     QString m_storageFolder;
-    QNetworkAccessManager* m_network;
+    // Set when the bar goes, so a check in flight stops instead of running out its time.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     bool m_started = false;
 
     CheckStatus m_internet = CheckStatus::checking;

@@ -12,8 +12,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 
-#include "services/cloud/cloud_http_client_wire.h"
-
+#include "utils/http_transport.h"
 #include "utils/preferences.h"
 #include "utils/security_utils.h"
 #include "utils/system_time.h"
@@ -76,7 +75,7 @@ constexpr int kMaxRedirects = 50;
 // Where a redirect answer sends the request, when it is to be followed: only a whole answer, only
 // to http or https, never from https down to http. 303 (and 301 or 302 to a POST) become a GET
 // without body; 307 and 308 repeat the request as it was. The bearer token stays with its host.
-std::optional<WireRequest> redirectTarget(const WireRequest& from, const WireOutcome& outcome) {
+std::optional<HttpExchangeRequest> redirectTarget(const HttpExchangeRequest& from, const HttpExchangeOutcome& outcome) {
     static const QList<int> redirects{301, 302, 303, 307, 308};
     if (!outcome.complete || !redirects.contains(outcome.status)) return std::nullopt;
     std::optional<QByteArray> location;
@@ -88,16 +87,17 @@ std::optional<WireRequest> redirectTarget(const WireRequest& from, const WireOut
     if (!target.isValid() || target.host().isEmpty()) return std::nullopt;
     if (scheme != QStringLiteral("https") && !(scheme == QStringLiteral("http") && from.url.scheme() == scheme))
         return std::nullopt;
-    WireRequest next = from;
+    HttpExchangeRequest next = from;
     next.url = target;
-    const bool toGet = outcome.status == 303 || ((outcome.status == 301 || outcome.status == 302) && from.method == "POST");
+    const bool toGet =
+        outcome.status == 303 || ((outcome.status == 301 || outcome.status == 302) && from.method == "POST");
     if (toGet && from.method != "HEAD") {
         next.method = "GET";
         next.body.reset();
         next.headers.removeIf([](const auto& h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
     }
-    const bool sameOrigin = target.scheme() == from.url.scheme() && target.host() == from.url.host() &&
-                            target.port() == from.url.port();
+    const bool sameOrigin =
+        target.scheme() == from.url.scheme() && target.host() == from.url.host() && target.port() == from.url.port();
     if (!sameOrigin)
         next.headers.removeIf([](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
     return next;
@@ -107,24 +107,7 @@ std::optional<WireRequest> redirectTarget(const WireRequest& from, const WireOut
 
 // ---- HttpCancelToken ----
 
-void HttpCancelToken::cancel() {
-    m_cancelled.store(true);
-    QMutexLocker lock(&m_mutex);
-    // Run in the thread of the exchange, which owns the connection.
-    if (m_target) QMetaObject::invokeMethod(m_target.data(), m_abort, Qt::QueuedConnection);
-}
-
-void HttpCancelToken::attach(QObject* target, std::function<void()> abort) {
-    QMutexLocker lock(&m_mutex);
-    m_target = target;
-    m_abort = std::move(abort);
-}
-
-void HttpCancelToken::detach() {
-    QMutexLocker lock(&m_mutex);
-    m_target.clear();
-    m_abort = {};
-}
+void HttpCancelToken::cancel() { m_cancelled.store(true); }
 
 // ---- HttpRequest ----
 
@@ -223,9 +206,9 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         url.setQuery(query);
     }
 
-    WireRequest wire;
-    wire.url = url;
-    wire.method = request.method.toUpper();
+    HttpExchangeRequest exchange;
+    exchange.url = url;
+    exchange.method = request.method.toUpper();
     QList<QPair<QByteArray, QByteArray>> headers = m_options.defaultHeaders;
     for (const auto& [name, value] : request.headers) replaceHeader(headers, name, value);
     if (request.body && !findHeader(headers, "Content-Type"))
@@ -236,8 +219,8 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
             if (h.first.compare(own, Qt::CaseInsensitive) == 0) return true;
         return false;
     });
-    wire.headers = headers;
-    if (request.body) wire.body = bodyBytes(*request.body);
+    exchange.headers = headers;
+    if (request.body) exchange.body = bodyBytes(*request.body);
 
     const auto pick = [](const std::optional<int>& own, const std::optional<int>& client) {
         return own ? own : client;
@@ -249,27 +232,27 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     QElapsedTimer elapsed;
     elapsed.start();
 
-    WireOutcome outcome;
+    HttpExchangeOutcome outcome;
+    HttpExchangeHooks hooks;
+    hooks.sink = sink;
+    hooks.progress = progress;
+    if (request.cancel) hooks.cancelled = &request.cancel->m_cancelled;
     for (int hop = 0;; ++hop) {
-        WireLimits wireLimits{limits.connectMs, limits.sendMs, limits.receiveMs, std::nullopt, m_options.maxBodyBytes};
-        if (limits.totalMs) wireLimits.totalMs = std::max<qint64>(0, *limits.totalMs - elapsed.elapsed());
-        const auto attach = [&](QObject* target, std::function<void()> abort) {
-            if (!request.cancel) return;
-            if (!target) {
-                request.cancel->detach();
-                return;
-            }
-            request.cancel->attach(target, abort);
-            if (request.cancel->isCancelled()) abort();
-        };
-        outcome = exchangeOnce(wire, wireLimits, sink, progress, attach);
-        const auto next = m_options.followRedirects ? redirectTarget(wire, outcome) : std::nullopt;
+        HttpExchangeLimits exchangeLimits{limits.connectMs, limits.sendMs, limits.receiveMs, std::nullopt,
+                                          m_options.maxBodyBytes};
+        if (limits.totalMs) exchangeLimits.totalMs = std::max<qint64>(0, *limits.totalMs - elapsed.elapsed());
+        outcome = httpExchange(exchange, exchangeLimits, hooks);
+        const auto next = m_options.followRedirects ? redirectTarget(exchange, outcome) : std::nullopt;
         if (!next) break;
         if (hop >= kMaxRedirects)
             throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("The server redirected too many times."));
-        wire = *next;
+        exchange = *next;
     }
 
+    if (outcome.refusedHeader)
+        throw HttpFailure(
+            HttpFailureKind::Unknown,
+            QStringLiteral("A header of the request holds a line break or is malformed; nothing was sent."));
     if (outcome.timedOut) throw HttpFailure(*outcome.timedOut, timeoutDescription(*outcome.timedOut));
     if (outcome.oversized) throw tooLarge();
     if (outcome.sinkFailed)

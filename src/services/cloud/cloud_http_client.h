@@ -5,7 +5,6 @@
 #include <QList>
 #include <QMutex>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -44,14 +43,8 @@ public:
 
 private:
     friend class CloudHttpClient;
-    // The exchange in flight: `abort` stops it, run in the thread of `target`.
-    void attach(QObject* target, std::function<void()> abort);
-    void detach();
-
+    // Polled by the exchange in flight, which then stops.
     std::atomic<bool> m_cancelled{false};
-    QMutex m_mutex;
-    QPointer<QObject> m_target;
-    std::function<void()> m_abort;
 };
 
 struct HttpRequest {

@@ -1,11 +1,6 @@
 #include "services/lan/peer_client.h"
 
-#include <QBuffer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include "utils/http_transport.h"
 
 PeerClient::PeerClient(LanHmac hmac, Limits limits) : m_crypto(std::move(hmac)), m_limits(limits) {}
 
@@ -13,51 +8,33 @@ PeerResponse PeerClient::perform(const QByteArray& method, const QUrl& url,
                                  const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body,
                                  const Limits& limits) {
     PeerResponse out;
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(limits.connectMs);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-    QBuffer upload;
-    upload.setData(body);
-    upload.open(QIODevice::ReadOnly);
-    QNetworkReply* reply = manager.sendCustomRequest(request, method, &upload);
-
-    QEventLoop loop;
-    QTimer whole;
-    whole.setSingleShot(true);
-    bool tooLong = false;
-    bool tooLarge = false;
-    QObject::connect(&whole, &QTimer::timeout, &loop, [&] {
-        tooLong = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-        if (received > limits.maxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    whole.start(limits.callMs);
-    if (!reply->isFinished()) loop.exec();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (tooLong) {
+    HttpExchangeRequest request{url, method, headers, std::nullopt};
+    if (!body.isEmpty() || method != "GET") request.body = body;
+    // A peer that stays silent this long is gone, whether it never answered or stopped half way.
+    const HttpExchangeLimits bounds{limits.connectMs, limits.connectMs, limits.connectMs, limits.callMs,
+                                    limits.maxBytes};
+    const HttpExchangeOutcome outcome = httpExchange(request, bounds);
+    if (outcome.timedOut) {
         out.error = QStringLiteral("the peer took too long");
-    } else if (tooLarge) {
+    } else if (outcome.oversized) {
         out.error = QStringLiteral("the answer is too large");
-    } else if (status.isValid() &&
-               (reply->error() == QNetworkReply::NoError || reply->error() >= QNetworkReply::ContentAccessDenied)) {
-        out.status = status.toInt();
-        out.body = reply->readAll();
-        out.timestamp = reply->rawHeader(lan::kTimestampHeader);
-        out.fingerprint = reply->rawHeader(lan::kFingerprintHeader);
+    } else if (outcome.refusedHeader) {
+        out.error = QStringLiteral("a header of the request is malformed; nothing was sent");
+    } else if (outcome.unreadable) {
+        out.error = QStringLiteral("the peer's answer could not be read");
+    } else if (outcome.headRead && !outcome.complete) {
+        // Part of an answer is no answer: a change set cut short must not be merged as if whole.
+        out.error = QStringLiteral("the peer's answer was cut short");
+    } else if (outcome.complete) {
+        out.status = outcome.status;
+        out.body = outcome.body;
+        for (const auto& [name, value] : outcome.headers) {
+            if (name.compare(lan::kTimestampHeader, Qt::CaseInsensitive) == 0) out.timestamp = value;
+            if (name.compare(lan::kFingerprintHeader, Qt::CaseInsensitive) == 0) out.fingerprint = value;
+        }
     } else {
-        out.error = reply->errorString();
+        out.error = outcome.connectionError;
     }
-    delete reply;
     return out;
 }
 

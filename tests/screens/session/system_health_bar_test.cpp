@@ -10,37 +10,44 @@
 namespace {
 
 TEST(SystemHealthBarOutcome, InternetStatusFromTheHeadRequest) {
+    const auto answered = [](int status) {
+        HttpExchangeOutcome o;
+        o.headRead = o.complete = true;
+        o.status = status;
+        return o;
+    };
+    const auto failed = [](QString why, bool tls = false) {
+        HttpExchangeOutcome o;
+        o.connectionFailed = true;
+        o.connectionError = std::move(why);
+        o.tlsHandshakeFailed = tls;
+        return o;
+    };
+    HttpExchangeOutcome timedOut;
+    timedOut.timedOut = HttpFailureKind::ConnectionTimeout;
+    HttpExchangeOutcome unreadable;
+    unreadable.unreadable = true;
     struct Case {
         const char* name;
-        std::optional<int> status;
-        QNetworkReply::NetworkError error;
-        QString errorText;
-        bool timedOut;
+        HttpExchangeOutcome outcome;
         CheckStatus expected;
         QString message;
     };
-    using E = QNetworkReply::NetworkError;
     const std::vector<Case> cases = {
-        {"not found is an answer", 404, E::ContentNotFoundError, "Not Found", false, CheckStatus::ok, ""},
-        {"unauthorised is an answer", 401, E::AuthenticationRequiredError, "", false, CheckStatus::ok, ""},
-        {"plain answer", 200, E::NoError, "", false, CheckStatus::ok, ""},
-        {"server error", 503, E::ServiceUnavailableError, "Service Unavailable", false, CheckStatus::error,
-         "Server error (503)"},
-        {"first server error", 500, E::InternalServerError, "", false, CheckStatus::error, "Server error (500)"},
-        {"time ran out", std::nullopt, E::OperationCanceledError, "Operation canceled", true, CheckStatus::error,
-         "Connection timed out"},
-        {"refused", std::nullopt, E::ConnectionRefusedError, "Connection refused", false, CheckStatus::error,
-         "Connection refused"},
-        {"name not resolved", std::nullopt, E::HostNotFoundError, "Host api.example not found", false,
-         CheckStatus::error, "Host api.example not found"},
-        {"socket failure without text", std::nullopt, E::TemporaryNetworkFailureError, "", false, CheckStatus::error,
-         "No internet access"},
-        {"TLS handshake", std::nullopt, E::SslHandshakeFailedError, "SSL handshake failed", false, CheckStatus::error,
-         "Cannot reach server"},
+        {"not found is an answer", answered(404), CheckStatus::ok, ""},
+        {"unauthorised is an answer", answered(401), CheckStatus::ok, ""},
+        {"plain answer", answered(200), CheckStatus::ok, ""},
+        {"server error", answered(503), CheckStatus::error, "Server error (503)"},
+        {"first server error", answered(500), CheckStatus::error, "Server error (500)"},
+        {"time ran out", timedOut, CheckStatus::error, "Connection timed out"},
+        {"refused", failed("Could not connect to api.example"), CheckStatus::error, "Could not connect to api.example"},
+        {"socket failure without text", failed(""), CheckStatus::error, "No internet access"},
+        {"TLS handshake", failed("certificate refused", true), CheckStatus::error, "Cannot reach server"},
+        {"not an HTTP answer", unreadable, CheckStatus::error, "Cannot reach server"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [status, message] = SystemHealthBar::internetOutcome(c.status, c.error, c.errorText, c.timedOut);
+        const auto [status, message] = SystemHealthBar::internetOutcome(c.outcome);
         EXPECT_EQ(status, c.expected);
         EXPECT_EQ(message, c.message);
     }

@@ -15,14 +15,17 @@
 #include <QtConcurrent>
 #include <atomic>
 #include <limits>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "cloud_standin_server.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/cloud_sync_client.h"
 #include "support/fixtures.h"
+#include "support/raw_http_server.h"
 #include "support/log_capture.h"
 #include "utils/error_handler.h"
+#include "utils/http_transport.h"
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"
 #include "utils/security_utils.h"
@@ -258,8 +261,12 @@ TEST_F(CloudClientTest, EveryFailureMapsToItsFixedMessage) {
     // Cancelled while waiting for that slow answer.
     HttpRequest cancelled = shopRequest(*accessToken());
     cancelled.cancel = std::make_shared<HttpCancelToken>();
-    QTimer::singleShot(100, [token = cancelled.cancel] { token->cancel(); });
+    std::thread canceller([token = cancelled.cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        token->cancel();
+    });
     const auto stopped = failureOf([&] { client->send(cancelled); });
+    canceller.join();
     ASSERT_TRUE(stopped);
     EXPECT_EQ(AppErrorHandler::toUserMessage(*stopped), AppErrorHandler::kCancelled);
 
@@ -480,57 +487,6 @@ TEST_F(CloudClientTest, AnAnswerTooLargeOrCutShortIsAFailure) {
     EXPECT_EQ(client->send(shop).body[QStringLiteral("vendorId")].toString(), demo.vendorId);
 }
 
-// Answers every connection with canned bytes once the request's head has come, then closes the
-// connection or keeps it open; over TLS when given a configuration. It serves in the caller's
-// thread, whose client call runs the loop.
-class RawServer {
-public:
-    explicit RawServer(std::optional<QSslConfiguration> tls = std::nullopt) : m_tls(tls.has_value()) {
-        if (tls) {
-            auto secure = std::make_unique<QSslServer>();
-            secure->setSslConfiguration(*tls);
-            m_server = std::move(secure);
-        } else {
-            m_server = std::make_unique<QTcpServer>();
-        }
-        m_server->listen(QHostAddress::LocalHost, 0);
-        const auto serve = [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                auto seen = std::make_shared<QByteArray>();
-                auto answered = std::make_shared<bool>(false);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, seen, answered] {
-                    *seen += socket->readAll();
-                    if (*answered || !seen->contains("\r\n\r\n")) return;
-                    *answered = true;
-                    m_requests.append(*seen);
-                    socket->write(m_answer);
-                    if (m_close) socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        };
-        QObject::connect(m_server.get(), &QTcpServer::newConnection, serve);
-        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, serve);
-    }
-    void answer(QByteArray bytes, bool close) {
-        m_answer = std::move(bytes);
-        m_close = close;
-    }
-    QUrl base() const {
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2/api")
-                        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
-                        .arg(m_server->serverPort()));
-    }
-    const QList<QByteArray>& requests() const { return m_requests; }
-
-private:
-    bool m_tls;
-    std::unique_ptr<QTcpServer> m_server;
-    QByteArray m_answer;
-    bool m_close = true;
-    QList<QByteArray> m_requests;
-};
-
 std::optional<HttpFailure> failureOfCall(const std::function<void()>& call) {
     try {
         call();
@@ -542,14 +498,15 @@ std::optional<HttpFailure> failureOfCall(const std::function<void()>& call) {
 
 // Whatever the body holds, an answer counts only when it arrived whole by its own framing.
 TEST(CloudHttpClientFraming, OnlyAWholeAnswerIsAnAnswer) {
-    RawServer raw;
+    RawHttpServer raw;
     HttpClientOptions options;
     options.baseUrl = raw.base();
     // A whole answer on a connection left open must not wait for its close.
     options.timeouts.receiveMs = 3000;
     const CloudHttpClient client(options);
     const QByteArray json = R"({"ok":true})";
-    const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunked =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
     struct Case {
         const char* name;
         QByteArray answer;
@@ -569,7 +526,7 @@ TEST(CloudHttpClientFraming, OnlyAWholeAnswerIsAnAnswer) {
         {"a length, whole, open", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n" + json, false, std::nullopt},
         {"a length, cut short", "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + json, true, cut},
         {"up to the close", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + json, true, std::nullopt},
-        {"chunked, a broken size", chunked + "B?\r\n" + json + "\r\n0\r\n\r\n", true,
+        {"chunked, a size that is no number", chunked + "?B\r\n" + json + "\r\n0\r\n\r\n", true,
          QStringLiteral("The server's answer could not be read.")},
     };
     for (const auto& c : cases) {
@@ -595,7 +552,7 @@ TEST(CloudHttpClientFraming, OnlyAWholeAnswerIsAnAnswer) {
 }
 
 TEST(CloudHttpClientFraming, TheRequestSaysItsHostLengthAndHeadersAndNoCompression) {
-    RawServer raw;
+    RawHttpServer raw;
     raw.answer("HTTP/1.1 201 Created\r\nContent-Length: 0\r\nX-Id: 7\r\n\r\n", false);
     HttpClientOptions options;
     options.baseUrl = raw.base();
@@ -634,8 +591,8 @@ TEST(CloudHttpClientFraming, TheRequestSaysItsHostLengthAndHeadersAndNoCompressi
 // new place with a GET and no body; 307 and 308 repeat the request as it was; a bearer token stays
 // with the host it was meant for.
 TEST(CloudHttpClientFraming, AFollowedRedirectAsksTheNewPlaceAsItsStatusSays) {
-    RawServer first;
-    RawServer second;
+    RawHttpServer first;
+    RawHttpServer second;
     second.answer("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhere", false);
     HttpClientOptions options;
     options.baseUrl = first.base();
@@ -650,13 +607,13 @@ TEST(CloudHttpClientFraming, AFollowedRedirectAsksTheNewPlaceAsItsStatusSays) {
         bool bodyKept;
     };
     const std::vector<Case> cases = {
-        {302, "GET", "GET", false},  {301, "POST", "GET", false}, {303, "POST", "GET", false},
-        {303, "PUT", "GET", false},  {307, "POST", "POST", true},  {308, "PUT", "PUT", true},
+        {302, "GET", "GET", false}, {301, "POST", "GET", false}, {303, "POST", "GET", false},
+        {303, "PUT", "GET", false}, {307, "POST", "POST", true}, {308, "PUT", "PUT", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " to " + c.method.toStdString());
-        first.answer("HTTP/1.1 " + QByteArray::number(c.status) + " Moved\r\nLocation: " +
-                         second.base().toEncoded() + "/moved?x=1\r\nContent-Length: 0\r\n\r\n",
+        first.answer("HTTP/1.1 " + QByteArray::number(c.status) + " Moved\r\nLocation: " + second.base().toEncoded() +
+                         "/moved?x=1\r\nContent-Length: 0\r\n\r\n",
                      false);
         HttpRequest request = HttpRequest::get(QStringLiteral("policy"));
         request.method = c.method;
@@ -706,7 +663,7 @@ TEST(CloudHttpClientFraming, OverTlsTheSystemsChecksDecideAndAnswersAreReadTheSa
     serving.setLocalCertificate(certificate);
     serving.setPrivateKey(QSslKey(kTestKey, QSsl::Ec, QSsl::Pem));
     serving.setPeerVerifyMode(QSslSocket::VerifyNone);
-    RawServer raw(serving);
+    RawHttpServer raw(serving);
     HttpClientOptions options;
     options.baseUrl = raw.base();
     options.timeouts.receiveMs = 3000;
@@ -722,11 +679,8 @@ TEST(CloudHttpClientFraming, OverTlsTheSystemsChecksDecideAndAnswersAreReadTheSa
     EXPECT_TRUE(raw.requests().isEmpty());
 
     // Trusted as the system's own authorities are, for this test alone.
-    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = before;
-    trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    setTrustedAuthoritiesForTesting(kTestCertificate);
+    const auto restore = qScopeGuard([] { setTrustedAuthoritiesForTesting(std::nullopt); });
     EXPECT_EQ(client.send(HttpRequest::get(QStringLiteral("state"))).rawBody, "safe");
     ASSERT_EQ(raw.requests().size(), 1);
     EXPECT_TRUE(raw.requests().first().contains("\r\nHost: 127.0.0.1:" + QByteArray::number(raw.base().port())));
@@ -739,7 +693,7 @@ TEST(CloudHttpClientFraming, OverTlsTheSystemsChecksDecideAndAnswersAreReadTheSa
 // A download keeps only a whole answer: a cut chunked installer is a failure after its bytes went
 // to the sink, so the caller throws the part away.
 TEST(CloudHttpClientFraming, ADownloadCutBeforeItsLastChunkFails) {
-    RawServer raw;
+    RawHttpServer raw;
     HttpClientOptions options;
     options.baseUrl = raw.base();
     const CloudHttpClient client(options);
