@@ -35,7 +35,7 @@
 #include "utils/preferences.h"
 #include "utils/printing_service.h"
 #include "utils/secure_storage.h"
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 #include "widgets/snack_bar.h"
 
 namespace {

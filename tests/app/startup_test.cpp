@@ -10,7 +10,7 @@
 
 #include "support/fixtures.h"
 
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 #include "cloud_standin_server.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "services/taxonomy/taxonomy_service.h"
 #include "support/app_context_fixture.h"
 #include "support/home_fakes.h"
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 
 namespace {
 

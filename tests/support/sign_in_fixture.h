@@ -13,7 +13,7 @@
 
 #include "cloud_standin_server.h"
 #include "config/app_router.h"
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 #include "providers/app_context.h"
 #include "support/app_context_fixture.h"
 #include "services/session/auth_service.h"

@@ -1,6 +1,6 @@
 #include "billing_flows_fixture.h"
 
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 #include "screens/billing/customer_search_delegate.h"
 #include "screens/billing/product_search_delegate.h"
 #include "screens/purchasing/barcode_scanner_page.h"

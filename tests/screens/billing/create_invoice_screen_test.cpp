@@ -10,7 +10,7 @@
 #include <QShortcut>
 
 #include "billing_screen_fixture.h"
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 
 namespace billing_screen {
 namespace {

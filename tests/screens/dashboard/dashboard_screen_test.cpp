@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "config/app_router.h"
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 #include "database/app_database.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"

@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "config/app_router.h"
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 #include "providers/auth_notifier.h"
 #include "screens/documents/paper_preview.h"
 #include "screens/documents/print_engine_controls.h"

@@ -15,7 +15,7 @@
 
 #include "cloud_standin_server.h"
 #include "config/app_router.h"
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 #include "database/app_database.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/product_dao.h"

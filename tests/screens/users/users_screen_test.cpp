@@ -32,7 +32,7 @@
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirmation_dialog.h"
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 #include "widgets/snack_bar.h"
 
 namespace {

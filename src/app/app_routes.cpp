@@ -1,4 +1,4 @@
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 
 #include "config/app_router.h"
 #include "providers/app_context.h"

@@ -1,4 +1,4 @@
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "config/app_router.h"
-#include "config/app_routes.h"
+#include "app/app_routes.h"
 #include "providers/app_context.h"
 #include "widgets/app_theme.h"
 #include "widgets/cert_mismatch_overlay.h"
