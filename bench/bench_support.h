@@ -11,7 +11,7 @@
 #include "database/app_database.h"
 #include "services/billing/invoice_service.h"
 #include "services/books/accounting_service.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/books/financial_reconciler.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
@@ -101,7 +101,8 @@ void closeShops();
 std::vector<large_shop::Size> benchSizes();
 
 // Registers `run` once per size as "<name>/<size label>", timed in real milliseconds.
-void registerPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&), int repetitions = kRepetitions);
+void registerPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&),
+                     int repetitions = kRepetitions);
 
 // Registers round `round` of a figure as "<name>/<size label>/r<round>", in real milliseconds for at
 // least `minSeconds`; two figures' rounds registered in turns meet a change of the machine's load alike.

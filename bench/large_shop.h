@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class AppDatabase;
 
@@ -22,8 +22,8 @@ namespace large_shop {
 // shows of one day or one month then costs the same in both, and only what reads the whole history
 // can grow from the small to the large.
 struct Size {
-    double factor = 1.0;  // of the large shop's documents
-    double history = 1.0; // of its 36 months, ending at now()
+    double factor = 1.0;   // of the large shop's documents
+    double history = 1.0;  // of its 36 months, ending at now()
     int products = 300000; // two batches each
     int customers = 10000;
     int suppliers = 500;

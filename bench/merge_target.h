@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"

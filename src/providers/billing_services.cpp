@@ -12,7 +12,7 @@
 #include "providers/session_services.h"
 #include "services/billing/invoice_service.h"
 #include "services/billing/sales_return_service.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"

@@ -6,7 +6,7 @@
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
 #include "providers/service_registry.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/customers/customer_service.h"
 #include "services/customers/transaction_recording_service.h"
 

@@ -3,7 +3,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "providers/service_registry.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/expenses/expenses_service.h"
 
 ExpensesService& ExpenseServices::service() {

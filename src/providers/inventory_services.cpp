@@ -5,7 +5,7 @@
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
@@ -83,6 +83,8 @@ VendorTaxonomyProvider& InventoryServices::vendorTaxonomyProvider() {
     });
 }
 
-std::shared_ptr<VendorTaxonomyService> InventoryServices::vendorTaxonomy() { return vendorTaxonomyProvider().current(); }
+std::shared_ptr<VendorTaxonomyService> InventoryServices::vendorTaxonomy() {
+    return vendorTaxonomyProvider().current();
+}
 
 bool InventoryServices::vendorTaxonomyBackupsDone() { return vendorTaxonomyProvider().backupsDone(); }

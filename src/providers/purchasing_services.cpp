@@ -5,7 +5,7 @@
 #include "providers/inventory_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/purchasing/challan_service.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "services/purchasing/scanned_purchase_booking.h"

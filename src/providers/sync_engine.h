@@ -2,7 +2,7 @@
 
 #include "providers/app_lifecycle.h"
 #include "services/billing/hub_reservation.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 
 class LanMesh;
 class SyncScheduler;

@@ -7,7 +7,7 @@
 #include "providers/session_services.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "services/sync/sync_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 
@@ -43,7 +43,8 @@ std::shared_ptr<VendorTaxonomyService> VendorTaxonomyProvider::current() {
 }
 
 void VendorTaxonomyProvider::onSyncRequired(const TaxonomyChange& change) {
-    log(QStringLiteral("onSyncRequired: ") + change.operation + QStringLiteral(" — triggering cloud backup + LAN broadcast"));
+    log(QStringLiteral("onSyncRequired: ") + change.operation +
+        QStringLiteral(" — triggering cloud backup + LAN broadcast"));
     SyncService* sync = &m_sync;
     m_backups.start([sync] {
         const SyncResult result = sync->backupToServer();

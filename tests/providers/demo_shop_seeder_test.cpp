@@ -21,7 +21,7 @@
 #include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "providers/report_services.h"
-#include "services/reports/gst_places.h"
+#include "services/gst/gst_places.h"
 #include "services/reports/gst_service.h"
 #include "providers/expense_services.h"
 #include "services/expenses/expenses_service.h"

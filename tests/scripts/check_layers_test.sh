@@ -18,6 +18,8 @@ clean=(
   'providers/app_context.cpp:#include "providers/service_registry.h"'
   'database/daos/user_dao.cpp:#include "database/daos/user_dao.h"'
   'app/main.cpp:#include <QApplication>'
+  'services/billing/invoice_service.cpp:#include "services/books/journal_bridge_service.h"'
+  'services/books/journal_bridge_service.cpp:#include "services/common/books_session.h"'
 )
 
 # name | the files added to the clean tree (space-separated path:include pairs, ~ for a space) | the
@@ -31,6 +33,9 @@ cases=(
   'a service reaching the registry|services/sync/sync_client.h:#include~"providers/service_registry.h"|services/sync/sync_client.h'
   'a service drawing a window|services/reports/report.cpp:#include~<QLabel>|services/reports/report.cpp'
   'a model drawing a window|models/user.h:#include~<QtWidgets/QWidget>|models/user.h'
+  'a domain reaching one above it|services/books/posting.cpp:#include~"services/billing/invoice_service.h"|services/books/posting.cpp'
+  'two domains reaching each other|services/sync/a.cpp:#include~"services/lan/lan_mesh.h"|services/sync/a.cpp'
+  'a domain the order does not name|services/newthing/x.cpp:#include~"services/common/books_session.h"|services/newthing/x.cpp'
   'every breach is named|screens/a/a.cpp:#include~"database/daos/a_dao.h" services/b/b.cpp:#include~"providers/app_context.h" utils/c.cpp:#include~<QDialog>|screens/a/a.cpp services/b/b.cpp utils/c.cpp'
 )
 

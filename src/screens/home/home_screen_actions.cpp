@@ -12,7 +12,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/shell/transaction_recording_extra.h"
 #include "services/session/auth_service.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "widgets/snack_bar.h"
 
 // ---- shortcuts ----

@@ -11,7 +11,7 @@
 #include "screens/reports/gst_return_blocks.h"
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/app_theme.h"
 
@@ -48,12 +48,13 @@ QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
     table->setObjectName(QStringLiteral("hsnTable"));
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 4, 0, 4);
-    const QStringList heads = narrow ? QStringList{QStringLiteral("HSN"), QStringLiteral("GST%"), QStringLiteral("Taxable"),
-                                                   QStringLiteral("CGST"), QStringLiteral("SGST")}
-                                     : QStringList{QStringLiteral("HSN/SAC Code"), QStringLiteral("GST Rate"),
-                                                   QStringLiteral("Net Taxable Value"), QStringLiteral("CGST"),
-                                                   QStringLiteral("SGST"), QStringLiteral("IGST"),
-                                                   QStringLiteral("Total Tax")};
+    const QStringList heads =
+        narrow ? QStringList{QStringLiteral("HSN"), QStringLiteral("GST%"), QStringLiteral("Taxable"),
+                             QStringLiteral("CGST"), QStringLiteral("SGST")}
+               : QStringList{
+                     QStringLiteral("HSN/SAC Code"), QStringLiteral("GST Rate"), QStringLiteral("Net Taxable Value"),
+                     QStringLiteral("CGST"),         QStringLiteral("SGST"),     QStringLiteral("IGST"),
+                     QStringLiteral("Total Tax")};
     for (int c = 0; c < heads.size(); ++c) {
         auto* h = text(heads[c], kBlueGrey, 11, true);
         if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -69,8 +70,8 @@ QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
             back->setStyleSheet(AppTheme::css(u"background:@warningTint;border:1px solid @amber;border-radius:6px"));
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
-        QStringList cells = {h.hsnCode, GstRules::rateText(h.gstRate),
-                             plain(netTaxable(h)), plain(h.cgst - h.returnCgst), plain(h.sgst - h.returnSgst)};
+        QStringList cells = {h.hsnCode, GstRules::rateText(h.gstRate), plain(netTaxable(h)),
+                             plain(h.cgst - h.returnCgst), plain(h.sgst - h.returnSgst)};
         if (!narrow) cells << plain(h.igst - h.returnIgst) << plain(h.totalTax());
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = text(cells[c], colour, 12, c == 0);
@@ -91,8 +92,9 @@ void annualRow(QVBoxLayout* body, const QString& code, const QString& descriptio
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("annualRow"));
     row->setProperty("code", code);
-    if (highlighted) row->setStyleSheet(AppTheme::css(u"QFrame#annualRow{background:@accentTint;border:1px solid @accentSoft;"
-                                                       u"border-radius:6px}"));
+    if (highlighted)
+        row->setStyleSheet(AppTheme::css(u"QFrame#annualRow{background:@accentTint;border:1px solid @accentSoft;"
+                                         u"border-radius:6px}"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 4, 8, 4);
     auto* c = text(code, total ? kBlue : kBlueGrey, 12, true);
@@ -141,8 +143,7 @@ QWidget* gstr1Table(const Gstr1Table& t) {
     return table;
 }
 
-const char* const kMonthLabels[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthLabels[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 } // namespace
 
 QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
@@ -161,15 +162,16 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
     cards->addWidget(classCard(QStringLiteral("B2CS"), QStringLiteral("Business to Consumer\n(No customer GSTIN)"),
                                b2csInvoices(r), kPurple, QStringLiteral("👤")));
     body->addLayout(cards);
-    body->addWidget(GstBlocks::portalTip(
-        QStringLiteral("GSTR-1 Upload Guide"),
-        {QStringLiteral("1. Export GSTR-1 using the button below"),
-         QStringLiteral("2. Log in at ") + m_backend.portalHost +
-             QStringLiteral(" → Services → Returns → Returns Dashboard"),
-         QStringLiteral("3. Select GSTR-1 for the period → Upload JSON / Excel"),
-         QStringLiteral("4. Verify auto-populated B2B + B2CS + CDNR + CDNUR tabs"), QStringLiteral("5. Submit and file")}));
+    body->addWidget(GstBlocks::portalTip(QStringLiteral("GSTR-1 Upload Guide"),
+                                         {QStringLiteral("1. Export GSTR-1 using the button below"),
+                                          QStringLiteral("2. Log in at ") + m_backend.portalHost +
+                                              QStringLiteral(" → Services → Returns → Returns Dashboard"),
+                                          QStringLiteral("3. Select GSTR-1 for the period → Upload JSON / Excel"),
+                                          QStringLiteral("4. Verify auto-populated B2B + B2CS + CDNR + CDNUR tabs"),
+                                          QStringLiteral("5. Submit and file")}));
 
-    v->addWidget(GstBlocks::section(QStringLiteral("12"), QStringLiteral("HSN-wise Summary of Outward Supplies"), body));
+    v->addWidget(
+        GstBlocks::section(QStringLiteral("12"), QStringLiteral("HSN-wise Summary of Outward Supplies"), body));
     if (r.hsnSummary.empty()) {
         auto* none = text(QStringLiteral("No HSN data available. Ensure line items have HSN codes."), kBlueGrey, 12);
         none->setStyleSheet(none->styleSheet() + QStringLiteral("font-style:italic;"));
@@ -204,8 +206,8 @@ QWidget* GstReturnScreen::gstr9Tab(bool) {
                                        QStringLiteral("Annual Return — ") + QString::number(m_sel.year),
                                        QStringLiteral("Consolidated annual summary for GSTR-9 filing")));
     QVBoxLayout* body = nullptr;
-    v->addWidget(GstBlocks::section(QStringLiteral("4"), QStringLiteral("Details of Outward and Inward Supplies (Annual)"),
-                                    body));
+    v->addWidget(GstBlocks::section(QStringLiteral("4"),
+                                    QStringLiteral("Details of Outward and Inward Supplies (Annual)"), body));
     annualRow(body, QStringLiteral("4A"), QStringLiteral("Outward taxable supplies (net of returns)"),
               r.totalTaxableValue - r.salesReturnTaxable, netOutputTax(r));
     annualRow(body, QStringLiteral("4B"), QStringLiteral("Outward taxable — zero rated"), 0, 0);
@@ -281,7 +283,8 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
             put(text(money(netOutputTax(m)), kRed, 12), row, 1);
             put(text(money(netItc(m)), kGreen, 12), row, 2);
             put(text(magnitude(net), tone, 12, true), row, 3);
-            if (!narrow) put(GstBlocks::tag(payable ? QStringLiteral("PAYABLE") : QStringLiteral("CREDIT"), tone), row, 4);
+            if (!narrow)
+                put(GstBlocks::tag(payable ? QStringLiteral("PAYABLE") : QStringLiteral("CREDIT"), tone), row, 4);
         } else {
             put(text(label, kGrey, 12, true), row, 0);
             for (int col = 1; col <= 3; ++col) put(text(QStringLiteral("—"), kGrey, 12), row, col);

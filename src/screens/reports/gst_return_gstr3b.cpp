@@ -10,7 +10,7 @@
 #include "screens/reports/gst_return_blocks.h"
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "widgets/app_theme.h"
 
 using namespace GstReturnPeriod;
@@ -32,8 +32,12 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 4, 0, 4);
     grid->setHorizontalSpacing(8);
-    const QStringList heads = {QString(), QStringLiteral("Nature of Supply"), QStringLiteral("Taxable Value"),
-                               QStringLiteral("IGST"), QStringLiteral("CGST"), QStringLiteral("SGST")};
+    const QStringList heads = {QString(),
+                               QStringLiteral("Nature of Supply"),
+                               QStringLiteral("Taxable Value"),
+                               QStringLiteral("IGST"),
+                               QStringLiteral("CGST"),
+                               QStringLiteral("SGST")};
     for (int c = 0; c < heads.size(); ++c) {
         auto* h = text(heads[c], kBlueGrey, 11, true);
         if (c >= 2) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -45,7 +49,8 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
             auto* back = new QFrame;
             back->setObjectName(QStringLiteral("highlightedRow"));
             back->setProperty("code", row.code);
-            back->setStyleSheet(AppTheme::css(u"background:@accentTint;border:1px solid @accentSoft;border-radius:6px"));
+            back->setStyleSheet(
+                AppTheme::css(u"background:@accentTint;border:1px solid @accentSoft;border-radius:6px"));
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
         grid->addWidget(text(row.code, kBlue, 11, true), r, 0);
@@ -64,8 +69,8 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
     return table;
 }
 
-QWidget* itcCard(const QString& code, const QString& label, const QColor& colour, double igst, double cgst,
-                 double sgst, bool negative, bool bold) {
+QWidget* itcCard(const QString& code, const QString& label, const QColor& colour, double igst, double cgst, double sgst,
+                 bool negative, bool bold) {
     QVBoxLayout* v = nullptr;
     QFrame* f = GstBlocks::card(v, bold ? colour : QColor());
     auto* head = new QHBoxLayout;
@@ -131,28 +136,32 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
 
     QVBoxLayout* body = nullptr;
     v->addWidget(GstBlocks::section(
-        QStringLiteral("3.1"), QStringLiteral("Details of Outward Supplies and Inward Supplies liable to Reverse Charge"),
-        body));
+        QStringLiteral("3.1"),
+        QStringLiteral("Details of Outward Supplies and Inward Supplies liable to Reverse Charge"), body));
     body->addWidget(supplyTable(
         {{QStringLiteral("(a)"),
           QStringLiteral("Outward taxable supplies\n(other than zero rated, nil rated and exempted)"),
           r.netTaxedOutward(), netOutputIgst(r), netOutputCgst(r), netOutputSgst(r), true},
          {QStringLiteral("(b)"), QStringLiteral("Outward taxable supplies (zero rated)"), 0.0, 0.0, 0.0, 0.0},
-         {QStringLiteral("(c)"), QStringLiteral("Other outward supplies (nil rated, exempted)"), r.netNilRated(), {}, {},
+         {QStringLiteral("(c)"),
+          QStringLiteral("Other outward supplies (nil rated, exempted)"),
+          r.netNilRated(),
+          {},
+          {},
           {}},
          {QStringLiteral("(d)"), QStringLiteral("Inward supplies (liable to reverse charge)"), 0.0, 0.0, 0.0, 0.0},
          {QStringLiteral("(e)"), QStringLiteral("Non-GST outward supplies"), 0.0, {}, {}, {}}},
         narrow));
 
-    v->addWidget(GstBlocks::section(
-        QStringLiteral("3.2"), QStringLiteral("Of the supplies in 3.1(a), details of inter-state and intra-state"), body));
-    body->addWidget(supplyTable({{QStringLiteral("Intra"), QStringLiteral("Intra-State supplies\n(CGST + SGST applies)"),
-                                  r.intraStateTaxable, 0.0, r.intraStateCgst, r.intraStateSgst,
-                                  GstRules::sign2(r.intraStateTaxable) > 0},
-                                 {QStringLiteral("Inter"), QStringLiteral("Inter-State supplies\n(IGST applies)"),
-                                  r.interStateTaxable, r.interStateIgst, 0.0, 0.0,
-                                  GstRules::sign2(r.interStateTaxable) > 0}},
-                                narrow));
+    v->addWidget(GstBlocks::section(QStringLiteral("3.2"),
+                                    QStringLiteral("Of the supplies in 3.1(a), details of inter-state and intra-state"),
+                                    body));
+    body->addWidget(supplyTable(
+        {{QStringLiteral("Intra"), QStringLiteral("Intra-State supplies\n(CGST + SGST applies)"), r.intraStateTaxable,
+          0.0, r.intraStateCgst, r.intraStateSgst, GstRules::sign2(r.intraStateTaxable) > 0},
+         {QStringLiteral("Inter"), QStringLiteral("Inter-State supplies\n(IGST applies)"), r.interStateTaxable,
+          r.interStateIgst, 0.0, 0.0, GstRules::sign2(r.interStateTaxable) > 0}},
+        narrow));
     if (GstRules::sign2(r.interStateTaxable) == 0 && GstRules::sign2(r.outputIgst) == 0)
         body->addWidget(text(QStringLiteral("All sales appear to be intra-state. If you made inter-state sales, ensure "
                                             "IGST is applied at the invoice level."),
@@ -163,8 +172,9 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
                             QStringLiteral("ITC Available — All other ITC\n(purchases from REGISTERED suppliers with "
                                            "GSTIN only)"),
                             kGreen, r.registeredItcIgst, r.registeredItcCgst, r.registeredItcSgst, false, false));
-    body->addWidget(itcCard(QStringLiteral("4(B)(2)"), QStringLiteral("ITC Reversed — Others\n(purchase return adjustments)"),
-                            kOrange, r.purchaseReturnIgst, r.purchaseReturnCgst, r.purchaseReturnSgst, true, false));
+    body->addWidget(itcCard(QStringLiteral("4(B)(2)"),
+                            QStringLiteral("ITC Reversed — Others\n(purchase return adjustments)"), kOrange,
+                            r.purchaseReturnIgst, r.purchaseReturnCgst, r.purchaseReturnSgst, true, false));
     body->addWidget(itcCard(QStringLiteral("4(C)"), QStringLiteral("Net ITC Available  [4(A) − 4(B)]"), kBlue,
                             netItcIgst(r), netItcCgst(r), netItcSgst(r), false, true));
     if (r.unregisteredBatchCount > 0) {

@@ -13,7 +13,7 @@
 #include "screens/reports/gst_return_blocks.h"
 #include "screens/reports/gst_return_figures.h"
 #include "screens/reports/gst_return_screen.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
@@ -161,7 +161,7 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
                               QStringLiteral("Tax paid on purchases (net of returns)"), kGreen));
     stats->addWidget(statCard(QStringLiteral("Net GST Payable"), QStringLiteral("🏦"), net,
                               GstRules::sign2(net) >= 0 ? QStringLiteral("Amount due to government")
-                                       : QStringLiteral("Credit to carry forward"),
+                                                        : QStringLiteral("Credit to carry forward"),
                               kBlue));
     v->addLayout(stats);
 
@@ -203,8 +203,8 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
     auto* row = new QHBoxLayout;
     row->addWidget(text(credit ? QStringLiteral("💰") : QStringLiteral("🧾"), colour, 22));
     auto* words = new QVBoxLayout;
-    words->addWidget(text(credit ? QStringLiteral("TAX CREDIT POSITION") : QStringLiteral("TOTAL GST LIABILITY"), colour,
-                          12, true));
+    words->addWidget(
+        text(credit ? QStringLiteral("TAX CREDIT POSITION") : QStringLiteral("TOTAL GST LIABILITY"), colour, 12, true));
     const QString size = plain(std::fabs(net));
     words->addWidget(text(credit ? QStringLiteral("Your ITC exceeds output tax — carry forward ₹") + size +
                                        QStringLiteral(" to next period.")
@@ -230,8 +230,8 @@ void GstReturnScreen::renderExportBar() {
     clearLayout(layout);
     auto* row = static_cast<QHBoxLayout*>(layout);
     row->setContentsMargins(12, 8, 12, 8);
-    const auto button = [this](const QString& name, const QString& subtitle, const QString& icon,
-                               const QColor& colour, void (GstReturnScreen::*onTap)(), bool busy) {
+    const auto button = [this](const QString& name, const QString& subtitle, const QString& icon, const QColor& colour,
+                               void (GstReturnScreen::*onTap)(), bool busy) {
         auto* b = new QPushButton(m_exportBar);
         b->setObjectName(QStringLiteral("export") + QString(name).remove(QLatin1Char('-')));
         b->setProperty("exportName", name);
@@ -281,7 +281,8 @@ void GstReturnScreen::exportGstr1() {
             else if (!result.value->isEmpty()) {
                 const QString path = *result.value;
                 const auto open = m_backend.openFile;
-                snack(QStringLiteral("GSTR-1 saved: ") + path, false, QStringLiteral("OPEN"), [open, path] { open(path); });
+                snack(QStringLiteral("GSTR-1 saved: ") + path, false, QStringLiteral("OPEN"),
+                      [open, path] { open(path); });
             }
             renderExportBar();
         });

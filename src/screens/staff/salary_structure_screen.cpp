@@ -18,7 +18,7 @@
 #include "providers/books_services.h"
 #include "providers/staff_services.h"
 #include "screens/staff/staff_texts.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/staff/payroll_service.h"
 #include "utils/unique_time.h"
 #include "widgets/app_theme.h"
@@ -102,7 +102,8 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     m_type->setObjectName(QStringLiteral("salaryType"));
     for (const auto& [value, text] : kTypes) m_type->addItem(text, value);
     rows->addWidget(m_type);
-    connect(m_type, &QComboBox::activated, this, [this](int index) { setSalaryType(m_type->itemData(index).toString()); });
+    connect(m_type, &QComboBox::activated, this,
+            [this](int index) { setSalaryType(m_type->itemData(index).toString()); });
 
     QFrame* c = card(QStringLiteral("Monthly Gross"), form, &rows);
     rows->addWidget(fieldRow("gross", "Gross Monthly Amount *", c, false, true));
@@ -131,8 +132,14 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
         b->setCheckable(true);
         daysRow->addWidget(b);
     }
-    connect(m_days26, &QPushButton::clicked, this, [this] { m_workingDays = 26; refresh(); });
-    connect(m_days30, &QPushButton::clicked, this, [this] { m_workingDays = 30; refresh(); });
+    connect(m_days26, &QPushButton::clicked, this, [this] {
+        m_workingDays = 26;
+        refresh();
+    });
+    connect(m_days30, &QPushButton::clicked, this, [this] {
+        m_workingDays = 30;
+        refresh();
+    });
     daysRow->addStretch(1);
     rows->addLayout(daysRow);
     m_cards["daily_wage"] = c;
@@ -165,9 +172,9 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
 
     c = card(QStringLiteral("Statutory Deductions"), form, &rows);
     const std::pair<const char*, const char*> toggles[] = {{"pf", "EPF Applicable"},
-                                                          {"esi", "ESI Applicable (auto-off if gross > ₹21,000)"},
-                                                          {"pt", "Professional Tax Applicable"},
-                                                          {"tds", "TDS Applicable"}};
+                                                           {"esi", "ESI Applicable (auto-off if gross > ₹21,000)"},
+                                                           {"pt", "Professional Tax Applicable"},
+                                                           {"tds", "TDS Applicable"}};
     for (const auto& [key, text] : toggles) {
         auto* box = new QCheckBox(QString::fromUtf8(text), c);
         box->setObjectName(QString::fromLatin1(key));
@@ -205,21 +212,22 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     refresh();
 
     PayrollService* payroll = &m_context.staff().payroll();
-    runAsync(this, [payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
-             [this](AsyncResult<std::optional<SalaryStructure>> result) {
-                 if (!result.ok()) {
-                     // The form is never shown over a structure it could not read.
-                     m_loadError->setText(QStringLiteral("Error: ") + result.message());
-                     m_body->setCurrentIndex(2);
-                     Q_EMIT loaded();
-                     return;
-                 }
-                 m_loading = false;
-                 m_loadedStructure = *result.value;
-                 if (m_loadedStructure) populate(*m_loadedStructure);
-                 refresh();
-                 Q_EMIT loaded();
-             });
+    runAsync(
+        this, [payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
+        [this](AsyncResult<std::optional<SalaryStructure>> result) {
+            if (!result.ok()) {
+                // The form is never shown over a structure it could not read.
+                m_loadError->setText(QStringLiteral("Error: ") + result.message());
+                m_body->setCurrentIndex(2);
+                Q_EMIT loaded();
+                return;
+            }
+            m_loading = false;
+            m_loadedStructure = *result.value;
+            if (m_loadedStructure) populate(*m_loadedStructure);
+            refresh();
+            Q_EMIT loaded();
+        });
 }
 
 QLineEdit* SalaryStructureScreen::amount(const QString& key, QWidget* parent, bool percent) {
@@ -284,8 +292,8 @@ QString SalaryStructureScreen::shownCard() const { return m_cards.contains(m_sal
 
 SalaryStructureScreen::Entries SalaryStructureScreen::entries() const {
     auto t = [this](const char* key) { return m_fields.value(QString::fromLatin1(key))->text(); };
-    return {m_salaryType, t("gross"), t("basic"), t("grade"), t("da"), t("hra"), t("conveyance"), t("medical"),
-            t("special")};
+    return {m_salaryType, t("gross"),      t("basic"),   t("grade"),  t("da"),
+            t("hra"),     t("conveyance"), t("medical"), t("special")};
 }
 
 void SalaryStructureScreen::refresh() {
@@ -303,7 +311,9 @@ void SalaryStructureScreen::refresh() {
 QLineEdit* SalaryStructureScreen::field(const QString& key) const { return m_fields.value(key); }
 QCheckBox* SalaryStructureScreen::toggle(const QString& key) const { return m_toggles.value(key); }
 QPushButton* SalaryStructureScreen::daysButton(int days) const { return days == 30 ? m_days30 : m_days26; }
-QString SalaryStructureScreen::previewText() const { return m_preview->isHidden() ? QString() : m_previewValue->text(); }
+QString SalaryStructureScreen::previewText() const {
+    return m_preview->isHidden() ? QString() : m_previewValue->text();
+}
 
 QString SalaryStructureScreen::fieldError(const QString& key) const {
     const QLabel* l = m_errors.value(key);
@@ -364,7 +374,8 @@ SalaryStructure SalaryStructureScreen::buildRecord() const {
     s.isEsiApplicable = m_toggles["esi"]->isChecked();
     s.isPtApplicable = m_toggles["pt"]->isChecked();
     s.isTdsApplicable = m_toggles["tds"]->isChecked();
-    s.pfContributionType = m_pfType->currentIndex() < 0 ? QStringLiteral("statutory") : m_pfType->currentData().toString();
+    s.pfContributionType =
+        m_pfType->currentIndex() < 0 ? QStringLiteral("statutory") : m_pfType->currentData().toString();
     s.voluntaryPfAmount = 0;
     s.pieceRate = 0;
     s.workingDaysPerMonth = m_workingDays;
@@ -394,18 +405,19 @@ void SalaryStructureScreen::save() {
     m_save->setText(QStringLiteral("⟳"));
     PayrollService* payroll = &m_context.staff().payroll();
     const SalaryStructure record = buildRecord();
-    runAsync(this, [payroll, record] { return payroll->saveSalaryStructure(record); },
-             [this](AsyncResult<SalaryStructure> result) {
-                 m_saving = false;
-                 m_save->setEnabled(true);
-                 m_save->setText(QStringLiteral("Save"));
-                 if (!result.ok()) {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                     Q_EMIT saveEnded();
-                     return;
-                 }
-                 SnackBar::show(this, QStringLiteral("Salary structure saved"), SnackBar::Kind::success, 4000);
-                 Q_EMIT saveEnded();
-                 if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
-             });
+    runAsync(
+        this, [payroll, record] { return payroll->saveSalaryStructure(record); },
+        [this](AsyncResult<SalaryStructure> result) {
+            m_saving = false;
+            m_save->setEnabled(true);
+            m_save->setText(QStringLiteral("Save"));
+            if (!result.ok()) {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+                Q_EMIT saveEnded();
+                return;
+            }
+            SnackBar::show(this, QStringLiteral("Salary structure saved"), SnackBar::Kind::success, 4000);
+            Q_EMIT saveEnded();
+            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+        });
 }

@@ -19,7 +19,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/reports/gst_places.h"
+#include "services/gst/gst_places.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
@@ -134,8 +134,7 @@ void InvoiceService::checkCreditLimit(AppDatabase& db, const Invoice& invoice) c
                               NumberForms::screenMoney(due) + u'.');
 }
 
-std::optional<QString> InvoiceService::buyerGstin(AppDatabase& db, const QString& vendorId,
-                                                 const QString& customerId) {
+std::optional<QString> InvoiceService::buyerGstin(AppDatabase& db, const QString& vendorId, const QString& customerId) {
     if (customerId.isEmpty() || customerId == kWalkInCustomerId) return std::nullopt;
     const auto row = db.customerDao().getCustomerById(vendorId, customerId);
     if (!row || !row->gstNumber) return std::nullopt;

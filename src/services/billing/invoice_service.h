@@ -16,7 +16,7 @@
 #include "services/billing/bill_reservation.h"
 #include "services/billing/high_water_marks.h"
 #include "services/billing/hub_reservation.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class AccountingService;
 class AppDatabase;

@@ -13,20 +13,10 @@
 #include "database/mappers/account_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
 #include "services/books/historical_journal_source.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "utils/error_handler.h"
-
-void BooksSession::nudgePeers() const {
-    SyncGateway* gateway = sync ? sync() : nullptr;
-    if (!gateway) return;
-    try {
-        gateway->broadcastPeerSyncRequest();
-    } catch (const std::exception& e) {
-        qDebug() << "BooksSession: ✗ peer nudge failed:" << e.what();
-    }
-}
 
 namespace {
 
@@ -416,7 +406,8 @@ std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDat
 
 AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QString& accountId, const QDateTime& from,
                                                                       const QDateTime& to,
-                                                                      const std::optional<LedgerMark>& after, int limit) {
+                                                                      const std::optional<LedgerMark>& after,
+                                                                      int limit) {
     LedgerPage page;
     if (limit <= 0) return page;
     limit = std::min(limit, std::numeric_limits<int>::max() - 1);
@@ -432,7 +423,8 @@ AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QStr
         return page;
     }
     std::optional<AccountingDao::LedgerLineKey> key;
-    if (after) key = AccountingDao::LedgerLineKey{after->entryDateMs, after->entryRowId, after->sortOrder, after->lineRowId};
+    if (after)
+        key = AccountingDao::LedgerLineKey{after->entryDateMs, after->entryRowId, after->sortOrder, after->lineRowId};
     // One line past the page tells whether another follows.
     database()->accountingDao().eachAccountLineBetween(
         m_session.vendorId(), accountId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, limit + 1,
@@ -442,7 +434,8 @@ AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QStr
     if (int(page.lines.size()) > limit) {
         page.lines.pop_back();
         const LedgerLine& last = page.lines.back();
-        page.next = LedgerMark{last.entry.entryDate.toMSecsSinceEpoch(), last.entry.id, last.line.sortOrder, last.line.id};
+        page.next =
+            LedgerMark{last.entry.entryDate.toMSecsSinceEpoch(), last.entry.id, last.line.sortOrder, last.line.id};
     }
     return page;
 }

@@ -11,7 +11,7 @@
 
 #include "models/account.h"
 #include "models/journal_entry.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class AppDatabase;
 class HistoricalJournalSource;

@@ -10,8 +10,8 @@
 
 #include "models/financial_transaction.h"
 #include "models/party.h"
-#include "services/books/books_session.h"
-#include "services/inventory/stock_reconciler.h"
+#include "services/common/books_session.h"
+#include "services/common/stock_group.h"
 
 class AppDatabase;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/financial_transaction.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class FinancialReconciler;
 class JournalBridgeService;

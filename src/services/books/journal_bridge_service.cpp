@@ -16,7 +16,7 @@
 #include "database/mappers/pay_slip_mapper.h"
 #include "models/payment_mode.h"
 #include "services/books/accounting_service.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "utils/round.h"
@@ -250,8 +250,8 @@ bool JournalBridgeService::bridgePurchase(const FinancialTransaction& t) {
                 rate = batch->gstRate.value_or(0.0);
         // Only a supplier with a valid GSTIN gives input credit; from any other the tax is part of
         // what the stock cost, and the supplier is owed the same amount either way.
-        const auto supplier = t.entityId.isEmpty() ? std::nullopt
-                                                   : db.supplierDao().getSupplierById(vendorId, t.entityId);
+        const auto supplier =
+            t.entityId.isEmpty() ? std::nullopt : db.supplierDao().getSupplierById(vendorId, t.entityId);
         const bool registered = supplier && GstRules::isRegistered(supplier->gstNumber);
         const qint64 tax = registered ? paise(GstRules::taxInside(amountValue, rate)) : 0;
         Lines lines(m_accounting.session().now());

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class JournalBridgeService;
 class Preferences;

@@ -17,7 +17,7 @@
 #include "database/mappers/chat_message_mapper.h"
 #include "services/lan/peer_client.h"
 #include "services/lan/peer_server.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/sync/cloud_lookups.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
@@ -69,7 +69,8 @@ ChatService::ChatService(Dependencies dependencies, Options options, QObject* pa
 ChatService::~ChatService() {
     stop();
     m_pool.waitForDone();
-    QMetaObject::invokeMethod(m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -92,7 +93,8 @@ void ChatService::runOnPool(const QString& failure, std::function<void()> work) 
 }
 
 void ChatService::notifyChanged() {
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
 }
 
 std::shared_ptr<AppDatabase> ChatService::database() const { return m_deps.database(); }
@@ -480,7 +482,8 @@ void ChatService::broadcast(OrderedJson datagram) {
     datagram.insert(QStringLiteral("ts"), lan::timestampText(m_deps.now()));
     datagram.insert(QStringLiteral("nonce"), lan::newNonce());
     const QByteArray json = datagram.toJson();
-    QMetaObject::invokeMethod(m_context, [this, json] { sendOnThread(json); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this, json] { sendOnThread(json); }, Qt::QueuedConnection);
 }
 
 void ChatService::sendOnThread(const QByteArray& json) {
@@ -577,8 +580,7 @@ void ChatService::handleDatagram(const QByteArray& bytes, const QHostAddress& so
             const QJsonValue host = d.value(QStringLiteral("imageHost"));
             const QJsonValue port = d.value(QStringLiteral("imagePort"));
             const QHostAddress from(source.toIPv4Address());
-            if (host.isUndefined() || host.isNull() || QHostAddress(host.toString()).isEqual(from))
-                pictureFrom = from;
+            if (host.isUndefined() || host.isNull() || QHostAddress(host.toString()).isEqual(from)) pictureFrom = from;
             m->imageSourceHost = from.toString();
             m->imageSourcePort = port.isDouble() ? qint64(port.toDouble()) : ChatMessage::kDefaultImagePort;
         }
@@ -726,8 +728,7 @@ void ChatService::fetchPicture(ChatMessage message, const QString& host, quint16
         updated.localImagePath = path;
         persist(updated);
     } catch (const std::exception& e) {
-        log(QStringLiteral("ChatService: image download failed from ") + source + QStringLiteral(" → ") +
-            describe(e));
+        log(QStringLiteral("ChatService: image download failed from ") + source + QStringLiteral(" → ") + describe(e));
     }
 }
 

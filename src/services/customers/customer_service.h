@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "models/party.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // The customer master: searches and pages of the shop's live customers, the customers who owe the
 // shop, one customer by id, new customer ids, the likely duplicates of a customer about to be

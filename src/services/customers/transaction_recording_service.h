@@ -7,7 +7,7 @@
 #include "models/enums.h"
 #include "models/financial_transaction.h"
 #include "models/returns.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class FinancialService;
 class InvoiceService;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/expense.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class JournalBridgeService;
 

@@ -10,7 +10,7 @@
 
 #include "models/product_batch.h"
 #include "models/stock_ledger.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class AccountingService;
 class AppDatabase;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // A name customers asked for that the catalogue does not hold, as the suggestions screen lists it.
 struct ProductSuggestion {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // One refill reminder: the latest purchase of a product by a customer whose sold quantity runs out
 // soon. Built fresh for every request.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // What one stock recalculation corrected.
 struct StockHealResult {

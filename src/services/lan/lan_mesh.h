@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "services/change_sets/lan_cursor_keys.h"
 #include "services/lan/hub_stock.h"
 #include "services/lan/lan_signature.h"
 
@@ -125,9 +126,8 @@ public:
         int settleLimitMs = 3000;
     };
 
-    static inline const QString kCursorPrefix = QStringLiteral("last_lan_sync_");
-    // Set once the pull cursors kept under the peers' user ids were dropped.
-    static inline const QString kCursorsByTerminalKey = QStringLiteral("lan_cursors_by_terminal");
+    static inline const QString kCursorPrefix = lan_cursors::kPrefix;
+    static inline const QString kCursorsByTerminalKey = lan_cursors::kByTerminalKey;
     // The categories that only an administrator's or manager's terminal may hand to another.
     static const QStringList& administrativeCategories();
 

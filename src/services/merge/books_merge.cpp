@@ -10,7 +10,7 @@
 #include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/expense_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/family_merge.h"
 #include "services/merge/merge_reader.h"
 

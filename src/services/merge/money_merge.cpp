@@ -9,7 +9,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "services/books/financial_reconciler.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"

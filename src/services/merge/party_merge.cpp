@@ -8,7 +8,7 @@
 #include "database/daos/customer_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"

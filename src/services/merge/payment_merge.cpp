@@ -9,7 +9,7 @@
 #include "database/app_database.h"
 #include "database/daos/invoice_dao.h"
 #include "database/mappers/invoice_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"

@@ -9,7 +9,7 @@
 #include "database/daos/returns_dao.h"
 #include "database/mappers/returns_mapper.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/return_merge.h"

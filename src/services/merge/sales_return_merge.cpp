@@ -11,7 +11,7 @@
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/returns_mapper.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/invoice_merge.h"
 #include "services/merge/invoice_readers.h"
 #include "services/merge/latest_versions.h"

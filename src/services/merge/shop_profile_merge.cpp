@@ -5,7 +5,7 @@
 #include "database/app_database.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"

@@ -9,7 +9,7 @@
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "models/record_json.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/family_merge.h"
 #include "services/merge/merge_reader.h"
 

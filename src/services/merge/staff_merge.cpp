@@ -9,7 +9,7 @@
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/staff_leave_mapper.h"
 #include "database/mappers/staff_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/family_merge.h"
 #include "services/merge/invoice_readers.h"
 #include "services/merge/merge_reader.h"

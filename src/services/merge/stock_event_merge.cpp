@@ -11,7 +11,7 @@
 #include "database/daos/misc_dao.h"
 #include "database/mappers/product_mapper.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"

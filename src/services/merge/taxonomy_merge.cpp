@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "database/daos/misc_dao.h"
 #include "database/mappers/taxonomy_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/family_merge.h"
 #include "services/merge/merge_reader.h"
 

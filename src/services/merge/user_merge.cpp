@@ -8,7 +8,7 @@
 #include "database/app_database.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"

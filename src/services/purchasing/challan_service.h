@@ -8,7 +8,7 @@
 
 #include "models/challan.h"
 #include "models/vendor.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class PrintingService;
 

@@ -10,7 +10,7 @@
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "models/returns.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class AccountingService;
 class AppDatabase;

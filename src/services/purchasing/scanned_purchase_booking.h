@@ -10,7 +10,7 @@
 #include "models/ai_purchase_scan.h"
 #include "models/party.h"
 #include "models/product_batch.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class BatchExpiryService;
 class ProductService;
@@ -65,7 +65,8 @@ public:
     static inline const QString kMisreadCost = QStringLiteral("the cost looks misread — check it");
 
     ScannedPurchaseBooking(BooksSession session, SupplierService& suppliers, ProductService& products,
-                           BatchExpiryService& batches, std::function<std::shared_ptr<VendorTaxonomyService>()> taxonomy);
+                           BatchExpiryService& batches,
+                           std::function<std::shared_ptr<VendorTaxonomyService>()> taxonomy);
 
     // ---- What a line books (the review's summary reads the same) ----
     // The Qty text as a whole number, else the scanned quantity truncated.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "models/party.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class AppDatabase;
 class FinancialService;

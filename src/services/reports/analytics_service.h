@@ -9,7 +9,7 @@
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
 #include "models/returns.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/reports/analytics_records.h"
 
 class Clock;
@@ -41,7 +41,8 @@ public:
         std::vector<SalesReturn> salesReturns;
     };
 
-    static inline const QString kHistoryFailed = QStringLiteral("Failed to fetch historical analytics data from server.");
+    static inline const QString kHistoryFailed =
+        QStringLiteral("Failed to fetch historical analytics data from server.");
     // The top sellers listed.
     static constexpr int kTopProducts = 10;
     static inline const QString kOthers = QStringLiteral("Others");

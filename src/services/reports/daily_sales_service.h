@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // One staff member's bills of a day, split by the payment mode written on each bill.
 struct UserSalesRow {

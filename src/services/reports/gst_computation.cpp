@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "services/reports/gst_period.h"
-#include "services/reports/gst_places.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_places.h"
+#include "services/gst/gst_rules.h"
 #include "utils/app_exception.h"
 #include "utils/round.h"
 
@@ -306,9 +306,9 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
         const auto supplier = k.suppliers.constFind(receipt.supplierId);
         const bool found = supplier != k.suppliers.constEnd();
         const bool registered = found && GstRules::isRegistered(supplier->gstNumber);
-        const QString supplierState =
-            found && !GstPlaces::normaliseState(supplier->state).isEmpty() ? GstPlaces::normaliseState(supplier->state)
-                                                                           : shopState;
+        const QString supplierState = found && !GstPlaces::normaliseState(supplier->state).isEmpty()
+                                          ? GstPlaces::normaliseState(supplier->state)
+                                          : shopState;
         const bool inter = !supplierState.isEmpty() && !shopState.isEmpty() && supplierState != shopState;
         if (registered) {
             ++r.registeredBatchCount;
@@ -353,9 +353,9 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
     Gstr1Table b2b(S("b2b"), {"GSTIN/UIN of Recipient", "Receiver Name", "Invoice Number", "Invoice date",
                               "Invoice Value", "Place Of Supply", "Reverse Charge", "Applicable % of Tax Rate",
                               "Invoice Type", "E-Commerce GSTIN", "Rate", "Taxable Value", "Cess Amount"});
-    Gstr1Table b2cl(S("b2cl"), {"Invoice Number", "Invoice date", "Invoice Value", "Place Of Supply",
-                                "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount",
-                                "E-Commerce GSTIN"});
+    Gstr1Table b2cl(S("b2cl"),
+                    {"Invoice Number", "Invoice date", "Invoice Value", "Place Of Supply", "Applicable % of Tax Rate",
+                     "Rate", "Taxable Value", "Cess Amount", "E-Commerce GSTIN"});
     Gstr1Table b2cs(S("b2cs"), {"Type", "Place Of Supply", "Applicable % of Tax Rate", "Rate", "Taxable Value",
                                 "Cess Amount", "E-Commerce GSTIN"});
     Gstr1Table cdnr(S("cdnr"), {"GSTIN/UIN of Recipient", "Receiver Name", "Note Number", "Note Date", "Note Type",
@@ -365,9 +365,9 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
                                   "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount"});
     Gstr1Table exemp(S("exemp"), {"Description", "Nil Rated Supplies", "Exempted(other than nil rated/non GST supply)",
                                   "Non-GST Supplies"});
-    Gstr1Table hsnTable(S("hsn"), {"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate",
-                                   "Taxable Value", "Integrated Tax Amount", "Central Tax Amount",
-                                   "State/UT Tax Amount", "Cess Amount"});
+    Gstr1Table hsnTable(S("hsn"),
+                        {"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate", "Taxable Value",
+                         "Integrated Tax Amount", "Central Tax Amount", "State/UT Tax Amount", "Cess Amount"});
 
     Ordered<std::pair<QString, double>> consumer; // (place, rate) → taxable value
     ExemptRows exempt;
@@ -421,9 +421,7 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
                           {"Taxable Value", money(g.taxable)},
                           {"Cess Amount", 0.0}});
                 break;
-            case SupplyKind::b2cs:
-                consumer[{place, g.rate}] += g.taxable;
-                break;
+            case SupplyKind::b2cs: consumer[{place, g.rate}] += g.taxable; break;
             }
         }
     }
@@ -487,9 +485,7 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
                            {"Taxable Value", money(g.taxable)},
                            {"Cess Amount", 0.0}});
                 break;
-            case SupplyKind::b2cs:
-                consumer[{place, g.rate}] -= g.taxable;
-                break;
+            case SupplyKind::b2cs: consumer[{place, g.rate}] -= g.taxable; break;
             }
         }
     }
@@ -529,7 +525,7 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
     Gstr1Data out;
     out.month = month;
     out.year = year;
-    out.tables = {std::move(b2b), std::move(b2cl), std::move(b2cs), std::move(cdnr),
+    out.tables = {std::move(b2b),   std::move(b2cl),  std::move(b2cs),    std::move(cdnr),
                   std::move(cdnur), std::move(exemp), std::move(hsnTable)};
     return out;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "models/vendor.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/reports/gst_period.h"
 #include "services/reports/gst_report_data.h"
 #include "services/reports/sales_history.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "models/user_performance_report.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // What each user of the signed-in shop did in a period: the sales they billed with their revenue and
 // estimated gross profit, the customers they registered, the bills they picked and delivered, and the

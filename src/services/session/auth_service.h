@@ -18,7 +18,7 @@
 #include "services/cloud/cloud_http_client.h"
 #include "services/session/login_result.h"
 #include "services/session/one_time_codes.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 
 class Clock;
 class DatabaseService;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "models/attendance_record.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // Daily attendance: the automatic mark of whoever is signed in here once the terminal hears another
 // counter of the shop, and the attendance page's day of every login but the administrators and of

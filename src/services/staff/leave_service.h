@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/staff_leave.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 // Leave applications of the staff, their approval and rejection, and the yearly counters of the
 // days taken. The counter moved is that of the leave's own calendar year (the year of its first

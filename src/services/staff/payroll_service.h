@@ -9,7 +9,7 @@
 #include "models/payroll_run.h"
 #include "models/salary_structure.h"
 #include "models/staff.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 
 class JournalBridgeService;
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
 

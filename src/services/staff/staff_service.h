@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/staff.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/session/staff_link.h"
 
 // The shop's staff records: the lists, one member, a new member with a fresh staff id and the next

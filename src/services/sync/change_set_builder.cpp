@@ -30,8 +30,8 @@
 #include "database/mappers/user_mapper.h"
 #include "database/mappers/vendor_mapper.h"
 #include "services/sync/change_set_direct.h"
-#include "services/sync/change_set_encoders.h"
-#include "services/sync/change_set_rows.h"
+#include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_rows.h"
 
 bool ChangeSet::contains(const QString& key) const {
     for (const Category& c : categories)
@@ -523,12 +523,12 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool 
 
         if (isAdminOrManager(session.role)) {
             if (withCloudOnly) {
-                simpleCategory<UserRow>(out, db, "users", changedSince(UserRow::schema()), v, t,
-                                        UserRowMapper::toModel, "user_id");
+                simpleCategory<UserRow>(out, db, "users", changedSince(UserRow::schema()), v, t, UserRowMapper::toModel,
+                                        "user_id");
                 simpleCategory<VendorRow>(out, db, "vendors", changedSince(VendorRow::schema()), v, t,
                                           VendorRowMapper::toModel, "vendor_id");
-                simpleCategory<BankAccountRow>(out, db, "bankAccounts", changedSince(BankAccountRow::schema()), v,
-                                               t, BankAccountRowMapper::toModel, "account_id");
+                simpleCategory<BankAccountRow>(out, db, "bankAccounts", changedSince(BankAccountRow::schema()), v, t,
+                                               BankAccountRowMapper::toModel, "account_id");
             }
             simpleCategory<SalaryStructureRow>(out, db, "salaryStructures", changedSince(SalaryStructureRow::schema()),
                                                v, t, SalaryStructureRowMapper::toModel, "structure_id");

@@ -7,7 +7,7 @@
 #include "database/core/database.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/sync_acknowledgement.h"
-#include "services/lan/lan_mesh.h"
+#include "services/change_sets/lan_cursor_keys.h"
 #include "services/sync/sync_cloud_support.h"
 #include "services/sync/sync_service.h"
 #include "utils/error_handler.h"
@@ -229,7 +229,7 @@ void SyncService::refreshSyncStatus(bool localOnly) {
         bool lanCursor = false;
         if (m_cloud.preferences)
             for (const QString& key : m_cloud.preferences->keys())
-                if (key.startsWith(LanMesh::kCursorPrefix)) {
+                if (key.startsWith(lan_cursors::kPrefix)) {
                     lanCursor = true;
                     break;
                 }

@@ -11,7 +11,7 @@
 #include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/user_mapper.h"
 #include "services/cloud/cloud_http_client.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/sync/sync_service.h"
 #include "utils/app_exception.h"
 

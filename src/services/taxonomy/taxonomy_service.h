@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "models/taxonomy_models.h"
-#include "services/books/books_session.h"
+#include "services/common/books_session.h"
 #include "services/merge/change_application.h"
 #include "services/sync/sync_taxonomy.h"
 
@@ -93,9 +93,9 @@ public:
     QString lastTaxonomySyncKey() const;
 
     // ---- The shop's own tree ----
-    std::vector<Category> getLocalCategories();             // by name
-    std::vector<SubCategory> getSelectedSubCategories();    // stored order
-    std::vector<SubCategory> getLocalSubCategoriesOfCategory(qint64 categoryId); // by name
+    std::vector<Category> getLocalCategories();                                   // by name
+    std::vector<SubCategory> getSelectedSubCategories();                          // stored order
+    std::vector<SubCategory> getLocalSubCategoriesOfCategory(qint64 categoryId);  // by name
     std::vector<ProductType> getProductTypesForSubCategory(qint64 subCategoryId); // by name
 
     // ---- The cached cloud tree of the vendor (live nodes, by name) ----

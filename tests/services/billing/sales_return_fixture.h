@@ -14,7 +14,7 @@
 #include "database/mappers/returns_mapper.h"
 #include "services/billing/billing_fixture.h"
 #include "services/billing/sales_return_service.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "models/stored_enum.h"
 #include "services/sync/cloud_lookups.h"
 

@@ -20,7 +20,7 @@
 #include "services/books/financial_reconciler.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "support/fixtures.h"
 #include "utils/round.h"
 

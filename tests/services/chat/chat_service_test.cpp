@@ -16,7 +16,7 @@
 #include "database/mappers/chat_message_mapper.h"
 #include "services/chat/chat_terminal.h"
 #include "services/lan/peer_client.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "support/log_capture.h"
 
 using namespace chat_tests;
@@ -322,10 +322,12 @@ TEST_F(ChatServiceTest, APictureIsFetchedFromItsSenderOnlyAndOnlyWhenItIsOne) {
     }
     const ChatMessage real = a->chat->sendImage(chosen);
     EXPECT_EQ(real.localImagePath, a->pictureOf(real.messageId));
-    ASSERT_TRUE(eventually([&] {
-        const auto held = b->held(real.messageId);
-        return held && held->localImagePath;
-    }, 15000)); // the fetch is a signed HTTP call on a pool that a loaded machine may start late
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto held = b->held(real.messageId);
+            return held && held->localImagePath;
+        },
+        15000)); // the fetch is a signed HTTP call on a pool that a loaded machine may start late
     QFile fetched(b->pictureOf(real.messageId));
     ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
     EXPECT_EQ(fetched.readAll(), picture);
@@ -425,9 +427,9 @@ TEST_F(ChatServiceTest, ThePictureServerAnswersOnlySignedGetsOfItsOwnPictures) {
     PeerClient::Limits limits;
     limits.connectMs = 3000;
     limits.callMs = 3000;
-    const PeerResponse unsigned_ = PeerClient::perform(
-        "GET", base.resolved(QUrl(QStringLiteral("/chat/img/") + m.messageId)), {{"X-Vendor-Id", kVendor.toUtf8()}},
-        {}, limits);
+    const PeerResponse unsigned_ =
+        PeerClient::perform("GET", base.resolved(QUrl(QStringLiteral("/chat/img/") + m.messageId)),
+                            {{"X-Vendor-Id", kVendor.toUtf8()}}, {}, limits);
     EXPECT_EQ(unsigned_.status, 403);
 
     struct Case {
@@ -466,8 +468,8 @@ TEST_F(ChatServiceTest, ThePictureServerAnswersOnlySignedGetsOfItsOwnPictures) {
 TEST_F(ChatServiceTest, ATypingMarkWithoutItsEndGoesAtTheFirstSweepPastFiveWholeSeconds) {
     startPair();
     Forger from(a->address(), ports.udp);
-    from.send(Forger::make(ChatMessage::typingDatagram(kVendor, demo.userId, QStringLiteral("Asha"), true),
-                           b->clock.now()));
+    from.send(
+        Forger::make(ChatMessage::typingDatagram(kVendor, demo.userId, QStringLiteral("Asha"), true), b->clock.now()));
     ASSERT_TRUE(eventually([&] { return b->chat->typingUsers().value(demo.userId) == "Asha"; }));
     b->clock.advanceSecs(5);
     b->chat->sweepTyping();
@@ -501,7 +503,8 @@ TEST_F(ChatServiceTest, ThePollCursorIsTheCloudsTimeSentBackAsItCame) {
     auto lastSince = [&] {
         QString since;
         for (const auto& r : server.requests())
-            if (r.path == pollPath) since = QUrlQuery(r.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+            if (r.path == pollPath)
+                since = QUrlQuery(r.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
         return since;
     };
     EXPECT_EQ(lastSince(), "1970-01-01T00:00:00.000Z");
@@ -559,8 +562,9 @@ TEST_F(ChatServiceTest, ARelayAnswerCutBeforeItsLastChunkMovesNothing) {
     const QString key = t.chat->cursorKey();
     const QString since = QStringLiteral("2025-01-01T00:00:00.000Z");
     t.preferences.setString(key, since);
-    const QString relayed =
-        server.relayChatText(demo.cashierId, QStringLiteral("from the other counter")).value(QStringLiteral("messageId")).toString();
+    const QString relayed = server.relayChatText(demo.cashierId, QStringLiteral("from the other counter"))
+                                .value(QStringLiteral("messageId"))
+                                .toString();
     ASSERT_FALSE(relayed.isEmpty());
     server.setOverride("GET", QStringLiteral("/api/v1/sync/chat/poll"), cut);
     t.chat->pollCloud();

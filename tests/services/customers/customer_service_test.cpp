@@ -8,7 +8,7 @@
 #include "database/mappers/party_mapper.h"
 #include "services/customers/customer_service.h"
 #include "services/session/database_service.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "support/fixtures.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"

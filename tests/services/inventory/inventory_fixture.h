@@ -18,7 +18,7 @@
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "support/fixtures.h"
 
 namespace inventory_test {

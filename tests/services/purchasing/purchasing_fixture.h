@@ -28,7 +28,7 @@
 #include "services/purchasing/challan_service.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "services/purchasing/supplier_service.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "support/fixtures.h"
 
 namespace purchasing_test {

@@ -20,7 +20,7 @@
 #include "services/inventory/stock_reconciler.h"
 #include "services/purchasing/scanned_purchase_booking.h"
 #include "services/purchasing/supplier_service.h"
-#include "services/session/sync_gateway.h"
+#include "services/common/sync_gateway.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "support/fixtures.h"
 #include "support/write_counter.h"
@@ -254,9 +254,9 @@ protected:
 };
 
 TEST_F(ScannedPurchaseBookingTest, ABillWithANewSupplierAKnownProductAndANewLineIsBookedWhole) {
-    ReviewedPurchaseBill b = bill({line(QStringLiteral("Pantoprazole 40mg"), 20, 30, 52, catalogueProduct(),
-                                        QStringLiteral("PT2405")),
-                                   line(QStringLiteral(" Benadryl Syrup "), 10, 21, 35)});
+    ReviewedPurchaseBill b =
+        bill({line(QStringLiteral("Pantoprazole 40mg"), 20, 30, 52, catalogueProduct(), QStringLiteral("PT2405")),
+              line(QStringLiteral(" Benadryl Syrup "), 10, 21, 35)});
     b.invoiceNumber = QStringLiteral(" SG/2026/118 ");
     const auto booked = shop.booking.book(b);
 
@@ -288,7 +288,8 @@ TEST_F(ScannedPurchaseBookingTest, ABillWithANewSupplierAKnownProductAndANewLine
     EXPECT_EQ(made.unit, QStringLiteral("bottle"));
 
     for (const ProductBatch& batch : booked.batches) {
-        EXPECT_TRUE(shop.app.financialDao().getLedgerEntry(kVendor, batch.batchId, QStringLiteral("RCV_") + batch.batchId));
+        EXPECT_TRUE(
+            shop.app.financialDao().getLedgerEntry(kVendor, batch.batchId, QStringLiteral("RCV_") + batch.batchId));
         EXPECT_EQ(batch.invoiceNumber, QStringLiteral("SG/2026/118"));
         EXPECT_EQ(batch.supplierId, supplier.supplierId);
     }
@@ -311,9 +312,9 @@ TEST_F(ScannedPurchaseBookingTest, ABillWithANewSupplierAKnownProductAndANewLine
 }
 
 TEST_F(ScannedPurchaseBookingTest, AFailedReceiptOfTheSecondLineLeavesNothingOfTheBooking) {
-    shop.conn().executeScript(QStringLiteral(
-        "CREATE TRIGGER refuse_second BEFORE INSERT ON product_batches WHEN NEW.batch_number = 'B2' "
-        "BEGIN SELECT RAISE(ABORT, 'disk refused the batch'); END;"));
+    shop.conn().executeScript(
+        QStringLiteral("CREATE TRIGGER refuse_second BEFORE INSERT ON product_batches WHEN NEW.batch_number = 'B2' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk refused the batch'); END;"));
     const ReviewedPurchaseBill b = bill({line(QStringLiteral("Benadryl Syrup"), 10, 21, 35, std::nullopt, "B1"),
                                          line(QStringLiteral("Pantoprazole"), 20, 30, 52, catalogueProduct(), "B2")});
     EXPECT_NE(failureOf([&] { shop.booking.book(b); }), QStringLiteral("(nothing thrown)"));
@@ -351,8 +352,8 @@ TEST_F(ScannedPurchaseBookingTest, RefusalsAreCheckedBeforeAnythingIsWritten) {
         bad.mrpText = c.mrpText;
         ReviewedPurchaseLine unselected = line(QStringLiteral("Zinc"), -1, 1, 1);
         unselected.selected = false;
-        const ReviewedPurchaseBill b = bill({line(QStringLiteral("Pantoprazole"), 20, 30, 52, catalogueProduct()), bad,
-                                             unselected});
+        const ReviewedPurchaseBill b =
+            bill({line(QStringLiteral("Pantoprazole"), 20, 30, 52, catalogueProduct()), bad, unselected});
         EXPECT_EQ(ScannedPurchaseBooking::refusal(b), c.refusal);
         EXPECT_EQ(failureOf([&] { shop.booking.book(b); }), c.refusal);
     }
@@ -372,8 +373,7 @@ TEST_F(ScannedPurchaseBookingTest, ABarcodeReadAsTheCostBooksOnceTheCostIsCorrec
     // 1,00,000 units at a 13-digit "cost": the supplier's balance would pass 10^17 rupees.
     ReviewedPurchaseLine misread = line(QStringLiteral("Benadryl Syrup"), 100000, 8901234567894.0, 35);
     ReviewedPurchaseBill b = bill({misread});
-    EXPECT_EQ(failureOf([&] { shop.booking.book(b); }),
-              QStringLiteral("Line 1: the cost looks misread — check it"));
+    EXPECT_EQ(failureOf([&] { shop.booking.book(b); }), QStringLiteral("Line 1: the cost looks misread — check it"));
     expectNothingWritten();
 
     b.lines[0].costText = QStringLiteral("1000000");

@@ -11,7 +11,7 @@
 #include "database/mappers/product_mapper.h"
 #include "database/mappers/returns_mapper.h"
 #include "services/reports/gst_service.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "services/sync/sync_cloud_fixture.h"
 #include "utils/round.h"
 
@@ -138,16 +138,18 @@ protected:
     }
     void store(const Invoice& inv) {
         sql::insert(conn(), InvoiceMapper::toCompanion(inv));
-        for (const InvoiceLineItem& l : m_lines[inv.invoiceId]) sql::insert(conn(), InvoiceLineItemMapper::toCompanion(l));
+        for (const InvoiceLineItem& l : m_lines[inv.invoiceId])
+            sql::insert(conn(), InvoiceLineItemMapper::toCompanion(l));
     }
     void storeInCloud(const Invoice& inv) {
-        backUpElsewhere(QStringLiteral("invoices"), ChangeSetEncoders::invoiceWithItemsToJson(inv, m_lines[inv.invoiceId])
-                                                        .toJsonValue()
-                                                        .toObject());
+        backUpElsewhere(
+            QStringLiteral("invoices"),
+            ChangeSetEncoders::invoiceWithItemsToJson(inv, m_lines[inv.invoiceId]).toJsonValue().toObject());
     }
     // A completed sales return of this date against the bill of `invoiceId` (stored or not), each
     // line taxed as billing splits it.
-    void storeReturn(const QString& no, const QString& invoiceId, const QDateTime& date, const std::vector<Line>& lines) {
+    void storeReturn(const QString& no, const QString& invoiceId, const QDateTime& date,
+                     const std::vector<Line>& lines) {
         SalesReturn ret(date);
         ret.returnId = QStringLiteral("RET-") + no;
         ret.returnNo = no;

@@ -3,7 +3,7 @@
 
 #include "database/daos/invoice_dao.h"
 #include "services/reports/gst_fixture.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "utils/error_handler.h"
 #include "utils/round.h"
 
@@ -94,14 +94,17 @@ TEST_F(GstTest, AReturnTakesTheCodeAndTableOfTheBillItWasMadeAgainstWheneverThat
     store(bill(QStringLiteral("FEB"), at(2025, 2, 5), {{1000, 12, QStringLiteral("P2"), QStringLiteral("3007"), true}},
                kKeralaGstin));
     // A bill whose row was removed while its lines stayed.
-    const Invoice gone = bill(QStringLiteral("GONE"), at(2025, 2, 6), {{1000, 12, QStringLiteral("P3"), QStringLiteral("3008")}});
+    const Invoice gone =
+        bill(QStringLiteral("GONE"), at(2025, 2, 6), {{1000, 12, QStringLiteral("P3"), QStringLiteral("3008")}});
     store(gone);
     app.invoiceDao().deleteInvoiceById(gone.invoiceId);
     storeReturn(QStringLiteral("R-MAR"), QStringLiteral("ID-MAR"), at(2025, 3, 20), {{100, 12, QStringLiteral("P1")}});
     storeReturn(QStringLiteral("R-FEB"), QStringLiteral("ID-FEB"), at(2025, 3, 21),
                 {{200, 12, QStringLiteral("P2"), QString(), true}});
-    storeReturn(QStringLiteral("R-GONE"), QStringLiteral("ID-GONE"), at(2025, 3, 22), {{300, 12, QStringLiteral("P3")}});
-    storeReturn(QStringLiteral("R-NONE"), QStringLiteral("ID-NONE"), at(2025, 3, 23), {{400, 12, QStringLiteral("P4")}});
+    storeReturn(QStringLiteral("R-GONE"), QStringLiteral("ID-GONE"), at(2025, 3, 22),
+                {{300, 12, QStringLiteral("P3")}});
+    storeReturn(QStringLiteral("R-NONE"), QStringLiteral("ID-NONE"), at(2025, 3, 23),
+                {{400, 12, QStringLiteral("P4")}});
 
     const GstReportData r = gst->generateMonthlyReport(3, 2025);
     EXPECT_EQ(r.totalInvoices, 1);
@@ -186,8 +189,8 @@ TEST_F(GstTest, EachReceiptCountsInItsOwnMonthWithItsSupplierAndACancelledOneNow
     // April: 5 more of the same batch number, cost and expiry, topped up into B1 from the Kerala supplier.
     receipt(QStringLiteral("TOPUP"), QStringLiteral("B1"), QStringLiteral("REG-KL"), at(2025, 4, 2), 560);
     // March: a receipt voided before anything of it was sold.
-    ProductBatch voided = batch(QStringLiteral("B2"), QStringLiteral("P1"), QStringLiteral("REG-KA"), 50, 100,
-                                at(2025, 3, 9), 12);
+    ProductBatch voided =
+        batch(QStringLiteral("B2"), QStringLiteral("P1"), QStringLiteral("REG-KA"), 50, 100, at(2025, 3, 9), 12);
     voided.isDeleted = true;
     voided.status = QStringLiteral("cancelled");
     sql::insert(conn(), ProductBatchMapper::toCompanion(voided));
@@ -222,8 +225,8 @@ TEST_F(GstTest, NilRatedSalesAreReportedApartFromTheTaxedOnes) {
 TEST(GstRulesTest, RatesSignsAndUnitsAsTheReturnWritesThem) {
     for (const auto& [rate, text] : {std::pair{0.25, "0.25%"}, {3.0, "3%"}, {40.0, "40%"}, {12.0, "12%"}, {0.0, "0%"}})
         EXPECT_EQ(GstRules::rateText(rate), QString::fromLatin1(text));
-    for (const auto& [amount, sign] : {std::pair{-0.00000000000000006, 0}, {0.004, 0}, {-0.005, -1}, {0.006, 1},
-                                       {-16096.0, -1}})
+    for (const auto& [amount, sign] :
+         {std::pair{-0.00000000000000006, 0}, {0.004, 0}, {-0.005, -1}, {0.006, 1}, {-16096.0, -1}})
         EXPECT_EQ(GstRules::sign2(amount), sign) << amount;
     // The sign is that of the amount at two decimals, right at half a paisa too.
     const double half = 0.005;
@@ -234,10 +237,18 @@ TEST(GstRulesTest, RatesSignsAndUnitsAsTheReturnWritesThem) {
         const double r = round2(amount);
         EXPECT_EQ(GstRules::sign2(amount), r > 0 ? 1 : r < 0 ? -1 : 0) << amount;
     }
-    for (const auto& [unit, uqc] :
-         {std::pair{"strip", "NOS-NUMBERS"}, {"Tablet", "NOS-NUMBERS"}, {"pack", "NOS-NUMBERS"}, {"piece", "NOS-NUMBERS"},
-          {"bottle", "BTL-BOTTLES"}, {"box", "BOX-BOX"}, {"kg", "KGS-KILOGRAMS"}, {"g", "GMS-GRAMMES"},
-          {"litre", "LTR-LITRES"}, {"ml", "MLT-MILILITRE"}, {"sachet", "OTH-OTHERS"}, {"", "OTH-OTHERS"}})
+    for (const auto& [unit, uqc] : {std::pair{"strip", "NOS-NUMBERS"},
+                                    {"Tablet", "NOS-NUMBERS"},
+                                    {"pack", "NOS-NUMBERS"},
+                                    {"piece", "NOS-NUMBERS"},
+                                    {"bottle", "BTL-BOTTLES"},
+                                    {"box", "BOX-BOX"},
+                                    {"kg", "KGS-KILOGRAMS"},
+                                    {"g", "GMS-GRAMMES"},
+                                    {"litre", "LTR-LITRES"},
+                                    {"ml", "MLT-MILILITRE"},
+                                    {"sachet", "OTH-OTHERS"},
+                                    {"", "OTH-OTHERS"}})
         EXPECT_EQ(GstRules::uqcOf(QString::fromLatin1(unit)), QString::fromLatin1(uqc)) << unit;
     EXPECT_DOUBLE_EQ(GstRules::largeInvoiceLimit(QDate(2024, 7, 31)), 250000);
     EXPECT_DOUBLE_EQ(GstRules::largeInvoiceLimit(QDate(2024, 8, 1)), 100000);
@@ -253,8 +264,8 @@ TEST(GstRulesTest, RatesSignsAndUnitsAsTheReturnWritesThem) {
 TEST_F(GstTest, QuartersAndYearsAreThoseOfTheFinancialYear) {
     addProduct(QStringLiteral("P1"), 12);
     int n = 0;
-    for (const QDateTime& date : {at(2024, 3, 31), at(2024, 4, 1, 0), at(2024, 12, 31), at(2025, 1, 1, 0),
-                                  at(2025, 3, 31), at(2025, 4, 1, 0)})
+    for (const QDateTime& date :
+         {at(2024, 3, 31), at(2024, 4, 1, 0), at(2024, 12, 31), at(2025, 1, 1, 0), at(2025, 3, 31), at(2025, 4, 1, 0)})
         store(bill(QStringLiteral("B%1").arg(++n), date, {{100, 12}}));
 
     const GstReportData q4 = gst->generateQuarterlyReport(4, 2024);
@@ -338,9 +349,9 @@ TEST_F(GstTest, AnOldMonthsHistoryCutBeforeItsLastChunkFailsTheReport) {
 TEST_F(GstTest, AReportNeedsItsRightAndStopsWhenCancelled) {
     clock.set(GstPeriodDocuments::monthStart(3, 2024).addDays(600));
     refused.insert(QStringLiteral("financials_gst_return"));
-    for (const auto& run : std::vector<std::function<void()>>{
-             [&] { gst->generateMonthlyReport(3, 2024); }, [&] { gst->generateQuarterlyReport(4, 2023); },
-             [&] { gst->generateAnnualReport(2023); }})
+    for (const auto& run : std::vector<std::function<void()>>{[&] { gst->generateMonthlyReport(3, 2024); },
+                                                              [&] { gst->generateQuarterlyReport(4, 2023); },
+                                                              [&] { gst->generateAnnualReport(2023); }})
         EXPECT_EQ(failureOf(run), AppErrorHandler::kForbidden);
     EXPECT_TRUE(log->sentTo(QStringLiteral("historical")).empty());
 

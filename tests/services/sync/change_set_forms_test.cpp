@@ -7,7 +7,7 @@
 #include "database/mappers/salary_structure_mapper.h"
 #include "database/mappers/taxonomy_mapper.h"
 #include "database/mappers/user_mapper.h"
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 #include "support/change_set_fixture.h"
 
 namespace {

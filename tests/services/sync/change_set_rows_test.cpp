@@ -2,7 +2,7 @@
 // included, the same row or the same failure.
 
 #include "database/core/table_ops.h"
-#include "services/sync/change_set_rows.h"
+#include "services/change_sets/change_set_rows.h"
 #include "support/change_set_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/sync/tree_writer.h"
+#include "services/change_sets/tree_writer.h"
 
 #include <QDateTime>
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "models/stored_enum.h"
-#include "services/sync/tree_writer.h"
+#include "services/change_sets/tree_writer.h"
 
 // How each value of a change-set record form is written, the same for a TreeWriter and a
 // JsonWriter: every key always, a missing value as null, date-times as UTC text with milliseconds

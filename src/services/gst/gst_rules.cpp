@@ -1,11 +1,11 @@
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 
 #include <QLocale>
 #include <cmath>
 
 #include "models/party.h"
 #include "models/vendor.h"
-#include "services/reports/gst_places.h"
+#include "services/gst/gst_places.h"
 #include "utils/round.h"
 
 namespace GstRules {
@@ -19,9 +19,7 @@ int sign2(double amount) {
     return 0;
 }
 
-QString rateText(double gstRate) {
-    return QString::number(gstRate, 'g', QLocale::FloatingPointShortest) + u'%';
-}
+QString rateText(double gstRate) { return QString::number(gstRate, 'g', QLocale::FloatingPointShortest) + u'%'; }
 
 bool isRegistered(const std::optional<QString>& gstin) {
     return gstin && GstPlaces::isValidGstin(gstin->trimmed().toUpper());
@@ -43,9 +41,9 @@ QString uqcOf(const QString& unit) {
             if (u == QLatin1String(n)) return true;
         return false;
     };
-    if (any({"pc", "pcs", "piece", "pieces", "no", "nos", "number", "numbers", "unit", "units", "tablet",
-             "tablets", "tab", "tabs", "capsule", "capsules", "cap", "caps", "strip", "strips", "pack", "packs",
-             "packet", "packets", "pkt"}))
+    if (any({"pc",    "pcs",    "piece",   "pieces", "no",     "nos",     "number",   "numbers", "unit",
+             "units", "tablet", "tablets", "tab",    "tabs",   "capsule", "capsules", "cap",     "caps",
+             "strip", "strips", "pack",    "packs",  "packet", "packets", "pkt"}))
         return QStringLiteral("NOS-NUMBERS");
     if (any({"bottle", "bottles", "btl"})) return QStringLiteral("BTL-BOTTLES");
     if (any({"box", "boxes"})) return QStringLiteral("BOX-BOX");

@@ -1,9 +1,9 @@
 // The record forms of the documents and the parties: bills with their lines, payments and status
 // changes, customers and suppliers, the two returns and the challan.
 
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 
-#include "services/sync/change_set_form_values.h"
+#include "services/change_sets/change_set_form_values.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services/reports/gst_places.h"
+#include "services/gst/gst_places.h"
 
 #include <array>
 
@@ -72,9 +72,7 @@ QString folded(const QString& name) {
     return text.simplified();
 }
 
-QString place(const StateCode& s) {
-    return QString::fromLatin1(s.code) + u'-' + QString::fromLatin1(s.name);
-}
+QString place(const StateCode& s) { return QString::fromLatin1(s.code) + u'-' + QString::fromLatin1(s.name); }
 
 int value36(QChar c) {
     if (c >= u'0' && c <= u'9') return c.unicode() - u'0';

@@ -1,4 +1,4 @@
-#include "services/sync/change_set_rows.h"
+#include "services/change_sets/change_set_rows.h"
 
 #include "database/core/table_ops.h"
 

@@ -1,6 +1,6 @@
-#include "services/sync/change_set_encoders.h"
+#include "services/change_sets/change_set_encoders.h"
 
-#include "services/sync/change_set_form_values.h"
+#include "services/change_sets/change_set_form_values.h"
 
 namespace {
 
