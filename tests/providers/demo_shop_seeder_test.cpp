@@ -234,11 +234,13 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
 
         // The stock came in 40 days ago: its purchases and their credit are that month's.
         const QDate received = now.date().addDays(-40);
-        const GstReportData receiptMonth = ctx->reports().gst().generateMonthlyReport(received.month(), received.year());
+        const GstReportData receiptMonth =
+            ctx->reports().gst().generateMonthlyReport(received.month(), received.year());
         EXPECT_DOUBLE_EQ(receiptMonth.purchaseTaxableValue, 31464);
         EXPECT_DOUBLE_EQ(receiptMonth.itcCgst + receiptMonth.itcSgst + receiptMonth.itcIgst, 3562);
         const QDate first(received.year(), received.month(), 1);
-        const auto receiptTotals = books.getLedgerTotals(first.startOfDay(), first.addMonths(1).startOfDay().addMSecs(-1));
+        const auto receiptTotals =
+            books.getLedgerTotals(first.startOfDay(), first.addMonths(1).startOfDay().addMSecs(-1));
         const auto creditAccount = books.getAccountByCode(QStringLiteral("2105"));
         ASSERT_TRUE(creditAccount);
         EXPECT_NEAR(receiptTotals.at(creditAccount->accountId).first, 3562, 0.005) << "the books claim it then too";

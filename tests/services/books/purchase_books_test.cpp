@@ -135,7 +135,8 @@ struct Shop {
         settle();
         const QDateTime now = ctx.clock->now();
         std::map<QString, std::pair<qint64, qint64>> out;
-        for (const auto& [accountId, sides] : ctx->books().accounting().getLedgerTotals(now.addYears(-5), now.addYears(1)))
+        for (const auto& [accountId, sides] :
+             ctx->books().accounting().getLedgerTotals(now.addYears(-5), now.addYears(1)))
             out[accountId] = {Money::of(sides.first).paise(), Money::of(sides.second).paise()};
         return out;
     }
@@ -168,7 +169,9 @@ struct Shop {
                                    Money::of(l.creditAmount).paise()});
         return out;
     }
-    GstReportData month(const QDate& day) { return ctx->reports().gst().generateMonthlyReport(day.month(), day.year()); }
+    GstReportData month(const QDate& day) {
+        return ctx->reports().gst().generateMonthlyReport(day.month(), day.year());
+    }
 
     TestAppContext ctx;
 };

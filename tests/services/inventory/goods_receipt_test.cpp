@@ -218,7 +218,8 @@ TEST_F(GoodsReceiptTest, TheReceiptOwesTheSupplierTheGoodsAndTheirTaxAndPostsThe
 }
 
 TEST_F(GoodsReceiptTest, AUnitCostsItsTaxTooWhenTheSupplierGivesNoCredit) {
-    k7q.supplier(QStringLiteral("S8"), QStringLiteral("Karnataka"), QStringLiteral("29ABCDE1234F1ZX")); // bad check digit
+    // A GSTIN whose check digit fails.
+    k7q.supplier(QStringLiteral("S8"), QStringLiteral("Karnataka"), QStringLiteral("29ABCDE1234F1ZX"));
     k7q.supplier(QStringLiteral("S9"), QStringLiteral("Karnataka"), std::nullopt);
     k7q.product(QStringLiteral("P0"), 0);
     struct Case {
@@ -285,7 +286,8 @@ TEST_F(GoodsReceiptTest, EachReceiptsPurchaseAndEntryAreDatedWhenItsGoodsCameIn)
         EXPECT_EQ(entries[0].entryDate, c.dated);
     }
     EXPECT_EQ(k7q.purchases(batchId).size(), 3u);
-    EXPECT_EQ(k7q.batch(batchId).receivedDate, local(2026, 2, 10, 18, 30)) << "the batch keeps its first receipt's date";
+    EXPECT_EQ(k7q.batch(batchId).receivedDate, local(2026, 2, 10, 18, 30))
+        << "the batch keeps its first receipt's date";
 }
 
 TEST_F(GoodsReceiptTest, AReceiptWithoutSupplierKeepsThePreferredOneAndNamesAnUnknownSupplier) {

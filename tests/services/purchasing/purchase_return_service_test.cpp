@@ -153,8 +153,9 @@ TEST_F(PurchaseReturnTest, GoodsBackToASupplierWithoutAGstinGoAtTheirCostAndReve
     k7q.batch("B1", 10, 56);
     // The lines come taxed as a registered supplier's would be.
     const auto giveBack = [&](double quantity) { return k7q.line("B1", quantity, 56); };
-    const PurchaseReturn r = k7q.returns.processPurchaseReturn({giveBack(2)}, std::nullopt, QStringLiteral("Damaged"),
-                                                               QStringLiteral("S2"), QStringLiteral("Walk-in Wholesale"));
+    const PurchaseReturn r =
+        k7q.returns.processPurchaseReturn({giveBack(2)}, std::nullopt, QStringLiteral("Damaged"), QStringLiteral("S2"),
+                                          QStringLiteral("Walk-in Wholesale"));
     EXPECT_EQ(r.totalAmount, 112);
     EXPECT_EQ(r.cgst + r.sgst + r.igst, 0);
     const auto lines = k7q.returns.getReturnItems(r.returnId);

@@ -325,8 +325,8 @@ TEST_F(GstTest, AnOldMonthsReceiptsAreValuedBeforeTheirTaxWhateverTheBatchCostHo
         double cost;     // what one unit stands in the stock at
         double taxSplit; // CGST, and SGST the same
     };
-    for (const Stored& s : {Stored{"B-REG", "REG", 50, 30}, Stored{"B-UNREG", "UNREG", 56, 30},
-                            Stored{"B-OLDER", "UNREG", 50, 0}}) {
+    for (const Stored& s :
+         {Stored{"B-REG", "REG", 50, 30}, Stored{"B-UNREG", "UNREG", 56, 30}, Stored{"B-OLDER", "UNREG", 50, 0}}) {
         ProductBatch b = batch(QString::fromLatin1(s.id), QStringLiteral("P1"), QString::fromLatin1(s.supplier), 10,
                                s.cost, at(2024, 3, 5), 12);
         b.cgst = b.sgst = s.taxSplit;
