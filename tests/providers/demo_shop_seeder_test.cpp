@@ -232,6 +232,19 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         EXPECT_NEAR(sidesOf("2105").second, outputTax, 0.005) << "output tax";
         EXPECT_NEAR(sidesOf("2105").first, inputCredit, 0.005) << "input credit";
 
+        // The stock came in 40 days ago: its purchases and their credit are that month's.
+        const QDate received = now.date().addDays(-40);
+        const GstReportData receiptMonth =
+            ctx->reports().gst().generateMonthlyReport(received.month(), received.year());
+        EXPECT_DOUBLE_EQ(receiptMonth.purchaseTaxableValue, 31464);
+        EXPECT_DOUBLE_EQ(receiptMonth.itcCgst + receiptMonth.itcSgst + receiptMonth.itcIgst, 3562);
+        const QDate first(received.year(), received.month(), 1);
+        const auto receiptTotals =
+            books.getLedgerTotals(first.startOfDay(), first.addMonths(1).startOfDay().addMSecs(-1));
+        const auto creditAccount = books.getAccountByCode(QStringLiteral("2105"));
+        ASSERT_TRUE(creditAccount);
+        EXPECT_NEAR(receiptTotals.at(creditAccount->accountId).first, 3562, 0.005) << "the books claim it then too";
+
         // A shop that has a catalogue is left alone.
         EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
         EXPECT_EQ(db->productDao().getProductCount(QStringLiteral("V1")), DemoShopSeeder::kProductCount);

@@ -12,6 +12,7 @@
 #include "providers/purchasing_services.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "services/purchasing/supplier_service.h"
+#include "services/reports/gst_rules.h"
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "utils/system_time.h"
@@ -81,10 +82,15 @@ double CreatePurchaseReturnScreen::gst() const {
         const double q = quantity(b.batchId);
         if (q <= 0) continue;
         const auto p = m_products.find(b.productId);
-        const double rate = returnRate(b, p == m_products.end() ? nullptr : &p->second);
+        const double rate = claimsCredit() ? returnRate(b, p == m_products.end() ? nullptr : &p->second) : 0.0;
         sum += q * b.costPrice * rate / 100;
     }
     return sum;
+}
+
+bool CreatePurchaseReturnScreen::claimsCredit() const {
+    // Stock from a supplier without a GSTIN holds its tax in its cost: there is no credit to reverse.
+    return m_supplier && GstRules::isRegistered(m_supplier->gstNumber);
 }
 
 bool CreatePurchaseReturnScreen::isInterState(const QString& shopState, const std::optional<QString>& supplierState) {
@@ -110,7 +116,7 @@ std::vector<PurchaseReturnLineItem> CreatePurchaseReturnScreen::linesFor(bool in
         line.unit = product ? product->unit : QString();
         line.costRate = b.costPrice;
         line.amount = b.costPrice * q;
-        line.gstRate = returnRate(b, product);
+        line.gstRate = claimsCredit() ? returnRate(b, product) : 0.0;
         if (interState) {
             line.igst = line.gstRate / 100 * line.amount;
         } else {

@@ -37,7 +37,9 @@ public:
     // The most that can go back from this batch: its stock, plus what an edited return holds on it.
     int room(const ProductBatch& batch) const;
     double purchaseValue() const;
+    // The tax going back: none to a supplier without a valid GSTIN, whose tax is in the cost.
     double gst() const;
+    bool claimsCredit() const;
     double total() const { return purchaseValue() + gst(); }
     // The lines a confirmation would store, for the shop's and the supplier's states.
     std::vector<PurchaseReturnLineItem> linesFor(bool interState) const;

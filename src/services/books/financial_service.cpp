@@ -29,7 +29,7 @@ FinancialTransaction FinancialService::recordTransaction(const Record& r) {
     args.transactionId = vendorId + QStringLiteral("-TXN-") + m_session.terminalKey() + QLatin1Char('-') +
                          QString::number(UniqueMillis::process().next(now)) + QLatin1Char('-') +
                          QString::number(100 + QRandomGenerator::global()->bounded(900));
-    args.date = now;
+    args.date = r.date.value_or(now);
     args.type = r.type;
     args.entityType = r.entityType;
     args.entityId = r.entityId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -31,6 +32,9 @@ public:
         std::optional<QString> referenceId{};
         std::optional<QString> bankAccountId{};
         std::optional<QString> bankAccountName{};
+        // When the money moved, if not now: a goods receipt typed days after the goods came counts
+        // (and is posted) in the month they came. The record is still stamped as made now.
+        std::optional<QDateTime> date{};
         // Posts the payment, refund or purchase inside the caller's transaction (in a savepoint whose
         // failure loses only the entry) instead of after the outermost commit: a bill writes its
         // money and both entries in one commit.

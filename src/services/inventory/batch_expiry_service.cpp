@@ -18,6 +18,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
+#include "services/reports/gst_rules.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
 #include "utils/money.h"
@@ -72,6 +73,13 @@ QString BatchExpiryService::autoBatchNumber(const std::optional<QDateTime>& expi
     return QString::number(costPrice, 'f', 2);
 }
 
+double BatchExpiryService::stockCost(double costPrice, double gstRate, bool registeredSupplier) {
+    // A registered supplier's tax comes back as input credit; any other supplier's is part of what
+    // each unit cost, and every sale, write-off and return of them takes it along.
+    if (registeredSupplier || !(gstRate > 0)) return costPrice;
+    return costPrice * (100.0 + gstRate) / 100.0;
+}
+
 bool BatchExpiryService::sameCalendarDay(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
     if (!a && !b) return true;
     if (!a || !b) return false;
@@ -105,16 +113,18 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
     ProductDao& products = db->productDao();
 
     const auto product = products.getProductById(vendorId, in.productId);
+    const auto supplier = db->supplierDao().getSupplierById(vendorId, in.supplierId);
+    const double rateNow = product ? product->gstRate : 0.0;
+    const double unitCost = stockCost(in.costPrice, rateNow, supplier && GstRules::isRegistered(supplier->gstNumber));
     const auto found = products.findBatchByProductAndNumber(vendorId, in.productId, number);
     // A receipt taxed at another rate than the batch stores is a batch of its own: the batch's rate
-    // is what its purchases are posted and claimed at.
-    const double rateNow = product ? product->gstRate : 0.0;
+    // is what its purchases are posted and claimed at. Units merge only at the cost they stand in
+    // the stock at.
     const bool merge = found && !found->isDeleted && found->status == QLatin1String("active") &&
-                       costsMatch(found->costPrice, in.costPrice) && sameCalendarDay(found->expiryDate, in.expiryDate) &&
+                       costsMatch(found->costPrice, unitCost) && sameCalendarDay(found->expiryDate, in.expiryDate) &&
                        found->gstRate.value_or(0.0) == rateNow;
     if (found && !merge) number = uniqueSuffixedBatchNumber(*db, vendorId, in.productId, number);
 
-    const auto supplier = db->supplierDao().getSupplierById(vendorId, in.supplierId);
     QString shopState;
     try {
         if (const auto vendor = db->vendorDao().getVendorById(vendorId)) shopState = vendor->state;
@@ -167,7 +177,7 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
         args.expiryDate = in.expiryDate;
         args.manufacturingDate = in.manufacturingDate;
         args.quantityReceived = in.quantity;
-        args.costPrice = in.costPrice;
+        args.costPrice = unitCost;
         args.mrp = in.mrp;
         args.supplierId = in.supplierId;
         args.supplierState = supplierState;
@@ -194,6 +204,8 @@ ProductBatch BatchExpiryService::addBatch(const Receipt& in) {
     // The supplier's bill carries the tax: the shop owes it along with the goods.
     purchase.creditAmount = round2(purchaseAmount) + round2(tax);
     purchase.referenceId = batch.batchId;
+    // The goods count, for GST and in the books, in the month they came in, whenever typed.
+    purchase.date = in.receivedDate;
 
     Database& conn = db->connection();
     conn.transaction([&] {

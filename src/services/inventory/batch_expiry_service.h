@@ -50,8 +50,9 @@ public:
     };
     // Tops up the product's active batch of the same number (any letter case), cost (within half a
     // paisa) and expiry day, or creates a batch, under a numbered variant when the number is taken.
-    // The batch, its ledger row, the preferred supplier and the supplier's purchase (with its GST)
-    // are written in one transaction. Gives the written batch with its tax split.
+    // The batch, its ledger row, the preferred supplier and the supplier's purchase (with its GST,
+    // dated the received date when given) are written in one transaction. Gives the written batch
+    // with its tax split; its cost is the stock cost (see stockCost).
     ProductBatch addBatch(const Receipt& receipt);
 
     // ---- Lists ----
@@ -114,6 +115,9 @@ public:
                                    const std::optional<QDateTime>& manufacturingDate, double costPrice);
     // Two absent dates are one day; one absent date is not; otherwise the local days compare.
     static bool sameCalendarDay(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
+    // What one received unit stands in the stock at: the supplier's cost, with the GST on it when
+    // the supplier has no valid GSTIN (that tax is never claimed back).
+    static double stockCost(double costPrice, double gstRate, bool registeredSupplier);
 
     static constexpr double kCostTolerance = 0.005;
 

@@ -19,6 +19,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
+#include "services/reports/gst_rules.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
 #include "utils/money.h"
@@ -73,6 +74,18 @@ void addUp(PurchaseReturn& r, const std::vector<PurchaseReturnLineItem>& lines) 
 }
 
 double taxOf(const PurchaseReturn& r) { return r.cgst + r.sgst + r.igst; }
+
+// Goods from a supplier without a valid GSTIN came in at their cost with the tax, and no credit was
+// taken on them: going back they carry that cost and no tax to reverse.
+void dropUnclaimedTax(AppDatabase& db, const QString& vendorId, const QString& supplierId,
+                      std::vector<PurchaseReturnLineItem>& lines) {
+    const auto supplier = supplierId.isEmpty() ? std::nullopt : db.supplierDao().getSupplierById(vendorId, supplierId);
+    if (supplier && GstRules::isRegistered(supplier->gstNumber)) return;
+    for (PurchaseReturnLineItem& line : lines) {
+        line.gstRate = 0;
+        line.cgst = line.sgst = line.igst = 0;
+    }
+}
 
 void stamp(std::vector<PurchaseReturnLineItem>& lines, const QString& returnId, const QString& vendorId) {
     for (PurchaseReturnLineItem& line : lines) {
@@ -164,6 +177,7 @@ PurchaseReturn PurchaseReturnService::processPurchaseReturn(std::vector<Purchase
     r.createdBy.clear();
     r.lastModifiedBy.clear();
     stamp(lines, r.returnId, vendorId);
+    dropUnclaimedTax(*db, vendorId, supplierId, lines);
     addUp(r, lines);
     const std::vector<BatchRequest> requests = requestsOf(lines);
 
@@ -275,6 +289,7 @@ void PurchaseReturnService::updatePurchaseReturn(const PurchaseReturn& stored,
 
         returns.deletePurchaseReturnItems(vendorId, returnId);
         stamp(newLines, returnId, vendorId);
+        dropUnclaimedTax(*db, vendorId, current.supplierId, newLines);
         returns.upsertPurchaseReturnLineItems(companionsOf(newLines));
         addUp(current, newLines);
         current.reason = newReason;

@@ -71,6 +71,8 @@ QString SupplierService::generateSupplierId() {
 
 std::vector<Supplier> SupplierService::findPotentialDuplicates(const QString& name,
                                                                const std::optional<QString>& phone) {
+    // Its hits are whole supplier records, as much as the search gives.
+    requireView();
     std::vector<Supplier> found;
     if (hasText(name)) {
         auto hits = search(name, 50, 0);

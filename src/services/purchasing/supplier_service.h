@@ -37,7 +37,7 @@ public:
     // beside other parties can leave them out instead of failing whole.
     bool canView() const;
 
-    // Live suppliers by name. This, the search and the outstanding list need kViewRight.
+    // Live suppliers by name. This, the searches and the outstanding list need kViewRight.
     std::vector<Supplier> getAllSuppliers(int limit = 50, int offset = 0);
     // Live suppliers whose name, phone or GST number (not e-mail) contains the query as typed; "%"
     // and "_" act as wildcards.
@@ -50,8 +50,8 @@ public:
     // "<vendor>-SUP-<terminal key or UNK>-<stored suppliers + 1, at least 4 digits>-<100..999>".
     QString generateSupplierId();
     // Live suppliers whose name, phone or GST number holds the name or the phone (each searched
-    // only when not blank), name hits first, each supplier once. Asked by the form that registers
-    // a supplier, so it needs no view right.
+    // only when not blank), name hits first, each supplier once. Needs kViewRight like the
+    // searches, blank inputs included.
     std::vector<Supplier> findPotentialDuplicates(const QString& name, const std::optional<QString>& phone);
 
     // A record never stored (row id 0) is inserted under the signed-in user's vendor; when another

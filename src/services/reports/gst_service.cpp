@@ -203,7 +203,11 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
             receipt.batchId = batch.batchId;
             receipt.productId = batch.productId;
             receipt.gstRate = batch.gstRate;
-            receipt.goodsValue = batch.costPrice * batch.quantityReceived;
+            // The goods' value is what the stored tax was charged on: the batch's cost holds the tax
+            // too when its supplier gave no credit.
+            const double tax = batch.cgst + batch.sgst + batch.igst;
+            const double rate = batch.gstRate.value_or(0.0);
+            receipt.goodsValue = rate > 0 && tax > 0 ? tax * 100.0 / rate : batch.costPrice * batch.quantityReceived;
             d.receipts.push_back(std::move(receipt));
         }
         for (const QJsonObject& json : list("purchaseReturns")) {

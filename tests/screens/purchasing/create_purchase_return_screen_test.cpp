@@ -27,14 +27,17 @@ protected:
         v.state = state;
         db().vendorDao().upsertVendor(VendorMapper::toCompanion(v));
     }
+    // Registered for GST (its credit taken on receipt) unless given no GSTIN.
     Supplier supplier(const QString& id, std::optional<QString> state = std::nullopt,
-                      std::optional<QString> phone = std::nullopt) {
+                      std::optional<QString> phone = std::nullopt,
+                      std::optional<QString> gstin = QStringLiteral("29ABCDE1234F1ZW")) {
         Supplier s(ctx().systemTime().now());
         s.supplierId = id;
         s.vendorId = kVendor;
         s.name = QStringLiteral("Supplier ") + id;
         s.state = std::move(state);
         s.phone = std::move(phone);
+        s.gstNumber = std::move(gstin);
         s.outstandingBalance = 1000;
         db().supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
         return s;
@@ -158,6 +161,24 @@ TEST_F(CreatePurchaseReturnScreenTest, AReturnIsTaxedAtTheRateItsBatchWasReceive
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_DOUBLE_EQ(lines[0].gstRate, 12);
     EXPECT_DOUBLE_EQ(lines[0].cgst + lines[0].sgst, 12);
+}
+
+TEST_F(CreatePurchaseReturnScreenTest, ASupplierWithoutAGstinTakesItsGoodsBackAtTheirCostWithNoTax) {
+    signIn();
+    shop(QStringLiteral("Karnataka"));
+    product(QStringLiteral("P1"), 50, 80, 12);
+    // 50 + 12 % that no credit came back for: the batch holds 56 a unit.
+    const Supplier s = supplier(QStringLiteral("S1"), std::nullopt, std::nullopt, std::nullopt);
+    batch(QStringLiteral("B1"), QStringLiteral("S1"), 5, 56, QStringLiteral("P1"), 12.0);
+    CreatePurchaseReturnScreen* screen = entry();
+    choose(screen, s);
+    press(screen->plusButton(0), 2);
+    EXPECT_EQ(screen->summaryTexts(),
+              (QStringList{QStringLiteral("₹112.00"), QStringLiteral("₹0.00"), QStringLiteral("₹112.00")}));
+    const auto lines = screen->linesFor(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].amount, 112);
+    EXPECT_DOUBLE_EQ(lines[0].cgst + lines[0].sgst + lines[0].igst, 0);
 }
 
 TEST_F(CreatePurchaseReturnScreenTest, QuantitiesStayBetweenNothingAndTheBatchsStock) {

@@ -217,6 +217,79 @@ TEST_F(GoodsReceiptTest, TheReceiptOwesTheSupplierTheGoodsAndTheirTaxAndPostsThe
     EXPECT_EQ(posted(costed[0]), (std::vector<Posted>{{"1201", 'D', 56000}, {"2001", 'C', 56000}}));
 }
 
+TEST_F(GoodsReceiptTest, AUnitCostsItsTaxTooWhenTheSupplierGivesNoCredit) {
+    // A GSTIN whose check digit fails.
+    k7q.supplier(QStringLiteral("S8"), QStringLiteral("Karnataka"), QStringLiteral("29ABCDE1234F1ZX"));
+    k7q.supplier(QStringLiteral("S9"), QStringLiteral("Karnataka"), std::nullopt);
+    k7q.product(QStringLiteral("P0"), 0);
+    struct Case {
+        const char* name;
+        QString supplierId;
+        QString productId;
+        double stockCost;
+    };
+    const Case cases[] = {
+        {"a valid GSTIN: the tax is input credit", QStringLiteral("S1"), QStringLiteral("P1"), 50},
+        {"no GSTIN", QStringLiteral("S9"), QStringLiteral("P1"), 56},
+        {"a GSTIN that fails its check", QStringLiteral("S8"), QStringLiteral("P1"), 56},
+        {"no supplier chosen", QString(), QStringLiteral("P1"), 56},
+        {"no GSTIN, no tax on the product", QStringLiteral("S9"), QStringLiteral("P0"), 50},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = k7q.receipt(QStringLiteral("C%1").arg(++n));
+        r.supplierId = c.supplierId;
+        r.productId = c.productId;
+        const ProductBatch b = k7q.batches.addBatch(r);
+        EXPECT_DOUBLE_EQ(b.costPrice, c.stockCost);
+        EXPECT_DOUBLE_EQ(k7q.batch(b.batchId).costPrice, c.stockCost);
+        // The entry puts the same cost of the ten units into the stock.
+        const auto entries = k7q.entries(QStringLiteral("purchase"), k7q.purchases(b.batchId).at(0).transactionId);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(posted(entries[0]).at(0), (Posted{"1201", 'D', qint64(std::llround(c.stockCost * 10 * 100))}));
+    }
+    // Typed again at the supplier's own cost, the units join the batch at their cost with the tax.
+    auto again = k7q.receipt(QStringLiteral("C2"), 4);
+    again.supplierId = QStringLiteral("S9");
+    const ProductBatch merged = k7q.batches.addBatch(again);
+    EXPECT_EQ(merged.batchNumber, QStringLiteral("C2"));
+    EXPECT_EQ(k7q.batch(merged.batchId).quantityAvailable, 14);
+}
+
+TEST_F(GoodsReceiptTest, EachReceiptsPurchaseAndEntryAreDatedWhenItsGoodsCameIn) {
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> received;
+        QDateTime dated;
+    };
+    const QDateTime typed = k7q.clock.now();
+    const Case cases[] = {
+        {"typed a month after the goods came", local(2026, 2, 10, 18, 30), local(2026, 2, 10, 18, 30)},
+        {"merged into that batch, received later", local(2026, 2, 25), local(2026, 2, 25)},
+        {"no received date: when typed", std::nullopt, typed},
+    };
+    QString batchId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = k7q.receipt(QStringLiteral("AB12"));
+        r.receivedDate = c.received;
+        const ProductBatch b = k7q.batches.addBatch(r);
+        if (batchId.isEmpty()) batchId = b.batchId;
+        ASSERT_EQ(b.batchId, batchId) << "every receipt tops up the one batch";
+        const auto purchases = k7q.purchases(batchId);
+        const FinancialTransactionRow& last = purchases.back();
+        EXPECT_EQ(last.date, c.dated);
+        EXPECT_EQ(last.createdAt, typed);
+        const auto entries = k7q.entries(QStringLiteral("purchase"), last.transactionId);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].entryDate, c.dated);
+    }
+    EXPECT_EQ(k7q.purchases(batchId).size(), 3u);
+    EXPECT_EQ(k7q.batch(batchId).receivedDate, local(2026, 2, 10, 18, 30))
+        << "the batch keeps its first receipt's date";
+}
+
 TEST_F(GoodsReceiptTest, AReceiptWithoutSupplierKeepsThePreferredOneAndNamesAnUnknownSupplier) {
     k7q.batches.addBatch(k7q.receipt(QStringLiteral("AB12")));
     auto r = k7q.receipt(QStringLiteral("CD34"));

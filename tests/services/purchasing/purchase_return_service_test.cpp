@@ -8,11 +8,14 @@ using namespace purchasing_test;
 
 namespace {
 
+// Its credit was taken on receipt, so a return reverses it.
+const QString kRegisteredGstin = QStringLiteral("29ABCDE1234F1ZW");
+
 class PurchaseReturnTest : public PurchasingTest {
 protected:
     void SetUp() override {
         PurchasingTest::SetUp();
-        k7q.supplierRow("S1", "Ramesh Traders", 500);
+        k7q.supplierRow("S1", "Ramesh Traders", 500, false, kRegisteredGstin);
     }
 
     // The message of the failure `body` throws, or a test failure when it throws none.
@@ -144,6 +147,39 @@ TEST_F(PurchaseReturnTest, ACreatedReturnMovesStockMoneyAndBooksOnce) {
     EXPECT_EQ(k7q.returns.getLastReturnForSupplier("S1")->returnId, r.returnId);
 }
 
+TEST_F(PurchaseReturnTest, GoodsBackToASupplierWithoutAGstinGoAtTheirCostAndReverseNoCredit) {
+    // Received from S2 at 50 + 12 % tax that no credit came back for: 56 a unit in the stock.
+    k7q.supplierRow("S2", "Walk-in Wholesale", 560);
+    k7q.batch("B1", 10, 56);
+    // The lines come taxed as a registered supplier's would be.
+    const auto giveBack = [&](double quantity) { return k7q.line("B1", quantity, 56); };
+    const PurchaseReturn r =
+        k7q.returns.processPurchaseReturn({giveBack(2)}, std::nullopt, QStringLiteral("Damaged"), QStringLiteral("S2"),
+                                          QStringLiteral("Walk-in Wholesale"));
+    EXPECT_EQ(r.totalAmount, 112);
+    EXPECT_EQ(r.cgst + r.sgst + r.igst, 0);
+    const auto lines = k7q.returns.getReturnItems(r.returnId);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].amount, 112);
+    EXPECT_EQ(lines[0].cgst + lines[0].sgst + lines[0].igst, 0);
+    EXPECT_EQ(lines[0].gstRate, 0);
+    EXPECT_EQ(k7q.supplierBalance("S2"), 448);
+    auto entries = k7q.entries("purchaseReturn", r.returnId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(posted(entries[0]), (std::vector<Posted>{{"2001", 'D', 11200}, {"1201", 'C', 11200}}));
+
+    // Recounted to three, it stays without tax.
+    k7q.clock.advanceMs(1000);
+    k7q.returns.updatePurchaseReturn(r, {giveBack(3)}, QStringLiteral("recounted"));
+    const PurchaseReturnRow stored = *k7q.app.returnsDao().getPurchaseReturnById(kVendor, r.returnId);
+    EXPECT_EQ(stored.totalAmount, 168);
+    EXPECT_EQ(stored.cgst + stored.sgst + stored.igst, 0);
+    EXPECT_EQ(k7q.supplierBalance("S2"), 392);
+    entries = k7q.entries("purchaseReturn", r.returnId);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(posted(entries[0]), (std::vector<Posted>{{"2001", 'D', 16800}, {"1201", 'C', 16800}}));
+}
+
 TEST_F(PurchaseReturnTest, TwoLinesOfOneBatchAreOneLedgerRow) {
     k7q.batch("B1", 10);
     const PurchaseReturn r = k7q.returnOf({k7q.line("B1", 2), k7q.line("B1", 3.7)});
@@ -189,7 +225,7 @@ TEST_F(PurchaseReturnTest, AnUpdateMovesEachBatchByTheDifference) {
     for (const Case& c : cases) {
         Terminal t;
         t.accounting.seedDefaultAccounts();
-        t.supplierRow("S1", "Ramesh Traders", 500);
+        t.supplierRow("S1", "Ramesh Traders", 500, false, kRegisteredGstin);
         t.batch("B1", 10);
         t.batch("B2", 10);
         const PurchaseReturn r = t.returnOf({t.line("B1", 2), t.line("B2", 1)});

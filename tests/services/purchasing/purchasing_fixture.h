@@ -75,13 +75,16 @@ struct Terminal {
     }
 
     // ---- rows a test needs ----
-    void supplierRow(const QString& id, const QString& name, double balance = 0, bool deleted = false) {
+    // Without a GSTIN unless given one.
+    void supplierRow(const QString& id, const QString& name, double balance = 0, bool deleted = false,
+                     const std::optional<QString>& gstin = std::nullopt) {
         SuppliersCompanion c;
         c.supplierId = id;
         c.vendorId = kVendor;
         c.name = name;
         c.outstandingBalance = balance;
         c.isDeleted = deleted;
+        if (gstin) c.gstNumber = gstin;
         sql::insert(conn(), c);
     }
     double supplierBalance(const QString& id) {

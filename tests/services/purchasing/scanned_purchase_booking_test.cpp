@@ -216,7 +216,7 @@ ReviewedPurchaseBill bill(std::vector<ReviewedPurchaseLine> lines) {
     b.lines = std::move(lines);
     b.supplierName = QStringLiteral("  Shree Ganesh Pharma  ");
     b.phone = QStringLiteral("9845012345");
-    b.gstNumber = QStringLiteral("29AAACS1234K1Z2");
+    b.gstNumber = QStringLiteral("29AAACS1234K1ZD");
     b.city = QStringLiteral("Bengaluru");
     b.state = QStringLiteral("Karnataka");
     return b;
@@ -264,7 +264,7 @@ TEST_F(ScannedPurchaseBookingTest, ABillWithANewSupplierAKnownProductAndANewLine
     const Supplier& supplier = booked.supplier;
     EXPECT_TRUE(supplier.supplierId.startsWith(QStringLiteral("V1-SUP-K7Q-0001-")));
     EXPECT_EQ(supplier.name, QStringLiteral("Shree Ganesh Pharma"));
-    EXPECT_EQ(supplier.gstNumber, QStringLiteral("29AAACS1234K1Z2"));
+    EXPECT_EQ(supplier.gstNumber, QStringLiteral("29AAACS1234K1ZD"));
     EXPECT_EQ(supplier.email, std::nullopt);
     // The shop's "medicines" is its Medicines; the rest of the path is made once.
     EXPECT_EQ(shop.count(QStringLiteral("vendor_categories")), 1);
@@ -455,7 +455,7 @@ TEST_F(ScannedPurchaseBookingTest, NewLinesOfOneNameAreOneProductAndBlankBatches
 }
 
 TEST_F(ScannedPurchaseBookingTest, ALinkedSupplierKeepsWhatABlankFieldLeavesAndTakesWhatIsTyped) {
-    shop.supplierRow(QStringLiteral("S1"), QStringLiteral("Ganesh Pharma"), QStringLiteral("29AAACS1234K1Z2"),
+    shop.supplierRow(QStringLiteral("S1"), QStringLiteral("Ganesh Pharma"), QStringLiteral("29AAACS1234K1ZD"),
                      QStringLiteral("9845012345"));
     ReviewedPurchaseBill b = bill({line(QStringLiteral("Pantoprazole"), 2, 30, 52, catalogueProduct())});
     b.linkedSupplier = shop.suppliers.getSupplierById(QStringLiteral("S1"));
@@ -470,7 +470,7 @@ TEST_F(ScannedPurchaseBookingTest, ALinkedSupplierKeepsWhatABlankFieldLeavesAndT
     const Supplier stored = *shop.suppliers.getSupplierById(QStringLiteral("S1"));
     EXPECT_EQ(booked.supplier.supplierId, QStringLiteral("S1"));
     EXPECT_EQ(stored.name, QStringLiteral("Shree Ganesh Pharma"));
-    EXPECT_EQ(stored.gstNumber, QStringLiteral("29AAACS1234K1Z2"));
+    EXPECT_EQ(stored.gstNumber, QStringLiteral("29AAACS1234K1ZD"));
     EXPECT_EQ(stored.phone, QStringLiteral("9845012345"));
     EXPECT_EQ(stored.city, QStringLiteral("Bengaluru"));
     EXPECT_EQ(stored.email, QStringLiteral("orders@sgpharma.test"));
@@ -481,16 +481,16 @@ TEST_F(ScannedPurchaseBookingTest, ABillLinksItselfOnlyToASupplierOfItsGstinOrPh
     shop.supplierRow(QStringLiteral("S1"), QStringLiteral("Ganesh Pharma Agencies"), QStringLiteral("29AAAAA0000A1Z5"));
     shop.supplierRow(QStringLiteral("S2"), QStringLiteral("Ganesh Pharma Distributors"), std::nullopt,
                      QStringLiteral("080 2222 3333"));
-    shop.supplierRow(QStringLiteral("S3"), QStringLiteral("Zeta Traders"), QStringLiteral("29AAACS1234K1Z2"),
+    shop.supplierRow(QStringLiteral("S3"), QStringLiteral("Zeta Traders"), QStringLiteral("29AAACS1234K1ZD"),
                      std::nullopt, true);
     AiScannedSupplier scanned;
     scanned.name = QStringLiteral("Ganesh Pharma");
-    scanned.gstNumber = QStringLiteral("29AAACS1234K1Z2");
+    scanned.gstNumber = QStringLiteral("29AAACS1234K1ZD");
     // The name is held by two suppliers and the code only by a deleted one: a new supplier.
     EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);
 
-    shop.supplierRow(QStringLiteral("S4"), QStringLiteral("SG Pharma"), QStringLiteral("29AAACS1234K1Z2"));
-    scanned.gstNumber = QStringLiteral(" 29aaacs1234k1z2 ");
+    shop.supplierRow(QStringLiteral("S4"), QStringLiteral("SG Pharma"), QStringLiteral("29AAACS1234K1ZD"));
+    scanned.gstNumber = QStringLiteral(" 29aaacs1234k1zd ");
     ASSERT_TRUE(shop.booking.automaticLink(scanned));
     EXPECT_EQ(shop.booking.automaticLink(scanned)->supplierId, QStringLiteral("S4"));
 
@@ -504,7 +504,7 @@ TEST_F(ScannedPurchaseBookingTest, ABillLinksItselfOnlyToASupplierOfItsGstinOrPh
     EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);
 
     // Linking reads the suppliers, which takes the right to see them.
-    scanned.gstNumber = QStringLiteral("29AAACS1234K1Z2");
+    scanned.gstNumber = QStringLiteral("29AAACS1234K1ZD");
     ASSERT_TRUE(shop.booking.automaticLink(scanned));
     shop.permissions.removeAll(QStringLiteral("supplier_view"));
     EXPECT_EQ(shop.booking.automaticLink(scanned), std::nullopt);

@@ -88,6 +88,9 @@ TEST_F(SupplierServiceTest, ThePagesAndSearchesNeedTheRightToSeeSuppliers) {
         {"search", [&] { k7q.suppliers.searchSuppliers("ram"); }},
         {"all", [&] { k7q.suppliers.getAllSuppliers(); }},
         {"outstanding", [&] { k7q.suppliers.getOutstandingSuppliers(0); }},
+        {"duplicates by name", [&] { k7q.suppliers.findPotentialDuplicates("Ramesh", std::nullopt); }},
+        {"duplicates by phone", [&] { k7q.suppliers.findPotentialDuplicates("", QStringLiteral("98450")); }},
+        {"duplicates of nothing", [&] { k7q.suppliers.findPotentialDuplicates("  ", std::nullopt); }},
     };
     for (const auto& [what, read] : reads) {
         SCOPED_TRACE(what);
@@ -98,10 +101,9 @@ TEST_F(SupplierServiceTest, ThePagesAndSearchesNeedTheRightToSeeSuppliers) {
             EXPECT_EQ(e.message(), AppErrorHandler::kForbidden);
         }
     }
-    // The form that registers a supplier still warns of a likely duplicate.
-    EXPECT_EQ(namesOf(k7q.suppliers.findPotentialDuplicates("Ramesh", std::nullopt)), QStringList{"Ramesh Traders"});
     k7q.permissions << "supplier_view";
     EXPECT_EQ(namesOf(k7q.suppliers.getOutstandingSuppliers(0)), QStringList{"Ramesh Traders"});
+    EXPECT_EQ(namesOf(k7q.suppliers.findPotentialDuplicates("Ramesh", std::nullopt)), QStringList{"Ramesh Traders"});
 }
 
 TEST_F(SupplierServiceTest, DuplicatesAreFoundByNameThenPhoneEachOnce) {

@@ -324,6 +324,32 @@ TEST_F(GstTest, AMonthOlderThanEighteenMonthsComesFromTheCloudWhollyAndFiltered)
               QStringLiteral("Failed to fetch historical data for 3/2024 from server."));
 }
 
+// A batch kept only in the cloud is valued at what its tax was charged on: from a supplier without a
+// GSTIN its cost holds that tax as well.
+TEST_F(GstTest, AnOldMonthsReceiptsAreValuedBeforeTheirTaxWhateverTheBatchCostHolds) {
+    addProduct(QStringLiteral("P1"), 12);
+    addSupplier(QStringLiteral("REG"), kShopGstin, QStringLiteral("Karnataka"));
+    addSupplier(QStringLiteral("UNREG"), std::nullopt, QStringLiteral("Karnataka"));
+    struct Stored {
+        const char* id;
+        const char* supplier;
+        double cost;     // what one unit stands in the stock at
+        double taxSplit; // CGST, and SGST the same
+    };
+    for (const Stored& s :
+         {Stored{"B-REG", "REG", 50, 30}, Stored{"B-UNREG", "UNREG", 56, 30}, Stored{"B-OLDER", "UNREG", 50, 0}}) {
+        ProductBatch b = batch(QString::fromLatin1(s.id), QStringLiteral("P1"), QString::fromLatin1(s.supplier), 10,
+                               s.cost, at(2024, 3, 5), 12);
+        b.cgst = b.sgst = s.taxSplit;
+        backUpElsewhere(QStringLiteral("batches"), ChangeSetEncoders::batchToJson(b).toJsonValue().toObject());
+    }
+    clock.set(GstPeriodDocuments::monthStart(3, 2024).addDays(541));
+    const GstReportData r = gst->generateMonthlyReport(3, 2024);
+    EXPECT_DOUBLE_EQ(r.purchaseTaxableValue, 1500);
+    EXPECT_DOUBLE_EQ(r.itcCgst + r.itcSgst, 60);
+    EXPECT_DOUBLE_EQ(r.unregisteredPurchaseValue, 1000) << "a batch without its tax split is valued at its cost";
+}
+
 // The cloud's history of an old month whose answer lacks its last chunk is no history: the report
 // fails instead of showing the bills that happened to arrive, and the next whole answer serves.
 TEST_F(GstTest, AnOldMonthsHistoryCutBeforeItsLastChunkFailsTheReport) {
