@@ -658,9 +658,12 @@ struct RowSignals {
 };
 
 TEST_F(ChatScreenTest, ATypingMarkChangesOnlyTheTypingLine) {
-    const QList<ChatMessage> history{
-        Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(2, 28, 9, 0)),
-        Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("hello"), at(3, 1, 9, 1))};
+    // Bina's message is seen already, so no seen mark of the screen's own lands while the typing
+    // marks come and go.
+    ChatMessage seen = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(2, 28, 9, 0));
+    seen.seenByUserIds << kMe;
+    const QList<ChatMessage> history{seen,
+                                     Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("hello"), at(3, 1, 9, 1))};
     chat.set(history);
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);
