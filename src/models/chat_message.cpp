@@ -1,5 +1,7 @@
 #include "models/chat_message.h"
 
+#include <QUuid>
+
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -89,6 +91,30 @@ bool ChatMessage::isMessageId(const QString& id) {
     static const QRegularExpression kUuid(
         QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     return kUuid.match(id).hasMatch();
+}
+
+QString ChatMessage::newMessageId(const QString& terminalKey) {
+    QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    static const QRegularExpression kKey(QStringLiteral("^[A-Z0-9]{3}$"));
+    if (!kKey.match(terminalKey).hasMatch()) return id;
+    id[14] = u'8';
+    id.replace(30, 6, QString::fromLatin1(terminalKey.toLatin1().toHex()));
+    return id;
+}
+
+std::optional<QString> ChatMessage::terminalOf(const QString& messageId) {
+    if (!isMessageId(messageId) || messageId[14] != u'8') return std::nullopt;
+    const QByteArray key = QByteArray::fromHex(messageId.right(6).toLatin1());
+    static const QRegularExpression kKey(QStringLiteral("^[A-Z0-9]{3}$"));
+    const QString text = QString::fromLatin1(key);
+    if (key.size() != 3 || !kKey.match(text).hasMatch()) return std::nullopt;
+    return text;
+}
+
+bool ChatMessage::isOwnOn(const QString& userId, const QString& terminalKey) const {
+    if (senderId != userId) return false;
+    const std::optional<QString> from = terminalOf(messageId);
+    return !from || *from == terminalKey;
 }
 
 ChatMessageType ChatMessage::typeFromName(const QString& name) {

@@ -45,6 +45,16 @@ struct ChatMessage {
     // A message id is a UUID text (8-4-4-4-12 hexadecimal digits): it names a picture file, so
     // nothing else is taken from another terminal.
     static bool isMessageId(const QString& id);
+    // A new message id that names the terminal writing it: a UUID of the custom version 8 whose last
+    // six digits are the terminal key's three characters in hexadecimal, the rest random. Without a
+    // key (or with one of another form) a random version-4 UUID.
+    static QString newMessageId(const QString& terminalKey);
+    // The terminal key a version-8 id of `newMessageId` carries; none for any other id.
+    static std::optional<QString> terminalOf(const QString& messageId);
+    // Whether this is the message of `userId` sent from this terminal (`terminalKey`): two counters
+    // signed in as one user each own only their own messages. An id that names no terminal (an
+    // older message) is decided by the sender alone.
+    bool isOwnOn(const QString& userId, const QString& terminalKey) const;
     // The kind of that exact name; any other name, or none, is a text message.
     static ChatMessageType typeFromName(const QString& name);
     static QString typeName(ChatMessageType type);

@@ -1,6 +1,7 @@
 #include "models/payment_mode.h"
 
 #include <array>
+#include <utility>
 
 QString normalizePaymentMode(const QString& mode) {
     const QString lowered = mode.trimmed().toLower();
@@ -29,4 +30,27 @@ bool isBankPaymentMode(const QString& mode) {
     for (const QString& bank : bankModes)
         if (normal == bank) return true;
     return false;
+}
+
+QString paymentModeName(const QString& mode) {
+    static const std::array<std::pair<QString, QString>, 14> names{{
+        {QStringLiteral("cash"), QStringLiteral("Cash")},
+        {QStringLiteral("upi"), QStringLiteral("UPI")},
+        {QStringLiteral("card"), QStringLiteral("Card")},
+        {QStringLiteral("credit"), QStringLiteral("Credit")},
+        {QStringLiteral("cheque"), QStringLiteral("Cheque")},
+        {QStringLiteral("bank_transfer"), QStringLiteral("Bank Transfer")},
+        {QStringLiteral("netbanking"), QStringLiteral("Net Banking")},
+        {QStringLiteral("net_banking"), QStringLiteral("Net Banking")},
+        {QStringLiteral("neft"), QStringLiteral("NEFT")},
+        {QStringLiteral("rtgs"), QStringLiteral("RTGS")},
+        {QStringLiteral("imps"), QStringLiteral("IMPS")},
+        {QStringLiteral("wallet"), QStringLiteral("Wallet")},
+        {QStringLiteral("online"), QStringLiteral("Online")},
+        {QStringLiteral("other"), QStringLiteral("Other")},
+    }};
+    const QString normal = normalizePaymentMode(mode);
+    for (const auto& [key, name] : names)
+        if (normal == key) return name;
+    return mode.trimmed();
 }

@@ -14,6 +14,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/shell/notification_service.h"
+#include "utils/terminal_id.h"
 #include "utils/clock.h"
 #include "utils/security_utils.h"
 
@@ -87,6 +88,7 @@ ChatService& ChatServices::service() {
         d.notify = [notifications] { notifications->showChatMessage(); };
         d.setReloadHook = [merge](std::function<void()> reload) { merge->setChatReload(std::move(reload)); };
         d.imageFolder = QDir(m_context.dataFolder()).filePath(QStringLiteral("chat_images"));
+        d.terminalKey = [context] { return context->terminalId().keyOrUnknown(); };
 
         ChatService::Options o = ChatService::Options::fromPreferences(m_context.preferences());
         o.lanEnabled = lanEnabled;

@@ -140,3 +140,38 @@ TEST(ChatMessageForms, DatagramAndCloudTimesAreTheSameInstant) {
 }
 
 } // namespace
+
+// A message written here carries this terminal's key in its id, so a counter tells its own messages
+// from those its user wrote on another counter; an older id names no terminal and the sender decides.
+TEST(ChatMessageOwner, TheIdNamesTheTerminalThatWroteIt) {
+    const QString here = ChatMessage::newMessageId(QStringLiteral("K7Q"));
+    EXPECT_TRUE(ChatMessage::isMessageId(here));
+    EXPECT_EQ(here[14], u'8');
+    EXPECT_EQ(ChatMessage::terminalOf(here), QStringLiteral("K7Q"));
+    EXPECT_NE(ChatMessage::newMessageId(QStringLiteral("K7Q")), here) << "the rest stays random";
+    for (const QString& bad : {QString(), QStringLiteral("k7q"), QStringLiteral("TOOLONG")}) {
+        const QString plain = ChatMessage::newMessageId(bad);
+        EXPECT_TRUE(ChatMessage::isMessageId(plain)) << bad.toStdString();
+        EXPECT_FALSE(ChatMessage::terminalOf(plain)) << bad.toStdString();
+    }
+
+    const struct {
+        const char* name;
+        QString id;
+        QString sender;
+        bool own;
+    } cases[] = {
+        {"mine, written here", here, QStringLiteral("U1"), true},
+        {"mine, written on the other counter", ChatMessage::newMessageId(QStringLiteral("B2X")), QStringLiteral("U1"),
+         false},
+        {"a colleague's", ChatMessage::newMessageId(QStringLiteral("K7Q")), QStringLiteral("U2"), false},
+        {"mine, an older id", QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), QStringLiteral("U1"), true},
+        {"a colleague's older id", QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), QStringLiteral("U2"), false},
+    };
+    for (const auto& c : cases) {
+        ChatMessage m(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        m.messageId = c.id;
+        m.senderId = c.sender;
+        EXPECT_EQ(m.isOwnOn(QStringLiteral("U1"), QStringLiteral("K7Q")), c.own) << c.name;
+    }
+}

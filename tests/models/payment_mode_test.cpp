@@ -43,3 +43,15 @@ TEST(PaymentMode, ClassesBankAndCashModes) {
     };
     for (const Case& c : cases) EXPECT_EQ(isBankPaymentMode(c.mode), c.bank) << c.mode.toStdString();
 }
+
+TEST(PaymentMode, NamesAModeAsTheCustomerReadsIt) {
+    const std::pair<QString, QString> cases[] = {
+        {"upi", "UPI"},           {" UPI ", "UPI"},
+        {"cash", "Cash"},         {"Cash", "Cash"},
+        {"bank_transfer", "Bank Transfer"}, {"Bank Transfer", "Bank Transfer"},
+        {"net-banking", "Net Banking"},     {"neft", "NEFT"},
+        {"Credit", "Credit"},     {"", ""},
+        {" Pine Labs ", "Pine Labs"},
+    };
+    for (const auto& [mode, name] : cases) EXPECT_EQ(paymentModeName(mode), name) << mode.toStdString();
+}

@@ -16,8 +16,8 @@ bool isDefault(const TxStyle& style) { return &style == &txStyleForKey(std::null
 
 TEST(TransactionStyle, DefaultStyleIsTheTransactionStyle) {
     const TxStyle& style = txStyleForKey(std::nullopt);
-    EXPECT_EQ(style.color, tone::argb::inkSoft);
-    EXPECT_EQ(style.darkColor, tone::argb::ink);
+    EXPECT_EQ(style.color, 0xFF455A64u);
+    EXPECT_EQ(style.darkColor, 0xFF263238u);
     EXPECT_EQ(style.label, "Transaction");
     EXPECT_EQ(style.shortLabel, "Txn");
     EXPECT_EQ(style.icon, txStyleForKey(QStringLiteral("contra")).icon);
@@ -30,7 +30,7 @@ TEST(TransactionStyle, EveryTransactionTypeHasItsOwnEntry) {
         EXPECT_EQ(&style, &txStyleForKey(storedEnumName(type)));
     }
     EXPECT_EQ(txStyleFor(FinancialTransactionType::paymentReceived).label, "Payment Received");
-    EXPECT_EQ(txStyleFor(FinancialTransactionType::paymentReceived).color, tone::argb::accent);
+    EXPECT_EQ(txStyleFor(FinancialTransactionType::paymentReceived).color, 0xFF1565C0u);
     EXPECT_EQ(txStyleFor(FinancialTransactionType::refundGiven).shortLabel, "Rfnd Out");
 }
 
@@ -70,4 +70,27 @@ TEST(TransactionStyle, AdjustmentSymbolIsUsedByNoOtherEntry) {
     std::set<QString> icons;
     for (const QString& key : kTableKeys) icons.insert(txStyleForKey(key).icon);
     EXPECT_EQ(icons.size(), std::size_t(kTableKeys.size() - 1));
+}
+
+// Every style keeps its own exact colours, never the theme's nearest tone.
+TEST(TransactionStyle, EachStyleHasItsExactColours) {
+    const struct {
+        const char* key;
+        quint32 color;
+        quint32 dark;
+    } cases[] = {
+        {"sale", 0xFF2E7D32, 0xFF1B5E20},           {"invoice", 0xFF2E7D32, 0xFF1B5E20},
+        {"purchase", 0xFFE65100, 0xFFBF360C},       {"salesReturn", 0xFF00695C, 0xFF004D40},
+        {"purchaseReturn", 0xFFBF360C, 0xFF870000}, {"paymentReceived", 0xFF1565C0, 0xFF0D47A1},
+        {"paymentMade", 0xFFC62828, 0xFFB71C1C},    {"refundGiven", 0xFF6A1B9A, 0xFF4A148C},
+        {"refundReceived", 0xFF4527A0, 0xFF311B92}, {"expense", 0xFFAD1457, 0xFF880E4F},
+        {"wage", 0xFF558B2F, 0xFF33691E},           {"contra", 0xFF00838F, 0xFF006064},
+        {"manual", 0xFF455A64, 0xFF263238},         {"adjustment", 0xFF455A64, 0xFF263238},
+        {"advance", 0xFF455A64, 0xFF263238},
+    };
+    for (const auto& c : cases) {
+        const TxStyle& style = txStyleForKey(QString::fromLatin1(c.key));
+        EXPECT_EQ(style.color, c.color) << c.key;
+        EXPECT_EQ(style.darkColor, c.dark) << c.key;
+    }
 }

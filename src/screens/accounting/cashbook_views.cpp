@@ -71,6 +71,9 @@ QString typeIcon(const std::optional<QString>& refType) {
     if (t == QLatin1String("expense")) return QStringLiteral("🧾");
     if (t == QLatin1String("wage")) return QStringLiteral("👥");
     if (t == QLatin1String("contra")) return QStringLiteral("⇄");
+    if (t == QLatin1String("paymentReceived") || t == QLatin1String("paymentMade")) return QStringLiteral("💳");
+    if (t == QLatin1String("refundGiven") || t == QLatin1String("refundReceived")) return QStringLiteral("↩");
+    if (t == QLatin1String("advance")) return QStringLiteral("👥");
     return QStringLiteral("📝");
 }
 

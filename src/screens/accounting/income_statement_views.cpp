@@ -61,10 +61,12 @@ QColor subTypeColour(const QString& subType) {
     return tone::inkMuted;
 }
 
-// The size of an account's net, its name in the dark ink.
+// An account's net on its section's side, signed, so that a section's rows add up to its total as
+// printed (a Round Off with a debit balance reads "−₹0.22" under the income); a negative one in red.
 QWidget* accountRow(const Account& account, double net, double scale, const QColor& colour, QWidget* parent) {
-    return StatementViews::accountRow(account, colourStyle(kDarkGrey), QStringLiteral("₹") + amount(std::abs(net)),
-                                      colour, scale > 0 ? std::abs(net) / scale : 0, colour, parent);
+    return StatementViews::accountRow(account, colourStyle(kDarkGrey), NumberForms::screenMoney(net),
+                                      net < -0.005 ? kLossText : colour, scale > 0 ? std::abs(net) / scale : 0, colour,
+                                      parent);
 }
 
 } // namespace
@@ -139,8 +141,8 @@ QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
     const Card netCard{net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
                        net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), compact(net), netColour,
                        QStringLiteral("cardNet")};
-    const Card marginCard{QStringLiteral("%"), QStringLiteral("Net Margin"),
-                          pct(std::abs(s.netMarginPct())) + QStringLiteral("%"), netColour, QStringLiteral("cardMargin")};
+    const Card marginCard{QStringLiteral("%"), QStringLiteral("Net Margin"), pct(s.netMarginPct()) + QStringLiteral("%"),
+                          netColour, QStringLiteral("cardMargin")};
     std::vector<std::vector<Card>> rows;
     if (s.showsCogs()) {
         const double gross = s.grossProfit();
@@ -194,7 +196,7 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
     auto* header = new QHBoxLayout;
     header->addWidget(label(icon, QStringLiteral("sectionIcon"), card));
     header->addWidget(label(title, QStringLiteral("sectionTitle"), card, colourStyle(colour, true)), 1);
-    header->addWidget(label(QStringLiteral("₹") + amount(total), QStringLiteral("sectionTotal"), card,
+    header->addWidget(label(NumberForms::screenMoney(total), QStringLiteral("sectionTotal"), card,
                             colourStyle(colour, true)));
     column->addLayout(header);
     double scale = 0;
@@ -215,9 +217,9 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
         }
         const QColor groupColour = colour == kRevenue ? kRevenue : subTypeColour(group.subType);
         double sum = 0;
-        for (const Account& a : group.accounts) sum += std::abs(s.net(a));
+        for (const Account& a : group.accounts) sum += s.net(a);
         column->addWidget(StatementViews::groupTile(
-            group, sum, total > 0 ? sum / total : 0, groupColour,
+            group, sum, total > 0 ? std::max(sum, 0.0) / total : 0, groupColour,
             [&s, scale, groupColour](const Account& a, QWidget* body) {
                 return accountRow(a, s.net(a), scale, groupColour, body);
             },
@@ -376,7 +378,8 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                 r->setContentsMargins(6, 2, 6, 2);
                 if (!arrow.isEmpty()) r->addWidget(label(arrow, QStringLiteral("detailArrow"), w, colourStyle(colour)));
                 r->addWidget(label(name, QStringLiteral("detailName"), w, colourStyle(colour, totalLine)), 1);
-                r->addWidget(label(QStringLiteral("₹") + compact(value), QStringLiteral("detailValue"), w,
+                r->addWidget(label((value < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(value),
+                                   QStringLiteral("detailValue"), w,
                                    colourStyle(colour, true)));
                 column->addWidget(w);
             };
@@ -391,7 +394,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
             for (const auto& [key, value] :
                  ordered(s.incomeBySubType(), {QStringLiteral("Operating Income"), QStringLiteral("Other Income"),
                                                QStringLiteral("Other")}))
-                line(QStringLiteral("↑"), key, std::abs(value), kRevenue, false);
+                line(QStringLiteral("↑"), key, value, kRevenue, false);
             line(QString(), QStringLiteral("Total Revenue"), s.totalRevenue(), kRevenue, true);
             const bool cogs = s.cogs() > 0.01;
             if (cogs) {
@@ -404,7 +407,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                     QStringLiteral("Operating Expense"), QStringLiteral("Other")};
             for (const auto& [key, value] : ordered(s.expenseBySubType(), known)) {
                 if (cogs && key == QLatin1String("COGS")) continue;
-                line(QStringLiteral("↓"), key, std::abs(value), known.contains(key) ? subTypeColour(key) : kExpense,
+                line(QStringLiteral("↓"), key, value, known.contains(key) ? subTypeColour(key) : kExpense,
                      false);
             }
             line(QString(), QStringLiteral("Total Expenses"), s.totalExpenses(), kExpense, true);

@@ -132,7 +132,10 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     h->addWidget(label(r.code, QStringLiteral("codeCell"), row), 1);
     h->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QString()), 3);
     const QColor c = typeColour(r.type);
-    h->addWidget(JournalWidgets::badge(r.type.left(5), c, QStringLiteral("typeBadge"), row), 1);
+    // The whole type: the badge is as wide as its word, however narrow the column would make it.
+    auto* badge = JournalWidgets::badge(r.type, c, QStringLiteral("typeBadge"), row);
+    badge->setMinimumWidth(badge->sizeHint().width());
+    h->addWidget(badge, 1, Qt::AlignLeft);
     const bool noOpening = std::fabs(r.opening) < 0.001;
     auto* opening = label(noOpening ? QStringLiteral("—") : amount(std::fabs(r.opening)), QStringLiteral("openingCell"),
                           row, noOpening ? colourStyle(kGrey) : QString());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/product.h"
 #include "models/taxonomy_models.h"
 #include "services/inventory/product_service.h"
@@ -40,9 +41,13 @@ class VendorService;
 // closes the screen with the stored Product; leaving without a save hands back nothing.
 // One save at a time; every service call runs off the GUI thread and its late answer for a form
 // already closed is dropped.
-class AddProductScreen : public QWidget {
+class AddProductScreen : public QWidget, public PopGuard {
     Q_OBJECT
 public:
+    static inline const QString kDiscardTitle = QStringLiteral("Discard the scanned details?");
+    static inline const QString kDiscard = QStringLiteral("Discard");
+    static inline const QString kKeepEditing = QStringLiteral("Keep Editing");
+
     // The form's text inputs, in the order of their sections.
     enum Field {
         Sku,
@@ -150,6 +155,9 @@ public Q_SLOTS:
     void save();
     void scanBarcode();
     void scanProductWithAi();
+    // A form the label scan filled is not left on a stray Escape: the question comes first.
+    bool allowPop() const override;
+    bool scanFilled() const { return m_scanFilled; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -266,4 +274,9 @@ private:
     bool m_autovalidate = false;
     bool m_healthcare = false;
     bool m_firstShow = true;
+    // Set once a label scan has filled the form; `m_leaving` once it may close without asking.
+    bool m_scanFilled = false;
+    bool m_leaving = false;
+    QPointer<QWidget> m_discardQuestion;
+    void askToDiscard();
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "config/app_router.h"
 #include "models/ai_scan.h"
@@ -18,6 +19,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/confirmation_dialog.h"
 
 using ProductFormRules::numberText;
 
@@ -295,6 +297,7 @@ void AddProductScreen::scanProductWithAi() {
 }
 
 void AddProductScreen::applyReading(const AiProductScanResult& r) {
+    m_scanFilled = true;
     const auto whenGiven = [this](Field f, const std::optional<QString>& value) {
         if (value) m_fields[f]->setText(*value);
     };
@@ -362,6 +365,37 @@ void AddProductScreen::applyReading(const AiProductScanResult& r) {
 }
 
 // ---- barcode -------------------------------------------------------------------------------------
+
+bool AddProductScreen::allowPop() const {
+    if (m_leaving || !m_scanFilled) return true;
+    // Asked once the router has finished refusing; the form closes only on "Discard".
+    QMetaObject::invokeMethod(const_cast<AddProductScreen*>(this), &AddProductScreen::askToDiscard,
+                              Qt::QueuedConnection);
+    return false;
+}
+
+void AddProductScreen::askToDiscard() {
+    if (m_discardQuestion || m_leaving || m_saving) return;
+    ConfirmationDialog::Options options;
+    options.title = kDiscardTitle;
+    options.message = QStringLiteral("What the label scan filled in has not been saved and will be lost.");
+    options.confirmLabel = kDiscard;
+    options.cancelLabel = kKeepEditing;
+    options.variant = ConfirmDialogVariant::warning;
+    auto* dialog = new ConfirmationDialog(this, options);
+    dialog->setObjectName(QStringLiteral("discardScanQuestion"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_discardQuestion = dialog;
+    connect(dialog, &QDialog::finished, this, [this](int answer) {
+        if (answer != QDialog::Accepted) return;
+        m_leaving = true;
+        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
+    });
+    dialog->open();
+    // Enter on the focused button presses it: keeping the form is what a stray key answers.
+    dialog->cancelButton()->setDefault(true);
+    dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
+}
 
 void AddProductScreen::scanBarcode() {
     if (Responsive::isDesktop(this)) {

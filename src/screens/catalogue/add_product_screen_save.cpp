@@ -335,6 +335,7 @@ void AddProductScreen::store() {
                            isEditing() ? QStringLiteral("Product record updated")
                                        : QStringLiteral("Product cataloged successfully"),
                            SnackBar::Kind::info);
+            m_leaving = true;
             if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(*result.value));
         });
 }

@@ -51,6 +51,17 @@ QColor avatarColour(const QString& name) { return fromPalette(name, tone::banner
 
 int seenCount(const ChatMessage& message) { return std::max(0, int(message.seenByUserIds.size()) - 1); }
 
+LinkState linkState(bool cloudUp, bool lanUp) {
+    if (cloudUp && lanUp)
+        return {QStringLiteral("📶  Cloud & LAN sync active"), QStringLiteral("Cloud & LAN synced"), true};
+    if (cloudUp) return {QStringLiteral("☁  Cloud sync active · LAN off"), QStringLiteral("Cloud synced · LAN off"), false};
+    if (lanUp)
+        return {QStringLiteral("📶  LAN sync active · cloud unreachable"), QStringLiteral("LAN only · cloud unreachable"),
+                false};
+    return {QStringLiteral("⚠  Not connected · messages are kept here until a link returns"),
+            QStringLiteral("Not connected"), false};
+}
+
 QString typingLine(const QStringList& names) {
     if (names.isEmpty()) return QString();
     QString line = names.mid(0, 2).join(QStringLiteral(", "));

@@ -32,6 +32,14 @@ int seenCount(const ChatMessage& message);
 
 // "A is typing...", "A, B is typing...", "A, B +1 is typing..."; empty for nobody.
 QString typingLine(const QStringList& names);
+// What carries the messages now, as the chat's header and empty page say it: the cloud when the
+// network is up and the cloud answers, the LAN while this counter has a shop address.
+struct LinkState {
+    QString chip;     // the empty page's line
+    QString subtitle; // the header's line
+    bool allUp = false;
+};
+LinkState linkState(bool cloudUp, bool lanUp);
 // The opacity of a typing dot `elapsedMs` into the 900 ms period, rising from 0.3 to 1.0 between
 // `from` and `to` (fractions of the period).
 double dotOpacity(qint64 elapsedMs, double from, double to);

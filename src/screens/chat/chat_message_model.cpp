@@ -16,8 +16,8 @@ bool showsSame(const ChatMessage& a, const ChatMessage& b) {
 
 } // namespace
 
-ChatMessageModel::ChatMessageModel(const QString& userId, QObject* parent)
-    : QAbstractListModel(parent), m_userId(userId) {}
+ChatMessageModel::ChatMessageModel(const QString& userId, const QString& terminalKey, QObject* parent)
+    : QAbstractListModel(parent), m_userId(userId), m_terminalKey(terminalKey) {}
 
 int ChatMessageModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 

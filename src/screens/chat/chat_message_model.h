@@ -25,7 +25,8 @@ public:
     };
     enum Kind { SeparatorRow = 0, MessageRow = 1 };
 
-    explicit ChatMessageModel(const QString& userId, QObject* parent = nullptr);
+    // Own messages are those of `userId` written on this terminal (`terminalKey`).
+    ChatMessageModel(const QString& userId, const QString& terminalKey, QObject* parent = nullptr);
 
     // `today` names the separators ("Today", "Yesterday").
     void setMessages(const QList<ChatMessage>& messages, const QDate& today);
@@ -39,7 +40,7 @@ public:
     int rowOf(const QString& messageId) const { return m_rowOf.value(messageId, -1); }
     // The message of a message row; null for a separator or a row out of range.
     const ChatMessage* messageAt(int row) const;
-    bool isOwn(const ChatMessage& message) const { return message.senderId == m_userId; }
+    bool isOwn(const ChatMessage& message) const { return message.isOwnOn(m_userId, m_terminalKey); }
     QStringList separatorLabels() const;
 
     struct Row {
@@ -57,6 +58,7 @@ private:
     void reindex();
 
     QString m_userId;
+    QString m_terminalKey;
     QDate m_today;
     QList<Row> m_rows;
     QList<int> m_messageRows; // the row of each message, in the chat's order

@@ -28,6 +28,8 @@
 #include "models/invoice.h"
 #include "models/product.h"
 #include "providers/app_context.h"
+#include "providers/connectivity_notifier.h"
+#include "providers/home_services.h"
 #include "providers/billing_services.h"
 #include "providers/customer_services.h"
 #include "providers/inventory_services.h"
@@ -43,6 +45,7 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
+#include "utils/terminal_id.h"
 #include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -144,7 +147,8 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     column->addWidget(m_typing);
 
     m_listStack = new QStackedWidget(this);
-    m_model = new ChatMessageModel(m_userId, this);
+    m_terminalKey = context.terminalId().keyOrUnknown();
+    m_model = new ChatMessageModel(m_userId, m_terminalKey, this);
     m_delegate = new ChatBubbleDelegate([this] { return bubbleWidth(); }, this);
     m_list = new QListView(m_listStack);
     m_list->setObjectName(QStringLiteral("messageList"));
@@ -198,6 +202,10 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     });
 
     connect(&m_chat, &ChatClient::changed, this, &ChatScreen::onChatChanged);
+    // The header and the empty page say what carries the messages now, and follow it.
+    connect(&context.connectivity(), &ConnectivityNotifier::changed, this, &ChatScreen::refreshLinks);
+    connect(&context.home().sync(), &HomeSync::changed, this, &ChatScreen::refreshLinks);
+    refreshLinks();
     // The chat marks what this user has not seen and raises no notification while this is true.
     m_chat.setChatScreenOpen(true);
     onChatChanged();
@@ -231,9 +239,10 @@ QWidget* ChatScreen::buildAppBar() {
     title->setObjectName(QStringLiteral("title"));
     title->setStyleSheet(chat_look::heading(13));
     titles->addWidget(title);
-    auto* subtitle = new QLabel(QStringLiteral("Cloud & LAN synced"), bar);
-    subtitle->setStyleSheet(chat_look::quiet() + QStringLiteral("font-size:8pt;"));
-    titles->addWidget(subtitle);
+    m_linkSubtitle = new QLabel(bar);
+    m_linkSubtitle->setObjectName(QStringLiteral("linkSubtitle"));
+    m_linkSubtitle->setStyleSheet(chat_look::quiet() + QStringLiteral("font-size:8pt;"));
+    titles->addWidget(m_linkSubtitle);
     row->addLayout(titles);
     row->addStretch(1);
     m_deckButton = barButton(QStringLiteral("🗂"), QStringLiteral("Collaboration Deck"), bar);
@@ -274,9 +283,9 @@ QWidget* ChatScreen::buildEmptyView() {
         l->setStyleSheet(i == 0 ? chat_look::heading(16) : AppTheme::css(u"color:@inkMuted;"));
         c->addWidget(l);
     }
-    auto* chip = new QLabel(QStringLiteral("📶  Cloud & LAN sync active"), card);
-    chip->setStyleSheet(AppTheme::css(u"background:@successTint;color:@success;border-radius:10px;padding:4px 10px;"));
-    c->addWidget(chip, 0, Qt::AlignHCenter);
+    m_linkChip = new QLabel(card);
+    m_linkChip->setObjectName(QStringLiteral("linkChip"));
+    c->addWidget(m_linkChip, 0, Qt::AlignHCenter);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     area->setWidget(holder);
@@ -310,14 +319,26 @@ QString ChatScreen::typingText() const { return m_typing->isHidden() ? QString()
 
 ChatDeck* ChatScreen::deckSheet() const { return m_sheetDeck; }
 
-bool ChatScreen::isOwn(const ChatMessage& message) const { return message.senderId == m_userId; }
+bool ChatScreen::isOwn(const ChatMessage& message) const { return message.isOwnOn(m_userId, m_terminalKey); }
 
 int ChatScreen::bubbleWidth() const {
     const int width = window() ? window()->width() : this->width();
     return std::min(480, width * 72 / 100);
 }
 
+void ChatScreen::refreshLinks() {
+    const bool online = m_context.connectivity().current() != ConnectivityKind::None;
+    const bool cloudUp = online && !m_context.home().sync().status().cloudUnreachable;
+    const chat_forms::LinkState state = chat_forms::linkState(cloudUp, m_chat.localIp().has_value());
+    m_linkSubtitle->setText(state.subtitle);
+    m_linkChip->setText(state.chip);
+    m_linkChip->setStyleSheet(
+        state.allUp ? AppTheme::css(u"background:@successTint;color:@success;border-radius:10px;padding:4px 10px;")
+                    : AppTheme::css(u"background:@warningTint;color:@warningDeep;border-radius:10px;padding:4px 10px;"));
+}
+
 void ChatScreen::onChatChanged() {
+    refreshLinks();
     const QList<ChatMessage> messages = m_chat.messages();
     const QHash<QString, QString> typing = m_chat.typingUsers();
     rebuildTyping(typing);

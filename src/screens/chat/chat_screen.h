@@ -134,6 +134,10 @@ private:
     AppContext& m_context;
     ChatClient& m_chat;
     QString m_userId;
+    QString m_terminalKey;
+    QLabel* m_linkSubtitle = nullptr;
+    QLabel* m_linkChip = nullptr;
+    void refreshLinks();
     QString m_vendorId;
     bool m_wide = false;
     int m_deckTab = 0;

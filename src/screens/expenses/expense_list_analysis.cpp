@@ -81,7 +81,7 @@ QWidget* shareLine(const QString& objectName, const QString& glyph, const QStrin
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     row->addWidget(label, 1);
-    auto* value = new QLabel(ExpenseMoney::whole(amount), w);
+    auto* value = new QLabel(ExpenseMoney::money(amount), w);
     value->setObjectName(QStringLiteral("amount"));
     value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour.name()));
     row->addWidget(value);
@@ -149,10 +149,10 @@ QWidget* ExpenseListScreen::kpiRow() {
         QColor colour;
         const char* glyph;
     } tiles[] = {
-        {"Total", ExpenseMoney::whole(m_figures.total()), kTotalColour, "👛"},
+        {"Total", ExpenseMoney::money(m_figures.total()), kTotalColour, "👛"},
         {"Count", QString::number(m_figures.count()), kCountColour, "≣"},
-        {"Avg", ExpenseMoney::whole(m_figures.average()), kAverageColour, "∿"},
-        {"Largest", ExpenseMoney::whole(m_figures.largest()), kLargestColour, "↗"},
+        {"Avg", ExpenseMoney::money(m_figures.average()), kAverageColour, "∿"},
+        {"Largest", ExpenseMoney::money(m_figures.largest()), kLargestColour, "↗"},
     };
     for (const auto& t : tiles) {
         auto* tile = new QFrame(w);
@@ -233,7 +233,7 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
             const QString pct = ExpenseListFigures::percent(ExpenseListFigures::share(*sum, total));
             for (auto [text, size] : {std::pair{expense_glyphs::modeGlyph(mode), 13},
                                       std::pair{ExpenseCategories::modeLabel(mode), 10}, std::pair{pct, 17},
-                                      std::pair{ExpenseMoney::whole(*sum), 10}}) {
+                                      std::pair{ExpenseMoney::money(*sum), 10}}) {
                 auto* l = new QLabel(text, tile);
                 l->setTextFormat(Qt::PlainText);
                 l->setAlignment(Qt::AlignCenter);
@@ -298,8 +298,8 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
     } stats[] = {
         {"Total Spent", ExpenseMoney::money(m_figures.total()), kTotalColour, "👛"},
         {"Transactions", QString::number(m_figures.count()), kCountColour, "≣"},
-        {"Average", ExpenseMoney::whole(m_figures.average()), kAverageColour, "∿"},
-        {"Largest Entry", ExpenseMoney::whole(m_figures.largest()), kLargestColour, "↗"},
+        {"Average", ExpenseMoney::money(m_figures.average()), kAverageColour, "∿"},
+        {"Largest Entry", ExpenseMoney::money(m_figures.largest()), kLargestColour, "↗"},
     };
     for (const auto& s : stats) {
         auto* stat = new QWidget(w);

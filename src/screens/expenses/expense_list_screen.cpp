@@ -559,8 +559,8 @@ void ExpenseListScreen::refreshHeader() {
     m_periodLine->setText(m_figures.periodTitle());
     m_total->setText(ExpenseMoney::money(m_figures.total()));
     setPill(m_countPill, QString::number(m_figures.count()) + QStringLiteral(" entries"));
-    setPill(m_avgPill, QStringLiteral("Avg ") + ExpenseMoney::whole(m_figures.average()));
-    setPill(m_maxPill, QStringLiteral("Max ") + ExpenseMoney::whole(m_figures.largest()));
+    setPill(m_avgPill, QStringLiteral("Avg ") + ExpenseMoney::money(m_figures.average()));
+    setPill(m_maxPill, QStringLiteral("Max ") + ExpenseMoney::money(m_figures.largest()));
     for (auto& [period, chip] : m_periodChips) {
         chip->setProperty("selected", period == m_figures.period());
         chip->setStyleSheet(chipStyle(period == m_figures.period()));

@@ -209,7 +209,7 @@ PaintedRows::Row dayHeading(const ExpenseListModel::Day& day, int width, const Q
     const int top = 10;
     const int h = std::max(QFontMetrics(label).height(), QFontMetrics(total).height());
     const int labelWidth = PaintedRows::measure(day.label, label).width() + 2;
-    const QString sum = ExpenseMoney::whole(day.total);
+    const QString sum = ExpenseMoney::money(day.total);
     const int sumWidth = PaintedRows::measure(sum, total).width() + 2;
     const int left = kSide + 2, right = width - kSide - 2;
     row.add(textPiece(QStringLiteral("label"), day.label, QRect(left, top, labelWidth, h), label, tone::purple));

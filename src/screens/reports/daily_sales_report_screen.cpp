@@ -1,5 +1,7 @@
 #include "screens/reports/daily_sales_report_screen.h"
 
+#include "utils/number_forms.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QFrame>
@@ -23,6 +25,7 @@
 #include "screens/reports/report_widgets.h"
 #include "utils/clock.h"
 #include "utils/date_forms.h"
+#include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
@@ -133,8 +136,11 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The figures take their contents' width and the staff names the rest: stretching the last
+    // column would leave "Bills" a thousand pixels wide on a desktop window.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setIconSize(QSize(28, 28));
 
     m_body->addWidget(m_loadingPage);
@@ -307,7 +313,7 @@ void DailySalesReportScreen::render() {
         return;
     }
     const DailySalesTotals t = DailySalesTotals::of(m_rows);
-    m_grandTotal->setText(DailySalesExports::rupees(t.grandTotal));
+    m_grandTotal->setText(NumberForms::screenMoney(t.grandTotal));
     m_invoices->setText(QString::number(t.count));
     m_staff->setText(QString::number(m_rows.size()));
     fillTable();
@@ -320,7 +326,7 @@ void DailySalesReportScreen::fillTable() {
     m_table->setRowCount(int(m_rows.size()) + 1);
     const auto amount = [this](int row, int column, double value, const QColor& colour, bool bold,
                                const QColor& background) {
-        auto* item = new QTableWidgetItem(value == 0.0 ? QStringLiteral("—") : DailySalesExports::amount(value));
+        auto* item = new QTableWidgetItem(value == 0.0 ? QStringLiteral("—") : NumberForms::screenMoney(value));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(value == 0.0 ? kLightGrey : colour);
         QFont font = item->font();

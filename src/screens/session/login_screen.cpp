@@ -353,7 +353,11 @@ void LoginScreen::loadLastIdentifier() {
         this, [preferences] { return preferences->getString(kLastIdentifierKey); },
         [this](AsyncResult<std::optional<QString>> result) {
             if (!result.ok() || !*result.value || !stillShown()) return;
+            // What was typed before the stored id arrived stays. The id comes in selected, so the
+            // next user's typing replaces it instead of being added to its end.
+            if (!m_identifier->text().isEmpty()) return;
             m_identifier->setText(**result.value);
+            m_identifier->selectAll();
         });
 }
 

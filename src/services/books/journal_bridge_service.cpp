@@ -91,6 +91,16 @@ private:
 
 QString textOr(const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; }
 
+// "Payment received from Asha Rao against INV-0012": who paid and for which bill, so the cashbook
+// and the ledger name the receipt's own party and document.
+QString partyNarration(const QString& head, const FinancialTransaction& t, const QString& nobody) {
+    const QString name = t.entityName.trimmed();
+    QString out = head + (name.isEmpty() ? nobody : name);
+    const QString reference = t.referenceNo.value_or(QString()).trimmed();
+    if (!reference.isEmpty()) out += QStringLiteral(" against ") + reference;
+    return out;
+}
+
 } // namespace
 
 JournalBridgeService::JournalBridgeService(AccountingService& accounting) : m_accounting(accounting) {}
@@ -346,12 +356,13 @@ moneyMovement(JournalBridgeService& self, AccountingService& accounting, const F
 
 bool JournalBridgeService::bridgePaymentReceived(const FinancialTransaction& t) {
     return moneyMovement(*this, m_accounting, t, {"paymentReceived", true, true, "1101"},
-                         QStringLiteral("Payment received from customer"), QUARNO_GUARD);
+                         partyNarration(QStringLiteral("Payment received from "), t, QStringLiteral("customer")),
+                         QUARNO_GUARD);
 }
 
 bool JournalBridgeService::bridgePaymentMade(const FinancialTransaction& t) {
     return moneyMovement(*this, m_accounting, t, {"paymentMade", false, false, "2001"},
-                         QStringLiteral("Payment made to supplier"), QUARNO_GUARD);
+                         partyNarration(QStringLiteral("Payment made to "), t, QStringLiteral("supplier")), QUARNO_GUARD);
 }
 
 bool JournalBridgeService::bridgeRefundGiven(const FinancialTransaction& t) {

@@ -404,7 +404,7 @@ ChatMessage ChatService::buildMessage(const QString& content, const QStringList&
                                       const std::optional<QString>& replyTo, ChatMessageType type) const {
     const Session s = m_deps.session();
     ChatMessage m(m_deps.now());
-    m.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m.messageId = ChatMessage::newMessageId(m_deps.terminalKey ? m_deps.terminalKey() : QString());
     m.vendorId = s.vendorId;
     m.senderId = s.userId;
     m.senderName = s.userName;
@@ -426,6 +426,7 @@ ChatMessage ChatService::sendText(const QString& text, const QStringList& mentio
     const ChatMessage m = buildMessage(text.trimmed(), mentionedUserIds, replyToMessageId, ChatMessageType::text);
     persist(m);
     broadcast(m.toMessageDatagram());
+    endTyping();
     runOnPool(kUploadFailure, [this, m] { upload(m); });
     return m;
 }
@@ -447,6 +448,7 @@ ChatMessage ChatService::sendImage(const QString& filePath, const std::optional<
     m.imageSourcePort = m_boundImage.load() ? m_boundImage.load() : m_options.imagePort;
     persist(m);
     broadcast(m.toImageDatagram(*address, *m.imageSourcePort));
+    endTyping();
     runOnPool(kUploadFailure, [this, m] { upload(m); });
     return m;
 }
@@ -457,6 +459,7 @@ ChatMessage ChatService::sendAttachment(ChatMessageType kind, const QJsonObject&
     m.attachmentJson = QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact));
     persist(m);
     broadcast(m.toMessageDatagram());
+    endTyping();
     runOnPool(kUploadFailure, [this, m] { upload(m); });
     return m;
 }
@@ -613,6 +616,9 @@ void ChatService::takeMessage(ChatMessage message, const std::optional<QHostAddr
         }
         persist(message);
     }
+    // The message its sender was typing has come: the mark goes with it, even when the sender's
+    // own end of the typing is lost on the way.
+    takeTyping(message.senderId, message.senderName, false);
     // The user's own message from another counter is theirs already: no notification, no mark.
     if (message.senderId == m_deps.session().userId) return;
     if (m_screenOpen.load())
@@ -684,6 +690,19 @@ void ChatService::notifyTyping() {
             m_isTyping = true;
             const Session s = m_deps.session();
             broadcast(ChatMessage::typingDatagram(s.vendorId, s.userId, s.userName, true));
+        },
+        Qt::QueuedConnection);
+}
+
+void ChatService::endTyping() {
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            if (m_typingTimer) m_typingTimer->stop();
+            if (!m_isTyping) return;
+            m_isTyping = false;
+            const Session s = m_deps.session();
+            broadcast(ChatMessage::typingDatagram(s.vendorId, s.userId, s.userName, false));
         },
         Qt::QueuedConnection);
 }

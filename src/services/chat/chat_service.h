@@ -69,6 +69,8 @@ public:
         std::function<void(std::function<void()>)> setReloadHook;
         // The folder of the chat's pictures ("chat_images" in the data folder).
         QString imageFolder;
+        // This terminal's key, which the ids of the messages written here carry (none: plain ids).
+        std::function<QString()> terminalKey;
     };
 
     struct Options {
@@ -170,6 +172,8 @@ private:
     void takeMessage(ChatMessage message, const std::optional<QHostAddress>& pictureFrom);
     void takeSeen(const QString& messageId, const QString& seenBy);
     void takeTyping(const QString& userId, const QString& userName, bool isTyping);
+    // A message is sent: the others hear at once that this user stopped typing.
+    void endTyping();
     // Whether a datagram signed with the shop's key may speak for that user: any user this terminal
     // does not hold (a cashier's counter holds no users), not one it holds as inactive, blocked or of
     // another shop. A refusal is logged once per user, with its reason.

@@ -1,3 +1,4 @@
+#include "models/payment_mode.h"
 #include "services/documents/document_parts.h"
 #include "services/documents/pdf_service.h"
 #include "utils/number_forms.h"
@@ -33,7 +34,7 @@ QString PdfService::buildInvoiceText(const Invoice& invoice, const Lines& lines,
     for (const InvoiceLineItem& line : lines) {
         put(line.productName);
         put(QStringLiteral("  ") + NumberForms::quantity(line.orderedQuantity) + u' ' + line.unit +
-            QStringLiteral(" × ₹") + NumberForms::shortestDecimal(line.rate) + QStringLiteral("  =  ₹") +
+            QStringLiteral(" × ₹") + twoDecimals(line.rate) + QStringLiteral("  =  ₹") +
             twoDecimals(line.amount + line.cgst + line.sgst + line.igst));
         if (line.discount > 0) put(QStringLiteral("  Saved: ₹") + twoDecimals(line.discount));
         discounts += line.discount;
@@ -46,9 +47,12 @@ QString PdfService::buildInvoiceText(const Invoice& invoice, const Lines& lines,
         if (tax > 0) put(QStringLiteral("GST            : ₹") + twoDecimals(tax));
     }
     put(QStringLiteral("*TOTAL : ₹") + twoDecimals(invoice.totalAmount) + u'*');
-    if (!draft && !invoice.paymentMode.isEmpty()) {
-        put(QStringLiteral("Payment Mode   : ") + invoice.paymentMode);
-        if (invoice.balanceAmount > 0) put(QStringLiteral("Balance Due    : ₹") + twoDecimals(invoice.balanceAmount));
+    if (!draft) {
+        if (!invoice.paymentMode.isEmpty())
+            put(QStringLiteral("Payment Mode   : ") + paymentModeName(invoice.paymentMode));
+        // A bill sold wholly on credit has no mode yet, and owes the most.
+        if (invoice.balanceAmount > 0.005)
+            put(QStringLiteral("Balance Due    : ₹") + twoDecimals(invoice.balanceAmount));
     }
     put({});
     put(QStringLiteral("Thank you for your business!"));

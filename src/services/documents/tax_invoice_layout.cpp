@@ -1,4 +1,5 @@
 #include "services/documents/bill_layouts.h"
+#include "models/payment_mode.h"
 #include "utils/number_forms.h"
 
 namespace BillLayouts {
@@ -90,6 +91,16 @@ NodePtr taxSummary(const Theme& theme, const Invoice& invoice, const Lines& line
     rows.push_back(rule(1, Colors::kLightGrey));
     rows.push_back(labelRow(QStringLiteral("Grand Total"), theme.bold(4),
                             QStringLiteral("INR ") + twoDecimals(invoice.totalAmount), theme.bold(4)));
+    // What is still owed and how the bill was paid, as the receipt and the message text say them.
+    if (invoice.balanceAmount > 0.005)
+        rows.push_back(box(labelRow(QStringLiteral("Balance Due"), theme.plain(0, Colors::kRed),
+                                    QStringLiteral("INR ") + twoDecimals(invoice.balanceAmount),
+                                    theme.bold(0, Colors::kRed)),
+                           {}, {}, QMarginsF(0, 2, 0, 2)));
+    if (!invoice.paymentMode.isEmpty())
+        rows.push_back(box(labelRow(QStringLiteral("Payment Mode"), theme.plain(-1, Colors::kDarkGrey),
+                                    paymentModeName(invoice.paymentMode), theme.plain(-1, Colors::kDarkGrey)),
+                           {}, {}, QMarginsF(0, 2, 0, 2)));
     return sized(column(std::move(rows)), 220, Align::Right);
 }
 
@@ -105,7 +116,8 @@ NodePtr simpleSummary(const Theme& theme, const Invoice& invoice) {
                  text(QStringLiteral("₹") + twoDecimals(invoice.balanceAmount), theme.bold(0, Colors::kRed))}));
     lines.push_back(gap(4));
     lines.push_back(
-        text(QStringLiteral("Payment Mode: ") + invoice.paymentMode, theme.plain(-1, Colors::kDarkGrey), Align::Right));
+        text(QStringLiteral("Payment Mode: ") + paymentModeName(invoice.paymentMode), theme.plain(-1, Colors::kDarkGrey),
+             Align::Right));
     return row({flexGap(), column(std::move(lines))});
 }
 

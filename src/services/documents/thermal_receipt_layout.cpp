@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "services/documents/bill_layouts.h"
+#include "models/payment_mode.h"
 #include "utils/number_forms.h"
 
 namespace BillLayouts {
@@ -125,7 +126,7 @@ NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor*
         blocks.push_back(
             amountRow(QStringLiteral("Balance Due"), amount(invoice.balanceAmount), theme.plain(0, Colors::kRed)));
     if (!invoice.paymentMode.isEmpty())
-        blocks.push_back(text(QStringLiteral("Mode: ") + invoice.paymentMode, theme.plain(-1)));
+        blocks.push_back(text(QStringLiteral("Mode: ") + paymentModeName(invoice.paymentMode), theme.plain(-1)));
     blocks.push_back(gap(4));
     blocks.push_back(ruler());
     blocks.push_back(gap(4));

@@ -154,7 +154,7 @@ struct Ordered {
 void addHsn(HsnSummaryMap& map, const QString& code, double rate, const QString& name, const QString& unit,
             double quantity, double taxable, double cgst, double sgst, double igst, bool isReturn) {
     HsnWiseSummary& s = map.findOrAddCode(code, rate);
-    if (s.description.isEmpty()) s.description = name;
+    s.addProduct(name);
     if (s.uqc.isEmpty()) s.uqc = GstRules::uqcOf(unit);
     const double total = taxable + cgst + sgst + igst;
     if (isReturn) {

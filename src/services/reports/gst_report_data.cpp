@@ -1,13 +1,38 @@
 #include "services/reports/gst_report_data.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QLocale>
 #include <bit>
 
 #include "utils/round.h"
 
+void HsnWiseSummary::addProduct(const QString& product) {
+    const QString name = product.trimmed();
+    if (name.isEmpty() || products.contains(name)) return;
+    products.insert(std::lower_bound(products.begin(), products.end(), name,
+                                     [](const QString& a, const QString& b) {
+                                         return a.compare(b, Qt::CaseInsensitive) < 0;
+                                     }),
+                    name);
+    description = describe(products);
+}
+
+QString HsnWiseSummary::describe(const QStringList& products) {
+    switch (products.size()) {
+    case 0: return QString();
+    case 1: return products[0];
+    case 2: return products[0] + QStringLiteral(" and ") + products[1];
+    case 3: return products[0] + QStringLiteral(", ") + products[1] + QStringLiteral(" and ") + products[2];
+    default:
+        return products[0] + QStringLiteral(", ") + products[1] +
+               QStringLiteral(" and %1 other products").arg(products.size() - 2);
+    }
+}
+
 void HsnWiseSummary::mergeFrom(const HsnWiseSummary& other) {
-    if (description.isEmpty()) description = other.description;
+    for (const QString& product : other.products) addProduct(product);
     if (uqc.isEmpty()) uqc = other.uqc;
     quantity += other.quantity;
     totalValue += other.totalValue;

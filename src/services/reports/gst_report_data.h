@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -10,7 +11,8 @@
 struct HsnWiseSummary {
     QString hsnCode; // "N/A" for lines without a code
     double gstRate = 0;
-    QString description; // the first line's product
+    QString description; // what `describe` makes of `products`
+    QStringList products; // the products of its lines, each once, in name order
     QString uqc;         // the first line's unit, as the return codes it
     double quantity = 0;
     double totalValue = 0; // taxable value plus tax
@@ -28,6 +30,11 @@ struct HsnWiseSummary {
     double netTaxable() const { return taxableValue - returnTaxableValue; }
     double totalTax() const { return (cgst - returnCgst) + (sgst - returnSgst) + (igst - returnIgst); }
     void mergeFrom(const HsnWiseSummary& other);
+    // Counts a line of `product` under this code and rate, and describes the code by all of them.
+    void addProduct(const QString& product);
+    // One product by its name; two or three by theirs ("A, B and C"); more by the first two and how
+    // many others, so a code that covers a shelf of medicines is not named after one of them.
+    static QString describe(const QStringList& products);
 
     // "<code or N/A>_<rate with at least one decimal>": 3004 at 12 % is "3004_12.0".
     static QString keyOf(const QString& hsnCode, double gstRate);

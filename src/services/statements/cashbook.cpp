@@ -34,6 +34,11 @@ QString CashbookEntry::typeLabel() const {
     if (t == QStringLiteral("expense")) return QStringLiteral("EXPENSE");
     if (t == QStringLiteral("wage")) return QStringLiteral("SALARY");
     if (t == QStringLiteral("contra")) return QStringLiteral("CONTRA");
+    // Money received against a bill or paid to a supplier is no hand-made entry.
+    if (t == QStringLiteral("paymentReceived")) return QStringLiteral("RECEIPT");
+    if (t == QStringLiteral("paymentMade")) return QStringLiteral("PAYMENT");
+    if (t == QStringLiteral("refundGiven") || t == QStringLiteral("refundReceived")) return QStringLiteral("REFUND");
+    if (t == QStringLiteral("advance")) return QStringLiteral("ADVANCE");
     return QStringLiteral("MANUAL");
 }
 

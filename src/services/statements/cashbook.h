@@ -26,7 +26,8 @@ struct CashbookEntry {
 
     bool isReceipt() const;
     bool isPayment() const;
-    // "SALE", "PURCHASE", "RETURN", "EXPENSE", "SALARY", "CONTRA" or "MANUAL" by the reference type.
+    // "SALE", "PURCHASE", "RETURN", "EXPENSE", "SALARY", "CONTRA", "RECEIPT", "PAYMENT", "REFUND",
+    // "ADVANCE" or "MANUAL" by the reference type.
     QString typeLabel() const;
     // Orange for contra entries, green for receipts, red for the rest (ARGB).
     quint32 accent() const;

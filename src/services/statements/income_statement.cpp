@@ -30,6 +30,10 @@ double IncomeStatement::net(const Account& account) const {
     const auto it = m_totals.find(account.accountId);
     if (it == m_totals.end()) return 0;
     const auto [dr, cr] = it->second;
+    // Income stands on the credit side and expenses on the debit side whatever an account's own
+    // normal side: a contra account (sales returns kept as a debit-normal income) lowers its section.
+    if (account.accountType == kIncome) return cr - dr;
+    if (account.accountType == kExpense) return dr - cr;
     return account.normalBalance == QStringLiteral("Credit") ? cr - dr : dr - cr;
 }
 

@@ -16,7 +16,9 @@ public:
     IncomeStatement() = default;
     IncomeStatement(std::vector<Account> accounts, LedgerTotals totals);
 
-    // The period's movement on the account's normal side ("Credit" exactly, else debit).
+    // The period's movement on its section's side, signed: credit for income, debit for expenses
+    // (another account on its normal side, "Credit" exactly, else debit). A Round Off with a debit
+    // balance is a negative income.
     double net(const Account& account) const;
 
     const std::vector<Account>& accounts() const { return m_accounts; }

@@ -169,7 +169,7 @@ TEST_F(CashbookTest, EachCardMarksWhatRaisedItsEntry) {
         {"invoice", "Counter sale", "🏪"},     {"purchase", "Stock bought", "🛒"},
         {"salesReturn", "Goods back", "↩"},    {"purchaseReturn", "Sent back", "↩"},
         {"expense", "Shop rent", "🧾"},        {"wage", "Helper's wage", "👥"},
-        {"contra", "Cash to bank", "⇄"},       {"paymentReceived", "Dues paid", "📝"},
+        {"contra", "Cash to bank", "⇄"},       {"paymentReceived", "Dues paid", "💳"},
         {"manual", "Correction", "📝"},
     };
     signIn();

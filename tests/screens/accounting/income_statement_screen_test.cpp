@@ -1,6 +1,7 @@
 // The profit and loss screen: its hero and cards, sections, periodic views, loads and exports.
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QToolButton>
 #include <atomic>
@@ -35,9 +36,9 @@ std::vector<Account> book() {
 
 class IncomeStatementTest : public JournalTest {
 protected:
-    IncomeStatementScreen* show(LedgerTotals totals) {
+    IncomeStatementScreen* show(LedgerTotals totals, std::vector<Account> chart = book()) {
         IncomeStatementScreen::Source source;
-        source.accounts = [] { return book(); };
+        source.accounts = [chart] { return chart; };
         source.totals = [totals](const QDateTime&, const QDateTime&) { return totals; };
         auto* screen = new IncomeStatementScreen(ctx(), nullptr, source);
         router->pushScreen(screen);
@@ -96,7 +97,7 @@ TEST_F(IncomeStatementTest, TheNetAndTheMarginsShowTheirSidesAndSizes) {
     const Case cases[] = {
         {"a loss without revenue", {{"X", {500, 0}}}, "NET LOSS", "₹500.00", "Net Loss", "500.00", "0.0%", "?", false},
         {"a loss of 1,234.50", {{"R", {0, 2000}}, {"X", {3234.5, 0}}}, "NET LOSS", "₹1,234.50", "Net Loss", "1.2 K",
-         "61.7%", "-61.7% Net Margin", false},
+         "-61.7%", "-61.7% Net Margin", false},
         {"a profit", {{"R", {0, 1000}}, {"X", {250, 0}}}, "NET PROFIT", "₹750.00", "Net Profit", "750.00", "75.0%",
          "75.0% Net Margin", true},
     };
@@ -121,6 +122,65 @@ TEST_F(IncomeStatementTest, TheNetAndTheMarginsShowTheirSidesAndSizes) {
         ASSERT_TRUE(router->maybePop());
         settle();
     }
+}
+
+// A figure as the screen prints it, read back in paise: "−₹1,234.56" is -123456.
+qint64 printedPaise(QString text) {
+    const bool negative = text.startsWith(QChar(0x2212));
+    text.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return (negative ? -1 : 1) * text.toLongLong();
+}
+
+// Each row of a section shows its balance on the section's side with its sign, so the rows of every
+// group and section add up to the totals printed above them: a Round Off with a debit balance lowers
+// the income, a debit-normal sales return lowers the revenue and a refund credited to an expense
+// lowers the expenses.
+TEST_F(IncomeStatementTest, EveryRowIsSignedOnItsSectionsSideAndTheRowsAddUpToTheTotalsAsPrinted) {
+    std::vector<Account> chart = book();
+    chart.push_back(account("O", "4002", "Other Income", "Income", "Credit", "Other Income"));
+    chart.push_back(account("RO", "4901", "Round Off", "Income", "Credit", "Other Income"));
+    chart.push_back(account("SR", "4101", "Sales Returns", "Income", "Debit", "Operating Income"));
+    chart.push_back(account("E", "5202", "Electricity", "Expense", "Debit", "Operating Expense"));
+    IncomeStatementScreen* screen = show({{"R", {0, 9000.30}},
+                                          {"O", {0, 225}},
+                                          {"RO", {0.50, 0.28}},
+                                          {"SR", {120, 0}},
+                                          {"X", {1000, 0}},
+                                          {"E", {0, 40.10}}},
+                                         chart);
+    ASSERT_TRUE(screen);
+    const auto amountOf = [](const QWidget* section, const char* code) {
+        for (const QWidget* row : section->findChildren<QWidget*>(QStringLiteral("accountRow")))
+            if (row->property("code").toString() == QLatin1String(code))
+                return row->findChild<QLabel*>(QStringLiteral("accountAmount"))->text();
+        return QStringLiteral("?");
+    };
+    const QWidget* revenue = screen->findChild<QWidget*>(QStringLiteral("revenueSection"));
+    ASSERT_TRUE(revenue);
+    EXPECT_EQ(amountOf(revenue, "4901"), QStringLiteral("−₹0.22"));
+    EXPECT_EQ(amountOf(revenue, "4101"), QStringLiteral("−₹120.00"));
+    EXPECT_EQ(in(screen, "revenueSection", "sectionTotal"), QStringLiteral("₹9,105.08"));
+    const QWidget* expenses = screen->findChild<QWidget*>(QStringLiteral("expenseSection"));
+    ASSERT_TRUE(expenses);
+    EXPECT_EQ(amountOf(expenses, "5202"), QStringLiteral("−₹40.10"));
+    for (const char* name : {"revenueSection", "expenseSection"}) {
+        SCOPED_TRACE(name);
+        const QWidget* section = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        qint64 rows = 0;
+        for (const QString& t : texts(section, QStringLiteral("accountAmount"))) rows += printedPaise(t);
+        EXPECT_EQ(rows, printedPaise(in(screen, name, "sectionTotal")));
+        for (const QWidget* group : section->findChildren<QWidget*>(QStringLiteral("subTypeGroup"))) {
+            SCOPED_TRACE(group->property("subType").toString().toStdString());
+            qint64 groupRows = 0;
+            for (const QString& t : texts(group, QStringLiteral("accountAmount"))) groupRows += printedPaise(t);
+            EXPECT_EQ(groupRows, printedPaise(texts(group, QStringLiteral("groupTotal")).value(0)));
+        }
+    }
+    // Revenue 9,105.08 less expenses 959.90.
+    EXPECT_EQ(in(screen, "heroCard", "heroAmount"), QStringLiteral("₹8,145.18"));
+    EXPECT_EQ(printedPaise(in(screen, "revenueSection", "sectionTotal")) -
+                  printedPaise(in(screen, "expenseSection", "sectionTotal")),
+              printedPaise(in(screen, "netProfitCard", "netAmount")));
 }
 
 // With a cost of goods the gross profit shows and the expenses are the operating ones.

@@ -99,7 +99,12 @@ TEST_F(TrialBalanceTest, RowsShowTheirSizesAndTheWidthChoosesTableOrCards) {
     EXPECT_EQ(cell(supplier, "openingCell"), QStringLiteral("2,500.00"));
     EXPECT_EQ(cell(supplier, "closingDrCell"), QStringLiteral("2,500.00"));
     EXPECT_EQ(cell(supplier, "closingCrCell"), QStringLiteral("—"));
-    EXPECT_EQ(cell(supplier, "typeBadge"), QStringLiteral("Liabi"));
+    EXPECT_EQ(cell(supplier, "typeBadge"), QStringLiteral("Liability"));
+    // A badge is never narrower than its word, so none is cut.
+    for (const QLabel* badge : screen->findChildren<QLabel*>(QStringLiteral("typeBadge"))) {
+        SCOPED_TRACE(badge->text().toStdString());
+        EXPECT_GE(badge->width(), badge->sizeHint().width());
+    }
     EXPECT_EQ(text(screen, QStringLiteral("balanceText")),
               QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹6,500.00"));
     EXPECT_TRUE(exportsEnabled(screen));

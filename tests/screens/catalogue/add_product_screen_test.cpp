@@ -630,6 +630,47 @@ TEST_F(ProductFormTest, LeavingTheLabelScanChangesNothing) {
     EXPECT_TRUE(snack().isEmpty());
 }
 
+// Escape on a form the label scan filled asks before the reading is thrown away: "Keep Editing"
+// stays, "Discard" leaves with nothing; a form typed by hand and a saved one close as before.
+TEST_F(ProductFormTest, EscapeOnAScannedFormAsksBeforeDiscardingIt) {
+    seedTaxonomy();
+    AddProductScreen* form = open();
+    ASSERT_NE(form, nullptr);
+    AiProductScanResult reading;
+    reading.name = QStringLiteral("Dolo 650");
+    form->aiScanButton()->click();
+    router->maybePop(std::any(reading));
+    ASSERT_TRUE(processEventsUntil([this] { return snack().startsWith(QStringLiteral("Product details")); }));
+    ASSERT_TRUE(form->scanFilled());
+    // The question stands over the whole window.
+    QWidget* top = form->window();
+    const auto question = [top] { return top->findChild<ConfirmationDialog*>(QStringLiteral("discardScanQuestion")); };
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discard" : "keep");
+        EXPECT_FALSE(router->maybePop());
+        ASSERT_TRUE(processEventsUntil([&] { return question() && question()->isVisible(); }));
+        EXPECT_EQ(router->currentScreen(), form);
+        EXPECT_EQ(question()->cancelButton()->text(), AddProductScreen::kKeepEditing);
+        if (discard)
+            question()->accept();
+        else
+            question()->reject();
+        QApplication::processEvents();
+        if (!discard) {
+            EXPECT_EQ(router->currentScreen(), form);
+            EXPECT_EQ(form->field(Field::Name)->text(), QStringLiteral("Dolo 650"));
+            ASSERT_TRUE(processEventsUntil([&] { return !question(); }));
+        }
+    }
+    EXPECT_NE(router->currentScreen(), form);
+    EXPECT_EQ(pops, 1);
+    EXPECT_FALSE(popped.has_value()) << "nothing saved";
+
+    AddProductScreen* typed = open(QStringLiteral("Typed"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_TRUE(router->maybePop()) << "no scan, no question";
+}
+
 // ---- widths and the barcode ------------------------------------------------------------------------
 
 TEST_F(ProductFormTest, TheWidthChoosesTheLayout) {

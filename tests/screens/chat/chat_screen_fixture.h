@@ -28,6 +28,7 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "providers/app_context.h"
+#include "providers/home_services.h"
 #include "screens/chat/chat_routes.h"
 #include "screens/chat/chat_screen.h"
 #include "services/chat/chat_client.h"
@@ -42,6 +43,25 @@ namespace chat_screens {
 
 inline const QString kVendor = QStringLiteral("V1");
 inline const QString kMe = QStringLiteral("U1");
+
+// The sync engine as the chat's header asks it: whether the cloud answered its last call.
+class LinkSync : public HomeSync {
+public:
+    void start() override {}
+    void startAutoSync() override {}
+    void stopAutoSync() override {}
+    void triggerLoginSync() override {}
+    void triggerLogoutSync() override {}
+    Status status() const override { return m_status; }
+    QStringList activePeerIds() const override { return {}; }
+    void setCloudUnreachable(bool down) {
+        m_status.cloudUnreachable = down;
+        Q_EMIT changed();
+    }
+
+private:
+    Status m_status;
+};
 
 // The chat as a test feeds it: the messages, typing marks and address it is given, and what the
 // screen asked of it. A send fails with `failure` when one is set.
@@ -145,6 +165,7 @@ protected:
         ctx().auth().setCurrentUser(user);
         onWorker([&] { ctx().database().initialize(kVendor); });
         ctx().setChatClient(&chat);
+        ctx().home().setSync(&links);
         router = std::make_unique<AppRouter>(RedirectRule{});
         router->addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* {
             auto* w = new QWidget;
@@ -180,6 +201,7 @@ protected:
         router.reset();
         QThreadPool::globalInstance()->waitForDone();
         ctx().setChatClient(nullptr);
+        ctx().home().setSync(nullptr);
         terminal.reset();
     }
 
@@ -252,6 +274,7 @@ protected:
 
     std::unique_ptr<TestAppContext> terminal;
     RecordingChat chat;
+    LinkSync links;
     InstalledImagePicker picker;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "providers/connectivity_notifier.h"
+#include "utils/terminal_id.h"
 #include "screens/chat/chat_bubble_delegate.h"
 #include "screens/chat/chat_message_model.h"
 #include "screens/chat/chat_deck.h"
@@ -174,6 +176,49 @@ TEST_F(ChatScreenTest, DaySeparatorsAndTheEmptyView) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !chat.open;
     }));
+}
+
+// Two counters signed in as one user: each shows as its own only what was written on it.
+TEST_F(ChatScreenTest, OwnMessagesAreThisCountersNotEveryMessageOfTheUser) {
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    const QString here = ctx().terminalId().keyOrUnknown();
+    const QString there = here == QLatin1String("ZZ9") ? QStringLiteral("ZZ8") : QStringLiteral("ZZ9");
+    ChatMessage mine = Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("from here"), at(3, 1, 9, 0));
+    mine.messageId = ChatMessage::newMessageId(here);
+    ChatMessage otherCounter = Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("from there"), at(3, 1, 9, 1));
+    otherCounter.messageId = ChatMessage::newMessageId(there);
+    chat.set({mine, otherCounter});
+    const auto own = [screen](const ChatMessage& m) {
+        const ChatMessageModel* model = screen->messageModel();
+        return model->index(model->rowOf(m.messageId)).data(ChatMessageModel::OwnRole).toBool();
+    };
+    EXPECT_TRUE(own(mine));
+    EXPECT_FALSE(own(otherCounter));
+}
+
+// The header and the empty page say what carries the messages now, and change with it.
+TEST_F(ChatScreenTest, TheLinkLinesSayWhatIsUp) {
+    ctx().connectivity().report(ConnectivityKind::Wifi);
+    chat.ip = QStringLiteral("192.168.1.20");
+    ChatScreen* screen = openChat();
+    ASSERT_NE(screen, nullptr);
+    const auto line = [screen](const char* name) { return screen->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(line("linkChip"), QStringLiteral("📶  Cloud & LAN sync active"));
+    EXPECT_EQ(line("linkSubtitle"), QStringLiteral("Cloud & LAN synced"));
+    links.setCloudUnreachable(true);
+    EXPECT_EQ(line("linkChip"), QStringLiteral("📶  LAN sync active · cloud unreachable"));
+    EXPECT_EQ(line("linkSubtitle"), QStringLiteral("LAN only · cloud unreachable"));
+    links.setCloudUnreachable(false);
+    chat.ip.reset();
+    chat.set({});
+    EXPECT_EQ(line("linkSubtitle"), QStringLiteral("Cloud synced · LAN off"));
+    chat.ip = QStringLiteral("192.168.1.20");
+    ctx().connectivity().report(ConnectivityKind::None);
+    EXPECT_EQ(line("linkSubtitle"), QStringLiteral("LAN only · cloud unreachable")) << "no network, no cloud";
+    chat.ip.reset();
+    chat.set({});
+    EXPECT_EQ(line("linkChip"), QStringLiteral("⚠  Not connected · messages are kept here until a link returns"));
 }
 
 TEST_F(ChatScreenTest, BubblesShowInitialsTicksMentionsAndPictureStates) {
@@ -613,9 +658,12 @@ struct RowSignals {
 };
 
 TEST_F(ChatScreenTest, ATypingMarkChangesOnlyTheTypingLine) {
-    const QList<ChatMessage> history{
-        Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(2, 28, 9, 0)),
-        Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("hello"), at(3, 1, 9, 1))};
+    // Bina's message is seen already, so no seen mark of the screen's own lands while the typing
+    // marks come and go.
+    ChatMessage seen = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(2, 28, 9, 0));
+    seen.seenByUserIds << kMe;
+    const QList<ChatMessage> history{seen,
+                                     Chat::message(kMe, QStringLiteral("Asha Rao"), QStringLiteral("hello"), at(3, 1, 9, 1))};
     chat.set(history);
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);

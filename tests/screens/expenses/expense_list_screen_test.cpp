@@ -179,11 +179,11 @@ TEST_F(ExpenseListScreenTest, BelowTenTwentyCardsAndThePanelFromItTheTableAndThe
     EXPECT_EQ(shown("expenseAnalysis").size(), 1u);
     EXPECT_FALSE(list("expenseTable"));
     EXPECT_EQ(label("expenseCountPill"), QStringLiteral("≣ 1 entries"));
-    EXPECT_EQ(label("expenseAveragePill"), QStringLiteral("∿ Avg ₹1,235"));
-    EXPECT_EQ(label("expenseMaxPill"), QStringLiteral("↗ Max ₹1,235"));
+    EXPECT_EQ(label("expenseAveragePill"), QStringLiteral("∿ Avg ₹1,234.50"));
+    EXPECT_EQ(label("expenseMaxPill"), QStringLiteral("↗ Max ₹1,234.50"));
     EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹1,234.50"));
     EXPECT_EQ(list("expenseGroups")->texts("label"), QStringList({"Today"}));
-    EXPECT_EQ(list("expenseGroups")->texts("total"), QStringList({"₹1,235"}));
+    EXPECT_EQ(list("expenseGroups")->texts("total"), QStringList({"₹1,234.50"}));
     const int card = expenseRows("expenseGroups").at(0);
     EXPECT_EQ(pieceAt("expenseGroups", card, "title").text, QStringLiteral("Rent"));
     EXPECT_EQ(pieceAt("expenseGroups", card, "amount").text, QStringLiteral("₹1,234.50"));
@@ -441,6 +441,24 @@ TEST_F(ExpenseListScreenTest, TheWorkbookHoldsTheFilteredRowsWithNumericAmounts)
     EXPECT_EQ(label("expenseHeaderTotal"), QStringLiteral("₹15,450.25")) << "the filter leaves the period's total";
 }
 
+// The summary column and the analysis cards keep the paise like every money figure on the screen.
+TEST_F(ExpenseListScreenTest, TheSideCardsShowThePaise) {
+    add(QDateTime(QDate(2026, 12, 9), QTime(9, 0)), "Rent", 1234.5);
+    add(QDateTime(QDate(2026, 12, 10), QTime(9, 0)), "Electricity", 100.25);
+    open(1280);
+    QHash<QString, QString> stats;
+    for (QWidget* stat : shown("expenseDeskStat"))
+        stats.insert(stat->property("caption").toString(), stat->property("value").toString());
+    EXPECT_EQ(stats.value(QStringLiteral("Total Spent")), QStringLiteral("₹1,334.75"));
+    EXPECT_EQ(stats.value(QStringLiteral("Average")), QStringLiteral("₹667.38"));
+    EXPECT_EQ(stats.value(QStringLiteral("Largest Entry")), QStringLiteral("₹1,234.50"));
+    QHash<QString, QString> categories;
+    for (QWidget* line : shown("expenseCategoryLine"))
+        categories.insert(line->property("name").toString(), line->findChild<QLabel*>(QStringLiteral("amount"))->text());
+    EXPECT_EQ(categories.value(QStringLiteral("Rent")), QStringLiteral("₹1,234.50"));
+    EXPECT_EQ(categories.value(QStringLiteral("Electricity")), QStringLiteral("₹100.25"));
+}
+
 TEST_F(ExpenseListScreenTest, ASearchMatchingNothingExportsTheHeaderRowAndZero) {
     add(QDateTime(QDate(2026, 12, 9), QTime(9, 0)), "Rent", 500);
     open(1280);
@@ -522,14 +540,14 @@ TEST(ExpenseListModel, DaysHeadTheirCardsAndTheTableTotalsWhatIsListed) {
     EXPECT_EQ(kinds, (std::vector<int>{K::DayRow, K::ExpenseRow, K::ExpenseRow, K::DayRow, K::ExpenseRow, K::DayRow,
                                        K::ExpenseRow, K::EndRow}));
     QStringList days;
-    for (int r : {0, 3, 5}) days << m.dayAt(r)->label + QStringLiteral(" ") + ExpenseMoney::whole(m.dayAt(r)->total);
-    EXPECT_EQ(days, QStringList({"Today ₹121", "Yesterday ₹499", "Wed, 02 Dec ₹50"}));
+    for (int r : {0, 3, 5}) days << m.dayAt(r)->label + QStringLiteral(" ") + ExpenseMoney::money(m.dayAt(r)->total);
+    EXPECT_EQ(days, QStringList({"Today ₹120.50", "Yesterday ₹499.00", "Wed, 02 Dec ₹50.00"}));
     EXPECT_EQ(m.index(6).data(ExpenseListModel::ExpenseIdRole).toString(), QStringLiteral("old"));
     EXPECT_FALSE(m.flags(m.index(0)) & Qt::ItemIsEnabled);
     EXPECT_FALSE(m.flags(m.index(7)) & Qt::ItemIsEnabled);
     EXPECT_TRUE(m.flags(m.index(1)) & Qt::ItemIsEnabled);
     const QFont font;
-    EXPECT_EQ(ExpenseListModel::draw(m.index(0), 600, font).text(QStringLiteral("total")), QStringLiteral("₹121"));
+    EXPECT_EQ(ExpenseListModel::draw(m.index(0), 600, font).text(QStringLiteral("total")), QStringLiteral("₹120.50"));
     const PaintedRows::Row card = ExpenseListModel::draw(m.index(4), 600, font);
     EXPECT_EQ(card.text(QStringLiteral("title")), QStringLiteral("Telephone"));
     EXPECT_EQ(card.text(QStringLiteral("amount")), QStringLiteral("₹499.00"));

@@ -158,7 +158,7 @@ TEST_F(InvoiceShareTest, ACompletedBillsTextReadsAsTheMessageTheCustomerGets) {
                              rule +
                              QStringLiteral("\n"
                                             "Paracetamol 500\n"
-                                            "  3 strip × ₹100.0  =  ₹336.00\n"
+                                            "  3 strip × ₹100.00  =  ₹336.00\n"
                                             "  Saved: ₹12.00\n") +
                              rule +
                              QStringLiteral("\n"

@@ -129,10 +129,11 @@ TEST_F(DailySalesScreen, TodaysBillsStandUnderWhoBilledThemAndThePreviousDayHasI
     auto* table = screen->findChild<QTableWidget*>(QStringLiteral("salesTable"));
     ASSERT_TRUE(table->isVisible());
     ASSERT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(rowTexts(table, 0), QStringList({"Ravi K", "—", "1,234.50", "—", "—", "—", "1,234.50", "1"}));
-    EXPECT_EQ(rowTexts(table, 1), QStringList({"Asha Rao", "100.00", "—", "—", "50.00", "—", "150.00", "2"}));
-    EXPECT_EQ(rowTexts(table, 2), QStringList({"TOTAL", "100.00", "1,234.50", "—", "50.00", "—", "1,384.50", "3"}));
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("grandTotal"))->text(), QStringLiteral("Rs. 1,384.50"));
+    EXPECT_EQ(rowTexts(table, 0), QStringList({"Ravi K", "—", "₹1,234.50", "—", "—", "—", "₹1,234.50", "1"}));
+    EXPECT_EQ(rowTexts(table, 1), QStringList({"Asha Rao", "₹100.00", "—", "—", "₹50.00", "—", "₹150.00", "2"}));
+    EXPECT_EQ(rowTexts(table, 2),
+              QStringList({"TOTAL", "₹100.00", "₹1,234.50", "—", "₹50.00", "—", "₹1,384.50", "3"}));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("grandTotal"))->text(), QStringLiteral("₹1,384.50"));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("staffCount"))->text(), QStringLiteral("2"));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("todayBadge"))->isVisible());
     auto* next = screen->findChild<QAbstractButton*>(QStringLiteral("nextDay"));
@@ -151,6 +152,23 @@ TEST_F(DailySalesScreen, TodaysBillsStandUnderWhoBilledThemAndThePreviousDayHasI
     ASSERT_TRUE(settled(screen));
     ASSERT_EQ(screen->rows().size(), 1u);
     EXPECT_EQ(screen->rows()[0].name, QStringLiteral("Ravi K"));
+}
+
+// Money reads as on every other screen, in lakhs; the staff names take the table's spare width, not
+// the count of bills.
+TEST_F(DailySalesScreen, AmountsAreGroupedInLakhsAndTheBillsColumnKeepsItsOwnWidth) {
+    addUser(QStringLiteral("U1"), QStringLiteral("Asha Rao"));
+    addBill(QStringLiteral("A1"), QDateTime(kNow.date(), QTime(9, 0)), 123456.5, QStringLiteral("U1"));
+    auto* screen = show(new DailySalesReportScreen(ctx()));
+    ASSERT_TRUE(settled(screen));
+    screen->window()->resize(1400, 800);
+    QCoreApplication::processEvents();
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("salesTable"));
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_EQ(rowTexts(table, 1), QStringList({"TOTAL", "₹1,23,456.50", "—", "—", "—", "—", "₹1,23,456.50", "1"}));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("grandTotal"))->text(), QStringLiteral("₹1,23,456.50"));
+    EXPECT_LT(table->columnWidth(7), 150);
+    EXPECT_GT(table->columnWidth(0), table->columnWidth(6));
 }
 
 TEST_F(DailySalesScreen, ThePdfHasAColumnForEveryBucket) {

@@ -201,6 +201,9 @@ TEST_F(LoginScreenTest, OpensWithTheLastIdentifierWhenOneIsStored) {
         // The first field holds the focus, so typing starts at once.
         EXPECT_TRUE(screen->identifierField()->hasFocus());
         EXPECT_FALSE(screen->passwordField()->hasFocus());
+        // A new user's id typed at once replaces the stored one rather than being appended to it.
+        QTest::keyClicks(screen->identifierField(), QStringLiteral("CASHIER-2"));
+        EXPECT_EQ(screen->identifierField()->text(), QStringLiteral("CASHIER-2"));
     }
 }
 

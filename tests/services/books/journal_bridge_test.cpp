@@ -191,11 +191,25 @@ TEST_F(PostingTest, MoneyMovementsGoToTheBankOrCashByTheirMode) {
         ASSERT_TRUE(k7q.bridge.bridgePaymentReceived(transaction(id, 0, 500, QString::fromLatin1(c.mode))));
         const JournalEntry e = only(QStringLiteral("paymentReceived"), id);
         EXPECT_EQ(posted(e), (std::vector<Posted>{dr(c.money, 50000), cr("1101", 50000)}));
-        EXPECT_EQ(e.narration, QStringLiteral("Payment received from customer"));
+        EXPECT_EQ(e.narration, QStringLiteral("Payment received from Sharma Traders"));
     }
     ASSERT_TRUE(k7q.bridge.bridgePaymentMade(transaction(QStringLiteral("PAY"), 300, 0, QStringLiteral("neft"))));
     EXPECT_EQ(posted(only(QStringLiteral("paymentMade"), QStringLiteral("PAY"))),
               (std::vector<Posted>{dr("2001", 30000), cr("1002", 30000)}));
+    // A receipt names its payer and bill; one without a name still says which side paid.
+    {
+        FinancialTransaction bill = transaction(QStringLiteral("RCPT-BILL"), 0, 250);
+        bill.entityName = QStringLiteral(" Asha Rao ");
+        bill.referenceNo = QStringLiteral("INV-0012");
+        ASSERT_TRUE(k7q.bridge.bridgePaymentReceived(bill));
+        EXPECT_EQ(only(QStringLiteral("paymentReceived"), bill.transactionId).narration,
+                  QStringLiteral("Payment received from Asha Rao against INV-0012"));
+        FinancialTransaction nobody = transaction(QStringLiteral("PAY-NOBODY"), 80, 0);
+        nobody.entityName.clear();
+        ASSERT_TRUE(k7q.bridge.bridgePaymentMade(nobody));
+        EXPECT_EQ(only(QStringLiteral("paymentMade"), nobody.transactionId).narration,
+                  QStringLiteral("Payment made to supplier"));
+    }
     ASSERT_TRUE(k7q.bridge.bridgeRefundGiven(transaction(QStringLiteral("RG"), 40, 0)));
     const JournalEntry given = only(QStringLiteral("refundGiven"), QStringLiteral("RG"));
     EXPECT_EQ(posted(given), (std::vector<Posted>{dr("1101", 4000), cr("1001", 4000)}));

@@ -478,6 +478,26 @@ TEST_F(ChatServiceTest, ATypingMarkWithoutItsEndGoesAtTheFirstSweepPastFiveWhole
     ASSERT_TRUE(eventually([&] { return b->chat->typingUsers().isEmpty(); }));
 }
 
+// The message a colleague was typing takes their typing mark away with it: the mark does not wait
+// for an end of the typing that may never come.
+TEST_F(ChatServiceTest, AMessageEndsItsSendersTypingMark) {
+    startPair();
+    Forger from(a->address(), ports.udp);
+    from.send(Forger::make(ChatMessage::typingDatagram(kVendor, demo.userId, QStringLiteral("Asha"), true),
+                           b->clock.now()));
+    ASSERT_TRUE(eventually([&] { return b->chat->typingUsers().contains(demo.userId); }));
+    ChatMessage m(a->clock.now());
+    m.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m.vendorId = kVendor;
+    m.senderId = demo.userId;
+    m.senderName = QStringLiteral("Asha");
+    m.content = QStringLiteral("done typing");
+    from.send(Forger::make(m.toMessageDatagram(), a->clock.now()));
+    ASSERT_TRUE(eventually([&] { return b->held(m.messageId).has_value(); }));
+    // The clock stands still, so no sweep can have taken the mark: the message did.
+    EXPECT_TRUE(eventually([&] { return b->chat->typingUsers().isEmpty(); }));
+}
+
 TEST_F(ChatServiceTest, EachCounterListsTheOthersWhoAreTyping) {
     startPair();
     ChatTerminal& c = make(QStringLiteral("127.0.0.4"), kC);

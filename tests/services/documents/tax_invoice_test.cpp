@@ -28,6 +28,13 @@ TEST(TaxInvoice, ShowsTheShopTheCustomerTheLineAndTheTaxSummary) {
                   "Subtotal (MRP) 112.00", "Gross Discount -5.00", "Taxable Amount 90.00", "CGST 5.40", "SGST 5.40",
                   "INR 101.00", "Thank you for your business!", "This is a computer generated invoice."});
     EXPECT_EQ(p.rowOf("Grand Total"), "Grand Total INR 101.00");
+    EXPECT_EQ(p.rowOf("Payment Mode"), "Payment Mode UPI") << "paid in full: the mode, no balance";
+    EXPECT_FALSE(p.has("Balance Due"));
+    Invoice owing = invoice();
+    owing.balanceAmount = 20;
+    const Printed part = taxInvoice(owing, {line()}, shop());
+    EXPECT_EQ(part.rowOf("Balance Due"), "Balance Due INR 20.00");
+    EXPECT_EQ(part.rowOf("Payment Mode"), "Payment Mode UPI");
     EXPECT_FALSE(p.has("IGST"));
     EXPECT_FALSE(p.has("CANCELLED"));
 
@@ -44,6 +51,17 @@ TEST(TaxInvoice, ShowsTheShopTheCustomerTheLineAndTheTaxSummary) {
     expectAll(p, {"Round Off +0.20"});
 }
 
+// The text layer holds letters, never a ligature glyph: "Round Off" is found as typed.
+TEST(TaxInvoice, TheTextLayerHasNoLigatures) {
+    const Printed p = taxInvoice(invoice(), {line()}, shop());
+    QTemporaryDir dir;
+    const QString file = PdfTools::write(dir.path() + "/bill.pdf", p.document.toPdf());
+    const QString raw =
+        PdfTools::run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    EXPECT_TRUE(raw.contains(QStringLiteral("Round Off"))) << raw.toStdString();
+    EXPECT_FALSE(raw.contains(QRegularExpression(QStringLiteral("[\\x{FB00}-\\x{FB06}]")))) << raw.toStdString();
+}
+
 TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
     struct Case {
         const char* name;
@@ -54,7 +72,7 @@ TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
     const std::vector<Case> cases{
         {"breakdown off, paid",
          [](Invoice&, InvoiceLineItem&, PrintSettings& s, PdfService::Shop&) { s.showTaxBreakdown = false; },
-         {"TOTAL AMOUNT :", "₹101.00", "Payment Mode: upi"},
+         {"TOTAL AMOUNT :", "₹101.00", "Payment Mode: UPI"},
          {"Balance Due", "Grand Total", "Subtotal (MRP)", "Round Off"}},
         {"breakdown off, balance due",
          [](Invoice& inv, InvoiceLineItem&, PrintSettings& s, PdfService::Shop&) {
@@ -63,6 +81,17 @@ TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
          },
          {"Balance Due :", "₹20.00"},
          {}},
+        {"breakdown on, balance due",
+         [](Invoice& inv, InvoiceLineItem&, PrintSettings&, PdfService::Shop&) { inv.balanceAmount = 20; },
+         {"Balance Due", "INR 20.00", "Payment Mode"},
+         {}},
+        {"breakdown on, on credit",
+         [](Invoice& inv, InvoiceLineItem&, PrintSettings&, PdfService::Shop&) {
+             inv.balanceAmount = 101;
+             inv.paymentMode.clear();
+         },
+         {"Balance Due"},
+         {"Payment Mode"}},
         {"signature off",
          [](Invoice&, InvoiceLineItem&, PrintSettings& s, PdfService::Shop&) { s.showSignatureLine = false; },
          {"Grand Total"},

@@ -44,7 +44,7 @@ TEST(ThermalReceipt, ShowsTheBillLineByLine) {
     for (const QString& wanted :
          {QStringLiteral("INVOICE"), QStringLiteral("No : INV-1"), QStringLiteral("Date: 05/03/26 14:30"),
           QStringLiteral("To  : Ravi"), QStringLiteral("Ph  : 9000000001"), QStringLiteral("  2 strip x ₹45.0  -₹5.00"),
-          QStringLiteral("Mode: upi"), QStringLiteral("Thank you for your business!"),
+          QStringLiteral("Mode: UPI"), QStringLiteral("Thank you for your business!"),
           QStringLiteral("This is a computer generated receipt.")})
         EXPECT_EQ(p.runs(wanted).size(), 1u) << wanted.toStdString() << "\n" << lines.join('|').toStdString();
     EXPECT_EQ(p.rowOf("Paracetamol"), "Paracetamol " + kRupee + "100.80");
@@ -123,7 +123,7 @@ TEST(ThermalReceipt, QuantitiesNamesAndSizes) {
     EXPECT_EQ(p.sizeOf("TOTAL"), 15);
     EXPECT_EQ(p.sizeOf("  1.5 strip x ₹45.0"), 11);
     EXPECT_EQ(p.sizeOf("Shop"), 15);
-    EXPECT_EQ(p.sizeOf("Mode: upi"), 11);
+    EXPECT_EQ(p.sizeOf("Mode: UPI"), 11);
 }
 
 TEST(ThermalReceipt, AVeryLongBillPrintsToItsLastLine) {

@@ -436,3 +436,33 @@ TEST(GstReportDataTest, MergingAddsIntoKnownKeysAndAppendsNewOnes) {
 
 } // namespace
 } // namespace gst_test
+
+// A code that covers many products is described by all of them, not by the first line met; the
+// month's summaries merged together keep every name once.
+TEST(HsnDescription, NamesEveryProductOfTheCodeOnce) {
+    const struct {
+        QStringList products;
+        QString description;
+    } cases[] = {
+        {{}, QString()},
+        {{QStringLiteral("Paracetamol 500")}, QStringLiteral("Paracetamol 500")},
+        {{QStringLiteral("Paracetamol 500"), QStringLiteral("Azithromycin 250"), QStringLiteral(" Paracetamol 500 ")},
+         QStringLiteral("Azithromycin 250 and Paracetamol 500")},
+        {{QStringLiteral("Cetirizine"), QStringLiteral("azithromycin"), QStringLiteral("Dolo 650")},
+         QStringLiteral("azithromycin, Cetirizine and Dolo 650")},
+        {{QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("E")},
+         QStringLiteral("A, B and 3 other products")},
+    };
+    for (const auto& c : cases) {
+        HsnWiseSummary h;
+        for (const QString& p : c.products) h.addProduct(p);
+        EXPECT_EQ(h.description, c.description) << c.products.join(u'|').toStdString();
+    }
+    HsnWiseSummary month, week;
+    month.addProduct(QStringLiteral("Dolo 650"));
+    week.addProduct(QStringLiteral("Crocin"));
+    week.addProduct(QStringLiteral("Dolo 650"));
+    month.mergeFrom(week);
+    EXPECT_EQ(month.products, QStringList({QStringLiteral("Crocin"), QStringLiteral("Dolo 650")}));
+    EXPECT_EQ(month.description, QStringLiteral("Crocin and Dolo 650"));
+}

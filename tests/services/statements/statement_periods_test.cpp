@@ -169,6 +169,28 @@ TEST_F(CashbookBook, PeriodsCarryTheBalancesForward) {
     EXPECT_EQ(book.entries()[1].typeLabel(), QStringLiteral("EXPENSE"));
 }
 
+// An entry is typed by what raised it: a bill's receipt or a supplier's payment is no manual entry.
+TEST(CashbookEntryType, EachReferenceTypeHasItsLabel) {
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {QStringLiteral("invoice"), QStringLiteral("SALE")},
+        {QStringLiteral("purchase"), QStringLiteral("PURCHASE")},
+        {QStringLiteral("salesReturn"), QStringLiteral("RETURN")},
+        {QStringLiteral("paymentReceived"), QStringLiteral("RECEIPT")},
+        {QStringLiteral("paymentMade"), QStringLiteral("PAYMENT")},
+        {QStringLiteral("refundGiven"), QStringLiteral("REFUND")},
+        {QStringLiteral("refundReceived"), QStringLiteral("REFUND")},
+        {QStringLiteral("advance"), QStringLiteral("ADVANCE")},
+        {QStringLiteral("manual"), QStringLiteral("MANUAL")},
+        {QStringLiteral("PaymentReceived"), QStringLiteral("MANUAL")},
+        {std::nullopt, QStringLiteral("MANUAL")},
+    };
+    for (const auto& [refType, label] : cases) {
+        CashbookEntry e;
+        e.refType = refType;
+        EXPECT_EQ(e.typeLabel(), label) << refType.value_or(QStringLiteral("(none)")).toStdString();
+    }
+}
+
 TEST_F(CashbookBook, AMissingCashOrBankAccountMatchesNoLine) {
     const std::vector<Account> bankOnly{chart[1], chart[2]};
     const Cashbook book(bankOnly, {}, {entry(at(2026, 5, 2), QStringLiteral("manual"), {{QString(), 50, 0}, {QStringLiteral("S"), 0, 50}})},

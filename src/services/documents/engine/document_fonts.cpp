@@ -8,6 +8,10 @@
 
 namespace {
 
+// Letters spaced by a ten-thousandth of their width: no eye sees it, but Qt then shapes the text
+// without its ligatures. (A spacing in absolute pixels is lost on a 72-dpi writer.)
+constexpr qreal kLigatureBreak = 100.01;
+
 const QStringList kWantedFamilies{
     QStringLiteral("Noto Sans"),         QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans Tamil"),
     QStringLiteral("Noto Sans Telugu"),  QStringLiteral("Noto Sans Kannada"),    QStringLiteral("Noto Sans Malayalam"),
@@ -41,6 +45,10 @@ QFont DocumentFonts::font(const TextStyle& style) {
     // Measured and drawn on a PDF device: no hinting, so widths scale with the size.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    // No ligatures: a reader copying "Round Off" or searching the text layer must find the letters,
+    // not one "ﬀ" glyph. Scripts that need their joined forms (Devanagari and the rest) are shaped
+    // in full regardless.
+    font.setLetterSpacing(QFont::PercentageSpacing, kLigatureBreak);
     return font;
 }
 
