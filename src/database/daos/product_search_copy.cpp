@@ -296,6 +296,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         }
         m_blocks.back().push_back(slot);
     }
+    recordsInSlotOrder();
     return true;
 }
 

@@ -49,9 +49,10 @@ public:
     ProductSearchIndex& operator=(const ProductSearchIndex&) = delete;
 
     // How well a product's name answers a search, best first: the name is the text, the name starts
-    // with it, a word of the name does (after anything but an ASCII letter or digit), or the text is
-    // elsewhere (later in a word, or in another searched column). Names and text ASCII-lowered; an
-    // empty text ranks every product alike.
+    // with it, a word of the name does (after a character that is no letter, digit or mark of any
+    // script: "la" starts no word of "élan", nor an inner syllable of a name in Devanagari), or the
+    // text is elsewhere (later in a word, or in another searched column). Names and text UTF-8,
+    // ASCII-lowered; an empty text ranks every product alike.
     static constexpr int kExactName = 0;
     static constexpr int kNameStart = 1;
     static constexpr int kWordStart = 2;
@@ -169,6 +170,10 @@ public:
         static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
 
         quint32 store(const Product& product);
+        // Lays out m_recordAt and m_recordSlot again for entries stored one after another in slot order.
+        void recordsInSlotOrder();
+        // The slots whose own texts (the name and the columns not shared) hold `needle`, as bits.
+        void markOwnHits(std::string_view needle, std::vector<quint64>& hits) const;
         void release(quint32 slot);
         Record record(const Entry& e) const;
         std::string_view sharedText(quint32 shared) const {
@@ -185,6 +190,11 @@ public:
 
         std::vector<char> m_text;
         std::size_t m_deadText = 0;
+        // Where each record in m_text begins, in the order they lie there, and the slot it is the
+        // record of (kNoSlot once replaced): a search runs over m_text whole and finds a hit's product
+        // here.
+        std::vector<quint32> m_recordAt;
+        std::vector<quint32> m_recordSlot;
         std::vector<Entry> m_entries; // by slot
         std::vector<quint32> m_freeSlots;
         std::vector<std::vector<quint32>> m_blocks; // slots in name order, block after block

@@ -3,10 +3,14 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "database/daos/product_search_parts.h"
 
@@ -67,6 +71,50 @@ quint32 offsetIn(const std::vector<char>& text) {
 }
 
 std::size_t hashOf(std::string_view text) { return qHashBits(text.data(), text.size(), 0); }
+
+// Calls `found(at)` for the places in `text` where `needle` (not empty) begins, front to back;
+// `found` returns where to look on from, past `at`. Sixteen places are tried at once by their
+// needle's first and last bytes and only those where both fit are compared whole: a search reads
+// the catalogue's texts at the speed of memory, not a call per product.
+template <class F>
+void forEachPlace(std::string_view text, std::string_view needle, F&& found) {
+    const std::size_t n = needle.size();
+    if (n == 0 || n > text.size()) return;
+    const std::size_t last = text.size() - n; // the last place a whole needle fits
+    const char* data = text.data();
+    const auto matches = [&](std::size_t at) {
+        return n <= 2 || std::memcmp(data + at + 1, needle.data() + 1, n - 2) == 0;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i end = _mm_set1_epi8(needle.back());
+    while (at + 15 <= last) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1));
+        auto mask = quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
+        std::size_t next = at + 16;
+        while (mask != 0) {
+            const std::size_t place = at + std::size_t(std::countr_zero(mask));
+            mask &= mask - 1;
+            if (!matches(place)) continue;
+            const std::size_t from = found(place);
+            if (from >= at + 16) {
+                next = from;
+                break;
+            }
+            mask &= ~quint32(0) << (from - at); // places before `from` are passed over
+        }
+        at = next;
+    }
+#endif
+    while (at <= last) {
+        const void* hit = std::memchr(data + at, needle.front(), last - at + 1);
+        if (!hit) return;
+        const auto place = std::size_t(static_cast<const char*>(hit) - data);
+        at = data[place + n - 1] == needle.back() && matches(place) ? found(place) : place + 1;
+    }
+}
 
 } // namespace
 
@@ -168,6 +216,8 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
     // The texts lowered as LIKE folds them, then one bit per byte of the name that was an upper-case
     // letter: the name in its own case is needed only to keep the engine's order.
     e.text = offsetIn(m_text);
+    m_recordAt.push_back(e.text);
+    m_recordSlot.push_back(slot);
     putLength(m_text, quint32(product.name.size()));
     putLength(m_text, quint32(own.size()));
     const std::size_t nameAt = m_text.size();
@@ -186,6 +236,8 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
 void ProductSearchIndex::Shelf::release(quint32 slot) {
     const Entry& e = m_entries[slot];
     m_deadText += record(e).size;
+    const auto at = std::lower_bound(m_recordAt.begin(), m_recordAt.end(), e.text);
+    if (at != m_recordAt.end() && *at == e.text) m_recordSlot[std::size_t(at - m_recordAt.begin())] = kNoSlot;
     // A shared text no product uses any more stays until the next repack, ready for the next one;
     // it counts towards that repack like a replaced text.
     Shared& shared = m_shared[e.shared];
@@ -367,6 +419,44 @@ void ProductSearchIndex::Shelf::repack() {
         m_blocks.back().push_back(slot);
         setSlot(m_entries[slot].rowId(), slot);
     }
+    recordsInSlotOrder();
+}
+
+void ProductSearchIndex::Shelf::recordsInSlotOrder() {
+    m_recordAt.resize(m_entries.size());
+    m_recordAt.shrink_to_fit();
+    m_recordSlot.resize(m_entries.size());
+    m_recordSlot.shrink_to_fit();
+    for (quint32 slot = 0; slot < quint32(m_entries.size()); ++slot) {
+        m_recordAt[slot] = m_entries[slot].text;
+        m_recordSlot[slot] = slot;
+    }
+}
+
+void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector<quint64>& hits) const {
+    hits.assign((m_entries.size() + 63) / 64, 0);
+    const std::size_t records = m_recordAt.size();
+    std::size_t at = 0; // the record the last place lay in: places come front to back
+    forEachPlace(std::string_view(m_text.data(), m_text.size()), needle, [&](std::size_t place) -> std::size_t {
+        // The last record that begins at or before the place, in strides that double from the last.
+        std::size_t past = at + 1;
+        for (std::size_t stride = 1; past < records && m_recordAt[past] <= place; stride *= 2) {
+            at = past;
+            past = at + stride;
+        }
+        const auto from = m_recordAt.begin() + qsizetype(at);
+        at = std::size_t(std::upper_bound(from, m_recordAt.begin() + qsizetype(std::min(past, records)), place) -
+                         m_recordAt.begin()) - 1;
+        const std::size_t nextRecord = at + 1 < records ? m_recordAt[at + 1] : m_text.size();
+        const quint32 slot = m_recordSlot[at];
+        if (slot == kNoSlot) return nextRecord;
+        const Record r = record(m_entries[slot]);
+        const auto texts = std::size_t(r.text - m_text.data());
+        if (place < texts) return place + 1; // in the record's lengths
+        // Whole inside the record's texts, or running into its case bits: either way its last place.
+        if (place + needle.size() <= texts + r.nameLength + r.ownLength) hits[slot / 64] |= quint64(1) << (slot % 64);
+        return nextRecord;
+    });
 }
 
 int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
@@ -379,7 +469,8 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
         m_text.capacity() + m_entries.capacity() * sizeof(Entry) + m_freeSlots.capacity() * sizeof(quint32) +
         m_slotByRow.capacity() * sizeof(quint32) + m_blocks.capacity() * sizeof(std::vector<quint32>) +
         std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8) + m_sharedText.capacity() +
-        m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
+        m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32) +
+        (m_recordAt.capacity() + m_recordSlot.capacity()) * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
     return bytes;
