@@ -170,8 +170,7 @@ public:
         static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
 
         quint32 store(const Product& product);
-        // Lays out m_recordAt and m_recordSlot again for entries stored one after another in slot order.
-        void recordsInSlotOrder();
+        bool checkRecords(const char* source);
         // The slots whose own texts (the name and the columns not shared) hold `needle`, as bits.
         void markOwnHits(std::string_view needle, std::vector<quint64>& hits) const;
         void release(quint32 slot);
@@ -190,13 +189,7 @@ public:
 
         std::vector<char> m_text;
         std::size_t m_deadText = 0;
-        // Where each record in m_text begins, in the order they lie there, and the slot it is the
-        // record of (kNoSlot once replaced): a search runs over m_text whole and finds a hit's product
-        // here.
-        std::vector<quint32> m_recordAt;
-        std::vector<quint32> m_recordSlot;
-        std::vector<Entry> m_entries; // by slot
-        std::vector<quint32> m_freeSlots;
+        std::vector<Entry> m_entries; // by slot, in the order of their records in m_text
         std::vector<std::vector<quint32>> m_blocks; // slots in name order, block after block
         std::vector<quint32> m_slotByRow;           // row ids that are small enough to index directly
         QHash<qint64, quint32> m_slotBySparseRow;   // the others
