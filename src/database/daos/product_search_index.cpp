@@ -91,17 +91,8 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
     // separator, which no needle holds, so no match runs from one into the next.
     thread_local std::vector<quint64> ownHits;
     markOwnHits(needle, ownHits);
-    std::vector<char> sharedHolds(m_shared.size(), 0);
-    bool anyShared = false;
-    const std::string_view all(m_sharedText.data(), m_sharedText.size());
-    for (std::size_t at = all.find(needle); at != std::string_view::npos;) {
-        const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
-                                            [](std::size_t offset, const Shared& t) { return offset < t.text; });
-        const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
-        sharedHolds[shared] = 1;
-        anyShared = true;
-        at = all.find(needle, std::max<std::size_t>(at + 1, m_shared[shared].text + m_shared[shared].length));
-    }
+    std::vector<char> sharedHolds;
+    const bool anyShared = markSharedHits(needle, sharedHolds);
     if (!anyShared && std::all_of(ownHits.begin(), ownHits.end(), [](quint64 word) { return word == 0; })) return;
     // Only the products found are ranked, in name order.
     for (const auto& block : m_blocks) {

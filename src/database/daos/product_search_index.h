@@ -173,6 +173,8 @@ public:
         bool checkRecords(const char* source);
         // The slots whose own texts (the name and the columns not shared) hold `needle`, as bits.
         void markOwnHits(std::string_view needle, std::vector<quint64>& hits) const;
+        // Which shared texts hold `needle`, by index; says whether any does.
+        bool markSharedHits(std::string_view needle, std::vector<char>& holds) const;
         void release(quint32 slot);
         Record record(const Entry& e) const;
         std::string_view sharedText(quint32 shared) const {

@@ -480,6 +480,22 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
     for (std::thread& helper : helpers) helper.join();
 }
 
+bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds) const {
+    holds.assign(m_shared.size(), 0);
+    bool any = false;
+    // Each shared text begins with a separator, which no needle holds: no match runs from one into
+    // the next.
+    forEachPlace(std::string_view(m_sharedText.data(), m_sharedText.size()), needle, [&](std::size_t at) {
+        const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
+                                            [](std::size_t offset, const Shared& t) { return offset < t.text; });
+        const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
+        holds[shared] = 1;
+        any = true;
+        return std::max<std::size_t>(at + 1, std::size_t(m_shared[shared].text) + m_shared[shared].length);
+    });
+    return any;
+}
+
 int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
     const auto found = m_vendorIndex.constFind(vendorId);
     return found == m_vendorIndex.constEnd() ? -1 : int(found.value());
