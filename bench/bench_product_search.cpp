@@ -2,7 +2,8 @@
 // of 100,000 and 300,000 products (pharmacy and general-store items, with barcodes and batches)
 // against the same statement run through a raw prepared sqlite3 statement on the same file, in the
 // same run. Reported apart, each with its ratio to the statement:
-//   - the first search straight after the database opens (the index is still loading then);
+//   - the first search straight after the database opens (the index is still loading its packed
+//     copy then), and the counter's absolute figures against their goals;
 //   - the first search after 5,000 products changed;
 //   - steady searches, by kind of term: typed terms (most stop at a page of 50 hits), whole
 //     barcodes (one hit, every product looked at) and terms that match nothing;
@@ -19,6 +20,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/app_database.h"
@@ -269,6 +271,12 @@ Figures measure(ProductDao& dao, const RawConnection& raw, const std::vector<QSt
     return f;
 }
 
+// An absolute figure against its goal on this machine.
+void goal(const char* what, double ms, double mostMs) {
+    std::printf("  %-44s %9.3f ms   goal < %5.0f ms   %s\n", what, ms, mostMs,
+                ms < mostMs ? "within" : "OVER THE GOAL");
+}
+
 void report(const char* title, const Figures& f) {
     const double daoMedian = percentile(f.dao, 0.5), rawMedian = percentile(f.raw, 0.5);
     const double daoP99 = percentile(f.dao, 0.99), rawP99 = percentile(f.raw, 0.99);
@@ -291,6 +299,25 @@ void runCatalogue(int products, int rounds) {
         const auto fillStart = Clock::now();
         catalogue = fill(*database, products);
         std::printf("catalogue: %d products with batches, filled in %.1f s\n", products, msSince(fillStart) / 1000);
+    }
+    {
+        // A shop's file keeps the index's packed copy from its last load; a catalogue written in one
+        // go and closed at once has none yet, and its next opening loads from the products. That
+        // opening is timed here, and its copy waited for, so the openings below meet the file as a
+        // shop's day meets it.
+        auto database = openDatabase(dir.path());
+        const auto start = Clock::now();
+        database->connection();
+        database->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+        const double loadMs = msSince(start);
+        while (database->connection()
+                   .queryScalar(QStringLiteral("SELECT count(*) FROM \"product_search_copy\""))
+                   .integer() == 0 &&
+               msSince(start) < 300000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::printf("an opening without the packed copy: index loaded from the products in %.1f ms, copy written "
+                    "%.1f ms after opening began\n",
+                    loadMs, msSince(start));
     }
     const QString path = AppDatabase(kVendor, dir.path(), {}).filePath();
 
@@ -333,9 +360,6 @@ void runCatalogue(int products, int rounds) {
     const double loadAlone = msSince(loading);
 
     report("first search straight after opening", first);
-    if (products == 100000)
-        std::printf("  first search after opening, median of %zu openings: %.1f ms (goal <= 100 ms at 100,000)\n",
-                    first.dao.size(), percentile(first.dao, 0.5));
     std::printf("  opening (key, probe, schema check) median %.1f ms; index loaded %.1f ms after opening began\n",
                 percentile(openMs, 0.5), percentile(loadMs, 0.5));
     std::printf("  the index's load alone, after opening: %.1f ms\n", loadAlone);
@@ -368,6 +392,16 @@ void runCatalogue(int products, int rounds) {
         all.add(b);
         all.add(n);
         report("steady: all terms", all);
+        // The counter's own figures, whatever the statement takes: the goals hold at 300,000.
+        std::printf("the counter's figures at %d products (goals for 300,000 products)\n", products);
+        goal("first search after opening, median", percentile(first.dao, 0.5), 100);
+        goal("first search after opening, p99", percentile(first.dao, 0.99), 100);
+        goal("typed search, median", percentile(t.dao, 0.5), 5);
+        goal("typed search, p99", percentile(t.dao, 0.99), 5);
+        goal("whole barcode, median", percentile(b.dao, 0.5), 5);
+        goal("whole barcode, p99", percentile(b.dao, 0.99), 5);
+        goal("no match, median", percentile(n.dao, 0.5), 5);
+        goal("no match, p99", percentile(n.dao, 0.99), 5);
     }
 
     // The first search after 5,000 products changed (a sync pull, a price list): five times.

@@ -19,12 +19,12 @@ const QString kActiveBatches = QStringLiteral("\"vendor_id\" = ? AND \"status\" 
 // Undated batches come after every dated one, in either direction of the list.
 const QString kExpiryAscending = QStringLiteral("\"expiry_date\" IS NULL, \"expiry_date\" ASC");
 
-// The statements are fixed text: the query is bound once per searched column, then three times
-// for the rank of the name (ProductSearchIndex::nameRank, in the engine's words: lower() folds ASCII
-// as the index does, and GLOB's "[^a-z0-9]" is the index's word boundary).
-const QString kRankedOrder = QStringLiteral(
-    " ORDER BY CASE WHEN lower(\"name\") = ? THEN 0 WHEN lower(\"name\") GLOB ? THEN 1 "
-    "WHEN lower(\"name\") GLOB ? THEN 2 ELSE 3 END, \"name\" ASC, \"id\" ASC");
+// The statements are fixed text: the query is bound once per searched column, then once for the
+// rank of the name, which the engine asks of the index's own rule (ProductSearchIndex::nameRank), so
+// the two answers rank alike in any script.
+const QString kNameRankFunction = QStringLiteral("product_name_rank");
+const QString kRankedOrder =
+    QStringLiteral(" ORDER BY ") + kNameRankFunction + QStringLiteral("(\"name\", ?), \"name\" ASC, \"id\" ASC");
 
 QString searchWhere(const QString& like) {
     QString any;
@@ -46,26 +46,37 @@ const QString& searchProductsEscapedSql() {
     return text;
 }
 
-// The three values the ranked order binds for `text`, taken literally. An empty text ranks no name
-// above another (none equals it, every name would start with it).
+// The value the ranked order binds for `text`, taken literally: ASCII-lowered as LIKE folds it, or
+// NULL for an empty text, which ranks no name above another.
 void bindRank(SqlParams& params, const QString& text) {
-    QString lowered = text;
-    for (QChar& c : lowered)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
-    if (lowered.isEmpty()) {
-        params.insert(params.end(), 3, SqlValue());
+    if (text.isEmpty()) {
+        params.emplace_back();
         return;
     }
-    QString glob;
-    for (const QChar c : lowered) {
-        if (c == u'*' || c == u'?' || c == u'[')
-            glob += u'[' + QString(c) + u']';
-        else
-            glob += c;
+    QByteArray lowered = text.toUtf8();
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    params.emplace_back(QString::fromUtf8(lowered));
+}
+
+// A connection learns the rank the first time one of its search statements asks for it.
+std::vector<ProductRow> selectRanked(Database& db, const QString& sql, const SqlParams& params) {
+    try {
+        return sql::select<ProductRow>(db, sql, params);
+    } catch (const DatabaseException& e) {
+        if (!e.message().contains(kNameRankFunction)) throw;
     }
-    params.emplace_back(lowered);
-    params.emplace_back(glob + u'*');
-    params.emplace_back(QStringLiteral("*[^a-z0-9]") + glob + u'*');
+    db.registerFunction(kNameRankFunction, 2, [](const std::vector<SqlValue>& args) -> SqlValue {
+        if (args[0].type() != SqlValue::Type::Text || args[1].type() != SqlValue::Type::Text)
+            return qint64(ProductSearchIndex::kOtherMatch);
+        QByteArray name = args[0].toText().toUtf8();
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        const QByteArray needle = args[1].toText().toUtf8();
+        return qint64(ProductSearchIndex::nameRank(std::string_view(name.constData(), std::size_t(name.size())),
+                                                   std::string_view(needle.constData(), std::size_t(needle.size()))));
+    });
+    return sql::select<ProductRow>(db, sql, params);
 }
 
 // Puts the shop taxonomy links of a product write in line with the names it leaves on the row: each
@@ -392,13 +403,13 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
     if (found) return std::move(*found);
     const SqlValue pattern(u'%' + query + u'%');
     SqlParams params;
-    params.reserve(kSearchedColumns.size() + 6);
+    params.reserve(kSearchedColumns.size() + 4);
     params.emplace_back(vendorId);
     params.insert(params.end(), kSearchedColumns.size(), pattern);
     bindRank(params, query);
     params.emplace_back(limit);
     params.emplace_back(offset);
-    return sql::select<ProductRow>(conn(), searchProductsSql(), params);
+    return selectRanked(conn(), searchProductsSql(), params);
 }
 
 std::vector<ProductRow> ProductDao::searchProductsContaining(const QString& vendorId, const QString& text, int limit) {
@@ -411,12 +422,12 @@ std::vector<ProductRow> ProductDao::searchProductsContaining(const QString& vend
     }
     const SqlValue pattern(u'%' + escaped + u'%');
     SqlParams params;
-    params.reserve(kSearchedColumns.size() + 5);
+    params.reserve(kSearchedColumns.size() + 3);
     params.emplace_back(vendorId);
     params.insert(params.end(), kSearchedColumns.size(), pattern);
     bindRank(params, text);
     params.emplace_back(limit);
-    return sql::select<ProductRow>(conn(), searchProductsEscapedSql(), params);
+    return selectRanked(conn(), searchProductsEscapedSql(), params);
 }
 
 std::vector<ProductRow> ProductDao::getLowStockProducts(const QString& vendorId, qint64 threshold) {

@@ -230,8 +230,11 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     std::vector<quint32> uses(std::size_t(sharedCount), 0);
     qint64 highestDense = -1;
     const auto readEntries = [&] {
-        m_text.assign(text.begin(), text.end());
         m_entries.resize(std::size_t(count));
+        m_text.resize(std::size_t(textBytes));
+        // Where each record lies, from its two lengths, and each entry's columns: one pass in order.
+        // The records' texts are checked whole after it, side by side.
+        const char* source = text.data();
         std::size_t textAt = 0;
         quint32 nextShared = 0;
         for (quint64 i = 0; i < count; ++i) {
@@ -246,14 +249,18 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
                 return false;
             if (e.shared == nextShared) ++nextShared;
             ++uses[e.shared];
-            quint32 nameLength = 0;
-            const std::size_t size = checkedRecord(m_text.data(), m_text.size(), textAt, nameLength);
-            if (size == 0 || ((e.flags() & kNameNull) && nameLength != 0)) return false;
+            std::size_t at = textAt;
+            quint32 nameLength = 0, ownLength = 0;
+            if (!readLength(source, std::size_t(textBytes), at, nameLength) ||
+                !readLength(source, std::size_t(textBytes), at, ownLength))
+                return false;
+            const std::size_t size = at - textAt + nameLength + ownLength + (std::size_t(nameLength) + 7) / 8;
+            if (size > textBytes - textAt) return false;
             textAt += size;
             if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * count + 65536)
                 highestDense = std::max(highestDense, e.rowId());
         }
-        return textAt == m_text.size() && nextShared == sharedCount;
+        return textAt == textBytes && nextShared == sharedCount && checkRecords(source);
     };
     // Neither touches what the other makes: the shared texts are read on a thread of their own
     // while the entries are read here, which takes a third off the read.
@@ -282,19 +289,63 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     if (!sharedRead || !entriesRead) return fail();
     for (std::size_t i = 0; i < uses.size(); ++i) m_shared[i].uses = uses[i];
 
-    // Each row once, and each after the one before in the engine's order: a copy made by another
-    // ordering is not used.
+    // Each row once.
     m_count = std::size_t(count);
     m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
     for (quint32 slot = 0; slot < quint32(count); ++slot) {
         const qint64 rowId = m_entries[slot].rowId();
-        if (slotOf(rowId) != kNoSlot || (slot > 0 && !less(slot - 1, slot))) return fail();
+        if (slotOf(rowId) != kNoSlot) return fail();
         setSlot(rowId, slot);
         if (slot % kBlock == 0) {
             m_blocks.emplace_back();
             m_blocks.back().reserve(kBlock);
         }
         m_blocks.back().push_back(slot);
+    }
+    return true;
+}
+
+// Copies the records' texts from `source` to where m_entries place them and checks each record
+// whole and each entry after the one before in the engine's order (a copy made by another ordering
+// is not used): in parts side by side, as this is most of an opening's wait.
+bool ProductSearchIndex::Shelf::checkRecords(const char* source) {
+    const std::size_t count = m_entries.size();
+    if (count == 0) return true;
+    const std::size_t textBytes = m_text.size();
+    constexpr std::size_t kEntriesAlone = 20000;
+    const std::size_t parts = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+                                                    (count + kEntriesAlone - 1) / kEntriesAlone);
+    std::vector<char> whole(parts, 0);
+    const auto checkPart = [&](std::size_t k) {
+        const std::size_t first = count * k / parts, end = count * (k + 1) / parts;
+        if (first >= end) {
+            whole[k] = 1;
+            return;
+        }
+        const std::size_t from = m_entries[first].text, to = end < count ? m_entries[end].text : textBytes;
+        std::memcpy(m_text.data() + from, source + from, to - from);
+        for (std::size_t i = first; i < end; ++i) {
+            const Entry& e = m_entries[i];
+            quint32 nameLength = 0;
+            const std::size_t size = checkedRecord(m_text.data(), to, e.text, nameLength);
+            if (size == 0 || ((e.flags() & kNameNull) && nameLength != 0)) return;
+            // The entry before the part's first is another part's: compared once all are copied.
+            if (i > first && !less(quint32(i - 1), quint32(i))) return;
+        }
+        whole[k] = 1;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(checkPart, k);
+    } catch (const std::system_error&) {
+        for (std::size_t k = helpers.size() + 1; k < parts; ++k) checkPart(k);
+    }
+    checkPart(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return false;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const auto first = quint32(count * k / parts);
+        if (first > 0 && !less(first - 1, first)) return false;
     }
     return true;
 }

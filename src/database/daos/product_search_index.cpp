@@ -27,7 +27,25 @@ const QString kLogTable = QStringLiteral("product_search_log");
 // Past this many log entries behind, an opening writes the copy again after its load.
 constexpr qint64 kCopyLag = 1000;
 
-bool wordCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+// Whether the character that ends just before `at` belongs to a word: a letter or digit of any
+// script, or a mark that sits on one (a vowel sign or virama of an Indic script, an accent typed
+// as a character of its own), or a joiner inside a word. Anything else (a space, punctuation, a
+// symbol) ends a word. The text is UTF-8; a byte that does not begin a well-formed character ends
+// no word, as the engine keeps such bytes apart from any letter.
+bool endsWord(std::string_view text, std::size_t at) {
+    const auto last = uchar(text[at - 1]);
+    if (last < 0x80)
+        return (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z') || (last >= '0' && last <= '9');
+    std::size_t start = at - 1;
+    while (start > 0 && at - start < 4 && (uchar(text[start]) & 0xC0) == 0x80) --start;
+    const auto lead = uchar(text[start]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length != at - start) return false;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = start + 1; i < at; ++i) c = (c << 6) | (uchar(text[i]) & 0x3F);
+    if (c == 0x200C || c == 0x200D) return true; // zero-width non-joiner and joiner
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
 
 } // namespace
 
@@ -36,7 +54,7 @@ int ProductSearchIndex::nameRank(std::string_view name, std::string_view needle)
     if (name == needle) return kExactName;
     if (name.substr(0, needle.size()) == needle) return kNameStart;
     for (std::size_t at = name.find(needle, 1); at != std::string_view::npos; at = name.find(needle, at + 1))
-        if (!wordCharacter(name[at - 1])) return kWordStart;
+        if (!endsWord(name, at)) return kWordStart;
     return kOtherMatch;
 }
 
@@ -56,28 +74,31 @@ const QString& selectSql() {
 // The shelf's search, beside search(), its one caller.
 template <class F>
 void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& visit) const {
-    // Whether each shared text holds the needle, found in one pass over all of them: each begins
-    // with a separator, which no needle holds, so no match runs from one into the next.
-    std::vector<char> sharedHolds(needle.empty() ? 0 : m_shared.size(), 0);
-    if (!needle.empty()) {
-        const std::string_view all(m_sharedText.data(), m_sharedText.size());
-        for (std::size_t at = all.find(needle); at != std::string_view::npos;) {
-            const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
-                                                [](std::size_t offset, const Shared& t) { return offset < t.text; });
-            const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
-            sharedHolds[shared] = 1;
-            at = all.find(needle, std::max<std::size_t>(at + 1, m_shared[shared].text + m_shared[shared].length));
-        }
+    const auto visitLive = [&](quint32 slot) {
+        const Entry& e = m_entries[slot];
+        if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText)) return true;
+        const Record r = record(e);
+        return bool(visit(e.rowId(), nameRank(std::string_view(r.text, r.nameLength), needle)));
+    };
+    if (needle.empty()) {
+        for (const auto& block : m_blocks)
+            for (quint32 slot : block)
+                if (!visitLive(slot)) return;
+        return;
     }
+    // The products whose own texts hold the needle, found by one pass over all the texts; then
+    // whether each shared text holds it, found in one pass over all of them: each begins with a
+    // separator, which no needle holds, so no match runs from one into the next.
+    thread_local std::vector<quint64> ownHits;
+    markOwnHits(needle, ownHits);
+    std::vector<char> sharedHolds;
+    const bool anyShared = markSharedHits(needle, sharedHolds);
+    if (!anyShared && std::all_of(ownHits.begin(), ownHits.end(), [](quint64 word) { return word == 0; })) return;
+    // Only the products found are ranked, in name order.
     for (const auto& block : m_blocks) {
         for (quint32 slot : block) {
-            const Entry& e = m_entries[slot];
-            if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText)) continue;
-            const Record r = record(e);
-            if (!needle.empty() && !sharedHolds[e.shared] &&
-                std::string_view(r.text, r.nameLength + r.ownLength).find(needle) == std::string_view::npos)
-                continue;
-            if (!visit(e.rowId(), nameRank(std::string_view(r.text, r.nameLength), needle))) return;
+            const bool own = (ownHits[slot / 64] >> (slot % 64)) & 1;
+            if ((own || (anyShared && sharedHolds[m_entries[slot].shared])) && !visitLive(slot)) return;
         }
     }
 }

@@ -49,9 +49,10 @@ public:
     ProductSearchIndex& operator=(const ProductSearchIndex&) = delete;
 
     // How well a product's name answers a search, best first: the name is the text, the name starts
-    // with it, a word of the name does (after anything but an ASCII letter or digit), or the text is
-    // elsewhere (later in a word, or in another searched column). Names and text ASCII-lowered; an
-    // empty text ranks every product alike.
+    // with it, a word of the name does (after a character that is no letter, digit or mark of any
+    // script: "la" starts no word of "élan", nor an inner syllable of a name in Devanagari), or the
+    // text is elsewhere (later in a word, or in another searched column). Names and text UTF-8,
+    // ASCII-lowered; an empty text ranks every product alike.
     static constexpr int kExactName = 0;
     static constexpr int kNameStart = 1;
     static constexpr int kWordStart = 2;
@@ -169,6 +170,11 @@ public:
         static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
 
         quint32 store(const Product& product);
+        bool checkRecords(const char* source);
+        // The slots whose own texts (the name and the columns not shared) hold `needle`, as bits.
+        void markOwnHits(std::string_view needle, std::vector<quint64>& hits) const;
+        // Which shared texts hold `needle`, by index; says whether any does.
+        bool markSharedHits(std::string_view needle, std::vector<char>& holds) const;
         void release(quint32 slot);
         Record record(const Entry& e) const;
         std::string_view sharedText(quint32 shared) const {
@@ -185,8 +191,7 @@ public:
 
         std::vector<char> m_text;
         std::size_t m_deadText = 0;
-        std::vector<Entry> m_entries; // by slot
-        std::vector<quint32> m_freeSlots;
+        std::vector<Entry> m_entries; // by slot, in the order of their records in m_text
         std::vector<std::vector<quint32>> m_blocks; // slots in name order, block after block
         std::vector<quint32> m_slotByRow;           // row ids that are small enough to index directly
         QHash<qint64, quint32> m_slotBySparseRow;   // the others

@@ -3,10 +3,17 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "database/daos/product_search_parts.h"
 
@@ -68,6 +75,64 @@ quint32 offsetIn(const std::vector<char>& text) {
 
 std::size_t hashOf(std::string_view text) { return qHashBits(text.data(), text.size(), 0); }
 
+// How often a byte turns up in a catalogue's lowered texts, roughly, for picking the needle's two
+// bytes that rule out the most places: digits and the common letters often, the rest seldom.
+int commonness(char c) {
+    static constexpr std::string_view kByOften = " eaionrtsl0123456789cmdupbhgkfyvw-x()/.zjq";
+    const std::size_t at = kByOften.find(c);
+    return at == std::string_view::npos ? 0 : int(kByOften.size() - at);
+}
+
+// Calls `found(at)` for the places in `text` where `needle` (not empty) begins, front to back;
+// `found` returns where to look on from, past `at`. Sixteen places are tried at once by the two
+// bytes of the needle met least in a catalogue, and only those where both fit are compared whole:
+// a search reads the catalogue's texts at the speed of memory, not a call per product.
+template <class F>
+void forEachPlace(std::string_view text, std::string_view needle, F&& found) {
+    const std::size_t n = needle.size();
+    if (n == 0 || n > text.size()) return;
+    const std::size_t last = text.size() - n; // the last place a whole needle fits
+    const char* data = text.data();
+    std::size_t p = 0, q = n - 1; // the rarest byte's place, then the next rarest's
+    for (std::size_t i = 0; i < n; ++i)
+        if (commonness(needle[i]) < commonness(needle[p])) p = i;
+    if (n > 1) {
+        q = p == 0 ? 1 : 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (i != p && commonness(needle[i]) < commonness(needle[q])) q = i;
+    }
+    const auto matches = [&](std::size_t at) { return std::memcmp(data + at, needle.data(), n) == 0; };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i rare = _mm_set1_epi8(needle[p]);
+    const __m128i other = _mm_set1_epi8(needle[q]);
+    while (at + 15 <= last) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + q));
+        auto mask = quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, rare), _mm_cmpeq_epi8(b, other))));
+        std::size_t next = at + 16;
+        while (mask != 0) {
+            const std::size_t place = at + std::size_t(std::countr_zero(mask));
+            mask &= mask - 1;
+            if (!matches(place)) continue;
+            const std::size_t from = found(place);
+            if (from >= at + 16) {
+                next = from;
+                break;
+            }
+            mask &= ~quint32(0) << (from - at); // places before `from` are passed over
+        }
+        at = next;
+    }
+#endif
+    while (at <= last) {
+        const void* hit = std::memchr(data + at + p, needle[p], last - at + 1);
+        if (!hit) return;
+        const auto place = std::size_t(static_cast<const char*>(hit) - data) - p;
+        at = matches(place) ? found(place) : place + 1;
+    }
+}
+
 } // namespace
 
 quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
@@ -119,14 +184,11 @@ ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry&
 }
 
 quint32 ProductSearchIndex::Shelf::store(const Product& product) {
-    quint32 slot;
-    if (!m_freeSlots.empty()) {
-        slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-    } else {
-        slot = quint32(m_entries.size());
-        m_entries.emplace_back();
-    }
+    // Slots are not used again until a repack: the entries then lie in the order of their records
+    // in m_text, which a search's pass over the texts relies on to find a hit's product.
+    if (m_entries.size() >= kNoSlot) throw std::length_error("the catalogue has too many products to index");
+    const auto slot = quint32(m_entries.size());
+    m_entries.emplace_back();
     // The other columns, each after a separator, go to the product's own texts or to the shared ones.
     thread_local std::string own, shared;
     own.clear();
@@ -190,7 +252,6 @@ void ProductSearchIndex::Shelf::release(quint32 slot) {
     // it counts towards that repack like a replaced text.
     Shared& shared = m_shared[e.shared];
     if (shared.uses > 0 && --shared.uses == 0) m_deadText += shared.length;
-    m_freeSlots.push_back(slot);
 }
 
 bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
@@ -353,7 +414,6 @@ void ProductSearchIndex::Shelf::repack() {
     m_sharedTable.clear();
     growSharedTable();
     m_deadText = 0;
-    m_freeSlots = {};
     m_blocks.clear();
     m_slotByRow.clear();
     m_slotByRow.shrink_to_fit();
@@ -369,6 +429,73 @@ void ProductSearchIndex::Shelf::repack() {
     }
 }
 
+void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector<quint64>& hits) const {
+    hits.assign((m_entries.size() + 63) / 64, 0);
+    // The records of the entries [first, end) lie one after another in m_text and hold no match
+    // that runs into another: each part of them is searched on its own. Past a few megabytes of
+    // texts the parts are searched side by side. A replaced record is found like any other; its
+    // slot is in no block of the order, so a search never meets it.
+    const std::size_t records = m_entries.size();
+    const auto recordAt = [&](std::size_t i) { return i < records ? std::size_t(m_entries[i].text) : m_text.size(); };
+    const auto markIn = [&](std::size_t first, std::size_t end) {
+        if (first >= end) return;
+        const std::size_t from = recordAt(first);
+        const std::size_t to = recordAt(end);
+        std::size_t at = first; // the record the last place lay in: places come front to back
+        forEachPlace(std::string_view(m_text.data() + from, to - from), needle, [&](std::size_t offset) -> std::size_t {
+            const std::size_t place = from + offset;
+            // The last record that begins at or before the place, in strides that double from the last.
+            std::size_t low = at, high = at + 1;
+            for (std::size_t stride = 1; high < end && recordAt(high) <= place; stride *= 2) {
+                low = high;
+                high = std::min(end, low + stride);
+            }
+            while (high - low > 1) {
+                const std::size_t middle = low + (high - low) / 2;
+                (recordAt(middle) <= place ? low : high) = middle;
+            }
+            at = low;
+            const std::size_t nextRecord = recordAt(at + 1) - from;
+            const Record r = record(m_entries[at]);
+            const auto texts = std::size_t(r.text - m_text.data());
+            if (place < texts) return offset + 1; // in the record's lengths
+            // Whole inside the record's texts, or running into its case bits: either way its last place.
+            if (place + needle.size() <= texts + r.nameLength + r.ownLength)
+                std::atomic_ref<quint64>(hits[at / 64]).fetch_or(quint64(1) << (at % 64), std::memory_order_relaxed);
+            return nextRecord;
+        });
+    };
+    constexpr std::size_t kBytesAlone = std::size_t(8) << 20;
+    const std::size_t parts =
+        std::clamp<std::size_t>(m_text.size() / kBytesAlone, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t k = 1; k < parts; ++k)
+            helpers.emplace_back(markIn, records * k / parts, records * (k + 1) / parts);
+    } catch (const std::system_error&) {
+        // No thread to be had: what is left is searched here.
+        for (std::size_t k = helpers.size() + 1; k < parts; ++k) markIn(records * k / parts, records * (k + 1) / parts);
+    }
+    markIn(0, records / parts);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds) const {
+    holds.assign(m_shared.size(), 0);
+    bool any = false;
+    // Each shared text begins with a separator, which no needle holds: no match runs from one into
+    // the next.
+    forEachPlace(std::string_view(m_sharedText.data(), m_sharedText.size()), needle, [&](std::size_t at) {
+        const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
+                                            [](std::size_t offset, const Shared& t) { return offset < t.text; });
+        const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
+        holds[shared] = 1;
+        any = true;
+        return std::max<std::size_t>(at + 1, std::size_t(m_shared[shared].text) + m_shared[shared].length);
+    });
+    return any;
+}
+
 int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
     const auto found = m_vendorIndex.constFind(vendorId);
     return found == m_vendorIndex.constEnd() ? -1 : int(found.value());
@@ -376,7 +503,7 @@ int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
 
 std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
     std::size_t bytes =
-        m_text.capacity() + m_entries.capacity() * sizeof(Entry) + m_freeSlots.capacity() * sizeof(quint32) +
+        m_text.capacity() + m_entries.capacity() * sizeof(Entry) +
         m_slotByRow.capacity() * sizeof(quint32) + m_blocks.capacity() * sizeof(std::vector<quint32>) +
         std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8) + m_sharedText.capacity() +
         m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);

@@ -26,7 +26,33 @@ using namespace std::chrono_literals;
 const QString kVendor = QStringLiteral("V1");
 constexpr auto kLoadWait = 30s;
 
-// What the statement alone answers, as row ids, written here independently of the DAO.
+QString asciiLowered(QString text) {
+    for (QChar& c : text)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
+    return text;
+}
+
+// The rank of a name, written here independently of the index: the name itself, then names that
+// start with the text, then a word of the name that does (after a character that is no letter,
+// digit or mark of any script, nor a joiner), then the rest; an empty text ranks nothing.
+int referenceRank(const SqlValue& name, const QString& query) {
+    if (query.isEmpty() || name.isNull()) return 3;
+    const QString n = asciiLowered(name.toText());
+    const QString q = asciiLowered(query);
+    if (n == q) return 0;
+    if (n.startsWith(q)) return 1;
+    for (qsizetype at = n.indexOf(q, 1); at > 0; at = n.indexOf(q, at + 1)) {
+        char32_t before = n[at - 1].unicode();
+        if (QChar::isLowSurrogate(before) && at >= 2 && n[at - 2].isHighSurrogate())
+            before = QChar::surrogateToUcs4(n[at - 2], n[at - 1]);
+        if (!QChar::isLetterOrNumber(before) && !QChar::isMark(before) && before != 0x200C && before != 0x200D)
+            return 2;
+    }
+    return 3;
+}
+
+// What the statement alone answers, as row ids, written here independently of the DAO: the
+// matching rows in the engine's name order, then by rank.
 std::vector<qint64> sqlRowIds(Database& db, const QString& query, int limit, int offset) {
     QString any;
     for (const char* c :
@@ -36,21 +62,20 @@ std::vector<qint64> sqlRowIds(Database& db, const QString& query, int limit, int
                QStringLiteral("\" LIKE ?");
     SqlParams params{kVendor};
     for (int i = 0; i < 14; ++i) params.emplace_back(u'%' + query + u'%');
-    for (int i = 0; i < 5; ++i) params.emplace_back(query);
-    params.emplace_back(limit);
-    params.emplace_back(offset);
-    // The name itself, then names that start with the text, then a word of the name that does,
-    // then the rest; an empty text ranks nothing.
-    const QString rank = QStringLiteral(
-        "CASE WHEN ? = '' THEN 3 WHEN lower(name) = lower(?) THEN 0 "
-        "WHEN substr(lower(name), 1, length(?)) = lower(?) THEN 1 "
-        "WHEN lower(name) GLOB '*[^a-z0-9]' || lower(?) || '*' THEN 2 ELSE 3 END");
-    std::vector<qint64> ids;
+    std::vector<std::pair<int, qint64>> ranked;
     for (const ResultRow& r : db.query(
-             QStringLiteral("SELECT id FROM products WHERE vendor_id = ? AND is_active = 1 AND is_deleted = 0 AND (") +
-                 any + QStringLiteral(") ORDER BY ") + rank + QStringLiteral(", name, id LIMIT ? OFFSET ?"),
+             QStringLiteral("SELECT id, name FROM products WHERE vendor_id = ? AND is_active = 1 AND is_deleted = 0 "
+                            "AND (") +
+                 any + QStringLiteral(") ORDER BY name, id"),
              params))
-        ids.push_back(r.at(0).integer());
+        ranked.emplace_back(referenceRank(r.at(1), query), r.at(0).integer());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // As in SQL: a negative offset skips nothing, a negative limit takes everything.
+    std::vector<qint64> ids;
+    for (std::size_t i = std::size_t(std::max(offset, 0)); i < ranked.size(); ++i) {
+        if (limit >= 0 && qint64(ids.size()) >= limit) break;
+        ids.push_back(ranked[i].second);
+    }
     return ids;
 }
 
